@@ -1,0 +1,31 @@
+# Shared build helpers: one library per subsystem folder, its tests in tests/.
+
+find_package(PkgConfig REQUIRED)
+
+# tavlen_library(NAME SOURCES ... [DEPS ...])
+# A subsystem library whose public headers sit at the folder root.
+function(tavlen_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# tavlen_tests(NAME SOURCES ... [DEPS ...])
+# One GoogleTest executable registered with CTest; each test runs in the folder of its sources.
+function(tavlen_tests name)
+  if(NOT TAVLEN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TAVLEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TAVLEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+endfunction()
+
+include(GoogleTest)

@@ -1,0 +1,79 @@
+// Atomic file writes and whole-file reads.
+#include "atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "text.h"
+
+namespace tavlen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<unsigned> temp_counter{0};
+
+Status fail(const fs::path& target, const std::string& why) {
+  return err("Could not write " + path_text(target) + ": " + why + ".");
+}
+
+}  // namespace
+
+Status write_file_atomic(const fs::path& target, std::string_view bytes) {
+  std::error_code ec;
+  fs::path folder = target.parent_path();
+  if (!folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec) return fail(target, ec.message());
+  }
+  std::string temp_name = target.filename().string() + ".tmp." + std::to_string(::getpid());
+  unsigned n = temp_counter.fetch_add(1);
+  if (n != 0) temp_name += "." + std::to_string(n);
+  fs::path temp = folder / temp_name;
+
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(target, std::strerror(errno));
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      std::string why = std::strerror(errno);
+      ::close(fd);
+      fs::remove(temp, ec);
+      return fail(target, why);
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    std::string why = std::strerror(errno);
+    fs::remove(temp, ec);
+    return fail(target, why);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    fs::remove(temp, ec);
+    return fail(target, why);
+  }
+  return {};
+}
+
+Result<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return err("Could not read " + path_text(path) + ".");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return err("Could not read " + path_text(path) + ".");
+  return bytes.str();
+}
+
+}  // namespace tavlen

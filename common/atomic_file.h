@@ -1,0 +1,21 @@
+// The one atomic file write: a temporary file beside the target, then a rename over it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace tavlen {
+
+// Writes `bytes` to `target` so that readers see either the old file or the whole new one.
+// The folder is created first; the temporary file is "{name}.tmp.{pid}" beside the target (plus a
+// counter so two threads of one process never share one). On any failure the target is untouched,
+// the temporary file is removed, and the answer is a sentence naming the target.
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Reads a whole file; an error sentence when it cannot be read.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+}  // namespace tavlen

@@ -1,0 +1,124 @@
+// Shared helpers: time stamps, identifiers, digests, atomic writes and UTF-8 repair.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "atomic_file.h"
+#include "clock.h"
+#include "digest.h"
+#include "ids.h"
+#include "text.h"
+
+using namespace tavlen;
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+TEST(Clock, Rfc3339UsesFewestFractionDigitsAndPlusOffset) {
+  struct Case {
+    long long nanos;
+    const char* expected;
+  } cases[] = {
+      {0, "2025-03-14T09:26:53+00:00"},
+      {120000000, "2025-03-14T09:26:53.120+00:00"},
+      {123456000, "2025-03-14T09:26:53.123456+00:00"},
+      {123456789, "2025-03-14T09:26:53.123456789+00:00"},
+      {1, "2025-03-14T09:26:53.000000001+00:00"},
+  };
+  SystemTime base = sys_days{2025y / March / 14} + 9h + 26min + 53s;
+  for (const auto& c : cases) {
+    auto when = time_point_cast<system_clock::duration>(base + nanoseconds(c.nanos));
+    EXPECT_EQ(rfc3339_utc(when), c.expected) << c.nanos;
+  }
+}
+
+TEST(Clock, LocalFormats) {
+  EXPECT_TRUE(std::regex_match(local_date_today(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
+  EXPECT_TRUE(std::regex_match(local_backup_stamp(),
+                               std::regex(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")));
+  EXPECT_TRUE(std::regex_match(local_log_stamp(system_clock::now()),
+                               std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})")));
+}
+
+TEST(Ids, UuidV4IsLowerCaseHyphenatedAndRandom) {
+  std::string a = new_uuid(), b = new_uuid();
+  EXPECT_TRUE(std::regex_match(
+      a, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_NE(a, b);
+}
+
+TEST(Digest, Sha256AndBase64KnownValues) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  struct Case {
+    const char* plain;
+    const char* encoded;
+  } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(base64_encode(c.plain), c.encoded);
+    EXPECT_EQ(base64_decode(c.encoded).value_or("<none>"), c.plain);
+  }
+  std::string binary("\0\xff\x10", 3);
+  EXPECT_EQ(base64_decode(base64_encode(binary)).value(), binary);
+  EXPECT_FALSE(base64_decode("Zm9v!").has_value());
+  EXPECT_FALSE(base64_decode("Zm9").has_value());
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tavlen-common-" + new_uuid());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+using AtomicFile = TempDir;
+
+TEST_F(AtomicFile, CreatesFolderReplacesTargetAndLeavesNoTemporaryFile) {
+  fs::path target = dir / "a" / "b" / "settings.json";
+  ASSERT_TRUE(write_file_atomic(target, "first").ok());
+  ASSERT_TRUE(write_file_atomic(target, "second").ok());
+  EXPECT_EQ(read_file(target).value(), "second");
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(target.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(AtomicFile, FolderThatCannotBeMadeFailsWithASentence) {
+  ASSERT_TRUE(write_file_atomic(dir / "file", "x").ok());
+  Status result = write_file_atomic(dir / "file" / "inner.json", "y");
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().find("inner.json"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "file").value(), "x");
+}
+
+TEST_F(AtomicFile, TargetThatIsAFolderFailsCleanly) {
+  fs::path target = dir / "occupied";
+  fs::create_directories(target / "inner");
+  Status result = write_file_atomic(target, "x");
+  EXPECT_FALSE(result.ok());
+  EXPECT_TRUE(fs::is_directory(target / "inner"));
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(Text, Utf8LossyReplacesEachBadSequence) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+      {"a\xff" "b", "a\xEF\xBF\xBD" "b"},
+      {"\xe2\x82", "\xEF\xBF\xBD"},                       // truncated sequence: one replacement
+      {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: each byte
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.in), c.out);
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
+  }
+  EXPECT_EQ(utf8_length("caf\xc3\xa9 \xf0\x9f\x98\x80"), 6u);
+}

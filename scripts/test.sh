@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs, builds, and runs every test: the C++ tests, the interface units and the end-to-end tests.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/scripts/build.sh"
+status=0
+ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" || status=1
+if [ -f "$here/ui/package.json" ] && grep -q '"test"' "$here/ui/package.json"; then
+  (cd "$here/ui" && npm test --silent) || status=1
+fi
+if [ -x "$here/scripts/e2e.sh" ]; then
+  bash "$here/scripts/e2e.sh" || status=1
+fi
+exit $status
