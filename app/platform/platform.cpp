@@ -1,0 +1,70 @@
+// Linux forms of the system services: xdg-open, detached processes, /proc/self/exe, locale names.
+#include "platform.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+using tavlen::err;
+
+tavlen::Status spawn_detached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return err("No program to start.");
+  std::vector<char*> raw;
+  raw.reserve(argv.size() + 1);
+  for (const auto& arg : argv) raw.push_back(const_cast<char*>(arg.c_str()));
+  raw.push_back(nullptr);
+  GError* error = nullptr;
+  // Without G_SPAWN_DO_NOT_REAP_CHILD GLib starts the program through an intermediate child, so
+  // it is re-parented at once and never left behind as a zombie; a failed exec still comes back
+  // as an error.
+  gboolean started = g_spawn_async(nullptr, raw.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                   nullptr, nullptr, &error);
+  if (!started) {
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return err(message);
+  }
+  return {};
+}
+
+tavlen::Status open_path_with_system(const fs::path& path) {
+  if (path.empty()) return err("There is no path to open.");
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return err(ec.message());
+  return spawn_detached({"xdg-open", absolute.string()});
+}
+
+tavlen::Status open_url_with_system(const std::string& url) {
+  if (url.empty() || url[0] == '-') return err("There is no address to open.");
+  return spawn_detached({"xdg-open", url});
+}
+
+tavlen::Result<fs::path> executable_path() {
+  std::error_code ec;
+  fs::path path = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return err(ec.message());
+  return path;
+}
+
+std::string paper_locale() {
+  const char* value = nullptr;
+  for (const char* name : {"LC_ALL", "LC_PAPER", "LANG"}) {
+    const char* candidate = std::getenv(name);
+    if (candidate && candidate[0] != '\0') {
+      value = candidate;
+      break;
+    }
+  }
+  if (!value) return {};
+  std::string locale = value;
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  if (locale == "C" || locale == "POSIX") return {};
+  return locale;
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The operating system's services on Linux that the back end uses without a window: handing a
+// path or web address to the user's default application, starting a process that outlives us,
+// this executable's own path, and the locale that decides the default paper size.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace platform {
+
+// Hand a local path, or a web address its caller has checked, to the system opener "xdg-open"
+// and return once it has started; nothing waits for it. The target is one argument, never read by
+// a shell. The opener knows no "--" to end its options, so a path is made absolute and an address
+// that begins with "-" is refused: neither can be read as an option. The error text when the
+// opener cannot be started.
+tavlen::Status open_path_with_system(const std::filesystem::path& path);
+tavlen::Status open_url_with_system(const std::string& url);
+
+// Starts `argv` (argv[0] is the program's path) as a process of its own that nothing waits for and
+// whose output is not read. Answers the error text when it cannot be started.
+tavlen::Status spawn_detached(const std::vector<std::string>& argv);
+
+// The path of the running executable, or the system's error text.
+tavlen::Result<std::filesystem::path> executable_path();
+
+// The locale that decides paper sizes, as language and region ("en_US", "de_DE"): the first set
+// of LC_ALL, LC_PAPER and LANG, without its encoding and modifier; empty for "C", "POSIX" or none.
+std::string paper_locale();
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+// System services: detached processes, the opener's argument, this executable and locale names.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch folder holding a stand-in "xdg-open" that records its arguments, first on PATH.
+struct FakeOpener {
+  fs::path dir = fs::temp_directory_path() / ("tavlen-platform-" + std::to_string(::getpid()));
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  FakeOpener() {
+    fs::create_directories(dir);
+    std::ofstream script(dir / "xdg-open");
+    script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir / "args").string()
+           << ".tmp\"\nmv \"" << (dir / "args").string() << ".tmp\" \"" << (dir / "args").string() << "\"\n";
+    script.close();
+    fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+    ::setenv("PATH", (dir.string() + ":" + old_path).c_str(), 1);
+  }
+  ~FakeOpener() {
+    ::setenv("PATH", old_path.c_str(), 1);
+    fs::remove_all(dir);
+  }
+  std::string wait_for_args() {
+    for (int i = 0; i < 200 && !fs::exists(dir / "args"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(dir / "args");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+}  // namespace
+
+TEST(Platform, OpenerGetsAnAbsolutePathAsOneArgument) {
+  FakeOpener opener;
+  fs::current_path(opener.dir);
+  ASSERT_TRUE(platform::open_path_with_system("-rf my book.tavlen").ok());
+  EXPECT_EQ(opener.wait_for_args(), (opener.dir / "-rf my book.tavlen").string() + "\n");
+}
+
+TEST(Platform, OpenerRefusesAnAddressThatReadsAsAnOption) {
+  EXPECT_FALSE(platform::open_url_with_system("--help").ok());
+  EXPECT_FALSE(platform::open_url_with_system("").ok());
+  EXPECT_FALSE(platform::open_path_with_system("").ok());
+}
+
+TEST(Platform, SpawnReportsAProgramThatCannotStart) {
+  auto started = platform::spawn_detached({"/nonexistent/tavlen-no-such-program"});
+  ASSERT_FALSE(started.ok());
+  EXPECT_NE(started.error().find("No such file"), std::string::npos) << started.error();
+}
+
+TEST(Platform, ExecutablePathIsThisTest) {
+  auto path = platform::executable_path();
+  ASSERT_TRUE(path.ok());
+  EXPECT_EQ(path->filename(), "platform_tests");
+}
+
+TEST(Platform, PaperLocaleTakesTheFirstSetVariable) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_paper;
+    const char* lang;
+    const char* expected;
+  } cases[] = {
+      {nullptr, nullptr, "en_US.UTF-8", "en_US"},
+      {nullptr, "de_DE.UTF-8@euro", "en_US.UTF-8", "de_DE"},
+      {"fr_CA", "de_DE.UTF-8", "en_US.UTF-8", "fr_CA"},
+      {"", "en_GB.UTF-8", nullptr, "en_GB"},
+      {nullptr, nullptr, "C.UTF-8", ""},
+      {nullptr, nullptr, "POSIX", ""},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    const char* names[] = {"LC_ALL", "LC_PAPER", "LANG"};
+    const char* values[] = {c.lc_all, c.lc_paper, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) ::setenv(names[i], values[i], 1); else ::unsetenv(names[i]);
+    }
+    EXPECT_EQ(platform::paper_locale(), c.expected) << (c.lang ? c.lang : "(none)");
+  }
+}
