@@ -32,7 +32,7 @@ std::string rfc3339_utc(SystemTime when) {
   long long nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(when - whole).count();
   std::string text = format_tm(to_tm(when, false), "%Y-%m-%dT%H:%M:%S");
   if (nanos != 0) {
-    char fraction[16];
+    char fraction[32];
     if (nanos % 1000000 == 0) {
       std::snprintf(fraction, sizeof fraction, ".%03lld", nanos / 1000000);
     } else if (nanos % 1000 == 0) {
@@ -62,7 +62,7 @@ std::string local_backup_stamp() {
 std::string local_log_stamp(SystemTime when) {
   auto whole = std::chrono::floor<std::chrono::seconds>(when);
   long long millis = std::chrono::duration_cast<std::chrono::milliseconds>(when - whole).count();
-  char fraction[8];
+  char fraction[32];
   std::snprintf(fraction, sizeof fraction, ".%03lld", millis);
   return local_format(when, "%Y-%m-%d %H:%M:%S") + fraction;
 }
