@@ -1,0 +1,205 @@
+// The project database handle: opening, pragmas, compacted copies, statements and transactions.
+#include "database.h"
+
+#include "schema.h"
+#include "text.h"
+
+namespace tavlen {
+
+namespace {
+
+// Read-write, created when missing, URI names accepted, no mutex of SQLite's own.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kBusyTimeoutMs = 5000;
+constexpr const char* kFilePragmas = "PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=ON;";
+constexpr const char* kMemoryPragmas = "PRAGMA foreign_keys=ON;";
+
+// With URI names switched on, a name that begins with "file:" is read as a URI. A plain path
+// (only a relative one can begin so) is kept a path by making it explicitly relative.
+std::string as_sqlite_file_name(std::string name) {
+  if (name.rfind("file:", 0) == 0) return "./" + name;
+  return name;
+}
+
+}  // namespace
+
+Result<Database> Database::open(const std::filesystem::path& path, DbCodes* failure) {
+  const std::string& native = path.native();
+  if (native.find('\0') != std::string::npos) {
+    if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
+    return err("The project path contains a NUL character.");
+  }
+  return open_named(as_sqlite_file_name(native), kFilePragmas, failure);
+}
+
+Result<Database> Database::open_memory(DbCodes* failure) {
+  return open_named(":memory:", kMemoryPragmas, failure);
+}
+
+Result<Database> Database::open_named(const std::string& name, const char* pragmas, DbCodes* failure) {
+  sqlite3* conn = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &conn, kOpenFlags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error{conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc)};
+    if (failure) *failure = DbCodes{rc & 0xff, conn ? sqlite3_extended_errcode(conn) : rc};
+    sqlite3_close_v2(conn);
+    return error;
+  }
+  sqlite3_extended_result_codes(conn, 1);
+  sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+
+  Database db(conn);
+  Status ready = db.exec(pragmas);
+  if (ready) ready = init_schema(db);
+  if (!ready) {
+    if (failure) *failure = db.last_codes();
+    return ready.take_error();
+  }
+  return db;
+}
+
+Database::Database(Database&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close_v2(conn_);
+    conn_ = other.conn_;
+    other.conn_ = nullptr;
+  }
+  return *this;
+}
+
+Database::~Database() { sqlite3_close_v2(conn_); }
+
+Status Database::backup_to(const std::filesystem::path& target) {
+  auto stmt = prepare("VACUUM INTO ?1");
+  if (!stmt) return stmt.take_error();
+  stmt->bind_text(1, as_sqlite_file_name(utf8_lossy(target.native())));
+  return stmt->run();
+}
+
+Result<Statement> Database::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(conn_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return last_error();
+  }
+  return Statement(conn_, stmt);
+}
+
+Status Database::exec(const char* sql) {
+  if (sqlite3_exec(conn_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return last_error();
+  return {};
+}
+
+DbCodes Database::last_codes() const {
+  int extended = sqlite3_extended_errcode(conn_);
+  return DbCodes{extended & 0xff, extended};
+}
+
+Error Database::last_error() const { return Error{sqlite3_errmsg(conn_)}; }
+
+Statement::Statement(Statement&& other) noexcept
+    : conn_(other.conn_), stmt_(other.stmt_), bind_error_(other.bind_error_) {
+  other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    conn_ = other.conn_;
+    stmt_ = other.stmt_;
+    bind_error_ = other.bind_error_;
+    other.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::note_bind(int rc) {
+  if (rc != SQLITE_OK && bind_error_ == SQLITE_OK) bind_error_ = rc;
+}
+
+Statement& Statement::bind_text(int index, std::string_view text) {
+  note_bind(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  return *this;
+}
+
+Statement& Statement::bind_int(int index, std::int64_t value) {
+  note_bind(sqlite3_bind_int64(stmt_, index, value));
+  return *this;
+}
+
+Statement& Statement::bind_real(int index, double value) {
+  note_bind(sqlite3_bind_double(stmt_, index, value));
+  return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+  note_bind(sqlite3_bind_null(stmt_, index));
+  return *this;
+}
+
+Statement& Statement::bind_optional_text(int index, const std::optional<std::string>& text) {
+  return text ? bind_text(index, *text) : bind_null(index);
+}
+
+Result<bool> Statement::step() {
+  if (bind_error_ != SQLITE_OK) return err(sqlite3_errstr(bind_error_));
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return Error{sqlite3_errmsg(conn_)};
+}
+
+Status Statement::run() {
+  for (;;) {
+    auto row = step();
+    if (!row) return row.take_error();
+    if (!*row) return {};
+  }
+}
+
+void Statement::reset() { sqlite3_reset(stmt_); }
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::int64_t Statement::int_at(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::real_at(int column) const { return sqlite3_column_double(stmt_, column); }
+
+std::string Statement::text_at(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  if (!text) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::optional<std::string> Statement::optional_text_at(int column) const {
+  if (is_null(column)) return std::nullopt;
+  return text_at(column);
+}
+
+Result<Transaction> Transaction::begin(Database& db) {
+  Status started = db.exec("BEGIN");
+  if (!started) return started.take_error();
+  return Transaction(&db);
+}
+
+Status Transaction::commit() {
+  Database* db = db_;
+  db_ = nullptr;
+  if (!db) return err("The transaction has already ended.");
+  Status done = db->exec("COMMIT");
+  if (!done) db->exec("ROLLBACK");
+  return done;
+}
+
+Transaction::Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+
+Transaction::~Transaction() {
+  if (db_) db_->exec("ROLLBACK");
+}
+
+}  // namespace tavlen

@@ -1,0 +1,121 @@
+// The project database handle: one SQLite connection per open project, opened with the project's
+// pragmas and brought to the current schema before anyone gets it, plus statements run on it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+namespace tavlen {
+
+// SQLite's result codes of a failed call. The open path of the shell tells damaged files
+// (SQLITE_NOTADB, SQLITE_CORRUPT, the I/O errors) apart by them.
+struct DbCodes {
+  int primary = 0;   // SQLITE_OK when nothing failed
+  int extended = 0;  // the extended code (e.g. SQLITE_IOERR_SHORT_READ)
+};
+
+class Statement;
+
+// One open project file, or the in-memory stand-by used while no project is open. Move-only;
+// dropping it closes the connection. The connection has no mutex of SQLite's own: use a handle
+// from one thread at a time (AppState keeps the open one behind its mutex).
+class Database {
+ public:
+  // Opens (creating when missing) a project file, sets its pragmas and brings it to the current
+  // schema with its seeds. On failure nothing stays open, the error is SQLite's message text and
+  // `failure`, when given, receives SQLite's codes.
+  static Result<Database> open(const std::filesystem::path& path, DbCodes* failure = nullptr);
+  // A new, private in-memory database with the same schema and seeds and no documents.
+  static Result<Database> open_memory(DbCodes* failure = nullptr);
+
+  Database(Database&& other) noexcept;
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  // Writes a consistent, compacted copy of everything committed to `target` ("VACUUM INTO").
+  // By SQLite's rule the target must not exist or must be empty.
+  Status backup_to(const std::filesystem::path& target);
+
+  // Prepares one statement; the error is SQLite's message text.
+  Result<Statement> prepare(std::string_view sql);
+  // Runs a batch of statements that take no parameters.
+  Status exec(const char* sql);
+
+  // SQLite's codes of the last failed call on this connection.
+  DbCodes last_codes() const;
+  // The connection itself, for code that needs SQLite's own interface.
+  sqlite3* connection() { return conn_; }
+
+ private:
+  explicit Database(sqlite3* conn) : conn_(conn) {}
+  static Result<Database> open_named(const std::string& name, const char* pragmas, DbCodes* failure);
+  Error last_error() const;
+
+  sqlite3* conn_ = nullptr;
+};
+
+// A prepared statement; valid while its Database lives. Parameters are numbered from 1, columns
+// from 0. A bind that fails is reported by the next step.
+class Statement {
+ public:
+  Statement(Statement&& other) noexcept;
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  Statement& bind_text(int index, std::string_view text);
+  Statement& bind_int(int index, std::int64_t value);
+  Statement& bind_real(int index, double value);
+  Statement& bind_null(int index);
+  Statement& bind_optional_text(int index, const std::optional<std::string>& text);
+
+  // Advances one row: true when a row is ready, false when the statement has finished.
+  Result<bool> step();
+  // Steps to the end, ignoring any rows.
+  Status run();
+  // Rewinds to run again with new bindings (the bindings themselves stay).
+  void reset();
+
+  bool is_null(int column) const;
+  std::int64_t int_at(int column) const;
+  double real_at(int column) const;
+  std::string text_at(int column) const;  // "" for NULL
+  std::optional<std::string> optional_text_at(int column) const;
+
+ private:
+  friend class Database;
+  Statement(sqlite3* conn, sqlite3_stmt* stmt) : conn_(conn), stmt_(stmt) {}
+  void note_bind(int rc);
+
+  sqlite3* conn_ = nullptr;
+  sqlite3_stmt* stmt_ = nullptr;
+  int bind_error_ = SQLITE_OK;
+};
+
+// A transaction on a handle: rolled back when dropped without commit.
+class Transaction {
+ public:
+  static Result<Transaction> begin(Database& db);
+  Status commit();
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+ private:
+  explicit Transaction(Database* db) : db_(db) {}
+  Database* db_ = nullptr;
+};
+
+}  // namespace tavlen

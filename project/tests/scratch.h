@@ -1,0 +1,116 @@
+// Test support for project/: scratch folders, SQL fixtures and a text picture of a database's
+// schema and rows, so that two databases can be compared line by line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "ids.h"
+
+namespace scratch {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed at the end of the test.
+struct Folder {
+  fs::path path = fs::temp_directory_path() / ("tavlen-project-" + tavlen::new_uuid());
+  Folder() { fs::create_directories(path); }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path operator/(const std::string& name) const { return path / name; }
+};
+
+inline std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs SQL text on a file through a bare connection, without the upgrade of Database::open.
+inline void run_raw_sql(const fs::path& file, const std::string& sql) {
+  sqlite3* conn = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &conn), SQLITE_OK);
+  char* message = nullptr;
+  int rc = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, &message);
+  std::string text = message ? message : "";
+  sqlite3_free(message);
+  sqlite3_close(conn);
+  ASSERT_EQ(rc, SQLITE_OK) << text;
+}
+
+// Every row of a query, each rendered as "a|b|c" with NULL as "∅".
+inline std::vector<std::string> rows(tavlen::Database& db, const std::string& sql) {
+  std::vector<std::string> out;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db.connection(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db.connection()) << " in " << sql;
+    return out;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    std::string line;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      if (i) line += '|';
+      const unsigned char* text = sqlite3_column_text(stmt, i);
+      line += text ? reinterpret_cast<const char*>(text) : "∅";
+    }
+    out.push_back(line);
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+inline std::string one(tavlen::Database& db, const std::string& sql) {
+  auto all = rows(db, sql);
+  return all.empty() ? "<no row>" : all.front();
+}
+
+inline std::vector<std::string> table_names(tavlen::Database& db) {
+  return rows(db, "SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY name");
+}
+
+// One table's columns as declarations, e.g. "content TEXT NOT NULL DEFAULT ''", in file order.
+inline std::vector<std::string> columns(tavlen::Database& db, const std::string& table) {
+  std::vector<std::string> out;
+  for (const std::string& row : rows(db, "SELECT name || ' ' || type || CASE WHEN \"notnull\" THEN ' NOT NULL' ELSE '' END"
+                                         " || CASE WHEN dflt_value IS NULL THEN '' ELSE ' DEFAULT ' || dflt_value END"
+                                         " || CASE WHEN pk > 0 THEN ' PK' || pk ELSE '' END"
+                                         " FROM pragma_table_info('" + table + "') ORDER BY cid"))
+    out.push_back(row);
+  return out;
+}
+
+// One table's foreign keys as "column -> table(column) ON DELETE action", sorted.
+inline std::vector<std::string> foreign_keys(tavlen::Database& db, const std::string& table) {
+  return rows(db, "SELECT \"from\" || ' -> ' || \"table\" || '(' || \"to\" || ') ON DELETE ' || on_delete"
+                  " FROM pragma_foreign_key_list('" + table + "') ORDER BY \"from\"");
+}
+
+// Every index made by a statement, as "name ON table(column)".
+inline std::vector<std::string> indexes(tavlen::Database& db) {
+  return rows(db, "SELECT m.name || ' ON ' || m.tbl_name || '(' || i.name || ')'"
+                  " FROM sqlite_master m, pragma_index_info(m.name) i"
+                  " WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.name");
+}
+
+// Every row of every table, sorted, under its table's name: equal pictures mean equal contents.
+inline std::map<std::string, std::vector<std::string>> contents(tavlen::Database& db) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const std::string& table : rows(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")) {
+    auto all = rows(db, "SELECT * FROM \"" + table + "\"");
+    std::sort(all.begin(), all.end());
+    out[table] = all;
+  }
+  return out;
+}
+
+}  // namespace scratch
