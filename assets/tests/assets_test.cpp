@@ -1,0 +1,64 @@
+// Embedded interface assets: the built page and its scripts come back whole, other paths do not.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "assets.h"
+
+using tavlen::assets::lookup;
+
+namespace {
+
+// The relative URLs of index.html's scripts and style sheets, as absolute paths ("./a/b" -> "/a/b").
+std::vector<std::string> references(const std::string& html) {
+  std::vector<std::string> paths;
+  std::regex attribute(R"re((?:src|href)="\./([^"]+)")re");
+  for (std::sregex_iterator it(html.begin(), html.end(), attribute), end; it != end; ++it) {
+    paths.push_back("/" + (*it)[1].str());
+  }
+  return paths;
+}
+
+}  // namespace
+
+TEST(Assets, IndexPageDecompressesWhole) {
+  auto index = lookup("/index.html");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->content_type, "text/html");
+  EXPECT_NE(index->bytes.find("<title>Tavlen</title>"), std::string::npos);
+  EXPECT_NE(index->bytes.find("<div id=\"root\"></div>"), std::string::npos);
+  EXPECT_NE(index->bytes.rfind("</html>"), std::string::npos);
+
+  auto root = lookup("/");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->bytes, index->bytes);
+  EXPECT_EQ(root->content_type, "text/html");
+}
+
+TEST(Assets, EveryFileThePageReferencesIsEmbedded) {
+  auto index = lookup("/index.html");
+  ASSERT_TRUE(index);
+  auto paths = references(index->bytes);
+  bool has_script = false;
+  for (const std::string& path : paths) {
+    auto asset = lookup(path);
+    ASSERT_TRUE(asset) << path;
+    EXPECT_FALSE(asset->bytes.empty()) << path;
+    if (path.ends_with(".js")) {
+      has_script = true;
+      EXPECT_EQ(asset->content_type, "text/javascript") << path;
+    } else if (path.ends_with(".css")) {
+      EXPECT_EQ(asset->content_type, "text/css") << path;
+    }
+  }
+  EXPECT_TRUE(has_script) << index->bytes;
+}
+
+TEST(Assets, UnknownPathsAnswerNothing) {
+  for (const char* path : {"", "/missing.html", "index.html", "/index.htm", "/index.html/", "/assets",
+                           "/assets/", "/../index.html", "//index.html", "/INDEX.HTML"}) {
+    EXPECT_FALSE(lookup(path)) << path;
+  }
+}
