@@ -6,11 +6,13 @@ export default defineConfig({
   // The page is served from the application's own URI scheme, so every URL stays relative.
   base: './',
   build: {
-    // Every asset stays a file of its own: the content-security policy allows scripts only from
-    // the application's origin, and nothing is inlined as a data: URL.
+    // Every asset stays a file of its own, served from the application's origin; nothing becomes a
+    // data: URL that the content-security policy would have to allow.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     reportCompressedSize: false,
+    // The page is read from memory inside the executable, so one large script costs no download.
+    chunkSizeWarningLimit: 2000,
   },
   test: {
     include: ['src/**/*.test.{ts,tsx}'],
