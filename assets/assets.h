@@ -9,8 +9,8 @@ namespace tavlen::assets {
 
 // One file of the built interface, decompressed.
 struct Asset {
-  std::string bytes;               // the file's contents
-  std::string_view content_type;   // its MIME type, for example "text/javascript"
+  std::string bytes;              // the file's contents
+  std::string_view content_type;  // its MIME type, for example "text/javascript"
 };
 
 // The embedded file at a URL path such as "/index.html" or "/assets/index-abc.js"; "/" is

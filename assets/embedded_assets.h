@@ -12,7 +12,7 @@ struct EmbeddedFile {
   const char* content_type;  // MIME type chosen from the file's extension
   std::size_t offset;
   std::size_t compressed_size;
-  std::size_t size;          // size once decompressed
+  std::size_t size;  // size once decompressed
 };
 
 // Sorted by path, so a lookup can search by halves.

@@ -1,17 +1,18 @@
 // Embedded interface assets: the built page and its scripts come back whole, other paths do not.
+#include "assets.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "assets.h"
-
 using tavlen::assets::lookup;
 
 namespace {
 
-// The relative URLs of index.html's scripts and style sheets, as absolute paths ("./a/b" -> "/a/b").
+// The relative URLs of index.html's scripts and style sheets, as absolute paths ("./a/b" ->
+// "/a/b").
 std::vector<std::string> references(const std::string& html) {
   std::vector<std::string> paths;
   std::regex attribute(R"re((?:src|href)="\./([^"]+)")re");
@@ -57,8 +58,9 @@ TEST(Assets, EveryFileThePageReferencesIsEmbedded) {
 }
 
 TEST(Assets, UnknownPathsAnswerNothing) {
-  for (const char* path : {"", "/missing.html", "index.html", "/index.htm", "/index.html/", "/assets",
-                           "/assets/", "/../index.html", "//index.html", "/INDEX.HTML"}) {
+  for (const char* path :
+       {"", "/missing.html", "index.html", "/index.htm", "/index.html/", "/assets", "/assets/",
+        "/../index.html", "//index.html", "/INDEX.HTML"}) {
     EXPECT_FALSE(lookup(path)) << path;
   }
 }
