@@ -1,0 +1,36 @@
+// The worker pools of the back end: one runs task commands, one takes blocking background work.
+#pragma once
+
+#include <asio/thread_pool.hpp>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+
+namespace registry {
+
+// Task commands run on `tasks`; work that a command starts and does not wait for (backups, the
+// covers of recent books, font preparation) goes to `blocking`, so a long import never holds up
+// a task command that was called after it.
+class TaskRuntime {
+ public:
+  // Zero threads means "as many as the machine has cores, at least four".
+  explicit TaskRuntime(std::size_t task_threads = 0, std::size_t blocking_threads = 0);
+  // Waits for all work already handed over, then stops the threads.
+  ~TaskRuntime();
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+
+  void post_task(std::function<void()> work);
+  void post_blocking(std::function<void()> work);
+
+  // Waits until every piece of work handed over so far has finished; no new work may be posted
+  // meanwhile or afterwards.
+  void join();
+
+ private:
+  asio::thread_pool tasks_;
+  asio::thread_pool blocking_;
+  std::once_flag joined_;
+};
+
+}  // namespace registry
