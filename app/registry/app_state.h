@@ -3,15 +3,33 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "database.h"
+#include "result.h"
+
 namespace tavlen {
 
-// Each field has its own mutex, held only for the length of one operation on that field; no
-// command holds two of them at once except in the documented order (backup, then database).
+// Each field has its own mutex, held only for the length of one operation on that field. Lock
+// order where two are needed: the backup lock before the database lock.
 struct AppState {
+  explicit AppState(Database standby) : db(std::move(standby)) {}
+
+  // Starts with the in-memory stand-by database: no project open.
+  static Result<std::unique_ptr<AppState>> create() {
+    auto standby = Database::open_memory();
+    if (!standby) return standby.take_error();
+    return std::make_unique<AppState>(std::move(*standby));
+  }
+
+  // The open project's database, or the in-memory stand-by while no project is open. A command
+  // holds the lock for the whole of one operation; replacing the handle closes the old one.
+  std::mutex db_mutex;
+  Database db;
+
   // The open project file; empty while no project is open.
   std::mutex project_path_mutex;
   std::filesystem::path project_path;

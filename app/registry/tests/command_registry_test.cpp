@@ -92,9 +92,10 @@ Outcome call(const Registry& r, AppHandle& app, const std::string& name, Json ar
 
 TEST(Registry, RefusesBadCallsWithExactTexts) {
   Registry r = test_registry();
-  tavlen::AppState state;
+  auto state = tavlen::AppState::create();
+  ASSERT_TRUE(state.ok()) << state.error();
   AppHandle app;
-  app.app_state = &state;
+  app.app_state = state->get();
 
   struct Case {
     const char* what;
