@@ -1,0 +1,159 @@
+// HTTP client over libcurl: one easy handle per request, errors turned into sentences.
+#include "http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace tavlen {
+
+namespace {
+
+// curl_global_init is not safe to race with itself, so it runs once for the whole process.
+bool curl_ready() {
+  static std::once_flag once;
+  static bool ready = false;
+  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  return ready;
+}
+
+struct Body {
+  std::string bytes;
+  uint64_t limit = 0;
+  bool too_large = false;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* body = static_cast<Body*>(user);
+  size_t n = size * count;
+  if (body->bytes.size() + n > body->limit) {
+    body->too_large = true;
+    return 0;  // a short count makes curl abort with a write error
+  }
+  body->bytes.append(data, n);
+  return n;
+}
+
+// The scheme and host of an address; false when curl cannot parse it. Addresses without a host
+// (file:///…) answer an empty host.
+bool split_url(const std::string& url, std::string& scheme, std::string& host) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  char* part = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
+  scheme = part;
+  curl_free(part);
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    host = part;
+    curl_free(part);
+  }
+  return true;
+}
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  void add(const std::string& line) {
+    if (curl_slist* longer = curl_slist_append(list, line.c_str())) list = longer;
+  }
+};
+
+bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+Result<HttpResponse> perform(const std::string& url, const std::string_view* json_body,
+                             const HttpOptions& options) {
+  if (options.connect_timeout.count() <= 0 || options.total_timeout.count() <= 0)
+    return err("The HTTP request needs a connect time-out and a total time-out.");
+  std::string scheme, host;
+  if (!split_url(url, scheme, host)) return err("The address " + url + " is not a valid web address.");
+  if (scheme != "http" && scheme != "https")
+    return err("Only http:// and https:// addresses can be fetched.");
+  if (host.empty()) return err("The address " + url + " is not a valid web address.");
+  if (!curl_ready()) return err("The HTTP library could not be initialised.");
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return err("The HTTP library could not start a request.");
+  HeaderList headers;
+  for (const auto& [name, value] : options.headers) {
+    if (name.empty() || has_line_break(name) || has_line_break(value) || name.find(':') != std::string::npos)
+      return err("The HTTP header \"" + name + "\" is not valid.");
+    headers.add(name + ": " + value);
+  }
+  if (has_line_break(options.user_agent)) return err("The HTTP user agent is not valid.");
+
+  Body body;
+  body.limit = options.max_response_size;
+  char error_text[CURL_ERROR_SIZE] = {};
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, options.max_redirects);
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_response_size));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
+  if (json_body) {
+    headers.add("Content-Type: application/json");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, json_body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body->size()));
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+
+  CURLcode code = curl_easy_perform(h);
+  if (body.too_large || code == CURLE_FILESIZE_EXCEEDED)
+    return err("The response is larger than the limit of " + std::to_string(options.max_response_size) +
+               " bytes.");
+  switch (code) {
+    case CURLE_OK: break;
+    case CURLE_OPERATION_TIMEDOUT: return err("The request timed out.");
+    case CURLE_COULDNT_CONNECT: return err("Could not connect to " + host + ".");
+    case CURLE_COULDNT_RESOLVE_HOST: return err("Could not find the server " + host + ".");
+    case CURLE_COULDNT_RESOLVE_PROXY: return err("Could not find the proxy server.");
+    case CURLE_TOO_MANY_REDIRECTS:
+      return err("The address redirected more than " + std::to_string(options.max_redirects) + " times.");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return err("The address redirected to a place that is not an http:// or https:// address.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return err("The secure connection to " + host + " could not be verified.");
+    case CURLE_SSL_CONNECT_ERROR: return err("Could not make a secure connection to " + host + ".");
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return err("The connection to " + host + " broke off before the response was complete.");
+    default: {
+      std::string why = error_text[0] ? error_text : curl_easy_strerror(code);
+      return err("The request to " + host + " failed: " + why + ".");
+    }
+  }
+
+  HttpResponse response;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  char* content_type = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &content_type) == CURLE_OK && content_type)
+    response.content_type = content_type;
+  response.body = std::move(body.bytes);
+  return response;
+}
+
+}  // namespace
+
+Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options) {
+  return perform(url, nullptr, options);
+}
+
+Result<HttpResponse> http_post_json(const std::string& url, std::string_view json_body,
+                                    const HttpOptions& options) {
+  return perform(url, &json_body, options);
+}
+
+}  // namespace tavlen

@@ -1,0 +1,37 @@
+// HTTP client: blocking GET and JSON POST requests over libcurl, with time-outs and a size cap.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "result.h"
+
+namespace tavlen {
+
+struct HttpOptions {
+  std::chrono::milliseconds connect_timeout{0};  // required: longest wait for the connection
+  std::chrono::milliseconds total_timeout{0};    // required: longest time for the whole request
+  std::string user_agent;                        // the User-Agent header; none when empty
+  std::vector<std::pair<std::string, std::string>> headers;  // further request headers, name and value
+  uint64_t max_response_size = 64ull << 20;      // a larger body aborts the request
+  long max_redirects = 10;                       // redirects followed; 0 follows none
+};
+
+struct HttpResponse {
+  long status = 0;           // the final HTTP status code, after redirects
+  std::string content_type;  // the Content-Type header; empty when the server sent none
+  std::string body;
+};
+
+// Only http:// and https:// addresses are fetched; certificates are always verified. A status
+// outside 200 to 299 is still a response; errors are failures to get one, as a sentence such as
+// "The request timed out." or "Could not connect to example.org.".
+Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options);
+Result<HttpResponse> http_post_json(const std::string& url, std::string_view json_body,
+                                    const HttpOptions& options);
+
+}  // namespace tavlen
