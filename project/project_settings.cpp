@@ -1,7 +1,29 @@
-// Project settings: reads and upserts of the key/value rows of `project_metadata`.
+// Project settings: reads and upserts of the key/value rows of `project_metadata`, and the rules
+// of the keys this folder owns.
 #include "project_settings.h"
 
+#include "json.h"
+#include "stored_style.h"
+
 namespace tavlen {
+
+namespace {
+
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
+std::optional<std::string> read_or_none(Database& db, std::string_view key) {
+  auto value = read_project_setting(db, key);
+  return value ? *value : std::nullopt;
+}
+
+std::string trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string::npos) return {};
+  size_t last = text.find_last_not_of(kWhiteSpace);
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
 
 Result<std::optional<std::string>> read_project_setting(Database& db, std::string_view key) {
   auto stmt = db.prepare("SELECT value FROM project_metadata WHERE key = ?1");
@@ -27,6 +49,57 @@ Status delete_project_setting(Database& db, std::string_view key) {
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, key);
   return stmt->run();
+}
+
+std::string get_project_mode(Database& db) { return read_or_none(db, "project_mode").value_or("fiction"); }
+
+Status set_project_mode(Database& db, std::string_view mode) { return write_project_setting(db, "project_mode", mode); }
+
+Result<std::optional<std::string>> get_project_title(Database& db) { return read_project_setting(db, "project_title"); }
+
+Status set_project_title(Database& db, std::string_view title) {
+  return write_project_setting(db, "project_title", title);
+}
+
+std::string get_project_author(Database& db) {
+  std::string stored = read_or_none(db, "project_author").value_or("");
+  if (stored.find_first_not_of(kWhiteSpace) != std::string::npos) return stored;
+  auto style = load_project_style(db);
+  if (!style) return {};
+  const Json* author = json_at(*style, {"book_metadata", "author"});
+  if (!author || !author->is_string()) return {};
+  return trimmed(author->get<std::string>());
+}
+
+bool get_clean_shutdown(Database& db) { return read_or_none(db, "clean_shutdown") == "1"; }
+
+std::optional<std::string> get_export_settings(Database& db) { return read_or_none(db, "export_settings"); }
+
+std::optional<std::string> get_binder_expansion(Database& db) { return read_or_none(db, "binder_expansion"); }
+
+Status check_binder_expansion(std::string_view expansion) {
+  Json value;
+  try {
+    value = Json::parse(expansion);
+  } catch (const Json::exception& e) {
+    return err(e.what());
+  }
+  bool shaped = value.is_object();
+  for (const auto& [id, expanded] : value.items()) shaped = shaped && expanded.is_boolean();
+  if (!shaped) return err("binder expansion must be an object of id → true/false");
+  return {};
+}
+
+Status set_binder_expansion(Database& db, std::string_view expansion) {
+  return write_project_setting(db, "binder_expansion", expansion);
+}
+
+Result<std::optional<std::string>> get_last_open_doc_id(Database& db) {
+  return read_project_setting(db, "last_open_doc_id");
+}
+
+Status set_last_open_doc_id(Database& db, std::string_view doc_id) {
+  return write_project_setting(db, "last_open_doc_id", doc_id);
 }
 
 }  // namespace tavlen

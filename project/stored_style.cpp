@@ -1,0 +1,213 @@
+// The stored book design: tolerant read, save with write-back, and the template scrub.
+#include "stored_style.h"
+
+#include <mutex>
+#include <utility>
+
+#include "project_settings.h"
+#include "root_folders.h"
+
+namespace tavlen {
+
+namespace {
+
+constexpr const char* kStyleKey = "project_style";
+
+std::mutex codec_mutex;
+std::optional<StyleCodec> installed_codec;
+
+Result<StyleCodec> required_codec() {
+  auto codec = style_codec();
+  if (!codec) return err("The book design cannot be read: the style model is not available.");
+  return *codec;
+}
+
+Json* member_at(Json& root, const JsonPath& path) { return const_cast<Json*>(json_at(root, path)); }
+
+Result<Json> parse_json(std::string_view text) {
+  try {
+    return Json::parse(text);
+  } catch (const Json::exception& e) {
+    return err(e.what());
+  }
+}
+
+// Takes the stored member at `path` into the root where the whole still reads; where it does
+// not, descends into objects key by key and records what cannot be used.
+void fit(const StyleCodec& codec, Json& root, const JsonPath& path, const Json& stored,
+         std::vector<JsonPath>& unreadable) {
+  const Json* found = json_at(root, path);
+  std::optional<Json> current = found ? std::optional<Json>(*found) : std::nullopt;
+  Json candidate = stored;
+  if (current && !current->is_null()) {
+    candidate = *current;
+    merge_json(candidate, stored);
+  }
+  json_set(root, path, std::move(candidate));
+  if (codec.read_value(root)) return;
+
+  if (current) {
+    json_set(root, path, *current);
+  } else {
+    Json* parent = member_at(root, JsonPath(path.begin(), path.end() - 1));
+    if (parent && parent->is_object()) parent->erase(path.back());
+  }
+  if (stored.is_object() && current && current->is_object()) {
+    for (const auto& [key, member] : stored.items()) {
+      JsonPath deeper = path;
+      deeper.push_back(key);
+      fit(codec, root, deeper, member, unreadable);
+    }
+  } else {
+    unreadable.push_back(path);
+  }
+}
+
+}  // namespace
+
+void set_style_codec(std::optional<StyleCodec> codec) {
+  std::lock_guard lock(codec_mutex);
+  installed_codec = std::move(codec);
+}
+
+std::optional<StyleCodec> style_codec() {
+  std::lock_guard lock(codec_mutex);
+  return installed_codec;
+}
+
+const Json* json_at(const Json& root, const JsonPath& path) {
+  const Json* node = &root;
+  for (const std::string& key : path) {
+    if (!node->is_object()) return nullptr;
+    auto member = node->find(key);
+    if (member == node->end()) return nullptr;
+    node = &*member;
+  }
+  return node;
+}
+
+void json_set(Json& root, const JsonPath& path, Json value) {
+  if (path.empty()) {
+    root = std::move(value);
+    return;
+  }
+  Json* node = &root;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    if (!node->is_object()) *node = Json::object();
+    auto member = node->find(path[i]);
+    if (member == node->end()) member = node->emplace(path[i], Json::object()).first;
+    node = &*member;
+  }
+  if (!node->is_object()) *node = Json::object();
+  (*node)[path.back()] = std::move(value);
+}
+
+void merge_json(Json& target, const Json& source) {
+  if (!target.is_object() || !source.is_object()) {
+    target = source;
+    return;
+  }
+  for (const auto& [key, member] : source.items()) {
+    auto existing = target.find(key);
+    if (existing != target.end())
+      merge_json(*existing, member);
+    else
+      target[key] = member;
+  }
+}
+
+bool json_equal(const Json& a, const Json& b) {
+  const bool a_integer = a.is_number_integer(), b_integer = b.is_number_integer();
+  if (a.is_number() && b.is_number()) {
+    if (a_integer != b_integer) return false;
+    return a == b;
+  }
+  if (a.is_object() && b.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [key, member] : a.items()) {
+      auto other = b.find(key);
+      if (other == b.end() || !json_equal(member, *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array() && b.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!json_equal(a[i], b[i])) return false;
+    return true;
+  }
+  return a.type() == b.type() && a == b;
+}
+
+TolerantStyle read_style_tolerantly(const StyleCodec& codec, const Json& stored) {
+  TolerantStyle result{codec.default_value(), {}};
+  if (!stored.is_object()) return result;
+  for (const auto& [key, member] : stored.items()) fit(codec, result.merged, {key}, member, result.unreadable);
+  return result;
+}
+
+Result<std::optional<std::string>> read_project_style_text(Database& db) {
+  return read_project_setting(db, kStyleKey);
+}
+
+Status write_project_style_text(Database& db, std::string_view text) {
+  return write_project_setting(db, kStyleKey, text);
+}
+
+Result<Json> load_project_style(Database& db) {
+  auto codec = required_codec();
+  if (!codec) return codec.take_error();
+  auto text = read_project_style_text(db);
+  if (!text || !*text) return codec->default_value();
+  if (auto strict = codec->read_text(**text)) return strict;
+  auto stored = parse_json(**text);
+  if (!stored) return stored.take_error();
+  return codec->read_value(read_style_tolerantly(*codec, *stored).merged);
+}
+
+Status save_project_style_value(Database& db, Json style) {
+  auto codec = required_codec();
+  if (!codec) return codec.take_error();
+  auto text = read_project_style_text(db);
+  if (text && *text && !codec->read_text(**text)) {
+    if (auto stored = parse_json(**text)) {
+      // Carry over the stored parts this version cannot read, but only where the style being
+      // saved still holds what the read put in their place: a change made there wins.
+      TolerantStyle read = read_style_tolerantly(*codec, *stored);
+      for (const JsonPath& path : read.unreadable) {
+        const Json* now = json_at(style, path);
+        const Json* placed = json_at(read.merged, path);
+        const Json* kept = json_at(*stored, path);
+        const bool unchanged = (!now && !placed) || (now && placed && json_equal(*now, *placed));
+        if (unchanged && kept) json_set(style, path, *kept);
+      }
+    }
+  }
+  return write_project_style_text(db, style.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Status scrub_for_template(Database& db,
+                          const std::function<Status(Database& db, const std::string& trash_id)>& empty_trash) {
+  if (auto folders = seed_system_folders(db); folders && empty_trash) empty_trash(db, folders->trash_id);
+
+  Status scrubbed = db.exec(
+      "DELETE FROM snapshots; DELETE FROM comments; DELETE FROM document_stats;"
+      "DELETE FROM writing_activity; DELETE FROM doc_day_baseline; DELETE FROM writing_time_activity;"
+      "DELETE FROM writing_events; DELETE FROM research_items; DELETE FROM research_files;"
+      "DELETE FROM project_metadata WHERE key IN ('words_at_last_backup', 'manuscript_deadline',"
+      " 'manuscript_target_celebrated', 'last_open_doc_id', 'project_author');"
+      "UPDATE project_metadata SET value = '1' WHERE key = 'clean_shutdown';");
+  if (!scrubbed) return scrubbed;
+
+  auto style = load_project_style(db);
+  if (!style) return style.take_error();
+  for (const char* text : {"title", "subtitle", "author", "publisher", "language", "year", "author_photo_path",
+                           "cover_image_path", "contact_info", "isbn"})
+    json_set(*style, {"book_metadata", text}, "");
+  json_set(*style, {"book_metadata", "is_fiction"}, false);
+  if (Status saved = save_project_style_value(db, std::move(*style)); !saved) return saved;
+
+  return db.exec("VACUUM");
+}
+
+}  // namespace tavlen
