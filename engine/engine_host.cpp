@@ -1,0 +1,463 @@
+// Engine host client: the child process, its line protocol and the engine's failures as sentences.
+#include "engine_host.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "applog.h"
+#include "atomic_file.h"
+#include "platform.h"
+#include "text.h"
+
+extern char** environ;
+
+namespace engine {
+
+namespace fs = std::filesystem;
+using tavlen::err;
+using tavlen::Json;
+using tavlen::Result;
+using tavlen::Status;
+
+namespace {
+
+constexpr const char* kLogTag = "engine";
+
+// A message in the engine's debug form: in double quotes, with backslash escapes.
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char hex[16];
+          std::snprintf(hex, sizeof hex, "\\u{%x}", c);
+          out += hex;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// The engine's own name of a PDF standard, as its messages print it: "a-2b" is A_2b.
+std::string standard_name(const std::string& standard) {
+  auto tail = [&](size_t from) {
+    std::string rest = standard.substr(from);
+    for (char& c : rest) {
+      if (c == '.' || c == '-') c = '_';
+    }
+    return rest;
+  };
+  if (standard.rfind("a-", 0) == 0) return "A_" + tail(2);
+  if (standard.rfind("ua-", 0) == 0) return "Ua_" + tail(3);
+  if (!standard.empty() && std::isdigit(static_cast<unsigned char>(standard[0]))) {
+    return "V_" + tail(0);
+  }
+  return debug_quoted(standard);
+}
+
+// The text under `key` of an answer's object, or "" when there is none: answers are read without
+// trusting their shape.
+std::string text_at(const Json& object, const char* key) {
+  if (!object.is_object()) return "";
+  auto found = object.find(key);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+bool answered_ok(const Json& answer) {
+  auto found = answer.find("ok");
+  return found != answer.end() && found->is_boolean() && found->get<bool>();
+}
+
+Json result_of(const Json& answer) {
+  auto found = answer.find("result");
+  return found != answer.end() && found->is_object() ? *found : Json::object();
+}
+
+// The error diagnostics of an answer, each quoted, joined with "; "; warnings are left out.
+std::string joined_errors(const Json& answer) {
+  std::string out;
+  auto diagnostics = answer.find("diagnostics");
+  if (diagnostics == answer.end() || !diagnostics->is_array()) return out;
+  for (const auto& d : *diagnostics) {
+    if (text_at(d, "severity") != "error") continue;
+    if (!out.empty()) out += "; ";
+    out += debug_quoted(text_at(d, "message"));
+  }
+  return out;
+}
+
+// The sentence for an answer that is not "ok".
+std::string failure_sentence(const Json& answer, const std::string& pdf_standard) {
+  if (std::string error = text_at(answer, "error"); !error.empty()) return error;
+  std::string stage = text_at(answer, "stage");
+  std::string errors = joined_errors(answer);
+  if (errors.empty()) errors = "the typesetting engine failed without saying why";
+  if (!pdf_standard.empty() && stage == "standard") {
+    return "Cannot request " + standard_name(pdf_standard) + ": " + errors;
+  }
+  if (!pdf_standard.empty() && stage == "export") {
+    return "This book cannot be written as " + standard_name(pdf_standard) + ": " + errors;
+  }
+  return errors;
+}
+
+Json world_request(const TypstWorld& world, const fs::path& main_file) {
+  Json files = Json::object();
+  for (const auto& [name, file] : world.files) files[name] = tavlen::path_text(file);
+  Json fonts = Json::array();
+  for (const auto& path : world.font_paths) fonts.push_back(tavlen::path_text(path));
+  return Json{{"main", tavlen::path_text(main_file)}, {"files", files}, {"font_paths", fonts}};
+}
+
+std::string status_text(int status) {
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
+fs::path exe_dir() {
+  auto exe = platform::executable_path();
+  return exe ? exe->parent_path() : fs::path();
+}
+
+}  // namespace
+
+struct EngineHost::State {
+  HostSettings settings;
+  std::mutex mutex;         // one request at a time over the one pipe
+  std::atomic<int> pid{0};  // the running host, or 0
+  int to_host = -1;         // our end of the host's standard input
+  int from_host = -1;       // our end of the host's standard output
+  std::string pending;      // bytes read past the last whole line
+  uint64_t next_id = 1;
+  fs::path private_dir;  // made on first start, kept across restarts
+
+  Status start();
+  int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
+  bool alive();
+  Result<Json> request(Json message);
+  Status make_private_dir();
+  fs::path job_file(uint64_t job, const char* suffix) const {
+    return private_dir / ("job-" + std::to_string(job) + suffix);
+  }
+};
+
+Status EngineHost::State::make_private_dir() {
+  if (!private_dir.empty()) return {};
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "tavlen-engine-XXXXXX").string();
+  // mkdtemp makes the folder readable by its owner only (0700).
+  if (!mkdtemp(pattern.data())) {
+    return err("Cannot create a private folder for the typesetting engine in \"" +
+               tavlen::path_text(base) + "\": " + std::strerror(errno) + ".");
+  }
+  private_dir = pattern;
+  return {};
+}
+
+Status EngineHost::State::start() {
+  auto script = find_host_script(settings.host_script, exe_dir());
+  if (!script) return script.take_error();
+  if (auto made = make_private_dir(); !made) return made;
+
+  int input[2], output[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
+    return err(std::string("The typesetting engine cannot start: ") + std::strerror(errno) + ".");
+  }
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, output) != 0) {
+    int saved = errno;
+    close(input[0]);
+    close(input[1]);
+    return err(std::string("The typesetting engine cannot start: ") + std::strerror(saved) + ".");
+  }
+  // The host reads requests from input[1] as its standard input and writes answers to output[1]
+  // as its standard output; it inherits nothing else but standard error.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[1], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+
+  std::string script_text = script->string();
+  std::string dir_text = private_dir.string();
+  std::vector<char*> argv = {settings.node.data(), script_text.data(), dir_text.data(), nullptr};
+  pid_t child = 0;
+  int rc = posix_spawnp(&child, settings.node.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(input[1]);
+  close(output[1]);
+  if (rc != 0) {
+    close(input[0]);
+    close(output[0]);
+    return err("The typesetting engine cannot start: \"" + settings.node + "\" (Node.js) " +
+               (rc == ENOENT ? std::string("was not found") : std::strerror(rc)) + ".");
+  }
+  to_host = input[0];
+  from_host = output[0];
+  pending.clear();
+  pid = child;
+  applog::log(kLogTag, "engine host started (pid " + std::to_string(child) + ")");
+  return {};
+}
+
+int EngineHost::State::stop(std::chrono::milliseconds grace) {
+  if (to_host >= 0) close(to_host);
+  if (from_host >= 0) close(from_host);
+  to_host = from_host = -1;
+  pending.clear();
+  int status = 0;
+  pid_t child = pid.exchange(0);
+  if (child <= 0) return status;
+  // A host that closed its output is on its way out; waiting a moment keeps the reason it ended.
+  for (auto until = std::chrono::steady_clock::now() + grace;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) return status;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The host keeps nothing worth saving, and one that is busy would not read a polite request.
+  kill(child, SIGKILL);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Whether the host can still take a request: one that died since the last answer has closed its
+// standard output.
+bool EngineHost::State::alive() {
+  if (pid == 0) return false;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = recv(from_host, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      pending.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return false;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
+}
+
+Result<Json> EngineHost::State::request(Json message) {
+  if (pid != 0 && !alive()) {
+    int status = stop(std::chrono::seconds(2));
+    applog::log(kLogTag,
+                "engine host had stopped (" + status_text(status) + "); starting it again");
+  }
+  if (pid == 0) {
+    if (auto started = start(); !started) return started.take_error();
+  }
+
+  uint64_t id = next_id++;
+  message["id"] = id;
+  std::string line = message.dump() + "\n";
+  auto died = [&]() -> tavlen::Error {
+    int status = stop(std::chrono::seconds(2));
+    std::string how = status_text(status);
+    applog::log(kLogTag, "engine host stopped during a request (" + how + ")");
+    return err("The typesetting engine stopped unexpectedly (" + how +
+               "); it starts again with the next request.");
+  };
+
+  for (size_t sent = 0; sent < line.size();) {
+    ssize_t n = send(to_host, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return died();
+    sent += static_cast<size_t>(n);
+  }
+
+  auto deadline = std::chrono::steady_clock::now() + settings.timeout;
+  char buffer[65536];
+  for (;;) {
+    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      std::string answer_line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      Json answer = Json::parse(answer_line, nullptr, false);
+      if (answer.is_discarded() || !answer.is_object()) {
+        stop();
+        return err("The typesetting engine gave an answer that cannot be read.");
+      }
+      // An answer to an earlier request that was given up on is of no use any more.
+      if (auto found = answer.find("id"); found != answer.end() && *found == Json(id)) {
+        return answer;
+      }
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      stop();
+      applog::log(kLogTag, "engine host timed out and was stopped");
+      auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings.timeout).count();
+      return err("The typesetting engine did not answer within " + std::to_string(seconds) +
+                 (seconds == 1 ? " second" : " seconds") + " and was stopped.");
+    }
+    pollfd wait{from_host, POLLIN, 0};
+    int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    if (ready < 0 && errno != EINTR) return died();
+    if (ready <= 0) continue;
+    ssize_t n = recv(from_host, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return died();
+    pending.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+EngineHost::EngineHost(HostSettings settings) : state_(std::make_unique<State>()) {
+  state_->settings = std::move(settings);
+}
+
+EngineHost::~EngineHost() {
+  std::lock_guard lock(state_->mutex);
+  state_->stop();
+  if (!state_->private_dir.empty()) {
+    std::error_code ec;
+    fs::remove_all(state_->private_dir, ec);
+  }
+}
+
+int EngineHost::host_pid() const { return state_->pid; }
+
+Status EngineHost::ping() {
+  std::lock_guard lock(state_->mutex);
+  auto answer = state_->request(Json{{"op", "ping"}});
+  if (!answer) return answer.take_error();
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
+  return {};
+}
+
+Result<CompileOutput> EngineHost::compile(const CompileOptions& options) {
+  std::lock_guard lock(state_->mutex);
+  State& s = *state_;
+  if (auto made = s.make_private_dir(); !made) return made.take_error();
+  uint64_t job = s.next_id;
+  fs::path main_file = s.job_file(job, ".typ");
+  fs::path output = s.job_file(job, options.format == OutputFormat::pdf ? ".pdf" : ".svg");
+  struct Cleanup {
+    fs::path a, b;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove(a, ec);
+      fs::remove(b, ec);
+    }
+  } cleanup{main_file, output};
+
+  if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
+    return written.take_error();
+  }
+  Json message = world_request(options.world, main_file);
+  message["op"] = "typst.compile";
+  message["format"] = options.format == OutputFormat::pdf ? "pdf" : "svg";
+  if (!options.pdf_standard.empty()) message["pdf_standard"] = options.pdf_standard;
+  message["output"] = tavlen::path_text(output);
+
+  auto answer = s.request(std::move(message));
+  if (!answer) return answer.take_error();
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, options.pdf_standard));
+  auto bytes = tavlen::read_file(output);
+  if (!bytes) return bytes.take_error();
+  Json pages = result_of(*answer)["page_count"];
+  return CompileOutput{std::move(*bytes), pages.is_number_integer() ? pages.get<int>() : 0};
+}
+
+Result<Json> EngineHost::query(const QueryOptions& options) {
+  std::lock_guard lock(state_->mutex);
+  State& s = *state_;
+  if (auto made = s.make_private_dir(); !made) return made.take_error();
+  fs::path main_file = s.job_file(s.next_id, ".typ");
+  struct Cleanup {
+    fs::path a;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove(a, ec);
+    }
+  } cleanup{main_file};
+
+  if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
+    return written.take_error();
+  }
+  Json message = world_request(options.world, main_file);
+  message["op"] = "typst.query";
+  message["selector"] = options.selector;
+  if (!options.field.empty()) message["field"] = options.field;
+
+  auto answer = s.request(std::move(message));
+  if (!answer) return answer.take_error();
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
+  return result_of(*answer)["value"];
+}
+
+EngineHost& shared_host() {
+  static EngineHost host;
+  return host;
+}
+
+Result<fs::path> find_host_script(const fs::path& explicit_path, const fs::path& exe_dir) {
+  std::error_code ec;
+  if (!explicit_path.empty()) {
+    if (fs::is_regular_file(explicit_path, ec)) return explicit_path;
+    return err("The typesetting engine's host program \"" + tavlen::path_text(explicit_path) +
+               "\" does not exist.");
+  }
+  std::vector<fs::path> candidates;
+  if (!exe_dir.empty()) {
+    candidates.push_back(exe_dir / "engine" / "host.mjs");
+    candidates.push_back(exe_dir / ".." / "share" / "tavlen" / "engine" / "host.mjs");
+  }
+#ifdef TAVLEN_ENGINE_SOURCE_DIR
+  candidates.push_back(fs::path(TAVLEN_ENGINE_SOURCE_DIR) / "host.mjs");
+#endif
+  for (const auto& candidate : candidates) {
+    if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal();
+  }
+  return err(
+      "The typesetting engine is missing: engine/host.mjs is neither beside the program "
+      "nor in its install or source folder.");
+}
+
+}  // namespace engine

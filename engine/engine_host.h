@@ -1,0 +1,97 @@
+// Engine host client: runs the Node.js engine host (engine/host.mjs) as a child process and asks it
+// to typeset Typst sources to PDF or SVG and to query typeset documents.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json.h"
+#include "result.h"
+
+namespace engine {
+
+// Everything a Typst document can see: its source, the files it may read and the fonts.
+struct TypstWorld {
+  std::string source;  // the main Typst source text
+  // Files the source may read, by the path it names them with ("/pictures/cover.png"; relative
+  // paths count from the root) -> the file on disk. No other file on the disk is readable.
+  std::map<std::string, std::filesystem::path> files;
+  // Font files or folders (searched recursively), in addition to the engine's own fonts and the
+  // fonts installed on the system.
+  std::vector<std::filesystem::path> font_paths;
+};
+
+enum class OutputFormat {
+  pdf,  // "pdf"
+  svg,  // "svg": every page in one SVG document, one below the other
+};
+
+struct CompileOptions {
+  TypstWorld world;                         // what to typeset
+  OutputFormat format = OutputFormat::pdf;  // what to write
+  std::string pdf_standard;                 // a PDF standard such as "a-2b"; empty for plain PDF
+};
+
+struct CompileOutput {
+  std::string bytes;   // the PDF or SVG document
+  int page_count = 0;  // pages of the typeset document
+};
+
+struct QueryOptions {
+  TypstWorld world;      // what to typeset
+  std::string selector;  // a Typst selector: "<label>", "heading", "metadata"...
+  std::string field;     // a field to take from each match ("value"); empty for whole elements
+};
+
+struct HostSettings {
+  // The host program; empty to look beside the executable, then in the source tree.
+  std::filesystem::path host_script;
+  // The Node.js program, a path or a name looked up on PATH.
+  std::string node = "node";
+  // The longest wait for one answer; a host that takes longer is stopped.
+  std::chrono::milliseconds timeout = std::chrono::minutes(5);
+};
+
+// One engine host process, started on the first request and started again after it died. Requests
+// from several threads are answered one at a time.
+class EngineHost {
+ public:
+  explicit EngineHost(HostSettings settings = {});
+  ~EngineHost();  // stops the host and removes its private folder
+  EngineHost(const EngineHost&) = delete;
+  EngineHost& operator=(const EngineHost&) = delete;
+
+  // Starts the host when it is not running and checks that it answers.
+  tavlen::Status ping();
+
+  // Typesets a document. A document with errors answers the engine's error messages, each in
+  // double quotes, joined with "; " (warnings are dropped). Under a PDF standard, a refused
+  // standard answers "Cannot request {standard}: {reason}" and a document that breaks it
+  // "This book cannot be written as {standard}: {messages}", the standard named as "A_2b".
+  tavlen::Result<CompileOutput> compile(const CompileOptions& options);
+
+  // Typesets a document and answers the matching elements (or their field) as a JSON list.
+  tavlen::Result<tavlen::Json> query(const QueryOptions& options);
+
+  // The running host's process id, or 0 when none runs.
+  int host_pid() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The application's one engine host.
+EngineHost& shared_host();
+
+// Where the host program is: `explicit_path` when given, else "engine/host.mjs" in `exe_dir`, else
+// "../share/tavlen/engine/host.mjs" from `exe_dir` (an installed layout), else the source tree.
+// The packages it needs sit in "node_modules" beside it in each layout.
+tavlen::Result<std::filesystem::path> find_host_script(const std::filesystem::path& explicit_path,
+                                                       const std::filesystem::path& exe_dir);
+
+}  // namespace engine

@@ -1,0 +1,2 @@
+// A host that ends before answering anything.
+process.exit(3);

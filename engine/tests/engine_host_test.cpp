@@ -1,0 +1,283 @@
+// The engine host client against the real Node.js host: typesetting, errors, queries and restarts.
+#include "engine_host.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <qpdf/QPDF.hh>
+#include <sstream>
+#include <thread>
+
+#include "atomic_file.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+
+TypstWorld world_of(std::string source, std::map<std::string, fs::path> files = {}) {
+  return TypstWorld{std::move(source), std::move(files), {kDejaVu}};
+}
+
+CompileOptions job(TypstWorld world, OutputFormat format = OutputFormat::pdf,
+                   std::string standard = "") {
+  return CompileOptions{std::move(world), format, std::move(standard)};
+}
+
+const char* kTwoPages =
+    "#set text(font: \"DejaVu Sans\")\n= One\nFirst page.\n#pagebreak()\n= Two\n";
+
+// Long enough (tens of seconds) that the host is surely still busy when the test acts.
+const char* kSlow = "#let s = 0\n#for i in range(10000) { for j in range(10000) { s += 1 } }\n#s";
+
+size_t pdf_pages(const std::string& bytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("output.pdf", bytes.data(), bytes.size());
+  return pdf.getAllPages().size();
+}
+
+// One field of /proc/<pid>/stat after the command name: 11 and 12 are the CPU ticks.
+std::string proc_stat_field(int pid, int field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = line.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream rest(line.substr(close + 2));
+  std::string value;
+  for (int i = 0; i <= field && (rest >> value); ++i) {
+  }
+  return value;
+}
+
+long cpu_ticks(int pid) {
+  std::string user = proc_stat_field(pid, 11), system = proc_stat_field(pid, 12);
+  return user.empty() ? -1 : std::stol(user) + std::stol(system);
+}
+
+void wait_for(const std::function<bool()>& condition) {
+  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("engine-test-" + std::to_string(getpid()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(EngineHost, TwoPagesTypesetToEachFormat) {
+  EngineHost host;
+  struct Case {
+    OutputFormat format;
+    const char* standard;
+  } cases[] = {{OutputFormat::pdf, ""}, {OutputFormat::pdf, "a-2b"}, {OutputFormat::svg, ""}};
+  for (const auto& c : cases) {
+    auto out = host.compile(job(world_of(kTwoPages), c.format, c.standard));
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(out->page_count, 2);
+    if (c.format == OutputFormat::pdf) {
+      EXPECT_EQ(pdf_pages(out->bytes), 2u) << c.standard;
+      EXPECT_EQ(out->bytes.find("pdfaid") != std::string::npos, *c.standard != '\0');
+    } else {
+      EXPECT_EQ(out->bytes.rfind("<svg", 0), 0u);
+    }
+  }
+}
+
+TEST(EngineHost, EngineErrorsBecomeOneSentence) {
+  EngineHost host;
+  struct Case {
+    const char* source;
+    const char* standard;
+    const char* expected;
+  } cases[] = {
+      {"Hello\n#let x = (", "", "\"unclosed delimiter\""},
+      // The warning about the unknown font is dropped.
+      {"#text(font: \"No Such Font\")[a] #nothing", "", "\"unknown variable: nothing\""},
+      {"#let x = (\nWorld #nothing", "",
+       "\"unclosed delimiter\"; \"the character `#` is not valid in code\""},
+      {"#panic(\"a \\\"quoted\\\" word\")", "",
+       "\"panicked with: \\\"a \\\\\\\"quoted\\\\\\\" word\\\"\""},
+      // Only the files handed over are readable, whatever the disk holds.
+      {"#read(\"/etc/passwd\")", "", "\"file not found (searched at /etc/passwd)\""},
+      {"#set text(font: \"Libertinus Serif\", fallback: false)\n\u4e2d", "a-2b",
+       "This book cannot be written as A_2b: \"PDF/A-2b error: the text `\\\"\u4e2d\\\"` could "
+       "not be displayed with font `\\\"Libertinus Serif\\\"`\""},
+      {"Hello", "zz",
+       "Cannot request \"zz\": \"unknown variant `zz`, expected one of `1.4`, `1.5`, `1.6`, "
+       "`1.7`, `2.0`, `a-1b`, `a-1a`, `a-2b`, `a-2u`, `a-2a`, `a-3b`, `a-3u`, `a-3a`, `a-4`, "
+       "`a-4f`, `a-4e`, `ua-1`\""},
+  };
+  for (const auto& c : cases) {
+    auto out = host.compile(job(world_of(c.source), OutputFormat::pdf, c.standard));
+    ASSERT_FALSE(out.ok()) << c.source;
+    EXPECT_EQ(out.error(), c.expected);
+  }
+}
+
+TEST(EngineHost, DocumentsReadTheirFilesAndAnswerQueries) {
+  TempDir dir;
+  ASSERT_TRUE(tavlen::write_file_atomic(dir.path / "one.typ",
+                                        "= Chapter one\n#metadata(\"from chapter\") <found>\n"));
+  ASSERT_TRUE(tavlen::write_file_atomic(
+      dir.path / "dot.svg",
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" "
+      "height=\"4\"/></svg>"));
+  auto world = world_of(
+      "#include \"/chapters/one.typ\"\n#image(\"pictures/dot.svg\")\n",
+      {{"/chapters/one.typ", dir.path / "one.typ"}, {"pictures/dot.svg", dir.path / "dot.svg"}});
+  EngineHost host;
+  auto pdf = host.compile(job(world));
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  EXPECT_EQ(pdf_pages(pdf->bytes), 1u);
+
+  auto values = host.query({world, "<found>", "value"});
+  ASSERT_TRUE(values.ok()) << values.error();
+  EXPECT_EQ(*values, tavlen::Json::array({"from chapter"}));
+  auto headings = host.query({world, "heading", ""});
+  ASSERT_TRUE(headings.ok()) << headings.error();
+  ASSERT_EQ(headings->size(), 1u);
+  EXPECT_EQ((*headings)[0]["func"], "heading");
+
+  auto bad = host.query({world, "((", ""});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.error().find("cannot answer the query \"((\""), std::string::npos) << bad.error();
+  world.files.clear();
+  auto missing = host.query({world, "<found>", "value"});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "\"file not found (searched at /chapters/one.typ)\"");
+}
+
+TEST(EngineHost, RequestsFromSeveralThreadsAreAllAnswered) {
+  EngineHost host;
+  std::vector<std::thread> threads;
+  std::vector<int> pages(4, -1);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    threads.emplace_back([&, i] {
+      std::string source = "Page";
+      for (size_t p = 0; p < i; ++p) source += " #pagebreak() Page";
+      auto out = host.compile(job(world_of(source)));
+      pages[i] = out ? pdf_pages(out->bytes) : 0;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(EngineHost, KilledBetweenRequestsStartsAgain) {
+  EngineHost host;
+  ASSERT_TRUE(host.compile(job(world_of(kTwoPages))).ok());
+  int first = host.host_pid();
+  ASSERT_GT(first, 0);
+  kill(first, SIGKILL);
+  // Nothing reaps the host before the next request. Its pipes are closed once every thread of it
+  // has ended, which leaves a zombie with one thread.
+  wait_for([&] {
+    std::ifstream in("/proc/" + std::to_string(first) + "/status");
+    std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return status.find("State:\tZ") != std::string::npos &&
+           status.find("Threads:\t1\n") != std::string::npos;
+  });
+  auto out = host.compile(job(world_of(kTwoPages)));
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(pdf_pages(out->bytes), 2u);
+  EXPECT_NE(host.host_pid(), first);
+}
+
+TEST(EngineHost, KilledWhileWorkingFailsThatRequestOnly) {
+  EngineHost host;
+  ASSERT_TRUE(host.ping().ok());
+  int pid = host.host_pid();
+  long idle = cpu_ticks(pid);
+  std::atomic<bool> answered = false;
+  std::thread killer([&] {
+    // A fifth of a second of computing means the slow document is being typeset.
+    wait_for([&] { return answered || cpu_ticks(pid) < 0 || cpu_ticks(pid) > idle + 20; });
+    kill(pid, SIGKILL);
+  });
+  auto slow = host.compile(job(world_of(kSlow)));
+  answered = true;
+  killer.join();
+  ASSERT_FALSE(slow.ok());
+  EXPECT_EQ(slow.error(),
+            "The typesetting engine stopped unexpectedly (signal 9); it starts again with the "
+            "next request.");
+  auto out = host.compile(job(world_of(kTwoPages)));
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(pdf_pages(out->bytes), 2u);
+}
+
+TEST(EngineHost, TimeOutStopsTheHost) {
+  HostSettings settings;
+  settings.timeout = std::chrono::seconds(1);
+  EngineHost host(settings);
+  auto slow = host.compile(job(world_of(kSlow)));
+  ASSERT_FALSE(slow.ok());
+  EXPECT_EQ(slow.error(), "The typesetting engine did not answer within 1 second and was stopped.");
+  // The next request starts a new host, as after a host that died.
+  EXPECT_EQ(host.host_pid(), 0);
+}
+
+TEST(EngineHost, BrokenHostsAreSentences) {
+  fs::path data = TAVLEN_TEST_DATA;
+  struct Case {
+    std::string node;
+    fs::path script;
+    const char* expected;
+  } cases[] = {
+      {"/nonexistent/node", "",
+       "The typesetting engine cannot start: \"/nonexistent/node\" (Node.js) was not found."},
+      {"node", "/nonexistent/host.mjs",
+       "The typesetting engine's host program \"/nonexistent/host.mjs\" does not exist."},
+      {"node", data / "exits_at_once.mjs",
+       "The typesetting engine stopped unexpectedly (exit code 3); it starts again with the next "
+       "request."},
+      {"node", data / "answers_garbage.mjs",
+       "The typesetting engine gave an answer that cannot be read."},
+  };
+  for (const auto& c : cases) {
+    HostSettings settings;
+    settings.node = c.node;
+    settings.host_script = c.script;
+    EngineHost host(settings);
+    auto pong = host.ping();
+    ASSERT_FALSE(pong.ok()) << c.script;
+    EXPECT_EQ(pong.error(), c.expected);
+  }
+}
+
+TEST(FindHostScript, ExplicitThenBesideTheProgramThenInstalledThenSource) {
+  TempDir dir;
+  auto touch = [&](const fs::path& relative) {
+    fs::create_directories((dir.path / relative).parent_path());
+    std::ofstream(dir.path / relative) << "";
+    return dir.path / relative;
+  };
+  fs::path explicit_script = touch("elsewhere/host.mjs");
+  fs::path beside = touch("build/engine/host.mjs");
+  touch("prefix/share/tavlen/engine/host.mjs");
+  fs::create_directories(dir.path / "prefix/bin");
+  fs::path source = fs::path(TAVLEN_SOURCE_DIR) / "engine" / "host.mjs";
+
+  struct Case {
+    fs::path explicit_path, exe_dir, expected;
+  } cases[] = {
+      {explicit_script, dir.path / "build", explicit_script},
+      {"", dir.path / "build", beside},
+      {"", dir.path / "prefix/bin", dir.path / "prefix/share/tavlen/engine/host.mjs"},
+      {"", dir.path / "nowhere", source},
+      {"", "", source},
+  };
+  for (const auto& c : cases) {
+    auto found = find_host_script(c.explicit_path, c.exe_dir);
+    ASSERT_TRUE(found.ok()) << found.error();
+    EXPECT_EQ(fs::weakly_canonical(*found), fs::weakly_canonical(c.expected)) << c.exe_dir;
+  }
+}
