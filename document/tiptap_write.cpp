@@ -1,0 +1,248 @@
+// Writing rich texts: the compact writer of documents and nodes, and of generic JSON values.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "json_text.h"
+#include "text.h"
+#include "tiptap.h"
+
+namespace tiptap {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+struct EscapeTable {
+  bool escape[256];
+  constexpr EscapeTable() : escape() {
+    for (int c = 0; c < 256; ++c) escape[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+  }
+};
+constexpr EscapeTable kEscape;
+
+// Appends the body of a JSON string: only the quotation mark, the reverse solidus and control
+// characters are escaped; other characters go out as UTF-8. Bytes that are not valid UTF-8
+// (possible only in records built by hand) become U+FFFD so the output stays valid JSON.
+void append_string_body(std::string& out, std::string_view text) {
+  size_t i = 0, n = text.size();
+  bool checked_utf8 = false;
+  while (i < n) {
+    size_t run = i;
+    while (i < n && !kEscape.escape[static_cast<unsigned char>(text[i])]) ++i;
+    out.append(text.data() + run, i - run);
+    if (i == n) break;
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      if (!checked_utf8) {
+        if (!tavlen::is_valid_utf8(text.substr(i))) {
+          append_string_body(out, tavlen::utf8_lossy(text.substr(i)));
+          return;
+        }
+        checked_utf8 = true;
+      }
+      size_t start = i;
+      while (i < n && static_cast<unsigned char>(text[i]) >= 0x80) ++i;
+      out.append(text.data() + start, i - start);
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(escape, 6);
+      }
+    }
+  }
+}
+
+void append_string(std::string& out, std::string_view text) {
+  out += '"';
+  append_string_body(out, text);
+  out += '"';
+}
+
+void append_double(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buffer[40];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string_view digits(buffer, static_cast<size_t>(result.ptr - buffer));
+  out += digits;
+  // A number read with a fraction or exponent keeps one when written.
+  if (digits.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+void append_attrs(std::string& out, const Attrs& attrs) {
+  out += '{';
+  bool first = true;
+  for (const auto& [name, value] : attrs) {
+    if (!first) out += ',';
+    first = false;
+    append_string(out, name);
+    out += ':';
+    append_json(out, value);
+  }
+  out += '}';
+}
+
+void append_mark(std::string& out, const TiptapMark& mark) {
+  out += "{\"type\":";
+  append_string(out, mark.type);
+  if (!mark.attrs.empty()) {
+    out += ",\"attrs\":";
+    append_attrs(out, mark.attrs);
+  }
+  out += '}';
+}
+
+void append_node(std::string& out, const TiptapNode& node) {
+  out += "{\"type\":";
+  append_string(out, node.type);
+  if (node.text) {
+    out += ",\"text\":";
+    append_string(out, *node.text);
+  }
+  if (!node.attrs.empty()) {
+    out += ",\"attrs\":";
+    append_attrs(out, node.attrs);
+  }
+  if (!node.content.empty()) {
+    out += ",\"content\":[";
+    bool first = true;
+    for (const auto& child : node.content) {
+      if (!first) out += ',';
+      first = false;
+      append_node(out, child);
+    }
+    out += ']';
+  }
+  if (!node.marks.empty()) {
+    out += ",\"marks\":[";
+    bool first = true;
+    for (const auto& mark : node.marks) {
+      if (!first) out += ',';
+      first = false;
+      append_mark(out, mark);
+    }
+    out += ']';
+  }
+  out += '}';
+}
+
+Json attrs_value(const Attrs& attrs) {
+  Json object(Json::value_t::object);
+  for (const auto& [name, value] : attrs) object[name] = value;
+  return object;
+}
+
+}  // namespace
+
+void append_json(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [name, member] : value.get_ref<const Json::object_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        append_string(out, name);
+        out += ':';
+        append_json(out, member);
+      }
+      out += '}';
+      break;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : value.get_ref<const Json::array_t&>()) {
+        if (!first) out += ',';
+        first = false;
+        append_json(out, item);
+      }
+      out += ']';
+      break;
+    }
+    case Json::value_t::string:
+      append_string(out, value.get_ref<const std::string&>());
+      break;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      break;
+    case Json::value_t::number_integer: {
+      char buffer[24];
+      auto result = std::to_chars(buffer, buffer + sizeof buffer, value.get<int64_t>());
+      out.append(buffer, result.ptr);
+      break;
+    }
+    case Json::value_t::number_unsigned: {
+      char buffer[24];
+      auto result = std::to_chars(buffer, buffer + sizeof buffer, value.get<uint64_t>());
+      out.append(buffer, result.ptr);
+      break;
+    }
+    case Json::value_t::number_float:
+      append_double(out, value.get<double>());
+      break;
+    default:  // null, and the binary and discarded kinds that JSON text cannot hold
+      out += "null";
+      break;
+  }
+}
+
+std::string write_json(const Json& value) {
+  std::string out;
+  append_json(out, value);
+  return out;
+}
+
+std::string TiptapDoc::to_json() const {
+  std::string out;
+  out.reserve(64 + content.size() * 96);
+  out += "{\"type\":";
+  append_string(out, type);
+  out += ",\"content\":[";
+  bool first = true;
+  for (const auto& node : content) {
+    if (!first) out += ',';
+    first = false;
+    append_node(out, node);
+  }
+  out += "]}";
+  return out;
+}
+
+Json TiptapNode::to_json_value() const {
+  Json object(Json::value_t::object);
+  object["type"] = type;
+  if (text) object["text"] = *text;
+  if (!attrs.empty()) object["attrs"] = attrs_value(attrs);
+  if (!content.empty()) {
+    Json children(Json::value_t::array);
+    for (const auto& child : content) children.push_back(child.to_json_value());
+    object["content"] = std::move(children);
+  }
+  if (!marks.empty()) {
+    Json list(Json::value_t::array);
+    for (const auto& mark : marks) {
+      Json entry(Json::value_t::object);
+      entry["type"] = mark.type;
+      if (!mark.attrs.empty()) entry["attrs"] = attrs_value(mark.attrs);
+      list.push_back(std::move(entry));
+    }
+    object["marks"] = std::move(list);
+  }
+  return object;
+}
+
+}  // namespace tiptap
