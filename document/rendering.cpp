@@ -267,11 +267,12 @@ void TiptapNode::append_plain_text(std::string& out) const {
       out += '\n';
     }
   } else if (type == "subheading" || type == "attributionBlock") {
-    // The editor's form holds the text directly: one line.
-    if (!content.empty()) {
-      collect_text(out);
-      out += '\n';
-    }
+    // The editor's form holds the text directly: one line, trimmed like the Markdown heading.
+    std::string text = collected(*this);
+    std::string_view line = trim_white_space(text);
+    if (line.empty()) return;
+    out += line;
+    out += '\n';
   } else if (type == "bulletList") {
     for (const auto& child : content) {
       if (child.type != "listItem") continue;

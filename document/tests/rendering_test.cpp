@@ -1,0 +1,139 @@
+// Plain-text and Markdown renderings of every node and mark kind, the collected text and the
+// footnotes of a Markdown export.
+#include <gtest/gtest.h>
+
+#include "tiptap.h"
+
+using namespace tiptap;
+
+namespace {
+
+TiptapDoc doc_of(const std::string& blocks) {
+  auto doc = TiptapDoc::parse_strict(R"({"type":"doc","content":[)" + blocks + "]}");
+  EXPECT_TRUE(doc.ok()) << blocks << ": " << (doc.ok() ? "" : doc.error());
+  return doc.ok() ? *doc : TiptapDoc{};
+}
+
+const std::string A = R"({"type":"paragraph","content":[{"type":"text","text":"A"}]})";
+const std::string B = R"({"type":"paragraph","content":[{"type":"text","text":"B"}]})";
+
+std::string run(const std::string& text, const std::string& marks) {
+  return R"({"type":"text","text":")" + text + R"(","marks":[)" + marks + "]}";
+}
+
+std::string para(const std::string& inlines) { return R"({"type":"paragraph","content":[)" + inlines + "]}"; }
+
+std::string note(const std::string& words) {
+  return R"({"type":"footnoteRef","attrs":{"noteContent":"{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":[{\"type\":\"text\",\"text\":\")" +
+         words + R"(\"}]}]}"}})";
+}
+
+}  // namespace
+
+TEST(Rendering, EveryBlockInMarkdownAndPlainText) {
+  const std::string item_one = R"({"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"one","marks":[{"type":"bold"}]}]},{"type":"paragraph","content":[{"type":"text","text":"two"}]}]})";
+  const std::string item_x = R"({"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"x"}]}]})";
+  struct Case {
+    const char* name;
+    std::string blocks;
+    std::string markdown;
+    std::string plain;
+  } cases[] = {
+      {"no blocks", "", "", ""},
+      {"only empty blocks", R"({"type":"image"},{"type":"unknownThing"})", "", ""},
+      {"two paragraphs", A + "," + B, "A\n\nB", "A\n\nB"},
+      {"empty paragraph between", A + R"(,{"type":"paragraph"},)" + B, "A\n\n\nB", "A\n\n\nB"},
+      {"heading levels",
+       R"({"type":"heading","attrs":{"level":9},"content":[{"type":"text","text":"H"}]},{"type":"heading","content":[{"type":"text","text":"G"}]},{"type":"heading","attrs":{"level":2.0},"content":[{"type":"text","text":"F"}]},{"type":"heading","attrs":{"level":3},"content":[{"type":"text","text":"E"}]})",
+       "###### H\n\n# G\n\n# F\n\n### E", "H\n\nG\n\nF\n\nE"},
+      {"subheading holding text", R"({"type":"subheading","attrs":{"level":3},"content":[{"type":"text","text":" Sub "}]})",
+       "#### Sub", "Sub"},
+      {"subheading holding paragraphs",
+       R"({"type":"subheading","content":[)" + A + R"(,{"type":"paragraph","content":[{"type":"text","text":"  "}]},)" + B + "]}",
+       "#### A\n#### B", "A\n  \nB"},
+      {"blockquote with a paragraph and a list",
+       R"({"type":"blockquote","content":[)" + A + R"(,{"type":"bulletList","content":[)" + item_x + "," + item_x + "]}]}",
+       "> A\n> - x\n> - x", "A\n- x \n- x"},
+      {"nested blockquote", R"({"type":"blockquote","content":[{"type":"blockquote","content":[)" + A + "]}]}",
+       "> > A", "A"},
+      {"inset, note and attribution in paragraphs",
+       R"({"type":"insetBlock","content":[)" + A + R"(]},{"type":"writtenNote","content":[)" + B +
+           R"(]},{"type":"attributionBlock","content":[)" + A + "]}",
+       "> A\n\n> B\n\n> A", "A\n\nB\n\nA"},
+      {"attribution holding text", R"({"type":"attributionBlock","content":[{"type":"text","text":"Ann"}]})",
+       "> Ann", "Ann"},
+      {"verse", R"({"type":"verseBlock","content":[)" + A + "," + B + "]}", "A  \nB", "A\nB"},
+      {"bullet list with a two-paragraph item",
+       R"({"type":"bulletList","content":[)" + item_one + R"(,{"type":"paragraph"}]})", "- onetwo", "- one two"},
+      {"ordered list numbers by position",
+       R"({"type":"orderedList","attrs":{"start":5},"content":[)" + item_x + R"(,{"type":"paragraph"},)" + item_x + "]}",
+       "1. x\n3. x", "1. x \n3. x"},
+      {"conversation", R"({"type":"conversation","content":[{"type":"conversationMessage","attrs":{"speakerName":"Ann"},"content":[{"type":"text","text":"Hi"}]},{"type":"conversationMessage"}]})",
+       "Hi", "Hi"},
+      {"scene breaks", A + R"(,{"type":"horizontalRule"},{"type":"sceneBreak"},)" + B,
+       "A\n\n---\n\n---\n\nB", "A\n\n* * *\n\n* * *\n\nB"},
+      {"pictures", R"({"type":"image","attrs":{"src":"p.png","alt":"Alt"}},{"type":"image","attrs":{"src":"q.png","alt":null}},{"type":"image","attrs":{"alt":"x"}})",
+       "![Alt](p.png)\n\n![](q.png)", ""},
+      {"unknown block", R"({"type":"codeBlock","content":[{"type":"text","text":"  code  "}]})", "code", "code"},
+      {"hard break", para(R"({"type":"text","text":"one"},{"type":"hardBreak"},{"type":"text","text":"two"})"),
+       "one  \ntwo", "onetwo"},
+      {"punctuation is not escaped", para(R"({"type":"text","text":"*a* #b [c]"})"), "*a* #b [c]", "*a* #b [c]"},
+      {"trailing and leading white space", para(R"({"type":"text","text":"  x \u00a0"})"), "  x", "  x"},
+      {"footnote outside a collection writes nothing", para(R"({"type":"text","text":"a"},)" + note("n")), "a", "a"},
+  };
+  for (const auto& c : cases) {
+    TiptapDoc doc = doc_of(c.blocks);
+    EXPECT_EQ(doc.to_markdown(), c.markdown) << c.name;
+    EXPECT_EQ(doc.to_plain_text(), c.plain) << c.name;
+  }
+}
+
+TEST(Rendering, MarksInMarkdown) {
+  struct Case {
+    std::string marks;
+    std::string markdown;
+  } cases[] = {
+      {"", "t"},
+      {R"({"type":"bold"})", "**t**"},
+      {R"({"type":"italic"})", "_t_"},
+      {R"({"type":"bold"},{"type":"italic"})", "***t***"},
+      {R"({"type":"boldItalic"})", "***t***"},
+      {R"({"type":"strike"})", "~~t~~"},
+      {R"({"type":"strikethrough"})", "~~t~~"},
+      {R"({"type":"link","attrs":{"href":"u"}},{"type":"italic"},{"type":"bold"})", "[***t***](u)"},
+      {R"({"type":"bold"},{"type":"strike"},{"type":"link","attrs":{"href":"u"}})", "[**~~t~~**](u)"},
+      {R"({"type":"link","attrs":{"href":""}})", "[t]()"},
+      {R"({"type":"link","attrs":{"href":null}},{"type":"link","attrs":{"href":"v"}})", "t"},
+      {R"({"type":"underline"},{"type":"color","attrs":{"color":"red"}},{"type":"comment"},{"type":"pasted"},{"type":"lang"})", "t"},
+  };
+  for (const auto& c : cases) {
+    TiptapDoc doc = doc_of(para(run("t", c.marks)));
+    EXPECT_EQ(doc.to_markdown(), c.markdown) << c.marks;
+    EXPECT_EQ(doc.to_plain_text(), "t") << c.marks;
+  }
+}
+
+TEST(Rendering, InlineLeavesAndCollectedText) {
+  TiptapDoc doc = doc_of(para(
+      R"({"type":"text","text":"a"},{"type":"citationRef","attrs":{"label":"L"}},{"type":"indexMark"},{"type":"text"},{"type":"text","text":"b"})"));
+  EXPECT_EQ(doc.content[0].inlines_to_markdown(), "ab");
+  std::string collected;
+  doc_of(R"({"type":"blockquote","content":[)" + A + R"(,{"type":"image"},)" + B + "]}").content[0].collect_text(collected);
+  EXPECT_EQ(collected, "A B ");
+  EXPECT_EQ(TiptapNode::plain_text_of(doc_of(para(R"({"type":"text","text":"x"},{"type":"hardBreak"},{"type":"text","text":"y"})")).content[0].content), "xy");
+}
+
+TEST(Rendering, FootnotesNumberAcrossDocuments) {
+  TiptapDoc doc = doc_of(para(R"({"type":"text","text":"one"},)" + note("first  note") + R"(,{"type":"text","text":" two"},)" + note("second")) +
+                         R"(,{"type":"paragraph","content":[{"type":"footnoteRef","attrs":{"noteContent":"not json"}},{"type":"footnoteRef"}]})");
+  testing::internal::CaptureStderr();
+  auto [markdown, count] = doc.to_markdown_with_notes_from(3);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(markdown, "one[^4] two[^5]\n\n[^6][^7]\n\n[^4]: first note\n[^5]: second\n[^6]: \n[^7]:");
+  // The collection ends with the call.
+  EXPECT_EQ(doc.to_markdown(), "one two");
+  auto [plain, none] = doc_of(A).to_markdown_with_notes_from(9);
+  EXPECT_EQ(plain, "A");
+  EXPECT_EQ(none, 0u);
+}
