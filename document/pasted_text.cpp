@@ -110,18 +110,17 @@ bool store(Json& node) {
       auto marks = child.find("marks");
       if (marks != child.end() && marks->is_array()) {
         auto& list = marks->get_ref<Json::array_t&>();
+        auto is_pasted = [](const Json& mark) {
+          if (!mark.is_object()) return false;
+          auto type = mark.find("type");
+          return type != mark.end() && type->is_string() &&
+                 type->get_ref<const std::string&>() == "pasted";
+        };
         std::optional<uint64_t> found;
         bool not_last = false;
         size_t removed = 0;
-        std::vector<Json> kept;
         for (size_t k = 0; k < list.size(); ++k) {
-          const Json& mark = list[k];
-          bool pasted = mark.is_object() && mark.contains("type") && mark["type"].is_string() &&
-                        mark["type"].get_ref<const std::string&>() == "pasted";
-          if (!pasted) {
-            kept.push_back(std::move(list[k]));
-            continue;
-          }
+          if (!is_pasted(list[k])) continue;
           if (!found) {
             found = k;
             not_last = k + 1 != list.size();
@@ -130,7 +129,7 @@ bool store(Json& node) {
         }
         if (removed > 0) {
           changed = true;
-          list = std::move(kept);
+          list.erase(std::remove_if(list.begin(), list.end(), is_pasted), list.end());
           if (list.empty()) child.erase("marks");
           if (n > 0) {
             std::optional<uint64_t> index = not_last ? found : std::nullopt;
