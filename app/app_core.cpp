@@ -1,0 +1,20 @@
+// The one place that lists the subsystems' command registration functions.
+#include "app_core.h"
+
+#include "app_commands.h"
+#include "settings_commands.h"
+
+namespace app_core {
+
+void register_all_commands(registry::Registry& registry) {
+  config::register_commands(registry);        // global settings and theme files
+  app_commands::register_commands(registry);  // shell: links, paths, recent projects and books
+}
+
+std::unique_ptr<config::ConfigState> load_config_state() {
+  auto loaded = config::load_config();
+  return std::make_unique<config::ConfigState>(loaded.ok() ? std::move(*loaded)
+                                                           : config::Config());
+}
+
+}  // namespace app_core

@@ -1,0 +1,19 @@
+// What the windowed application and tavlen-cmd build alike: the one list of the subsystems'
+// command registrations and the settings record as the set-up step registers it.
+#pragma once
+
+#include <memory>
+
+#include "command_registry.h"
+#include "config.h"
+
+namespace app_core {
+
+// Registers every subsystem's commands that need no window. The window shell adds its own
+// window commands on top of these.
+void register_all_commands(registry::Registry& registry);
+
+// The settings file's record, or the defaults (without writing) when it cannot be loaded.
+std::unique_ptr<config::ConfigState> load_config_state();
+
+}  // namespace app_core

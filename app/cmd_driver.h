@@ -1,0 +1,37 @@
+// tavlen-cmd's loop: one JSON call per input line, one JSON answer line per call, and every
+// event the back end emits as a line of its own.
+#pragma once
+
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "app_handle.h"
+#include "command_registry.h"
+#include "json.h"
+
+namespace cmd_driver {
+
+// Writes whole lines to one stream from any thread. It must outlive every piece of work that may
+// still emit events.
+class LinePrinter {
+ public:
+  explicit LinePrinter(std::ostream& out) : out_(out) {}
+  // Writes the value as one compact JSON line (bytes that are not UTF-8 replaced).
+  void print(const tavlen::Json& line);
+  // An event sink for `AppHandle::events` that prints {"event": name, "payload": payload}.
+  decltype(registry::EventEmitter::sink) event_sink();
+
+ private:
+  std::mutex mutex_;
+  std::ostream& out_;
+};
+
+// Reads calls {"cmd": name, "args": {...}} (args may be left out) until the input ends. Each call
+// is dispatched as the window shell would, its answer awaited (a task's included) and printed as
+// {"ok": value} or {"error": "sentence"}; blank lines are skipped.
+void run_script(std::istream& in, LinePrinter& printer, const registry::Registry& commands,
+                registry::AppHandle& app);
+
+}  // namespace cmd_driver

@@ -1,0 +1,46 @@
+// tavlen-cmd: the back end without a window, driven by JSON lines on standard input. Test
+// support for black-box tests; it honours TAVLEN_CONFIG_DIR and XDG_DATA_HOME like the
+// application, so a test can keep it out of the real home folder.
+#include <cstdio>
+#include <iostream>
+
+#include "app_core.h"
+#include "app_paths.h"
+#include "app_state.h"
+#include "applog.h"
+#include "cmd_driver.h"
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    std::fprintf(stderr,
+                 "Usage: %s < calls.jsonl\n"
+                 "Reads one call per line, {\"cmd\": name, \"args\": {...}}, and prints one line "
+                 "per call, {\"ok\": value} or {\"error\": sentence}, and events as {\"event\": "
+                 "name, \"payload\": value}.\n",
+                 argv[0]);
+    return 2;
+  }
+  if (auto data_dir = app_paths::app_data_dir()) applog::init(*data_dir);
+
+  registry::TaskRuntime runtime;
+  cmd_driver::LinePrinter printer(std::cout);
+  registry::AppHandle app;
+  app.runtime = &runtime;
+  app.events.sink = printer.event_sink();
+
+  auto state = tavlen::AppState::create();
+  if (!state) {
+    std::fprintf(stderr, "Failed to init DB: %s\n", state.error().c_str());
+    return 101;
+  }
+  auto config_state = app_core::load_config_state();
+  app.app_state = state->get();
+  app.config_state = config_state.get();
+
+  registry::Registry commands;
+  app_core::register_all_commands(commands);
+  cmd_driver::run_script(std::cin, printer, commands, app);
+  // Background work that commands started (backups) finishes before the records go away.
+  runtime.join();
+  return 0;
+}

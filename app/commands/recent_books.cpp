@@ -1,0 +1,232 @@
+// Recent books: a read-only SQLite connection per book for its style and title page, and the
+// cover picture decoded, scaled and encoded as JPEG with libvips.
+#include "recent_books.h"
+
+#include <sqlite3.h>
+#include <vips/vips.h>
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "atomic_file.h"
+#include "digest.h"
+#include "picture_lookup.h"
+#include "project_path.h"
+#include "text.h"
+#include "white_space.h"
+
+namespace recent_covers {
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+void to_json(Json& json, const RecentBook& book) {
+  json = Json::object();
+  json["path"] = book.path;
+  json["title"] = book.title;
+  json["author"] = book.author;
+  json["cover"] = book.cover ? Json(*book.cover) : Json(nullptr);
+  json["source"] = book.source;
+}
+
+namespace {
+
+// Covers are at most 360 pixels high (and 720 wide when they are scaled at all).
+constexpr double kMaxHeight = 360.0;
+constexpr double kMaxWidth = 720.0;
+constexpr int kJpegQuality = 75;
+
+struct Candidate {
+  std::string stored_name;
+  const char* source;
+};
+
+// The file name without its last extension, of a path that may end in slashes.
+std::string default_title(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  fs::path name = fs::path(trimmed).filename();
+  if (name.empty() || name == "." || name == ".." || name == "/") return {};
+  return tavlen::utf8_lossy(name.stem().string());
+}
+
+struct Connection {
+  sqlite3* db = nullptr;
+  ~Connection() { sqlite3_close(db); }
+};
+
+struct Query {
+  sqlite3_stmt* stmt = nullptr;
+  ~Query() { sqlite3_finalize(stmt); }
+};
+
+// The first column of the first row of `sql` as text, or nothing.
+std::optional<std::string> first_text(sqlite3* db, const char* sql) {
+  Query q;
+  if (sqlite3_prepare_v2(db, sql, -1, &q.stmt, nullptr) != SQLITE_OK) return std::nullopt;
+  if (sqlite3_step(q.stmt) != SQLITE_ROW) return std::nullopt;
+  const unsigned char* text = sqlite3_column_text(q.stmt, 0);
+  if (!text) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(q.stmt, 0)));
+}
+
+// A text member of `object`, trimmed, when it is a text that is not blank.
+std::optional<std::string> trimmed_member(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  std::string_view trimmed = app_commands::trim_white_space(it->get_ref<const std::string&>());
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+void start_vips() {
+  static std::once_flag once;
+  std::call_once(once, [] { VIPS_INIT("tavlen"); });
+}
+
+struct VipsRef {
+  VipsImage* image = nullptr;
+  ~VipsRef() {
+    if (image) g_object_unref(image);
+  }
+  // Replaces the image by the result of one operation; false when the operation failed.
+  template <class Op>
+  bool apply(Op op) {
+    VipsImage* out = nullptr;
+    if (op(image, &out) != 0) return false;
+    g_object_unref(image);
+    image = out;
+    return true;
+  }
+};
+
+long round_half_away(double value) { return static_cast<long>(std::lround(value)); }
+
+// The picture as an opaque JPEG data URL, scaled down to the cover size; nothing when it cannot
+// be decoded or encoded.
+std::optional<std::string> cover_data_url(const fs::path& file) {
+  // Loaded from memory rather than by name: libvips would read "[...]" in a file name as loader
+  // options. The bytes must outlive the image, which decodes from them lazily.
+  auto bytes = tavlen::read_file(file);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  start_vips();
+  VipsRef pic;
+  pic.image = vips_image_new_from_buffer(bytes->data(), bytes->size(), "", nullptr);
+  if (!pic.image) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  int width = vips_image_get_width(pic.image);
+  int height = vips_image_get_height(pic.image);
+  if (height > kMaxHeight) {
+    double scale = std::min(kMaxWidth / width, kMaxHeight / height);
+    long new_width = std::max(1L, round_half_away(width * scale));
+    long new_height = std::max(1L, round_half_away(height * scale));
+    double hscale = static_cast<double>(new_width) / width;
+    double vscale = static_cast<double>(new_height) / height;
+    if (!pic.apply([&](VipsImage* in, VipsImage** out) {
+          return vips_resize(in, out, hscale, "vscale", vscale, nullptr);
+        })) {
+      vips_error_clear();
+      return std::nullopt;
+    }
+  }
+  // 8-bit RGB: grey becomes three bands, transparency is dropped, deeper samples are narrowed.
+  bool converted =
+      pic.apply([](VipsImage* in, VipsImage** out) {
+        return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+      }) &&
+      (vips_image_get_bands(pic.image) <= 3 || pic.apply([](VipsImage* in, VipsImage** out) {
+         return vips_extract_band(in, out, 0, "n", 3, nullptr);
+       })) &&
+      pic.apply([](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
+  if (!converted) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(pic.image, &buffer, &length, "Q", kJpegQuality, "strip", TRUE,
+                           nullptr) != 0) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  std::string jpeg(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  return "data:image/jpeg;base64," + tavlen::base64_encode(jpeg);
+}
+
+}  // namespace
+
+RecentBook read_recent_book(const std::string& path) {
+  RecentBook book;
+  book.path = path;
+  book.title = default_title(path);
+
+  auto project_file = app_commands::resolve_project_path(fs::path(path));
+  if (!project_file) return book;
+  std::error_code ec;
+  if (!fs::is_regular_file(*project_file, ec)) return book;
+
+  // Read-only, without creating, upgrading or claiming anything: another window may hold it.
+  Connection conn;
+  if (sqlite3_open_v2(project_file->c_str(), &conn.db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    return book;
+  }
+
+  std::vector<Candidate> candidates;
+  auto style_text =
+      first_text(conn.db, "SELECT value FROM project_metadata WHERE key = 'project_style'");
+  if (style_text) {
+    Json style = Json::parse(*style_text, nullptr, false);
+    if (style.is_object() && style.contains("book_metadata")) {
+      const Json& metadata = style["book_metadata"];
+      if (auto title = trimmed_member(metadata, "title")) book.title = *title;
+      if (auto author = trimmed_member(metadata, "author")) book.author = *author;
+      if (auto cover = trimmed_member(metadata, "cover_image_path")) {
+        candidates.push_back({*cover, "cover"});
+      }
+    }
+  }
+  // The first title page with a picture that is not directly in the Trash.
+  auto title_page = first_text(conn.db,
+                               "SELECT d.title_image_path FROM documents d "
+                               "LEFT JOIN documents p ON p.id = d.parent_id "
+                               "WHERE d.doc_type = 'title_page' "
+                               "AND COALESCE(d.title_image_path, '') <> '' "
+                               "AND (p.id IS NULL OR p.system_role IS NOT 'trash') "
+                               "ORDER BY d.position LIMIT 1");
+  if (title_page) candidates.push_back({*title_page, "title_page"});
+
+  fs::path folder = project_file->parent_path();
+  if (folder.empty()) folder = ".";
+  for (const auto& candidate : candidates) {
+    auto file = assets::resolve(folder, candidate.stored_name);
+    if (!file) continue;
+    if (auto url = cover_data_url(*file)) {
+      book.cover = std::move(*url);
+      book.source = candidate.source;
+      break;
+    }
+  }
+  return book;
+}
+
+std::vector<RecentBook> get_recent_books(const std::vector<std::string>& paths) {
+  try {
+    std::vector<RecentBook> books;
+    books.reserve(paths.size());
+    for (const auto& path : paths) books.push_back(read_recent_book(path));
+    return books;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace recent_covers

@@ -1,0 +1,46 @@
+// The recent-entry key, lower-cased through ICU's full, locale-independent case mapping.
+#include "same_book_path.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace same_book_path {
+
+namespace {
+
+bool ends_with_tavlen(std::string_view text) {
+  constexpr std::string_view suffix = ".tavlen";
+  if (text.size() < suffix.size()) return false;
+  std::string_view tail = text.substr(text.size() - suffix.size());
+  return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+}
+
+std::string lower_case(const std::string& text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+  unicode.toLower(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string key(std::string_view entry) {
+  std::string text(entry);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  if (ends_with_tavlen(text)) {
+    std::size_t slash = text.rfind('/');
+    if (slash != std::string::npos) text.resize(slash);
+  }
+  return lower_case(text);
+}
+
+bool same(std::string_view a, std::string_view b) { return key(a) == key(b); }
+
+}  // namespace same_book_path

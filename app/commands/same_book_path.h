@@ -1,0 +1,18 @@
+// Book identity of recent-project entries: a purely textual key under which two entries name
+// the same book. It touches no file, so a folder reached through a link counts as another book.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace same_book_path {
+
+// Backslashes become "/", trailing "/" are removed (never below one character), an entry that
+// ends in ".tavlen" (ASCII case ignored) is cut back to its folder, and the result is
+// lower-cased with the full Unicode mapping.
+std::string key(std::string_view entry);
+
+// True when both entries have the same key.
+bool same(std::string_view a, std::string_view b);
+
+}  // namespace same_book_path

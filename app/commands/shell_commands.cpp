@@ -1,0 +1,75 @@
+// The small shell commands: external addresses, the application data folder, the open file.
+#include "shell_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "app_paths.h"
+#include "platform.h"
+#include "text.h"
+#include "white_space.h"
+
+namespace app_commands {
+
+namespace {
+
+bool starts_with_ascii_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// The first `count` Unicode scalar values of valid UTF-8 text.
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == count) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+tavlen::Result<std::string> check_external_url(const std::string& url) {
+  std::string_view trimmed = trim_white_space(url);
+  for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
+    if (starts_with_ascii_ignoring_case(trimmed, scheme)) return std::string(trimmed);
+  }
+  std::string quoted(first_characters(tavlen::utf8_lossy(url), 80));
+  return tavlen::err("Tavlen only opens web links. This one points somewhere else: " + quoted);
+}
+
+tavlen::Status open_external_url(const std::string& url) {
+  auto checked = check_external_url(url);
+  if (!checked) return checked.take_error();
+  // The trimmed address begins with its scheme, so the opener can never read it as an option.
+  return platform::open_url_with_system(*checked);
+}
+
+tavlen::Result<std::string> get_app_data_dir() {
+  auto folder = app_paths::app_data_dir();
+  if (!folder) return folder.take_error();
+  return tavlen::path_text(*folder);
+}
+
+std::optional<std::string> get_current_file(tavlen::AppState& state) {
+  auto path = state.current_project_path();
+  if (!path) return std::nullopt;
+  return tavlen::path_text(*path);
+}
+
+tavlen::HttpOptions web_fetch_options() {
+  tavlen::HttpOptions options;
+  options.user_agent = "Mozilla/5.0 (compatible; Tavlen/1.0)";
+  options.connect_timeout = std::chrono::seconds(20);
+  options.total_timeout = std::chrono::seconds(120);
+  return options;
+}
+
+}  // namespace app_commands

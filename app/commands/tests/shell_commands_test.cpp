@@ -1,0 +1,165 @@
+// The small shell commands, the recent-entry key and resolving a chosen path to its project file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app_state.h"
+#include "project_path.h"
+#include "same_book_path.h"
+#include "shell_commands.h"
+#include "white_space.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    char pattern[] = "/tmp/tavlen-shell-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+void touch(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "x";
+}
+
+}  // namespace
+
+TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
+  const std::string file_address = "file:///" + std::string(192, 'a');  // 200 characters
+  const std::string refusal = "Tavlen only opens web links. This one points somewhere else: ";
+  struct Case {
+    std::string url;
+    bool accepted;
+    std::string expected;  // the address handed on, or the whole refusal
+  } cases[] = {
+      {"https://example.org/a?b=C", true, "https://example.org/a?b=C"},
+      {"HTTPS://EXAMPLE.ORG/Page", true, "HTTPS://EXAMPLE.ORG/Page"},
+      {"   http://example.org", true, "http://example.org"},
+      {"\t\nhttp://example.org/x \r\n", true, "http://example.org/x"},
+      {"\u00a0\u3000https://example.org\u2003", true, "https://example.org"},
+      {"mailto:", true, "mailto:"},
+      {"MailTo:ann@example.org", true, "MailTo:ann@example.org"},
+      {"http:/example.org", false, refusal + "http:/example.org"},
+      {"", false, refusal},
+      {"   ", false, refusal + "   "},
+      {"javascript:alert(1)", false, refusal + "javascript:alert(1)"},
+      {"-http://example.org", false, refusal + "-http://example.org"},
+      {"relative/page.html", false, refusal + "relative/page.html"},
+      {file_address, false, refusal + file_address.substr(0, 80)},
+      {std::string(100, 'x') + "\u00e9", false, refusal + std::string(80, 'x')},
+      {"\u00e9\u00e9\u00e9" + std::string(90, 'y'), false,
+       refusal + "\u00e9\u00e9\u00e9" + std::string(77, 'y')},
+  };
+  for (const auto& c : cases) {
+    auto checked = app_commands::check_external_url(c.url);
+    ASSERT_EQ(checked.ok(), c.accepted) << c.url;
+    EXPECT_EQ(c.accepted ? *checked : checked.error(), c.expected) << c.url;
+  }
+  // A refused address never reaches the opener.
+  EXPECT_EQ(app_commands::open_external_url("file:///etc/passwd").error(),
+            refusal + "file:///etc/passwd");
+}
+
+TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {"", ""},           {" \t a b \n", "a b"},   {"\u2028x\u2029", "x"},
+      {"\u200bx", "\u200bx"},  // a zero-width space is not white space
+      {"\xff ", "\xff"},  // a broken byte stops the trim without harm
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app_commands::trim_white_space(c.text), c.trimmed) << c.text;
+  }
+}
+
+TEST(ShellCommands, AppDataDirAndCurrentFile) {
+  TempFolder data;
+  ::setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+  auto folder = app_commands::get_app_data_dir();
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  EXPECT_EQ(*folder, (data.path / "com.tavlen.app").string());
+
+  auto state = tavlen::AppState::create();
+  ASSERT_TRUE(state.ok()) << state.error();
+  EXPECT_EQ(app_commands::get_current_file(**state), std::nullopt);
+  (*state)->pending_file = "/books/Wanted/Wanted.tavlen";  // asked for, but not open
+  EXPECT_EQ(app_commands::get_current_file(**state), std::nullopt);
+  (*state)->project_path = "/books/Novel/Novel.tavlen";
+  EXPECT_EQ(app_commands::get_current_file(**state), "/books/Novel/Novel.tavlen");
+  (*state)->project_path = fs::path("/books/\xff/B.tavlen");
+  EXPECT_EQ(app_commands::get_current_file(**state), "/books/\uFFFD/B.tavlen");
+}
+
+TEST(SameBookPath, KeysCompareBooksByText) {
+  struct Case {
+    const char* entry;
+    const char* key;
+  } cases[] = {
+      {"/Users/ann/Books/Novel/", "/users/ann/books/novel"},
+      {"/users/ann/books/novel", "/users/ann/books/novel"},
+      {"C:\\Books\\Novel\\Novel.TAVLEN", "c:/books/novel"},
+      {"/books/Novel/Novel.tavlen", "/books/novel"},
+      {"Novel.tavlen", "novel.tavlen"},
+      {"/books/Novel/Novel.tavlen/", "/books/novel"},
+      {"/books/Novel.db", "/books/novel.db"},
+      {"", ""},
+      {"/", "/"},
+      {"///", "/"},
+      {"/B\u00d8KER/\u00c5SA", "/b\u00f8ker/\u00e5sa"},
+      {"/\u0130stanbul", "/i\u0307stanbul"},  // full mapping, not only A to Z
+  };
+  for (const auto& c : cases) EXPECT_EQ(same_book_path::key(c.entry), c.key) << c.entry;
+  EXPECT_TRUE(same_book_path::same("/Users/ann/Books/Novel/", "/users/ann/books/novel"));
+  EXPECT_FALSE(same_book_path::same("/books/Novel", "/books/Novel2"));
+}
+
+TEST(ProjectPath, ResolvesAFolderToItsProjectFile) {
+  TempFolder root;
+  touch(root.path / "Book/Book.tavlen");
+  touch(root.path / "Book/Old.tavlen");
+  touch(root.path / "Draft/draft.db");
+  touch(root.path / "Notes/draft.TAVLEN");
+  touch(root.path / "Both/Both.db");
+  touch(root.path / "Both/other.tavlen");
+  fs::create_directories(root.path / "Empty");
+  fs::create_directories(root.path / "Dirs/folder.tavlen");
+
+  struct Case {
+    std::string chosen;
+    std::string expected;  // "" for the folder message
+  } cases[] = {
+      {"Book", "Book/Book.tavlen"},
+      {"Book/", "Book/Book.tavlen"},
+      {"Draft", "Draft/draft.db"},
+      {"Notes", ""},
+      {"Both", "Both/Both.db"},
+      {"Empty", ""},
+      {"Dirs", ""},
+      {"Book/Old.tavlen", "Book/Old.tavlen"},
+      {"Missing/Missing.tavlen", "Missing/Missing.tavlen"},
+  };
+  for (const auto& c : cases) {
+    auto resolved = app_commands::resolve_project_path(root.path / c.chosen);
+    if (c.expected.empty()) {
+      ASSERT_FALSE(resolved.ok()) << c.chosen;
+      EXPECT_EQ(resolved.error(), "Could not find a .tavlen or .db project file in that folder.");
+    } else {
+      ASSERT_TRUE(resolved.ok()) << c.chosen;
+      EXPECT_EQ(fs::path(*resolved).lexically_normal(),
+                (root.path / c.expected).lexically_normal())
+          << c.chosen;
+    }
+  }
+}

@@ -1,0 +1,166 @@
+// tavlen-cmd as a black box: a script of calls on standard input, answer lines on standard
+// output, in a sandbox of its own (settings folder, application data folder, home folder).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "atomic_file.h"
+#include "json.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+struct Sandbox {
+  fs::path root, home, data, config;
+  Sandbox() {
+    char pattern[] = "/tmp/tavlen-cmd-XXXXXX";
+    root = ::mkdtemp(pattern);
+    home = root / "home";
+    data = root / "data";
+    config = root / "config";
+    fs::create_directories(home);
+  }
+  ~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  struct Run {
+    int status = -1;
+    std::vector<Json> lines;
+    std::string output;
+  };
+
+  // Runs tavlen-cmd on `script` with the sandbox's folders in its environment.
+  Run run(const std::string& script) const {
+    fs::path input = root / "script.jsonl", output = root / "out.txt";
+    EXPECT_TRUE(tavlen::write_file_atomic(input, script).ok());
+    std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(),
+                                    "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                    "TAVLEN_CONFIG_DIR=" + config.string(),
+                                    "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    std::string program = TAVLEN_CMD;
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    Run result;
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) return result;
+    int wait_status = 0;
+    ::waitpid(pid, &wait_status, 0);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    std::ifstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+      result.output += line + "\n";
+      result.lines.push_back(Json::parse(line, nullptr, false));
+    }
+    return result;
+  }
+};
+
+std::string call(const std::string& cmd, const Json& args = Json::object()) {
+  return Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
+}
+
+}  // namespace
+
+TEST(TavlenCmd, AnswersOneLinePerCallInsideItsSandbox) {
+  Sandbox box;
+  auto run = box.run(call("get_app_data_dir") + call("get_current_file") +
+                     call("open_external_url") +
+                     call("open_external_url", {{"url", "file:///etc/passwd"}}) +
+                     call("Get_app_data_dir") + "\n" + call("get_recent_projects"));
+  EXPECT_EQ(run.status, 0);
+  std::vector<Json> expected = {
+      {{"ok", (box.data / "com.tavlen.app").string()}},
+      {{"ok", nullptr}},
+      {{"error",
+        "invalid args `url` for command `open_external_url`: command open_external_url "
+        "missing required key url"}},
+      {{"error",
+        "Tavlen only opens web links. This one points somewhere else: file:///etc/passwd"}},
+      {{"error", "Command Get_app_data_dir not found"}},
+      {{"ok", Json::array()}},
+  };
+  EXPECT_EQ(run.lines, expected) << run.output;
+
+  // Settings were written to TAVLEN_CONFIG_DIR; the home folder stays untouched.
+  EXPECT_TRUE(fs::exists(box.config / "config.json"));
+  EXPECT_TRUE(fs::is_empty(box.home));
+}
+
+TEST(TavlenCmd, RecentProjectsAndBooksFromTheSettingsFile) {
+  Sandbox box;
+  Json settings = {{"recent_projects", {"/books/Novel", "/books/NOVEL/", "/books/Essays"}},
+                   {"theme", "ink-quill"},
+                   {"editor_font", "Crimson Pro"},
+                   {"drag_threshold", 6},
+                   {"autosave_interval_ms", 300}};
+  ASSERT_TRUE(tavlen::write_file_atomic(box.config / "config.json", settings.dump()).ok());
+
+  auto run = box.run(call("get_recent_projects") +
+                     call("get_recent_books", {{"paths", {"/books/Novel", "/books/Essays/"}}}) +
+                     call("get_recent_books", {{"paths", "/books/Novel"}}) +
+                     call("remove_recent_project", {{"path", "/BOOKS/novel"}}) +
+                     call("get_recent_projects"));
+  EXPECT_EQ(run.status, 0);
+  std::vector<Json> expected = {
+      {{"ok", {"/books/Novel", "/books/Essays"}}},
+      {{"ok",
+        {{{"path", "/books/Novel"}, {"title", "Novel"}, {"author", ""}, {"cover", nullptr},
+          {"source", ""}},
+         {{"path", "/books/Essays/"}, {"title", "Essays"}, {"author", ""}, {"cover", nullptr},
+          {"source", ""}}}}},
+      {{"error",
+        "invalid args `paths` for command `get_recent_books`: expected a list, found a text"}},
+      {{"ok", nullptr}},
+      {{"ok", {"/books/Essays"}}},
+  };
+  EXPECT_EQ(run.lines, expected) << run.output;
+
+  auto saved = Json::parse(std::ifstream(box.config / "config.json"), nullptr, false);
+  EXPECT_EQ(saved["recent_projects"], Json({"/books/Essays"}));
+}
+
+TEST(TavlenCmd, GlobalSettingsThroughTheRegistry) {
+  Sandbox box;
+  auto first = box.run(call("get_global_config"));
+  ASSERT_EQ(first.lines.size(), 1u) << first.output;
+  Json config = first.lines[0]["ok"];
+  EXPECT_EQ(config["theme"], "ink-quill");
+
+  Json changed = config;
+  changed["theme"] = "custom:night";
+  Json missing_key = config;
+  missing_key.erase("autosave_interval_ms");
+  auto run = box.run(call("update_global_config", {{"newConfig", missing_key}}) +
+                     call("update_global_config", {{"newConfig", changed}}) +
+                     call("get_global_config"));
+  ASSERT_EQ(run.lines.size(), 3u) << run.output;
+  std::string refusal = run.lines[0]["error"].get<std::string>();
+  EXPECT_EQ(refusal.rfind("invalid args `newConfig` for command `update_global_config`: ", 0), 0u)
+      << refusal;
+  EXPECT_EQ(run.lines[1], Json({{"ok", nullptr}}));
+  EXPECT_EQ(run.lines[2]["ok"]["theme"], "custom:night");
+}
