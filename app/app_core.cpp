@@ -2,13 +2,15 @@
 #include "app_core.h"
 
 #include "app_commands.h"
+#include "project_commands.h"
 #include "settings_commands.h"
 
 namespace app_core {
 
 void register_all_commands(registry::Registry& registry) {
-  config::register_commands(registry);        // global settings and theme files
-  app_commands::register_commands(registry);  // shell: links, paths, recent projects and books
+  tavlen::register_project_commands(registry);  // project settings
+  config::register_commands(registry);          // global settings and theme files
+  app_commands::register_commands(registry);    // shell: links, paths, recent projects and books
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {

@@ -164,3 +164,24 @@ TEST(TavlenCmd, GlobalSettingsThroughTheRegistry) {
   EXPECT_EQ(run.lines[1], Json({{"ok", nullptr}}));
   EXPECT_EQ(run.lines[2]["ok"]["theme"], "custom:night");
 }
+
+TEST(TavlenCmd, ProjectSettingsWorkOnTheStandByDatabase) {
+  Sandbox box;
+  auto run = box.run(call("get_project_title") + call("set_project_title", {{"title", "Atlas"}}) +
+                     call("get_project_title") + call("set_last_open_doc_id", {{"doc_id", "d"}}) +
+                     call("set_binder_expansion", {{"expansion", R"({"a": true})"}}) +
+                     call("get_binder_expansion") +
+                     call("set_binder_expansion", {{"expansion", R"({"a": 1})"}}));
+  std::vector<Json> expected = {
+      {{"ok", nullptr}},
+      {{"ok", nullptr}},
+      {{"ok", "Atlas"}},
+      {{"error",
+        "invalid args `docId` for command `set_last_open_doc_id`: command set_last_open_doc_id "
+        "missing required key docId"}},
+      {{"ok", nullptr}},
+      {{"ok", R"({"a": true})"}},
+      {{"error", "binder expansion must be an object of id → true/false"}},
+  };
+  EXPECT_EQ(run.lines, expected) << run.output;
+}

@@ -1,0 +1,68 @@
+// Registration of the project-setting commands: each locks the open project's database for its
+// one read or write; the bodies are in project_settings.h.
+#include "project_commands.h"
+
+#include <mutex>
+
+#include "app_state.h"
+#include "project_settings.h"
+
+namespace tavlen {
+
+using registry::app_state;
+using registry::arg;
+using registry::Runs;
+
+void register_project_commands(registry::Registry& r) {
+  r.add("get_project_mode", Runs::main,
+        [](AppState& state) {
+          std::lock_guard lock(state.db_mutex);
+          return get_project_mode(state.db);
+        },
+        app_state());
+  r.add("set_project_mode", Runs::main,
+        [](AppState& state, const std::string& mode) {
+          std::lock_guard lock(state.db_mutex);
+          return set_project_mode(state.db, mode);
+        },
+        app_state(), arg<std::string>("mode"));
+  r.add("get_project_title", Runs::main,
+        [](AppState& state) {
+          std::lock_guard lock(state.db_mutex);
+          return get_project_title(state.db);
+        },
+        app_state());
+  r.add("set_project_title", Runs::main,
+        [](AppState& state, const std::string& title) {
+          std::lock_guard lock(state.db_mutex);
+          return set_project_title(state.db, title);
+        },
+        app_state(), arg<std::string>("title"));
+  r.add("get_binder_expansion", Runs::main,
+        [](AppState& state) {
+          std::lock_guard lock(state.db_mutex);
+          return get_binder_expansion(state.db);
+        },
+        app_state());
+  r.add("set_binder_expansion", Runs::main,
+        [](AppState& state, const std::string& expansion) -> Status {
+          if (auto checked = check_binder_expansion(expansion); !checked) return checked;
+          std::lock_guard lock(state.db_mutex);
+          return set_binder_expansion(state.db, expansion);
+        },
+        app_state(), arg<std::string>("expansion"));
+  r.add("get_last_open_doc_id", Runs::main,
+        [](AppState& state) {
+          std::lock_guard lock(state.db_mutex);
+          return get_last_open_doc_id(state.db);
+        },
+        app_state());
+  r.add("set_last_open_doc_id", Runs::main,
+        [](AppState& state, const std::string& doc_id) {
+          std::lock_guard lock(state.db_mutex);
+          return set_last_open_doc_id(state.db, doc_id);
+        },
+        app_state(), arg<std::string>("docId"));
+}
+
+}  // namespace tavlen
