@@ -1,0 +1,33 @@
+// The command table of the application: every registered name is one the interface calls, so a
+// misspelt registration cannot hide behind "Command ... not found".
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app_core.h"
+
+TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
+  std::ifstream list(std::string(TAVLEN_TEST_DATA) + "/command_names.txt");
+  ASSERT_TRUE(list.good());
+  std::set<std::string> known;
+  for (std::string line; std::getline(list, line);) known.insert(line);
+  ASSERT_EQ(known.size(), 263u);
+
+  // The long commands that answer from the worker pool; every other command runs on the main
+  // thread.
+  const std::set<std::string> tasks = {
+      "compile_document",   "repair_external_images_cmd", "fetch_web_snapshot",
+      "reload_web_snapshot", "fetch_and_upload_image",    "backup_project_now",
+      "export_codex_pdf",   "get_recent_books",           "import_manuscript",
+      "import_markdown_folder", "import_markdown_manuscript", "share_with_beta_readers"};
+
+  registry::Registry commands;
+  app_core::register_all_commands(commands);
+  for (const auto& name : commands.names()) {
+    EXPECT_TRUE(known.count(name)) << name;
+    auto runs = tasks.count(name) ? registry::Runs::task : registry::Runs::main;
+    EXPECT_EQ(commands.find(name)->runs, runs) << name;
+  }
+}
