@@ -109,9 +109,18 @@ std::string note_text(const TiptapNode& node) {
   return join_words(TiptapDoc::parse(content->get_ref<const std::string&>()).to_markdown());
 }
 
+size_t text_size(const TiptapNode& node) {
+  size_t size = node.text ? node.text->size() : 0;
+  for (const auto& child : node.content) size += 2 + text_size(child);
+  return size;
+}
+
 template <class AppendBlock>
 std::string render_document(const TiptapDoc& doc, AppendBlock append_block) {
   std::string out;
+  size_t estimate = 0;
+  for (const auto& node : doc.content) estimate += 8 + text_size(node);
+  out.reserve(estimate + estimate / 8);
   for (const auto& node : doc.content) {
     size_t before = out.size();
     append_block(node, out);

@@ -17,6 +17,12 @@ constexpr const char* kElisionsJson =
 #include "elisions_json.inc"
     ;
 
+bool has_straight_quote(const std::string& text) {
+  for (char c : text)
+    if (c == '"' || c == '\'') return true;
+  return false;
+}
+
 bool is_apostrophe(char32_t c) { return c == '\'' || c == kRightSingle; }
 
 bool listed(std::u32string_view word) { return elisions().count(to_lower(word)) > 0; }
@@ -26,7 +32,7 @@ void curl_block(TiptapNode& block) {
   for (auto& child : block.content) {
     if (!child.text) continue;
     std::string& text = *child.text;
-    if (text.find_first_of("\"'") == std::string::npos) {
+    if (!has_straight_quote(text)) {
       if (auto last = last_char(text)) previous = last;
       continue;
     }

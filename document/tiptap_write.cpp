@@ -21,12 +21,39 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscape;
 
+// Length of the valid UTF-8 sequence of two to four bytes at `i`, or 0 when it is not valid.
+size_t utf8_sequence_length(std::string_view text, size_t i) {
+  auto at = [&](size_t k) -> unsigned {
+    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+  };
+  unsigned c = at(0);
+  unsigned low = 0x80, high = 0xBF;
+  size_t need;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (size_t k = 1; k <= need; ++k) {
+    unsigned next = at(k);
+    if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xBFu)) return 0;
+  }
+  return need + 1;
+}
+
 // Appends the body of a JSON string: only the quotation mark, the reverse solidus and control
 // characters are escaped; other characters go out as UTF-8. Bytes that are not valid UTF-8
 // (possible only in records built by hand) become U+FFFD so the output stays valid JSON.
 void append_string_body(std::string& out, std::string_view text) {
   size_t i = 0, n = text.size();
-  bool checked_utf8 = false;
   while (i < n) {
     size_t run = i;
     while (i < n && !kEscape.escape[static_cast<unsigned char>(text[i])]) ++i;
@@ -34,16 +61,13 @@ void append_string_body(std::string& out, std::string_view text) {
     if (i == n) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      if (!checked_utf8) {
-        if (!tavlen::is_valid_utf8(text.substr(i))) {
-          append_string_body(out, tavlen::utf8_lossy(text.substr(i)));
-          return;
-        }
-        checked_utf8 = true;
+      size_t length = utf8_sequence_length(text, i);
+      if (length == 0) {
+        append_string_body(out, tavlen::utf8_lossy(text.substr(i)));
+        return;
       }
-      size_t start = i;
-      while (i < n && static_cast<unsigned char>(text[i]) >= 0x80) ++i;
-      out.append(text.data() + start, i - start);
+      out.append(text.data() + i, length);
+      i += length;
       continue;
     }
     ++i;
@@ -139,6 +163,49 @@ void append_node(std::string& out, const TiptapNode& node) {
   out += '}';
 }
 
+// A generous estimate of the written size, so the output is allocated once.
+size_t estimate_json(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::string: return value.get_ref<const std::string&>().size() + 8;
+    case Json::value_t::object: {
+      size_t size = 2;
+      for (const auto& [name, member] : value.get_ref<const Json::object_t&>())
+        size += name.size() + 4 + estimate_json(member);
+      return size;
+    }
+    case Json::value_t::array: {
+      size_t size = 2;
+      for (const auto& item : value.get_ref<const Json::array_t&>()) size += 1 + estimate_json(item);
+      return size;
+    }
+    default: return 24;
+  }
+}
+
+size_t estimate_attrs(const Attrs& attrs) {
+  size_t size = 12;
+  for (const auto& [name, value] : attrs) size += name.size() + 4 + estimate_json(value);
+  return size;
+}
+
+size_t estimate_node(const TiptapNode& node) {
+  size_t size = 16 + node.type.size();
+  if (node.text) size += 12 + node.text->size() + node.text->size() / 8;
+  if (!node.attrs.empty()) size += estimate_attrs(node.attrs);
+  if (!node.content.empty()) {
+    size += 14;
+    for (const auto& child : node.content) size += 1 + estimate_node(child);
+  }
+  if (!node.marks.empty()) {
+    size += 12;
+    for (const auto& mark : node.marks) {
+      size += 16 + mark.type.size();
+      if (!mark.attrs.empty()) size += estimate_attrs(mark.attrs);
+    }
+  }
+  return size;
+}
+
 Json attrs_value(const Attrs& attrs) {
   Json object(Json::value_t::object);
   for (const auto& [name, value] : attrs) object[name] = value;
@@ -208,7 +275,9 @@ std::string write_json(const Json& value) {
 
 std::string TiptapDoc::to_json() const {
   std::string out;
-  out.reserve(64 + content.size() * 96);
+  size_t estimate = 32 + type.size();
+  for (const auto& node : content) estimate += 1 + estimate_node(node);
+  out.reserve(estimate);
   out += "{\"type\":";
   append_string(out, type);
   out += ",\"content\":[";
