@@ -1,0 +1,12 @@
+// The document model's commands.
+#include "document_commands.h"
+
+#include "clipboard_text.h"
+
+namespace tiptap {
+
+void register_commands(registry::Registry& registry) {
+  registry.add("paste_clipboard_text", registry::Runs::main, [] { return paste_clipboard_text(); });
+}
+
+}  // namespace tiptap
