@@ -2,6 +2,7 @@
 #include "app_core.h"
 
 #include "app_commands.h"
+#include "document_commands.h"
 #include "project_commands.h"
 #include "settings_commands.h"
 
@@ -11,6 +12,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::register_project_commands(registry);  // project settings
   config::register_commands(registry);          // global settings and theme files
   app_commands::register_commands(registry);    // shell: links, paths, recent projects and books
+  tiptap::register_commands(registry);          // document model: the clipboard's text
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {
