@@ -191,7 +191,7 @@ bool strip_struck_node(Json& node);
 struct DocHeading {
   std::string text;  // the heading's collected text, trimmed
   std::string id;    // "h-" and the 1-based position among the top-level blocks
-  uint8_t level;     // 2 or 3
+  uint8_t level = 2;  // 2 or 3
 };
 // Contents level of a top-level block: 2 or 3 for a "heading" or "subheading", else none.
 std::optional<uint8_t> heading_level_of(const TiptapNode& node);

@@ -105,6 +105,7 @@ TEST(Rendering, MarksInMarkdown) {
       {R"({"type":"link","attrs":{"href":""}})", "[t]()"},
       {R"({"type":"link","attrs":{"href":null}},{"type":"link","attrs":{"href":"v"}})", "t"},
       {R"({"type":"underline"},{"type":"color","attrs":{"color":"red"}},{"type":"comment"},{"type":"pasted"},{"type":"lang"})", "t"},
+      {R"({"type":"annotation"},{"type":"code"},{"type":"subscript"},{"type":"superscript"},{"type":"highlight"})", "t"},
   };
   for (const auto& c : cases) {
     TiptapDoc doc = doc_of(para(run("t", c.marks)));
