@@ -1,0 +1,212 @@
+// The command bridge: page messages arrive through a script message handler with reply and go to
+// the command registry; events reach a page by calling its global `__tavlenEvent`.
+#include <jsc/jsc.h>
+
+#include <memory>
+
+#include "applog.h"
+#include "menu.h"
+#include "page_rules.h"
+#include "shell_internal.h"
+
+namespace shell::detail {
+
+namespace {
+
+constexpr const char* kHandlerName = "tavlen";
+
+// Holds the page's promise until it is answered; answers it once, on the main thread.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  // The page's promise resolves with {"ok": value} or {"error": text}; the page's bridge turns
+  // the second into a rejection with the text itself.
+  void answer(const tavlen::Json& envelope) {
+    std::string text = envelope.dump(-1, ' ', false, tavlen::Json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+};
+
+tavlen::Json ok_envelope(tavlen::Json value) {
+  return tavlen::Json{{"ok", std::move(value)}};
+}
+tavlen::Json error_envelope(std::string text) {
+  return tavlen::Json{{"error", std::move(text)}};
+}
+
+// Answers from any thread; the reply object belongs to the main thread.
+std::function<void(bool, tavlen::Json)> responder(std::shared_ptr<PendingReply> pending) {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  return [pending, answered](bool ok, tavlen::Json value) {
+    if (answered->exchange(true)) return;
+    tavlen::Json envelope = ok ? ok_envelope(std::move(value))
+                               : error_envelope(value.is_string() ? value.get<std::string>()
+                                                                  : value.dump());
+    run_on_main([pending, envelope = std::move(envelope)] { pending->answer(envelope); });
+  };
+}
+
+void handle_invoke(Window* window, const tavlen::Json& message,
+                   std::shared_ptr<PendingReply> pending) {
+  auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) {
+    pending->answer(error_envelope("The command has no name."));
+    return;
+  }
+  CommandCall call;
+  call.name = cmd->get<std::string>();
+  auto args = message.find("args");
+  call.args = args == message.end() || args->is_null() ? tavlen::Json::object() : *args;
+  call.window = window->label;
+  call.respond = responder(pending);
+  auto respond = call.respond;
+  Shell* shell = current();
+  bool known = shell && shell->hooks.dispatch && shell->hooks.dispatch(std::move(call));
+  if (!known) respond(false, "Command " + cmd->get<std::string>() + " not found");
+}
+
+// A window-to-window event: to the window with the label "to", or to every other window.
+void handle_emit(Window* sender, const tavlen::Json& message) {
+  auto event = message.find("event");
+  if (event == message.end() || !event->is_string() ||
+      !is_valid_event_name(event->get<std::string>())) {
+    return;
+  }
+  tavlen::Json payload = message.value("payload", tavlen::Json());
+  auto to = message.find("to");
+  if (to != message.end() && to->is_string()) {
+    if (Window* target = find_window(to->get<std::string>())) {
+      send_event(target, event->get<std::string>(), payload);
+    }
+    return;
+  }
+  Shell* shell = current();
+  if (!shell) return;
+  for (Window* w : std::vector<Window*>(shell->windows)) {
+    if (w != sender) send_event(w, event->get<std::string>(), payload);
+  }
+}
+
+tavlen::Json handle_open_window(const tavlen::Json& message) {
+  std::string label = message.value("label", "");
+  std::string path = message.value("path", "");
+  if (!is_popout_label(label)) return error_envelope("A floating window needs a document label.");
+  if (!is_interface_path(path)) return error_envelope("A window can only show Tavlen's own pages.");
+  if (Window* existing = find_window(label)) {
+    gtk_window_present(GTK_WINDOW(existing->window));
+    return ok_envelope(nullptr);
+  }
+  auto number = [&](const char* key, int fallback) {
+    auto it = message.find(key);
+    if (it == message.end() || !it->is_number()) return fallback;
+    double v = it->get<double>();
+    return v >= 200 && v <= 10000 ? static_cast<int>(v) : fallback;
+  };
+  std::string title = message.value("title", "Tavlen");
+  open_window(label, path, title, number("width", 800), number("height", 700));
+  return ok_envelope(nullptr);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  // Only the application's own pages reach the back end; a page of any other origin that shows
+  // up in a window (a navigation, a blank page) gets a refusal and nothing runs.
+  const char* uri = webkit_web_view_get_uri(window->view);
+  if (!is_app_page(uri ? uri : "")) {
+    applog::log("shell", std::string("refused a bridge call from ") + (uri ? uri : "(no page)"));
+    pending->answer(error_envelope("Only Tavlen's own pages can use its commands."));
+    return TRUE;
+  }
+  char* json = jsc_value_to_json(value, 0);
+  tavlen::Json message = json ? tavlen::Json::parse(json, nullptr, false) : tavlen::Json();
+  g_free(json);
+  if (message.is_discarded() || !message.is_object()) {
+    pending->answer(error_envelope("The bridge received a message it cannot read."));
+    return TRUE;
+  }
+  std::string kind = message.value("kind", "");
+  if (kind == "invoke") {
+    handle_invoke(window, message, pending);
+  } else if (kind == "emit") {
+    handle_emit(window, message);
+    pending->answer(ok_envelope(nullptr));
+  } else if (kind == "open-window") {
+    pending->answer(handle_open_window(message));
+  } else if (kind == "destroy") {
+    pending->answer(ok_envelope(nullptr));
+    // After the answer has been queued, so that the page's promise settles first.
+    g_idle_add(
+        [](gpointer label) -> gboolean {
+          auto* name = static_cast<std::string*>(label);
+          if (Window* w = find_window(*name)) destroy_window(w);
+          delete name;
+          return G_SOURCE_REMOVE;
+        },
+        new std::string(window->label));
+  } else {
+    pending->answer(error_envelope("The bridge received a message it cannot read."));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_bridge(Window* window, WebKitUserContentManager* content) {
+  std::string preamble = page_preamble(window->label);
+  WebKitUserScript* script = webkit_user_script_new(
+      preamble.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName,
+                                                                         nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::tavlen", G_CALLBACK(on_message),
+                   window);
+}
+
+void send_event(Window* window, const std::string& name, const tavlen::Json& payload) {
+  if (!window->view) return;
+  tavlen::Json event_name = name;
+  std::string script =
+      "window.__tavlenEvent && window.__tavlenEvent(" + event_name.dump() + ", " +
+      payload.dump(-1, ' ', false, tavlen::Json::error_handler_t::replace) + ");";
+  webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+void ask_page_to_close(Window* window, std::function<void(bool)> done) {
+  auto* callback = new std::function<void(bool)>(std::move(done));
+  webkit_web_view_evaluate_javascript(
+      window->view,
+      "typeof window.__tavlenCloseRequested === 'function' && "
+      "window.__tavlenCloseRequested() === true",
+      -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool)>> callback(
+            static_cast<std::function<void(bool)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        bool handled = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value) g_object_unref(value);
+        g_clear_error(&error);
+        (*callback)(handled);
+      },
+      callback);
+}
+
+}  // namespace shell::detail

@@ -1,0 +1,80 @@
+// What the shell's source files share: the process's one shell record, its windows, and running
+// work on the main thread.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "asset_scope.h"
+#include "shell.h"
+#include "window_state.h"
+
+namespace shell::detail {
+
+inline constexpr const char* kAppScheme = "tavlen";
+inline constexpr const char* kAppOrigin = "tavlen://app";
+inline constexpr const char* kMainLabel = "main";
+inline constexpr const char* kPopoutPrefix = "popout-";
+
+// One window of the process: a GTK toplevel holding one web view.
+struct Window {
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool closing = false;  // the page is running its close handling
+};
+
+struct Shell {
+  Options options;
+  Hooks hooks;
+  bool automation = false;
+  WebKitWebContext* context = nullptr;
+  GtkAccelGroup* accel = nullptr;
+  std::vector<Window*> windows;  // main thread only
+  std::atomic<int> window_count{0};
+  AssetScope scope;
+  std::filesystem::path state_file;  // empty when the main window's frame is not kept
+  SavedWindow main_geometry;         // the last normal (not maximised) frame seen
+  bool have_geometry = false;
+  bool loop_running = false;
+};
+
+// The shell of this process, set while `run_application` runs.
+Shell* current();
+
+// Runs `work` on the main thread: at once when called there, else queued to the event loop.
+void run_on_main(std::function<void()> work);
+
+Window* find_window(const std::string& label);
+Window* find_window(WebKitWebView* view);
+// The window with the keyboard focus, or nothing.
+Window* focused_window();
+
+// Opens a window with its own web view showing `path` of the interface ("/index.html").
+Window* open_window(const std::string& label, const std::string& path, const std::string& title,
+                    int width, int height);
+// The window's close request, as from its close button: the page decides when it goes.
+void request_close(Window* window);
+// Removes the window at once.
+void destroy_window(Window* window);
+
+// Bridge: the page's messages and the back end's events (bridge.cpp).
+void attach_bridge(Window* window, WebKitUserContentManager* content);
+void send_event(Window* window, const std::string& name, const tavlen::Json& payload);
+// Asks the page whether it handles its window's close itself; `done(true)` when it does.
+void ask_page_to_close(Window* window, std::function<void(bool)> done);
+
+// Schemes: the embedded interface and the local-file route (schemes.cpp).
+void register_schemes(WebKitWebContext* context);
+
+// The menu bar and its accelerators (menu_bar.cpp).
+GtkWidget* build_menu_bar(GtkAccelGroup* accel);
+void handle_menu_event(const std::string& id);
+
+}  // namespace shell::detail

@@ -1,0 +1,82 @@
+// Reading and writing the saved frame of the main window.
+#include "window_state.h"
+
+#include <cmath>
+
+#include "atomic_file.h"
+#include "json.h"
+
+namespace shell {
+
+namespace {
+
+// A saved dimension is usable when it is a number of at least 200 pixels.
+std::optional<int> usable_dimension(const tavlen::Json& entry, const char* key) {
+  auto it = entry.find(key);
+  if (it == entry.end() || !it->is_number()) return std::nullopt;
+  double value = it->get<double>();
+  if (!(value >= 200) || value > 1e6) return std::nullopt;
+  return static_cast<int>(std::lround(value));
+}
+
+std::optional<int> position(const tavlen::Json& entry, const char* key) {
+  auto it = entry.find(key);
+  if (it == entry.end() || !it->is_number()) return std::nullopt;
+  double value = it->get<double>();
+  if (!std::isfinite(value) || std::fabs(value) > 1e6) return std::nullopt;
+  return static_cast<int>(std::lround(value));
+}
+
+bool flag(const tavlen::Json& entry, const char* key) {
+  auto it = entry.find(key);
+  return it != entry.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+RestorePlan plan_restore(const std::string& text) {
+  RestorePlan plan;
+  tavlen::Json state = tavlen::Json::parse(text, nullptr, false);
+  if (state.is_discarded() || !state.is_object() || !state.contains("main") ||
+      !state["main"].is_object()) {
+    plan.centre = true;
+    return plan;
+  }
+  const tavlen::Json& main = state["main"];
+  auto width = usable_dimension(main, "width");
+  auto height = usable_dimension(main, "height");
+  bool maximized = flag(main, "maximized");
+  if (flag(main, "fullscreen") || ((!width || !height) && maximized)) {
+    plan.x = position(main, "x");
+    plan.y = position(main, "y");
+    plan.maximise = true;
+    return plan;
+  }
+  if (width && height) {
+    plan.x = position(main, "x");
+    plan.y = position(main, "y");
+    plan.width = width;
+    plan.height = height;
+    auto decorated = main.find("decorated");
+    if (decorated != main.end() && decorated->is_boolean()) plan.decorated = decorated->get<bool>();
+    plan.maximise = maximized;
+    return plan;
+  }
+  plan.centre = true;
+  return plan;
+}
+
+tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWindow& window) {
+  tavlen::Json state = tavlen::Json::object();
+  if (auto old = tavlen::read_file(file); old.ok()) {
+    tavlen::Json parsed = tavlen::Json::parse(*old, nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) state = std::move(parsed);
+  }
+  state["main"] = tavlen::Json{{"width", window.width},         {"height", window.height},
+                               {"x", window.x},                 {"y", window.y},
+                               {"maximized", window.maximized}, {"fullscreen", window.fullscreen},
+                               {"decorated", window.decorated}};
+  return tavlen::write_file_atomic(file, state.dump(2));
+}
+
+}  // namespace shell
