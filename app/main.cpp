@@ -1,8 +1,93 @@
 // Process entry: reads the command line and hands over to a tool mode or the windowed application.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_handle.h"
+#include "app_state.h"
+#include "assets.h"
+#include "command_registry.h"
+#include "config.h"
+#include "shell.h"
+#include "window_commands.h"
+
+namespace {
+
+// A command-line tool: runs with arguments 2 and following and answers the process's status.
+struct ToolSwitch {
+  const char* flag;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+// The tools, recognised by argument 1 alone, as whole, case-sensitive text. Each tool joins this
+// table when its subsystem lands.
+const std::vector<ToolSwitch>& tool_switches() {
+  static const std::vector<ToolSwitch> tools = {};
+  return tools;
+}
+
+int run_windowed(std::vector<std::string> args) {
+  registry::TaskRuntime runtime;
+  registry::AppHandle app;
+  app.runtime = &runtime;
+  app.events.sink = [](const std::string& window, const std::string& name,
+                       const tavlen::Json& payload) { shell::emit(window, name, payload); };
+
+  registry::Registry commands;
+  app_core::register_all_commands(commands);
+  shell::register_window_commands(commands);
+
+  std::unique_ptr<tavlen::AppState> app_state;
+  std::unique_ptr<config::ConfigState> config_state;
+
+  shell::Hooks hooks;
+  hooks.setup = [&](const std::optional<std::string>& requested) -> tavlen::Status {
+    auto state = tavlen::AppState::create();
+    if (!state) return tavlen::err("Failed to init DB: " + state.error());
+    app_state = std::move(*state);
+    // The interface takes the path with "get_pending_file_to_open" and opens it through
+    // "open_project", which checks and claims the book.
+    app_state->pending_file = requested;
+    config_state = app_core::load_config_state();
+    app.app_state = app_state.get();
+    app.config_state = config_state.get();
+    return {};
+  };
+  hooks.dispatch = [&](shell::CommandCall call) {
+    registry::Invocation invocation;
+    invocation.name = std::move(call.name);
+    invocation.args = std::move(call.args);
+    invocation.window = std::move(call.window);
+    invocation.respond = [respond = std::move(call.respond)](registry::Reply reply) {
+      respond(reply.ok, std::move(reply.value));
+    };
+    return commands.dispatch(std::move(invocation), app);
+  };
+  hooks.app_asset = [](std::string_view path) -> std::optional<shell::AppAsset> {
+    auto asset = tavlen::assets::lookup(path);
+    if (!asset) return std::nullopt;
+    return shell::AppAsset{std::move(asset->bytes), std::string(asset->content_type)};
+  };
+  hooks.shutdown = [&] { runtime.join(); };
+
+  shell::Options options;
+  options.args = std::move(args);
+  options.fixed_window = std::getenv("TAVLEN_FIXED_WINDOW") != nullptr;
+  return shell::run_application(options, hooks);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  (void)argc;
-  std::printf("Usage: %s [project.tavlen]\n", argv[0]);
-  return 0;
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() >= 2) {
+    for (const auto& tool : tool_switches()) {
+      if (args[1] == tool.flag) {
+        return tool.run(std::vector<std::string>(args.begin() + 2, args.end()));
+      }
+    }
+  }
+  return run_windowed(std::move(args));
 }

@@ -7,6 +7,7 @@
 #include "applog.h"
 #include "menu.h"
 #include "page_rules.h"
+#include "text.h"
 #include "shell_internal.h"
 
 namespace shell::detail {
@@ -119,6 +120,66 @@ tavlen::Json handle_open_window(const tavlen::Json& message) {
   return ok_envelope(nullptr);
 }
 
+// The system's file dialog for one file to open, one folder, or a file to save; answers the
+// chosen path or null when cancelled.
+void handle_dialog(Window* window, const tavlen::Json& message,
+                   std::shared_ptr<PendingReply> pending) {
+  std::string mode = message.value("mode", "open");
+  GtkFileChooserAction action = mode == "save"     ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                : mode == "folder" ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                   : GTK_FILE_CHOOSER_ACTION_OPEN;
+  std::string title = message.value("title", mode == "save" ? "Save" : "Open");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title.c_str(), GTK_WINDOW(window->window), action, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  auto filters = message.find("filters");
+  if (filters != message.end() && filters->is_array()) {
+    for (const auto& entry : *filters) {
+      if (!entry.is_object()) continue;
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, entry.value("name", "").c_str());
+      for (const auto& ext : entry.value("extensions", tavlen::Json::array())) {
+        if (!ext.is_string()) continue;
+        std::string e = ext.get<std::string>();
+        if (e == "*") {
+          gtk_file_filter_add_pattern(filter, "*");
+          continue;
+        }
+        std::string upper = e;
+        for (char& c : upper) c = static_cast<char>(g_ascii_toupper(c));
+        gtk_file_filter_add_pattern(filter, ("*." + e).c_str());
+        gtk_file_filter_add_pattern(filter, ("*." + upper).c_str());
+      }
+      gtk_file_chooser_add_filter(chooser, filter);
+    }
+  }
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    std::string folder = message.value("defaultFolder", "");
+    if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    std::string name = message.value("defaultName", "");
+    if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+  }
+  auto* holder = new std::shared_ptr<PendingReply>(std::move(pending));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response,
+                                                      gpointer data) {
+                     std::unique_ptr<std::shared_ptr<PendingReply>> held(
+                         static_cast<std::shared_ptr<PendingReply>*>(data));
+                     tavlen::Json chosen = nullptr;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                         chosen = tavlen::utf8_lossy(path);
+                         g_free(path);
+                       }
+                     }
+                     (*held)->answer(ok_envelope(std::move(chosen)));
+                     g_object_unref(d);
+                   }),
+                   holder);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -144,6 +205,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   } else if (kind == "emit") {
     handle_emit(window, message);
     pending->answer(ok_envelope(nullptr));
+  } else if (kind == "dialog") {
+    handle_dialog(window, message, pending);
   } else if (kind == "open-window") {
     pending->answer(handle_open_window(message));
   } else if (kind == "destroy") {

@@ -45,13 +45,16 @@ void remember_main_geometry(Window* window) {
   shell->main_geometry.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
   shell->main_geometry.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
   shell->main_geometry.decorated = gtk_window_get_decorated(GTK_WINDOW(window->window));
-  if (!shell->main_geometry.maximized && !shell->main_geometry.fullscreen) {
+  // A maximised or full-screen window keeps the frame it had before, which it returns to when
+  // restored; one that never had another frame keeps its current one.
+  bool normal = !shell->main_geometry.maximized && !shell->main_geometry.fullscreen;
+  if (normal || !shell->have_geometry) {
     gtk_window_get_position(GTK_WINDOW(window->window), &shell->main_geometry.x,
                             &shell->main_geometry.y);
     gtk_window_get_size(GTK_WINDOW(window->window), &shell->main_geometry.width,
                         &shell->main_geometry.height);
+    shell->have_geometry = shell->main_geometry.width > 0 && shell->main_geometry.height > 0;
   }
-  shell->have_geometry = true;
 }
 
 void save_main_geometry() {

@@ -1,0 +1,25 @@
+// The shell's command bodies, registered with the command registry.
+#include "window_commands.h"
+
+#include "platform.h"
+#include "shell.h"
+
+namespace shell {
+
+void register_window_commands(registry::Registry& registry) {
+  using registry::Runs;
+  registry.add("open_new_window", Runs::main, [] { return open_new_window(); });
+  registry.add("show_main_window", Runs::main, [] {
+    show_main_window();
+    return tavlen::Status();
+  });
+  registry.add(
+      "paste_as_plain_text", Runs::main,
+      [](const std::string& window) { return paste_as_plain_text(window); }, registry::window());
+  registry.add(
+      "open_path_in_system", Runs::main,
+      [](const std::string& path) { return platform::open_path_with_system(path); },
+      registry::arg<std::string>("path"));
+}
+
+}  // namespace shell

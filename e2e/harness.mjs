@@ -1,0 +1,257 @@
+// The end-to-end harness: starts the real tavlen window on a fresh sandbox through WebKitWebDriver,
+// calls commands through the page, and keeps screenshots in the test output.
+import { spawn } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { inflateSync } from 'node:zlib';
+import { Session } from './webdriver.mjs';
+
+export { Keys } from './webdriver.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repo = resolve(here, '..');
+export const APP_URL = 'tavlen://app/index.html';
+const program = process.env.TAVLEN_BIN || join(repo, 'build/app/tavlen');
+const outputDir = process.env.TAVLEN_E2E_OUTPUT || join(repo, 'build/e2e-output');
+
+// Where WebKitWebDriver listens; scripts/e2e.sh starts it, or this module does on first use.
+let driverUrl = process.env.TAVLEN_WEBDRIVER_URL;
+let ownDriver;
+async function webdriver() {
+  if (driverUrl) return driverUrl;
+  const port = 4444 + (process.pid % 1000);
+  ownDriver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  driverUrl = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100; i++) {
+    try {
+      await fetch(`${driverUrl}/status`);
+      return driverUrl;
+    } catch {
+      await sleep(50);
+    }
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+process.on('exit', () => ownDriver?.kill());
+
+export function sleep(ms) {
+  return new Promise((done) => setTimeout(done, ms));
+}
+
+// Waits until `check` answers something truthy; fails after `timeout` ms with `what`.
+export async function waitFor(what, check, timeout = 10000) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(50);
+  }
+  throw new Error(`Timed out waiting for ${what} (last: ${last})`);
+}
+
+// A fresh sandbox: its own home, settings folder, application-data and configuration folders and
+// a folder for books.
+export function makeSandbox() {
+  const root = mkdtempSync(join(tmpdir(), 'tavlen-e2e-'));
+  const sandbox = {
+    root,
+    home: join(root, 'home'),
+    data: join(root, 'data'),
+    config: join(root, 'config'),
+    settings: join(root, 'settings'),
+    books: join(root, 'home/Books'),
+  };
+  for (const dir of [sandbox.home, sandbox.data, sandbox.config, sandbox.settings, sandbox.books]) {
+    mkdirSync(dir, { recursive: true });
+  }
+  sandbox.appData = join(sandbox.data, 'com.tavlen.app');
+  return sandbox;
+}
+
+// Starts tavlen on a fresh sandbox (or the one given) with `args` before "--automation", and
+// waits until its page has loaded.
+export async function startApp({ args = [], sandbox = makeSandbox() } = {}) {
+  const session = await Session.create(await webdriver(), {
+    'webkitgtk:browserOptions': {
+      binary: join(here, 'launch-app.sh'),
+      args: [sandbox.root, program, ...args, '--automation'],
+    },
+  });
+  const app = new App(session, sandbox);
+  await app.ready();
+  return app;
+}
+
+export class App {
+  constructor(session, sandbox) {
+    this.session = session;
+    this.sandbox = sandbox;
+  }
+
+  // The page shown is the application's own and has finished loading.
+  async ready() {
+    if (!String(await this.session.url()).startsWith('tavlen://app/')) {
+      await this.session.navigate(APP_URL);
+    }
+    await waitFor('the interface to load', () =>
+      this.session.execute("return document.readyState === 'complete' && !!document.querySelector('#root > *')"),
+    );
+  }
+
+  // Calls a back-end command through the page's bridge; answers {ok: value} or {error: text}.
+  async call(cmd, args = {}) {
+    // Wrapped, since WebDriver reads an answer with an "error" member as its own error.
+    const wrapped = await this.session.executeAsync(
+      `const [cmd, args, done] = arguments;
+       window.webkit.messageHandlers.tavlen.postMessage({kind: 'invoke', cmd, args})
+         .then((answer) => done({answer}), (e) => done({answer: {error: 'bridge: ' + e}}));`,
+      [cmd, args],
+    );
+    return wrapped.answer;
+  }
+
+  // Presses keys on the real keyboard of the X display (xdotool notation, "ctrl+shift+f") with the
+  // application's window focused, so that they pass through the window's menu accelerators as a
+  // user's keys do (WebDriver's key actions reach only the page).
+  async pressKeysInWindow(keys) {
+    const ids = await waitFor('the application window', async () => {
+      const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())]);
+      return out.trim() && out.trim().split('\n');
+    });
+    const window = ids[ids.length - 1];
+    await run('xdotool', ['windowfocus', '--sync', window]);
+    await run('xdotool', ['key', '--clearmodifiers', keys]);
+  }
+
+  // Takes a screenshot of the page into the test output once the page has painted; answers its
+  // path and decoded picture.
+  async screenshot(name) {
+    await this.session.executeAsync(
+      'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));',
+    );
+    const png = await this.session.screenshot();
+    mkdirSync(outputDir, { recursive: true });
+    const path = join(outputDir, `${name}.png`);
+    writeFileSync(path, png);
+    return { path, picture: decodePng(png) };
+  }
+
+  // The process id of tavlen, and its exit status once it has ended (null before).
+  pid() {
+    return Number(readFileSync(join(this.sandbox.root, 'app.pid'), 'utf8'));
+  }
+  exitStatus() {
+    const file = join(this.sandbox.root, 'app.status');
+    return existsSync(file) ? Number(readFileSync(file, 'utf8')) : null;
+  }
+  log() {
+    const file = join(this.sandbox.root, 'app.log');
+    return existsSync(file) ? readFileSync(file, 'utf8') : '';
+  }
+
+  // Ends the session (which ends the application if it still runs) and removes the sandbox.
+  async close() {
+    await this.session.delete();
+    await waitFor('the application to end', () => processGone(this.pid()), 10000).catch(() => {});
+    rmSync(this.sandbox.root, { recursive: true, force: true, maxRetries: 5 });
+  }
+}
+
+// Runs a program to its end; answers its standard output, fails on a non-zero status.
+function run(program, args) {
+  return new Promise((resolveRun, reject) => {
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('error', reject);
+    child.on('close', (code) =>
+      code === 0 ? resolveRun(out) : reject(new Error(`${program} ${args.join(' ')}: ${code} ${err}`)),
+    );
+  });
+}
+
+// True when the process with this id is gone.
+export function processGone(pid) {
+  try {
+    process.kill(pid, 0);
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+// Decodes an 8-bit RGB or RGBA PNG without interlacing: {width, height, pixel(x, y) → [r, g, b]}.
+export function decodePng(bytes) {
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (offset < bytes.length) {
+    const length = bytes.readUInt32BE(offset);
+    const type = bytes.toString('ascii', offset + 4, offset + 8);
+    const chunk = bytes.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = chunk.readUInt32BE(0);
+      height = chunk.readUInt32BE(4);
+      const colorType = chunk[9];
+      if (chunk[8] !== 8 || chunk[12] !== 0 || (colorType !== 2 && colorType !== 6)) {
+        throw new Error('unsupported PNG');
+      }
+      channels = colorType === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(chunk);
+    }
+    offset += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const upLeft = y > 0 && x >= channels ? pixels[(y - 1) * stride + x - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        predicted = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      pixels[y * stride + x] = (value + predicted) & 0xff;
+    }
+  }
+  return {
+    width,
+    height,
+    pixel(x, y) {
+      const i = y * stride + x * channels;
+      return [pixels[i], pixels[i + 1], pixels[i + 2]];
+    },
+  };
+}
+
+// How many different colours a picture shows, sampled on a grid: 1 for a blank picture.
+export function distinctColours(picture, step = 4) {
+  const seen = new Set();
+  for (let y = 0; y < picture.height; y += step) {
+    for (let x = 0; x < picture.width; x += step) seen.add(picture.pixel(x, y).join(','));
+  }
+  return seen.size;
+}

@@ -1,0 +1,54 @@
+// The window: it opens showing the embedded interface, the bridge answers commands, menu
+// accelerators reach the page as events, and pages of other origins cannot use the commands.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { APP_URL, distinctColours, startApp, waitFor } from './harness.mjs';
+
+describe('the window', () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  it('shows the interface from the embedded assets', async () => {
+    const text = await app.session.execute('return document.body.innerText');
+    assert.match(text, /Tavlen/);
+    const { picture } = await app.screenshot('window-opens');
+    assert.ok(picture.width > 400 && picture.height > 300, `${picture.width}x${picture.height}`);
+    assert.ok(distinctColours(picture) > 2, 'the screenshot is blank');
+  });
+
+  it('answers a command through the bridge', async () => {
+    assert.deepEqual(await app.call('show_main_window'), { ok: null });
+    assert.deepEqual(await app.call('open_path_in_system', {}), {
+      error:
+        'invalid args `path` for command `open_path_in_system`: ' +
+        'command open_path_in_system missing required key path',
+    });
+    const unknown = await app.call('no_such_command', {});
+    assert.deepEqual(unknown, { error: 'Command no_such_command not found' });
+  });
+
+  it('sends a menu accelerator to the page as an event', async () => {
+    await app.session.execute(
+      `window.__seen = [];
+       window.addEventListener('tavlen-event', (e) => window.__seen.push(e.detail.name));`,
+    );
+    await app.pressKeysInWindow('ctrl+shift+f');
+    const seen = await waitFor('the menu event', async () => {
+      const events = await app.session.execute('return window.__seen');
+      return events.length > 0 && events;
+    });
+    assert.deepEqual(seen, ['menu:find-in-project']);
+  });
+
+  it('refuses commands from a page of another origin', async () => {
+    await app.session.navigate('about:blank');
+    const answer = await app.call('show_main_window');
+    assert.deepEqual(answer, { error: "Only Tavlen's own pages can use its commands." });
+    await app.session.navigate(APP_URL);
+  });
+});

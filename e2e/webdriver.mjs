@@ -1,0 +1,85 @@
+// A small WebDriver client over plain HTTP: the calls the end-to-end tests use.
+
+export class WebDriverError extends Error {}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  static async create(base, capabilities) {
+    const value = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    return new Session(base, value.sessionId);
+  }
+
+  command(method, path, body) {
+    return request(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  url() {
+    return this.command('GET', '/url');
+  }
+  navigate(url) {
+    return this.command('POST', '/url', { url });
+  }
+  // Runs a script in the page; `args` arrive as `arguments`.
+  execute(script, args = []) {
+    return this.command('POST', '/execute/sync', { script, args });
+  }
+  // Runs a script whose last argument is the callback that ends it.
+  executeAsync(script, args = []) {
+    return this.command('POST', '/execute/async', { script, args });
+  }
+  async findElement(css) {
+    const value = await this.command('POST', '/element', { using: 'css selector', value: css });
+    return Object.values(value)[0];
+  }
+  click(element) {
+    return this.command('POST', `/element/${element}/click`, {});
+  }
+  sendKeys(element, text) {
+    return this.command('POST', `/element/${element}/value`, { text });
+  }
+  // Presses keys together (WebDriver key codes such as '\uE009' for Control), then lets go.
+  async pressKeys(keys) {
+    const down = keys.map((value) => ({ type: 'keyDown', value }));
+    const up = [...keys].reverse().map((value) => ({ type: 'keyUp', value }));
+    await this.command('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...down, ...up] }],
+    });
+    await this.command('DELETE', '/actions');
+  }
+  async screenshot() {
+    return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
+  }
+  async delete() {
+    try {
+      await request(this.base, 'DELETE', `/session/${this.id}`);
+    } catch {
+      // The browser may already have ended (the application quit).
+    }
+  }
+}
+
+export const Keys = { control: '\uE009', shift: '\uE008', alt: '\uE00A' };
+
+async function request(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  let parsed;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    throw new WebDriverError(`${method} ${path}: ${response.status} ${text}`);
+  }
+  if (!response.ok || (parsed.value && parsed.value.error)) {
+    const v = parsed.value || {};
+    throw new WebDriverError(`${method} ${path}: ${v.error || response.status}: ${v.message || text}`);
+  }
+  return parsed.value;
+}

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests of the real window: starts a private X display (Xvfb) and
+# WebKitWebDriver, runs the Node tests in e2e/, and stops both afterwards. Each test starts tavlen
+# on a sandbox of its own (settings, application data, configuration and books folders).
+# Expects a build in build/ (scripts/build.sh).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+export TAVLEN_BIN="${TAVLEN_BIN:-$here/build/app/tavlen}"
+export TAVLEN_E2E_OUTPUT="${TAVLEN_E2E_OUTPUT:-$here/build/e2e-output}"
+[ -x "$TAVLEN_BIN" ] || { echo "No tavlen executable at $TAVLEN_BIN: build first." >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavlen-e2e-run.XXXXXX")
+xvfb_pid=""
+driver_pid=""
+cleanup() {
+  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Nothing of the tests reaches the user's own folders, even outside a test's own sandbox.
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+export XDG_CACHE_HOME="$work/cache" TAVLEN_CONFIG_DIR="$work/settings"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$TAVLEN_CONFIG_DIR"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+# A free display number: the first without a lock file.
+display=99
+while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+export DISPLAY=":$display"
+
+port=$((20000 + RANDOM % 20000))
+WebKitWebDriver --port="$port" >"$work/webdriver.log" 2>&1 &
+driver_pid=$!
+export TAVLEN_WEBDRIVER_URL="http://127.0.0.1:$port"
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.05
+done
+
+mkdir -p "$TAVLEN_E2E_OUTPUT"
+cd "$here/e2e"
+node --test --test-concurrency=1 --test-reporter=spec ./*.test.mjs

@@ -1,0 +1,147 @@
+// The desktop shell as the page sees it: commands to the back end, events from it and between
+// windows, the window's close request, native file dialogs and local-file addresses.
+
+type Envelope = { ok: unknown } | { error: string };
+
+interface ShellHandler {
+  postMessage(message: unknown): Promise<Envelope>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { tavlen?: ShellHandler } };
+    __TAVLEN_SHELL__?: { label: string };
+    __tavlenEvent?: (name: string, payload: unknown) => void;
+    __tavlenCloseRequested?: () => boolean;
+  }
+}
+
+function handler(): ShellHandler {
+  const found = window.webkit?.messageHandlers?.tavlen;
+  if (!found) throw 'Tavlen is not running inside its desktop shell.';
+  return found;
+}
+
+async function send(message: Record<string, unknown>): Promise<unknown> {
+  const answer = await handler().postMessage(message);
+  if (answer && typeof answer === 'object' && 'error' in answer) throw answer.error;
+  return (answer as { ok: unknown } | undefined)?.ok ?? null;
+}
+
+// True inside the desktop shell's window (the page also loads in tests and in a browser).
+export function inDesktopShell(): boolean {
+  return typeof window !== 'undefined' && !!window.__TAVLEN_SHELL__;
+}
+
+// The label of this window: "main" or "popout-<document id>".
+export function windowLabel(): string {
+  return (typeof window !== 'undefined' && window.__TAVLEN_SHELL__?.label) || 'main';
+}
+
+// Calls a back-end command; resolves with its answer, rejects with its error text unchanged.
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return send({ kind: 'invoke', cmd, args }) as Promise<T>;
+}
+
+type Listener = (payload: unknown) => void;
+const listeners = new Map<string, Set<Listener>>();
+
+// Listens to a back-end or window-to-window event; answers the function that stops listening.
+export function listen(name: string, listener: Listener): () => void {
+  let set = listeners.get(name);
+  if (!set) listeners.set(name, (set = new Set()));
+  set.add(listener);
+  return () => set.delete(listener);
+}
+
+// Delivers one event to its listeners; every event is also dispatched on the window as a
+// "tavlen-event" DOM event, {name, payload}.
+export function deliverEvent(name: string, payload: unknown): void {
+  for (const listener of [...(listeners.get(name) ?? [])]) {
+    try {
+      listener(payload);
+    } catch (error) {
+      console.error(`[events] listener of ${name} failed`, error);
+    }
+  }
+  window.dispatchEvent(new CustomEvent('tavlen-event', { detail: { name, payload } }));
+}
+
+// Sends an event to the window with that label, or to every other window of this process.
+export function emitTo(window: string | null, event: string, payload: unknown = null): Promise<unknown> {
+  return send({ kind: 'emit', event, payload, ...(window ? { to: window } : {}) });
+}
+
+// Opens (or brings forward) a floating window showing an interface path such as
+// "/index.html?popout=<id>".
+export function openWindow(label: string, path: string, title: string, width?: number, height?: number) {
+  return send({ kind: 'open-window', label, path, title, width, height });
+}
+
+// Removes this window at once; its close handling has run.
+export function destroyWindow(): Promise<unknown> {
+  return send({ kind: 'destroy' });
+}
+
+let closeHandler: (() => Promise<void> | void) | null = null;
+
+// Runs `handler` when the user (or Quit) asks this window to close; the window goes when the
+// handler has finished, whether it succeeded or not.
+export function onCloseRequested(handler: () => Promise<void> | void): () => void {
+  closeHandler = handler;
+  return () => {
+    if (closeHandler === handler) closeHandler = null;
+  };
+}
+
+let closing = false;
+
+function closeRequested(): boolean {
+  if (!closeHandler) return false;
+  if (!closing) {
+    closing = true;
+    const run = closeHandler;
+    Promise.resolve()
+      .then(run)
+      .catch((error) => console.error('[close] close handling failed', error))
+      .finally(() => destroyWindow());
+  }
+  return true;
+}
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+// The system's dialog for one file to open; the chosen path, or null when cancelled.
+export function openFileDialog(options: { title?: string; filters?: FileFilter[] } = {}) {
+  return send({ kind: 'dialog', mode: 'open', ...options }) as Promise<string | null>;
+}
+
+// The system's dialog for one folder; the chosen path, or null when cancelled.
+export function openFolderDialog(options: { title?: string } = {}) {
+  return send({ kind: 'dialog', mode: 'folder', ...options }) as Promise<string | null>;
+}
+
+// The system's save dialog proposing `defaultName` (in `defaultFolder` when given); the chosen
+// path, or null when cancelled.
+export function saveFileDialog(options: {
+  title?: string;
+  defaultName?: string;
+  defaultFolder?: string;
+  filters?: FileFilter[];
+}) {
+  return send({ kind: 'dialog', mode: 'save', ...options }) as Promise<string | null>;
+}
+
+// The address through which the page may load a local file inside the granted folders.
+export function convertFileSrc(path: string): string {
+  return `tavlen-asset://localhost/${encodeURIComponent(path)}`;
+}
+
+// Connects the page to the shell; called once at start.
+export function installBridge(): void {
+  window.__tavlenEvent = deliverEvent;
+  window.__tavlenCloseRequested = closeRequested;
+}
