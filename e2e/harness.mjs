@@ -160,7 +160,11 @@ export class App {
   async close() {
     await this.session.delete();
     await waitFor('the application to end', () => processGone(this.pid()), 10000).catch(() => {});
-    rmSync(this.sandbox.root, { recursive: true, force: true, maxRetries: 5 });
+    // The web view's helper processes may still be writing their caches for a moment.
+    await waitFor('the sandbox to be removed', () => {
+      rmSync(this.sandbox.root, { recursive: true, force: true });
+      return true;
+    }, 3000).catch(() => {});
   }
 }
 

@@ -15,7 +15,7 @@ driver_pid=""
 cleanup() {
   [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
 
@@ -23,6 +23,8 @@ trap cleanup EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 export XDG_CACHE_HOME="$work/cache" TAVLEN_CONFIG_DIR="$work/settings"
 export XDG_RUNTIME_DIR="$work/runtime"
+# The tests' sandboxes go inside the work folder too, so the clean-up removes any left behind.
+export TMPDIR="$work"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$TAVLEN_CONFIG_DIR"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
