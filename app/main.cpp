@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app_core.h"
 #include "app_handle.h"
 #include "app_state.h"
 #include "assets.h"
 #include "command_registry.h"
-#include "config.h"
 #include "shell.h"
 #include "window_commands.h"
 

@@ -22,7 +22,7 @@ describe('the window', () => {
   });
 
   it('answers a command through the bridge', async () => {
-    assert.deepEqual(await app.call('show_main_window'), { ok: null });
+    assert.deepEqual(await app.call('get_app_data_dir'), { ok: app.sandbox.appData });
     assert.deepEqual(await app.call('open_path_in_system', {}), {
       error:
         'invalid args `path` for command `open_path_in_system`: ' +
@@ -47,7 +47,7 @@ describe('the window', () => {
 
   it('refuses commands from a page of another origin', async () => {
     await app.session.navigate('about:blank');
-    const answer = await app.call('show_main_window');
+    const answer = await app.call('get_app_data_dir');
     assert.deepEqual(answer, { error: "Only Tavlen's own pages can use its commands." });
     await app.session.navigate(APP_URL);
   });
