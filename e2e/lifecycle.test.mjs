@@ -1,5 +1,5 @@
 // Quitting and new window processes: Ctrl+Q ends the process with status 0 and keeps the main
-// window's frame; "open_new_window" starts a second process beside the first.
+// window's frame; "New Window" starts a second process beside the first.
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -44,11 +44,11 @@ describe('the window process', () => {
     }
   });
 
-  it('starts a new window as a second process', async () => {
+  it('starts a new window as a second process on Ctrl+Shift+N', async () => {
     const app = await startApp();
     let second;
     try {
-      assert.deepEqual(await app.call('open_new_window'), { ok: null });
+      await app.pressKeysInWindow('ctrl+shift+n');
       second = await waitFor('the second process', () => sandboxProcesses(app.sandbox, app.pid())[0]);
       assert.equal(second.args[0], '--new-window');
       assert.equal(second.args[1], '--window-frame');
