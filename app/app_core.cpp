@@ -4,7 +4,9 @@
 #include "app_commands.h"
 #include "document_commands.h"
 #include "project_commands.h"
+#include "recount.h"
 #include "settings_commands.h"
+#include "stats_commands.h"
 
 namespace app_core {
 
@@ -13,6 +15,9 @@ void register_all_commands(registry::Registry& registry) {
   config::register_commands(registry);          // global settings and theme files
   app_commands::register_commands(registry);    // shell: links, paths, recent projects and books
   tiptap::register_commands(registry);          // document model: the clipboard's text
+  stats::register_commands(registry);           // counts, saving, goals, targets, writing log
+  // Every project opened from here on recounts its stored counts with its own footnote choice.
+  stats::install_count_hooks();
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {

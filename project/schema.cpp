@@ -318,7 +318,7 @@ Status create_daily_statistics(Database& db) {
   return {};
 }
 
-// The switch is set before the recount, so the recount counts with this project's choice.
+// The recount counts with this project's own footnote choice.
 Status count_with_project_choice(Database& db) {
   auto stmt = db.prepare("SELECT value FROM project_metadata WHERE key = 'count_footnotes'");
   if (!stmt) return stmt.take_error();
@@ -326,8 +326,7 @@ Status count_with_project_choice(Database& db) {
   if (!row) return row.take_error();
   const bool count_footnotes = !(*row && stmt->text_at(0) == "0");
   CountHooks hooks = current_hooks();
-  if (hooks.footnote_switch) hooks.footnote_switch(db, count_footnotes);
-  if (hooks.recount) return hooks.recount(db);
+  if (hooks.recount) return hooks.recount(db, count_footnotes);
   return {};
 }
 
@@ -396,7 +395,7 @@ void set_count_hooks(CountHooks hooks) {
 Status init_schema(Database& db) {
   using Step = Status (*)(Database&);
   // The order matters: columns are added before the research copy reads them, the seeds follow
-  // their tables, and the footnote choice is set before the recount.
+  // their tables, and the counts are recounted once their tables exist.
   static constexpr Step steps[] = {
       create_early_tables,       create_documents,        create_fields_targets_and_research,
       copy_old_research_tree,    create_snapshots_and_comments, seed_project_mode,

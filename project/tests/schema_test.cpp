@@ -349,16 +349,15 @@ struct HooksReset {
   ~HooksReset() { set_count_hooks({}); }
 };
 
-TEST(Schema, FootnoteChoiceIsToldBeforeTheRecountAndARecountFailureFailsTheOpen) {
+TEST(Schema, RecountIsToldTheFootnoteChoiceAndARecountFailureFailsTheOpen) {
   HooksReset reset;
   std::vector<std::string> calls;
-  set_count_hooks({[&](Database&, bool count_footnotes) { calls.push_back(count_footnotes ? "on" : "off"); },
-                   [&](Database& db) -> Status {
-                     calls.push_back("recount");
-                     // The recount runs after the counting tables exist.
-                     if (one(db, "SELECT COUNT(*) FROM document_stats") != "0") return err("unexpected counts");
-                     return {};
-                   }});
+  set_count_hooks({[&](Database& db, bool count_footnotes) -> Status {
+    calls.push_back(count_footnotes ? "on" : "off");
+    // The recount runs after the counting tables exist.
+    if (one(db, "SELECT COUNT(*) FROM document_stats") != "0") return err("unexpected counts");
+    return {};
+  }});
   scratch::Folder folder;
   auto file = folder / "book.tavlen";
   ASSERT_TRUE(Database::open(file));
@@ -372,14 +371,14 @@ TEST(Schema, FootnoteChoiceIsToldBeforeTheRecountAndARecountFailureFailsTheOpen)
       scratch::run_raw_sql(file, std::string("INSERT INTO project_metadata VALUES ('count_footnotes', '") + c.stored + "');");
     calls.clear();
     ASSERT_TRUE(Database::open(file)) << (c.stored ? c.stored : "none");
-    EXPECT_EQ(calls, (std::vector<std::string>{c.told, "recount"})) << (c.stored ? c.stored : "none");
+    EXPECT_EQ(calls, (std::vector<std::string>{c.told})) << (c.stored ? c.stored : "none");
   }
 
   calls.clear();
   ASSERT_TRUE(Database::open_memory());
-  EXPECT_EQ(calls, (std::vector<std::string>{"on", "recount"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"on"}));
 
-  set_count_hooks({nullptr, [](Database&) -> Status { return err("database disk image is malformed"); }});
+  set_count_hooks({[](Database&, bool) -> Status { return err("database disk image is malformed"); }});
   auto failed = Database::open_memory();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "database disk image is malformed");

@@ -1,0 +1,53 @@
+// The counting switches and the backup word mark.
+#include "counting_switches.h"
+
+#include <string>
+
+#include "day_activity.h"
+#include "project_settings.h"
+#include "recount.h"
+#include "setting_numbers.h"
+
+namespace stats {
+
+using tavlen::Database;
+using tavlen::Result;
+using tavlen::Status;
+
+namespace {
+
+Result<bool> read_switch(Database& db, std::string_view key) {
+  auto value = tavlen::read_project_setting(db, key);
+  if (!value) return value.take_error();
+  return !(*value && **value == "0");
+}
+
+}  // namespace
+
+Result<bool> get_count_footnotes(Database& db) { return read_switch(db, "count_footnotes"); }
+
+Status set_count_footnotes(Database& db, bool enabled, tavlen::SystemTime now) {
+  if (Status stored = tavlen::write_project_setting(db, "count_footnotes", enabled ? "1" : "0"); !stored) {
+    return stored;
+  }
+  if (Status filled = backfill_missing_stats(db); !filled) return filled;
+  return recount_word_counts(db, enabled, day_key(now));
+}
+
+Result<bool> get_count_pasted_toward_goals(Database& db) { return read_switch(db, "count_pasted_toward_goals"); }
+
+Status set_count_pasted_toward_goals(Database& db, bool enabled) {
+  return tavlen::write_project_setting(db, "count_pasted_toward_goals", enabled ? "1" : "0");
+}
+
+std::int64_t get_words_at_last_backup(Database& db) {
+  auto value = tavlen::read_project_setting(db, "words_at_last_backup");
+  if (!value || !*value) return 0;
+  return parse_setting_integer(**value).value_or(0);
+}
+
+Status set_words_at_last_backup(Database& db, std::int64_t words) {
+  return tavlen::write_project_setting(db, "words_at_last_backup", std::to_string(words));
+}
+
+}  // namespace stats

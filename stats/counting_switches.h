@@ -1,0 +1,37 @@
+// The counting switches of a project and the backup word mark, kept as project settings:
+// "count_footnotes" (footnote text counts as words everywhere), "count_pasted_toward_goals"
+// (read only by the interface) and "words_at_last_backup" (the Draft's words at the last backup
+// that its growth triggered).
+//
+// The footnote switch is read from the database being counted, every time: a count of the open
+// project always follows that project's own choice, and opening another book (to import its
+// codex, say) cannot change it.
+//
+// Commands (each locks the open project's database for its call, but the last):
+//   "get_count_footnotes" / "set_count_footnotes" {enabled}
+//   "get_count_pasted_toward_goals" / "set_count_pasted_toward_goals" {enabled}
+//   "debug_set_clock_offset" {seconds} -> always the error "not available in a release build"
+#pragma once
+
+#include <cstdint>
+
+#include "clock.h"
+#include "database.h"
+
+namespace stats {
+
+// false exactly when the stored text is "0"; true for any other text and a missing row.
+tavlen::Result<bool> get_count_footnotes(tavlen::Database& db);
+// Stores the choice, then gives every counted document its counts and recounts them all with the
+// new rule, moving today's baselines (the day of `now`) by each change so that the switch is not
+// writing. A failure after the first step leaves the new choice stored.
+tavlen::Status set_count_footnotes(tavlen::Database& db, bool enabled, tavlen::SystemTime now);
+
+tavlen::Result<bool> get_count_pasted_toward_goals(tavlen::Database& db);
+tavlen::Status set_count_pasted_toward_goals(tavlen::Database& db, bool enabled);
+
+// 0 when the row is missing, unreadable or not a strict decimal. Never fails.
+std::int64_t get_words_at_last_backup(tavlen::Database& db);
+tavlen::Status set_words_at_last_backup(tavlen::Database& db, std::int64_t words);
+
+}  // namespace stats

@@ -1,0 +1,68 @@
+// Words written per day: the per-document day baselines, the day step that every counting save
+// runs, the reckoning of a day's words and pasted words, and the minutes spent writing.
+//
+// Commands (each locks the open project's database for its call):
+//   "get_project_activity"       -> get_project_activity       {day: {"words", "pasted_words"}}
+//   "get_project_time_activity"  -> get_project_time_activity  {day: minutes}
+//   "record_writing_minutes" {minutes} -> record_writing_minutes (null)
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "clock.h"
+#include "database.h"
+#include "json.h"
+
+namespace stats {
+
+// One day's figures: words written and the pasted share of them; either may be negative.
+struct DailyActivity {
+  std::int64_t words = 0;
+  std::int64_t pasted_words = 0;
+};
+void to_json(tavlen::Json& json, const DailyActivity& activity);
+
+// The local calendar date of a moment, "%Y-%m-%d": the key of every daily figure. No day offset:
+// a save at 00:01 belongs to the new day.
+std::string day_key(tavlen::SystemTime when);
+
+// What one save changed of a document, for the day step.
+struct DayChange {
+  bool counts = false;        // in the Draft tree and of a type that counts toward the manuscript
+  std::int64_t old_words = 0;   // before the save
+  std::int64_t new_words = 0;   // after it (already stored in document_stats)
+  std::int64_t old_pasted = 0;  // pasted words before the save
+  std::int64_t new_pasted = 0;  // pasted words after it
+};
+
+// The day step of a save at `now`: keeps the document's baseline of the day (resetting the day's
+// baselines at its first counting save, or when the day's row was written by someone else, and
+// pruning baselines older than seven days then), and reckons the day. A document that does not
+// count only shifts a baseline it already has today, so its change is not writing. Statements run
+// one by one; a failure leaves what was written before it.
+tavlen::Status apply_day_step(tavlen::Database& db, tavlen::SystemTime now, std::string_view doc_id,
+                              const DayChange& change);
+
+// Moves a document's baseline of `day` by a change that is not writing (a snapshot restore, a
+// recount); nothing happens without such a baseline.
+tavlen::Status shift_baseline(tavlen::Database& db, std::string_view day, std::string_view doc_id,
+                              std::int64_t words_delta, std::int64_t pasted_delta);
+
+// Rewrites the day's words and pasted words from its carried values and its baselines, when they
+// differ from what the row holds.
+tavlen::Status reckon_today(tavlen::Database& db, std::string_view day);
+
+// The day's stored figures; zeros when the day has no row or the read fails.
+DailyActivity activity_for(tavlen::Database& db, std::string_view day);
+
+// Every day with a row, by day key.
+tavlen::Result<std::map<std::string, DailyActivity>> get_project_activity(tavlen::Database& db);
+tavlen::Result<std::map<std::string, std::int64_t>> get_project_time_activity(tavlen::Database& db);
+
+// Adds minutes (any number, 0 or negative included) to the day of `now`.
+tavlen::Status record_writing_minutes(tavlen::Database& db, std::int64_t minutes, tavlen::SystemTime now);
+
+}  // namespace stats

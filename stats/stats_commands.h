@@ -1,0 +1,12 @@
+// The statistics commands as the command registry calls them.
+#pragma once
+
+#include "command_registry.h"
+
+namespace stats {
+
+// Registers the counter, saving, activity, goal, target, switch, writing-log and count commands
+// (the list is in each subject's header).
+void register_commands(registry::Registry& registry);
+
+}  // namespace stats
