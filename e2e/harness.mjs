@@ -1,7 +1,7 @@
 // The end-to-end harness: starts the real tavlen window on a fresh sandbox through WebKitWebDriver,
 // calls commands through the page, and keeps screenshots in the test output.
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -122,8 +122,8 @@ export class App {
   // user's keys do (WebDriver's key actions reach only the page).
   async pressKeysInWindow(keys) {
     const ids = await waitFor('the application window', async () => {
-      const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())]);
-      return out.trim() && out.trim().split('\n');
+      const found = await windowsOf(this.pid());
+      return found.length > 0 && found;
     });
     const window = ids[ids.length - 1];
     await run('xdotool', ['windowfocus', '--sync', window]);
@@ -160,6 +160,15 @@ export class App {
   async close() {
     await this.session.delete();
     await waitFor('the application to end', () => processGone(this.pid()), 10000).catch(() => {});
+    // Processes this test started in the sandbox and left running (a second window, or a start
+    // the driver repeated on a slow machine).
+    for (const { pid } of sandboxProcesses(this.sandbox)) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
     // The web view's helper processes may still be writing their caches for a moment.
     await waitFor('the sandbox to be removed', () => {
       rmSync(this.sandbox.root, { recursive: true, force: true });
@@ -181,6 +190,34 @@ function run(program, args) {
       code === 0 ? resolveRun(out) : reject(new Error(`${program} ${args.join(' ')}: ${code} ${err}`)),
     );
   });
+}
+
+// The visible X windows of a process.
+export async function windowsOf(pid) {
+  try {
+    const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]);
+    return out.trim() ? out.trim().split('\n') : [];
+  } catch {
+    return []; // xdotool answers 1 when it finds none
+  }
+}
+
+// The tavlen processes running with this sandbox's settings folder: {pid, args}.
+export function sandboxProcesses(sandbox) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const cmdline = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8');
+      if (cmdline[0].endsWith('/tavlen') && environ.includes(`TAVLEN_CONFIG_DIR=${sandbox.settings}\0`)) {
+        found.push({ pid: Number(entry), args: cmdline.slice(1).filter(Boolean) });
+      }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
 }
 
 // True when the process with this id is gone.

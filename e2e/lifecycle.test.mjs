@@ -1,28 +1,10 @@
 // Quitting and new window processes: Ctrl+Q ends the process with status 0 and keeps the main
-// window's frame; "open_new_window" starts a second process beside the first.
+// window's frame; "New Window" starts a second process beside the first.
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { processGone, startApp, waitFor } from './harness.mjs';
-
-// Processes of tavlen whose environment names this sandbox, other than `except`.
-function sandboxProcesses(sandbox, except) {
-  const found = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry) || Number(entry) === except) continue;
-    try {
-      const cmdline = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-      const environ = readFileSync(`/proc/${entry}/environ`, 'utf8');
-      if (cmdline[0].endsWith('/tavlen') && environ.includes(`TAVLEN_CONFIG_DIR=${sandbox.settings}`)) {
-        found.push({ pid: Number(entry), args: cmdline.slice(1).filter(Boolean) });
-      }
-    } catch {
-      // gone meanwhile, or not ours to read
-    }
-  }
-  return found;
-}
+import { processGone, sandboxProcesses, startApp, waitFor, windowsOf } from './harness.mjs';
 
 describe('the window process', () => {
   it('quits with status 0 on Ctrl+Q and keeps the window frame', async () => {
@@ -44,15 +26,18 @@ describe('the window process', () => {
     }
   });
 
-  it('starts a new window as a second process', async () => {
+  it('starts a new window as a second process on Ctrl+Shift+N', async () => {
     const app = await startApp();
     let second;
     try {
-      assert.deepEqual(await app.call('open_new_window'), { ok: null });
-      second = await waitFor('the second process', () => sandboxProcesses(app.sandbox, app.pid())[0]);
+      await app.pressKeysInWindow('ctrl+shift+n');
+      second = await waitFor('the second process', () =>
+        sandboxProcesses(app.sandbox).find((p) => p.args.includes('--new-window')),
+      );
       assert.equal(second.args[0], '--new-window');
       assert.equal(second.args[1], '--window-frame');
       assert.match(second.args[2], /^-?\d+,-?\d+,\d+,\d+$/);
+      await waitFor('the second window', () => windowsOf(second.pid).then((ids) => ids.length > 0));
     } finally {
       if (second) process.kill(second.pid, 'SIGTERM');
       await app.close();

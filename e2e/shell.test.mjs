@@ -16,6 +16,8 @@ describe('the window', () => {
   it('shows the interface from the embedded assets', async () => {
     const text = await app.session.execute('return document.body.innerText');
     assert.match(text, /Tavlen/);
+    // The style sheet came through with its type (a wrong one is refused under the policy).
+    assert.equal(await app.session.execute('return getComputedStyle(document.body).margin'), '0px');
     const { picture } = await app.screenshot('window-opens');
     assert.ok(picture.width > 400 && picture.height > 300, `${picture.width}x${picture.height}`);
     assert.ok(distinctColours(picture) > 2, 'the screenshot is blank');

@@ -3,6 +3,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { installBridge } from './app/bridge';
+import './app/shell.css';
 
 installBridge();
 

@@ -1,0 +1,26 @@
+// The repair report's texts.
+import { describe, expect, it } from 'vitest';
+import { recoveryDetail, reportSummary } from './RepairDialog';
+
+describe('repair report', () => {
+  it('counts the rebuilt documents', () => {
+    expect(reportSummary(1)).toContain('1 document needed deeper reconstruction.');
+    expect(reportSummary(3)).toContain('3 documents needed deeper reconstruction.');
+  });
+
+  it('tells where each rebuilt document came from', () => {
+    const doc = (source: never) => ({ id: 'd', name: 'D', source });
+    expect(recoveryDetail(doc({ kind: 'Backup', detail: '2024-03-05' } as never))).toBe(
+      'Restored from an automatic backup dated 2024-03-05',
+    );
+    expect(recoveryDetail(doc({ kind: 'PartialRepair' } as never))).toBe(
+      'Content is intact, though some details had to be reconstructed',
+    );
+    expect(recoveryDetail(doc({ kind: 'Unrecoverable' } as never))).toBe(
+      'Content could not be recovered, so it is kept as a placeholder',
+    );
+    expect(recoveryDetail(doc({ kind: 'Snapshot', detail: '2024-03-05T10:00:00Z' } as never))).toMatch(
+      /^Restored from a snapshot saved on .*2024/,
+    );
+  });
+});

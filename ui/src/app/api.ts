@@ -1,0 +1,188 @@
+// The interface's command layer: one method per back-end command, the per-document save queue,
+// and the path of the open project file as far as the interface knows it.
+import { invoke, openFileDialog, saveFileDialog } from './bridge';
+
+// Calls a command by name; rejects with the command's error text unchanged.
+export function callCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return invoke<T>(cmd, args);
+}
+
+// What "update_document_content" answers.
+export interface SaveResult {
+  wordsDelta: number;
+  charsDelta: number;
+  [key: string]: unknown;
+}
+
+// What opening a project answers: "ok" with the four root folders, or "wal_recoverable" with the
+// path that the repair offer keeps.
+export interface OpenResult {
+  status: 'ok' | 'wal_recoverable';
+  path?: string;
+  dbPath?: string;
+  draftId?: string;
+  notesId?: string;
+  researchId?: string;
+  trashId?: string;
+  recoveredDocs?: RecoveredDoc[];
+  [key: string]: unknown;
+}
+
+export interface RecoveredDoc {
+  id: string;
+  name: string;
+  source: { kind: 'Snapshot' | 'Backup'; detail: string } | { kind: 'PartialRepair' | 'Unrecoverable' };
+}
+
+let currentFilePath: string | null = null;
+
+// The open project file as the interface tracks it, or null.
+export function getCurrentFilePath(): string | null {
+  return currentFilePath;
+}
+
+type SaveListener = (id: string, result: SaveResult) => void;
+const saveListeners = new Set<SaveListener>();
+
+// Adds a listener told after every successful save; answers the function that removes it.
+export function onDocumentSaved(listener: SaveListener): () => void {
+  saveListeners.add(listener);
+  return () => saveListeners.delete(listener);
+}
+
+// The latest queued save of each document that has not settled yet.
+const saveQueue = new Map<string, Promise<SaveResult>>();
+
+// Saves of one document go one after another in the order asked for; a failed save does not stop
+// the next. Saves of different documents are not ordered against each other.
+function queueSave(id: string, content: string, pastedWords: number): Promise<SaveResult> {
+  const before = saveQueue.get(id) ?? Promise.resolve();
+  const save = before
+    .catch(() => undefined)
+    .then(async () => {
+      const result = await callCommand<SaveResult>('update_document_content', { id, content, pastedWords });
+      for (const listener of [...saveListeners]) {
+        try {
+          listener(id, result);
+        } catch (error) {
+          console.error('[save] listener failed', error);
+        }
+      }
+      return result;
+    });
+  saveQueue.set(id, save);
+  const forget = () => {
+    if (saveQueue.get(id) === save) saveQueue.delete(id);
+  };
+  save.then(forget, forget);
+  return save;
+}
+
+// Answers `fallback` instead of rejecting.
+async function orElse<T>(call: Promise<T>, fallback: T): Promise<T> {
+  try {
+    return await call;
+  } catch {
+    return fallback;
+  }
+}
+
+const PROJECT_FILTER = [{ name: 'Tavlen Project', extensions: ['tavlen'] }];
+
+// "YYYYMMDD_HHmm" in local time.
+function snapshotStamp(now: Date): string {
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${now.getFullYear()}${two(now.getMonth() + 1)}${two(now.getDate())}_${two(now.getHours())}${two(now.getMinutes())}`;
+}
+
+// The name proposed when saving a copy of the project.
+export function snapshotName(projectPath: string | null, now = new Date()): string {
+  const stamp = snapshotStamp(now);
+  if (!projectPath) return `snapshot_${stamp}.tavlen`;
+  const name = projectPath.split('/').pop() ?? projectPath;
+  const match = /^(.*)(\.tavlen|\.db)$/.exec(name);
+  return match ? `${match[1]}_snapshot_${stamp}${match[2]}` : name;
+}
+
+export const api = {
+  // Project file, database and settings.
+  backupProjectNow: () => callCommand<null>('backup_project_now'),
+  checkWordcountBackup: () => callCommand<null>('check_wordcount_backup'),
+  getEffectiveBackupDir: () => callCommand<string>('get_effective_backup_dir'),
+  getLastOpenDocId: () => orElse(callCommand<string | null>('get_last_open_doc_id'), null),
+  async setLastOpenDocId(docId: string): Promise<void> {
+    await orElse(callCommand<null>('set_last_open_doc_id', { docId }), null);
+  },
+  getProjectMode: () => orElse(callCommand<string>('get_project_mode'), 'fiction'),
+  setProjectMode: (mode: string) => callCommand<null>('set_project_mode', { mode }),
+  getProjectTitle: () => orElse(callCommand<string | null>('get_project_title'), null),
+  setProjectTitle: (title: string) => callCommand<null>('set_project_title', { title }),
+  getBinderExpansion: () => callCommand<string | null>('get_binder_expansion'),
+  setBinderExpansion: (expansion: string) => callCommand<null>('set_binder_expansion', { expansion }),
+
+  // Application shell and the project's lifecycle.
+  getAppDataDir: () => callCommand<string>('get_app_data_dir'),
+  async getCurrentFile(): Promise<string | null> {
+    const answer = await callCommand<string | null>('get_current_file');
+    if (typeof answer === 'string') {
+      currentFilePath = answer;
+      return answer;
+    }
+    return null;
+  },
+  openExternalUrl: (url: string) => callCommand<null>('open_external_url', { url }),
+  openPathInSystem: (path: string) => callCommand<null>('open_path_in_system', { path }),
+  openNewWindow: () => callCommand<null>('open_new_window'),
+  pasteAsPlainText: () => callCommand<null>('paste_as_plain_text'),
+  getRecentProjects: () => callCommand<string[]>('get_recent_projects'),
+  removeRecentProject: (path: string) => callCommand<null>('remove_recent_project', { path }),
+  getRecentBooks: (paths: string[]) => callCommand<unknown[]>('get_recent_books', { paths }),
+  allowProjectScope: (path: string) => callCommand<null>('allow_project_scope', { path }),
+  markProjectClosedCleanly: () => callCommand<null>('mark_project_closed_cleanly'),
+  async createProject(name: string, parentDir: string): Promise<OpenResult> {
+    const answer = await callCommand<OpenResult>('create_project', { name, parentDir });
+    currentFilePath = answer.dbPath ?? null;
+    return answer;
+  },
+  async createProjectFromTemplate(zipPath: string, name: string, parentDir: string): Promise<OpenResult> {
+    const answer = await callCommand<OpenResult>('create_project_from_template', { zipPath, name, parentDir });
+    currentFilePath = answer.dbPath ?? null;
+    return answer;
+  },
+  async openProject(path: string): Promise<OpenResult> {
+    const answer = await callCommand<OpenResult>('open_project', { path });
+    if (answer.status === 'ok') currentFilePath = answer.dbPath ?? null;
+    return answer;
+  },
+  async repairAndOpenProject(path: string): Promise<OpenResult> {
+    const answer = await callCommand<OpenResult>('repair_and_open_project', { path });
+    currentFilePath = answer.dbPath ?? null;
+    return answer;
+  },
+  newProject() {
+    currentFilePath = null;
+    return callCommand<null>('new_project');
+  },
+  closeProject() {
+    currentFilePath = null;
+    return callCommand<null>('close_project');
+  },
+  saveProjectAs: (name: string, parentDir: string) => callCommand<OpenResult>('save_project_as', { name, parentDir }),
+  async saveProjectSnapshot(): Promise<boolean> {
+    const path = await saveFileDialog({
+      defaultName: snapshotName(currentFilePath),
+      filters: [{ name: 'Project Database', extensions: ['tavlen', 'db'] }],
+    });
+    if (!path) return false;
+    await callCommand<null>('save_project_copy', { path });
+    return true;
+  },
+  pickProjectFile: () => openFileDialog({ filters: PROJECT_FILTER }),
+  pickProjectTemplateFile: () =>
+    openFileDialog({ filters: [{ name: 'Tavlen Project Template', extensions: ['tavlentemplate'] }] }),
+
+  // Saving documents, through the per-document queue.
+  updateDocumentContent: (id: string, content: string, pastedWords = 0) => queueSave(id, content, pastedWords),
+};
+
+export type Api = typeof api;

@@ -1,0 +1,25 @@
+// Start-up of a window's page inside the desktop shell: the menu and back-end event listeners,
+// the close handling, showing the window, and opening the project the process was asked to open.
+import { appState, showToast } from './appState';
+import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from './bridge';
+import { listenToMenu } from './menuEvents';
+import { closeMainWindow, openProjectSafely } from './projectActions';
+
+export function startShell(): () => void {
+  if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
+  const stops = [
+    listenToMenu(),
+    listen('backup-status', (payload) => appState.setState({ backingUp: payload === 'started' })),
+    listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
+    onCloseRequested(closeMainWindow),
+  ];
+  const timer = setTimeout(async () => {
+    await invoke('show_main_window').catch(() => {});
+    const pending = await invoke<string | null>('get_pending_file_to_open').catch(() => null);
+    if (pending) await openProjectSafely(pending);
+  }, 50);
+  return () => {
+    clearTimeout(timer);
+    stops.forEach((stop) => stop());
+  };
+}
