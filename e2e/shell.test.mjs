@@ -1,6 +1,9 @@
 // The window: it opens showing the embedded interface, the bridge answers commands, menu
-// accelerators reach the page as events, and pages of other origins cannot use the commands.
+// accelerators reach the page as events, pages of other origins cannot use the commands, and local
+// files come only from the granted folders.
 import assert from 'node:assert/strict';
+import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { APP_URL, distinctColours, startApp, waitFor } from './harness.mjs';
 
@@ -52,5 +55,37 @@ describe('the window', () => {
     const answer = await app.call('get_app_data_dir');
     assert.deepEqual(answer, { error: "Only Tavlen's own pages can use its commands." });
     await app.session.navigate(APP_URL);
+  });
+});
+
+describe('local files', () => {
+  let app;
+  before(async () => {
+    app = await startApp();
+  });
+  after(async () => {
+    await app?.close();
+  });
+
+  // Fetches a local file through the page's local-file route: its text, or "refused".
+  const load = (path) =>
+    app.session.executeAsync(
+      `const [path, done] = arguments;
+       fetch('tavlen-asset://localhost/' + encodeURIComponent(path))
+         .then((r) => (r.ok ? r.text() : 'refused'), () => 'refused')
+         .then(done);`,
+      [path],
+    );
+
+  it('are served only from the granted folders, links and ".." resolved first', async () => {
+    const inside = join(app.sandbox.appData, 'backgrounds');
+    mkdirSync(inside, { recursive: true });
+    writeFileSync(join(inside, 'paper.txt'), 'granted');
+    writeFileSync(join(app.sandbox.home, 'secret.txt'), 'private');
+    symlinkSync(join(app.sandbox.home, 'secret.txt'), join(inside, 'link.txt'));
+    assert.equal(await load(join(inside, 'paper.txt')), 'granted');
+    assert.equal(await load(join(app.sandbox.home, 'secret.txt')), 'refused');
+    assert.equal(await load(`${inside}/../../../home/secret.txt`), 'refused');
+    assert.equal(await load(join(inside, 'link.txt')), 'refused');
   });
 });
