@@ -47,4 +47,4 @@ done
 
 mkdir -p "$TAVLEN_E2E_OUTPUT"
 cd "$here/e2e"
-node --test --test-concurrency=1 --test-reporter=spec ./*.test.mjs
+node --test --test-concurrency=1 ./*.test.mjs
