@@ -94,7 +94,10 @@ Status apply_day_step(Database& db, tavlen::SystemTime now, std::string_view doc
     if (!placed) return placed;
   }
 
-  Status latest = sql::run(db, "UPDATE doc_day_baseline SET pasted_now = ?3 WHERE date = ?1 AND doc_id = ?2",
+  // Guarded so that a save whose pasted words did not move writes nothing here.
+  Status latest = sql::run(db,
+                           "UPDATE doc_day_baseline SET pasted_now = ?3"
+                           " WHERE date = ?1 AND doc_id = ?2 AND pasted_now IS NOT ?3",
                            {day, doc_id, change.new_pasted});
   if (!latest) return latest;
   return reckon_today(db, day);

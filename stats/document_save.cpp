@@ -43,11 +43,14 @@ Result<std::optional<std::string>> stored_body(Database& db, std::string_view id
   return std::optional<std::string>(stmt->text_at(0));
 }
 
+// Every save leaves the row holding the new counts; a row that already holds them is not
+// rewritten, which spares the file a write.
 Status write_counts(Database& db, std::string_view id, const DocumentCount& count) {
   return sql::run(db,
                   "INSERT INTO document_stats (doc_id, word_count, char_count) VALUES (?1, ?2, ?3)"
                   " ON CONFLICT(doc_id) DO UPDATE SET word_count = excluded.word_count,"
-                  " char_count = excluded.char_count",
+                  " char_count = excluded.char_count"
+                  " WHERE word_count IS NOT excluded.word_count OR char_count IS NOT excluded.char_count",
                   {id, count.words, count.chars});
 }
 
