@@ -34,6 +34,8 @@ int run_windowed(std::vector<std::string> args) {
   app.runtime = &runtime;
   app.events.sink = [](const std::string& window, const std::string& name,
                        const tavlen::Json& payload) { shell::emit(window, name, payload); };
+  app.allow_asset_folder = shell::allow_asset_folder;
+  app.note_recent_document = shell::note_recent_document;
 
   registry::Registry commands;
   app_core::register_all_commands(commands);

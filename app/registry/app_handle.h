@@ -2,6 +2,9 @@
 // records the set-up step registers (`AppState`, `ConfigState`).
 #pragma once
 
+#include <filesystem>
+#include <functional>
+
 #include "event_emitter.h"
 #include "task_runtime.h"
 
@@ -23,6 +26,13 @@ struct AppHandle {
   // refused before its body runs.
   tavlen::AppState* app_state = nullptr;
   config::ConfigState* config_state = nullptr;
+
+  // The window shell's services, callable from any thread; left empty without a window
+  // (tavlen-cmd), where a command skips them.
+  // Lets the page load files below `folder` (every depth when `recursive`).
+  std::function<void(const std::filesystem::path& folder, bool recursive)> allow_asset_folder;
+  // Adds a project file to the desktop's recent documents.
+  std::function<void(const std::filesystem::path& file)> note_recent_document;
 };
 
 }  // namespace registry
