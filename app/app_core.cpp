@@ -2,6 +2,7 @@
 #include "app_core.h"
 
 #include "app_commands.h"
+#include "binder_commands.h"
 #include "document_commands.h"
 #include "project_commands.h"
 #include "recount.h"
@@ -18,6 +19,7 @@ void register_all_commands(registry::Registry& registry) {
   stats::register_commands(registry);           // counts, saving, goals, targets, writing log
   // Every project opened from here on recounts its stored counts with its own footnote choice.
   stats::install_count_hooks();
+  binder::register_binder_commands(registry);   // documents and their tree
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {

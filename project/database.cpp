@@ -166,6 +166,8 @@ void Statement::reset() { sqlite3_reset(stmt_); }
 
 bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
+int Statement::type_at(int column) const { return sqlite3_column_type(stmt_, column); }
+
 std::int64_t Statement::int_at(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 double Statement::real_at(int column) const { return sqlite3_column_double(stmt_, column); }

@@ -87,6 +87,9 @@ class Statement {
   void reset();
 
   bool is_null(int column) const;
+  // SQLite's storage class of the column's value in the current row (SQLITE_INTEGER, SQLITE_FLOAT,
+  // SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL).
+  int type_at(int column) const;
   std::int64_t int_at(int column) const;
   double real_at(int column) const;
   std::string text_at(int column) const;  // "" for NULL

@@ -1,0 +1,54 @@
+// Creating binder nodes: the one insert that every part of the program uses for a single new
+// document, and the turning of an index among siblings into a stored position.
+//
+// Command (locks the open project's database for the whole creation):
+//   "create_document" {parentId?, name, docType, position} -> create_document_at, answered as the
+//       new Document exactly as built
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "database.h"
+#include "document_record.h"
+#include "result.h"
+
+namespace binder {
+
+// Inserts a fully built record, every one of its fields stored. With a parent, the siblings at
+// the record's position or later first move up by one, so the new node stands before the one
+// that had the position. The content is stored in its stored form. The shift and the insert are
+// two statements: an insert that fails leaves the siblings shifted (same order, with a gap).
+tavlen::Status create_document(tavlen::Database& db, const Document& doc);
+
+// The position a node placed at `index` among the parent's current children takes: the position
+// of the child at that index (a negative index counts as 0), else the last position plus one,
+// else 0.
+tavlen::Result<std::int32_t> position_for_index(tavlen::Database& db, std::string_view parent_id,
+                                                std::int32_t index);
+
+// The number of children of a parent.
+tavlen::Result<std::int32_t> count_children(tavlen::Database& db, std::string_view parent_id);
+
+// The position of a new last child: the highest position among the children plus one, 0 without
+// children. Appending callers use this rather than the number of children, which would land in
+// the middle when positions have gaps.
+tavlen::Result<std::int32_t> next_child_position(tavlen::Database& db, std::string_view parent_id);
+
+// A new, empty node, as "create_document" makes it.
+struct NewDocument {
+  std::optional<std::string> parent_id;  // none: a node at the top level
+  std::string name;                      // stored unchanged (no trimming, empty allowed)
+  std::string doc_type;                  // stored unchanged and unchecked
+  std::int32_t position = 0;             // with a parent: the index among its children;
+                                         // without one: the position itself
+};
+
+// Builds and inserts the node: a new id, one timestamp for created_at and updated_at, empty
+// text fields, "[]" linked entries, heading shown, everything optional absent. A parent that
+// names no document answers "Query returned no rows" and nothing is written.
+tavlen::Result<Document> create_document_at(tavlen::Database& db, const NewDocument& request);
+
+}  // namespace binder
