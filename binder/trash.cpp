@@ -99,6 +99,26 @@ Status put_at_end(Database& db, std::string_view id, const std::optional<std::st
 }
 
 Status restore_cascading(Database& db, std::string_view id, const SystemFolderIds& roots,
+                         std::uint32_t depth);
+
+// A document just put back under `parent` is still in the Trash while that parent is: the parent
+// comes back as well.
+Status bring_back_parent(Database& db, const std::string& parent, const SystemFolderIds& roots,
+                         std::uint32_t depth) {
+  auto in_trash = is_within_trash(db, parent, roots.trash_id);
+  if (!in_trash) return in_trash.take_error();
+  if (*in_trash) return restore_cascading(db, parent, roots, depth + 1);
+  return {};
+}
+
+Status put_back_home(Database& db, std::string_view id, const std::string& doc_type,
+                     const SystemFolderIds& roots, std::uint32_t depth) {
+  const std::string home = home_folder(doc_type, roots);
+  if (Status done = put_at_end(db, id, home); !done) return done;
+  return bring_back_parent(db, home, roots, depth);
+}
+
+Status restore_cascading(Database& db, std::string_view id, const SystemFolderIds& roots,
                          std::uint32_t depth) {
   if (depth > kMaxRestoreDepth) {
     return refusal("The folders above this document in the Trash are nested too deeply to restore");
@@ -116,32 +136,29 @@ Status restore_cascading(Database& db, std::string_view id, const SystemFolderId
     // Not trashed itself: it lies in a trashed folder, which comes back with it, or directly in
     // the Trash with no origin to return to.
     if (!row->parent) return refusal("This document is not in the Trash");
-    if (*row->parent == roots.trash_id) {
-      return put_at_end(db, id, home_folder(row->doc_type, roots));
-    }
+    if (*row->parent == roots.trash_id) return put_back_home(db, id, row->doc_type, roots, depth);
     auto in_trash = is_within_trash(db, *row->parent, roots.trash_id);
     if (!in_trash) return in_trash.take_error();
     if (!*in_trash) return refusal("This document is not in the Trash");
     return restore_cascading(db, *row->parent, roots, depth + 1);
   }
 
+  // The remembered parent is no place to return to when it no longer exists, when it is the
+  // Trash itself, or when it now lies inside the document's own subtree (the document would
+  // become its own ancestor).
   const std::string& parent = *row->original_parent;
   auto exists = document_exists(db, parent);
   if (!exists) return exists.take_error();
-  bool usable = *exists;
+  bool usable = *exists && parent != roots.trash_id;
   if (usable) {
-    // Returning under a document of its own subtree would make the document its own ancestor.
     auto inside = is_self_or_ancestor(db, id, parent);
     if (!inside) return inside.take_error();
     usable = !*inside;
   }
-  if (!usable) return put_at_end(db, id, home_folder(row->doc_type, roots));
+  if (!usable) return put_back_home(db, id, row->doc_type, roots, depth);
 
   if (Status done = put_back_at(db, id, parent, row->original_position.value_or(0)); !done) return done;
-  auto in_trash = is_within_trash(db, parent, roots.trash_id);
-  if (!in_trash) return in_trash.take_error();
-  if (*in_trash) return restore_cascading(db, parent, roots, depth + 1);
-  return {};
+  return bring_back_parent(db, parent, roots, depth);
 }
 
 struct Child {

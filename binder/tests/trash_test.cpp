@@ -61,6 +61,9 @@ TEST(Trash, RestorePlacesTheDocument) {
        "s2 draft@2 | c1 "},
       {"old parent now inside the document: end of the Draft",
        {"UPDATE documents SET parent_id = 's2' WHERE id = 'c1'"}, false, "s2", "s2 draft@2 | c1 s2@0"},
+      {"origin is the Trash itself: end of the Draft, the Trash stays",
+       {"UPDATE documents SET original_parent_id = 'trash' WHERE id = 's2'"}, false, "s2",
+       "s2 draft@2 | c1 draft@0"},
       {"directly in the Trash without origin: end of the Draft",
        {"UPDATE documents SET original_parent_id = NULL, original_position = NULL WHERE id = 's2'"}, false, "s2",
        "s2 draft@2 | c1 draft@0"},
@@ -76,6 +79,7 @@ TEST(Trash, RestorePlacesTheDocument) {
     auto restored = restore_document(b.db, c.restore, b.roots);
     ASSERT_TRUE(restored) << c.what << ": " << restored.error();
     EXPECT_EQ("s2 " + b.place("s2") + " | c1 " + b.place("c1"), c.expected) << c.what;
+    EXPECT_EQ(b.children("-"), "draft@0 notes@1 research@2 trash@3") << c.what;
   }
 }
 

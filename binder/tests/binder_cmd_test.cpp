@@ -1,0 +1,238 @@
+// The binder as the interface meets it: one tavlen-cmd process, called line by line, in a sandbox
+// of its own (settings, application data and home folders).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "json.h"
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+struct Sandbox {
+  fs::path root;
+  Sandbox() {
+    char pattern[] = "/tmp/tavlen-binder-XXXXXX";
+    root = ::mkdtemp(pattern);
+    fs::create_directories(root / "home");
+  }
+  ~Sandbox() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  std::vector<std::string> environment() const {
+    return {"HOME=" + (root / "home").string(), "XDG_DATA_HOME=" + (root / "data").string(),
+            "XDG_CONFIG_HOME=" + (root / "home/.config").string(),
+            "TAVLEN_CONFIG_DIR=" + (root / "config").string(), "PATH=/usr/bin:/bin"};
+  }
+};
+
+// One tavlen-cmd process: a call written as one line, its answer read back as one line.
+class Cmd {
+ public:
+  explicit Cmd(const Sandbox& box) {
+    int to_child[2], from_child[2];
+    EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    std::vector<std::string> env = box.environment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = TAVLEN_CMD;
+    char* argv[] = {program.data(), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_ = ::fdopen(to_child[1], "w");
+    out_ = ::fdopen(from_child[0], "r");
+  }
+  ~Cmd() {
+    if (in_) std::fclose(in_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    if (out_) std::fclose(out_);
+  }
+  Cmd(const Cmd&) = delete;
+  Cmd& operator=(const Cmd&) = delete;
+
+  // The answer line, {"ok": ...} or {"error": ...}; event lines are skipped.
+  Json call(const std::string& cmd, const Json& args = Json::object()) {
+    std::string line = Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
+    std::fputs(line.c_str(), in_);
+    std::fflush(in_);
+    for (;;) {
+      char* text = nullptr;
+      size_t size = 0;
+      ssize_t read = ::getline(&text, &size, out_);
+      std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+      if (read < 0) return nullptr;
+      Json answer = Json::parse(text, nullptr, false);
+      if (answer.is_object() && answer.contains("event")) continue;
+      return answer;
+    }
+  }
+  Json ok(const std::string& cmd, const Json& args = Json::object()) {
+    Json answer = call(cmd, args);
+    EXPECT_TRUE(answer.is_object() && answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
+    return answer.is_object() ? answer.value("ok", Json()) : Json();
+  }
+  std::string error(const std::string& cmd, const Json& args = Json::object()) {
+    Json answer = call(cmd, args);
+    EXPECT_TRUE(answer.is_object() && answer.contains("error")) << cmd << " " << args.dump() << " -> "
+                                                                 << answer.dump();
+    return answer.is_object() ? answer.value("error", std::string()) : std::string();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
+// The binder as the interface keeps it: every document by id, read with "get_all_documents".
+struct Tree {
+  std::map<std::string, Json> by_id;
+  std::map<std::string, std::string> names;  // id -> name
+
+  explicit Tree(const Json& all) {
+    for (const Json& doc : all) {
+      by_id[doc["id"]] = doc;
+      names[doc["id"]] = doc["name"];
+    }
+  }
+  // The children of a document as "name@position ...", by position.
+  std::string children(const std::string& parent) const {
+    std::vector<std::pair<int, std::string>> rows;
+    for (const auto& [id, doc] : by_id) {
+      if (doc["parent_id"] == parent) rows.emplace_back(doc["position"].get<int>(), doc["name"]);
+    }
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const auto& [position, name] : rows) out += (out.empty() ? "" : " ") + name + "@" + std::to_string(position);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(BinderCmd, BuildMoveTrashRestoreEmptyAndDuplicate) {
+  Sandbox box;
+  Cmd cmd(box);
+  EXPECT_EQ(cmd.ok("get_all_documents"), Json::array());  // the stand-by database: no project open
+  Json roots = cmd.ok("get_system_folder_ids");
+  const std::string draft = roots["draftId"], trash = roots["trashId"];
+  EXPECT_EQ(roots.begin().key(), "draftId");
+
+  auto create = [&](const Json& parent, const std::string& name, const std::string& type, int position) {
+    Json doc = cmd.ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", position}});
+    return doc.value("id", std::string());
+  };
+  const std::string part = create(draft, "Part One", "part", 0);
+  const std::string ch1 = create(part, "Chapter 1", "chapter", 0);
+  const std::string ch2 = create(part, "Chapter 2", "chapter", 5);
+  const std::string ch0 = create(part, "Prologue", "chapter", 0);
+  const std::string arrival = create(ch1, "Arrival", "scene", 0);
+  const std::string storm = create(ch1, "Storm", "scene", 1);
+  const std::string dawn = create(ch1, "Dawn", "scene", 1);
+  EXPECT_EQ(Tree(cmd.ok("get_all_documents")).children(part), "Prologue@0 Chapter 1@1 Chapter 2@2");
+  EXPECT_EQ(Tree(cmd.ok("get_all_documents")).children(ch1), "Arrival@0 Dawn@1 Storm@2");
+  EXPECT_EQ(cmd.error("create_document", {{"name", "X"}, {"docType", "scene"}}),
+            "invalid args `position` for command `create_document`: command create_document missing required key "
+            "position");
+
+  // Moves renumber; the tree rules refuse.
+  EXPECT_EQ(cmd.ok("move_document", {{"id", arrival}, {"parentId", ch2}, {"position", 0}}), nullptr);
+  EXPECT_EQ(cmd.ok("move_document", {{"id", ch0}, {"parentId", part}, {"position", 9}}), nullptr);
+  Tree moved(cmd.ok("get_all_documents"));
+  EXPECT_EQ(moved.children(ch1), "Dawn@0 Storm@1");
+  EXPECT_EQ(moved.children(ch2), "Arrival@0");
+  EXPECT_EQ(moved.children(part), "Chapter 1@0 Chapter 2@1 Prologue@2");
+  EXPECT_EQ(cmd.error("move_document", {{"id", part}, {"parentId", storm}, {"position", 0}}),
+            "Invalid parameter name: Cannot move a folder into its own descendant");
+  EXPECT_EQ(cmd.error("move_document", {{"id", roots["notesId"]}, {"parentId", part}, {"position", 0}}),
+            "Invalid parameter name: The Draft, Research, Notes and Trash folders can't be moved into another "
+            "document");
+  EXPECT_EQ(cmd.error("trash_document", {{"id", trash}}),
+            "Invalid parameter name: The Draft, Research, Notes and Trash folders can't be moved to the Trash");
+
+  // Trash a subtree and restore it through one of its scenes.
+  EXPECT_EQ(cmd.ok("trash_document", {{"id", ch1}}), nullptr);
+  Tree trashed(cmd.ok("get_all_documents"));
+  EXPECT_EQ(trashed.children(trash), "Chapter 1@0");
+  EXPECT_EQ(trashed.children(part), "Chapter 2@1 Prologue@2");
+  EXPECT_EQ(trashed.by_id[ch1]["original_parent_id"], part);
+  EXPECT_EQ(cmd.ok("restore_document", {{"id", storm}}), nullptr);
+  Tree restored(cmd.ok("get_all_documents"));
+  EXPECT_EQ(restored.children(part), "Chapter 1@0 Chapter 2@2 Prologue@3");  // back in its place
+  EXPECT_EQ(restored.children(ch1), "Dawn@0 Storm@1");
+  EXPECT_EQ(restored.by_id[ch1]["original_parent_id"], nullptr);
+  EXPECT_EQ(cmd.error("restore_document", {{"id", storm}}), "Invalid parameter name: This document is not in the Trash");
+
+  // Duplicate, then empty the Trash of the copy.
+  Json copies = cmd.ok("duplicate_documents", {{"ids", {ch1, dawn}}});
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = copies[0];
+  Tree duplicated(cmd.ok("get_all_documents"));
+  EXPECT_EQ(duplicated.children(part), "Chapter 1@0 Chapter 1 (copy)@1 Chapter 2@3 Prologue@4");
+  EXPECT_EQ(duplicated.children(copy), "Dawn@0 Storm@1");
+  EXPECT_EQ(cmd.ok("trash_document", {{"id", copy}}), nullptr);
+  EXPECT_EQ(cmd.ok("empty_trash"), nullptr);
+  Tree emptied(cmd.ok("get_all_documents"));
+  EXPECT_EQ(emptied.children(trash), "");
+  EXPECT_EQ(emptied.by_id.size(), 4u + 7u);
+  EXPECT_EQ(cmd.ok("delete_document", {{"id", "no-such-document"}}), nullptr);
+}
+
+TEST(BinderCmd, PropertiesChangeUpdatedAtOnlyWhenAValueChanged) {
+  Sandbox box;
+  Cmd cmd(box);
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  Json chapter = cmd.ok("create_document", {{"parentId", draft}, {"name", "One"}, {"docType", "chapter"}, {"position", 0}});
+  const std::string id = chapter["id"];
+  auto read = [&]() { return Tree(cmd.ok("get_all_documents")).by_id[id]; };
+
+  EXPECT_EQ(cmd.ok("update_document_name", {{"id", id}, {"name", "One"}}), nullptr);
+  EXPECT_EQ(cmd.ok("update_document_meta",
+                   {{"id", id}, {"synopsis", ""}, {"notes", ""}, {"labelId", nullptr}, {"statusId", nullptr}}),
+            nullptr);
+  EXPECT_EQ(cmd.ok("set_chapter_kind", {{"id", id}, {"kind", "epilogue"}}), nullptr);
+  EXPECT_EQ(cmd.ok("update_document_color", {{"id", id}, {"color", "#aa0000"}}), nullptr);
+  EXPECT_EQ(cmd.ok("set_document_excluded_from_compile", {{"id", id}, {"excluded", true}}), nullptr);
+  Json unchanged = read();
+  EXPECT_EQ(unchanged["updated_at"], chapter["updated_at"]);
+  EXPECT_EQ(unchanged["chapter_kind"], "epilogue");
+  EXPECT_EQ(unchanged["folder_color"], "#aa0000");
+  EXPECT_EQ(unchanged["excluded_from_compile"], true);
+
+  EXPECT_EQ(cmd.ok("update_document_name", {{"id", id}, {"name", "The First"}}), nullptr);
+  EXPECT_EQ(cmd.ok("update_document_type", {{"id", id}, {"docType", "scene"}}), nullptr);
+  Json changed = read();
+  EXPECT_NE(changed["updated_at"], chapter["updated_at"]);
+  EXPECT_EQ(changed["name"], "The First");
+  EXPECT_EQ(changed["doc_type"], "scene");
+  EXPECT_EQ(changed["chapter_kind"], nullptr);
+
+  EXPECT_EQ(cmd.error("update_document_type", {{"id", draft}, {"docType", "part"}}),
+            "Invalid parameter name: The Draft, Research, Notes and Trash folders can't be converted");
+  EXPECT_EQ(cmd.error("update_document_meta",
+                      {{"id", id}, {"synopsis", ""}, {"notes", ""}, {"labelId", "gone"}, {"statusId", nullptr}}),
+            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(cmd.error("set_document_is_book", {{"id", id}, {"isBook", "yes"}}),
+            "invalid args `isBook` for command `set_document_is_book`: expected true or false, found a text");
+}
