@@ -10,12 +10,14 @@
 
 #include "app_state.h"
 #include "document_create.h"
+#include "document_save.h"
 #include "document_move.h"
 #include "document_properties.h"
 #include "document_record.h"
 #include "duplicate.h"
 #include "root_folders.h"
 #include "trash.h"
+#include "tree_steps.h"
 
 namespace binder {
 
@@ -39,6 +41,15 @@ void register_reads_and_tree(registry::Registry& r) {
           return get_all_documents(state.db);
         },
         app_state());
+  r.add("get_document_content", Runs::main,
+        [](AppState& state, const Text& id) -> Result<Text> {
+          std::lock_guard lock(state.db_mutex);
+          auto exists = document_exists(state.db, id);
+          if (!exists) return exists.take_error();
+          if (!*exists) return no_rows();
+          return stats::get_document_content(state.db, id);
+        },
+        app_state(), arg<Text>("id"));
   r.add("create_document", Runs::main,
         [](AppState& state, OptText parent_id, Text name, Text doc_type, std::int32_t position) {
           std::lock_guard lock(state.db_mutex);

@@ -3,7 +3,8 @@
 //
 // Commands (each locks the open project's database for its read):
 //   "get_all_documents"                -> get_all_documents, a JSON array of Document
-//   "get_document_content" {id}        -> the content in the editor's form
+//   "get_document_content" {id}        -> the content in the editor's form (the statistics' read of
+//                                         it); "Query returned no rows" for an unknown id
 #pragma once
 
 #include <cstdint>

@@ -236,3 +236,23 @@ TEST(BinderCmd, PropertiesChangeUpdatedAtOnlyWhenAValueChanged) {
   EXPECT_EQ(cmd.error("set_document_is_book", {{"id", id}, {"isBook", "yes"}}),
             "invalid args `isBook` for command `set_document_is_book`: expected true or false, found a text");
 }
+
+TEST(BinderCmd, AChapterInTheDraftWithSavedTextReadsBackWithItsCounts) {
+  Sandbox box;
+  Cmd cmd(box);
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  const std::string chapter =
+      cmd.ok("create_document", {{"parentId", draft}, {"name", "Chapter One"}, {"docType", "chapter"}, {"position", 0}})["id"];
+  const std::string text =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"It was a dark night."}]}]})";
+  Json saved = cmd.ok("update_document_content", {{"id", chapter}, {"content", text}});
+  EXPECT_EQ(saved["words"], 5);
+
+  Tree tree(cmd.ok("get_all_documents"));
+  EXPECT_EQ(tree.children(draft), "Chapter One@0");
+  EXPECT_EQ(tree.by_id[chapter]["content"], text);
+  EXPECT_EQ(cmd.ok("get_document_content", {{"id", chapter}}), text);
+  EXPECT_EQ(cmd.error("get_document_content", {{"id", "nobody"}}), "Query returned no rows");
+  EXPECT_EQ(cmd.ok("get_document_word_counts")[chapter], Json::array({5, 20}));
+  EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 5}, {"chars", 20}}));
+}
