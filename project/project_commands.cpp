@@ -1,16 +1,20 @@
-// Registration of the project-setting commands: each locks the open project's database for its
-// one read or write; the bodies are in project_settings.h.
+// Registration of the project folder's commands: the project settings, each locking the open
+// project's database for its one read or write (bodies in project_settings.h), and the backups
+// (bodies in backup_triggers.h).
 #include "project_commands.h"
 
 #include <mutex>
 
 #include "app_state.h"
+#include "backup_triggers.h"
 #include "project_settings.h"
 
 namespace tavlen {
 
+using registry::app;
 using registry::app_state;
 using registry::arg;
+using registry::config_state;
 using registry::Runs;
 
 void register_project_commands(registry::Registry& r) {
@@ -63,6 +67,19 @@ void register_project_commands(registry::Registry& r) {
           return set_last_open_doc_id(state.db, doc_id);
         },
         app_state(), arg<std::string>("docId"));
+
+  // Backups. "backup_project_now" waits for its backup on the blocking pool, so it runs as a task.
+  r.add("backup_project_now", Runs::task, &backup::backup_project_now, app(), app_state(),
+        config_state());
+  r.add("get_effective_backup_dir", Runs::main, &backup::get_effective_backup_dir, app_state(),
+        config_state());
+  // "check_wordcount_backup" needs the Draft's word count of the statistics (the shared counter
+  // and `get_draft_stats`). When they land it is registered here as
+  //   r.add("check_wordcount_backup", Runs::main,
+  //         [](registry::AppHandle& app, AppState& state, config::ConfigState& config) {
+  //           return backup::check_wordcount_backup(app, state, config, <the Draft's words>);
+  //         },
+  //         app(), app_state(), config_state());
 }
 
 }  // namespace tavlen

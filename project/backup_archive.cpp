@@ -1,0 +1,450 @@
+// Backup archives: writing, naming and rotating the ZIP copies of a book, and its rescue archive.
+#include "backup_archive.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "applog.h"
+#include "atomic_file.h"
+#include "clock.h"
+#include "ids.h"
+#include "text.h"
+
+namespace backup {
+
+using tavlen::err;
+using tavlen::Result;
+using tavlen::Status;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* kTag = "backup";
+
+void log(const std::string& message) { applog::log(kTag, message); }
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string failure(const std::string& what, const fs::path& path, const std::error_code& ec) {
+  return "Could not " + what + " " + tavlen::path_text(path) + ": " + ec.message() + ".";
+}
+
+// Entries carry the time they were written, in UTC, as the archive's readers expect of backups.
+tavlen::ZipAddOptions stored_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  tavlen::ZipAddOptions options;
+  options.method = tavlen::ZipMethod::stored;
+  options.modified = tavlen::ZipTime{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                                     utc.tm_hour,        utc.tm_min,     utc.tm_sec};
+  return options;
+}
+
+bool excluded(const fs::path& file, const std::vector<std::string>& extensions) {
+  if (extensions.empty()) return false;
+  std::string ext = file.extension().native();
+  if (ext.empty()) return false;
+  ext.erase(0, 1);
+  if (!tavlen::is_valid_utf8(ext)) return false;
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](const std::string& e) { return equal_ignoring_ascii_case(ext, e); });
+}
+
+std::string seconds_text(Clock::duration elapsed) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f",
+                std::chrono::duration<double>(elapsed).count());
+  return buffer;
+}
+
+// Read-only: reading the file references must never change the database it reads.
+sqlite3* open_read_only(const fs::path& file) {
+  sqlite3* conn = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(conn);
+    return nullptr;
+  }
+  return conn;
+}
+
+// The first component of a relative path without "..", when it is a plain name.
+std::optional<std::string> first_component(const std::string& value) {
+  fs::path path(value);
+  if (path.empty() || !path.is_relative()) return std::nullopt;
+  for (const fs::path& part : path) {
+    if (part == "..") return std::nullopt;
+  }
+  fs::path first = *path.begin();
+  if (first.empty() || first == "." || first == ".." || first.has_root_directory()) {
+    return std::nullopt;
+  }
+  return tavlen::utf8_lossy(first.native());
+}
+
+}  // namespace
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
+          out += buffer;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void emit_status(const EmitEvent& emit, const std::string& status) {
+  log("status: " + status);
+  if (emit) emit("backup-status", tavlen::Json(status));
+}
+
+void emit_backup_failed(const EmitEvent& emit, const std::string& error) {
+  log("error: " + error);
+  if (emit) emit("backup-error", tavlen::Json(error));
+}
+
+Result<fs::path> resolve_backup_dir(const config::Config& config,
+                                    const std::optional<std::string>& book_name) {
+  if (config.backup_dir) {
+    const std::string& text = *config.backup_dir;
+    bool blank = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+    if (!blank) {
+      fs::path candidate(text);
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+      fs::create_directories(candidate, ec);
+      if (!ec) return candidate;
+      std::fprintf(stderr,
+                   "[backup] configured backup folder %s is inaccessible, falling back to default\n",
+                   debug_quoted(text).c_str());
+    }
+  }
+  return config::default_backup_dir(book_name);
+}
+
+Result<fs::path> snapshot_db(tavlen::Database& db) {
+  fs::path target = fs::temp_directory_path() / ("tavlen-backup-" + tavlen::new_uuid() + ".tavlen");
+  // The copy holds the whole book: it is made private before SQLite writes into it (an empty
+  // file is an allowed target of "VACUUM INTO").
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return err("Could not create the backup copy " + tavlen::path_text(target) + ": " +
+               std::strerror(errno) + ".");
+  }
+  ::close(fd);
+  Status copied = db.backup_to(target);
+  if (!copied) {
+    std::error_code ignored;
+    fs::remove(target, ignored);
+    return copied.take_error();
+  }
+  return target;
+}
+
+fs::path unique_zip_path(const fs::path& folder, const std::string& base) {
+  auto taken = [](const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+  };
+  fs::path plain = folder / (base + ".zip");
+  if (!taken(plain)) return plain;
+  for (unsigned n = 1;; ++n) {
+    fs::path numbered = folder / (base + " (" + std::to_string(n) + ").zip");
+    if (!taken(numbered)) return numbered;
+  }
+}
+
+bool matches_backup_name(std::string_view name, std::string_view stem) {
+  if (name.size() < stem.size() + 1 + 19 + 4) return false;
+  if (name.substr(0, stem.size()) != stem || name[stem.size()] != '_') return false;
+  if (name.substr(name.size() - 4) != ".zip") return false;
+  std::string_view middle = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - 4);
+  std::string_view stamp = middle.substr(0, 19);
+  // DDDD-DD-DD_DD-DD-DD
+  for (size_t i = 0; i < 19; ++i) {
+    char c = stamp[i];
+    bool want_digit = !(i == 4 || i == 7 || i == 10 || i == 13 || i == 16);
+    if (want_digit && !(c >= '0' && c <= '9')) return false;
+    if (!want_digit && c != (i == 10 ? '_' : '-')) return false;
+  }
+  std::string_view rest = middle.substr(19);
+  if (rest.empty()) return true;
+  if (rest.size() < 4 || rest.substr(0, 2) != " (" || rest.back() != ')') return false;
+  return all_digits(rest.substr(2, rest.size() - 3));
+}
+
+Status rotate_backups(const fs::path& backup_folder, const std::string& stem, std::uint32_t keep,
+                      const fs::path& protect) {
+  // A hand-edited settings file may ask to keep none; the archive just written always stays.
+  std::size_t wanted = keep < 1 ? 1 : keep;
+  std::error_code ec;
+  fs::directory_iterator it(backup_folder, ec);
+  if (ec) return err(failure("list the backup folder", backup_folder, ec));
+
+  struct Archive {
+    fs::path path;
+    fs::file_time_type modified;
+  };
+  std::vector<Archive> archives;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path& path = it->path();
+    if (!matches_backup_name(tavlen::utf8_lossy(path.filename().native()), stem)) continue;
+    std::error_code time_ec;
+    auto modified = fs::last_write_time(path, time_ec);
+    if (time_ec) continue;
+    archives.push_back({path, modified});
+  }
+  std::stable_sort(archives.begin(), archives.end(),
+                   [](const Archive& a, const Archive& b) { return a.modified < b.modified; });
+
+  std::size_t remaining = archives.size();
+  for (const Archive& archive : archives) {
+    if (remaining <= wanted) break;
+    std::error_code same_ec;
+    if (!protect.empty() && fs::equivalent(archive.path, protect, same_ec)) continue;
+    std::error_code ignored;
+    fs::remove(archive.path, ignored);
+    --remaining;
+  }
+  return {};
+}
+
+std::vector<std::string> db_referenced_subdirs(const fs::path& db_file) {
+  std::vector<std::string> names;
+  sqlite3* conn = open_read_only(db_file);
+  if (!conn) return names;
+  const char* queries[] = {
+      "SELECT DISTINCT file_path FROM documents WHERE file_path IS NOT NULL AND file_path <> ''",
+      "SELECT DISTINCT file_path FROM research_items WHERE file_path IS NOT NULL AND file_path <> ''",
+  };
+  for (const char* sql : queries) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(conn, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      continue;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) continue;
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      if (!text) continue;
+      auto first = first_component(std::string(text, sqlite3_column_bytes(stmt, 0)));
+      if (!first) continue;
+      bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return equal_ignoring_ascii_case(n, *first);
+      });
+      if (!known) names.push_back(*first);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close_v2(conn);
+  return names;
+}
+
+std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const fs::path& db_file) {
+  std::vector<std::string> names = {".tavlen-assets", "research", "Images", "images"};
+  for (const std::string& name : db_referenced_subdirs(db_file)) {
+    bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+      return equal_ignoring_ascii_case(n, name);
+    });
+    if (!known) names.push_back(name);
+  }
+
+  std::vector<OwnedDir> kept;
+  std::vector<fs::path> kept_canonical;
+  for (const std::string& name : names) {
+    fs::path candidate = project_folder / name;
+    std::error_code ec;
+    if (!fs::is_directory(candidate, ec)) continue;
+    fs::path canonical = fs::canonical(candidate, ec);
+    if (ec) canonical = candidate;
+    if (std::find(kept_canonical.begin(), kept_canonical.end(), canonical) != kept_canonical.end()) {
+      continue;
+    }
+    kept_canonical.push_back(canonical);
+    kept.push_back({name, candidate});
+  }
+  return kept;
+}
+
+Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
+                            const std::string& prefix,
+                            const std::vector<std::string>& excluded_extensions, int depth,
+                            Clock::time_point deadline, bool& complete) {
+  std::string folder_text = tavlen::path_text(folder);
+  if (depth > kMaxWalkDepth) {
+    log("Folder nesting too deep under " + debug_quoted(folder_text) + " (over " +
+        std::to_string(kMaxWalkDepth) +
+        " levels). This looks like a corrupted, self-nested folder rather than real project "
+        "content. Skipping it in this backup.");
+    complete = false;
+    return {};
+  }
+  if (Clock::now() > deadline) {
+    log("Backup walk exceeded " + std::to_string(kWalkBudgetSeconds) + "s while still under " +
+        debug_quoted(folder_text) +
+        ", so stopping here rather than running indefinitely. Backup may be incomplete.");
+    complete = false;
+    return {};
+  }
+  tavlen::ZipAddOptions options = stored_now();
+
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return err(failure("list the folder", folder, ec));
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return err(failure("read the folder", folder, ec));
+    const fs::path& path = it->path();
+    std::string name = tavlen::utf8_lossy(path.filename().native());
+    std::string entry_name = prefix.empty() ? name : prefix + "/" + name;
+
+    std::error_code type_ec;
+    bool is_folder = fs::is_directory(path, type_ec);
+    if (type_ec == std::errc::too_many_symbolic_link_levels) {
+      // A link into its own parents runs into the system's limit on links in one path before
+      // the nesting limit: the same self-nested folder, so the same outcome.
+      log("Folder nesting too deep under " + debug_quoted(tavlen::path_text(path)) +
+          " (over the system's limit of links in one path). This looks like a corrupted, "
+          "self-nested folder rather than real project content. Skipping it in this backup.");
+      complete = false;
+      continue;
+    }
+    if (is_folder) {
+      Status walked = add_dir_to_zip_inner(zip, path, entry_name, excluded_extensions, depth + 1,
+                                           deadline, complete);
+      if (!walked) return walked;
+      continue;
+    }
+    if (excluded(path, excluded_extensions)) continue;
+    // One file that cannot be read (no permission, a link whose target is gone) must not cost
+    // the author every later backup: it is left out and named in the log.
+    auto bytes = tavlen::read_file(path);
+    if (!bytes) {
+      log("warning: skipped " + debug_quoted(entry_name) + ", which could not be read: " + bytes.error());
+      continue;
+    }
+    Status added = zip.add_file(entry_name, *bytes, options);
+    if (!added) return added;
+  }
+  if (ec) return err(failure("read the folder", folder, ec));
+  return {};
+}
+
+Result<bool> add_dir_to_zip(tavlen::ZipWriter& zip, const fs::path& folder,
+                            const std::string& prefix,
+                            const std::vector<std::string>& excluded_extensions) {
+  bool complete = true;
+  Status walked = add_dir_to_zip_inner(zip, folder, prefix, excluded_extensions, 0,
+                                       Clock::now() + std::chrono::seconds(kWalkBudgetSeconds),
+                                       complete);
+  if (!walked) return walked.take_error();
+  return complete;
+}
+
+Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
+                              const fs::path& project_folder, const std::string& stem,
+                              const fs::path& backup_folder, std::uint32_t keep) {
+  log("zip: starting for " + debug_quoted(tavlen::path_text(project_folder)));
+  Clock::time_point started = Clock::now();
+
+  auto write = [&]() -> Status {
+    std::error_code ec;
+    fs::create_directories(backup_folder, ec);
+    if (ec) return err(failure("create the backup folder", backup_folder, ec));
+
+    std::string base = stem + "_" + tavlen::local_backup_stamp();
+    fs::path final_path = unique_zip_path(backup_folder, base);
+
+    tavlen::ZipWriter zip;
+    auto database = tavlen::read_file(db_copy);
+    if (!database) return database.take_error();
+    Status added = zip.add_file(stem + ".tavlen", *database, stored_now());
+    if (!added) return added;
+    database->clear();
+    database->shrink_to_fit();
+
+    // The database entry does not count against the walk's time budget.
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(kWalkBudgetSeconds);
+    bool complete = true;
+    for (const OwnedDir& dir : existing_owned_dirs(project_folder, db_copy)) {
+      Status walked = add_dir_to_zip_inner(zip, dir.path, dir.name, {}, 0, deadline, complete);
+      if (!walked) return walked;
+    }
+
+    fs::path target = final_path;
+    if (!complete) {
+      target = unique_zip_path(backup_folder, base + "_incomplete");
+      log("Saved as " + tavlen::utf8_lossy(target.filename().native()) +
+          ". The folder walk did not finish, so this archive may be missing Images/research "
+          "content. It is excluded from backup rotation so it cannot replace a complete backup.");
+    }
+    // Written whole through a temporary file beside it, so the folder never holds half an archive.
+    Status written = zip.write_to(target);
+    if (!written) return written;
+    return rotate_backups(backup_folder, stem, keep, target);
+  };
+  Status outcome = write();
+
+  log(std::string("zip: ") + (outcome ? "finished" : "errored") + " after " +
+      seconds_text(Clock::now() - started) + "s");
+  std::error_code ignored;
+  fs::remove(db_copy, ignored);
+  emit_status(emit, "finished");
+  if (!outcome) emit_backup_failed(emit, outcome.error());
+  return outcome;
+}
+
+Result<fs::path> raw_rescue_zip(const fs::path& project_folder, const std::string& stem,
+                                const fs::path& backup_folder) {
+  std::error_code ec;
+  fs::create_directories(backup_folder, ec);
+  if (ec) return err(failure("create the backup folder", backup_folder, ec));
+  fs::path final_path =
+      unique_zip_path(backup_folder, stem + "_pre-repair_" + tavlen::local_backup_stamp());
+
+  // A walk cut short by depth or time still counts: its own log lines say what is missing.
+  tavlen::ZipWriter zip;
+  bool complete = true;
+  Status walked = add_dir_to_zip_inner(zip, project_folder, "", {}, 0,
+                                       Clock::now() + std::chrono::seconds(kWalkBudgetSeconds),
+                                       complete);
+  if (!walked) return walked.take_error();
+  Status written = zip.write_to(final_path);
+  if (!written) return written.take_error();
+  return final_path;
+}
+
+}  // namespace backup

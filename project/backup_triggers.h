@@ -1,0 +1,84 @@
+// Backup triggers and backup commands: backing a book up on request, before closing, after the
+// Draft grew by a number of words and on opening after an unclean end; one backup per process at
+// a time under `AppState`'s backup lock.
+//
+// Commands (see project_commands.cpp):
+//   "backup_project_now"        -> backup_project_now (a task; answers when the backup ended)
+//   "check_wordcount_backup"    -> check_wordcount_backup (answers at once; the backup runs after)
+//   "get_effective_backup_dir"  -> get_effective_backup_dir
+// The opening of a project calls start_open_time_backup.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app_handle.h"
+#include "app_state.h"
+#include "backup_archive.h"
+#include "config.h"
+#include "database.h"
+#include "result.h"
+
+namespace backup {
+
+// The guided tour's project and the sample project are never backed up. Only the project
+// folder's own name counts: "Tavlen Tour", or the sample project's folder name.
+bool skips_backups(const fs::path& project_folder);
+
+// What a backup task is fixed with when it starts.
+struct BackupJob {
+  fs::path project_file;    // the project the copy must be of; another open project is not copied
+  fs::path project_folder;  // the folder that holds the project file
+  std::string stem;         // the project file's name without extension
+  fs::path backup_folder;   // where the archive goes
+  std::uint32_t keep = 20;  // complete archives of the book to keep
+};
+
+// The three tasks, each run on the blocking worker pool. The manual one waits for a running
+// backup and answers the outcome; the automatic ones give up at once, without a trace, while
+// another backup runs.
+tavlen::Status run_manual_backup(tavlen::AppState& state, const EmitEvent& emit, const BackupJob& job);
+struct WordCounts {
+  std::int64_t current = 0;       // the Draft's words now
+  std::int64_t last_backup = 0;   // "words_at_last_backup" when the check ran
+  std::uint32_t threshold = 500;  // `backup_word_threshold`
+};
+void run_wordcount_backup(tavlen::AppState& state, const EmitEvent& emit, const BackupJob& job,
+                          const WordCounts& counts);
+void run_open_time_backup(tavlen::AppState& state, const EmitEvent& emit, const BackupJob& job);
+
+// "backup_project_now": backs the open project up on the blocking pool and waits for it. Null when
+// the backup finished or the project is exempt; otherwise the error sentence.
+tavlen::Status backup_project_now(registry::AppHandle& app, tavlen::AppState& state,
+                                  config::ConfigState& config_state);
+
+// The Draft's word count of the open project, read under the database lock.
+using DraftWords = std::function<tavlen::Result<std::int64_t>(tavlen::Database&)>;
+
+// "check_wordcount_backup": when the Draft grew by at least `backup_word_threshold` words since
+// the last word-count backup, starts one on the blocking pool. Answers at once; only a failure to
+// read the Draft's count is an error.
+tavlen::Status check_wordcount_backup(registry::AppHandle& app, tavlen::AppState& state,
+                                      config::ConfigState& config_state,
+                                      const DraftWords& draft_words);
+
+// "get_effective_backup_dir": the folder a backup would use now, as text.
+tavlen::Result<std::string> get_effective_backup_dir(tavlen::AppState& state,
+                                                     config::ConfigState& config_state);
+
+// Called by the opening of a project once the opened database is in `AppState`: unless the
+// project was closed cleanly last time (its "clean_shutdown" mark as read, before it was set to
+// "0"), starts a backup on the blocking pool without waiting.
+void start_open_time_backup(registry::AppHandle& app, tavlen::AppState& state,
+                            config::ConfigState& config_state, const fs::path& project_file,
+                            bool closed_cleanly);
+
+// Project setting "words_at_last_backup": the Draft's count at the last word-count backup; 0 when
+// missing, unreadable or not a whole number.
+std::int64_t get_words_at_last_backup(tavlen::Database& db);
+tavlen::Status set_words_at_last_backup(tavlen::Database& db, std::int64_t words);
+
+}  // namespace backup

@@ -1,0 +1,377 @@
+// Deep recovery of a damaged project: the schema replayed and every readable row copied into a
+// new project file beside the damaged one, which is only ever read.
+#include "recovery.h"
+
+#include <cstdio>
+
+#include "applog.h"
+#include "backup_archive.h"
+#include "sqlite_cells.h"
+
+namespace recovery {
+
+using tavlen::err;
+using tavlen::Result;
+using tavlen::Status;
+
+namespace {
+
+void log_line(const std::string& line) {
+  std::fprintf(stderr, "[recovery] %s\n", line.c_str());
+  applog::log("recovery", line);
+}
+
+std::string quote_ident(const std::string& name) { return "\"" + name + "\""; }
+
+std::string joined_columns(const std::vector<std::string>& columns) {
+  std::string out;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ", ";
+    out += quote_ident(columns[i]);
+  }
+  return out;
+}
+
+struct SchemaEntry {
+  std::string type;
+  std::string name;
+  std::string sql;
+};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Takes the next word of `text` from `at` (after white space), upper-cased ASCII.
+std::string next_word(std::string_view text, size_t& at) {
+  while (at < text.size() && is_space(text[at])) ++at;
+  std::string word;
+  while (at < text.size()) {
+    char c = text[at];
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter) break;
+    word += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    ++at;
+  }
+  return word;
+}
+
+// Whether the stored text opens as the statement its schema entry claims to be: CREATE TABLE for
+// a table, CREATE [UNIQUE] INDEX for an index.
+bool opens_as(const SchemaEntry& entry) {
+  size_t at = 0;
+  if (next_word(entry.sql, at) != "CREATE") return false;
+  std::string word = next_word(entry.sql, at);
+  if (entry.type == "table") return word == "TABLE";
+  if (word == "UNIQUE") word = next_word(entry.sql, at);
+  return entry.type == "index" && word == "INDEX";
+}
+
+// Runs one schema entry on the copy. The text comes from the damaged file, so it is taken only as
+// one CREATE TABLE or CREATE INDEX statement, prepared on its own; anything else is refused.
+Status replay(sqlite3* copy, const SchemaEntry& entry) {
+  if (!opens_as(entry)) return err("not a single CREATE TABLE or CREATE INDEX statement");
+  sqlite::Statement stmt;
+  const char* tail = nullptr;
+  Status prepared = stmt.prepare(copy, entry.sql, &tail);
+  if (!prepared) return prepared;
+  if (!stmt.stmt) return err("not a single CREATE TABLE or CREATE INDEX statement");
+  // Only white space, comments and semicolons may follow the statement.
+  const char* end = entry.sql.data() + entry.sql.size();
+  while (tail && tail < end) {
+    sqlite::Statement more;
+    const char* next = nullptr;
+    if (!more.prepare(copy, std::string_view(tail, end - tail), &next) || more.stmt) {
+      return err("not a single CREATE TABLE or CREATE INDEX statement");
+    }
+    if (next == tail) break;
+    tail = next;
+  }
+  int rc = sqlite3_step(stmt.stmt);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return err(sqlite3_errmsg(copy));
+  return {};
+}
+
+Status exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db));
+  return {};
+}
+
+const char* kind_name(RecoveryKind kind) {
+  switch (kind) {
+    case RecoveryKind::snapshot: return "Snapshot";
+    case RecoveryKind::backup: return "Backup";
+    case RecoveryKind::partial_repair: return "PartialRepair";
+    case RecoveryKind::unrecoverable: return "Unrecoverable";
+  }
+  return "Unrecoverable";
+}
+
+bool has_detail(RecoveryKind kind) {
+  return kind == RecoveryKind::snapshot || kind == RecoveryKind::backup;
+}
+
+}  // namespace
+
+bool is_damaged_file_error(const tavlen::DbCodes& codes) {
+  if (codes.primary == SQLITE_CORRUPT || codes.primary == SQLITE_NOTADB) return true;
+  switch (codes.extended) {
+    case SQLITE_IOERR_SHORT_READ:
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMLOCK:
+    case SQLITE_IOERR_SHMMAP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void to_json(tavlen::Json& json, const RecoverySource& source) {
+  json = tavlen::Json::object();
+  json["kind"] = kind_name(source.kind);
+  if (has_detail(source.kind)) json["detail"] = source.detail;
+}
+
+void from_json(const tavlen::Json& json, RecoverySource& source) {
+  std::string kind = json.at("kind").get<std::string>();
+  if (kind == "Snapshot") {
+    source.kind = RecoveryKind::snapshot;
+  } else if (kind == "Backup") {
+    source.kind = RecoveryKind::backup;
+  } else if (kind == "PartialRepair") {
+    source.kind = RecoveryKind::partial_repair;
+  } else if (kind == "Unrecoverable") {
+    source.kind = RecoveryKind::unrecoverable;
+  } else {
+    throw tavlen::Json::other_error::create(501, "unknown recovery source kind " + kind, &json);
+  }
+  source.detail = has_detail(source.kind) ? json.at("detail").get<std::string>() : std::string();
+}
+
+std::string debug_text(const RecoverySource& source) {
+  std::string out = kind_name(source.kind);
+  if (has_detail(source.kind)) out += "(" + backup::debug_quoted(source.detail) + ")";
+  return out;
+}
+
+void to_json(tavlen::Json& json, const RecoveredDoc& doc) {
+  json = tavlen::Json::object();
+  json["id"] = doc.id;
+  json["name"] = doc.name;
+  json["source"] = doc.source;
+}
+
+void from_json(const tavlen::Json& json, RecoveredDoc& doc) {
+  doc.id = json.at("id").get<std::string>();
+  doc.name = json.at("name").get<std::string>();
+  doc.source = json.at("source").get<RecoverySource>();
+}
+
+bool is_safe_ident(std::string_view name) {
+  if (name.empty() || name.size() > 128) return false;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (char c : name) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+Result<std::vector<ColInfo>> table_info(sqlite3* conn, const std::string& table) {
+  std::vector<ColInfo> columns;
+  if (!is_safe_ident(table)) return columns;
+  sqlite::Statement stmt;
+  Status prepared = stmt.prepare(conn, "PRAGMA table_info(" + quote_ident(table) + ")");
+  if (!prepared) return prepared.take_error();
+  for (;;) {
+    int rc = sqlite3_step(stmt.stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) return err(sqlite3_errmsg(conn));
+    ColInfo column;
+    auto text = [&](int index) {
+      const unsigned char* cell = sqlite3_column_text(stmt.stmt, index);
+      return cell ? tavlen::utf8_lossy(std::string_view(reinterpret_cast<const char*>(cell),
+                                                        sqlite3_column_bytes(stmt.stmt, index)))
+                  : std::string();
+    };
+    column.name = text(1);
+    column.declared_type = text(2);
+    column.not_null = sqlite3_column_int64(stmt.stmt, 3) != 0;
+    if (sqlite3_column_type(stmt.stmt, 4) != SQLITE_NULL) column.default_value = text(4);
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+Result<std::vector<std::string>> column_names(sqlite3* conn, const std::string& table) {
+  auto info = table_info(conn, table);
+  if (!info) return info.take_error();
+  std::vector<std::string> names;
+  for (const ColInfo& column : *info) {
+    if (is_safe_ident(column.name)) names.push_back(column.name);
+  }
+  return names;
+}
+
+Result<std::vector<Value>> try_read_row(sqlite3* conn, const std::string& table,
+                                        const std::vector<std::string>& columns,
+                                        std::int64_t rowid) {
+  sqlite::Statement stmt;
+  Status prepared = stmt.prepare(conn, "SELECT " + joined_columns(columns) + " FROM " +
+                                           quote_ident(table) + " WHERE rowid=?1");
+  if (!prepared) return prepared.take_error();
+  sqlite3_bind_int64(stmt.stmt, 1, rowid);
+  int rc = sqlite3_step(stmt.stmt);
+  if (rc == SQLITE_DONE) return err("no row " + std::to_string(rowid) + " in " + table);
+  if (rc != SQLITE_ROW) return err(sqlite3_errmsg(conn));
+  std::vector<Value> values;
+  values.reserve(columns.size());
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+    auto value = sqlite::read_value(stmt.stmt, i);
+    if (!value) return err("column " + columns[i] + " of " + table + " cannot be read");
+    values.push_back(std::move(*value));
+  }
+  return values;
+}
+
+Result<int> insert_row(sqlite3* conn, const std::string& table,
+                       const std::vector<std::string>& columns, const std::vector<Value>& values) {
+  std::string placeholders;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i) placeholders += ", ";
+    placeholders += "?" + std::to_string(i + 1);
+  }
+  sqlite::Statement stmt;
+  Status prepared = stmt.prepare(conn, "INSERT INTO " + quote_ident(table) + " (" +
+                                           joined_columns(columns) + ") VALUES (" + placeholders +
+                                           ")");
+  if (!prepared) return prepared.take_error();
+  for (size_t i = 0; i < values.size() && i < columns.size(); ++i) {
+    if (sqlite::bind_value(stmt.stmt, static_cast<int>(i + 1), values[i]) != SQLITE_OK) {
+      return err(sqlite3_errmsg(conn));
+    }
+  }
+  if (sqlite3_step(stmt.stmt) != SQLITE_DONE) return err(sqlite3_errmsg(conn));
+  return sqlite3_changes(conn);
+}
+
+Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& backup_folder,
+                                     const std::string& stem) {
+  // Read-only: whatever happens here, the damaged original stays exactly as it was.
+  sqlite::Connection source;
+  Status opened = source.open(damaged, SQLITE_OPEN_READONLY);
+  if (!opened) return opened.take_error();
+  // A file cut short declares more pages than it has, which SQLite otherwise refuses outright;
+  // with this switch it reads the pages that are there. The connection is read-only, so the
+  // switch cannot write anything.
+  if (Status lenient = exec(source.db, "PRAGMA writable_schema=ON;"); !lenient) {
+    return lenient.take_error();
+  }
+
+  fs::path folder = damaged.parent_path();
+  if (folder.empty()) return err("Cannot resolve project folder");
+
+  fs::path copy_path = folder / (stem + ".repaired.tavlen");
+  std::error_code ignored;
+  fs::remove(copy_path, ignored);
+  // A journal left by an attempt that was cut short would otherwise be played into the new copy.
+  fs::remove(fs::path(copy_path.native() + "-journal"), ignored);
+  sqlite::Connection copy;
+  opened = copy.open(copy_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!opened) return opened.take_error();
+  if (Status ready = exec(copy.db, "PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=OFF;"); !ready) {
+    return ready.take_error();
+  }
+
+  std::vector<SchemaEntry> schema;
+  {
+    sqlite::Statement scan;
+    Status prepared = scan.prepare(
+        source.db,
+        "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN "
+        "('table','index') ORDER BY rootpage");
+    if (!prepared) return prepared.take_error();
+    while (sqlite3_step(scan.stmt) == SQLITE_ROW) {
+      auto type = sqlite::read_text(scan.stmt, 0);
+      auto name = sqlite::read_text(scan.stmt, 1);
+      auto sql = sqlite::read_text(scan.stmt, 2);
+      if (!type || !name || !sql) continue;
+      schema.push_back({std::move(*type), std::move(*name), std::move(*sql)});
+    }
+  }
+
+  // Indexes are made before any row arrives; views and triggers are left behind. A table whose
+  // statement failed does not exist in the copy, so its rows are not copied: inserting them
+  // would only fail and end the whole recovery.
+  std::vector<std::string> tables;
+  for (const SchemaEntry& entry : schema) {
+    if (entry.name == "sqlite_sequence") continue;
+    Status replayed = replay(copy.db, entry);
+    if (!replayed) {
+      log_line("schema statement for " + entry.name + " failed, skipped: " + replayed.error());
+      continue;
+    }
+    if (entry.type == "table" && is_safe_ident(entry.name)) tables.push_back(entry.name);
+  }
+
+  auto documents_info = table_info(source.db, "documents");
+  if (!documents_info) return documents_info.take_error();
+
+  RecoveryOutcome outcome;
+  outcome.repaired_path = copy_path;
+  for (const std::string& table : tables) {
+    auto columns = column_names(source.db, table);
+    if (!columns) return columns.take_error();
+
+    std::vector<std::int64_t> rowids;
+    {
+      sqlite::Statement scan;
+      Status prepared = scan.prepare(source.db, "SELECT rowid FROM " + quote_ident(table));
+      if (!prepared) return prepared.take_error();
+      // A read error part-way keeps the rowids listed before it.
+      while (sqlite3_step(scan.stmt) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(scan.stmt, 0));
+    }
+
+    for (std::int64_t rowid : rowids) {
+      auto row = try_read_row(source.db, table, *columns, rowid);
+      if (row) {
+        auto inserted = insert_row(copy.db, table, *columns, *row);
+        if (!inserted) return inserted.take_error();
+        continue;
+      }
+      if (table == "documents") {
+        auto [doc, values] =
+            reconstruct_document_row(source.db, backup_folder, stem, rowid, *columns, *documents_info);
+        auto inserted = insert_row(copy.db, table, *columns, values);
+        if (!inserted) return inserted.take_error();
+        log_line("documents#" + std::to_string(rowid) + " (" + doc.name + ") reconstructed: " +
+                 debug_text(doc.source));
+        outcome.recovered.push_back(std::move(doc));
+      } else {
+        log_line(table + "#" + std::to_string(rowid) + ": unreadable row dropped");
+      }
+    }
+  }
+
+  if (Status on = exec(copy.db, "PRAGMA foreign_keys=ON;"); !on) return on.take_error();
+  std::string verdict;
+  {
+    sqlite::Statement check;
+    Status prepared = check.prepare(copy.db, "PRAGMA integrity_check");
+    if (!prepared) return prepared.take_error();
+    int rc = sqlite3_step(check.stmt);
+    if (rc != SQLITE_ROW) return err(sqlite3_errmsg(copy.db));
+    const unsigned char* text = sqlite3_column_text(check.stmt, 0);
+    verdict = text ? reinterpret_cast<const char*>(text) : "";
+  }
+  if (verdict == "ok") {
+    copy.close();
+    source.close();
+    return outcome;
+  }
+  copy.close();
+  fs::remove(copy_path, ignored);
+  return err("Deep recovery could not fully repair this project (integrity_check reported: " +
+             verdict + "). Your original file was not changed.");
+}
+
+}  // namespace recovery
