@@ -4,14 +4,14 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <future>
 #include <mutex>
 
 #include "applog.h"
-#include "project_settings.h"
+#include "counting_switches.h"
+#include "manuscript_counts.h"
 #include "text.h"
 
 namespace backup {
@@ -26,7 +26,6 @@ namespace {
 constexpr const char* kTag = "backup";
 constexpr const char* kTourFolder = "Tavlen Tour";
 constexpr const char* kSampleFolder = "Tavlen Demo - The Cartographer's Daughter";
-constexpr const char* kWordsAtLastBackup = "words_at_last_backup";
 
 EmitEvent events_of(registry::AppHandle& app) {
   return [&app](const std::string& name, const tavlen::Json& payload) {
@@ -89,20 +88,10 @@ bool skips_backups(const fs::path& project_folder) {
   return name == kTourFolder || name == kSampleFolder;
 }
 
-std::int64_t get_words_at_last_backup(tavlen::Database& db) {
-  auto stored = tavlen::read_project_setting(db, kWordsAtLastBackup);
-  if (!stored || !*stored) return 0;
-  std::string_view text = **stored;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return 0;
-  std::int64_t words = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), words);
-  if (ec != std::errc() || end != text.data() + text.size()) return 0;
-  return words;
-}
-
-Status set_words_at_last_backup(tavlen::Database& db, std::int64_t words) {
-  return tavlen::write_project_setting(db, kWordsAtLastBackup, std::to_string(words));
+Result<std::int64_t> draft_words(tavlen::Database& db) {
+  auto counts = stats::get_draft_stats(db);
+  if (!counts) return counts.take_error();
+  return counts->words;
 }
 
 Status run_manual_backup(AppState& state, const EmitEvent& emit, const BackupJob& job) {
@@ -153,7 +142,7 @@ void run_wordcount_backup(AppState& state, const EmitEvent& emit, const BackupJo
   std::lock_guard db_lock(state.db_mutex);
   // The count belongs to the project that was backed up, never to one opened since.
   if (!is_open_project(state.db, job.project_file)) return;
-  Status stored = set_words_at_last_backup(state.db, counts.current);
+  Status stored = stats::set_words_at_last_backup(state.db, counts.current);
   if (!stored) {
     print_error("failed to update words_at_last_backup: " + stored.error());
     applog::log(kTag, "failed to update words_at_last_backup: " + stored.error());
@@ -230,7 +219,7 @@ Status check_wordcount_backup(registry::AppHandle& app, AppState& state,
     auto words = draft_words(state.db);
     if (!words) return words.take_error();
     counts.current = *words;
-    counts.last_backup = get_words_at_last_backup(state.db);
+    counts.last_backup = stats::get_words_at_last_backup(state.db);
   }
   // A Draft that shrank never triggers; the difference cannot overflow in 128 bits.
   __int128 growth = static_cast<__int128>(counts.current) - counts.last_backup;

@@ -57,6 +57,8 @@ tavlen::Status backup_project_now(registry::AppHandle& app, tavlen::AppState& st
 
 // The Draft's word count of the open project, read under the database lock.
 using DraftWords = std::function<tavlen::Result<std::int64_t>(tavlen::Database&)>;
+// The one the command uses: the summed counts of the Draft tree (statistics).
+tavlen::Result<std::int64_t> draft_words(tavlen::Database& db);
 
 // "check_wordcount_backup": when the Draft grew by at least `backup_word_threshold` words since
 // the last word-count backup, starts one on the blocking pool. Answers at once; only a failure to
@@ -75,10 +77,5 @@ tavlen::Result<std::string> get_effective_backup_dir(tavlen::AppState& state,
 void start_open_time_backup(registry::AppHandle& app, tavlen::AppState& state,
                             config::ConfigState& config_state, const fs::path& project_file,
                             bool closed_cleanly);
-
-// Project setting "words_at_last_backup": the Draft's count at the last word-count backup; 0 when
-// missing, unreadable or not a whole number.
-std::int64_t get_words_at_last_backup(tavlen::Database& db);
-tavlen::Status set_words_at_last_backup(tavlen::Database& db, std::int64_t words);
 
 }  // namespace backup

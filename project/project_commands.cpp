@@ -73,13 +73,11 @@ void register_project_commands(registry::Registry& r) {
         config_state());
   r.add("get_effective_backup_dir", Runs::main, &backup::get_effective_backup_dir, app_state(),
         config_state());
-  // "check_wordcount_backup" needs the Draft's word count of the statistics (the shared counter
-  // and `get_draft_stats`). When they land it is registered here as
-  //   r.add("check_wordcount_backup", Runs::main,
-  //         [](registry::AppHandle& app, AppState& state, config::ConfigState& config) {
-  //           return backup::check_wordcount_backup(app, state, config, <the Draft's words>);
-  //         },
-  //         app(), app_state(), config_state());
+  r.add("check_wordcount_backup", Runs::main,
+        [](registry::AppHandle& handle, AppState& state, config::ConfigState& config) {
+          return backup::check_wordcount_backup(handle, state, config, &backup::draft_words);
+        },
+        app(), app_state(), config_state());
 }
 
 }  // namespace tavlen

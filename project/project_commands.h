@@ -7,8 +7,8 @@ namespace tavlen {
 
 // Registers "get_project_mode", "set_project_mode", "get_project_title", "set_project_title",
 // "get_binder_expansion", "set_binder_expansion", "get_last_open_doc_id" and
-// "set_last_open_doc_id"; and the backup commands "backup_project_now" and
-// "get_effective_backup_dir" (backup_triggers.h).
+// "set_last_open_doc_id"; and the backup commands "backup_project_now", "check_wordcount_backup"
+// and "get_effective_backup_dir" (backup_triggers.h).
 void register_project_commands(registry::Registry& registry);
 
 }  // namespace tavlen

@@ -9,6 +9,7 @@
 
 #include "backup_triggers.h"
 #include "book_fixture.h"
+#include "counting_switches.h"
 #include "project_commands.h"
 #include "project_settings.h"
 
@@ -187,7 +188,7 @@ TEST_F(BackupTriggers, TheWordCountBackupFollowsTheThreshold) {
     fs::remove_all(backups);
     {
       std::lock_guard lock(state->db_mutex);
-      if (c.stored) ASSERT_TRUE(backup::set_words_at_last_backup(state->db, *c.stored).ok());
+      if (c.stored) ASSERT_TRUE(stats::set_words_at_last_backup(state->db, *c.stored).ok());
       else ASSERT_TRUE(tavlen::delete_project_setting(state->db, "words_at_last_backup").ok());
     }
     registry::TaskRuntime pool(1, 1);
@@ -322,6 +323,20 @@ TEST_F(BackupTriggers, TheEffectiveBackupFolder) {
   EXPECT_EQ(reply.value, (home / "Downloads" / "Tavlen Backups").string());
   if (old_home) ::setenv("HOME", saved.c_str(), 1);
   else ::unsetenv("HOME");
+}
+
+TEST_F(BackupTriggers, TheCommandCountsTheRealDraft) {
+  // Six chapters of four words each in the Draft.
+  config_state.config.backup_word_threshold = 24;
+  registry::TaskRuntime pool(1, 1);
+  app.runtime = &pool;
+  auto reply = call("check_wordcount_backup");
+  pool.join();
+  app.runtime = &runtime;
+  ASSERT_TRUE(reply.ok) << reply.value.dump();
+  EXPECT_TRUE(reply.value.is_null());
+  EXPECT_EQ(archive_count(), 1u);
+  EXPECT_EQ(stored_count(), "24");
 }
 
 }  // namespace
