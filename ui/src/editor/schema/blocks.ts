@@ -283,7 +283,15 @@ export const BlockKeys = Extension.create({
         }
         if (container === 'conversation' && !hasText(block)) return liftOut(editor, 'conversation');
         if (name === 'subheading' || name === 'attributionBlock') {
-          return editor.chain().splitBlock().setNode('paragraph').run();
+          return editor
+            .chain()
+            .splitBlock()
+            .command(({ tr, state }) => {
+              const { $from: $new } = tr.selection;
+              if ($new.parent.type.name !== 'paragraph') tr.setBlockType($new.pos, $new.pos, state.schema.nodes.paragraph);
+              return true;
+            })
+            .run();
         }
         if (container === 'verseBlock') {
           if (!hasText(block)) return editor.commands.lift('verseBlock');

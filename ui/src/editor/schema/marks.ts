@@ -137,8 +137,10 @@ export const Link = Mark.create({
   },
 });
 
+// Typing after coloured text is not coloured; the revision colour colours it on purpose.
 export const Color = Mark.create({
   name: 'color',
+  inclusive: false,
   addAttributes() {
     return {
       color: {

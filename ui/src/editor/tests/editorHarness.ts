@@ -83,3 +83,16 @@ export function endOf(editor: Editor, text: string): number {
 export function blockTypes(editor: Editor): string[] {
   return (editor.getJSON().content ?? []).map((node) => node.type!);
 }
+
+// Loose JSON of the editor's content, for reading in tests.
+export interface Json {
+  type: string;
+  attrs?: Record<string, any>;
+  content?: Json[];
+  marks?: { type: string; attrs?: Record<string, any> }[];
+  text?: string;
+}
+
+export function blocks(editor: Editor): Json[] {
+  return (editor.getJSON() as unknown as Json).content ?? [];
+}
