@@ -1,0 +1,121 @@
+// Putting pictures into the text: inserting a stored picture by name, and copying pictures that a
+// paste or drop brought in (blob and data addresses) into the project's picture store.
+import type { Editor } from '@tiptap/core';
+import { callCommand } from '../app/api';
+import { displayAddress, extensionFromMime } from './pictureAddress';
+
+const SIZE_WAIT_MS = 4000;
+
+// The picture's natural size, or null when it does not load within four seconds.
+export function naturalSize(address: string): Promise<{ width: number; height: number } | null> {
+  return new Promise((resolve) => {
+    const img = new Image();
+    const timer = setTimeout(() => finish(null), SIZE_WAIT_MS);
+    function finish(size: { width: number; height: number } | null) {
+      clearTimeout(timer);
+      img.onload = null;
+      img.onerror = null;
+      resolve(size);
+    }
+    img.onload = () => finish(img.naturalWidth && img.naturalHeight ? { width: img.naturalWidth, height: img.naturalHeight } : null);
+    img.onerror = () => finish(null);
+    img.src = address;
+  });
+}
+
+export interface InsertPictureOptions {
+  // The continuous view leaves the caption empty; the editor pane captions it with the name.
+  captionFromName: boolean;
+}
+
+// Inserts a stored picture at the selection, full width, with its natural size when it loads.
+export async function insertPictureByName(
+  editor: Editor,
+  name: string,
+  displayName: string,
+  options: InsertPictureOptions = { captionFromName: true },
+): Promise<void> {
+  const size = await naturalSize(displayAddress(name));
+  if (editor.isDestroyed) return;
+  editor
+    .chain()
+    .insertContent({
+      type: 'image',
+      attrs: {
+        src: name,
+        alt: displayName,
+        sizeVariant: 'xl',
+        nativeWidth: size?.width ?? null,
+        nativeHeight: size?.height ?? null,
+        caption: options.captionFromName ? displayName : '',
+      },
+    })
+    .run();
+}
+
+const NOT_STORED_LOCAL = "Couldn't save a pasted image into this project. It may disappear when you reopen it.";
+const NOT_STORED_WEB = "Couldn't save a pasted image into this project. It still points at the web and won't appear in an export.";
+
+const inFlight = new WeakMap<Editor, Set<string>>();
+
+function foreignSources(editor: Editor): { local: string[]; web: string[] } {
+  const local = new Set<string>();
+  const web = new Set<string>();
+  editor.state.doc.descendants((node) => {
+    if (node.type.name !== 'image') return true;
+    const src = node.attrs.src;
+    if (typeof src !== 'string') return false;
+    if (src.startsWith('blob:') || src.startsWith('data:image/')) local.add(src);
+    else if (src.startsWith('http://') || src.startsWith('https://')) web.add(src);
+    return false;
+  });
+  return { local: [...local], web: [...web] };
+}
+
+async function storeLocalPicture(src: string): Promise<string> {
+  const response = await fetch(src);
+  const blob = await response.blob();
+  const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
+  return callCommand<string>('upload_image_bytes', { bytes, extension: extensionFromMime(blob.type) });
+}
+
+function replaceSource(editor: Editor, from: string, to: string): void {
+  if (editor.isDestroyed) return;
+  const { state } = editor;
+  const tr = state.tr;
+  state.doc.descendants((node, pos) => {
+    if (node.type.name === 'image' && node.attrs.src === from) tr.setNodeAttribute(pos, 'src', to);
+    return node.type.name !== 'image';
+  });
+  if (tr.docChanged) editor.view.dispatch(tr);
+}
+
+// Copies the pictures that point at blobs or data into the project, each once, and gives every
+// picture that still points there the stored name. Pictures that point at the web are not fetched
+// from the network unasked: the author is told they still point there.
+export async function uploadForeignPictures(editor: Editor, notify: (message: string) => void): Promise<void> {
+  let handling = inFlight.get(editor);
+  if (!handling) inFlight.set(editor, (handling = new Set()));
+  const { local, web } = foreignSources(editor);
+  const fresh = web.filter((src) => !handling.has(src));
+  if (fresh.length) {
+    for (const src of fresh) handling.add(src);
+    notify(NOT_STORED_WEB);
+  }
+  await Promise.all(
+    local
+      .filter((src) => !handling.has(src))
+      .map(async (src) => {
+        handling.add(src);
+        try {
+          const name = await storeLocalPicture(src);
+          replaceSource(editor, src, name);
+        } catch (error) {
+          console.error('uploadBlobImages failed:', error);
+          notify(NOT_STORED_LOCAL);
+        } finally {
+          handling.delete(src);
+        }
+      }),
+  );
+}
