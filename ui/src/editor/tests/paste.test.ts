@@ -19,7 +19,7 @@ import { blocks, caretAt, doc, endOf, makeEditor, p, press, typeText, type Json 
 import { installFakeShell, type FakeShell } from './fakeShell';
 
 let shell: FakeShell;
-let host: PasteHost & { addPastedWords: ReturnType<typeof vi.fn> };
+let host: PasteHost;
 let editors: Editor[] = [];
 
 beforeEach(() => {
@@ -33,7 +33,7 @@ beforeEach(() => {
   });
   host = {
     insertPicture: vi.fn(async () => {}),
-    addPastedWords: vi.fn(),
+    addPastedWords: vi.fn<(words: number, chars: number) => void>(),
     armPictureCheck: vi.fn(),
     notify: vi.fn(),
   };
@@ -62,7 +62,7 @@ function clipboard(text: string, html = '') {
 async function paste(editor: Editor, text: string, html = ''): Promise<void> {
   const view = editor.view;
   const event = Object.assign(new Event('paste', { cancelable: true }), { clipboardData: clipboard(text, html) });
-  const handled = view.someProp('handleDOMEvents', (handlers) => handlers.paste?.(view, event as ClipboardEvent));
+  const handled = view.someProp('handleDOMEvents', (handlers) => handlers.paste?.(view, event as unknown as ClipboardEvent));
   if (!handled) {
     if (html) view.pasteHTML(html);
     else view.pasteText(text);
