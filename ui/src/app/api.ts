@@ -183,6 +183,19 @@ export const api = {
 
   // Saving documents, through the per-document queue.
   updateDocumentContent: (id: string, content: string, pastedWords = 0) => queueSave(id, content, pastedWords),
+
+  // The editor: counting, the clipboard and the picture store.
+  countWords: (text: string) => callCommand<{ words: number; chars: number }>('count_words', { text }),
+  pasteClipboardText: () => callCommand<string>('paste_clipboard_text'),
+  pasteClipboardImage: () => callCommand<string | null>('paste_clipboard_image'),
+  uploadImage: (sourcePath: string) => callCommand<string>('upload_image', { sourcePath }),
+  uploadImageBytes: (bytes: number[], extension: string, originalFilename?: string) =>
+    callCommand<string>('upload_image_bytes', originalFilename === undefined ? { bytes, extension } : { bytes, extension, originalFilename }),
+  getImageNames: () => orElse(callCommand<Record<string, string>>('get_image_names'), {} as Record<string, string>),
+  setImageName: (filename: string, name: string) => callCommand<null>('set_image_name', { filename, name }),
+  listImages: () => callCommand<string[]>('list_images'),
+  cleanupOrphanedImages: () => callCommand<unknown>('cleanup_orphaned_images'),
+  openProjectImage: (name: string, reveal = false) => callCommand<null>('open_project_image', { name, reveal }),
 };
 
 export type Api = typeof api;

@@ -1,7 +1,7 @@
 // Autosave of the shown document: a short timer after each edit sends the whole content through
 // the per-document save queue with the words pasted since the last save; failed saves are shown
 // and retried until one succeeds, and saves scheduled before a project switch are dropped.
-import { api, callCommand, type SaveResult } from '../app/api';
+import { api, type SaveResult } from '../app/api';
 import { appState } from '../app/appState';
 
 export const DEFAULT_AUTOSAVE_MS = 300;
@@ -203,7 +203,7 @@ export function createAutosave(target: AutosaveTarget): Autosave {
       if (backupTimer) clearTimeout(backupTimer);
       backupTimer = setTimeout(() => {
         backupTimer = null;
-        callCommand('check_wordcount_backup').catch(() => undefined);
+        api.checkWordcountBackup().catch(() => undefined);
       }, BACKUP_CHECK_MS);
       if (fromAuthor) appState.setState({ lastEditTimestamp: Date.now() });
     },

@@ -4,7 +4,7 @@ import { Mark, type Editor } from '@tiptap/core';
 import { Fragment, Slice, type Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
-import { invoke } from '../../app/bridge';
+import { api } from '../../app/api';
 import {
   INSERTABLE_PICTURES,
   classifyIncoming,
@@ -41,15 +41,6 @@ declare module '@tiptap/core' {
   interface Storage {
     pasted: PastedStorage;
   }
-}
-
-interface WordCount {
-  words: number;
-  chars: number;
-}
-
-export function countWords(text: string): Promise<WordCount> {
-  return invoke<WordCount>('count_words', { text });
 }
 
 // Text typed (or entered in one piece) at a position whose marks include "pasted" is inserted
@@ -111,7 +102,7 @@ export async function accountIncoming(editor: Editor, host: PasteHost, rawText: 
   storage.fromOutside = !!text && cls !== 'typed';
   if (!storage.fromOutside) return;
   try {
-    const count = await countWords(text);
+    const count = await api.countWords(text);
     if (count.words > 0) host.addPastedWords(count.words, Math.max(0, count.chars));
   } catch {
     // counting is only statistics
@@ -156,7 +147,7 @@ async function takeOverPaste(editor: Editor, host: PasteHost, text: string, html
       }
     }
     try {
-      const name = await invoke<string | null>('paste_clipboard_image');
+      const name = await api.pasteClipboardImage();
       if (typeof name === 'string' && name) {
         await host.insertPicture(name, 'pasted image');
         return;
@@ -173,7 +164,7 @@ async function takeOverPaste(editor: Editor, host: PasteHost, text: string, html
     }
     let clip = '';
     try {
-      clip = await invoke<string>('paste_clipboard_text');
+      clip = await api.pasteClipboardText();
     } catch {
       return;
     }
@@ -218,7 +209,7 @@ async function dropPictures(editor: Editor, host: PasteHost, files: File[], pos:
     }
     try {
       const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-      const name = await invoke<string>('upload_image_bytes', { bytes, extension });
+      const name = await api.uploadImageBytes(bytes, extension);
       await host.insertPicture(name, '');
       const { selection } = view.state;
       if (!selection.empty) view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, selection.to)));

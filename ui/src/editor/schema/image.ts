@@ -3,7 +3,8 @@
 import { Node, type NodeViewRendererProps } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import type { NodeView } from '@tiptap/pm/view';
-import { invoke } from '../../app/bridge';
+import { api } from '../../app/api';
+import { isMac } from '../../app/shortcuts';
 import {
   IMAGES_DIR_CHANGED,
   displayAddress,
@@ -86,8 +87,6 @@ function figureImg(element: HTMLElement): HTMLImageElement | null {
 function fromFigure<T>(element: HTMLElement, onFigure: (figure: HTMLElement) => T, onImg: T): T {
   return element.tagName === 'FIGURE' ? onFigure(element) : onImg;
 }
-
-const isMac = typeof navigator !== 'undefined' && /Mac/.test(navigator.userAgent);
 
 export const Image = Node.create({
   name: 'image',
@@ -238,7 +237,7 @@ function createPictureView(props: NodeViewRendererProps): NodeView {
   const openImage = (reveal: boolean) => {
     const name = node.attrs.src as string;
     closeMenu();
-    invoke('open_project_image', { name, reveal }).catch((error) => console.error('Open image failed:', error));
+    api.openProjectImage(name, reveal).catch((error) => console.error('Open image failed:', error));
   };
 
   img.addEventListener('contextmenu', (event) => {

@@ -1,0 +1,398 @@
+// The editor pane: the shown document's editor with its kept history, live content, autosave,
+// cursor memory, typewriter scrolling, selection statistics and the page events it answers.
+import { Editor, getSchema } from '@tiptap/core';
+import { TextSelection } from '@tiptap/pm/state';
+import { useEffect, useRef, useState } from 'react';
+import { api } from '../app/api';
+import { appState, showToast, type Document } from '../app/appState';
+import { createAutosave, registerFlusher, addPastedTally, type Autosave } from './autosave';
+import { isRtlLanguage, orderedListStyle } from './bookStyleSheet';
+import {
+  CHAPTER_WITH_SCENES_PLACEHOLDER,
+  PLACEHOLDER,
+  editorExtensions,
+  vocabularyExtensions,
+} from './editorExtensions';
+import type { PasteHost } from './extensions/pasted';
+import { changeMounts, dropHistory, evictHistories, historyEditor, mountsOf, rememberedText } from './historyCache';
+import {
+  clearSelectionStats,
+  editorJson,
+  recalledCursor,
+  rememberCursor,
+  updateSelectionStats,
+  writeLiveContent,
+} from './liveContent';
+import { loadContent } from './loadContent';
+import { insertPictureByName, uploadForeignPictures } from './pictureInsert';
+import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
+import { PictureDialog } from './PictureDialog';
+
+// Document types shown without a text editor (their panels live elsewhere).
+export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
+
+// The settings the editor reads; the host passes them from the settings store.
+export interface EditorSettings {
+  autosaveIntervalMs: number;
+  autoCapitalise: boolean;
+  typewriterScrolling: boolean;
+  showInvisibles: boolean;
+  toggleShowInvisibles: () => void;
+}
+
+export interface EditorPaneProps {
+  paneId: string;
+  docId: string | null;
+  settings: EditorSettings;
+  // The project style (`ProjectStyleConfig`), for direction and list numbering; null until loaded.
+  style?: Record<string, any> | null;
+  // Dialog hooks of the toolbar (find, comments, footnotes, citations, index); see EditorToolbar.
+  dialogs?: ToolbarDialogs;
+  // Whether the toolbar offers citations and the index.
+  citationsEnabled?: boolean;
+  hasIndexPage?: boolean;
+}
+
+const vocabulary = vocabularyExtensions();
+const vocabularySchema = getSchema(vocabulary);
+
+// Settings and pane context that the kept editors read when they act; every pane keeps them current.
+let liveSettings: EditorSettings = {
+  autosaveIntervalMs: 300,
+  autoCapitalise: true,
+  typewriterScrolling: false,
+  showInvisibles: false,
+  toggleShowInvisibles: () => {},
+};
+const placeholders = new WeakMap<Editor, () => string>();
+const armedPictureCheck = new WeakSet<Editor>();
+
+function hasSceneChildren(docId: string): boolean {
+  return appState.getState().documents.some((doc) => doc.parent_id === docId && doc.doc_type === 'scene');
+}
+
+function placeholderFor(doc: Document): string {
+  return doc.doc_type === 'chapter' && hasSceneChildren(doc.id) ? CHAPTER_WITH_SCENES_PLACEHOLDER : PLACEHOLDER;
+}
+
+function findDoc(docId: string | null): Document | null {
+  return (docId && appState.getState().documents.find((doc) => doc.id === docId)) || null;
+}
+
+// Builds a kept editor for a document; answers it with whether its stored text was unreadable.
+function buildEditor(doc: Document): { editor: Editor; unreadable: boolean } {
+  const loaded = loadContent(doc.content, vocabularySchema, vocabulary);
+  let editor: Editor;
+  const host: PasteHost = {
+    insertPicture: (name, displayName) => insertPictureByName(editor, name, displayName),
+    addPastedWords: (words, chars) => addPastedTally(doc.id, words, chars),
+    armPictureCheck: () => armedPictureCheck.add(editor),
+    notify: (message) => showToast(message),
+  };
+  editor = new Editor({
+    element: null,
+    injectCSS: false,
+    content: loaded.content,
+    extensions: editorExtensions({
+      pasteHost: host,
+      autoCapitalise: () => liveSettings.autoCapitalise,
+      placeholder: () => placeholders.get(editor)?.() ?? PLACEHOLDER,
+      onStickyColor: (color) => appState.setState({ stickyColor: color }),
+      toggleInvisibles: () => liveSettings.toggleShowInvisibles(),
+    }),
+    editorProps: {
+      attributes: {
+        class: 'tiptap-editor',
+        spellcheck: 'false',
+        autocorrect: 'off',
+        writingsuggestions: 'false',
+        role: 'textbox',
+        'aria-multiline': 'true',
+        'aria-label': 'Manuscript editor',
+      },
+    },
+  });
+  return { editor, unreadable: loaded.unreadable };
+}
+
+function scrollContainer(element: HTMLElement | null): HTMLElement | null {
+  return element?.closest('.editor-scroll') ?? null;
+}
+
+export function EditorPane(props: EditorPaneProps) {
+  const { paneId, docId, settings, style } = props;
+  liveSettings = settings;
+  const mountRef = useRef<HTMLDivElement>(null);
+  const [editor, setEditor] = useState<Editor | null>(null);
+  const [rebuild, setRebuild] = useState(0);
+  const [pictureDialog, setPictureDialog] = useState(false);
+  const docType = findDoc(docId)?.doc_type;
+  const showsText = !!docId && !!findDoc(docId) && !NO_TEXT_EDITOR.has(String(docType ?? ''));
+  const settingsRef = useRef(settings);
+  settingsRef.current = settings;
+
+  useEffect(() => {
+    const doc = findDoc(docId);
+    const element = mountRef.current;
+    if (!doc || !element || NO_TEXT_EDITOR.has(String(doc.doc_type ?? ''))) return;
+    const id = doc.id;
+    const stored = typeof doc.content === 'string' ? doc.content : '';
+
+    let unreadable = false;
+    let built = false;
+    let editorForDoc = historyEditor(id, stored, () => {
+      const made = buildEditor(doc);
+      unreadable = made.unreadable;
+      built = true;
+      return made.editor;
+    });
+    // Another pane shows this document already: this pane gets an editor of its own.
+    let transient = false;
+    if (mountsOf(id) > 0) {
+      const made = buildEditor(doc);
+      editorForDoc = made.editor;
+      unreadable = made.unreadable;
+      built = true;
+      transient = true;
+    }
+    const current = editorForDoc;
+    placeholders.set(current, () => placeholderFor(findDoc(id) ?? doc));
+    current.mount(element);
+    if (!transient) changeMounts(id, 1);
+    const keep = new Set(appState.getState().panes.map((pane) => pane.activeDocId).filter((d): d is string => !!d));
+    evictHistories(keep);
+
+    current.commands.command(() => {
+      const color = appState.getState().stickyColor;
+      if (color) current.storage.stickyColor.color = color;
+      return true;
+    });
+    // Normalisation changed the text: the workspace gets it at once. An unreadable text is never
+    // replaced this way; only the author's edits may overwrite it.
+    let lastWritten = rememberedText(id) ?? stored;
+    if (built && !unreadable) {
+      const json = editorJson(current);
+      if (json !== stored) {
+        writeLiveContent(id, json);
+        lastWritten = json;
+      }
+    }
+
+    // Cursor and scroll.
+    const scroller = scrollContainer(element);
+    const memory = recalledCursor(paneId, id);
+    let pointerDown = false;
+    const onPointerDown = () => (pointerDown = true);
+    const onPointerUp = () => (pointerDown = false);
+    window.addEventListener('pointerdown', onPointerDown, true);
+    window.addEventListener('pointerup', onPointerUp, true);
+    const frames = new Set<number>();
+    const frame = (run: () => void) => {
+      const handle = requestAnimationFrame(() => {
+        frames.delete(handle);
+        run();
+      });
+      frames.add(handle);
+    };
+    const placeCaret = () => {
+      if (!memory || current.isDestroyed) return;
+      const pos = Math.min(memory.from, current.state.doc.content.size);
+      try {
+        current.view.dispatch(current.state.tr.setSelection(TextSelection.near(current.state.doc.resolve(pos))));
+      } catch {
+        // a position that no longer fits leaves the caret where it is
+      }
+    };
+    placeCaret();
+    frame(() => {
+      if (!pointerDown) placeCaret();
+      if (memory && scroller) scroller.scrollTop = memory.scrollTop;
+    });
+
+    // Autosave of this pane.
+    const autosave: Autosave = createAutosave({
+      docId: () => id,
+      content: () => (current.isDestroyed ? null : editorJson(current)),
+      intervalMs: () => settingsRef.current.autosaveIntervalMs,
+    });
+
+    // Live content, at most once per frame.
+    let livePending: number | null = null;
+    const writeLiveNow = () => {
+      if (livePending !== null) cancelAnimationFrame(livePending);
+      livePending = null;
+      if (current.isDestroyed) return;
+      lastWritten = editorJson(current);
+      writeLiveContent(id, lastWritten);
+    };
+    const onUpdate = () => {
+      if (livePending === null) livePending = requestAnimationFrame(writeLiveNow);
+      autosave.edited(true);
+      if (armedPictureCheck.has(current)) {
+        armedPictureCheck.delete(current);
+        void uploadForeignPictures(current, (message) => showToast(message));
+      }
+    };
+
+    let statsPending = false;
+    let focusedSinceLoad = false;
+    const onFocus = () => (focusedSinceLoad = true);
+    const onSelection = () => {
+      if (!statsPending) {
+        statsPending = true;
+        frame(() => {
+          statsPending = false;
+          if (!current.isDestroyed) updateSelectionStats(current);
+        });
+      }
+      const { selection } = current.state;
+      if (!settingsRef.current.typewriterScrolling || !focusedSinceLoad || !selection.empty || pointerDown || !scroller) return;
+      try {
+        const caretTop = current.view.coordsAtPos(selection.from).top;
+        const box = scroller.getBoundingClientRect();
+        const diff = caretTop - box.top - 0.45 * box.height;
+        if (Math.abs(diff) >= 0.22 * box.height) scroller.scrollTop += diff;
+      } catch {
+        // no layout to measure
+      }
+    };
+    current.on('update', onUpdate);
+    current.on('selectionUpdate', onSelection);
+    current.on('focus', onFocus);
+
+    // Content changed from elsewhere (a snapshot restore, a project-wide replace).
+    const unsubscribe = appState.subscribe((state, previous) => {
+      if (state.documents === previous.documents || current.isDestroyed) return;
+      const text = state.documents.find((d) => d.id === id)?.content;
+      if (typeof text !== 'string' || !text || text === lastWritten) return;
+      const json = editorJson(current);
+      if (text === json) return;
+      console.warn('[editor-resync] same-doc content mismatch \u2014 forcing rebuild', id, text.length, json.length);
+      dropHistory(id);
+      setRebuild((n) => n + 1);
+    });
+    const onReplaced = (event: Event) => {
+      if ((event as CustomEvent).detail?.docId !== id) return;
+      dropHistory(id);
+      setRebuild((n) => n + 1);
+    };
+    const onSync = () => {
+      if (livePending !== null) writeLiveNow();
+    };
+    const onOpenUrl = (event: Event) => {
+      const url = (event as CustomEvent).detail?.url;
+      if (typeof url === 'string') api.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
+    };
+    const onNavigate = (event: Event) => {
+      const state = appState.getState();
+      if (state.panes[state.focusedPaneIndex]?.id !== paneId) return;
+      const target = (event as CustomEvent).detail?.docId;
+      if (!state.documents.some((d) => d.id === target)) {
+        showToast('Document not found. It may have been deleted.');
+        return;
+      }
+      appState.setState({ panes: state.panes.map((pane) => (pane.id === paneId ? { ...pane, activeDocId: target } : pane)) });
+    };
+    document.addEventListener('se:content-replaced', onReplaced);
+    document.addEventListener('se:sync-content', onSync);
+    document.addEventListener('se:open-url', onOpenUrl);
+    document.addEventListener('se:navigate-to-doc', onNavigate);
+    const unregister = registerFlusher(async () => {
+      onSync();
+      await autosave.leave();
+    });
+
+    setEditor(current);
+
+    return () => {
+      // Leaving the document: its live content is written and a pending save goes at once.
+      onSync();
+      void autosave.leave();
+      autosave.dispose();
+      unregister();
+      rememberCursor(paneId, id, {
+        from: current.state.selection.from,
+        to: current.state.selection.to,
+        scrollTop: scroller?.scrollTop ?? 0,
+      });
+      for (const handle of frames) cancelAnimationFrame(handle);
+      unsubscribe();
+      document.removeEventListener('se:content-replaced', onReplaced);
+      document.removeEventListener('se:sync-content', onSync);
+      document.removeEventListener('se:open-url', onOpenUrl);
+      document.removeEventListener('se:navigate-to-doc', onNavigate);
+      window.removeEventListener('pointerdown', onPointerDown, true);
+      window.removeEventListener('pointerup', onPointerUp, true);
+      current.off('update', onUpdate);
+      current.off('selectionUpdate', onSelection);
+      current.off('focus', onFocus);
+      clearSelectionStats();
+      setEditor(null);
+      if (transient) {
+        current.destroy();
+      } else {
+        current.unmount();
+        changeMounts(id, -1);
+      }
+    };
+  }, [docId, paneId, rebuild, showsText]);
+
+  // The revision colour follows the workspace.
+  useEffect(
+    () =>
+      appState.subscribe((state, previous) => {
+        if (state.stickyColor !== previous.stickyColor && editor && !editor.isDestroyed) {
+          editor.storage.stickyColor.color = state.stickyColor;
+        }
+      }),
+    [editor],
+  );
+
+  // Direction of the book and its list numbering.
+  const language = style?.book_metadata?.language;
+  useEffect(() => {
+    if (!editor || editor.isDestroyed) return;
+    try {
+      editor.view.dom.setAttribute('dir', isRtlLanguage(language) ? 'rtl' : 'auto');
+    } catch {
+      // not mounted
+    }
+  }, [editor, language]);
+  useEffect(() => {
+    document.documentElement.style.setProperty('--book-list-style', orderedListStyle(style ?? {}));
+  }, [style]);
+
+  // Typewriter scrolling classes.
+  useEffect(() => {
+    const on = settings.typewriterScrolling && !!editor;
+    document.body.classList.toggle('typewriter', on);
+    scrollContainer(mountRef.current)?.classList.toggle('typewriter-scroll', on);
+  }, [settings.typewriterScrolling, editor]);
+
+  return (
+    <div className="editor-pane">
+      <EditorToolbar
+        editor={editor}
+        disabled={!showsText}
+        dialogs={props.dialogs}
+        citationsEnabled={props.citationsEnabled ?? false}
+        hasIndexPage={props.hasIndexPage ?? false}
+        showInvisibles={settings.showInvisibles}
+        onToggleInvisibles={settings.toggleShowInvisibles}
+        onInsertImage={() => setPictureDialog(true)}
+      />
+      <div className="editor-scroll">
+        <div ref={mountRef} className="editor-mount" />
+      </div>
+      {pictureDialog && editor && (
+        <PictureDialog
+          onClose={() => setPictureDialog(false)}
+          onInsert={(name, alt) => {
+            setPictureDialog(false);
+            void insertPictureByName(editor, name, alt);
+          }}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,88 @@
+// The editor's content flowing back into the workspace's document list, the selection statistics,
+// and the cursor memory of each pane and document.
+import type { Editor } from '@tiptap/core';
+import type { Node as PmNode } from '@tiptap/pm/model';
+import { api } from '../app/api';
+import { appState } from '../app/appState';
+import { rememberText } from './historyCache';
+
+// Writes a document's live content into the workspace list and the history cache.
+export function writeLiveContent(docId: string, content: string): void {
+  rememberText(docId, content);
+  const { documents } = appState.getState();
+  const index = documents.findIndex((doc) => doc.id === docId);
+  if (index < 0 || documents[index].content === content) return;
+  const next = documents.slice();
+  next[index] = { ...documents[index], content };
+  appState.setState({ documents: next });
+}
+
+export function editorJson(editor: Editor): string {
+  return JSON.stringify(editor.getJSON());
+}
+
+// --- Cursor and scroll memory, keyed by pane and document.
+export interface CursorMemory {
+  from: number;
+  to: number;
+  scrollTop: number;
+}
+const cursors = new Map<string, CursorMemory>();
+
+export function rememberCursor(paneId: string, docId: string, memory: CursorMemory): void {
+  cursors.set(`${paneId}:${docId}`, memory);
+}
+
+export function recalledCursor(paneId: string, docId: string): CursorMemory | null {
+  return cursors.get(`${paneId}:${docId}`) ?? null;
+}
+
+// --- Selection statistics.
+function noteText(noteContent: unknown): string {
+  if (typeof noteContent !== 'string' || !noteContent) return '';
+  try {
+    const texts: string[] = [];
+    const walk = (node: { text?: string; content?: unknown[] }) => {
+      if (typeof node.text === 'string') texts.push(node.text);
+      (node.content as { text?: string; content?: unknown[] }[] | undefined)?.forEach(walk);
+    };
+    walk(JSON.parse(noteContent));
+    return texts.join(' ');
+  } catch {
+    return '';
+  }
+}
+
+// The selection's text as the statistics count it: a newline between blocks, nothing for index
+// markers, a space for other leaves; a footnote gives its note's text while footnotes count.
+export function selectionText(doc: PmNode, from: number, to: number, countFootnotes: boolean): string {
+  return doc.textBetween(from, to, '\n', (leaf: PmNode) => {
+    const name = leaf.type.name;
+    if (name === 'indexMark' || name === 'indexEnd') return '';
+    if (name === 'footnoteRef' && countFootnotes) return ` ${noteText(leaf.attrs.noteContent)} `;
+    return ' ';
+  });
+}
+
+let statsRequest = 0;
+
+export function updateSelectionStats(editor: Editor): void {
+  const { from, to, empty } = editor.state.selection;
+  const mine = ++statsRequest;
+  const text = empty ? '' : selectionText(editor.state.doc, from, to, appState.getState().countFootnotes);
+  if (!text.trim()) {
+    appState.setState({ selectionStats: null });
+    return;
+  }
+  api
+    .countWords(text)
+    .then((count) => {
+      if (mine === statsRequest) appState.setState({ selectionStats: { words: count.words, chars: count.chars } });
+    })
+    .catch(() => undefined);
+}
+
+export function clearSelectionStats(): void {
+  statsRequest += 1;
+  appState.setState({ selectionStats: null });
+}
