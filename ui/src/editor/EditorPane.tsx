@@ -14,7 +14,7 @@ import {
   vocabularyExtensions,
 } from './editorExtensions';
 import type { PasteHost } from './extensions/pasted';
-import { changeMounts, dropHistory, evictHistories, historyEditor, mountsOf, rememberedText } from './historyCache';
+import { changeMounts, dropHistory, editorGone, evictHistories, historyEditor, mountsOf, rememberedText } from './historyCache';
 import {
   clearSelectionStats,
   editorJson,
@@ -195,7 +195,7 @@ export function EditorPane(props: EditorPaneProps) {
       frames.add(handle);
     };
     const placeCaret = () => {
-      if (!memory || current.isDestroyed) return;
+      if (!memory || editorGone(current)) return;
       const pos = Math.min(memory.from, current.state.doc.content.size);
       try {
         current.view.dispatch(current.state.tr.setSelection(TextSelection.near(current.state.doc.resolve(pos))));
@@ -212,7 +212,7 @@ export function EditorPane(props: EditorPaneProps) {
     // Autosave of this pane.
     const autosave: Autosave = createAutosave({
       docId: () => id,
-      content: () => (current.isDestroyed ? null : editorJson(current)),
+      content: () => (editorGone(current) ? null : editorJson(current)),
       intervalMs: () => settingsRef.current.autosaveIntervalMs,
     });
 
@@ -221,7 +221,7 @@ export function EditorPane(props: EditorPaneProps) {
     const writeLiveNow = () => {
       if (livePending !== null) cancelAnimationFrame(livePending);
       livePending = null;
-      if (current.isDestroyed) return;
+      if (editorGone(current)) return;
       lastWritten = editorJson(current);
       writeLiveContent(id, lastWritten);
     };
@@ -242,7 +242,7 @@ export function EditorPane(props: EditorPaneProps) {
         statsPending = true;
         frame(() => {
           statsPending = false;
-          if (!current.isDestroyed) updateSelectionStats(current);
+          if (!editorGone(current)) updateSelectionStats(current);
         });
       }
       const { selection } = current.state;
@@ -262,7 +262,7 @@ export function EditorPane(props: EditorPaneProps) {
 
     // Content changed from elsewhere (a snapshot restore, a project-wide replace).
     const unsubscribe = appState.subscribe((state, previous) => {
-      if (state.documents === previous.documents || current.isDestroyed) return;
+      if (state.documents === previous.documents || editorGone(current)) return;
       const text = state.documents.find((d) => d.id === id)?.content;
       if (typeof text !== 'string' || !text || text === lastWritten) return;
       const json = editorJson(current);

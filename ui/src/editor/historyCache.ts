@@ -14,13 +14,19 @@ interface Entry {
 }
 
 const entries = new Map<string, Entry>();
+
+// Whether an editor was destroyed (an editor that is only unmounted keeps its state and history;
+// its own isDestroyed reads true then too).
+export function editorGone(editor: Editor): boolean {
+  return !editor.schema;
+}
 let clock = 0;
 
 // The document's kept editor when `text` is absent or what the entry remembers; otherwise a new
 // one from `build` (an older entry is destroyed first).
 export function historyEditor(docId: string, text: string | null, build: () => Editor): Editor {
   const entry = entries.get(docId);
-  if (entry && (text === null || text === entry.text) && !entry.editor.isDestroyed) {
+  if (entry && (text === null || text === entry.text) && !editorGone(entry.editor)) {
     entry.lastUsed = ++clock;
     return entry.editor;
   }
@@ -53,7 +59,7 @@ export function mountsOf(docId: string): number {
 function destroyEntry(docId: string): void {
   const entry = entries.get(docId);
   entries.delete(docId);
-  if (entry && !entry.editor.isDestroyed) entry.editor.destroy();
+  entry?.editor.destroy();
 }
 
 // Forgets a document's history (a trashed document, a rebuild from changed content).

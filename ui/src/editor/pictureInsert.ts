@@ -2,6 +2,7 @@
 // paste or drop brought in (blob and data addresses) into the project's picture store.
 import type { Editor } from '@tiptap/core';
 import { api } from '../app/api';
+import { editorGone } from './historyCache';
 import { displayAddress, extensionFromMime } from './pictureAddress';
 
 const SIZE_WAIT_MS = 4000;
@@ -36,7 +37,7 @@ export async function insertPictureByName(
   options: InsertPictureOptions = { captionFromName: true },
 ): Promise<void> {
   const size = await naturalSize(displayAddress(name));
-  if (editor.isDestroyed) return;
+  if (editorGone(editor)) return;
   editor
     .chain()
     .insertContent({
@@ -80,7 +81,7 @@ async function storeLocalPicture(src: string): Promise<string> {
 }
 
 function replaceSource(editor: Editor, from: string, to: string): void {
-  if (editor.isDestroyed) return;
+  if (editorGone(editor)) return;
   const { state } = editor;
   const tr = state.tr;
   state.doc.descendants((node, pos) => {

@@ -1,0 +1,169 @@
+// @vitest-environment happy-dom
+// The editor pane with the workspace: what it writes back and saves when documents are opened,
+// edited and left, and per-document undo across switches.
+import type { Editor } from '@tiptap/core';
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { appState, initialAppState } from '../../app/appState';
+import { bumpProjectGeneration } from '../autosave';
+import { EditorPane, type EditorSettings } from '../EditorPane';
+import { clearHistories } from '../historyCache';
+import { press, typeText } from './editorHarness';
+import { installFakeShell, type FakeShell } from './fakeShell';
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+const settings: EditorSettings = {
+  autosaveIntervalMs: 50,
+  autoCapitalise: false,
+  typewriterScrolling: false,
+  showInvisibles: false,
+  toggleShowInvisibles: () => {},
+};
+
+const paragraphJson = (text: string) =>
+  JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', attrs: { textAlign: null, dir: null }, content: [{ type: 'text', text }] }] });
+
+let shell: FakeShell;
+let root: Root;
+let host: HTMLElement;
+
+beforeEach(() => {
+  clearHistories();
+  appState.setState(initialAppState(), true);
+  shell = installFakeShell((call) =>
+    call.cmd === 'update_document_content'
+      ? { words: 1, chars: 1, wordsDelta: 1, charsDelta: 1, today: 0, todayActivity: 0, draftWords: 0, draftChars: 0 }
+      : call.cmd === 'count_words'
+        ? { words: 1, chars: 1 }
+        : null,
+  );
+  host = document.createElement('div');
+  document.body.appendChild(host);
+  root = createRoot(host);
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+  host.remove();
+  bumpProjectGeneration();
+  clearHistories();
+  shell.remove();
+});
+
+async function show(docId: string | null) {
+  await act(async () => root.render(<EditorPane paneId="pane-1" docId={docId} settings={settings} />));
+}
+
+function shownEditor(): Editor {
+  const dom = host.querySelector('.tiptap-editor') as (HTMLElement & { editor?: Editor }) | null;
+  if (!dom?.editor) throw new Error('no editor shown');
+  return dom.editor;
+}
+
+const wait = (ms: number) => act(() => new Promise<void>((resolve) => setTimeout(resolve, ms)));
+const content = (id: string) => appState.getState().documents.find((d) => d.id === id)?.content;
+const saves = () => shell.commands('update_document_content').map((c) => c.args);
+
+describe('the editor pane', () => {
+  it('opens an empty document as one empty paragraph and saves nothing', async () => {
+    appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: '' }] });
+    await show('a');
+    expect(shownEditor().getJSON()).toEqual({ type: 'doc', content: [{ type: 'paragraph', attrs: { textAlign: null, dir: null } }] });
+    await show(null);
+    await wait(100);
+    expect(saves()).toEqual([]);
+  });
+
+  it('writes normalised content into the workspace at once', async () => {
+    const stored = JSON.stringify({
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'a' }, { type: 'image', attrs: { src: 'p.png' } }, { type: 'text', text: 'b' }] }],
+    });
+    appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: stored }] });
+    await show('a');
+    const written = JSON.parse(content('a')!);
+    expect(written.content.map((n: { type: string }) => n.type)).toEqual(['paragraph', 'image', 'paragraph']);
+  });
+
+  it('never writes over a stored text it cannot read unless the author edits', async () => {
+    const broken = '{"type":"doc","content":[{"type":"paragraph"';
+    appState.setState({
+      documents: [
+        { id: 'a', name: 'A', doc_type: 'chapter', content: broken },
+        { id: 'b', name: 'B', doc_type: 'chapter', content: paragraphJson('Other') },
+      ],
+    });
+    await show('a');
+    await show('b');
+    await wait(100);
+    expect(content('a')).toBe(broken);
+    expect(saves()).toEqual([]);
+  });
+
+  it('saves what was typed when the author switches documents before the autosave', async () => {
+    appState.setState({
+      documents: [
+        { id: 'a', name: 'A', doc_type: 'chapter', content: paragraphJson('One') },
+        { id: 'b', name: 'B', doc_type: 'chapter', content: paragraphJson('Two') },
+      ],
+    });
+    await act(async () =>
+      root.render(<EditorPane paneId="pane-1" docId="a" settings={{ ...settings, autosaveIntervalMs: 60000 }} />),
+    );
+    const editor = shownEditor();
+    editor.commands.setTextSelection(4);
+    typeText(editor, ' more');
+    await act(async () =>
+      root.render(<EditorPane paneId="pane-1" docId="b" settings={{ ...settings, autosaveIntervalMs: 60000 }} />),
+    );
+    await wait(10);
+    expect(saves()).toEqual([{ id: 'a', content: paragraphJson('One more'), pastedWords: 0 }]);
+    expect(content('a')).toBe(paragraphJson('One more'));
+  });
+
+  it('keeps each document its own undo history across switches', async () => {
+    appState.setState({
+      documents: [
+        { id: 'a', name: 'A', doc_type: 'chapter', content: paragraphJson('One') },
+        { id: 'b', name: 'B', doc_type: 'chapter', content: paragraphJson('Two') },
+      ],
+    });
+    await show('a');
+    let editor = shownEditor();
+    editor.commands.setTextSelection(4);
+    typeText(editor, '!');
+    await wait(100);
+    await show('b');
+    editor = shownEditor();
+    editor.commands.setTextSelection(4);
+    typeText(editor, '?');
+    await wait(100);
+    await show('a');
+    editor = shownEditor();
+    expect(editor.state.doc.textContent).toBe('One!');
+    press(editor, 'Mod-z');
+    expect(editor.state.doc.textContent).toBe('One');
+    press(editor, 'Shift-Mod-z');
+    expect(editor.state.doc.textContent).toBe('One!');
+    await wait(100);
+    expect(content('b')).toBe(paragraphJson('Two?'));
+  });
+
+  it('rebuilds the editor with a warning when the document changes from elsewhere', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: paragraphJson('Before') }] });
+    await show('a');
+    await act(async () => appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: paragraphJson('Restored') }] }));
+    await wait(10);
+    expect(shownEditor().state.doc.textContent).toBe('Restored');
+    expect(warn.mock.calls[0][0]).toBe('[editor-resync] same-doc content mismatch \u2014 forcing rebuild');
+    warn.mockRestore();
+  });
+
+  it('shows no text editor for a title page', async () => {
+    appState.setState({ documents: [{ id: 't', name: 'Title', doc_type: 'title_page', content: '' }] });
+    await show('t');
+    expect(host.querySelector('.tiptap-editor')).toBeNull();
+  });
+});
