@@ -5,6 +5,8 @@ import { create } from 'zustand';
 import { api, type OpenResult } from './api';
 import { appState, initialAppState, showToast } from './appState';
 import { resetBinderExpansion, loadBinderExpansion } from './binderExpansion';
+import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
+import { clearHistories } from '../editor/historyCache';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -27,6 +29,9 @@ export function forgetRepair(): void {
 
 // Puts an opened project into the workspace.
 export async function loadProject(answer: OpenResult): Promise<void> {
+  // Saves still scheduled for the project before are dropped; its editors' histories go.
+  bumpProjectGeneration();
+  clearHistories();
   appState.setState({
     ...initialAppState(),
     projectOpen: true,
@@ -46,6 +51,8 @@ const heldElsewhere = (error: string) => error.includes('is already open in anot
 
 // Opens a project by path; a damaged one is offered for repair first, a failure is shown.
 export async function openProjectSafely(path: string): Promise<boolean> {
+  // What the author typed in the project still open is saved before the back end switches.
+  await flushEditorSaves();
   let answer: OpenResult;
   try {
     answer = await api.openProject(path);
@@ -97,6 +104,7 @@ async function rememberLastDocument(): Promise<void> {
 // Closes the open project: backs it up, marks it closed cleanly and empties the workspace.
 export async function closeProject(): Promise<void> {
   if (!appState.getState().projectOpen) return;
+  await flushEditorSaves();
   await rememberLastDocument();
   try {
     await api.backupProjectNow();
@@ -106,6 +114,8 @@ export async function closeProject(): Promise<void> {
   await api.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
   await api.closeProject().catch((error) => console.error('[close] close failed', error));
   resetBinderExpansion();
+  bumpProjectGeneration();
+  clearHistories();
   appState.setState(initialAppState(), true);
 }
 
@@ -113,6 +123,7 @@ export async function closeProject(): Promise<void> {
 // up (waiting at most 10 seconds) and mark the project closed cleanly when the backup answered.
 export async function closeMainWindow(): Promise<void> {
   if (!appState.getState().projectOpen) return;
+  await flushEditorSaves();
   try {
     await rememberLastDocument();
   } catch (error) {

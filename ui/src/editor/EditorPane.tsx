@@ -27,6 +27,7 @@ import { loadContent } from './loadContent';
 import { insertPictureByName, uploadForeignPictures } from './pictureInsert';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { PictureDialog } from './PictureDialog';
+import './editor.css';
 
 // Document types shown without a text editor (their panels live elsewhere).
 export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
