@@ -196,6 +196,7 @@ export const api = {
   listImages: () => callCommand<string[]>('list_images'),
   cleanupOrphanedImages: () => callCommand<unknown>('cleanup_orphaned_images'),
   openProjectImage: (name: string, reveal = false) => callCommand<null>('open_project_image', { name, reveal }),
+  getImagesDirPath: () => callCommand<string>('get_images_dir_path'),
 };
 
 export type Api = typeof api;

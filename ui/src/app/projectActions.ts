@@ -7,6 +7,7 @@ import { appState, initialAppState, showToast } from './appState';
 import { resetBinderExpansion, loadBinderExpansion } from './binderExpansion';
 import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
 import { clearHistories } from '../editor/historyCache';
+import { setImagesDirPath } from '../editor/pictureAddress';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -42,6 +43,7 @@ export async function loadProject(answer: OpenResult): Promise<void> {
     trashId: answer.trashId ?? null,
   });
   if (answer.dbPath) await api.allowProjectScope(answer.dbPath).catch(() => {});
+  await api.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
   const [mode, title] = await Promise.all([api.getProjectMode(), api.getProjectTitle()]);
   appState.setState({ projectMode: mode, storedProjectTitle: title });
   await loadBinderExpansion();
@@ -116,6 +118,7 @@ export async function closeProject(): Promise<void> {
   resetBinderExpansion();
   bumpProjectGeneration();
   clearHistories();
+  setImagesDirPath(null);
   appState.setState(initialAppState(), true);
 }
 

@@ -6,7 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { createAutosave, registerFlusher, addPastedTally, type Autosave } from './autosave';
-import { isRtlLanguage, orderedListStyle } from './bookStyleSheet';
+import { EDITOR_STYLE_ID, editorStyleSheet, injectStyleSheet, isRtlLanguage, orderedListStyle } from './bookStyleSheet';
+import { displayAddress } from './pictureAddress';
 import {
   CHAPTER_WITH_SCENES_PLACEHOLDER,
   PLACEHOLDER,
@@ -361,6 +362,7 @@ export function EditorPane(props: EditorPaneProps) {
   }, [editor, language]);
   useEffect(() => {
     document.documentElement.style.setProperty('--book-list-style', orderedListStyle(style ?? {}));
+    injectStyleSheet(EDITOR_STYLE_ID, editorStyleSheet(style ?? {}, '.tiptap-editor', displayAddress));
   }, [style]);
 
   // Typewriter scrolling classes.

@@ -336,6 +336,12 @@ export function blockFontFaces(style: Style, fontAddress: (stem: string) => stri
   return faces.join('\n');
 }
 
+// The editor pane's style sheet for a style: a built-in body font's own stack, else the fallbacks.
+export function editorStyleSheet(style: Style, scope: string, pictureAddress: (name: string) => string): string {
+  const bodyStack = bodyFontStack(BUILT_IN_STACKS[String(style.body_font ?? '')]);
+  return bookStyleSheet({ style, bodyStack, headingStack: headingFontStack(style, bodyStack), scope, pictureAddress });
+}
+
 // Puts a generated style sheet into the page under an element id, replacing an older one.
 export function injectStyleSheet(id: string, css: string): void {
   let element = document.getElementById(id) as HTMLStyleElement | null;

@@ -52,6 +52,8 @@ export const SmartDashes = Extension.create({
 
 export const SmartQuotes = Extension.create({
   name: 'smartQuotes',
+  // Its Enter runs first (and lets Enter go on), so the elision is fixed in every kind of block.
+  priority: 300,
   addKeyboardShortcuts() {
     return {
       // Leaving a word with Enter fixes an elision typed before it; Enter then goes on as usual.
