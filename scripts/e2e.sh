@@ -13,8 +13,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tavlen-e2e-run.XXXXXX")
 xvfb_pid=""
 driver_pid=""
 cleanup() {
-  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  # A process ended by the signal answers 143 to wait; under set -e that must not become the
+  # script's own exit status.
+  if [ -n "$driver_pid" ]; then kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
