@@ -1,144 +1,224 @@
-// The statistics commands as a black box: tavlen-cmd run on a script of calls, in a sandbox of
-// its own, working on its stand-by database.
+// The statistics commands as a black box: one tavlen-cmd process per test, called line by line
+// in a sandbox of its own, working on its stand-by database.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
-#include "ids.h"
+#include "clock.h"
 #include "json.h"
 
-using tavlen::Json;
 namespace fs = std::filesystem;
+using tavlen::Json;
 
 namespace {
 
-std::string call(const std::string& cmd, const Json& args = Json::object()) {
-  return Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
-}
-
-// Runs tavlen-cmd on the script with every folder it may write in a fresh sandbox; answers the
-// output lines as JSON.
-std::vector<Json> run(const std::string& script) {
-  const fs::path box = fs::temp_directory_path() / ("tavlen-stats-cmd-" + tavlen::new_uuid());
-  fs::create_directories(box / "home");
-  EXPECT_TRUE(tavlen::write_file_atomic(box / "script.jsonl", script).ok());
-  const std::string command = "env -i HOME='" + (box / "home").string() + "' XDG_DATA_HOME='" + (box / "data").string() +
-                              "' TAVLEN_CONFIG_DIR='" + (box / "config").string() + "' PATH=/usr/bin:/bin '" +
-                              TAVLEN_CMD + "' < '" + (box / "script.jsonl").string() + "'";
-  std::vector<Json> lines;
-  FILE* out = ::popen(command.c_str(), "r");
-  EXPECT_NE(out, nullptr);
-  if (out) {
-    std::string line;
-    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
-      if (c != '\n') {
-        line += static_cast<char>(c);
-        continue;
-      }
-      lines.push_back(Json::parse(line, nullptr, false));
-      line.clear();
-    }
-    EXPECT_EQ(::pclose(out), 0);
+// A tavlen-cmd process with its settings, data and home folders in a fresh temporary folder.
+class Cmd {
+ public:
+  Cmd() {
+    char pattern[] = "/tmp/tavlen-stats-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    fs::create_directories(root_ / "home");
+    std::vector<std::string> env = {"HOME=" + (root_ / "home").string(), "XDG_DATA_HOME=" + (root_ / "data").string(),
+                                    "XDG_CONFIG_HOME=" + (root_ / "home/.config").string(),
+                                    "TAVLEN_CONFIG_DIR=" + (root_ / "config").string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int to_child[2], from_child[2];
+    EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    std::string program = TAVLEN_CMD;
+    char* argv[] = {program.data(), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_ = ::fdopen(to_child[1], "w");
+    out_ = ::fdopen(from_child[0], "r");
   }
-  std::error_code ignored;
-  fs::remove_all(box, ignored);
-  return lines;
+  ~Cmd() {
+    if (in_) std::fclose(in_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    if (out_) std::fclose(out_);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Cmd(const Cmd&) = delete;
+  Cmd& operator=(const Cmd&) = delete;
+
+  // The answer line, {"ok": ...} or {"error": ...}; event lines are skipped.
+  Json call(const std::string& cmd, const Json& args = Json::object()) {
+    const std::string line = Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
+    std::fputs(line.c_str(), in_);
+    std::fflush(in_);
+    for (;;) {
+      char* text = nullptr;
+      size_t size = 0;
+      ssize_t read = ::getline(&text, &size, out_);
+      std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+      if (read < 0) return nullptr;
+      Json answer = Json::parse(text, nullptr, false);
+      if (answer.is_object() && answer.contains("event")) continue;
+      return answer;
+    }
+  }
+  Json ok(const std::string& cmd, const Json& args = Json::object()) {
+    Json answer = call(cmd, args);
+    EXPECT_TRUE(answer.is_object() && answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
+    return answer.is_object() ? answer.value("ok", Json()) : Json();
+  }
+  std::string error(const std::string& cmd, const Json& args = Json::object()) {
+    Json answer = call(cmd, args);
+    EXPECT_TRUE(answer.is_object() && answer.contains("error")) << cmd << " " << args.dump() << " -> " << answer.dump();
+    return answer.is_object() ? answer.value("error", std::string()) : std::string();
+  }
+
+ private:
+  fs::path root_;
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
+std::string body(const std::string& inlines) {
+  return R"({"type":"doc","content":[{"type":"paragraph","content":[)" + inlines + "]}]}";
+}
+std::string text(const std::string& t, bool pasted = false) {
+  return R"({"type":"text","text":")" + t + "\"" + (pasted ? R"(,"marks":[{"type":"pasted"}])" : "") + "}";
 }
 
-Json ok(Json value) { return Json{{"ok", std::move(value)}}; }
-Json error(const std::string& text) { return Json{{"error", text}}; }
-
-TEST(StatsCommands, CountersSavingAndCountsOnTheStandBy) {
-  const std::string doc = R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Two words"}]}]})";
-  auto lines = run(call("count_words", {{"text", "Hello  world\tagain\n"}}) +
-                   call("count_documents", {{"contents", {doc, "not json"}}}) +
-                   call("count_documents", {{"contents", Json::array()}}) +
-                   call("update_document_content", {{"id", "nope"}, {"content", doc}, {"pastedWords", 0}}) +
-                   call("update_document_content", {{"id", "nope"}, {"content", doc}, {"wordCount", "many"}}) +
-                   call("get_project_stats") + call("get_chapter_word_counts") +
-                   call("record_writing_minutes", {{"minutes", 2}}) + call("get_count_footnotes") +
-                   call("set_count_footnotes", {{"enabled", false}}) + call("get_count_footnotes") +
-                   call("debug_set_clock_offset", {{"seconds", 60}}));
-  std::vector<Json> expected = {
-      ok({{"words", 3}, {"chars", 18}}),
-      ok({2, 0}),
-      ok(Json::array()),
-      error("This document no longer exists, so its changes could not be saved."),
-      error("invalid args `wordCount` for command `update_document_content`: expected a 64-bit integer, found a text"),
-      ok({{"words", 0}, {"chars", 0}}),
-      ok(Json::array()),
-      ok(nullptr),
-      ok(true),
-      ok(nullptr),
-      ok(false),
-      error("not available in a release build"),
+TEST(StatsCommands, SavingAChapterAnswersItsCountsTodayAndTheDraft) {
+  Cmd cmd;
+  const std::string day_before = tavlen::local_date_today();
+  const Json roots = cmd.ok("get_system_folder_ids");
+  auto create = [&](const std::string& parent, const char* name, const char* type, int position) {
+    return cmd.ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", position}})["id"]
+        .get<std::string>();
   };
-  EXPECT_EQ(lines, expected);
+  const std::string chapter = create(roots["draftId"], "Chapter One", "chapter", 0);
+  const std::string note = create(roots["notesId"], "Idea", "note", 0);
+
+  const std::string first = body(text("It was a dark night. ") + "," + text("Rain fell hard", true));
+  Json saved = cmd.ok("update_document_content", {{"id", chapter}, {"content", first}, {"pastedWords", 3}});
+  const std::string today = saved["today"];
+  EXPECT_TRUE(today == day_before || today == tavlen::local_date_today()) << today;
+  // The counts agree with the counter's own command.
+  EXPECT_EQ(cmd.ok("count_documents", {{"contents", {first}}}), Json({8}));
+  EXPECT_EQ(saved.dump(), R"({"words":8,"chars":35,"wordsDelta":8,"charsDelta":35,"today":")" + today +
+                              R"(","todayActivity":{"words":8,"pasted_words":3},"draftWords":8,"draftChars":35})");
+
+  // A second save is measured against the day's baseline; a note is never writing.
+  saved = cmd.ok("update_document_content", {{"id", chapter}, {"content", body(text("It was a dark night."))}});
+  EXPECT_EQ(saved["wordsDelta"], -3);
+  EXPECT_EQ(saved["todayActivity"], Json({{"words", 5}, {"pasted_words", 0}}));
+  saved = cmd.ok("update_document_content", {{"id", note}, {"content", body(text("one two three"))}});
+  EXPECT_EQ(saved["todayActivity"]["words"], 5);
+  EXPECT_EQ(saved["draftWords"], 5);
+
+  EXPECT_EQ(cmd.ok("get_project_activity"), Json({{today, {{"words", 5}, {"pasted_words", 0}}}}));
+  EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 5}, {"chars", 20}}));
+  EXPECT_EQ(cmd.ok("get_chapter_word_counts"), Json::array({{{"id", chapter}, {"name", "Chapter One"}, {"words", 5}}}));
+  EXPECT_EQ(cmd.ok("get_document_word_counts")[note], Json({3, 13}));
+  EXPECT_EQ(cmd.error("update_document_content", {{"id", "nobody"}, {"content", first}}),
+            "This document no longer exists, so its changes could not be saved.");
+  EXPECT_EQ(cmd.error("update_document_content", {{"id", chapter}, {"content", first}, {"wordCount", "many"}}),
+            "invalid args `wordCount` for command `update_document_content`: expected a 64-bit integer, found a text");
 }
 
-TEST(StatsCommands, GoalsTargetsAndSwitchesReadBackWhatWasWritten) {
-  auto lines = run(call("get_goal_settings") +
-                   call("set_goal_settings", {{"mode", "words"}, {"wordsPerDay", 800}, {"minutesPerDay", 45},
-                                              {"wordsPerWeek", 4000}, {"minutesPerWeek", 300}, {"period", "weekly"}}) +
-                   call("get_goal_settings") + call("get_manuscript_target_settings") +
-                   call("set_manuscript_target_settings", {{"targetWords", 90000}, {"deadline", "2025-06-30"},
-                                                           {"writingDaysCsv", "1,3,5"}}) +
-                   call("get_manuscript_target_settings") +
-                   call("set_manuscript_target_settings", {{"targetWords", 90000}, {"writingDaysCsv", ""}}) +
-                   call("get_manuscript_target_settings") + call("set_manuscript_target_celebrated", {{"celebrated", true}}) +
-                   call("get_manuscript_target_celebrated") + call("get_document_targets") +
-                   call("set_document_targets", {{"ids", {"missing"}}, {"words", 2500}}) +
-                   call("set_count_pasted_toward_goals", {{"enabled", false}}) + call("get_count_pasted_toward_goals"));
-  std::vector<Json> expected = {
-      ok({"off", 500, 30, 3500, 210, "daily"}),
-      ok(nullptr),
-      ok({"words", 800, 45, 4000, 300, "weekly"}),
-      ok({0, nullptr, "0,1,2,3,4,5,6"}),
-      ok(nullptr),
-      ok({90000, "2025-06-30", "1,3,5"}),
-      ok(nullptr),
-      ok({90000, nullptr, ""}),
-      ok(nullptr),
-      ok(true),
-      ok(Json::object()),
-      error("FOREIGN KEY constraint failed"),
-      ok(nullptr),
-      ok(false),
-  };
-  EXPECT_EQ(lines, expected);
+TEST(StatsCommands, CountersSwitchesAndMinutes) {
+  Cmd cmd;
+  EXPECT_EQ(cmd.ok("count_words", {{"text", "Hello  world\tagain\n"}}), Json({{"words", 3}, {"chars", 18}}));
+  EXPECT_EQ(cmd.ok("count_documents", {{"contents", {body(text("Two words")), "not json"}}}), Json({2, 0}));
+  EXPECT_EQ(cmd.ok("count_documents", {{"contents", Json::array()}}), Json::array());
+  EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 0}, {"chars", 0}}));
+  EXPECT_EQ(cmd.ok("get_chapter_word_counts"), Json::array());
+
+  const std::string footnote = body(
+      text("Text") + "," +
+      R"({"type":"footnoteRef","attrs":{"noteContent":"{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":[{\"type\":\"text\",\"text\":\"Note here\"}]}]}"}})");
+  EXPECT_EQ(cmd.ok("get_count_footnotes"), true);
+  EXPECT_EQ(cmd.ok("count_documents", {{"contents", {footnote}}}), Json({3}));
+  EXPECT_EQ(cmd.ok("set_count_footnotes", {{"enabled", false}}), nullptr);
+  EXPECT_EQ(cmd.ok("get_count_footnotes"), false);
+  EXPECT_EQ(cmd.ok("count_documents", {{"contents", {footnote}}}), Json({1}));
+  EXPECT_EQ(cmd.ok("set_count_pasted_toward_goals", {{"enabled", false}}), nullptr);
+  EXPECT_EQ(cmd.ok("get_count_pasted_toward_goals"), false);
+
+  EXPECT_EQ(cmd.ok("record_writing_minutes", {{"minutes", 1}}), nullptr);
+  EXPECT_EQ(cmd.ok("record_writing_minutes", {{"minutes", 2}}), nullptr);
+  const Json minutes = cmd.ok("get_project_time_activity");
+  ASSERT_EQ(minutes.size(), 1u);
+  EXPECT_EQ(minutes.begin().value(), 3);
+  EXPECT_EQ(cmd.error("debug_set_clock_offset", {{"seconds", 60}}), "not available in a release build");
+}
+
+TEST(StatsCommands, GoalsAndTargetsReadBackWhatWasWritten) {
+  Cmd cmd;
+  EXPECT_EQ(cmd.ok("get_goal_settings"), Json({"off", 500, 30, 3500, 210, "daily"}));
+  cmd.ok("set_goal_settings", {{"mode", "words"}, {"wordsPerDay", 800}, {"minutesPerDay", 45}, {"wordsPerWeek", 4000},
+                               {"minutesPerWeek", 300}, {"period", "weekly"}});
+  EXPECT_EQ(cmd.ok("get_goal_settings"), Json({"words", 800, 45, 4000, 300, "weekly"}));
+
+  EXPECT_EQ(cmd.ok("get_manuscript_target_settings"), Json({0, nullptr, "0,1,2,3,4,5,6"}));
+  cmd.ok("set_manuscript_target_settings", {{"targetWords", 90000}, {"deadline", "2025-06-30"}, {"writingDaysCsv", "1,3,5"}});
+  EXPECT_EQ(cmd.ok("get_manuscript_target_settings"), Json({90000, "2025-06-30", "1,3,5"}));
+  cmd.ok("set_manuscript_target_settings", {{"targetWords", 90000}, {"writingDaysCsv", ""}});
+  EXPECT_EQ(cmd.ok("get_manuscript_target_settings"), Json({90000, nullptr, ""}));
+  EXPECT_EQ(cmd.ok("get_manuscript_target_celebrated"), false);
+  cmd.ok("set_manuscript_target_celebrated", {{"celebrated", true}});
+  EXPECT_EQ(cmd.ok("get_manuscript_target_celebrated"), true);
+
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  const std::string chapter =
+      cmd.ok("create_document", {{"parentId", draft}, {"name", "One"}, {"docType", "chapter"}, {"position", 0}})["id"];
+  EXPECT_EQ(cmd.ok("get_document_targets"), Json::object());
+  cmd.ok("set_document_targets", {{"ids", {chapter}}, {"words", 2500}});
+  EXPECT_EQ(cmd.ok("get_document_targets"), Json({{chapter, 2500}}));
+  EXPECT_EQ(cmd.error("set_document_targets", {{"ids", {chapter, "missing"}}, {"words", 3000}}),
+            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(cmd.ok("get_document_targets"), Json({{chapter, 2500}}));
+  cmd.ok("set_document_targets", {{"ids", {chapter}}, {"words", nullptr}});
+  EXPECT_EQ(cmd.ok("get_document_targets"), Json::object());
 }
 
 TEST(StatsCommands, TheWritingLogRecordsListsAndVerifies) {
+  Cmd cmd;
   auto burst = [](const std::string& at, int words) {
     return Json{{"at", at},        {"doc_id", "d1"},       {"doc_name", "Chapter One"}, {"kind", "edit"},
                 {"words_added", words}, {"words_removed", 1}, {"chars_added", words * 5}, {"chars_removed", 4}};
   };
-  Json no_name = burst("2025-01-02T09:30:00+01:00", 3);
+  EXPECT_EQ(cmd.ok("verify_chronicle"), nullptr);
+  EXPECT_EQ(cmd.ok("list_bursts", {{"limit", 10}, {"offset", 0}}), Json::array());
+  for (auto [at, words] : {std::pair{"2025-01-02T09:30:00+01:00", 12}, {"2025-01-02T10:30:00+01:00", 7},
+                           {"2025-01-03T08:00:00+01:00", 5}}) {
+    EXPECT_EQ(cmd.ok("record_writing_burst", {{"burst", burst(at, words)}}), nullptr);
+  }
+  Json no_name = burst("2025-01-04T09:30:00+01:00", 3);
   no_name.erase("doc_name");
-  auto lines = run(call("verify_chronicle") + call("list_bursts", {{"limit", 10}, {"offset", 0}}) +
-                   call("record_writing_burst", {{"burst", burst("2025-01-02T09:30:00+01:00", 12)}}) +
-                   call("record_writing_burst", {{"burst", burst("2025-01-02T10:30:00+01:00", 7)}}) +
-                   call("record_writing_burst", {{"burst", burst("2025-01-03T08:00:00+01:00", 5)}}) +
-                   call("record_writing_burst", {{"burst", no_name}}) + call("verify_chronicle") +
-                   call("list_bursts", {{"date", "2025-01-02"}, {"limit", 10}, {"offset", 0}}));
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[0], ok(nullptr));
-  EXPECT_EQ(lines[1], ok(Json::array()));
-  EXPECT_EQ(lines[2], ok(nullptr));
-  EXPECT_EQ(lines[5], error("invalid args `burst` for command `record_writing_burst`: The writing burst is missing the field “doc_name”."));
-  EXPECT_EQ(lines[6], ok(nullptr));
-  const Json& day = lines[7]["ok"];
+  EXPECT_EQ(cmd.error("record_writing_burst", {{"burst", no_name}}),
+            "invalid args `burst` for command `record_writing_burst`: The writing burst is missing the field “doc_name”.");
+  EXPECT_EQ(cmd.ok("verify_chronicle"), nullptr);
+  const Json day = cmd.ok("list_bursts", {{"date", "2025-01-02"}, {"limit", 10}, {"offset", 0}});
   ASSERT_EQ(day.size(), 2u);
   EXPECT_EQ(day[0]["id"], 2);
   EXPECT_EQ(day[0]["words_added"], 7);
   EXPECT_EQ(day[1]["id"], 1);
   EXPECT_EQ(day[1]["place"], "draft");
-  EXPECT_EQ(day[1]["pasted_words"], 0);
+  EXPECT_EQ(cmd.ok("list_bursts", {{"date", nullptr}, {"limit", 1}, {"offset", 0}})[0]["id"], 3);
 }
 
 }  // namespace
