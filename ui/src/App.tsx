@@ -1,14 +1,21 @@
-// The application's top-level view: the workspace frame with its transient message and the
-// repair offer.
+// The application's top-level view: the workspace frame (binder, the editor area or the outliner,
+// the inspector) with its transient message and the repair offer.
 import { useEffect } from 'react';
 import { RepairDialog } from './app/RepairDialog';
 import { Toast } from './app/Toast';
 import { appState, getProjectDisplayTitle } from './app/appState';
 import { startShell } from './app/startShell';
+import { BinderPanel } from './binder/BinderPanel';
+import { Inspector } from './binder/Inspector';
+import { Outliner } from './binder/Outliner';
 
 export function App() {
   useEffect(() => startShell(), []);
   const projectOpen = appState((s) => s.projectOpen);
+  const showBinder = appState((s) => s.showBinder);
+  const showInspector = appState((s) => s.showInspector);
+  const focusMode = appState((s) => s.focusMode);
+  const viewMode = appState((s) => s.activeViewMode);
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   return (
@@ -16,7 +23,20 @@ export function App() {
       <header className="workspace-header">
         <h1>Tavlen</h1>
         {title && <span className="project-title">{title}</span>}
+        <button
+          className="toolbar-outliner"
+          disabled={!projectOpen}
+          aria-pressed={viewMode === 'outliner'}
+          onClick={() => appState.setState({ activeViewMode: viewMode === 'outliner' ? 'editor' : 'outliner' })}
+        >
+          Outliner
+        </button>
       </header>
+      <div className="workspace-body">
+        {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
+        <section className="workspace-center">{projectOpen && viewMode === 'outliner' && <Outliner />}</section>
+        {projectOpen && showInspector && !focusMode && <Inspector />}
+      </div>
       <Toast />
       <RepairDialog />
     </main>

@@ -117,6 +117,7 @@ export const api = {
   setProjectMode: (mode: string) => callCommand<null>('set_project_mode', { mode }),
   getProjectTitle: () => orElse(callCommand<string | null>('get_project_title'), null),
   setProjectTitle: (title: string) => callCommand<null>('set_project_title', { title }),
+  getGlobalConfig: () => callCommand<Record<string, unknown>>('get_global_config'),
   getBinderExpansion: () => callCommand<string | null>('get_binder_expansion'),
   setBinderExpansion: (expansion: string) => callCommand<null>('set_binder_expansion', { expansion }),
 
@@ -180,6 +181,29 @@ export const api = {
   pickProjectFile: () => openFileDialog({ filters: PROJECT_FILTER }),
   pickProjectTemplateFile: () =>
     openFileDialog({ filters: [{ name: 'Tavlen Project Template', extensions: ['tavlentemplate'] }] }),
+
+  // Binder: documents, their tree and properties.
+  getAllDocuments: () => callCommand<Record<string, unknown>[]>('get_all_documents'),
+  getSystemFolderIds: () =>
+    callCommand<{ draftId: string; notesId: string; researchId: string; trashId: string }>('get_system_folder_ids'),
+  getDocumentContent: (id: string) => callCommand<string>('get_document_content', { id }),
+  createDocument: (parentId: string | null, name: string, docType: string, position: number) =>
+    callCommand<Record<string, unknown>>('create_document', { parentId, name, docType, position }),
+  moveDocument: (id: string, parentId: string | null, position: number) =>
+    callCommand<null>('move_document', { id, parentId, position }),
+  trashDocument: (id: string) => callCommand<null>('trash_document', { id }),
+  restoreDocument: (id: string) => callCommand<null>('restore_document', { id }),
+  deleteDocument: (id: string) => callCommand<null>('delete_document', { id }),
+  emptyTrash: () => callCommand<null>('empty_trash'),
+  updateDocumentName: (id: string, name: string) => callCommand<null>('update_document_name', { id, name }),
+  updateDocumentMeta: (id: string, synopsis: string, notes: string, labelId: string | null, statusId: string | null) =>
+    callCommand<null>('update_document_meta', { id, synopsis, notes, labelId, statusId }),
+  setChapterKind: (id: string, kind: string | null) => callCommand<null>('set_chapter_kind', { id, kind }),
+
+  // Word counts and targets.
+  getDocumentWordCounts: () => callCommand<Record<string, [number, number]>>('get_document_word_counts'),
+  getDocumentTargets: () => callCommand<Record<string, number>>('get_document_targets'),
+  getProjectStats: () => callCommand<Record<string, unknown>>('get_project_stats'),
 
   // Saving documents, through the per-document queue.
   updateDocumentContent: (id: string, content: string, pastedWords = 0) => queueSave(id, content, pastedWords),

@@ -8,6 +8,7 @@ import { resetBinderExpansion, loadBinderExpansion } from './binderExpansion';
 import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
 import { clearHistories } from '../editor/historyCache';
 import { setImagesDirPath } from '../editor/pictureAddress';
+import { loadBinder, resetBinderUi } from '../binder/binderActions';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -47,6 +48,7 @@ export async function loadProject(answer: OpenResult): Promise<void> {
   const [mode, title] = await Promise.all([api.getProjectMode(), api.getProjectTitle()]);
   appState.setState({ projectMode: mode, storedProjectTitle: title });
   await loadBinderExpansion();
+  await loadBinder().catch((error) => showToast(`Could not read the binder: ${error}`));
 }
 
 const heldElsewhere = (error: string) => error.includes('is already open in another Tavlen window');
@@ -119,6 +121,7 @@ export async function closeProject(): Promise<void> {
   bumpProjectGeneration();
   clearHistories();
   setImagesDirPath(null);
+  resetBinderUi();
   appState.setState(initialAppState(), true);
 }
 

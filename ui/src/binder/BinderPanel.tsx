@@ -1,0 +1,654 @@
+// The binder panel: the project title, the Draft, Research and Trash trees with their add menus,
+// selection, keyboard moves, renaming, context menu and dragging rows to move, trash or restore.
+import {
+  DndContext,
+  DragOverlay,
+  PointerSensor,
+  useDraggable,
+  useSensor,
+  useSensors,
+  type DragMoveEvent,
+  type DragStartEvent,
+} from '@dnd-kit/core';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { api } from '../app/api';
+import { appState, getProjectDisplayTitle, showToast } from '../app/appState';
+import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from '../app/binderExpansion';
+import {
+  addFromDraftMenu,
+  addInside,
+  addSceneBelow,
+  binderUi,
+  deleteDocument,
+  docs,
+  emptyTrash,
+  findDoc,
+  moveDocument,
+  moveSelection,
+  openDocument,
+  renameDocument,
+  restoreDocument,
+  restoreTo,
+  roots,
+  trashDocuments,
+} from './binderActions';
+import {
+  CROSSING_KINDS,
+  defaultExpanded,
+  draftOrder,
+  dropPlace,
+  dropTarget,
+  INDENT,
+  isContainerKind,
+  isInside,
+  isRoot,
+  keyMove,
+  researchOrder,
+  sectionOf,
+  selectionClick,
+  visibleRows,
+  type Doc,
+  type Row,
+} from './tree';
+import './binder.css';
+
+const DRAFT_MENU: [string, string][] = [
+  ['folder', 'Folder'],
+  ['chapter', 'Chapter'],
+  ['scene', 'Scene'],
+  ['note', 'Note'],
+  ['part', 'Part'],
+  ['prologue', 'Prologue'],
+  ['epilogue', 'Epilogue'],
+];
+
+const ICONS: Record<string, string> = {
+  folder: '📁',
+  chapter: '📄',
+  scene: '📝',
+  note: '🗒',
+  part: '📚',
+  system_folder: '📁',
+};
+
+function useDragThreshold(): number {
+  const [threshold, setThreshold] = useState(6);
+  useEffect(() => {
+    api.getGlobalConfig().then(
+      (config) => {
+        const value = Number((config as Record<string, unknown>)?.drag_threshold);
+        if (Number.isFinite(value) && value >= 0) setThreshold(value);
+      },
+      () => {},
+    );
+  }, []);
+  return threshold;
+}
+
+function expandedFor(doc: Doc): boolean {
+  return isExpanded(doc.id, defaultExpanded(doc, roots()));
+}
+
+// The row under a point of the screen, with where on it the point lies.
+function rowAt(x: number, y: number) {
+  const element = document.elementFromPoint(x, y)?.closest<HTMLElement>('[data-row-id]');
+  if (!element) return null;
+  const rect = element.getBoundingClientRect();
+  return {
+    id: element.dataset.rowId!,
+    fraction: rect.height > 0 ? (y - rect.top) / rect.height : 0,
+    x: x - rect.left,
+    depth: Number(element.dataset.depth ?? 0),
+    expanded: element.dataset.expanded === 'true',
+  };
+}
+
+interface MenuState {
+  id: string;
+  x: number;
+  y: number;
+}
+
+export function BinderPanel() {
+  const projectOpen = appState((s) => s.projectOpen);
+  const documents = appState((s) => s.documents) as Doc[];
+  const draftId = appState((s) => s.draftId);
+  const researchId = appState((s) => s.researchId);
+  const trashId = appState((s) => s.trashId);
+  const notesId = appState((s) => s.notesId);
+  appState((s) => s.storedProjectTitle);
+  const activeId = appState((s) => s.panes[s.focusedPaneIndex]?.activeDocId ?? null);
+  const hoveredId = appState((s) => s.hoveredDocId);
+  const open = binderExpansion((s) => s.open);
+  const ui = binderUi();
+  const threshold = useDragThreshold();
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: threshold } }));
+  const [addMenu, setAddMenu] = useState(false);
+  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [confirmEmpty, setConfirmEmpty] = useState(false);
+  const hoverTimer = useRef<{ id: string; timer: ReturnType<typeof setTimeout> } | null>(null);
+  const focusTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const treeRef = useRef<HTMLDivElement>(null);
+
+  const r = { draftId, notesId, researchId, trashId };
+  const rows = useMemo(() => visibleRows(documents, r, expandedFor), [documents, draftId, notesId, researchId, trashId, open]);
+  const byId = useMemo(() => new Map(documents.map((d) => [d.id, d])), [documents]);
+
+  if (!projectOpen) {
+    return (
+      <aside className="binder">
+        <p className="binder-empty">No project open</p>
+        <p className="binder-hint">File → New Project, or Open… one you already have</p>
+      </aside>
+    );
+  }
+
+  // Clicks on rows.
+  function clickRow(row: Row, event: { ctrlKey: boolean; metaKey: boolean; shiftKey: boolean }) {
+    const doc = byId.get(row.id);
+    if (!doc) return;
+    if (ui.renamingId === row.id || Date.now() - binderUi.getState().lastDropAt < 400) return;
+    const mods = { toggle: event.ctrlKey || event.metaKey, range: event.shiftKey };
+    if (isRoot(doc, r)) {
+      toggleExpanded(doc.id, defaultExpanded(doc, r));
+      if (doc.id === draftId) appState.setState({ activeFolderId: draftId });
+      return;
+    }
+    if (row.section === 'research') {
+      const order = researchOrder(docs(), researchId);
+      if (mods.toggle || mods.range) {
+        binderUi.setState({ selection: selectionClick(ui.selection, doc.id, mods, order), selectedAt: Date.now() });
+      } else if (doc.doc_type === 'folder') {
+        binderUi.setState({ selection: { ids: [], lastClicked: null } });
+      } else {
+        binderUi.setState({ selection: { ids: [doc.id], lastClicked: doc.id }, selectedAt: Date.now() });
+        openDocument(doc.id);
+      }
+      return;
+    }
+    if (!mods.toggle && !mods.range && isContainerKind(doc.doc_type)) appState.setState({ activeFolderId: doc.id });
+    const order = row.section === 'draft' ? draftOrder(docs(), draftId) : rows.filter((x) => x.section === 'trash').map((x) => x.id);
+    binderUi.setState({ selection: selectionClick(ui.selection, doc.id, mods, order), selectedAt: Date.now() });
+    if (!mods.toggle && !mods.range && doc.doc_type !== 'folder' && row.section === 'draft') openDocument(doc.id);
+  }
+
+  function focusRow(id: string) {
+    binderUi.setState({ focusedRowId: id });
+    treeRef.current?.querySelector<HTMLElement>(`[data-row-id="${id}"]`)?.focus();
+    clearTimeout(focusTimer.current);
+    focusTimer.current = setTimeout(() => {
+      if (binderUi.getState().focusedRowId !== id) return;
+      const row = visibleRows(docs(), roots(), expandedFor).find((x) => x.id === id);
+      if (row) clickRow(row, { ctrlKey: false, metaKey: false, shiftKey: false });
+    }, 150);
+  }
+
+  function onTreeKey(event: KeyboardEvent) {
+    if (ui.renamingId || menu) return;
+    const focused = binderUi.getState().focusedRowId;
+    if ((event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey)) && focused) {
+      event.preventDefault();
+      const rect = treeRef.current?.querySelector(`[data-row-id="${focused}"]`)?.getBoundingClientRect();
+      setMenu({ id: focused, x: (rect?.left ?? 0) + 24, y: rect?.bottom ?? 0 });
+      return;
+    }
+    const move = keyMove(rows, focused, event.key);
+    if (move.kind === 'none') return;
+    event.preventDefault();
+    if (move.kind === 'focus') focusRow(move.id);
+    else if (move.kind === 'expand' || move.kind === 'collapse') setExpanded(move.id, move.kind === 'expand');
+    else if (move.kind === 'click') {
+      const row = rows.find((x) => x.id === move.id);
+      if (row) clickRow(row, { ctrlKey: false, metaKey: false, shiftKey: false });
+    }
+  }
+
+  // Dragging.
+  function onDragStart(event: DragStartEvent) {
+    binderUi.setState({ drag: { draggedId: String(event.active.id), target: null } });
+  }
+
+  function onDragMove(event: DragMoveEvent) {
+    const start = event.activatorEvent as PointerEvent;
+    const x = start.clientX + event.delta.x;
+    const y = start.clientY + event.delta.y;
+    const draggedId = String(event.active.id);
+    const target = dropTarget(docs(), roots(), draggedId, rowAt(x, y));
+    binderUi.setState({ drag: { draggedId, target } });
+    // Hovering inside a closed container, or below it, opens it after 600 ms.
+    const hoverId = target?.indicator === 'inside' ? target.id : null;
+    if (hoverTimer.current?.id !== hoverId) {
+      if (hoverTimer.current) clearTimeout(hoverTimer.current.timer);
+      hoverTimer.current = hoverId
+        ? { id: hoverId, timer: setTimeout(() => setExpanded(hoverId, true), 600) }
+        : null;
+    }
+  }
+
+  async function onDragEnd() {
+    if (hoverTimer.current) clearTimeout(hoverTimer.current.timer);
+    hoverTimer.current = null;
+    const drag = binderUi.getState().drag;
+    binderUi.setState({ drag: null, lastDropAt: Date.now() });
+    if (!drag?.target || drag.target.id === drag.draggedId) return;
+    await drop(drag.draggedId, drag.target);
+  }
+
+  async function drop(draggedId: string, target: { id: string; indicator: 'before' | 'after' | 'inside' }) {
+    const all = docs();
+    const dragged = findDoc(draggedId);
+    if (!dragged || isRoot(dragged, r)) return;
+    const from = sectionOf(all, draggedId, r);
+    const targetDoc = findDoc(target.id);
+    if (!targetDoc) return;
+    if (isRoot(targetDoc, r)) {
+      const accepted = from === 'research' ? [draftId, trashId] : from === 'trash' ? [draftId, researchId] : [draftId, researchId, trashId];
+      if (!accepted.includes(targetDoc.id)) return;
+    }
+    if (target.id === draggedId || isInside(all, target.id, draggedId)) return;
+    const selected = binderUi.getState().selection.ids;
+    const several = selected.length > 1 && selected.includes(draggedId);
+    if (target.id === trashId) {
+      if (from === 'trash') return;
+      await trashDocuments(several ? selected : [draggedId]);
+      return;
+    }
+    const place = dropPlace(all, target, draggedId);
+    if (!place) return;
+    const into = sectionOf(all, place.parentId, r);
+    const crosses = (from === 'draft' || from === 'trash') ? into === 'research' : into === 'draft';
+    if (crosses && !CROSSING_KINDS.has(dragged.doc_type ?? '')) return;
+    if (from === 'trash') {
+      await restoreTo(draggedId, place.parentId, place.index);
+    } else if (from === 'draft' && several) {
+      await moveSelection(selected, place.parentId, place.index);
+    } else if (from === 'draft') {
+      await moveDocument(draggedId, place.parentId, place.index);
+    }
+    // Moves of Research rows go through the research commands, which arrive with the Research panel.
+  }
+
+  const dragged = ui.drag ? byId.get(ui.drag.draggedId) : undefined;
+  const title = getProjectDisplayTitle() ?? 'Project';
+  const trashCount = trashId ? documents.filter((d) => d.parent_id === trashId).length : 0;
+
+  const renderRow = (row: Row) => {
+    const doc = byId.get(row.id);
+    if (!doc) return null;
+    const rootRow = isRoot(doc, r);
+    const sectionEmpty = rootRow && row.expanded === false && row.expandable === false && expandedFor(doc);
+    return (
+      <div key={row.id}>
+        <TreeRow
+          row={row}
+          doc={doc}
+          rootRow={rootRow}
+          selected={ui.selection.ids.includes(row.id)}
+          active={row.id === activeId}
+          hovered={row.id === hoveredId}
+          focused={row.id === ui.focusedRowId}
+          renaming={ui.renamingId === row.id}
+          indicator={ui.drag?.target?.id === row.id ? ui.drag.target.indicator : null}
+          onClick={(e) => clickRow(row, e)}
+          onContext={(e) => {
+            e.preventDefault();
+            if (!rootRow) setMenu({ id: row.id, x: e.clientX, y: e.clientY });
+          }}
+          trashCount={trashCount}
+          onAddMenu={() => setAddMenu((open) => !open)}
+          onEmptyTrash={() => setConfirmEmpty(true)}
+        />
+        {sectionEmpty && (
+          <div className="binder-section-empty" style={{ paddingLeft: INDENT + 8 }}>
+            {row.id === draftId
+              ? 'No chapters yet — use + to start one'
+              : row.id === researchId
+                ? 'Nothing filed here yet — use + to add notes, images or web pages'
+                : 'Nothing in the trash'}
+          </div>
+        )}
+      </div>
+    );
+  };
+
+  return (
+    <aside className="binder" data-testid="binder">
+      <ProjectTitle title={title} />
+      <DndContext sensors={sensors} onDragStart={onDragStart} onDragMove={onDragMove} onDragEnd={() => void onDragEnd()} onDragCancel={() => binderUi.setState({ drag: null })}>
+        <div className="binder-tree" role="tree" ref={treeRef} onKeyDown={onTreeKey}>
+          {rows.map(renderRow)}
+        </div>
+        <DragOverlay dropAnimation={null}>
+          {dragged ? <div className="binder-drag-copy">{dragged.name}</div> : null}
+        </DragOverlay>
+      </DndContext>
+      {addMenu && (
+        <div className="binder-menu binder-add-menu" role="menu" onMouseLeave={() => undefined}>
+          {DRAFT_MENU.map(([entry, label]) => (
+            <button
+              key={entry}
+              role="menuitem"
+              onClick={() => {
+                setAddMenu(false);
+                addFromDraftMenu(entry).catch((error) => showToast(String(error)));
+              }}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+      )}
+      {menu && <RowMenu menu={menu} onClose={() => setMenu(null)} />}
+      {confirmEmpty && <EmptyTrashDialog onClose={() => setConfirmEmpty(false)} />}
+      {appState.getState().backingUp && <div className="binder-foot">Backing up…</div>}
+    </aside>
+  );
+}
+
+function ProjectTitle({ title }: { title: string }) {
+  const [editing, setEditing] = useState(false);
+  const [text, setText] = useState(title);
+  const save = async () => {
+    setEditing(false);
+    const trimmed = text.trim();
+    if (!trimmed || trimmed === title) return;
+    try {
+      await api.setProjectTitle(trimmed);
+      appState.setState({ storedProjectTitle: trimmed });
+    } catch (error) {
+      showToast(String(error));
+    }
+  };
+  if (editing) {
+    return (
+      <input
+        className="binder-title-input"
+        autoFocus
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        onBlur={() => void save()}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') void save();
+          if (e.key === 'Escape') setEditing(false);
+        }}
+      />
+    );
+  }
+  return (
+    <div
+      className="binder-title"
+      tabIndex={0}
+      onDoubleClick={() => {
+        setText(title);
+        setEditing(true);
+      }}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') {
+          setText(title);
+          setEditing(true);
+        }
+      }}
+    >
+      {title}
+    </div>
+  );
+}
+
+interface TreeRowProps {
+  row: Row;
+  doc: Doc;
+  rootRow: boolean;
+  selected: boolean;
+  active: boolean;
+  hovered: boolean;
+  focused: boolean;
+  renaming: boolean;
+  indicator: 'before' | 'after' | 'inside' | null;
+  trashCount: number;
+  onClick: (e: MouseEvent) => void;
+  onContext: (e: MouseEvent) => void;
+  onAddMenu: () => void;
+  onEmptyTrash: () => void;
+}
+
+const stop = { onPointerDown: (e: { stopPropagation(): void }) => e.stopPropagation() };
+
+function TreeRow(props: TreeRowProps) {
+  const { row, doc, rootRow, renaming } = props;
+  const { draftId, researchId, trashId } = roots();
+  const { attributes, listeners, setNodeRef } = useDraggable({ id: doc.id, disabled: rootRow || renaming });
+  const name = rootRow
+    ? doc.id === draftId
+      ? 'Draft'
+      : doc.id === researchId
+        ? 'Research'
+        : 'Trash'
+    : doc.name;
+  const inTrash = row.section === 'trash' && !rootRow;
+  const classes = ['binder-row'];
+  if (props.selected) classes.push('selected');
+  if (props.active) classes.push('active');
+  if (props.hovered) classes.push('hovered');
+  if (props.indicator) classes.push(`drop-${props.indicator}`);
+  const color = doc.doc_type === 'folder' ? String(doc.folder_color ?? '#6b5d4f') : undefined;
+  return (
+    <div
+      ref={setNodeRef}
+      {...attributes}
+      {...listeners}
+      role="treeitem"
+      aria-selected={props.selected}
+      aria-expanded={row.expandable ? row.expanded : undefined}
+      tabIndex={props.focused ? 0 : -1}
+      className={classes.join(' ')}
+      data-row-id={doc.id}
+      data-depth={row.depth}
+      data-expanded={row.expanded ? 'true' : 'false'}
+      data-doc-type={doc.doc_type}
+      style={{ paddingLeft: row.depth * INDENT + 4 }}
+      onClick={props.onClick}
+      onDoubleClick={() => {
+        if (!rootRow && !inTrash) binderUi.setState({ renamingId: doc.id });
+      }}
+      onContextMenu={props.onContext}
+      onFocus={() => binderUi.setState({ focusedRowId: doc.id })}
+      onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}
+      onMouseLeave={() => appState.setState({ hoveredDocId: null })}
+    >
+      <span
+        className="binder-arrow"
+        {...stop}
+        onClick={(e) => {
+          e.stopPropagation();
+          if (row.expandable) toggleExpanded(doc.id, defaultExpanded(doc, roots()));
+        }}
+      >
+        {row.expandable ? (row.expanded ? '▾' : '▸') : ''}
+      </span>
+      <span className="binder-icon" style={{ color }}>
+        {rootRow ? (doc.id === trashId ? '🗑' : '📁') : (ICONS[doc.doc_type ?? ''] ?? '📄')}
+      </span>
+      {renaming ? (
+        <RenameField doc={doc} research={row.section === 'research'} />
+      ) : (
+        <span className="binder-name">{name}</span>
+      )}
+      {doc.chapter_kind === 'prologue' && <span className="binder-badge" title="Prologue: set as a chapter, not numbered">Prologue</span>}
+      {doc.chapter_kind === 'epilogue' && <span className="binder-badge" title="Epilogue: set as a chapter, not numbered">Epilogue</span>}
+      {typeof doc.recovery_note === 'string' && doc.recovery_note && (
+        <span className="binder-badge warning" title={doc.recovery_note}>
+          !
+        </span>
+      )}
+      {rootRow && doc.id === draftId && (
+        <button className="binder-button" title="Add to Draft" aria-label="Add to Draft" {...stop} onClick={(e) => { e.stopPropagation(); props.onAddMenu(); }}>
+          +
+        </button>
+      )}
+      {rootRow && doc.id === trashId && (
+        <>
+          <span className="binder-count">{props.trashCount}</span>
+          {props.trashCount > 0 && (
+            <button className="binder-button" {...stop} onClick={(e) => { e.stopPropagation(); props.onEmptyTrash(); }}>
+              Empty Trash
+            </button>
+          )}
+        </>
+      )}
+      {inTrash && (
+        <>
+          <button
+            className="binder-button"
+            title="Restore to original location"
+            aria-label="Restore to original location"
+            {...stop}
+            onClick={(e) => {
+              e.stopPropagation();
+              restoreDocument(doc.id).catch((error) => showToast(String(error)));
+            }}
+          >
+            ↺
+          </button>
+          <button
+            className="binder-button"
+            title="Delete permanently"
+            aria-label="Delete permanently"
+            {...stop}
+            onClick={(e) => {
+              e.stopPropagation();
+              if (window.confirm(`Permanently delete "${doc.name}"? This cannot be undone.`)) {
+                deleteDocument(doc.id).catch((error) => showToast(String(error)));
+              }
+            }}
+          >
+            ✕
+          </button>
+        </>
+      )}
+    </div>
+  );
+}
+
+function RenameField({ doc, research }: { doc: Doc; research: boolean }) {
+  const [text, setText] = useState(doc.name);
+  const done = useRef(false);
+  const finish = (save: boolean) => {
+    if (done.current) return;
+    done.current = true;
+    binderUi.setState({ renamingId: null });
+    if (save) renameDocument(doc.id, text, research).catch(() => {});
+    document.querySelector<HTMLElement>(`[data-row-id="${doc.id}"]`)?.focus();
+  };
+  return (
+    <input
+      className="binder-rename"
+      aria-label="Name"
+      autoFocus
+      value={text}
+      onFocus={(e) => e.target.select()}
+      onChange={(e) => setText(e.target.value)}
+      onPointerDown={(e) => e.stopPropagation()}
+      onClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === 'Enter') finish(true);
+        if (e.key === 'Escape') finish(false);
+      }}
+      onBlur={() => finish(true)}
+    />
+  );
+}
+
+function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
+  const doc = findDoc(menu.id);
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    ref.current?.querySelector<HTMLElement>('button')?.focus();
+    const away = (e: PointerEvent) => {
+      if (!ref.current?.contains(e.target as Node)) onClose();
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [onClose]);
+  if (!doc) return null;
+  const r = roots();
+  const section = sectionOf(docs(), doc.id, r);
+  const items: [string, () => unknown][] = [['Rename', () => binderUi.setState({ renamingId: doc.id })]];
+  if (section === 'draft') {
+    const t = doc.doc_type;
+    const add = (kind: string) => () => addInside(doc.id, kind);
+    if (t === 'folder') {
+      items.push(['Add Chapter', add('chapter')], ['Add Scene', add('scene')], ['Add Folder', add('folder')], ['Add Part', add('part')]);
+    } else if (t === 'part') {
+      items.push(['Add Chapter', add('chapter')], ['Add Folder', add('folder')]);
+    } else if (t === 'chapter') {
+      items.push(['Add Scene', add('scene')], ['Add Folder', add('folder')]);
+    } else {
+      items.push(['Add Scene Below', () => addSceneBelow(doc.id)]);
+    }
+  }
+  if (section !== 'trash') {
+    items.push([
+      'Move to Trash',
+      () => {
+        const { selection } = binderUi.getState();
+        const ids = selection.ids.length > 1 && selection.ids.includes(doc.id) ? selection.ids : [doc.id];
+        return trashDocuments(ids);
+      },
+    ]);
+  }
+  const run = (action: () => unknown) => {
+    onClose();
+    Promise.resolve()
+      .then(action)
+      .catch((error) => showToast(String(error)));
+  };
+  const left = Math.min(menu.x, window.innerWidth - 200);
+  const top = Math.min(menu.y, window.innerHeight - items.length * 28 - 8);
+  return (
+    <div
+      className="binder-menu"
+      role="menu"
+      ref={ref}
+      style={{ left, top, position: 'fixed' }}
+      onKeyDown={(e) => {
+        const buttons = [...(ref.current?.querySelectorAll<HTMLElement>('button') ?? [])];
+        const at = buttons.indexOf(document.activeElement as HTMLElement);
+        if (e.key === 'Escape') onClose();
+        if (e.key === 'ArrowDown') buttons[(at + 1) % buttons.length]?.focus();
+        if (e.key === 'ArrowUp') buttons[(at - 1 + buttons.length) % buttons.length]?.focus();
+      }}
+    >
+      {items.map(([label, action], i) => (
+        <button key={label} role="menuitem" className={label === 'Move to Trash' && i > 0 ? 'divided' : undefined} onClick={() => run(action)}>
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function EmptyTrashDialog({ onClose }: { onClose: () => void }) {
+  const [text, setText] = useState('');
+  return (
+    <div className="modal-backdrop" onClick={onClose}>
+      <div className="modal-card" role="dialog" aria-label="Empty Trash" onClick={(e) => e.stopPropagation()}>
+        <h2>Empty Trash</h2>
+        <p>Permanently delete everything in Trash? This cannot be undone.</p>
+        <input autoFocus aria-label="Type DELETE to confirm" value={text} onChange={(e) => setText(e.target.value)} />
+        <div className="modal-buttons">
+          <button onClick={onClose}>Cancel</button>
+          <button
+            disabled={text !== 'DELETE'}
+            onClick={() => {
+              onClose();
+              emptyTrash().catch((error) => showToast(String(error)));
+            }}
+          >
+            Empty Trash
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

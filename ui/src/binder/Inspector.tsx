@@ -1,0 +1,179 @@
+// The inspector's Properties: the Draft's totals, the current document's words (with everything
+// inside), its label and status, and its synopsis and notes.
+import { useEffect, useRef, useState } from 'react';
+import { appState, getActiveDoc, getActiveResearchItem } from '../app/appState';
+import { dropPendingMeta, editMetaText, flushMetaSave, saveMeta } from './binderActions';
+import type { Doc } from './tree';
+import './binder.css';
+
+const grouped = (n: number) => n.toLocaleString();
+
+// The included descendants of a document: not notes, not excluded from export; the walk does not
+// go below a document it leaves out.
+export function previewInsideOf(docs: Doc[], id: string): Doc[] {
+  const out: Doc[] = [];
+  const walk = (parent: string) => {
+    for (const d of docs) {
+      if (d.parent_id !== parent || d.doc_type === 'note' || d.excluded_from_compile) continue;
+      out.push(d);
+      walk(d.id);
+    }
+  };
+  walk(id);
+  return out;
+}
+
+// The words of a document with everything included inside it, or null when nothing is inside.
+export function wordsWithInside(docs: Doc[], counts: Record<string, [number, number]>, id: string): number | null {
+  const inside = previewInsideOf(docs, id);
+  if (inside.length === 0) return null;
+  return [id, ...inside.map((d) => d.id)].reduce((sum, x) => sum + (counts[x]?.[0] ?? 0), 0);
+}
+
+interface Named {
+  id: string;
+  name: string;
+  color?: string;
+}
+
+function Chooser(props: { placeholder: string; none: string; items: Named[]; value: string | null; onChoose: (id: string | null) => void }) {
+  const { items, value } = props;
+  if (items.length === 0) return null;
+  return (
+    <select
+      className="inspector-chooser"
+      aria-label={props.placeholder}
+      value={value ?? ''}
+      onChange={(e) => props.onChoose(e.target.value === '' ? null : e.target.value)}
+    >
+      <option value="">{value ? props.none : props.placeholder}</option>
+      {items.map((item) => (
+        <option key={item.id} value={item.id}>
+          {item.name}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+export function Inspector() {
+  appState((s) => s.panes);
+  appState((s) => s.focusedPaneIndex);
+  appState((s) => s.scriveningsActiveDocId);
+  const documents = appState((s) => s.documents) as Doc[];
+  const docCounts = appState((s) => s.docCounts);
+  const docTargets = appState((s) => s.docTargets);
+  const projectStats = appState((s) => s.projectStats);
+  const labels = appState((s) => s.labels) as unknown as Named[];
+  const statuses = appState((s) => s.statuses) as unknown as Named[];
+  const selectionStats = appState((s) => s.selectionStats);
+  const doc = getActiveDoc() as Doc | null;
+  const research = getActiveResearchItem() as Doc | null;
+  const [tab, setTab] = useState<'synopsis' | 'notes'>('synopsis');
+  const shownId = useRef<string | null>(null);
+
+  // Another document becoming the current one drops a pending save (opening it saved already).
+  useEffect(() => {
+    if (shownId.current && shownId.current !== doc?.id) dropPendingMeta();
+    shownId.current = doc?.id ?? null;
+  }, [doc?.id]);
+  useEffect(() => () => void flushMetaSave(), []);
+
+  if (!doc && research) {
+    return (
+      <aside className="inspector">
+        <div className="inspector-card">
+          <h3>Research Resource</h3>
+          <div>{research.name}</div>
+          <div>{String(research.file_type ?? '')}</div>
+          <div>Path {String(research.file_path ?? '')}</div>
+        </div>
+      </aside>
+    );
+  }
+  if (!doc) {
+    return (
+      <aside className="inspector">
+        <p className="inspector-empty">Select a document to view properties</p>
+      </aside>
+    );
+  }
+
+  const words = docCounts[doc.id]?.[0] ?? 0;
+  const chars = docCounts[doc.id]?.[1] ?? 0;
+  const inside = wordsWithInside(documents, docCounts, doc.id);
+  const target = docTargets[doc.id];
+  const draftWords = projectStats && typeof projectStats.words === 'number' ? projectStats.words : null;
+
+  return (
+    <aside className="inspector" data-testid="inspector">
+      {draftWords !== null && (
+        <div className="inspector-draft">
+          <span>Total Draft</span> <strong data-testid="draft-words">{grouped(draftWords)}</strong>
+        </div>
+      )}
+      <div
+        className="inspector-card"
+        title={
+          selectionStats
+            ? `${grouped(selectionStats.words)} of this document's ${grouped(words)} words are selected · ${grouped(selectionStats.chars)} of ${grouped(chars)} characters`
+            : `Words in this document · ${grouped(chars)} characters`
+        }
+      >
+        <div className="inspector-name">{doc.name}</div>
+        <div className="inspector-words" data-testid="doc-words">
+          {selectionStats ? `${grouped(selectionStats.words)} of ` : ''}
+          {grouped(words)}
+          {target && inside === null ? ` / ${grouped(target)}` : ''} words
+        </div>
+        {inside !== null && (
+          <div className="inspector-inside" title={`${grouped(inside)} words in this document and everything inside it`}>
+            {grouped(inside)}
+            {target ? ` / ${grouped(target)}` : ''} in all
+          </div>
+        )}
+      </div>
+      <div className="inspector-choosers">
+        <Chooser
+          placeholder="+ Label"
+          none="No label"
+          items={labels}
+          value={(doc.label_id as string | null) ?? null}
+          onChoose={(id) => void saveMeta(doc.id, { label_id: id }).catch(() => {})}
+        />
+        <Chooser
+          placeholder="+ Status"
+          none="No status"
+          items={statuses}
+          value={(doc.status_id as string | null) ?? null}
+          onChoose={(id) => void saveMeta(doc.id, { status_id: id }).catch(() => {})}
+        />
+      </div>
+      <div className="inspector-tabs" role="tablist">
+        <button role="tab" aria-selected={tab === 'synopsis'} onClick={() => setTab('synopsis')}>
+          Synopsis
+        </button>
+        <button role="tab" aria-selected={tab === 'notes'} onClick={() => setTab('notes')}>
+          Notes
+        </button>
+      </div>
+      {tab === 'synopsis' ? (
+        <textarea
+          className="inspector-text"
+          aria-label="Synopsis"
+          placeholder="What happens in this scene?"
+          value={String(doc.synopsis ?? '')}
+          onChange={(e) => editMetaText(doc.id, { synopsis: e.target.value })}
+        />
+      ) : (
+        <textarea
+          className="inspector-text"
+          aria-label="Notes"
+          placeholder="Private notes, reminders, research links…"
+          value={String(doc.notes ?? '')}
+          onChange={(e) => editMetaText(doc.id, { notes: e.target.value })}
+        />
+      )}
+    </aside>
+  );
+}

@@ -1,0 +1,600 @@
+// The outliner: the contents of a binder folder as cards (grid) or a table (list), with filters,
+// synopses, labels and statuses, adding documents, stepping into containers and dragging cards.
+import {
+  DndContext,
+  PointerSensor,
+  closestCenter,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type DragOverEvent,
+} from '@dnd-kit/core';
+import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { api } from '../app/api';
+import { appState, showToast, type Document } from '../app/appState';
+import { binderUi, findDoc, moveDocument, openDocument, renameDocument, roots, saveMeta } from './binderActions';
+import {
+  NO_FILTERS,
+  filtersActive,
+  listRows,
+  metaLine,
+  passes,
+  readSetting,
+  shownChildren,
+  wordsOf,
+  writeSetting,
+  type Filters,
+} from './outlinerLogic';
+import { childrenOf, isContainerKind, type Doc } from './tree';
+import './binder.css';
+
+interface Named {
+  id: string;
+  name: string;
+  color?: string;
+}
+
+const CARD_WIDTH = { small: 170, medium: 220, large: 300 } as const;
+type CardSize = keyof typeof CARD_WIDTH;
+const isSize = (v: unknown) => v === null || v === 'small' || v === 'medium' || v === 'large';
+
+const ADD_NAMES: Record<string, string> = { scene: 'New Scene', chapter: 'New Chapter', folder: 'New Folder' };
+
+export function Outliner() {
+  const documents = appState((s) => s.documents) as Doc[];
+  const docCounts = appState((s) => s.docCounts);
+  const labels = appState((s) => s.labels) as unknown as Named[];
+  const statuses = appState((s) => s.statuses) as unknown as Named[];
+  const draftId = appState((s) => s.draftId);
+  const activeFolderId = appState((s) => s.activeFolderId);
+  const selection = binderUi((s) => s.selection.ids);
+  const [viewMode, setViewMode] = useState<'grid' | 'list'>(() =>
+    readSetting('tavlen.outliner.viewMode', 'grid', (v) => v === 'grid' || v === 'list'),
+  );
+  const [flat, setFlat] = useState<boolean>(() => readSetting('tavlen.outliner.flatView', false, (v) => typeof v === 'boolean'));
+  const [cardSize, setCardSize] = useState<CardSize | null>(() => readSetting('tavlen.outliner.cardSize', null, isSize));
+  const [filters, setFilters] = useState<Filters>(NO_FILTERS);
+  const [showFilters, setShowFilters] = useState(false);
+  const [folderId, setFolderId] = useState<string | null>(draftId);
+  const [currentId, setCurrentId] = useState<string | null>(draftId);
+  const [collapsed, setCollapsed] = useState<Set<string>>(new Set());
+  const [addOpen, setAddOpen] = useState(false);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [dropOn, setDropOn] = useState<string | null>(null);
+  const r = roots();
+
+  useEffect(() => {
+    for (const key of ['gridLayout', 'keepClassicAsked', 'synopsisColumn']) {
+      try {
+        localStorage.removeItem(`tavlen.outliner.${key}`);
+      } catch {
+        // Nothing to clean up.
+      }
+    }
+  }, []);
+  // A folder chosen in the binder becomes the outliner's folder while it is open.
+  const seenActive = useRef(activeFolderId);
+  useEffect(() => {
+    if (activeFolderId && activeFolderId !== seenActive.current) {
+      setFolderId(activeFolderId);
+      setCurrentId(activeFolderId);
+    }
+    seenActive.current = activeFolderId;
+  }, [activeFolderId]);
+
+  const several = selection.length > 1;
+  const current = currentId ? documents.find((d) => d.id === currentId) : undefined;
+  const cards = useMemo(() => {
+    if (several) {
+      const seen = new Set<string>();
+      const out: Doc[] = [];
+      for (const id of selection) {
+        const doc = documents.find((d) => d.id === id);
+        if (!doc) continue;
+        const items = isContainerKind(doc.doc_type) && childrenOf(documents, doc.id).length > 0 ? shownChildren(documents, doc.id, flat) : [doc];
+        for (const item of items) if (!seen.has(item.id) && passes(item, filters, r)) (seen.add(item.id), out.push(item));
+      }
+      return out;
+    }
+    if (!currentId) return [];
+    const kids = shownChildren(documents, currentId, flat).filter((d) => passes(d, filters, r));
+    if (kids.length === 0 && current?.doc_type === 'chapter' && childrenOf(documents, currentId).length === 0) return [current];
+    return kids;
+  }, [documents, currentId, flat, filters, several, selection]);
+
+  const size: CardSize | null = cardSize;
+  const gridColumns = `repeat(auto-fill, minmax(${CARD_WIDTH[size ?? 'medium']}px, 1fr))`;
+
+  function chooseView(mode: 'grid' | 'list') {
+    setViewMode(mode);
+    writeSetting('tavlen.outliner.viewMode', mode);
+  }
+
+  function activate(doc: Doc) {
+    if (isContainerKind(doc.doc_type) && doc.doc_type !== 'chapter') {
+      setCurrentId(doc.id);
+      if (several) binderUi.setState({ selection: { ids: [doc.id], lastClicked: doc.id } });
+    } else {
+      openDocument(doc.id);
+      appState.setState({ activeViewMode: 'editor' });
+    }
+  }
+
+  async function add(kind: string) {
+    setAddOpen(false);
+    const parent = viewMode === 'grid' ? currentId : folderId;
+    if (!parent) return;
+    try {
+      const count = childrenOf(documents, parent).length;
+      const answer = await api.createDocument(parent, ADD_NAMES[kind], kind, count);
+      if (answer && typeof answer.id === 'string') {
+        appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
+        setTimeout(() => setRenaming(answer.id as string), 50);
+      }
+    } catch (error) {
+      showToast(String(error));
+    }
+  }
+
+  // Dragging cards in the grid.
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 6 } }));
+  function canTake(target: Doc | undefined, dragged: Doc | undefined): boolean {
+    if (!target || !dragged || target.id === dragged.id) return false;
+    if (target.doc_type === 'part' || target.doc_type === 'folder') return true;
+    return target.doc_type === 'chapter' && childrenOf(documents, target.id).length > 0 && dragged.doc_type === 'scene';
+  }
+  function onDragOver(event: DragOverEvent) {
+    const target = event.over ? findDoc(String(event.over.id)) : undefined;
+    const dragged = findDoc(String(event.active.id));
+    setDropOn(canTake(target, dragged) ? target!.id : null);
+    binderUi.setState({ drag: dragged ? { draggedId: dragged.id, target: target ? { id: target.id, indicator: canTake(target, dragged) ? 'inside' : 'before' } : null } : null });
+  }
+  function onDragEnd(event: DragEndEvent) {
+    const on = dropOn;
+    setDropOn(null);
+    binderUi.setState({ drag: null });
+    const dragged = findDoc(String(event.active.id));
+    const over = event.over ? findDoc(String(event.over.id)) : undefined;
+    if (!dragged || !over || over.id === dragged.id) return;
+    if (on === over.id) {
+      void moveDocument(dragged.id, over.id, childrenOf(documents, over.id).filter((d) => d.id !== dragged.id).length).catch((e) => showToast(String(e)));
+      return;
+    }
+    const parent = several ? over.parent_id : currentId;
+    if (!parent) return;
+    // The place among the parent's real children: before the card dropped on, or after it when
+    // dragging down the list.
+    const shown = cards.map((c) => c.id);
+    const from = shown.indexOf(dragged.id);
+    const to = shown.indexOf(over.id);
+    const siblings = childrenOf(documents, parent).filter((d) => d.id !== dragged.id);
+    const at = siblings.findIndex((d) => d.id === over.id);
+    const index = at < 0 ? siblings.length : from >= 0 && from < to ? at + 1 : at;
+    void moveDocument(dragged.id, parent, index).catch((e) => showToast(String(e)));
+  }
+
+  const hasLabels = labels.length > 0;
+  const hasStatuses = statuses.length > 0;
+  const emptyText = several ? 'Nothing to show for this selection.' : 'Nothing in this folder yet. Drag cards in, or use Add';
+
+  return (
+    <section className="outliner" data-testid="outliner">
+      <header className="outliner-header">
+        <strong>Outliner</strong>
+        <button onClick={() => chooseView('grid')} aria-pressed={viewMode === 'grid'}>
+          Cards
+        </button>
+        <button onClick={() => chooseView('list')} aria-pressed={viewMode === 'list'}>
+          List
+        </button>
+        <button onClick={() => setShowFilters((v) => !v)}>Filters{filtersActive(filters) ? ' •' : ''}</button>
+        {viewMode === 'grid' && (
+          <select
+            aria-label="Card size"
+            value={size ?? ''}
+            onChange={(e) => {
+              const value = (e.target.value || null) as CardSize | null;
+              setCardSize(value);
+              writeSetting('tavlen.outliner.cardSize', value);
+              writeSetting('tavlen.outliner.columnCount', null);
+            }}
+          >
+            <option value="">Medium</option>
+            <option value="small">Small</option>
+            <option value="medium">Medium</option>
+            <option value="large">Large</option>
+          </select>
+        )}
+        <button title="Close the Outliner" onClick={() => appState.setState({ activeViewMode: 'editor' })}>
+          ✕
+        </button>
+      </header>
+      {showFilters && (
+        <div className="outliner-filters">
+          <select aria-label="Type" value={filters.type} onChange={(e) => setFilters({ ...filters, type: e.target.value as Filters['type'] })}>
+            <option value="">All types</option>
+            <option value="scene">Scenes</option>
+            <option value="chapter">Chapters</option>
+            <option value="folder">Folders</option>
+          </select>
+          {hasLabels && (
+            <select aria-label="Label" value={filters.labelId} onChange={(e) => setFilters({ ...filters, labelId: e.target.value })}>
+              <option value="">All labels</option>
+              {labels.map((l) => (
+                <option key={l.id} value={l.id}>
+                  {l.name}
+                </option>
+              ))}
+            </select>
+          )}
+          {hasStatuses && (
+            <select aria-label="Status" value={filters.statusId} onChange={(e) => setFilters({ ...filters, statusId: e.target.value })}>
+              <option value="">All statuses</option>
+              {statuses.map((s) => (
+                <option key={s.id} value={s.id}>
+                  {s.name}
+                </option>
+              ))}
+            </select>
+          )}
+          <input aria-label="Search" placeholder="Search…" value={filters.search} onChange={(e) => setFilters({ ...filters, search: e.target.value })} />
+          <label title="Show all descendants">
+            <input
+              type="checkbox"
+              checked={flat}
+              onChange={(e) => {
+                setFlat(e.target.checked);
+                writeSetting('tavlen.outliner.flatView', e.target.checked);
+              }}
+            />
+            Flat
+          </label>
+          <button onClick={() => setFilters(NO_FILTERS)}>Clear filters</button>
+        </div>
+      )}
+      {several && (
+        <div className="outliner-selection">
+          {selection.length} items selected, showing combined contents{' '}
+          <button onClick={() => binderUi.setState({ selection: { ids: [], lastClicked: null } })}>Clear selection</button>
+        </div>
+      )}
+      {viewMode === 'grid' && !several && current && current.id !== folderId && current.id !== draftId && (
+        <nav className="outliner-crumbs">
+          <button onClick={() => setCurrentId(current.parent_id ?? draftId)}>Back</button>{' '}
+          <button onClick={() => setCurrentId(folderId)}>Outliner</button> › {current.name}
+        </nav>
+      )}
+      {viewMode === 'grid' ? (
+        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragOver={onDragOver} onDragEnd={onDragEnd} onDragCancel={() => (setDropOn(null), binderUi.setState({ drag: null }))}>
+          <SortableContext items={cards.map((c) => c.id)} strategy={rectSortingStrategy}>
+            <div className="outliner-grid" style={{ gridTemplateColumns: gridColumns }}>
+              {cards.length === 0 && <p className="outliner-empty">{emptyText}</p>}
+              {cards.map((doc) => (
+                <Card
+                  key={doc.id}
+                  doc={doc}
+                  meta={metaLine(documents, docCounts, doc, r, !flat && !several)}
+                  labels={labels}
+                  statuses={statuses}
+                  dropTarget={dropOn === doc.id}
+                  renaming={renaming === doc.id}
+                  onRenamed={() => setRenaming(null)}
+                  onRename={() => setRenaming(doc.id)}
+                  onActivate={() => activate(doc)}
+                />
+              ))}
+              {!several && (
+                <div className="outliner-card outliner-add">
+                  <button onClick={() => setAddOpen((v) => !v)}>Add</button>
+                  {addOpen && <AddChoices onAdd={(k) => void add(k)} />}
+                </div>
+              )}
+            </div>
+          </SortableContext>
+        </DndContext>
+      ) : (
+        <OutlinerTable
+          rows={folderId ? listRows(documents, folderId, collapsed, filters, r) : []}
+          docCounts={docCounts}
+          labels={labels}
+          statuses={statuses}
+          collapsed={collapsed}
+          onToggle={(id) =>
+            setCollapsed((c) => {
+              const next = new Set(c);
+              if (next.has(id)) next.delete(id);
+              else next.add(id);
+              return next;
+            })
+          }
+          onActivate={activate}
+          onAdd={(k) => void add(k)}
+          addDisabled={several}
+        />
+      )}
+    </section>
+  );
+}
+
+function AddChoices({ onAdd }: { onAdd: (kind: string) => void }) {
+  return (
+    <div className="outliner-add-choices">
+      <button onClick={() => onAdd('scene')}>Scene</button>
+      <button onClick={() => onAdd('chapter')}>Chapter</button>
+      <button onClick={() => onAdd('folder')}>Folder</button>
+    </div>
+  );
+}
+
+function Chips({ doc, labels, statuses }: { doc: Doc; labels: Named[]; statuses: Named[] }) {
+  const status = statuses.find((s) => s.id === doc.status_id);
+  const label = labels.find((l) => l.id === doc.label_id);
+  return (
+    <div className="outliner-chips">
+      {statuses.length > 0 && (
+        <select aria-label="Status" value={status?.id ?? ''} onChange={(e) => void saveMeta(doc.id, { status_id: e.target.value || null }).catch(() => {})}>
+          <option value="">{status ? 'None' : '+ Status'}</option>
+          {statuses.map((s) => (
+            <option key={s.id} value={s.id}>
+              {s.name}
+            </option>
+          ))}
+        </select>
+      )}
+      {labels.length > 0 && (
+        <select aria-label="Label" value={label?.id ?? ''} onChange={(e) => void saveMeta(doc.id, { label_id: e.target.value || null }).catch(() => {})}>
+          <option value="">{label ? 'None' : '+ Label'}</option>
+          {labels.map((l) => (
+            <option key={l.id} value={l.id}>
+              {l.name}
+            </option>
+          ))}
+        </select>
+      )}
+    </div>
+  );
+}
+
+// A synopsis edited in place: saved 400 ms after the last key, at once on leaving when changed;
+// Escape puts back the text it had when focused.
+function SynopsisField({ doc }: { doc: Doc }) {
+  const stored = String(doc.synopsis ?? '');
+  const [text, setText] = useState(stored);
+  const [editing, setEditing] = useState(false);
+  const atFocus = useRef(stored);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => {
+    if (!editing) setText(stored);
+  }, [stored, editing]);
+  const save = (value: string) => {
+    clearTimeout(timer.current);
+    if (value !== String(findDoc(doc.id)?.synopsis ?? '')) void saveMeta(doc.id, { synopsis: value }).catch(() => {});
+  };
+  if (!editing && !stored) {
+    return (
+      <button className="outliner-chip" onPointerDown={(e) => e.stopPropagation()} onClick={(e) => (e.stopPropagation(), setEditing(true))}>
+        + Add synopsis
+      </button>
+    );
+  }
+  return (
+    <textarea
+      className="outliner-synopsis"
+      aria-label="Synopsis"
+      value={text}
+      autoFocus={editing}
+      onPointerDown={(e) => e.stopPropagation()}
+      onClick={(e) => e.stopPropagation()}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === 'Escape') {
+          setText(atFocus.current);
+          save(atFocus.current);
+          (e.target as HTMLTextAreaElement).blur();
+        }
+      }}
+      onFocus={() => {
+        atFocus.current = String(findDoc(doc.id)?.synopsis ?? '');
+        setEditing(true);
+      }}
+      onChange={(e) => {
+        const value = e.target.value;
+        setText(value);
+        clearTimeout(timer.current);
+        timer.current = setTimeout(() => save(value), 400);
+      }}
+      onBlur={(e) => {
+        setEditing(false);
+        const trimmed = e.target.value.trim();
+        setText(trimmed);
+        save(trimmed);
+      }}
+    />
+  );
+}
+
+interface CardProps {
+  doc: Doc;
+  meta: string;
+  labels: Named[];
+  statuses: Named[];
+  dropTarget: boolean;
+  renaming: boolean;
+  onRename: () => void;
+  onRenamed: () => void;
+  onActivate: () => void;
+}
+
+function Card(props: CardProps) {
+  const { doc } = props;
+  const { attributes, listeners, setNodeRef, transform, transition } = useSortable({ id: doc.id, transition: { duration: 150, easing: 'ease' } });
+  const titleTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const style = {
+    transform: transform ? `translate3d(${transform.x}px, ${transform.y}px, 0)` : undefined,
+    transition,
+  };
+  return (
+    <div
+      ref={setNodeRef}
+      style={style}
+      className={`outliner-card${props.dropTarget ? ' drop-target' : ''}`}
+      data-card-id={doc.id}
+      tabIndex={0}
+      onClick={props.onActivate}
+      onKeyDown={(e) => e.key === 'Enter' && e.target === e.currentTarget && props.onActivate()}
+      onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}
+      onMouseLeave={() => appState.setState({ hoveredDocId: null })}
+    >
+      <span className="outliner-grip" title="Drag to reorder" {...attributes} {...listeners} onClick={(e) => e.stopPropagation()}>
+        ⠿
+      </span>
+      <div className="outliner-meta">{props.meta}</div>
+      {props.renaming ? (
+        <InlineRename doc={doc} onDone={props.onRenamed} />
+      ) : (
+        <div
+          className="outliner-title"
+          onClick={(e) => {
+            e.stopPropagation();
+            clearTimeout(titleTimer.current);
+            titleTimer.current = setTimeout(props.onActivate, 280);
+          }}
+          onDoubleClick={(e) => {
+            e.stopPropagation();
+            clearTimeout(titleTimer.current);
+            props.onRename();
+          }}
+        >
+          {doc.name}
+        </div>
+      )}
+      <SynopsisField doc={doc} />
+      <div onClick={(e) => e.stopPropagation()} onPointerDown={(e) => e.stopPropagation()}>
+        <Chips doc={doc} labels={props.labels} statuses={props.statuses} />
+      </div>
+    </div>
+  );
+}
+
+function InlineRename({ doc, onDone }: { doc: Doc; onDone: () => void }) {
+  const [text, setText] = useState(doc.name);
+  const done = useRef(false);
+  const finish = (save: boolean) => {
+    if (done.current) return;
+    done.current = true;
+    if (save) void renameDocument(doc.id, text);
+    onDone();
+  };
+  return (
+    <input
+      aria-label="Name"
+      autoFocus
+      value={text}
+      onClick={(e) => e.stopPropagation()}
+      onPointerDown={(e) => e.stopPropagation()}
+      onChange={(e) => setText(e.target.value)}
+      onKeyDown={(e) => {
+        e.stopPropagation();
+        if (e.key === 'Enter') finish(true);
+        if (e.key === 'Escape') finish(false);
+      }}
+      onBlur={() => finish(true)}
+    />
+  );
+}
+
+interface TableProps {
+  rows: ReturnType<typeof listRows>;
+  docCounts: Record<string, [number, number]>;
+  labels: Named[];
+  statuses: Named[];
+  collapsed: Set<string>;
+  onToggle: (id: string) => void;
+  onActivate: (doc: Doc) => void;
+  onAdd: (kind: string) => void;
+  addDisabled: boolean;
+}
+
+function OutlinerTable(props: TableProps) {
+  const documents = appState((s) => s.documents) as Doc[];
+  const r = roots();
+  const [sort, setSort] = useState<{ col: string; desc: boolean } | null>(null);
+  const [addOpen, setAddOpen] = useState(false);
+  const rows = useMemo(() => {
+    if (!sort) return props.rows;
+    const key = (doc: Doc): string | number => {
+      if (sort.col === 'words') return wordsOf(documents, props.docCounts, doc.id, r);
+      if (sort.col === 'status') return (props.statuses.find((s) => s.id === doc.status_id)?.name ?? '').toLowerCase();
+      if (sort.col === 'label') return (props.labels.find((l) => l.id === doc.label_id)?.name ?? '').toLowerCase();
+      return doc.name.toLowerCase();
+    };
+    const sorted = [...props.rows].sort((a, b) => (key(a.doc) < key(b.doc) ? -1 : key(a.doc) > key(b.doc) ? 1 : 0));
+    return sort.desc ? sorted.reverse() : sorted;
+  }, [props.rows, sort, documents]);
+  const header = (col: string, label: string) => (
+    <th onClick={() => setSort((s) => (s?.col === col ? { col, desc: !s.desc } : { col, desc: false }))}>{label}</th>
+  );
+  return (
+    <div>
+      <table className="outliner-table">
+        <thead>
+          <tr>
+            {header('title', 'Title')}
+            <th>Synopsis</th>
+            {header('words', 'Words')}
+            {header('status', 'Status')}
+            {header('label', 'Label')}
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map(({ doc, depth, hasChildren }) => {
+            const group = doc.doc_type === 'part' || doc.doc_type === 'folder';
+            return (
+              <tr key={doc.id} data-row-doc={doc.id} onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}>
+                <td style={{ paddingLeft: 6 + Math.min(depth, 6) * 14 }}>
+                  {hasChildren && (
+                    <button title={props.collapsed.has(doc.id) ? 'Expand' : 'Collapse'} onClick={() => props.onToggle(doc.id)}>
+                      {props.collapsed.has(doc.id) ? '▸' : '▾'}
+                    </button>
+                  )}
+                  <span
+                    tabIndex={0}
+                    className="outliner-title"
+                    onKeyDown={(e) => {
+                      if (e.key === 'Enter') props.onActivate(doc);
+                    }}
+                    onClick={() => props.onActivate(doc)}
+                  >
+                    {doc.name}
+                  </span>
+                </td>
+                <td>{group ? null : <TableSynopsis doc={doc} />}</td>
+                <td>{wordsOf(documents, props.docCounts, doc.id, r).toLocaleString()}</td>
+                <td>{group ? null : <Chips doc={doc} labels={[]} statuses={props.statuses} />}</td>
+                <td>{group ? null : <Chips doc={doc} labels={props.labels} statuses={[]} />}</td>
+              </tr>
+            );
+          })}
+        </tbody>
+      </table>
+      {rows.length === 0 && <p className="outliner-empty">Nothing in this folder yet. Use Add to start one</p>}
+      <button disabled={props.addDisabled} title={props.addDisabled ? 'Clear the selection to add a new item' : undefined} onClick={() => setAddOpen((v) => !v)}>
+        Add
+      </button>
+      {addOpen && <AddChoices onAdd={(k) => (setAddOpen(false), props.onAdd(k))} />}
+    </div>
+  );
+}
+
+// The list view's synopsis: saved on change; Escape restores the stored text.
+function TableSynopsis({ doc }: { doc: Doc }) {
+  const stored = String(doc.synopsis ?? '');
+  return (
+    <input
+      aria-label="Synopsis"
+      value={stored}
+      onChange={(e) => void saveMeta(doc.id, { synopsis: e.target.value }).catch(() => {})}
+    />
+  );
+}

@@ -1,0 +1,355 @@
+// The binder's operations on the workspace's document list: reading it, opening, creating,
+// renaming, moving, trashing and restoring documents and saving their properties, with the binder's
+// own state (selection, drag, renaming).
+import { create } from 'zustand';
+import { api, onDocumentSaved } from '../app/api';
+import { appState, showToast, type Document } from '../app/appState';
+import { setExpanded } from '../app/binderExpansion';
+import {
+  addPlacement,
+  applyMove,
+  draftOrder,
+  isInside,
+  moveRefused,
+  movableSelection,
+  sectionOf,
+  type Doc,
+  type DropTarget,
+  type Roots,
+  type Selection,
+} from './tree';
+
+export interface BinderUi {
+  selection: Selection;
+  // When the last selection click happened, and when a document was last opened (ms).
+  selectedAt: number;
+  openedAt: number;
+  drag: { draggedId: string; target: DropTarget | null } | null;
+  lastDropAt: number;
+  renamingId: string | null;
+  focusedRowId: string | null;
+}
+
+export const binderUi = create<BinderUi>()(() => ({
+  selection: { ids: [], lastClicked: null },
+  selectedAt: 0,
+  openedAt: 0,
+  drag: null,
+  lastDropAt: 0,
+  renamingId: null,
+  focusedRowId: null,
+}));
+
+export function resetBinderUi(): void {
+  binderUi.setState({
+    selection: { ids: [], lastClicked: null },
+    selectedAt: 0,
+    openedAt: 0,
+    drag: null,
+    lastDropAt: 0,
+    renamingId: null,
+    focusedRowId: null,
+  });
+}
+
+export function roots(): Roots {
+  const { draftId, notesId, researchId, trashId } = appState.getState();
+  return { draftId, notesId, researchId, trashId };
+}
+
+export function docs(): Doc[] {
+  return appState.getState().documents as Doc[];
+}
+
+export function findDoc(id: string | null | undefined): Doc | undefined {
+  return id ? docs().find((d) => d.id === id) : undefined;
+}
+
+function patchDoc(id: string, patch: Partial<Doc>): void {
+  appState.setState((s) => ({ documents: s.documents.map((d) => (d.id === id ? { ...d, ...patch } : d)) }));
+}
+
+// Reads the whole list again, keeping the contents already loaded, then the word counts.
+export async function loadDocuments(): Promise<void> {
+  const read = (await api.getAllDocuments()) as Document[];
+  const held = new Map(appState.getState().documents.map((d) => [d.id, d.content]));
+  const documents = read.map((d) => (held.has(d.id) && held.get(d.id) !== undefined ? { ...d, content: held.get(d.id) } : d));
+  appState.setState({ documents });
+  const docCounts = await api.getDocumentWordCounts();
+  appState.setState({ docCounts });
+}
+
+export async function refreshStats(): Promise<void> {
+  try {
+    const projectStats = await api.getProjectStats();
+    appState.setState({ projectStats });
+  } catch (error) {
+    console.error('[binder] statistics refresh failed', error);
+  }
+}
+
+// What a project's opening loads for the binder, the outliner and the inspector.
+export async function loadBinder(): Promise<void> {
+  resetBinderUi();
+  appState.setState({ showBinder: true, showInspector: true });
+  await loadDocuments();
+  const docTargets = await api.getDocumentTargets().catch(() => ({}));
+  appState.setState({ docTargets });
+  await refreshStats();
+}
+
+// Keeps the counts of a saved document and the Draft's totals current.
+onDocumentSaved((id, result) => {
+  const counts = appState.getState().docCounts;
+  const [words, chars] = counts[id] ?? [0, 0];
+  appState.setState({
+    docCounts: {
+      ...counts,
+      [id]: [Math.max(0, words + (result.wordsDelta ?? 0)), Math.max(0, chars + (result.charsDelta ?? 0))],
+    },
+  });
+  void refreshStats();
+});
+
+// Shows a document in the focused pane; refused when a floating window shows it.
+export function openDocument(id: string): boolean {
+  const state = appState.getState();
+  const doc = findDoc(id);
+  if (!doc) return false;
+  if (state.poppedOutDocIds.has(id)) {
+    showToast(`"${doc.name}" is already open in a floating window. Close it there first.`);
+    return false;
+  }
+  void flushMetaSave();
+  const panes = state.panes.map((p, i) =>
+    i === state.focusedPaneIndex ? { ...p, activeDocId: id, activeResearchItemId: null } : p,
+  );
+  appState.setState({ panes, activeViewMode: state.activeViewMode === 'outliner' ? 'editor' : state.activeViewMode });
+  binderUi.setState({ openedAt: Date.now() });
+  void api.setLastOpenDocId(id);
+  return true;
+}
+
+// Closes every pane that shows one of `ids`.
+function clearPanesShowing(ids: Set<string>): void {
+  appState.setState((s) => ({
+    panes: s.panes.map((p) =>
+      (p.activeDocId && ids.has(p.activeDocId)) || (p.activeResearchItemId && ids.has(p.activeResearchItemId))
+        ? { ...p, activeDocId: null, activeResearchItemId: null }
+        : p,
+    ),
+  }));
+}
+
+export const NEW_NAMES: Record<string, string> = {
+  folder: 'New Folder',
+  chapter: 'New Chapter',
+  scene: 'New Scene',
+  note: 'New Note',
+  part: 'New Part',
+};
+
+// The add menu's context: the more recent of the last clicked document and the active one, each
+// counting only inside the Draft.
+export function addContext(): string | null {
+  const r = roots();
+  const { selection, selectedAt, openedAt } = binderUi.getState();
+  const state = appState.getState();
+  const active = state.panes[state.focusedPaneIndex]?.activeDocId ?? null;
+  const inDraft = (id: string | null) => !!id && sectionOf(docs(), id, r) === 'draft';
+  const clicked = inDraft(selection.lastClicked) ? selection.lastClicked : null;
+  const opened = inDraft(active) ? active : null;
+  if (clicked && opened) return selectedAt >= openedAt ? clicked : opened;
+  return clicked ?? opened;
+}
+
+async function createAndOpen(parentId: string, index: number, kind: string, name: string): Promise<string | null> {
+  const answer = await api.createDocument(parentId, name, kind, index);
+  const id = typeof answer?.id === 'string' ? answer.id : null;
+  await loadDocuments();
+  void refreshStats();
+  if (id && kind !== 'folder') openDocument(id);
+  return id;
+}
+
+// "Add to Draft" → Folder, Chapter, Scene, Note or Part; Prologue and Epilogue are chapters with
+// their kind.
+export async function addFromDraftMenu(entry: string): Promise<void> {
+  const { draftId } = appState.getState();
+  if (!draftId) return;
+  const kind = entry === 'prologue' || entry === 'epilogue' ? 'chapter' : entry;
+  const place = addPlacement(docs(), draftId, addContext(), kind);
+  const name = entry === 'prologue' ? 'Prologue' : entry === 'epilogue' ? 'Epilogue' : NEW_NAMES[kind];
+  setExpanded(place.parentId, true);
+  const id = await createAndOpen(place.parentId, place.index, kind, name);
+  if (id && (entry === 'prologue' || entry === 'epilogue')) {
+    await api.setChapterKind(id, entry);
+    patchDoc(id, { chapter_kind: entry });
+  }
+}
+
+// The context menu's "Add Chapter/Scene/Folder/Part" (inside the row) and "Add Scene Below".
+export async function addInside(rowId: string, kind: string): Promise<void> {
+  const count = docs().filter((d) => d.parent_id === rowId).length;
+  const answer = await api.createDocument(rowId, NEW_NAMES[kind], kind, count);
+  if (answer && typeof answer.id === 'string') {
+    appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
+    setExpanded(rowId, true);
+    if (kind !== 'folder') openDocument(answer.id);
+  }
+}
+
+export async function addSceneBelow(rowId: string): Promise<void> {
+  const doc = findDoc(rowId);
+  if (!doc?.parent_id) return;
+  const count = docs().filter((d) => d.parent_id === doc.parent_id).length;
+  const answer = await api.createDocument(doc.parent_id, 'New Scene', 'scene', count);
+  if (answer && typeof answer.id === 'string') {
+    appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
+    openDocument(answer.id);
+  }
+}
+
+// Saves a trimmed, non-empty name; `onlyChanged` for the Research tree.
+export async function renameDocument(id: string, name: string, onlyChanged = false): Promise<void> {
+  const trimmed = name.trim();
+  const doc = findDoc(id);
+  if (!doc || !trimmed || (onlyChanged && trimmed === doc.name)) return;
+  patchDoc(id, { name: trimmed });
+  try {
+    await api.updateDocumentName(id, trimmed);
+  } catch (error) {
+    showToast(String(error));
+  }
+}
+
+// Trashes one document or several at once, then reads the list again.
+export async function trashDocuments(ids: string[]): Promise<void> {
+  const r = roots();
+  const chosen = ids.filter((id) => ![r.draftId, r.notesId, r.researchId, r.trashId].includes(id));
+  if (chosen.length === 0) return;
+  clearPanesShowing(new Set(chosen));
+  try {
+    await Promise.all(chosen.map((id) => api.trashDocument(id)));
+  } finally {
+    binderUi.setState((s) => ({ selection: { ids: s.selection.ids.filter((x) => !chosen.includes(x)), lastClicked: null } }));
+    await loadDocuments();
+    void refreshStats();
+  }
+}
+
+export async function restoreDocument(id: string): Promise<void> {
+  try {
+    await api.restoreDocument(id);
+  } finally {
+    await loadDocuments();
+    void refreshStats();
+  }
+}
+
+export async function deleteDocument(id: string): Promise<void> {
+  clearPanesShowing(new Set([id]));
+  try {
+    await api.deleteDocument(id);
+  } finally {
+    await loadDocuments();
+    void refreshStats();
+  }
+}
+
+export async function emptyTrash(): Promise<void> {
+  const { trashId } = appState.getState();
+  if (trashId) {
+    const inside = docs().filter((d) => d.id !== trashId && isInside(docs(), d.id, trashId));
+    clearPanesShowing(new Set(inside.map((d) => d.id)));
+  }
+  try {
+    await api.emptyTrash();
+  } finally {
+    await loadDocuments();
+    void refreshStats();
+  }
+}
+
+// The interface's move of one document: refused moves do nothing; otherwise the list changes at
+// once, then the command goes out and the statistics are read again.
+export async function moveDocument(id: string, parentId: string, index: number): Promise<void> {
+  if (moveRefused(docs(), id, parentId)) return;
+  appState.setState({ documents: applyMove(docs(), id, parentId, index) });
+  await api.moveDocument(id, parentId, index);
+  await refreshStats();
+}
+
+// Moves the Draft selection to a place: each in Draft order to index + i; refused ones skipped.
+export async function moveSelection(selected: string[], parentId: string, index: number): Promise<void> {
+  const order = draftOrder(docs(), appState.getState().draftId);
+  const taken = movableSelection(docs(), selected, order, parentId);
+  const moved: { id: string; index: number }[] = [];
+  taken.forEach((id, i) => {
+    if (moveRefused(docs(), id, parentId)) return;
+    appState.setState({ documents: applyMove(docs(), id, parentId, index + i) });
+    moved.push({ id, index: index + i });
+  });
+  binderUi.setState({ selection: { ids: moved.map((m) => m.id), lastClicked: moved.at(-1)?.id ?? null } });
+  for (const m of moved) await api.moveDocument(m.id, parentId, m.index);
+  if (moved.length > 0) await refreshStats();
+}
+
+// Restores a Trash row and puts it at a chosen place.
+export async function restoreTo(id: string, parentId: string, index: number): Promise<void> {
+  await api.restoreDocument(id);
+  await loadDocuments();
+  await moveDocument(id, parentId, index);
+}
+
+// Synopsis, notes, label and status: the list first, then "update_document_meta" with all four.
+export interface MetaPatch {
+  synopsis?: string;
+  notes?: string;
+  label_id?: string | null;
+  status_id?: string | null;
+}
+
+function metaOf(id: string) {
+  const doc = findDoc(id);
+  return {
+    synopsis: String(doc?.synopsis ?? ''),
+    notes: String(doc?.notes ?? ''),
+    label_id: (doc?.label_id as string | null | undefined) ?? null,
+    status_id: (doc?.status_id as string | null | undefined) ?? null,
+  };
+}
+
+export async function saveMeta(id: string, patch: MetaPatch): Promise<void> {
+  patchDoc(id, { ...patch });
+  const m = metaOf(id);
+  await api.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id);
+}
+
+// Typing in the synopsis or notes patches the list at once and saves 500 ms after the last key.
+let pendingMeta: { id: string; timer: ReturnType<typeof setTimeout> } | null = null;
+
+export function editMetaText(id: string, patch: Pick<MetaPatch, 'synopsis' | 'notes'>): void {
+  patchDoc(id, { ...patch });
+  if (pendingMeta && pendingMeta.id !== id) void flushMetaSave();
+  if (pendingMeta) clearTimeout(pendingMeta.timer);
+  pendingMeta = { id, timer: setTimeout(() => void flushMetaSave(), 500) };
+}
+
+// Sends a pending synopsis or notes save at once; failures are ignored.
+export async function flushMetaSave(): Promise<void> {
+  if (!pendingMeta) return;
+  const { id, timer } = pendingMeta;
+  clearTimeout(timer);
+  pendingMeta = null;
+  const m = metaOf(id);
+  await api.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id).catch(() => {});
+}
+
+// Drops a pending save without sending it (another document became the current one after a save).
+export function dropPendingMeta(): void {
+  if (pendingMeta) clearTimeout(pendingMeta.timer);
+  pendingMeta = null;
+}
+
+export { isInside };

@@ -1,0 +1,92 @@
+// The outliner's filters, words, numbers, meta lines and list rows on a small book.
+import { describe, expect, it } from 'vitest';
+import { NO_FILTERS, listRows, metaLine, numberOf, passes, readSetting, wordsOf } from './outlinerLogic';
+import type { Doc, Roots } from './tree';
+
+const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
+const d = (id: string, parent: string | null, position: number, doc_type: string, extra: Partial<Doc> = {}): Doc => ({
+  id,
+  name: id,
+  parent_id: parent,
+  position,
+  doc_type,
+  ...extra,
+});
+// D: Pro(prologue chapter), C1[S1 "the storm", S2, N1(note)], F(folder)[C2], C3(empty chapter)
+const docs: Doc[] = [
+  d('D', null, 0, 'system_folder'),
+  d('Pro', 'D', 0, 'chapter', { chapter_kind: 'prologue' }),
+  d('C1', 'D', 1, 'chapter', { label_id: 'L1' }),
+  d('S1', 'C1', 0, 'scene', { synopsis: 'The STORM breaks', status_id: 'S' }),
+  d('S2', 'C1', 1, 'scene'),
+  d('N1', 'C1', 2, 'note'),
+  d('F', 'D', 2, 'folder'),
+  d('C2', 'F', 0, 'chapter'),
+  d('C3', 'D', 3, 'chapter'),
+];
+const counts: Record<string, [number, number]> = { C1: [10, 50], S1: [100, 500], S2: [1, 5], N1: [40, 200], C2: [7, 30] };
+
+describe('outliner filters', () => {
+  it.each([
+    ['the root folder is never shown', 'D', {}, false],
+    ['all types pass', 'S1', {}, true],
+    ['type filter', 'S1', { type: 'chapter' as const }, false],
+    ['label filter', 'C1', { labelId: 'L1' }, true],
+    ['status filter', 'S2', { statusId: 'S' }, false],
+    ['search in the synopsis ignores case', 'S1', { search: '  storm ' }, true],
+    ['search in the name', 'C2', { search: 'c2' }, true],
+    ['search that matches nothing', 'S2', { search: 'storm' }, false],
+  ])('%s', (_what, id, filters, shown) => {
+    expect(passes(docs.find((x) => x.id === id)!, { ...NO_FILTERS, ...filters }, roots)).toBe(shown);
+  });
+});
+
+describe('outliner words, numbers and meta lines', () => {
+  it('adds children but never notes', () => {
+    expect(wordsOf(docs, counts, 'C1', roots)).toBe(111);
+    expect(wordsOf(docs, counts, 'N1', roots)).toBe(0);
+  });
+
+  it.each([
+    ['a prologue has no number', 'Pro', null],
+    ['chapters are numbered through folders in tree order', 'C2', 2],
+    ['the chapter after them', 'C3', 3],
+    ['scenes among their siblings', 'S2', 2],
+  ])('%s', (_what, id, number) => {
+    expect(numberOf(docs, id, 'D')).toBe(number);
+  });
+
+  it.each([
+    ['C1', true, 'Chapter 1 · 111 words · 3 items'],
+    ['S2', false, 'Scene 2 · 1 word'],
+    ['F', true, 'Folder · 1 chapter · 7 words'],
+    ['C3', true, 'Chapter 3 · 0 words'],
+  ])('meta line of %s', (id, withCount, text) => {
+    expect(metaLine(docs, counts, docs.find((x) => x.id === id)!, roots, withCount)).toBe(text);
+  });
+});
+
+describe('outliner list rows', () => {
+  it('walks depth first, skipping collapsed rows, and filters', () => {
+    const rows = listRows(docs, 'D', new Set(['F']), NO_FILTERS, roots);
+    expect(rows.map((r) => `${r.doc.id}:${r.depth}`)).toEqual(['Pro:0', 'C1:0', 'S1:1', 'S2:1', 'N1:1', 'F:0', 'C3:0']);
+    const scenes = listRows(docs, 'D', new Set(), { ...NO_FILTERS, type: 'scene' }, roots);
+    expect(scenes.map((r) => r.doc.id)).toEqual(['S1', 'S2']);
+  });
+
+  it('shows a chapter without children by itself', () => {
+    expect(listRows(docs, 'C3', new Set(), NO_FILTERS, roots).map((r) => r.doc.id)).toEqual(['C3']);
+  });
+});
+
+describe('stored outliner settings', () => {
+  it.each([
+    ['"list"', 'list'],
+    ['"sideways"', 'grid'],
+    ['not json', 'grid'],
+  ])('reads %s as %s', (stored, expected) => {
+    const store = new Map([['tavlen.outliner.viewMode', stored]]);
+    (globalThis as { localStorage?: unknown }).localStorage = { getItem: (k: string) => store.get(k) ?? null };
+    expect(readSetting('tavlen.outliner.viewMode', 'grid', (v) => v === 'grid' || v === 'list')).toBe(expected);
+  });
+});

@@ -1,0 +1,189 @@
+// The outliner's rules on the document list: filters, words, numbers, meta lines, counts, the
+// list view's rows and its stored view settings.
+import { childrenOf, isContainerKind, type Doc, type Roots } from './tree';
+
+export interface Filters {
+  type: '' | 'scene' | 'chapter' | 'folder';
+  labelId: string;
+  statusId: string;
+  search: string;
+}
+
+export const NO_FILTERS: Filters = { type: '', labelId: '', statusId: '', search: '' };
+
+export function filtersActive(f: Filters): boolean {
+  return f.type !== '' || f.labelId !== '' || f.statusId !== '' || f.search.trim() !== '';
+}
+
+const rootIds = (roots: Roots) => [roots.draftId, roots.notesId, roots.researchId, roots.trashId];
+
+// Whether a document passes the filters (root folders never do).
+export function passes(doc: Doc, f: Filters, roots: Roots): boolean {
+  if (rootIds(roots).includes(doc.id) || doc.doc_type === 'system_folder') return false;
+  if (f.type && doc.doc_type !== f.type) return false;
+  if (f.labelId && doc.label_id !== f.labelId) return false;
+  if (f.statusId && doc.status_id !== f.statusId) return false;
+  const needle = f.search.trim().toLowerCase();
+  if (needle) {
+    const hay = `${doc.name}\n${String(doc.synopsis ?? '')}`.toLowerCase();
+    if (!hay.includes(needle)) return false;
+  }
+  return true;
+}
+
+// A folder's children, or with Flat all its descendants depth first through folders, parts and
+// chapters.
+export function shownChildren(docs: Doc[], folderId: string, flat: boolean): Doc[] {
+  if (!flat) return childrenOf(docs, folderId);
+  const out: Doc[] = [];
+  const walk = (parent: string) => {
+    for (const child of childrenOf(docs, parent)) {
+      out.push(child);
+      if (isContainerKind(child.doc_type)) walk(child.id);
+    }
+  };
+  walk(folderId);
+  return out;
+}
+
+// A document's own words (0 for a note) plus those of its children that are neither root folders
+// nor notes, recursively.
+export function wordsOf(docs: Doc[], counts: Record<string, [number, number]>, id: string, roots: Roots): number {
+  const doc = docs.find((d) => d.id === id);
+  const own = doc?.doc_type === 'note' ? 0 : (counts[id]?.[0] ?? 0);
+  return childrenOf(docs, id)
+    .filter((c) => !rootIds(roots).includes(c.id) && c.doc_type !== 'note')
+    .reduce((sum, c) => sum + wordsOf(docs, counts, c.id, roots), own);
+}
+
+const DISPLAY: Record<string, string> = {
+  chapter: 'Chapter',
+  scene: 'Scene',
+  part: 'Part',
+  folder: 'Folder',
+  note: 'Note',
+  imported: 'File',
+  full_page_image: 'Full Page Image',
+  title_page: 'Title Page',
+  copyright: 'Copyright',
+  dedication: 'Dedication',
+  epigraph: 'Epigraph',
+  foreword: 'Foreword',
+  preface: 'Preface',
+  toc: 'Table of Contents',
+  about_author: 'About the Author',
+  acknowledgments: 'Acknowledgments',
+  also_by: 'Also by the Author',
+  teaser: 'Coming Next',
+  book_club: 'Book Club Questions',
+  glossary: 'Glossary',
+  references: 'References',
+  index: 'Index',
+};
+
+export function displayName(kind: string | undefined): string {
+  return DISPLAY[kind ?? ''] ?? 'Document';
+}
+
+// Chapter numbers of the Draft in tree order, skipping chapters with a chapter kind; any other
+// chapter or scene is numbered among its parent's children of its type.
+export function numberOf(docs: Doc[], id: string, draftId: string | null): number | null {
+  const doc = docs.find((d) => d.id === id);
+  if (!doc || (doc.doc_type !== 'chapter' && doc.doc_type !== 'scene')) return null;
+  if (doc.doc_type === 'chapter') {
+    if (doc.chapter_kind) return null;
+    let n = 0;
+    let found: number | null = null;
+    const walk = (parent: string) => {
+      for (const child of childrenOf(docs, parent)) {
+        if (found !== null) return;
+        if (child.doc_type === 'chapter' && !child.chapter_kind) {
+          n += 1;
+          if (child.id === id) found = n;
+        }
+        if (['folder', 'part', 'chapter'].includes(child.doc_type ?? '')) walk(child.id);
+      }
+    };
+    if (draftId) walk(draftId);
+    if (found !== null) return found;
+  }
+  const same = childrenOf(docs, doc.parent_id ?? null).filter((d) => d.doc_type === doc.doc_type);
+  return same.findIndex((d) => d.id === id) + 1;
+}
+
+const grouped = (n: number) => n.toLocaleString();
+export const wordCount = (n: number) => `${grouped(n)} word${n === 1 ? '' : 's'}`;
+
+// "3 scenes", "1 chapter", "4 items".
+export function itemCount(children: Doc[]): string {
+  const kinds = new Set(children.map((c) => c.doc_type));
+  const one = kinds.size === 1 ? [...kinds][0] : undefined;
+  const noun = one && ['chapter', 'scene', 'part', 'folder', 'note'].includes(one) ? one : 'item';
+  return `${grouped(children.length)} ${noun}${children.length === 1 ? '' : 's'}`;
+}
+
+// The meta line of a card or row.
+export function metaLine(
+  docs: Doc[],
+  counts: Record<string, [number, number]>,
+  doc: Doc,
+  roots: Roots,
+  withItemCount: boolean,
+): string {
+  const kids = childrenOf(docs, doc.id);
+  const words = wordsOf(docs, counts, doc.id, roots);
+  const name = displayName(doc.doc_type);
+  if (doc.doc_type === 'part' || doc.doc_type === 'folder') {
+    return kids.length === 0 ? `${name} · empty` : `${name} · ${itemCount(kids)} · ${wordCount(words)}`;
+  }
+  const number = numberOf(docs, doc.id, roots.draftId);
+  const parts = [number ? `${name} ${number}` : name];
+  if (['chapter', 'scene', 'note'].includes(doc.doc_type ?? '') || words > 0) parts.push(wordCount(words));
+  if (withItemCount && kids.length > 0) parts.push(itemCount(kids));
+  return parts.join(' · ');
+}
+
+export interface ListRow {
+  doc: Doc;
+  depth: number;
+  hasChildren: boolean;
+}
+
+// The list view: every descendant of the folder depth first, skipping the children of collapsed
+// rows, filtered.
+export function listRows(docs: Doc[], folderId: string, collapsed: Set<string>, f: Filters, roots: Roots): ListRow[] {
+  const out: ListRow[] = [];
+  const walk = (parent: string, depth: number) => {
+    for (const child of childrenOf(docs, parent)) {
+      const kids = childrenOf(docs, child.id);
+      if (passes(child, f, roots)) out.push({ doc: child, depth, hasChildren: kids.length > 0 });
+      if (!collapsed.has(child.id)) walk(child.id, depth + 1);
+    }
+  };
+  walk(folderId, 0);
+  if (out.length === 0 && childrenOf(docs, folderId).length === 0) {
+    const folder = docs.find((d) => d.id === folderId);
+    if (folder?.doc_type === 'chapter') return [{ doc: folder, depth: 0, hasChildren: false }];
+  }
+  return out;
+}
+
+// Stored view settings: a value that cannot be read falls back; a failed write is ignored.
+export function readSetting<T>(key: string, fallback: T, valid: (value: unknown) => boolean): T {
+  try {
+    const text = localStorage.getItem(key);
+    if (text === null) return fallback;
+    const value = JSON.parse(text);
+    return valid(value) ? (value as T) : fallback;
+  } catch {
+    return fallback;
+  }
+}
+
+export function writeSetting(key: string, value: unknown): void {
+  try {
+    localStorage.setItem(key, JSON.stringify(value));
+  } catch {
+    // A preference that cannot be kept is not worth an error.
+  }
+}
