@@ -50,6 +50,22 @@ export class Session {
     });
     await this.command('DELETE', '/actions');
   }
+  // Moves the mouse through viewport points, pressing the main button at the first and letting go
+  // at the last; each step lasts `stepMs`.
+  async pointerDrag(points, stepMs = 60) {
+    const [first, ...rest] = points;
+    const actions = [
+      { type: 'pointerMove', duration: 0, x: Math.round(first.x), y: Math.round(first.y), origin: 'viewport' },
+      { type: 'pointerDown', button: 0 },
+      ...rest.map((p) => ({ type: 'pointerMove', duration: stepMs, x: Math.round(p.x), y: Math.round(p.y), origin: 'viewport' })),
+      { type: 'pause', duration: stepMs },
+      { type: 'pointerUp', button: 0 },
+    ];
+    await this.command('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
+    await this.command('DELETE', '/actions');
+  }
   async screenshot() {
     return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
   }

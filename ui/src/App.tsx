@@ -1,6 +1,7 @@
 // The application's top-level view: the workspace frame (binder, the editor area or the outliner,
 // the inspector) with its transient message and the repair offer.
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
+import { api } from './app/api';
 import { RepairDialog } from './app/RepairDialog';
 import { Toast } from './app/Toast';
 import { appState, getProjectDisplayTitle } from './app/appState';
@@ -8,6 +9,26 @@ import { startShell } from './app/startShell';
 import { BinderPanel } from './binder/BinderPanel';
 import { Inspector } from './binder/Inspector';
 import { Outliner } from './binder/Outliner';
+import { EditorPane, type EditorSettings } from './editor/EditorPane';
+
+// The focused pane's editor, with the editor's settings from the global settings.
+function EditorArea() {
+  const pane = appState((s) => s.panes[s.focusedPaneIndex]);
+  const [config, setConfig] = useState<Record<string, unknown>>({});
+  const [invisibles, setInvisibles] = useState<boolean | null>(null);
+  useEffect(() => {
+    api.getGlobalConfig().then(setConfig, () => setConfig({}));
+  }, []);
+  if (!pane) return null;
+  const settings: EditorSettings = {
+    autosaveIntervalMs: typeof config.autosave_interval_ms === 'number' ? config.autosave_interval_ms : 300,
+    autoCapitalise: config.auto_capitalise !== false,
+    typewriterScrolling: config.typewriter_scrolling === true,
+    showInvisibles: invisibles ?? config.show_invisibles === true,
+    toggleShowInvisibles: () => setInvisibles((v) => !(v ?? config.show_invisibles === true)),
+  };
+  return <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} />;
+}
 
 export function App() {
   useEffect(() => startShell(), []);
@@ -34,7 +55,7 @@ export function App() {
       </header>
       <div className="workspace-body">
         {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
-        <section className="workspace-center">{projectOpen && viewMode === 'outliner' && <Outliner />}</section>
+        <section className="workspace-center">{projectOpen && (viewMode === 'outliner' ? <Outliner /> : <EditorArea />)}</section>
         {projectOpen && showInspector && !focusMode && <Inspector />}
       </div>
       <Toast />

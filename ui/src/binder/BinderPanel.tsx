@@ -287,6 +287,7 @@ export function BinderPanel() {
           active={row.id === activeId}
           hovered={row.id === hoveredId}
           focused={row.id === ui.focusedRowId}
+          tabbable={row.id === ui.focusedRowId || (!ui.focusedRowId && row.depth === 0 && row.id === draftId)}
           renaming={ui.renamingId === row.id}
           indicator={ui.drag?.target?.id === row.id ? ui.drag.target.indicator : null}
           onClick={(e) => clickRow(row, e)}
@@ -322,26 +323,40 @@ export function BinderPanel() {
           {dragged ? <div className="binder-drag-copy">{dragged.name}</div> : null}
         </DragOverlay>
       </DndContext>
-      {addMenu && (
-        <div className="binder-menu binder-add-menu" role="menu" onMouseLeave={() => undefined}>
-          {DRAFT_MENU.map(([entry, label]) => (
-            <button
-              key={entry}
-              role="menuitem"
-              onClick={() => {
-                setAddMenu(false);
-                addFromDraftMenu(entry).catch((error) => showToast(String(error)));
-              }}
-            >
-              {label}
-            </button>
-          ))}
-        </div>
-      )}
+      {addMenu && <DraftAddMenu onClose={() => setAddMenu(false)} />}
       {menu && <RowMenu menu={menu} onClose={() => setMenu(null)} />}
       {confirmEmpty && <EmptyTrashDialog onClose={() => setConfirmEmpty(false)} />}
       {appState.getState().backingUp && <div className="binder-foot">Backing up…</div>}
     </aside>
+  );
+}
+
+// "Add to Draft": choosing an entry or pressing outside closes it.
+function DraftAddMenu({ onClose }: { onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const away = (e: PointerEvent) => {
+      const target = e.target as HTMLElement;
+      if (!ref.current?.contains(target) && !target.closest?.('[aria-label="Add to Draft"]')) onClose();
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [onClose]);
+  return (
+    <div className="binder-menu binder-add-menu" role="menu" ref={ref}>
+      {DRAFT_MENU.map(([entry, label]) => (
+        <button
+          key={entry}
+          role="menuitem"
+          onClick={() => {
+            onClose();
+            addFromDraftMenu(entry).catch((error) => showToast(String(error)));
+          }}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
   );
 }
 
@@ -402,6 +417,7 @@ interface TreeRowProps {
   active: boolean;
   hovered: boolean;
   focused: boolean;
+  tabbable: boolean;
   renaming: boolean;
   indicator: 'before' | 'after' | 'inside' | null;
   trashCount: number;
@@ -439,7 +455,7 @@ function TreeRow(props: TreeRowProps) {
       role="treeitem"
       aria-selected={props.selected}
       aria-expanded={row.expandable ? row.expanded : undefined}
-      tabIndex={props.focused ? 0 : -1}
+      tabIndex={props.tabbable ? 0 : -1}
       className={classes.join(' ')}
       data-row-id={doc.id}
       data-depth={row.depth}
