@@ -199,6 +199,12 @@ export const api = {
   updateDocumentMeta: (id: string, synopsis: string, notes: string, labelId: string | null, statusId: string | null) =>
     callCommand<null>('update_document_meta', { id, synopsis, notes, labelId, statusId }),
   setChapterKind: (id: string, kind: string | null) => callCommand<null>('set_chapter_kind', { id, kind }),
+  updateDocumentType: (id: string, docType: string) => callCommand<null>('update_document_type', { id, docType }),
+  updateDocumentColor: (id: string, color: string | null) => callCommand<null>('update_document_color', { id, color }),
+  setDocumentExcludedFromCompile: (id: string, excluded: boolean) =>
+    callCommand<null>('set_document_excluded_from_compile', { id, excluded }),
+  duplicateDocuments: (ids: string[]) => callCommand<string[]>('duplicate_documents', { ids }),
+  setDocumentTargets: (ids: string[], words: number | null) => callCommand<null>('set_document_targets', { ids, words }),
 
   // Word counts and targets.
   getDocumentWordCounts: () => callCommand<Record<string, [number, number]>>('get_document_word_counts'),

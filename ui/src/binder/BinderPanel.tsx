@@ -19,6 +19,10 @@ import {
   addInside,
   addSceneBelow,
   binderUi,
+  convertRows,
+  duplicateRows,
+  setFolderColor,
+  toggleExcluded,
   deleteDocument,
   docs,
   emptyTrash,
@@ -38,6 +42,7 @@ import {
   draftOrder,
   dropPlace,
   dropTarget,
+  excludedFrom,
   INDENT,
   isContainerKind,
   isInside,
@@ -60,6 +65,17 @@ const DRAFT_MENU: [string, string][] = [
   ['part', 'Part'],
   ['prologue', 'Prologue'],
   ['epilogue', 'Epilogue'],
+];
+
+const DEFAULT_FOLDER_COLOUR = '#6b5d4f';
+const FOLDER_COLOURS: [string, string | null][] = [
+  ['Default', null],
+  ['Amber', '#d4a853'],
+  ['Rose', '#c9566b'],
+  ['Sage', '#5a8c6e'],
+  ['Slate', '#5a7a94'],
+  ['Lavender', '#8b7db8'],
+  ['Terracotta', '#b06840'],
 ];
 
 const ICONS: Record<string, string> = {
@@ -446,7 +462,8 @@ function TreeRow(props: TreeRowProps) {
   if (props.active) classes.push('active');
   if (props.hovered) classes.push('hovered');
   if (props.indicator) classes.push(`drop-${props.indicator}`);
-  const color = doc.doc_type === 'folder' ? String(doc.folder_color ?? '#6b5d4f') : undefined;
+  const color = doc.doc_type === 'folder' ? String(doc.folder_color ?? DEFAULT_FOLDER_COLOUR) : undefined;
+  const excluded = rootRow ? null : excludedFrom(docs(), doc.id);
   return (
     <div
       ref={setNodeRef}
@@ -491,6 +508,14 @@ function TreeRow(props: TreeRowProps) {
       )}
       {doc.chapter_kind === 'prologue' && <span className="binder-badge" title="Prologue: set as a chapter, not numbered">Prologue</span>}
       {doc.chapter_kind === 'epilogue' && <span className="binder-badge" title="Epilogue: set as a chapter, not numbered">Epilogue</span>}
+      {excluded && (
+        <span
+          className="binder-badge"
+          title={excluded.id === doc.id ? 'Excluded from export' : `Excluded from export, inside "${excluded.name}", which is excluded`}
+        >
+          ⊘
+        </span>
+      )}
       {typeof doc.recovery_note === 'string' && doc.recovery_note && (
         <span className="binder-badge warning" title={doc.recovery_note}>
           !
@@ -589,9 +614,14 @@ function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
   if (!doc) return null;
   const r = roots();
   const section = sectionOf(docs(), doc.id, r);
+  const { selection } = binderUi.getState();
+  const several = selection.ids.length > 1 && selection.ids.includes(doc.id);
+  const rowIds = several ? selection.ids : [doc.id];
+  const counted = (label: string) => (several ? `${label} (${rowIds.length})` : label);
   const items: [string, () => unknown][] = [['Rename', () => binderUi.setState({ renamingId: doc.id })]];
   if (section === 'draft') {
     const t = doc.doc_type;
+    items.push(['Duplicate', () => duplicateRows(rowIds)]);
     const add = (kind: string) => () => addInside(doc.id, kind);
     if (t === 'folder') {
       items.push(['Add Chapter', add('chapter')], ['Add Scene', add('scene')], ['Add Folder', add('folder')], ['Add Part', add('part')]);
@@ -602,12 +632,18 @@ function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
     } else {
       items.push(['Add Scene Below', () => addSceneBelow(doc.id)]);
     }
+    if (['chapter', 'scene', 'part', 'folder'].includes(t ?? '')) {
+      for (const [kind, label] of [['chapter', 'Chapter'], ['scene', 'Scene'], ['part', 'Part']] as const) {
+        if (!several && (kind === t || (kind === 'scene' && t === 'folder'))) continue;
+        items.push([`${counted('Convert To')} ${label}`, () => convertRows(rowIds, kind)]);
+      }
+    }
+    items.push([counted(doc.excluded_from_compile ? 'Include in Export' : 'Exclude from Export'), () => toggleExcluded(doc.id, rowIds)]);
   }
   if (section !== 'trash') {
     items.push([
       'Move to Trash',
       () => {
-        const { selection } = binderUi.getState();
         const ids = selection.ids.length > 1 && selection.ids.includes(doc.id) ? selection.ids : [doc.id];
         return trashDocuments(ids);
       },
@@ -635,6 +671,19 @@ function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
         if (e.key === 'ArrowUp') buttons[(at - 1 + buttons.length) % buttons.length]?.focus();
       }}
     >
+      {section === 'draft' && doc.doc_type === 'folder' && (
+        <div className="binder-swatches" aria-label="Folder Color">
+          {FOLDER_COLOURS.map(([name, value]) => (
+            <button
+              key={name}
+              title={name}
+              aria-label={name}
+              style={{ background: value ?? DEFAULT_FOLDER_COLOUR }}
+              onClick={() => run(() => setFolderColor(doc.id, value))}
+            />
+          ))}
+        </div>
+      )}
       {items.map(([label, action], i) => (
         <button key={label} role="menuitem" className={label === 'Move to Trash' && i > 0 ? 'divided' : undefined} onClick={() => run(action)}>
           {label}

@@ -8,6 +8,8 @@ import { setExpanded } from '../app/binderExpansion';
 import {
   addPlacement,
   applyMove,
+  convertMessage,
+  convertPlan,
   draftOrder,
   isInside,
   moveRefused,
@@ -16,6 +18,7 @@ import {
   type Doc,
   type DropTarget,
   type Roots,
+  type ConvertKind,
   type Selection,
 } from './tree';
 
@@ -353,3 +356,53 @@ export function dropPendingMeta(): void {
 }
 
 export { isInside };
+
+// "Convert To" on the row's selection.
+export async function convertRows(ids: string[], kind: ConvertKind): Promise<void> {
+  const plan = convertPlan(docs(), ids, kind, roots());
+  let converted = 0;
+  const skipped = [...plan.skipped];
+  for (const id of plan.convert) {
+    try {
+      await api.updateDocumentType(id, kind);
+      patchDoc(id, { doc_type: kind });
+      converted += 1;
+    } catch {
+      skipped.push('failed');
+    }
+  }
+  const message = convertMessage(ids.length, converted, skipped);
+  if (message) showToast(message);
+}
+
+// "Exclude from Export" / "Include in Export": every row takes the opposite of the clicked row's
+// value, in memory first; failed ones get their old value back.
+export async function toggleExcluded(clickedId: string, ids: string[]): Promise<void> {
+  const value = !findDoc(clickedId)?.excluded_from_compile;
+  const old = new Map(ids.map((id) => [id, findDoc(id)?.excluded_from_compile]));
+  ids.forEach((id) => patchDoc(id, { excluded_from_compile: value }));
+  const results = await Promise.allSettled(ids.map((id) => api.setDocumentExcludedFromCompile(id, value)));
+  const failed = ids.filter((_, i) => results[i].status === 'rejected');
+  failed.forEach((id) => patchDoc(id, { excluded_from_compile: old.get(id) }));
+  if (failed.length === 1 && ids.length === 1) {
+    showToast(`Couldn't update export scope for "${findDoc(failed[0])?.name ?? ''}": try again`);
+  } else if (failed.length > 0) {
+    showToast(`Couldn't update export scope for ${failed.length} of ${ids.length} items`);
+  }
+}
+
+export async function setFolderColor(id: string, color: string | null): Promise<void> {
+  patchDoc(id, { folder_color: color });
+  await api.updateDocumentColor(id, color);
+}
+
+// Duplicates the row's selection after saving what is being typed, then selects the copies.
+export async function duplicateRows(ids: string[]): Promise<void> {
+  await flushMetaSave();
+  const copies = await api.duplicateDocuments(ids);
+  await loadDocuments();
+  const docTargets = await api.getDocumentTargets().catch(() => appState.getState().docTargets);
+  appState.setState({ docTargets });
+  void refreshStats();
+  if (Array.isArray(copies)) binderUi.setState({ selection: { ids: copies, lastClicked: copies.at(-1) ?? null } });
+}

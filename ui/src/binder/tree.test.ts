@@ -3,6 +3,10 @@
 import { describe, expect, it } from 'vitest';
 import {
   addPlacement,
+  convertMessage,
+  convertPlan,
+  excludedFrom,
+  hasBodyText,
   applyMove,
   childrenOf,
   draftOrder,
@@ -168,5 +172,49 @@ describe('where the add menu puts a new node', () => {
     ['a part after a part', 'P', 'part', { parentId: 'D', index: 1 }],
   ])('%s', (_what, context, kind, expected) => {
     expect(addPlacement(book(), 'D', context, kind)).toEqual(expected);
+  });
+});
+
+describe('convert to', () => {
+  const text = (t: string) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: t }] }] });
+  const withText = () => book().map((d) => (d.id === 'C3' ? { ...d, content: text('Once') } : d.id === 'C2' ? { ...d, content: text('   ') } : d));
+
+  it.each([
+    ['a chapter with scenes to a scene: nested items', ['C1'], 'scene', [], ['nested']],
+    ['a chapter with text to a part', ['C3'], 'part', [], ['text']],
+    ['a chapter with blank text inside a part to a part', ['C2'], 'part', ['C2'], []],
+    ['a scene whose parent is a chapter to a part', ['S1'], 'part', [], ['inChapter']],
+    ['a folder to a scene is not convertible', ['F'], 'scene', [], ['notConvertible']],
+    ['a row of the same kind', ['S1'], 'scene', [], ['notConvertible']],
+    ['a root folder', ['D'], 'chapter', [], ['notConvertible']],
+    ['several rows', ['S1', 'C3', 'F2'], 'chapter', ['S1', 'C3', 'F2'].filter((x) => x !== 'C3'), ['notConvertible']],
+  ] as const)('%s', (_what, ids, kind, convert, skipped) => {
+    expect(convertPlan(withText(), [...ids], kind, roots)).toEqual({ convert, skipped });
+  });
+
+  it.each([
+    [1, 0, ['nested'], "This can't be converted to a Scene because it has nested items."],
+    [1, 0, ['failed'], 'Conversion failed. Nothing was saved.'],
+    [1, 1, [], null],
+    [3, 1, ['text', 'notConvertible'], 'Converted 1. Skipped 2: 1 have text that would be lost; 1 were already that type or not convertible.'],
+    [2, 0, ['inChapter', 'inChapter'], 'Nothing converted: 2 are nested directly inside a Chapter.'],
+  ] as const)('message for %i rows, %i converted', (rows, converted, skipped, message) => {
+    expect(convertMessage(rows, converted, [...skipped])).toBe(message);
+  });
+
+  it.each([
+    ['', false],
+    ['not json but words', true],
+    [text(' \n '), false],
+    [text('x'), true],
+  ])('body text in %j: %s', (content, expected) => {
+    expect(hasBodyText(content)).toBe(expected);
+  });
+
+  it('finds the nearest excluded ancestor', () => {
+    const docs = book().map((d) => (d.id === 'P' ? { ...d, excluded_from_compile: true } : d));
+    expect(excludedFrom(docs, 'S1')?.id).toBe('P');
+    expect(excludedFrom(docs, 'P')?.id).toBe('P');
+    expect(excludedFrom(docs, 'C3')).toBeNull();
   });
 });

@@ -389,3 +389,84 @@ export function movableSelection(docs: Doc[], selected: string[], order: string[
   const chosen = new Set(selected);
   return order.filter((id) => chosen.has(id) && id !== parentId && !isInside(docs, parentId, id));
 }
+
+export type ConvertKind = 'chapter' | 'scene' | 'part';
+export type SkipReason = 'nested' | 'text' | 'inChapter' | 'failed' | 'notConvertible';
+
+// Whether a TipTap JSON text holds any text that is not blank.
+export function hasBodyText(content: unknown): boolean {
+  if (typeof content !== 'string' || !content) return false;
+  try {
+    let found = false;
+    const walk = (node: unknown) => {
+      if (found || !node || typeof node !== 'object') return;
+      const n = node as { text?: unknown; content?: unknown[] };
+      if (typeof n.text === 'string' && n.text.trim() !== '') found = true;
+      if (Array.isArray(n.content)) n.content.forEach(walk);
+    };
+    walk(JSON.parse(content));
+    return found;
+  } catch {
+    return content.trim() !== '';
+  }
+}
+
+// Which rows "Convert To" converts and why it skips the others, checked before any command.
+export function convertPlan(docs: Doc[], ids: string[], kind: ConvertKind, roots: Roots) {
+  const map = byId(docs);
+  const convert: string[] = [];
+  const skipped: SkipReason[] = [];
+  for (const id of ids) {
+    const doc = map.get(id);
+    const t = doc?.doc_type ?? '';
+    if (!doc || isRoot(doc, roots) || !['chapter', 'scene', 'part', 'folder'].includes(t) || t === kind || (t === 'folder' && kind === 'scene')) {
+      skipped.push('notConvertible');
+    } else if (kind === 'scene' && docs.some((d) => d.parent_id === id)) {
+      skipped.push('nested');
+    } else if (kind === 'part' && hasBodyText(doc.content)) {
+      skipped.push('text');
+    } else if (kind === 'part' && doc.parent_id && map.get(doc.parent_id)?.doc_type === 'chapter') {
+      skipped.push('inChapter');
+    } else {
+      convert.push(id);
+    }
+  }
+  return { convert, skipped };
+}
+
+const ONE_ROW: Record<SkipReason, string> = {
+  nested: "This can't be converted to a Scene because it has nested items.",
+  text: 'This chapter has text that will be lost from the export if converted to a Part.',
+  inChapter: "A Part can't be nested directly inside a Chapter. Move it out first.",
+  failed: 'Conversion failed. Nothing was saved.',
+  notConvertible: "Nothing to convert. It's already that type.",
+};
+
+const REASON: Record<SkipReason, string> = {
+  nested: 'have nested items',
+  text: 'have text that would be lost',
+  inChapter: 'are nested directly inside a Chapter',
+  failed: 'failed to save',
+  notConvertible: 'were already that type or not convertible',
+};
+
+// The message after converting `rows` rows, `converted` of them, skipping for `skipped`; null
+// when there is nothing to say.
+export function convertMessage(rows: number, converted: number, skipped: SkipReason[]): string | null {
+  if (rows === 1 && converted === 0 && skipped.length > 0) return ONE_ROW[skipped[0]];
+  if (skipped.length === 0) return null;
+  const order: SkipReason[] = ['nested', 'text', 'inChapter', 'failed', 'notConvertible'];
+  const reasons = order
+    .map((r) => [r, skipped.filter((s) => s === r).length] as const)
+    .filter(([, n]) => n > 0)
+    .map(([r, n]) => `${n} ${REASON[r]}`)
+    .join('; ');
+  return converted > 0 ? `Converted ${converted}. Skipped ${skipped.length}: ${reasons}.` : `Nothing converted: ${reasons}.`;
+}
+
+// The nearest document at or above `id` that is excluded from export, or null.
+export function excludedFrom(docs: Doc[], id: string): Doc | null {
+  const doc = docs.find((d) => d.id === id);
+  if (doc?.excluded_from_compile) return doc;
+  return ancestorsOf(docs, id).find((d) => d.excluded_from_compile) ?? null;
+}
