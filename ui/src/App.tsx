@@ -9,6 +9,7 @@ import { startShell } from './app/startShell';
 import { BinderPanel } from './binder/BinderPanel';
 import { Inspector } from './binder/Inspector';
 import { Outliner } from './binder/Outliner';
+import { TargetDialog } from './binder/TargetDialog';
 import { EditorPane, type EditorSettings } from './editor/EditorPane';
 
 // The focused pane's editor, with the editor's settings from the global settings.
@@ -58,6 +59,7 @@ export function App() {
         <section className="workspace-center">{projectOpen && (viewMode === 'outliner' ? <Outliner /> : <EditorArea />)}</section>
         {projectOpen && showInspector && !focusMode && <Inspector />}
       </div>
+      <TargetDialog />
       <Toast />
       <RepairDialog />
     </main>

@@ -3,32 +3,12 @@
 import { useEffect, useRef, useState } from 'react';
 import { appState, getActiveDoc, getActiveResearchItem } from '../app/appState';
 import { dropPendingMeta, editMetaText, flushMetaSave, saveMeta } from './binderActions';
+import { wordsWithInside } from './inspectorLogic';
+import { canHaveTarget, docTargetProgress } from './targets';
 import type { Doc } from './tree';
 import './binder.css';
 
 const grouped = (n: number) => n.toLocaleString();
-
-// The included descendants of a document: not notes, not excluded from export; the walk does not
-// go below a document it leaves out.
-export function previewInsideOf(docs: Doc[], id: string): Doc[] {
-  const out: Doc[] = [];
-  const walk = (parent: string) => {
-    for (const d of docs) {
-      if (d.parent_id !== parent || d.doc_type === 'note' || d.excluded_from_compile) continue;
-      out.push(d);
-      walk(d.id);
-    }
-  };
-  walk(id);
-  return out;
-}
-
-// The words of a document with everything included inside it, or null when nothing is inside.
-export function wordsWithInside(docs: Doc[], counts: Record<string, [number, number]>, id: string): number | null {
-  const inside = previewInsideOf(docs, id);
-  if (inside.length === 0) return null;
-  return [id, ...inside.map((d) => d.id)].reduce((sum, x) => sum + (counts[x]?.[0] ?? 0), 0);
-}
 
 interface Named {
   id: string;
@@ -126,6 +106,7 @@ export function Inspector() {
           {grouped(words)}
           {target && inside === null ? ` / ${grouped(target)}` : ''} words
         </div>
+        {canHaveTarget(doc) && <TargetButton doc={doc} documents={documents} />}
         {inside !== null && (
           <div className="inspector-inside" title={`${grouped(inside)} words in this document and everything inside it`}>
             {grouped(inside)}
@@ -175,5 +156,22 @@ export function Inspector() {
         />
       )}
     </aside>
+  );
+}
+
+function TargetButton({ doc, documents }: { doc: Doc; documents: Doc[] }) {
+  const docCounts = appState((s) => s.docCounts);
+  const docTargets = appState((s) => s.docTargets);
+  const progress = docTargetProgress(documents, docCounts, docTargets, doc.id);
+  const title = progress
+    ? `${progress.percent}% of a ${grouped(progress.target)}-word target${progress.own ? '' : ' (the targets set inside it, added up)'}. Click to change it.`
+    : 'Set a word target for this document';
+  return (
+    <button className="inspector-target" title={title} aria-label={title} onClick={() => appState.setState({ targetDialogIds: [doc.id] })}>
+      🎯
+      {progress && (
+        <span className={`inspector-target-bar${progress.percent >= 100 ? ' done' : ''}`} style={{ width: `${Math.min(100, progress.percent)}%` }} />
+      )}
+    </button>
   );
 }
