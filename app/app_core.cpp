@@ -1,6 +1,7 @@
 // The one place that lists the subsystems' command registration functions.
 #include "app_core.h"
 
+#include "annotations_commands.h"
 #include "app_commands.h"
 #include "binder_commands.h"
 #include "document_commands.h"
@@ -20,6 +21,7 @@ void register_all_commands(registry::Registry& registry) {
   // Every project opened from here on recounts its stored counts with its own footnote choice.
   stats::install_count_hooks();
   binder::register_binder_commands(registry);   // documents and their tree
+  annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {

@@ -1,0 +1,11 @@
+// Registration of the commands of snapshots, note templates, comments, labels, statuses and
+// custom fields; the bodies are in the headers beside this one.
+#pragma once
+
+#include "command_registry.h"
+
+namespace annotations {
+
+void register_commands(registry::Registry& registry);
+
+}  // namespace annotations

@@ -1,0 +1,108 @@
+// Comments: reads and writes of the `comments` table.
+#include "comments.h"
+
+#include "clock.h"
+#include "ids.h"
+#include "project_settings.h"
+#include "sql_rows.h"
+
+namespace annotations {
+
+using tavlen::Result;
+
+namespace {
+
+constexpr const char* kColumns = "id, document_id, anchor_id, content, author, created_at, is_resolved";
+
+Result<std::vector<Comment>> read_comments(tavlen::Statement& stmt) {
+  std::vector<Comment> comments;
+  for (;;) {
+    auto more = stmt.step();
+    if (!more) return more.take_error();
+    if (!*more) break;
+    Comment comment;
+    std::string* texts[] = {&comment.id, &comment.document_id, &comment.anchor_id, &comment.content,
+                            &comment.author, &comment.created_at};
+    const char* names[] = {"id", "document_id", "anchor_id", "content", "author", "created_at"};
+    for (int column = 0; column < 6; ++column) {
+      auto text = sql::text_column(stmt, column, names[column]);
+      if (!text) return text.take_error();
+      *texts[column] = std::move(*text);
+    }
+    auto resolved = sql::integer_column(stmt, 6, "is_resolved");
+    if (!resolved) return resolved.take_error();
+    comment.is_resolved = *resolved != 0;
+    comments.push_back(std::move(comment));
+  }
+  return comments;
+}
+
+}  // namespace
+
+void to_json(tavlen::Json& json, const Comment& comment) {
+  json = tavlen::Json::object();
+  json["id"] = comment.id;
+  json["document_id"] = comment.document_id;
+  json["anchor_id"] = comment.anchor_id;
+  json["content"] = comment.content;
+  json["author"] = comment.author;
+  json["created_at"] = comment.created_at;
+  json["is_resolved"] = comment.is_resolved;
+}
+
+Result<std::vector<Comment>> get_all_comments(tavlen::Database& db) {
+  // Everything below the Trash folder, however deep; the folder itself is not collected. UNION
+  // (not UNION ALL) ends the walk even if a parent loop slipped past the repair at opening.
+  auto stmt = sql::prepare(db, std::string("WITH RECURSIVE trashed(id) AS ("
+                                           " SELECT d.id FROM documents d JOIN documents t ON d.parent_id = t.id"
+                                           " WHERE t.system_role = 'trash'"
+                                           " UNION SELECT d.id FROM documents d JOIN trashed ON d.parent_id = trashed.id)"
+                                           " SELECT ") +
+                                   kColumns +
+                                   " FROM comments WHERE document_id NOT IN (SELECT id FROM trashed)"
+                                   " ORDER BY created_at ASC");
+  if (!stmt) return stmt.take_error();
+  return read_comments(*stmt);
+}
+
+Result<std::vector<Comment>> get_comments_for_document(tavlen::Database& db, std::string_view document_id) {
+  auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM comments WHERE document_id = ?1 ORDER BY created_at ASC",
+                           {document_id});
+  if (!stmt) return stmt.take_error();
+  return read_comments(*stmt);
+}
+
+tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment) {
+  return sql::run(db,
+                  "INSERT INTO comments (id, document_id, anchor_id, content, author, created_at, is_resolved)"
+                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                  {comment.id, comment.document_id, comment.anchor_id, comment.content, comment.author,
+                   comment.created_at, std::int64_t{comment.is_resolved ? 1 : 0}});
+}
+
+Result<Comment> add_comment(tavlen::Database& db, std::string_view document_id, std::string_view anchor_id,
+                            std::string_view content) {
+  Comment comment;
+  comment.author = tavlen::get_project_author(db);
+  comment.id = tavlen::new_uuid();
+  comment.created_at = tavlen::now_rfc3339();
+  comment.document_id = document_id;
+  comment.anchor_id = anchor_id;
+  comment.content = content;
+  if (tavlen::Status inserted = insert_comment(db, comment); !inserted) return inserted.take_error();
+  return comment;
+}
+
+tavlen::Status update_comment(tavlen::Database& db, std::string_view id, std::string_view content) {
+  return sql::run(db, "UPDATE comments SET content = ?1 WHERE id = ?2", {content, id});
+}
+
+tavlen::Status resolve_comment(tavlen::Database& db, std::string_view id) {
+  return sql::run(db, "UPDATE comments SET is_resolved = 1 WHERE id = ?1", {id});
+}
+
+tavlen::Status delete_comment(tavlen::Database& db, std::string_view id) {
+  return sql::run(db, "DELETE FROM comments WHERE id = ?1", {id});
+}
+
+}  // namespace annotations

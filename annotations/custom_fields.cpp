@@ -1,0 +1,117 @@
+// Custom fields: reads and writes of `custom_field_defs` and `document_custom_field_values`.
+#include "custom_fields.h"
+
+#include <algorithm>
+
+#include "ids.h"
+#include "sql_rows.h"
+
+namespace annotations {
+
+using tavlen::Result;
+
+void to_json(tavlen::Json& json, const CustomFieldDef& def) {
+  json = tavlen::Json::object();
+  json["id"] = def.id;
+  json["name"] = def.name;
+  json["position"] = def.position;
+  json["field_type"] = def.field_type;
+  json["options"] = def.options;
+}
+
+void to_json(tavlen::Json& json, const DocumentCustomFieldValue& value) {
+  json = tavlen::Json::object();
+  json["document_id"] = value.document_id;
+  json["field_def_id"] = value.field_def_id;
+  json["value"] = value.value;
+}
+
+Result<std::vector<CustomFieldDef>> get_custom_field_defs(tavlen::Database& db) {
+  auto stmt = sql::prepare(db, "SELECT id,name,position,field_type,options FROM custom_field_defs ORDER BY position");
+  if (!stmt) return stmt.take_error();
+  std::vector<CustomFieldDef> defs;
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return more.take_error();
+    if (!*more) break;
+    auto id = sql::text_column(*stmt, 0, "id");
+    if (!id) return id.take_error();
+    auto name = sql::text_column(*stmt, 1, "name");
+    if (!name) return name.take_error();
+    auto position = sql::real_column(*stmt, 2, "position");
+    if (!position) return position.take_error();
+    auto field_type = sql::text_column(*stmt, 3, "field_type");
+    if (!field_type) return field_type.take_error();
+    auto options = sql::text_column(*stmt, 4, "options");
+    if (!options) return options.take_error();
+    defs.push_back(CustomFieldDef{std::move(*id), std::move(*name), *position, std::move(*field_type),
+                                  std::move(*options)});
+  }
+  return defs;
+}
+
+tavlen::Status create_custom_field_def(tavlen::Database& db, const CustomFieldDef& def) {
+  return sql::run(db, "INSERT INTO custom_field_defs (id,name,position,field_type,options) VALUES (?1,?2,?3,?4,?5)",
+                  {def.id, def.name, def.position, def.field_type, def.options});
+}
+
+Result<CustomFieldDef> add_custom_field_def(tavlen::Database& db, std::string_view name, std::string_view field_type,
+                                            std::string_view options) {
+  auto existing = get_custom_field_defs(db);
+  if (!existing) return existing.take_error();
+  double position = 0;
+  if (!existing->empty()) {
+    double largest = 0;
+    for (const CustomFieldDef& def : *existing) largest = std::max(largest, def.position);
+    position = largest + 1;
+  }
+  CustomFieldDef def{tavlen::new_uuid(), std::string(name), position, std::string(field_type), std::string(options)};
+  if (tavlen::Status inserted = create_custom_field_def(db, def); !inserted) return inserted.take_error();
+  return def;
+}
+
+tavlen::Status rename_custom_field_def(tavlen::Database& db, std::string_view id, std::string_view name) {
+  return sql::run(db, "UPDATE custom_field_defs SET name=?1 WHERE id=?2", {name, id});
+}
+
+tavlen::Status update_custom_field_def_type(tavlen::Database& db, std::string_view id, std::string_view field_type,
+                                            std::string_view options) {
+  return sql::run(db, "UPDATE custom_field_defs SET field_type=?1, options=?2 WHERE id=?3", {field_type, options, id});
+}
+
+tavlen::Status move_custom_field_def(tavlen::Database& db, std::string_view id, double position) {
+  return sql::run(db, "UPDATE custom_field_defs SET position=?1 WHERE id=?2", {position, id});
+}
+
+tavlen::Status delete_custom_field_def(tavlen::Database& db, std::string_view id) {
+  return sql::run(db, "DELETE FROM custom_field_defs WHERE id=?1", {id});
+}
+
+tavlen::Status set_document_custom_field_value(tavlen::Database& db, std::string_view document_id,
+                                               std::string_view field_def_id, std::string_view value) {
+  return sql::run(db,
+                  "INSERT INTO document_custom_field_values (document_id, field_def_id, value) VALUES (?1,?2,?3)"
+                  " ON CONFLICT(document_id, field_def_id) DO UPDATE SET value=excluded.value",
+                  {document_id, field_def_id, value});
+}
+
+Result<std::vector<DocumentCustomFieldValue>> get_document_custom_field_values(tavlen::Database& db) {
+  auto stmt = sql::prepare(db, "SELECT document_id,field_def_id,value FROM document_custom_field_values");
+  if (!stmt) return stmt.take_error();
+  std::vector<DocumentCustomFieldValue> values;
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return more.take_error();
+    if (!*more) break;
+    auto document_id = sql::text_column(*stmt, 0, "document_id");
+    if (!document_id) return document_id.take_error();
+    auto field_def_id = sql::text_column(*stmt, 1, "field_def_id");
+    if (!field_def_id) return field_def_id.take_error();
+    auto value = sql::text_column(*stmt, 2, "value");
+    if (!value) return value.take_error();
+    values.push_back(DocumentCustomFieldValue{std::move(*document_id), std::move(*field_def_id), std::move(*value)});
+  }
+  return values;
+}
+
+}  // namespace annotations

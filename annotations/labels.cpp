@@ -1,0 +1,71 @@
+// Labels and statuses: reads and writes of the twin tables `labels` and `statuses`.
+#include "labels.h"
+
+#include "ids.h"
+#include "sql_rows.h"
+
+namespace annotations {
+
+using tavlen::Result;
+
+namespace {
+
+const char* table(ColourList list) { return list == ColourList::labels ? "labels" : "statuses"; }
+
+}  // namespace
+
+void to_json(tavlen::Json& json, const Label& label) {
+  json = tavlen::Json::object();
+  json["id"] = label.id;
+  json["name"] = label.name;
+  json["color"] = label.color;
+  json["position"] = label.position;
+}
+
+Result<std::vector<Label>> get_list(tavlen::Database& db, ColourList list) {
+  auto stmt = sql::prepare(db, std::string("SELECT id,name,color,position FROM ") + table(list) + " ORDER BY position");
+  if (!stmt) return stmt.take_error();
+  std::vector<Label> rows;
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return more.take_error();
+    if (!*more) break;
+    auto id = sql::text_column(*stmt, 0, "id");
+    if (!id) return id.take_error();
+    auto name = sql::text_column(*stmt, 1, "name");
+    if (!name) return name.take_error();
+    auto color = sql::text_column(*stmt, 2, "color");
+    if (!color) return color.take_error();
+    auto position = sql::int32_column(*stmt, 3, "position");
+    if (!position) return position.take_error();
+    rows.push_back(Label{std::move(*id), std::move(*name), std::move(*color), *position});
+  }
+  return rows;
+}
+
+tavlen::Status insert_into_list(tavlen::Database& db, ColourList list, const Label& row) {
+  return sql::run(db, std::string("INSERT INTO ") + table(list) + " (id,name,color,position) VALUES (?1,?2,?3,?4)",
+                  {row.id, row.name, row.color, std::int64_t{row.position}});
+}
+
+Result<Label> add_to_list(tavlen::Database& db, ColourList list, std::string_view name, std::string_view color) {
+  auto existing = get_list(db, list);
+  if (!existing) return existing.take_error();
+  Label row{tavlen::new_uuid(), std::string(name), std::string(color), static_cast<std::int32_t>(existing->size())};
+  if (tavlen::Status inserted = insert_into_list(db, list, row); !inserted) return inserted.take_error();
+  return row;
+}
+
+tavlen::Status rename_in_list(tavlen::Database& db, ColourList list, std::string_view id, std::string_view name) {
+  return sql::run(db, std::string("UPDATE ") + table(list) + " SET name=?1 WHERE id=?2", {name, id});
+}
+
+tavlen::Status recolour_in_list(tavlen::Database& db, ColourList list, std::string_view id, std::string_view color) {
+  return sql::run(db, std::string("UPDATE ") + table(list) + " SET color=?1 WHERE id=?2", {color, id});
+}
+
+tavlen::Status delete_from_list(tavlen::Database& db, ColourList list, std::string_view id) {
+  return sql::run(db, std::string("DELETE FROM ") + table(list) + " WHERE id=?1", {id});
+}
+
+}  // namespace annotations

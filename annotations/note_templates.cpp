@@ -1,0 +1,78 @@
+// Note templates: reads and writes of the `templates` table.
+#include "note_templates.h"
+
+#include "clock.h"
+#include "document_save.h"
+#include "ids.h"
+#include "pasted_text.h"
+#include "sql_rows.h"
+
+namespace annotations {
+
+using tavlen::Result;
+
+void to_json(tavlen::Json& json, const Template& item) {
+  json = tavlen::Json::object();
+  json["id"] = item.id;
+  json["name"] = item.name;
+  json["category"] = item.category;
+  json["content"] = item.content;
+  json["is_builtin"] = item.is_builtin;
+  json["created_at"] = item.created_at;
+}
+
+Result<std::vector<Template>> get_templates(tavlen::Database& db) {
+  auto stmt = sql::prepare(db,
+                           "SELECT id,name,category,content,is_builtin,created_at FROM templates"
+                           " ORDER BY is_builtin DESC, category, name");
+  if (!stmt) return stmt.take_error();
+  std::vector<Template> templates;
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return more.take_error();
+    if (!*more) break;
+    Template item;
+    std::string* texts[] = {&item.id, &item.name, &item.category, &item.content};
+    const char* names[] = {"id", "name", "category", "content"};
+    for (int column = 0; column < 4; ++column) {
+      auto text = sql::text_column(*stmt, column, names[column]);
+      if (!text) return text.take_error();
+      *texts[column] = std::move(*text);
+    }
+    auto builtin = sql::integer_column(*stmt, 4, "is_builtin");
+    if (!builtin) return builtin.take_error();
+    auto created = sql::text_column(*stmt, 5, "created_at");
+    if (!created) return created.take_error();
+    item.content = pasted_text::to_editor(item.content);
+    item.is_builtin = *builtin == 1;
+    item.created_at = std::move(*created);
+    templates.push_back(std::move(item));
+  }
+  return templates;
+}
+
+Result<Template> create_template(tavlen::Database& db, std::string_view name, std::string_view category,
+                                 std::string_view content) {
+  Template item{tavlen::new_uuid(), std::string(name), std::string(category), std::string(content), false,
+                tavlen::now_rfc3339()};
+  const std::string stored = pasted_text::to_stored(content);
+  tavlen::Status inserted = sql::run(db,
+                                     "INSERT INTO templates (id,name,category,content,is_builtin,created_at)"
+                                     " VALUES (?1,?2,?3,?4,0,?5)",
+                                     {item.id, item.name, item.category, stored, item.created_at});
+  if (!inserted) return inserted.take_error();
+  return item;
+}
+
+Result<Template> create_template_from_note(tavlen::Database& db, std::string_view note_id, std::string_view name,
+                                           std::string_view category) {
+  auto content = stats::get_document_content(db, note_id);
+  if (!content) return content.take_error();
+  return create_template(db, name, category, *content);
+}
+
+tavlen::Status delete_template(tavlen::Database& db, std::string_view id) {
+  return sql::run(db, "DELETE FROM templates WHERE id=?1 AND is_builtin=0", {id});
+}
+
+}  // namespace annotations

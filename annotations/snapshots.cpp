@@ -1,0 +1,216 @@
+// Snapshots: reads and writes of the `snapshots` table and the restores.
+#include "snapshots.h"
+
+#include <chrono>
+
+#include "clock.h"
+#include "document_properties.h"
+#include "document_save.h"
+#include "ids.h"
+#include "pasted_text.h"
+#include "picture_lookup.h"
+#include "sql_rows.h"
+
+namespace annotations {
+
+using tavlen::Result;
+
+namespace {
+
+constexpr const char* kNoRows = "Query returned no rows";
+
+// What a restore does to the document's chapter picture.
+enum class PictureStep {
+  leave,   // the plain restore: never touched
+  settle,  // the safe restore: by the snapshot's title_image
+};
+
+struct StoredSnapshot {
+  std::string document_id;
+  std::string content;  // stored form
+  std::string message;
+  std::string created_at;
+  std::optional<std::string> title_image;
+};
+
+Result<StoredSnapshot> read_stored(tavlen::Database& db, std::string_view snapshot_id) {
+  auto stmt = sql::prepare(db, "SELECT document_id, content, message, created_at, title_image FROM snapshots WHERE id=?1",
+                           {snapshot_id});
+  if (!stmt) return stmt.take_error();
+  auto found = stmt->step();
+  if (!found) return found.take_error();
+  if (!*found) return tavlen::err(kNoRows);
+  StoredSnapshot snap;
+  std::string* texts[] = {&snap.document_id, &snap.content, &snap.message, &snap.created_at};
+  const char* names[] = {"document_id", "content", "message", "created_at"};
+  for (int column = 0; column < 4; ++column) {
+    auto text = sql::text_column(*stmt, column, names[column]);
+    if (!text) return text.take_error();
+    *texts[column] = std::move(*text);
+  }
+  auto picture = sql::optional_text_column(*stmt, 4, "title_image");
+  if (!picture) return picture.take_error();
+  snap.title_image = std::move(*picture);
+  return snap;
+}
+
+// Keeps the current text, then writes the snapshot's; inside one transaction, so that a failure
+// of any step leaves neither the safety snapshot nor a change of the document.
+Result<SnapshotRestore> restore_keeping_current(tavlen::Database& db, std::string_view snapshot_id,
+                                                std::string_view safety_message, PictureStep picture_step,
+                                                bool restore_image) {
+  auto transaction = tavlen::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  auto snap = read_stored(db, snapshot_id);
+  if (!snap) return snap.take_error();
+
+  auto current = stats::get_document_content(db, snap->document_id);
+  if (!current) return current.take_error();
+  auto current_picture = title_image_for_snapshot(db, snap->document_id);
+  if (!current_picture) return current_picture.take_error();
+  SnapshotRestore restore;
+  restore.document_id = snap->document_id;
+  restore.safety = Snapshot{tavlen::new_uuid(), snap->document_id, std::move(*current), std::string(safety_message),
+                            tavlen::now_rfc3339(), std::move(*current_picture)};
+  if (tavlen::Status kept = create_snapshot(db, restore.safety); !kept) return kept.take_error();
+
+  // The snapshot's content goes back as stored; the write takes either form.
+  tavlen::Status replaced =
+      stats::replace_document_text(db, snap->document_id, snap->content, std::chrono::system_clock::now());
+  if (!replaced) return replaced.take_error();
+
+  if (picture_step == PictureStep::settle && snap->title_image) {
+    if (snap->title_image->empty()) {
+      tavlen::Status cleared = binder::update_document_title_image(db, snap->document_id, std::nullopt);
+      if (!cleared) return cleared.take_error();
+      restore.image_restored = true;
+    } else if (restore_image) {
+      tavlen::Status set = binder::update_document_title_image(db, snap->document_id, snap->title_image);
+      if (!set) return set.take_error();
+      restore.image_restored = true;
+    }
+  }
+  if (tavlen::Status committed = transaction->commit(); !committed) return committed.take_error();
+  return restore;
+}
+
+}  // namespace
+
+void to_json(tavlen::Json& json, const Snapshot& snapshot) {
+  json = tavlen::Json::object();
+  json["id"] = snapshot.id;
+  json["document_id"] = snapshot.document_id;
+  json["content"] = snapshot.content;
+  json["message"] = snapshot.message;
+  json["created_at"] = snapshot.created_at;
+  json["title_image"] = snapshot.title_image ? tavlen::Json(*snapshot.title_image) : tavlen::Json(nullptr);
+}
+
+void to_json(tavlen::Json& json, const SnapshotRestore& restore) {
+  json = tavlen::Json::object();
+  json["document_id"] = restore.document_id;
+  json["safety"] = restore.safety;
+  json["image_restored"] = restore.image_restored;
+}
+
+Result<std::vector<Snapshot>> get_snapshots(tavlen::Database& db, std::string_view document_id) {
+  auto stmt = sql::prepare(db,
+                           "SELECT id, document_id, content, message, created_at, title_image FROM snapshots"
+                           " WHERE document_id=?1 ORDER BY created_at DESC",
+                           {document_id});
+  if (!stmt) return stmt.take_error();
+  std::vector<Snapshot> snapshots;
+  for (;;) {
+    auto more = stmt->step();
+    if (!more) return more.take_error();
+    if (!*more) break;
+    Snapshot snap;
+    std::string* texts[] = {&snap.id, &snap.document_id, &snap.content, &snap.message, &snap.created_at};
+    const char* names[] = {"id", "document_id", "content", "message", "created_at"};
+    for (int column = 0; column < 5; ++column) {
+      auto text = sql::text_column(*stmt, column, names[column]);
+      if (!text) return text.take_error();
+      *texts[column] = std::move(*text);
+    }
+    auto picture = sql::optional_text_column(*stmt, 5, "title_image");
+    if (!picture) return picture.take_error();
+    snap.title_image = std::move(*picture);
+    snap.content = pasted_text::to_editor(snap.content);
+    snapshots.push_back(std::move(snap));
+  }
+  return snapshots;
+}
+
+tavlen::Status create_snapshot(tavlen::Database& db, const Snapshot& snapshot) {
+  const std::string stored = pasted_text::to_stored(snapshot.content);
+  return sql::run(db,
+                  "INSERT INTO snapshots (id,document_id,content,message,created_at,title_image)"
+                  " VALUES (?1,?2,?3,?4,?5,?6)",
+                  {snapshot.id, snapshot.document_id, stored, snapshot.message, snapshot.created_at,
+                   sql::optional_text(snapshot.title_image)});
+}
+
+Result<std::string> title_image_for_snapshot(tavlen::Database& db, std::string_view document_id) {
+  auto stmt = sql::prepare(db, "SELECT title_image_path FROM documents WHERE id=?1", {document_id});
+  if (!stmt) return stmt.take_error();
+  auto found = stmt->step();
+  if (!found) return found.take_error();
+  if (!*found) return tavlen::err(kNoRows);
+  auto picture = sql::optional_text_column(*stmt, 0, "title_image_path");
+  if (!picture) return picture.take_error();
+  return picture->value_or("");
+}
+
+Result<Snapshot> take_snapshot(tavlen::Database& db, std::string_view document_id, std::string_view content,
+                               std::string_view message) {
+  auto picture = title_image_for_snapshot(db, document_id);
+  if (!picture) return picture.take_error();
+  Snapshot snap{tavlen::new_uuid(), std::string(document_id), std::string(content), std::string(message),
+                tavlen::now_rfc3339(), std::move(*picture)};
+  if (tavlen::Status stored = create_snapshot(db, snap); !stored) return stored.take_error();
+  return snap;
+}
+
+tavlen::Status rename_snapshot(tavlen::Database& db, std::string_view snapshot_id, std::string_view message) {
+  return sql::run(db, "UPDATE snapshots SET message=?1 WHERE id=?2", {message, snapshot_id});
+}
+
+tavlen::Status delete_snapshot(tavlen::Database& db, std::string_view snapshot_id) {
+  return sql::run(db, "DELETE FROM snapshots WHERE id=?1", {snapshot_id});
+}
+
+Result<std::string> restore_snapshot(tavlen::Database& db, std::string_view snapshot_id) {
+  auto snap = read_stored(db, snapshot_id);
+  if (!snap) return snap.take_error();
+  const std::string& title = snap->message.empty() ? snap->created_at : snap->message;
+  const std::string safety_message = "Before restoring \u201C" + title + "\u201D";
+  auto restored = restore_keeping_current(db, snapshot_id, safety_message, PictureStep::leave, false);
+  if (!restored) return restored.take_error();
+  return std::move(restored->document_id);
+}
+
+Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Database& db, std::string_view snapshot_id,
+                                                         std::string_view safety_message, bool restore_image) {
+  return restore_keeping_current(db, snapshot_id, safety_message, PictureStep::settle, restore_image);
+}
+
+Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db,
+                                                const std::optional<std::filesystem::path>& project_folder,
+                                                std::string_view snapshot_id, std::string_view safety_message) {
+  std::optional<std::string> picture;
+  {
+    auto stmt = sql::prepare(db, "SELECT title_image FROM snapshots WHERE id=?1", {snapshot_id});
+    if (!stmt) return stmt.take_error();
+    auto found = stmt->step();
+    if (!found) return found.take_error();
+    if (!*found) return tavlen::err(kNoRows);
+    auto read = sql::optional_text_column(*stmt, 0, "title_image");
+    if (!read) return read.take_error();
+    picture = std::move(*read);
+  }
+  const bool restore_image = picture && !picture->empty() && project_folder &&
+                             assets::resolve(*project_folder, *picture).has_value();
+  return restore_snapshot_keeping_current(db, snapshot_id, safety_message, restore_image);
+}
+
+}  // namespace annotations
