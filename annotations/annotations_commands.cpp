@@ -8,6 +8,7 @@
 #include "comments.h"
 #include "custom_fields.h"
 #include "labels.h"
+#include "note_templates.h"
 
 namespace annotations {
 
@@ -24,6 +25,24 @@ template <class Body>
 auto locked(AppState& state, Body body) {
   std::lock_guard lock(state.db_mutex);
   return body(state.db);
+}
+
+void register_templates(registry::Registry& r) {
+  r.add("get_templates", Runs::main,
+        [](AppState& state) { return locked(state, [&](auto& db) { return get_templates(db); }); }, app_state());
+  r.add("create_template", Runs::main,
+        [](AppState& state, Text name, Text category, Text content) {
+          return locked(state, [&](auto& db) { return create_template(db, name, category, content); });
+        },
+        app_state(), arg<std::string>("name"), arg<std::string>("category"), arg<std::string>("content"));
+  r.add("create_template_from_note", Runs::main,
+        [](AppState& state, Text note_id, Text name, Text category) {
+          return locked(state, [&](auto& db) { return create_template_from_note(db, note_id, name, category); });
+        },
+        app_state(), arg<std::string>("noteId"), arg<std::string>("name"), arg<std::string>("category"));
+  r.add("delete_template", Runs::main,
+        [](AppState& state, Text id) { return locked(state, [&](auto& db) { return delete_template(db, id); }); },
+        app_state(), arg<std::string>("id"));
 }
 
 void register_comments(registry::Registry& r) {
@@ -122,6 +141,7 @@ void register_custom_fields(registry::Registry& r) {
 }  // namespace
 
 void register_commands(registry::Registry& registry) {
+  register_templates(registry);
   register_comments(registry);
   register_colour_list(registry, ColourList::labels, "label", "labels");
   register_colour_list(registry, ColourList::statuses, "status", "statuses");

@@ -152,4 +152,21 @@ TEST(AnnotationsCommands, CustomFieldDefinitions) {
             error("FOREIGN KEY constraint failed"));
 }
 
+TEST(AnnotationsCommands, NoteTemplates) {
+  Session cmd;
+  Json listed = cmd.ask("get_templates");
+  ASSERT_EQ(listed["ok"].size(), 5u);
+  EXPECT_EQ(listed["ok"][0]["name"], "Character Sheet");
+  Json made = cmd.ask("create_template", {{"name", "Scene card"}, {"category", "Planning"}, {"content", "{}"}});
+  EXPECT_EQ(made["ok"]["is_builtin"], false);
+  EXPECT_EQ(made["ok"]["content"], "{}");
+  EXPECT_EQ(cmd.ask("delete_template", {{"id", listed["ok"][0]["id"]}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("get_templates")["ok"].size(), 6u);
+  EXPECT_EQ(cmd.ask("delete_template", {{"id", made["ok"]["id"]}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("get_templates")["ok"].size(), 5u);
+  EXPECT_EQ(cmd.ask("create_template_from_note", {{"noteId", "nope"}, {"name", "x"}}),
+            error("invalid args `category` for command `create_template_from_note`: command create_template_from_note "
+                  "missing required key category"));
+}
+
 }  // namespace
