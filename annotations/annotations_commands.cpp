@@ -9,6 +9,7 @@
 #include "custom_fields.h"
 #include "labels.h"
 #include "note_templates.h"
+#include "snapshots.h"
 
 namespace annotations {
 
@@ -25,6 +26,44 @@ template <class Body>
 auto locked(AppState& state, Body body) {
   std::lock_guard lock(state.db_mutex);
   return body(state.db);
+}
+
+void register_snapshots(registry::Registry& r) {
+  r.add("create_snapshot", Runs::main,
+        [](AppState& state, Text document_id, Text content, Text message) {
+          return locked(state, [&](auto& db) { return take_snapshot(db, document_id, content, message); });
+        },
+        app_state(), arg<std::string>("documentId"), arg<std::string>("content"), arg<std::string>("message"));
+  r.add("get_snapshots", Runs::main,
+        [](AppState& state, Text document_id) {
+          return locked(state, [&](auto& db) { return get_snapshots(db, document_id); });
+        },
+        app_state(), arg<std::string>("documentId"));
+  r.add("rename_snapshot", Runs::main,
+        [](AppState& state, Text snapshot_id, Text message) {
+          return locked(state, [&](auto& db) { return rename_snapshot(db, snapshot_id, message); });
+        },
+        app_state(), arg<std::string>("snapshotId"), arg<std::string>("message"));
+  r.add("delete_snapshot", Runs::main,
+        [](AppState& state, Text snapshot_id) {
+          return locked(state, [&](auto& db) { return delete_snapshot(db, snapshot_id); });
+        },
+        app_state(), arg<std::string>("snapshotId"));
+  r.add("restore_snapshot", Runs::main,
+        [](AppState& state, Text snapshot_id) {
+          return locked(state, [&](auto& db) { return restore_snapshot(db, snapshot_id); });
+        },
+        app_state(), arg<std::string>("snapshotId"));
+  r.add("restore_snapshot_safely", Runs::main,
+        [](AppState& state, Text snapshot_id, Text safety_message) {
+          // The path lock is let go before the database lock is taken: never both at once.
+          std::optional<std::filesystem::path> folder;
+          if (auto path = state.current_project_path(); path && !path->parent_path().empty()) {
+            folder = path->parent_path();
+          }
+          return locked(state, [&](auto& db) { return restore_snapshot_safely(db, folder, snapshot_id, safety_message); });
+        },
+        app_state(), arg<std::string>("snapshotId"), arg<std::string>("safetyMessage"));
 }
 
 void register_templates(registry::Registry& r) {
@@ -141,6 +180,7 @@ void register_custom_fields(registry::Registry& r) {
 }  // namespace
 
 void register_commands(registry::Registry& registry) {
+  register_snapshots(registry);
   register_templates(registry);
   register_comments(registry);
   register_colour_list(registry, ColourList::labels, "label", "labels");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -167,6 +168,128 @@ TEST(AnnotationsCommands, NoteTemplates) {
   EXPECT_EQ(cmd.ask("create_template_from_note", {{"noteId", "nope"}, {"name", "x"}}),
             error("invalid args `category` for command `create_template_from_note`: command create_template_from_note "
                   "missing required key category"));
+}
+
+std::string paragraph(const std::string& text) {
+  return R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":")" + text + R"("}]}]})";
+}
+
+TEST(AnnotationsCommands, SnapshotsAndTheirSafeRestore) {
+  Session cmd;
+  Json roots = cmd.ask("get_system_folder_ids")["ok"];
+  Json chapter = cmd.ask("create_document", {{"parentId", roots["draftId"]}, {"name", "One"}, {"docType", "chapter"}, {"position", 0}});
+  const std::string doc = chapter["ok"]["id"];
+  ASSERT_EQ(cmd.ask("update_document_content", {{"id", doc}, {"content", paragraph("three words here")}})["ok"]["words"], 3);
+
+  Json first = cmd.ask("create_snapshot", {{"documentId", doc}, {"content", paragraph("three words here")}, {"message", "First"}});
+  ASSERT_TRUE(first.contains("ok")) << first;
+  EXPECT_EQ(first["ok"]["title_image"], "");
+  EXPECT_EQ(first["ok"]["content"], paragraph("three words here"));
+  cmd.ask("update_document_content", {{"id", doc}, {"content", paragraph("now it says five words")}});
+  Json second = cmd.ask("create_snapshot", {{"documentId", doc}, {"content", paragraph("now it says five words")}, {"message", ""}});
+  EXPECT_EQ(cmd.ask("rename_snapshot", {{"snapshotId", second["ok"]["id"]}, {"message", "Second"}}), ok(nullptr));
+
+  Json restored = cmd.ask("restore_snapshot_safely", {{"snapshotId", first["ok"]["id"]}, {"safetyMessage", "Before restoring \u201CFirst\u201D"}});
+  ASSERT_TRUE(restored.contains("ok")) << restored;
+  EXPECT_EQ(restored["ok"]["document_id"], doc);
+  EXPECT_EQ(restored["ok"]["image_restored"], true);  // "no picture then" is always settled
+  EXPECT_EQ(restored["ok"]["safety"]["content"], paragraph("now it says five words"));
+  EXPECT_EQ(cmd.ask("get_document_content", {{"id", doc}}), ok(paragraph("three words here")));
+  EXPECT_EQ(cmd.ask("get_document_word_counts")["ok"][doc], Json::array({3, 16}));
+
+  Json listed = cmd.ask("get_snapshots", {{"documentId", doc}})["ok"];
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["message"], "Before restoring \u201CFirst\u201D");
+  EXPECT_EQ(listed[0]["content"], paragraph("now it says five words"));
+
+  // The plain restore keeps the current text as a snapshot too.
+  EXPECT_EQ(cmd.ask("restore_snapshot", {{"snapshotId", second["ok"]["id"]}}), ok(doc));
+  listed = cmd.ask("get_snapshots", {{"documentId", doc}})["ok"];
+  ASSERT_EQ(listed.size(), 4u);
+  EXPECT_EQ(listed[0]["message"], "Before restoring \u201CSecond\u201D");
+  EXPECT_EQ(listed[0]["content"], paragraph("three words here"));
+  EXPECT_EQ(cmd.ask("get_document_word_counts")["ok"][doc][0], 5);
+
+  EXPECT_EQ(cmd.ask("delete_snapshot", {{"snapshotId", second["ok"]["id"]}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("get_snapshots", {{"documentId", doc}})["ok"].size(), 3u);
+  EXPECT_EQ(cmd.ask("restore_snapshot_safely", {{"snapshotId", "nope"}, {"safetyMessage", "x"}}),
+            error("Query returned no rows"));
+  EXPECT_EQ(cmd.ask("create_snapshot", {{"documentId", "nope"}, {"content", "{}"}, {"message", ""}}),
+            error("Query returned no rows"));
+  EXPECT_EQ(cmd.ask("get_snapshots", {{"documentId", "nope"}}), ok(Json::array()));
+}
+
+TEST(AnnotationsCommands, CommentsLabelsStatusesAndFieldsOnDocuments) {
+  Session cmd;
+  Json roots = cmd.ask("get_system_folder_ids")["ok"];
+  auto create = [&](const Json& parent, const std::string& name, const std::string& type) {
+    return cmd.ask("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", 0}})["ok"]["id"]
+        .get<std::string>();
+  };
+  const std::string chapter = create(roots["draftId"], "Chapter", "chapter");
+  const std::string scene = create(chapter, "Scene", "scene");
+  const std::string note = create(roots["notesId"], "Note", "note");
+
+  // Comments: added, answered on the same anchor, edited and resolved.
+  Json question = cmd.ask("create_comment", {{"docId", scene}, {"anchorId", "a-1"}, {"content", " Why here? "}});
+  ASSERT_TRUE(question.contains("ok")) << question;
+  EXPECT_EQ(question["ok"]["content"], " Why here? ");
+  EXPECT_EQ(question["ok"]["is_resolved"], false);
+  Json reply = cmd.ask("create_comment", {{"docId", scene}, {"anchorId", "a-1"}, {"content", "Because."}});
+  Json on_note = cmd.ask("create_comment", {{"docId", note}, {"anchorId", "global"}, {"content", "Whole note"}});
+  EXPECT_EQ(cmd.ask("update_comment", {{"id", reply["ok"]["id"]}, {"content", "Because of the storm."}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("resolve_comment", {{"id", question["ok"]["id"]}}), ok(nullptr));
+  Json thread = cmd.ask("get_document_comments", {{"docId", scene}})["ok"];
+  ASSERT_EQ(thread.size(), 2u);
+  EXPECT_EQ(thread[0]["is_resolved"], true);
+  EXPECT_EQ(thread[1]["content"], "Because of the storm.");
+  EXPECT_EQ(cmd.ask("get_all_comments")["ok"].size(), 3u);
+
+  // The chapter into the Trash: its scene's comments leave the all-comments list only.
+  EXPECT_EQ(cmd.ask("trash_document", {{"id", chapter}}), ok(nullptr));
+  Json all = cmd.ask("get_all_comments")["ok"];
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]["id"], on_note["ok"]["id"]);
+  EXPECT_EQ(cmd.ask("get_document_comments", {{"docId", scene}})["ok"].size(), 2u);
+  EXPECT_EQ(cmd.ask("restore_document", {{"id", chapter}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("get_all_comments")["ok"].size(), 3u);
+  EXPECT_EQ(cmd.ask("delete_comment", {{"id", reply["ok"]["id"]}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("create_comment", {{"docId", "nope"}, {"anchorId", "global"}, {"content", "x"}}),
+            error("FOREIGN KEY constraint failed"));
+
+  // A label and a status of the author's own, assigned; deleting the label clears it.
+  const std::string label = cmd.ask("create_label", {{"name", "Flashback"}, {"color", "#6b9fd4"}})["ok"]["id"];
+  const std::string status = cmd.ask("create_status", {{"name", "Proofread"}, {"color", "#aa3300"}})["ok"]["id"];
+  EXPECT_EQ(cmd.ask("update_document_meta", {{"id", scene}, {"synopsis", ""}, {"notes", ""}, {"labelId", label}, {"statusId", status}}),
+            ok(nullptr));
+  auto scene_record = [&] {
+    const Json documents = cmd.ask("get_all_documents");
+    for (const Json& d : documents["ok"]) {
+      if (d["id"] == scene) return d;
+    }
+    return Json();
+  };
+  EXPECT_EQ(scene_record()["label_id"], label);
+  EXPECT_EQ(scene_record()["status_id"], status);
+  const Json updated_at = scene_record()["updated_at"];
+  EXPECT_EQ(cmd.ask("delete_label", {{"id", label}}), ok(nullptr));
+  EXPECT_TRUE(scene_record()["label_id"].is_null());
+  EXPECT_EQ(scene_record()["status_id"], status);
+  EXPECT_EQ(scene_record()["updated_at"], updated_at);
+
+  // Custom fields and their values.
+  const std::string mood = cmd.ask("create_custom_field_def", {{"name", "Mood"}, {"fieldType", "dropdown"}, {"options", "[\"calm\",\"storm\"]"}})["ok"]["id"];
+  EXPECT_EQ(cmd.ask("set_document_custom_field_value", {{"documentId", scene}, {"fieldDefId", mood}, {"value", "calm"}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("set_document_custom_field_value", {{"documentId", scene}, {"fieldDefId", mood}, {"value", "storm"}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("set_document_custom_field_value", {{"documentId", note}, {"fieldDefId", mood}, {"value", ""}}), ok(nullptr));
+  Json values = cmd.ask("get_document_custom_field_values")["ok"];
+  ASSERT_EQ(values.size(), 2u);
+  const Json stored = {{"document_id", scene}, {"field_def_id", mood}, {"value", "storm"}};
+  EXPECT_NE(std::find(values.begin(), values.end(), stored), values.end()) << values;
+  EXPECT_EQ(cmd.ask("delete_document", {{"id", note}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("get_document_custom_field_values")["ok"].size(), 1u);
+  EXPECT_EQ(cmd.ask("delete_custom_field_def", {{"id", mood}}), ok(nullptr));
+  EXPECT_EQ(cmd.ask("get_document_custom_field_values"), ok(Json::array()));
 }
 
 }  // namespace

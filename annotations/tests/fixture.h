@@ -58,6 +58,12 @@ struct Project {
     sqlite3_finalize(stmt);
     return out;
   }
+
+  // The first row of a query, or "<no row>".
+  std::string one(const std::string& sql) {
+    auto all = rows(sql);
+    return all.empty() ? "<no row>" : all.front();
+  }
 };
 
 }  // namespace fixture
