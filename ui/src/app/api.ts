@@ -1,6 +1,15 @@
 // The interface's command layer: one method per back-end command, the per-document save queue,
 // and the path of the open project file as far as the interface knows it.
 import { invoke, openFileDialog, saveFileDialog } from './bridge';
+import type {
+  ColourTag,
+  Comment,
+  CustomFieldDef,
+  DocumentCustomFieldValue,
+  NoteTemplate,
+  Snapshot,
+  SnapshotRestore,
+} from '../annotations/records';
 
 // Calls a command by name; rejects with the command's error text unchanged.
 export function callCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -227,6 +236,63 @@ export const api = {
   cleanupOrphanedImages: () => callCommand<unknown>('cleanup_orphaned_images'),
   openProjectImage: (name: string, reveal = false) => callCommand<null>('open_project_image', { name, reveal }),
   getImagesDirPath: () => callCommand<string>('get_images_dir_path'),
+
+  // Documents and counts.
+  countDocuments: (contents: string[]) => callCommand<number[]>('count_documents', { contents }),
+  projectImagesExist: (filenames: string[]) => callCommand<boolean[]>('project_images_exist', { filenames }),
+
+  // Snapshots.
+  createSnapshot: (documentId: string, content: string, message: string) =>
+    callCommand<Snapshot>('create_snapshot', { documentId, content, message }),
+  getSnapshots: (documentId: string) => callCommand<Snapshot[]>('get_snapshots', { documentId }),
+  renameSnapshot: (snapshotId: string, message: string) => callCommand<null>('rename_snapshot', { snapshotId, message }),
+  deleteSnapshot: (snapshotId: string) => callCommand<null>('delete_snapshot', { snapshotId }),
+  restoreSnapshot: (snapshotId: string) => callCommand<string>('restore_snapshot', { snapshotId }),
+  restoreSnapshotSafely: (snapshotId: string, safetyMessage: string) =>
+    callCommand<SnapshotRestore>('restore_snapshot_safely', { snapshotId, safetyMessage }),
+
+  // Note templates.
+  getTemplates: () => callCommand<NoteTemplate[]>('get_templates'),
+  createTemplate: (name: string, category: string, content: string) =>
+    callCommand<NoteTemplate>('create_template', { name, category, content }),
+  createTemplateFromNote: (noteId: string, name: string, category: string) =>
+    callCommand<NoteTemplate>('create_template_from_note', { noteId, name, category }),
+  deleteTemplate: (id: string) => callCommand<null>('delete_template', { id }),
+
+  // Comments.
+  getDocumentComments: (docId: string) => callCommand<Comment[]>('get_document_comments', { docId }),
+  getAllComments: () => callCommand<Comment[]>('get_all_comments'),
+  createComment: (docId: string, anchorId: string, content: string) =>
+    callCommand<Comment>('create_comment', { docId, anchorId, content }),
+  updateComment: (id: string, content: string) => callCommand<null>('update_comment', { id, content }),
+  resolveComment: (id: string) => callCommand<null>('resolve_comment', { id }),
+  deleteComment: (id: string) => callCommand<null>('delete_comment', { id }),
+
+  // Labels and statuses; the list reads answer an empty list when they fail.
+  getLabels: () => orElse(callCommand<ColourTag[]>('get_labels'), []),
+  createLabel: (name: string, color: string) => callCommand<ColourTag>('create_label', { name, color }),
+  renameLabel: (id: string, name: string) => callCommand<null>('rename_label', { id, name }),
+  updateLabelColor: (id: string, color: string) => callCommand<null>('update_label_color', { id, color }),
+  deleteLabel: (id: string) => callCommand<null>('delete_label', { id }),
+  getStatuses: () => orElse(callCommand<ColourTag[]>('get_statuses'), []),
+  createStatus: (name: string, color: string) => callCommand<ColourTag>('create_status', { name, color }),
+  renameStatus: (id: string, name: string) => callCommand<null>('rename_status', { id, name }),
+  updateStatusColor: (id: string, color: string) => callCommand<null>('update_status_color', { id, color }),
+  deleteStatus: (id: string) => callCommand<null>('delete_status', { id }),
+
+  // Custom fields; the list reads answer an empty list when they fail.
+  getCustomFieldDefs: () => orElse(callCommand<CustomFieldDef[]>('get_custom_field_defs'), []),
+  createCustomFieldDef: (name: string, fieldType: string, options: string) =>
+    callCommand<CustomFieldDef>('create_custom_field_def', { name, fieldType, options }),
+  renameCustomFieldDef: (id: string, name: string) => callCommand<null>('rename_custom_field_def', { id, name }),
+  updateCustomFieldDefType: (id: string, fieldType: string, options: string) =>
+    callCommand<null>('update_custom_field_def_type', { id, fieldType, options }),
+  moveCustomFieldDef: (id: string, position: number) => callCommand<null>('move_custom_field_def', { id, position }),
+  deleteCustomFieldDef: (id: string) => callCommand<null>('delete_custom_field_def', { id }),
+  setDocumentCustomFieldValue: (documentId: string, fieldDefId: string, value: string) =>
+    callCommand<null>('set_document_custom_field_value', { documentId, fieldDefId, value }),
+  getDocumentCustomFieldValues: () =>
+    orElse(callCommand<DocumentCustomFieldValue[]>('get_document_custom_field_values'), []),
 };
 
 export type Api = typeof api;

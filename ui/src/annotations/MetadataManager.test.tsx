@@ -1,0 +1,105 @@
+// @vitest-environment happy-dom
+// The "Metadata Manager": adding with its checks, and deleting a label that documents carry.
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { appState, initialAppState } from '../app/appState';
+import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { FieldDialog } from './FieldDialog';
+import { MetadataManager } from './MetadataManager';
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+let shell: FakeShell;
+let root: Root;
+let host: HTMLElement;
+
+beforeEach(() => {
+  appState.setState(initialAppState(), true);
+  appState.setState({
+    labels: [{ id: 'red', name: 'Red', color: '#c9566b', position: 0 }],
+    statuses: [],
+    documents: [
+      { id: 'a', name: 'A', label_id: 'red' },
+      { id: 'b', name: 'B', label_id: 'red' },
+      { id: 'c', name: 'C', label_id: null },
+    ],
+  });
+  shell = installFakeShell((call) =>
+    call.cmd === 'create_label' ? { id: 'new', name: call.args.name, color: call.args.color, position: 1 } : null,
+  );
+  host = document.createElement('div');
+  document.body.appendChild(host);
+  root = createRoot(host);
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+  host.remove();
+  shell.remove();
+});
+
+function button(label: string): HTMLButtonElement {
+  const found = [...host.querySelectorAll('button')].find((b) => b.textContent?.trim() === label || b.getAttribute('aria-label') === label);
+  if (!found) throw new Error(`no button ${label}`);
+  return found;
+}
+
+async function type(input: HTMLInputElement, value: string) {
+  await act(async () => {
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+    setter.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
+describe('Metadata Manager', () => {
+  it('refuses a repeated name, adds a new one and clears documents of a deleted label', async () => {
+    await act(async () => root.render(<MetadataManager initialTab="label" onClose={() => {}} />));
+    expect(host.textContent).toContain('2 docs');
+    const name = host.querySelector('input[placeholder="Label name\u2026"]') as HTMLInputElement;
+    await type(name, ' red ');
+    await act(async () => button('Add').click());
+    expect(host.textContent).toContain('A label with that name already exists.');
+    expect(shell.commands('create_label')).toHaveLength(0);
+
+    await type(name, '  Flashback ');
+    await act(async () => button('Add').click());
+    expect(shell.commands('create_label')[0].args).toEqual({ name: 'Flashback', color: '#6b9fd4' });
+    expect(appState.getState().labels.map((l) => l.name)).toEqual(['Red', 'Flashback']);
+
+    await act(async () => button('Delete label').click());
+    expect(host.textContent).toContain(
+      '"Red" will be permanently deleted. 2 documents are currently using this label; their label will be cleared (set to none).',
+    );
+    await act(async () => button('Delete').click());
+    expect(shell.commands('delete_label')[0].args).toEqual({ id: 'red' });
+    expect(appState.getState().documents.map((d) => d.label_id)).toEqual([null, null, null]);
+    expect(appState.getState().labels.map((l) => l.name)).toEqual(['Flashback']);
+  });
+
+  it('shows the statuses tab with its hint and empty list', async () => {
+    await act(async () => root.render(<MetadataManager initialTab="status" onClose={() => {}} />));
+    expect(host.textContent).toContain('No statuses yet. Add one above.');
+    expect(host.textContent).toContain('Statuses describe workflow state');
+  });
+});
+
+describe('field dialog', () => {
+  it('confirms a dropdown only with options, and hands back the trimmed name', async () => {
+    let result: unknown = null;
+    await act(async () =>
+      root.render(<FieldDialog allowedTypes={['text', 'dropdown', 'date']} onConfirm={(d) => (result = d)} onCancel={() => {}} />),
+    );
+    expect([...host.querySelectorAll('[aria-label="Field type"] button')].map((b) => b.textContent)).toEqual(['Text', 'Dropdown', 'Date']);
+    await type(host.querySelector('input') as HTMLInputElement, '  Mood ');
+    await act(async () => button('Dropdown').click());
+    expect(button('+ Add Field').disabled).toBe(true);
+    const option = host.querySelector('input[placeholder="Add option, press Enter\u2026"]') as HTMLInputElement;
+    for (const text of ['calm', 'calm']) {
+      await type(option, text);
+      await act(async () => option.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    }
+    await act(async () => button('+ Add Field').click());
+    expect(result).toEqual({ name: 'Mood', type: 'dropdown', options: ['calm'] });
+  });
+});
