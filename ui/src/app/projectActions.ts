@@ -9,6 +9,7 @@ import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
 import { clearHistories } from '../editor/historyCache';
 import { setImagesDirPath } from '../editor/pictureAddress';
 import { loadBinder, resetBinderUi } from '../binder/binderActions';
+import { loadAnnotationLists } from '../annotations/annotationStore';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -49,6 +50,8 @@ export async function loadProject(answer: OpenResult): Promise<void> {
   appState.setState({ projectMode: mode, storedProjectTitle: title });
   await loadBinderExpansion();
   await loadBinder().catch((error) => showToast(`Could not read the binder: ${error}`));
+  // Labels, statuses and custom fields come with the documents.
+  await loadAnnotationLists();
 }
 
 const heldElsewhere = (error: string) => error.includes('is already open in another Tavlen window');
