@@ -107,7 +107,11 @@ function expandedFor(doc: Doc): boolean {
 
 // The row under a point of the screen, with where on it the point lies.
 function rowAt(x: number, y: number) {
-  const element = document.elementFromPoint(x, y)?.closest<HTMLElement>('[data-row-id]');
+  // The dragged copy follows the pointer; the row is the first element under it that is a row.
+  const element = document
+    .elementsFromPoint(x, y)
+    .map((e) => e.closest<HTMLElement>('[data-row-id]'))
+    .find((e) => e !== null);
   if (!element) return null;
   const rect = element.getBoundingClientRect();
   return {

@@ -127,7 +127,7 @@ export function openDocument(id: string): boolean {
   const panes = state.panes.map((p, i) =>
     i === state.focusedPaneIndex ? { ...p, activeDocId: id, activeResearchItemId: null } : p,
   );
-  appState.setState({ panes, activeViewMode: state.activeViewMode === 'outliner' ? 'editor' : state.activeViewMode });
+  appState.setState({ panes });
   binderUi.setState({ openedAt: Date.now() });
   void api.setLastOpenDocId(id);
   return true;
