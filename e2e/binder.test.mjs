@@ -1,0 +1,200 @@
+// The binder, the inspector and the outliner as an author uses them: a book opened from the
+// command line, chapters and scenes added from the binder, typing and the word count, renaming by
+// keyboard, dragging a scene to another chapter (kept after a restart), trash and restore, the
+// inspector's synopsis and notes, and the outliner's cards, table and filters.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { makeSandbox, sleep, startApp, waitFor } from './harness.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const tool = process.env.TAVLEN_CMD || join(resolve(here, '..'), 'build/app/tavlen-cmd');
+const ENTER = '\uE007';
+
+// Creates a book with tavlen-cmd in `folder`; answers its file's path, or null when this build has
+// no project creation command yet.
+function createBook(folder, name) {
+  const sandbox = makeSandbox();
+  const result = spawnSync(tool, [], {
+    input: JSON.stringify({ cmd: 'create_project', args: { name, parentDir: folder } }) + '\n',
+    env: { ...process.env, HOME: sandbox.home, XDG_DATA_HOME: sandbox.data, TAVLEN_CONFIG_DIR: sandbox.settings },
+    encoding: 'utf8',
+  });
+  rmSync(sandbox.root, { recursive: true, force: true });
+  if (result.stdout.includes('Command create_project not found')) return null;
+  const line = result.stdout.split('\n').find((l) => l.startsWith('{"ok"'));
+  assert.ok(line, `create_project answered: ${result.stdout} ${result.stderr}`);
+  return JSON.parse(line).ok.dbPath;
+}
+
+// Helpers on a running app.
+function on(app) {
+  const s = app.session;
+  const el = async (script, ...args) => {
+    const ref = await waitFor(`element of ${script}`, () => s.execute(script, args));
+    return Object.values(ref)[0];
+  };
+  const docs = async () => (await app.call('get_all_documents')).ok;
+  return {
+    docs,
+    async byName(name) {
+      return waitFor(`document "${name}"`, async () => (await docs()).find((d) => d.name === name));
+    },
+    row: (id) => el('return document.querySelector(`[data-row-id="${arguments[0]}"]`)', id),
+    button: (text) =>
+      el('return [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0] || b.getAttribute("aria-label") === arguments[0])', text),
+    async click(ref) {
+      await s.click(ref);
+    },
+    async rect(id) {
+      return s.execute('const r = document.querySelector(`[data-row-id="${arguments[0]}"]`).getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height};', [id]);
+    },
+    text: (css) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]),
+    value: (css) => s.execute('return document.querySelector(arguments[0])?.value ?? null', [css]),
+  };
+}
+
+async function addToDraft(ui, entry) {
+  await ui.click(await ui.button('Add to Draft'));
+  await ui.click(await ui.button(entry));
+}
+
+describe('binder, inspector and outliner', () => {
+  let folder;
+  let book;
+  before(() => {
+    folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'));
+    book = createBook(folder, 'Harbour');
+  });
+  after(() => rmSync(folder, { recursive: true, force: true }));
+
+  it('builds a book from the binder and keeps a dragged scene after a restart', async (t) => {
+    if (!book) return t.skip('no project creation in this build');
+    let app = await startApp({ args: [book] });
+    let chapterTwo;
+    let scene;
+    try {
+      const ui = on(app);
+      const roots = (await app.call('get_system_folder_ids')).ok;
+      await ui.row(roots.draftId);
+
+      // A chapter, then a scene inside it (the chapter just opened is the context).
+      await addToDraft(ui, 'Chapter');
+      const chapter = await ui.byName('New Chapter');
+      assert.equal(chapter.parent_id, roots.draftId);
+      await waitFor('the chapter to open', async () => (await ui.text('.inspector-name')) === 'New Chapter');
+      await addToDraft(ui, 'Scene');
+      scene = await ui.byName('New Scene');
+      assert.equal(scene.parent_id, chapter.id);
+
+      // Typing in the editor shows the word count in the inspector.
+      const body = Object.values(await waitFor('the editor', () => app.session.execute('return document.querySelector(".tiptap-editor")')))[0];
+      await app.session.click(body);
+      await app.session.sendKeys(body, 'The boats came in before dawn');
+      await waitFor('six words in the inspector', async () => /^6 words/.test((await ui.text('[data-testid="doc-words"]')) ?? ''), 15000);
+
+      // Rename by keyboard: the row's menu (Shift+F10), Rename, a new name and Enter.
+      await app.session.execute('document.querySelector(`[data-row-id="${arguments[0]}"]`).focus()', [scene.id]);
+      await app.session.pressKeys(['\uE008', '\uE03A']);
+      await waitFor('the row menu', () => app.session.execute('return document.activeElement?.textContent === "Rename"'));
+      await app.session.pressKeys([ENTER]);
+      const field = Object.values(await waitFor('the rename field', () => app.session.execute('return document.querySelector(".binder-rename")')))[0];
+      await app.session.sendKeys(field, 'Arrival' + ENTER);
+      await waitFor('the new name', async () => (await ui.docs()).find((d) => d.id === scene.id)?.name === 'Arrival');
+
+      // A second chapter right after the first one, chosen in the binder.
+      await ui.click(await ui.row(chapter.id));
+      await addToDraft(ui, 'Chapter');
+      chapterTwo = await waitFor('a second chapter', async () =>
+        (await ui.docs()).find((d) => d.name === 'New Chapter' && d.id !== chapter.id),
+      );
+      assert.equal(chapterTwo.parent_id, roots.draftId);
+
+      // Drag the scene onto the middle of the second chapter's row.
+      const from = await ui.rect(scene.id);
+      const to = await ui.rect(chapterTwo.id);
+      const start = { x: from.x + 60, y: from.y + from.h / 2 };
+      const end = { x: to.x + 80, y: to.y + to.h / 2 };
+      const path = [start, { x: start.x, y: start.y + 10 }];
+      for (let i = 1; i <= 6; i++) path.push({ x: start.x + ((end.x - start.x) * i) / 6, y: start.y + ((end.y - start.y) * i) / 6 });
+      await app.session.pointerDrag(path);
+      await waitFor('the scene in the second chapter', async () => (await ui.docs()).find((d) => d.id === scene.id)?.parent_id === chapterTwo.id);
+      await app.screenshot('binder-after-drag');
+    } finally {
+      await app.close();
+    }
+
+    // Started again, the book still has the scene in the second chapter.
+    app = await startApp({ args: [book] });
+    try {
+      const ui = on(app);
+      await ui.row(scene.id);
+      const moved = (await ui.docs()).find((d) => d.id === scene.id);
+      assert.equal(moved.parent_id, chapterTwo.id);
+      assert.equal(moved.position, 0);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('trashes and restores, edits synopsis and notes, and shows them in the outliner', async (t) => {
+    if (!book) return t.skip('no project creation in this build');
+    const app = await startApp({ args: [book] });
+    try {
+      const ui = on(app);
+      const roots = (await app.call('get_system_folder_ids')).ok;
+      const scene = await ui.byName('Arrival');
+      const home = scene.parent_id;
+
+      // Open the scene and write its synopsis and notes in the inspector.
+      await ui.click(await ui.row(scene.id));
+      await waitFor('the scene in the inspector', async () => (await ui.text('.inspector-name')) === 'Arrival');
+      const synopsis = Object.values(await app.session.execute('return document.querySelector("textarea[aria-label=Synopsis]")'))[0];
+      await app.session.sendKeys(synopsis, 'The fleet returns');
+      await ui.click(await ui.button('Notes'));
+      const notes = Object.values(await waitFor('the notes field', () => app.session.execute('return document.querySelector("textarea[aria-label=Notes]")')))[0];
+      await app.session.sendKeys(notes, 'Check the tide tables');
+      await waitFor('synopsis and notes saved', async () => {
+        const doc = (await ui.docs()).find((d) => d.id === scene.id);
+        return doc.synopsis === 'The fleet returns' && doc.notes === 'Check the tide tables';
+      });
+
+      // The outliner shows the synopsis on the scene's card and in the table; the filters narrow it.
+      await ui.click(await ui.button('Outliner'));
+      await ui.click(await ui.row(home));
+      await waitFor('the synopsis on a card', () =>
+        app.session.execute('return [...document.querySelectorAll(".outliner-card textarea")].some((t) => t.value === "The fleet returns")'),
+      );
+      await ui.click(await ui.button('Filters'));
+      const search = Object.values(await waitFor('the search field', () => app.session.execute('return document.querySelector("input[aria-label=Search]")')))[0];
+      await app.session.sendKeys(search, 'nothing like this');
+      await waitFor('no cards', () => app.session.execute('return document.querySelectorAll(".outliner-card[data-card-id]").length === 0'));
+      await ui.click(await ui.button('Clear filters'));
+      await waitFor('the card again', () => app.session.execute('return document.querySelectorAll(".outliner-card[data-card-id]").length === 1'));
+      await ui.click(await ui.button('List'));
+      await waitFor('the synopsis in the table', async () => (await ui.value('.outliner-table input[aria-label=Synopsis]')) === 'The fleet returns');
+      await app.screenshot('outliner-list');
+      await ui.click(await ui.button('Cards'));
+
+      // Trash the scene from its menu, then restore it from the Trash.
+      await app.session.execute('document.querySelector(`[data-row-id="${arguments[0]}"]`).focus()', [scene.id]);
+      await app.session.pressKeys(['\uE008', '\uE03A']);
+      await ui.click(await ui.button('Move to Trash'));
+      await waitFor('the scene in the Trash', async () => (await ui.docs()).find((d) => d.id === scene.id)?.parent_id === roots.trashId);
+      await ui.click(await ui.row(roots.trashId));
+      await ui.row(scene.id);
+      const restore = Object.values(
+        await app.session.execute('return document.querySelector(`[data-row-id="${arguments[0]}"] [aria-label="Restore to original location"]`)', [scene.id]),
+      )[0];
+      await app.session.click(restore);
+      await waitFor('the scene back in its chapter', async () => (await ui.docs()).find((d) => d.id === scene.id)?.parent_id === home);
+      await sleep(100);
+    } finally {
+      await app.close();
+    }
+  });
+});
