@@ -1,6 +1,7 @@
 // The workspace's shared state (`appState`), its defaults, the small getters and view switches
 // kept beside it, and the transient message (`showToast`).
 import { create } from 'zustand';
+import type { DailyActivity, GoalMode, GoalPeriod, PageCountEstimate, TextCount } from './api';
 
 // A binder document as the back end lists it; each subsystem reads the fields it owns.
 export interface Document {
@@ -49,6 +50,19 @@ export const CALENDAR_OFF: TimelineCalendar = {
   days_per_unit: 1,
   date_field_id: null,
 };
+
+export type CelebrationTier = 'start' | 'halfway' | 'almost' | 'goal' | 'double' | 'milestone';
+export interface Celebration {
+  tier: CelebrationTier;
+  id: number;
+}
+
+// A finished sprint waiting for the author's answer.
+export interface SprintComplete {
+  minutes: number;
+  words: number;
+  id: number;
+}
 
 // Records of other subsystems stay loosely typed here; their own modules give them shape.
 type Rec = Record<string, unknown>;
@@ -113,20 +127,20 @@ export interface AppStateFields {
   storedProjectTitle: string | null;
   preStylerView: ViewMode;
   showSearch: boolean;
-  projectStats: Rec | null;
+  projectStats: TextCount | null;
   docCounts: Record<string, [number, number]>;
   selectionStats: { words: number; chars: number } | null;
-  pageCountEstimate: unknown;
-  projectActivity: unknown;
-  projectTimeActivity: unknown;
+  pageCountEstimate: PageCountEstimate | null;
+  projectActivity: Record<string, DailyActivity> | null;
+  projectTimeActivity: Record<string, number> | null;
   countPastedTowardGoals: boolean;
   countFootnotes: boolean;
-  goalMode: string;
+  goalMode: GoalMode;
   goalWordsPerDay: number;
   goalMinutesPerDay: number;
   goalWordsPerWeek: number;
   goalMinutesPerWeek: number;
-  goalPeriod: string;
+  goalPeriod: GoalPeriod;
   statsActiveTab: 'today' | 'manuscript' | 'history';
   manuscriptTargetWords: number;
   manuscriptDeadline: string | null;
@@ -134,14 +148,14 @@ export interface AppStateFields {
   manuscriptTargetCelebrated: boolean;
   docTargets: Record<string, number>;
   targetDialogIds: string[] | null;
-  celebration: unknown;
+  celebration: Celebration | null;
   lastEditTimestamp: number;
   backingUp: boolean;
   sprintMinutes: number;
   sprintElapsed: number;
   sprintRunning: boolean;
   sprintStartWords: number;
-  sprintComplete: unknown;
+  sprintComplete: SprintComplete | null;
 }
 
 export function newPane(): Pane {

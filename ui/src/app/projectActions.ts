@@ -10,6 +10,9 @@ import { clearHistories } from '../editor/historyCache';
 import { setImagesDirPath } from '../editor/pictureAddress';
 import { loadBinder, resetBinderUi } from '../binder/binderActions';
 import { loadAnnotationLists } from '../annotations/annotationStore';
+import { flushActiveMinutes } from '../stats/sprint';
+import { loadProjectStats, resetProjectStats } from '../stats/statsState';
+import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -30,13 +33,19 @@ export function forgetRepair(): void {
   repairOffer.setState({ path: null, then: null });
 }
 
-// Puts an opened project into the workspace.
+// Puts an opened project into the workspace. A sprint under way carries over to the next project.
 export async function loadProject(answer: OpenResult): Promise<void> {
   // Saves still scheduled for the project before are dropped; its editors' histories go.
   bumpProjectGeneration();
   clearHistories();
+  const { sprintMinutes, sprintElapsed, sprintRunning, sprintStartWords, sprintComplete } = appState.getState();
   appState.setState({
     ...initialAppState(),
+    sprintMinutes,
+    sprintElapsed,
+    sprintRunning,
+    sprintStartWords,
+    sprintComplete,
     projectOpen: true,
     projectPath: answer.dbPath ?? null,
     draftId: answer.draftId ?? null,
@@ -52,6 +61,15 @@ export async function loadProject(answer: OpenResult): Promise<void> {
   await loadBinder().catch((error) => showToast(`Could not read the binder: ${error}`));
   // Labels, statuses and custom fields come with the documents.
   await loadAnnotationLists();
+  await loadProjectStats();
+}
+
+// What runs before the open project is left for another: its writing sessions and minutes are
+// recorded while it is still the open one.
+async function leaveProject(): Promise<void> {
+  if (!appState.getState().projectOpen) return;
+  await settleWritingSessionsBeforeSwitch();
+  flushActiveMinutes();
 }
 
 const heldElsewhere = (error: string) => error.includes('is already open in another Tavlen window');
@@ -60,6 +78,7 @@ const heldElsewhere = (error: string) => error.includes('is already open in anot
 export async function openProjectSafely(path: string): Promise<boolean> {
   // What the author typed in the project still open is saved before the back end switches.
   await flushEditorSaves();
+  await leaveProject();
   let answer: OpenResult;
   try {
     answer = await api.openProject(path);
@@ -112,6 +131,7 @@ async function rememberLastDocument(): Promise<void> {
 export async function closeProject(): Promise<void> {
   if (!appState.getState().projectOpen) return;
   await flushEditorSaves();
+  await leaveProject();
   await rememberLastDocument();
   try {
     await api.backupProjectNow();
@@ -125,7 +145,9 @@ export async function closeProject(): Promise<void> {
   clearHistories();
   setImagesDirPath(null);
   resetBinderUi();
-  appState.setState(initialAppState(), true);
+  const { countFootnotes, docCounts } = appState.getState();
+  appState.setState({ ...initialAppState(), countFootnotes, docCounts }, true);
+  resetProjectStats();
 }
 
 // What the main window does when asked to close with a project open: save what is pending, back
@@ -137,6 +159,11 @@ export async function closeMainWindow(): Promise<void> {
     await rememberLastDocument();
   } catch (error) {
     console.error('[close] recording the last document failed', error);
+  }
+  try {
+    await flushAllWritingSessions();
+  } catch (error) {
+    console.error('Record writing session before window close failed:', error);
   }
   const backup = api.backupProjectNow().then(
     () => true,

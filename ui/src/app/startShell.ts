@@ -1,9 +1,11 @@
 // Start-up of a window's page inside the desktop shell: the menu and back-end event listeners,
 // the close handling, showing the window, and opening the project the process was asked to open.
+import { onDocumentSaved } from './api';
 import { appState, showToast } from './appState';
 import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from './bridge';
 import { listenToMenu } from './menuEvents';
 import { closeMainWindow, openProjectSafely } from './projectActions';
+import { statsSaveListener } from '../stats/statsState';
 
 export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
@@ -12,6 +14,7 @@ export function startShell(): () => void {
     listen('backup-status', (payload) => appState.setState({ backingUp: payload === 'started' })),
     listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
     onCloseRequested(closeMainWindow),
+    onDocumentSaved(statsSaveListener),
   ];
   const timer = setTimeout(async () => {
     await invoke('show_main_window').catch(() => {});

@@ -1,0 +1,99 @@
+// The sprint timer's operations and the one-second clock that runs it and the writing-time
+// tracker, which turns seconds within 90 seconds of an edit into whole minutes per day.
+import { api } from '../app/api';
+import { appState } from '../app/appState';
+import { playChime } from '../app/chime';
+import { celebrateGoalIfMet, goalMinutesTargetFor } from './goalProgress';
+import { localDateStr } from './days';
+
+// Seconds of active writing not yet sent as whole minutes.
+let activeSeconds = 0;
+
+export function activeSecondsCounted(): number {
+  return activeSeconds;
+}
+
+// The project closed: the tracker starts again from nothing.
+export function resetSprintClock(): void {
+  activeSeconds = 0;
+}
+
+export function startSprint(minutes: number): void {
+  appState.setState({
+    sprintMinutes: minutes,
+    sprintElapsed: 0,
+    sprintRunning: true,
+    sprintStartWords: appState.getState().projectStats?.words ?? 0,
+  });
+}
+
+export function pauseSprint(): void {
+  appState.setState({ sprintRunning: false });
+}
+
+export function resumeSprint(): void {
+  appState.setState({ sprintRunning: true });
+}
+
+export function resetSprint(): void {
+  appState.setState({ sprintRunning: false, sprintElapsed: 0 });
+}
+
+// Ends the sprint with the net manuscript words written since it started.
+export function completeSprint(): void {
+  const { projectStats, sprintStartWords, sprintMinutes } = appState.getState();
+  const words = Math.max(0, (projectStats?.words ?? 0) - sprintStartWords);
+  appState.setState({
+    sprintRunning: false,
+    sprintComplete: { minutes: sprintMinutes, words, id: Date.now() },
+    sprintElapsed: 0,
+  });
+  playChime();
+}
+
+export function tickActiveSecond(): void {
+  activeSeconds += 1;
+  if (activeSeconds >= 60) flushActiveMinutes();
+}
+
+// Sends the whole minutes counted so far and adds them to today's minutes in the store.
+export function flushActiveMinutes(): void {
+  const minutes = Math.floor(activeSeconds / 60);
+  if (minutes === 0) return;
+  activeSeconds -= minutes * 60;
+  api.recordWritingMinutes(minutes).catch(() => {});
+  const today = localDateStr(0);
+  appState.setState((s) => ({
+    projectTimeActivity: { ...(s.projectTimeActivity ?? {}), [today]: (s.projectTimeActivity?.[today] ?? 0) + minutes },
+  }));
+  const { goalMode, goalPeriod } = appState.getState();
+  if (goalMode === 'minutes') celebrateGoalIfMet(goalMinutesTargetFor(goalPeriod));
+}
+
+const IDLE_AFTER_MS = 90_000;
+
+// Whether the author has edited within the last 90 seconds.
+export function isWritingActive(now = Date.now()): boolean {
+  const { lastEditTimestamp } = appState.getState();
+  return lastEditTimestamp !== 0 && now - lastEditTimestamp <= IDLE_AFTER_MS;
+}
+
+// One second of the clock.
+export function clockSecond(): void {
+  if (isWritingActive()) tickActiveSecond();
+  const { sprintRunning, sprintElapsed, sprintMinutes } = appState.getState();
+  if (!sprintRunning) return;
+  const elapsed = sprintElapsed + 1;
+  appState.setState({ sprintElapsed: elapsed });
+  if (elapsed >= sprintMinutes * 60) completeSprint();
+}
+
+// Starts the repeating one-second clock; answers the function that stops it and sends the
+// minutes counted so far.
+export function startWritingClock(): () => void {
+  const timer = setInterval(clockSecond, 1000);
+  return () => {
+    clearInterval(timer);
+    flushActiveMinutes();
+  };
+}

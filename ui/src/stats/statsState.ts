@@ -1,0 +1,132 @@
+// The statistics share of the workspace's life: filling the store when a project loads, setting it
+// back when the project closes, keeping it current after each save, and the book-target milestone.
+import { api, type SaveResult } from '../app/api';
+import { appState, initialAppState } from '../app/appState';
+import { celebrateGoalIfMet, goalWordsTargetFor, triggerGoalCelebration } from './goalProgress';
+import { resetSprintClock } from './sprint';
+
+// Raised whenever the statistics are loaded for a project or set back; an answer that arrives
+// under an older generation belongs to another project and is dropped.
+let generation = 0;
+
+export function statsGeneration(): number {
+  return generation;
+}
+
+// Celebrates the book's target once: when it is set, not yet celebrated and reached.
+export function checkManuscriptTargetReached(): void {
+  const { manuscriptTargetWords, manuscriptTargetCelebrated, projectStats } = appState.getState();
+  if (manuscriptTargetWords <= 0 || manuscriptTargetCelebrated) return;
+  if ((projectStats?.words ?? 0) < manuscriptTargetWords) return;
+  appState.setState({ manuscriptTargetCelebrated: true });
+  triggerGoalCelebration('milestone');
+  api.setManuscriptTargetCelebrated(true).catch(() => {});
+}
+
+// Reloads the manuscript totals. Words that arrive or leave without typing (moves, trash, restore,
+// duplicates) shift the sprint's starting words, so they are not counted as sprint words.
+export async function refreshProjectStats(): Promise<void> {
+  const noted = generation;
+  const totals = await api.getProjectStats().catch(() => null);
+  if (!totals || noted !== generation) return;
+  const { sprintRunning, sprintElapsed, projectStats, sprintStartWords } = appState.getState();
+  if ((sprintRunning || sprintElapsed > 0) && projectStats) {
+    appState.setState({ sprintStartWords: sprintStartWords + (totals.words - projectStats.words) });
+  }
+  appState.setState({ projectStats: { words: totals.words, chars: totals.chars } });
+}
+
+// Runs after every successful save of document content.
+export function statsSaveListener(id: string, result: SaveResult): void {
+  appState.setState((s) => ({ docCounts: { ...s.docCounts, [id]: [result.words, result.chars] } }));
+  const s = appState.getState();
+  if (!s.documents.some((doc) => doc.id === id)) return;
+  const previousToday = s.projectActivity?.[result.today]?.words ?? 0;
+  const previousWords = s.projectStats?.words;
+  appState.setState({
+    projectActivity: { ...(s.projectActivity ?? {}), [result.today]: result.todayActivity },
+    projectStats: { words: result.draftWords, chars: result.draftChars },
+  });
+  if (previousWords !== undefined && result.draftWords > previousWords) checkManuscriptTargetReached();
+  if (result.todayActivity.words > previousToday) {
+    const { goalMode, goalPeriod } = appState.getState();
+    if (goalMode === 'words') celebrateGoalIfMet(goalWordsTargetFor(goalPeriod));
+  }
+}
+
+// Fills the statistics fields after a project's documents and tables have been loaded, in order,
+// each with its fallback.
+export async function loadProjectStats(): Promise<void> {
+  const noted = ++generation;
+  const stale = () => noted !== generation;
+  const projectStats = await api.getProjectStats().catch(() => null);
+  if (stale()) return;
+  appState.setState({ projectStats });
+  const docCounts = await api.getDocumentWordCounts();
+  if (stale()) return;
+  appState.setState({ docCounts });
+  const pageCountEstimate = await api.getEstimatedPageCounts().catch(() => null);
+  if (stale()) return;
+  appState.setState({ pageCountEstimate });
+  const [projectActivity, projectTimeActivity] = await Promise.all([
+    api.getProjectActivity().catch(() => null),
+    api.getProjectTimeActivity().catch(() => null),
+  ]);
+  if (stale()) return;
+  appState.setState({ projectActivity, projectTimeActivity });
+  const countPastedTowardGoals = await api.getCountPastedTowardGoals();
+  const countFootnotes = await api.getCountFootnotes();
+  if (stale()) return;
+  appState.setState({ countPastedTowardGoals, countFootnotes });
+  const goal = await api.getGoalSettings();
+  if (stale()) return;
+  appState.setState({
+    goalMode: goal.mode,
+    goalWordsPerDay: goal.wordsPerDay,
+    goalMinutesPerDay: goal.minutesPerDay,
+    goalWordsPerWeek: goal.wordsPerWeek,
+    goalMinutesPerWeek: goal.minutesPerWeek,
+    goalPeriod: goal.period,
+  });
+  const target = await api.getManuscriptTargetSettings();
+  if (stale()) return;
+  appState.setState({
+    manuscriptTargetWords: target.targetWords,
+    manuscriptDeadline: target.deadline,
+    manuscriptWritingDays: target.writingDays,
+  });
+  const manuscriptTargetCelebrated = await api.getManuscriptTargetCelebrated();
+  if (stale()) return;
+  appState.setState({ manuscriptTargetCelebrated });
+}
+
+// Sets the statistics, goal, target and sprint fields back after the project has closed. The
+// footnote switch, the document counts and the celebration memory stay.
+export function resetProjectStats(): void {
+  generation += 1;
+  const initial = initialAppState();
+  appState.setState({
+    projectStats: null,
+    pageCountEstimate: null,
+    projectActivity: null,
+    projectTimeActivity: null,
+    countPastedTowardGoals: true,
+    goalMode: initial.goalMode,
+    goalWordsPerDay: initial.goalWordsPerDay,
+    goalMinutesPerDay: initial.goalMinutesPerDay,
+    goalWordsPerWeek: initial.goalWordsPerWeek,
+    goalMinutesPerWeek: initial.goalMinutesPerWeek,
+    goalPeriod: initial.goalPeriod,
+    manuscriptTargetWords: initial.manuscriptTargetWords,
+    manuscriptDeadline: initial.manuscriptDeadline,
+    manuscriptWritingDays: initial.manuscriptWritingDays,
+    manuscriptTargetCelebrated: initial.manuscriptTargetCelebrated,
+    statsActiveTab: 'today',
+    sprintMinutes: 25,
+    sprintElapsed: 0,
+    sprintRunning: false,
+    sprintStartWords: 0,
+    sprintComplete: null,
+  });
+  resetSprintClock();
+}
