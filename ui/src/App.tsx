@@ -11,6 +11,8 @@ import { Inspector } from './binder/Inspector';
 import { Outliner } from './binder/Outliner';
 import { TargetDialog } from './binder/TargetDialog';
 import { EditorPane, type EditorSettings } from './editor/EditorPane';
+import { CelebrationOverlay, GoalChip, SprintTimer } from './stats/FloatingWidgets';
+import { WritingStatsView } from './stats/WritingStatsView';
 
 // The focused pane's editor, with the editor's settings from the global settings.
 function EditorArea() {
@@ -53,13 +55,28 @@ export function App() {
         >
           Outliner
         </button>
+        <button
+          type="button"
+          className="toolbar-stats"
+          disabled={!projectOpen}
+          aria-pressed={viewMode === 'stats'}
+          onClick={() => appState.setState({ activeViewMode: viewMode === 'stats' ? 'editor' : 'stats' })}
+        >
+          Writing Stats
+        </button>
       </header>
       <div className="workspace-body">
         {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
-        <section className="workspace-center">{projectOpen && (viewMode === 'outliner' ? <Outliner /> : <EditorArea />)}</section>
+        <section className="workspace-center">
+          {projectOpen &&
+            (viewMode === 'outliner' ? <Outliner /> : viewMode === 'stats' ? <WritingStatsView /> : <EditorArea />)}
+        </section>
         {projectOpen && showInspector && !focusMode && <Inspector />}
       </div>
       <TargetDialog />
+      <CelebrationOverlay />
+      <SprintTimer />
+      <GoalChip />
       <Toast />
       <RepairDialog />
     </main>
