@@ -228,8 +228,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-void attach_bridge(Window* window, WebKitUserContentManager* content) {
-  std::string preamble = page_preamble(window->label);
+void attach_bridge(Window* window, WebKitUserContentManager* content, bool automation) {
+  std::string preamble = page_preamble(window->label, automation);
   WebKitUserScript* script = webkit_user_script_new(
       preamble.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

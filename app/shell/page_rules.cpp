@@ -31,10 +31,10 @@ bool is_interface_path(std::string_view path) {
   return true;
 }
 
-std::string page_preamble(std::string_view label) {
+std::string page_preamble(std::string_view label, bool automation) {
   tavlen::Json name = std::string(label);
   return "Object.defineProperty(window, '__TAVLEN_SHELL__', {value: Object.freeze({label: " +
-         name.dump() + "}), configurable: false, writable: false});";
+         name.dump() + (automation ? ", automation: true" : "") + "}), configurable: false, writable: false});";
 }
 
 }  // namespace shell

@@ -18,7 +18,7 @@ bool is_popout_label(std::string_view label);
 bool is_interface_path(std::string_view path);
 
 // The script run at the start of every page of a window: names the window and marks the page as
-// running inside the desktop shell.
-std::string page_preamble(std::string_view label);
+// running inside the desktop shell, and as driven by the end-to-end tests when `automation` is set.
+std::string page_preamble(std::string_view label, bool automation = false);
 
 }  // namespace shell

@@ -240,7 +240,7 @@ Window* open_window(const std::string& label, const std::string& path, const std
   Shell* shell = current();
   auto* window = new Window{label};
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  attach_bridge(window, content);
+  attach_bridge(window, content, shell->automation);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);

@@ -65,7 +65,7 @@ void request_close(Window* window);
 void destroy_window(Window* window);
 
 // Bridge: the page's messages and the back end's events (bridge.cpp).
-void attach_bridge(Window* window, WebKitUserContentManager* content);
+void attach_bridge(Window* window, WebKitUserContentManager* content, bool automation);
 void send_event(Window* window, const std::string& name, const tavlen::Json& payload);
 // Asks the page whether it handles its window's close itself; `done(true)` when it does.
 void ask_page_to_close(Window* window, std::function<void(bool)> done);

@@ -57,3 +57,12 @@ TEST(PageRules, EveryMenuIdentifierIsAValidEventName) {
     }
   }
 }
+
+TEST(PageRules, PreambleNamesTheWindowAndMarksAutomationOnlyWhenAsked) {
+  EXPECT_EQ(shell::page_preamble("main"),
+            "Object.defineProperty(window, '__TAVLEN_SHELL__', {value: Object.freeze({label: \"main\"}), "
+            "configurable: false, writable: false});");
+  EXPECT_NE(shell::page_preamble("main", true).find("{label: \"main\", automation: true}"), std::string::npos);
+  // A label is written as a JSON string, so it cannot end the script's text.
+  EXPECT_NE(shell::page_preamble("popout-\"x'").find("\"popout-\\\"x'\""), std::string::npos);
+}

@@ -10,7 +10,8 @@ interface ShellHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: { tavlen?: ShellHandler } };
-    __TAVLEN_SHELL__?: { label: string };
+    __TAVLEN_SHELL__?: { label: string; automation?: boolean };
+    __tavlenClock?: { advance(seconds: number): void };
     __tavlenEvent?: (name: string, payload: unknown) => void;
     __tavlenCloseRequested?: () => boolean;
   }

@@ -5,10 +5,12 @@ import { appState, showToast } from './appState';
 import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from './bridge';
 import { listenToMenu } from './menuEvents';
 import { closeMainWindow, openProjectSafely } from './projectActions';
+import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
 
 export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
+  installClockHookForTests();
   const stops = [
     listenToMenu(),
     listen('backup-status', (payload) => appState.setState({ backingUp: payload === 'started' })),

@@ -88,6 +88,17 @@ export function clockSecond(): void {
   if (elapsed >= sprintMinutes * 60) completeSprint();
 }
 
+// Under the end-to-end tests the page offers `window.__tavlenClock.advance(seconds)`, which runs
+// that many seconds of the clock at once, so a test of a sprint need not wait for it.
+export function installClockHookForTests(): void {
+  if (typeof window === 'undefined' || !window.__TAVLEN_SHELL__?.automation) return;
+  window.__tavlenClock = {
+    advance(seconds: number) {
+      for (let i = 0; i < seconds; i++) clockSecond();
+    },
+  };
+}
+
 // Starts the repeating one-second clock; answers the function that stops it and sends the
 // minutes counted so far.
 export function startWritingClock(): () => void {
