@@ -5,12 +5,15 @@ import { appState, showToast } from './appState';
 import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from './bridge';
 import { listenToMenu } from './menuEvents';
 import { closeMainWindow, openProjectSafely } from './projectActions';
+import { setBurstRecorder } from '../editor/autosave';
 import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
+import { addToBurst } from '../stats/writingSessions';
 
 export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
   installClockHookForTests();
+  setBurstRecorder(addToBurst);
   const stops = [
     listenToMenu(),
     listen('backup-status', (payload) => appState.setState({ backingUp: payload === 'started' })),
@@ -24,6 +27,7 @@ export function startShell(): () => void {
     if (pending) await openProjectSafely(pending);
   }, 50);
   return () => {
+    setBurstRecorder(null);
     clearTimeout(timer);
     stops.forEach((stop) => stop());
   };
