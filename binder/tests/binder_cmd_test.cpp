@@ -256,3 +256,57 @@ TEST(BinderCmd, AChapterInTheDraftWithSavedTextReadsBackWithItsCounts) {
   EXPECT_EQ(cmd.ok("get_document_word_counts")[chapter], Json::array({5, 20}));
   EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 5}, {"chars", 20}}));
 }
+
+TEST(BinderCmd, DuplicationRenewsAnchorsAndEmptyingTheTrashTakesEveryAttachment) {
+  Sandbox box;
+  Cmd cmd(box);
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  const std::string chapter =
+      cmd.ok("create_document", {{"parentId", draft}, {"name", "One"}, {"docType", "chapter"}, {"position", 0}})["id"];
+  const std::string scene =
+      cmd.ok("create_document", {{"parentId", chapter}, {"name", "Dawn"}, {"docType", "scene"}, {"position", 0}})["id"];
+  Json content = {{"type", "doc"},
+                  {"content",
+                   {{{"type", "paragraph"},
+                     {"content",
+                      {{{"type", "text"},
+                        {"text", "Hello"},
+                        {"marks", {{{"type", "comment"}, {"attrs", {{"commentId", "anchor-1"}}}}}}}}}}}}};
+  cmd.ok("update_document_content", {{"id", scene}, {"content", content.dump()}});
+  cmd.ok("create_comment", {{"docId", scene}, {"anchorId", "anchor-1"}, {"content", "Check this"}});
+  cmd.ok("create_comment", {{"docId", scene}, {"anchorId", "global"}, {"content", "All of it"}});
+  cmd.ok("create_snapshot", {{"documentId", scene}, {"content", content.dump()}, {"message", "first"}});
+  const std::string field = cmd.ok("create_custom_field_def", {{"name", "POV"}, {"fieldType", "text"}, {"options", "[]"}})["id"];
+  cmd.ok("set_document_custom_field_value", {{"documentId", scene}, {"fieldDefId", field}, {"value", "Ann"}});
+
+  Json copies = cmd.ok("duplicate_documents", {{"ids", {chapter}}});
+  ASSERT_EQ(copies.size(), 1u);
+  Tree tree(cmd.ok("get_all_documents"));
+  EXPECT_EQ(tree.children(draft), "One@0 One (copy)@1");
+  std::string copy_scene;
+  for (const auto& [id, doc] : tree.by_id) {
+    if (doc["parent_id"] == copies[0]) copy_scene = id;
+  }
+  ASSERT_FALSE(copy_scene.empty());
+  EXPECT_NE(copy_scene, scene);
+  Json copied = Json::parse(tree.by_id[copy_scene]["content"].get<std::string>());
+  const std::string anchor = copied["content"][0]["content"][0]["marks"][0]["attrs"]["commentId"];
+  EXPECT_NE(anchor, "anchor-1");
+  std::map<std::string, std::string> copied_comments;  // content -> anchor
+  for (const Json& comment : cmd.ok("get_document_comments", {{"docId", copy_scene}})) {
+    copied_comments[comment["content"]] = comment["anchor_id"];
+  }
+  EXPECT_EQ(copied_comments, (std::map<std::string, std::string>{{"All of it", "global"}, {"Check this", anchor}}));
+  EXPECT_EQ(cmd.ok("get_snapshots", {{"documentId", copy_scene}}), Json::array());
+
+  // The source goes to the Trash and then for good, with everything attached to its scene.
+  cmd.ok("trash_document", {{"id", chapter}});
+  cmd.ok("empty_trash");
+  EXPECT_EQ(Tree(cmd.ok("get_all_documents")).children(draft), "One (copy)@1");
+  EXPECT_EQ(cmd.ok("get_document_comments", {{"docId", scene}}), Json::array());
+  EXPECT_EQ(cmd.ok("get_snapshots", {{"documentId", scene}}), Json::array());
+  Json values = cmd.ok("get_document_custom_field_values");
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0]["document_id"], copy_scene);
+  EXPECT_EQ(values[0]["value"], "Ann");
+}
