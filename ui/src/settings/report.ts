@@ -1,0 +1,114 @@
+// Bug and feature reports: the report record, the weekly allowance kept in local storage, and the
+// request to the report service.
+
+export type ReportType = 'bug' | 'feature';
+
+export interface Report {
+  type: ReportType;
+  title: string | null;
+  email: string | null;
+  description: string;
+  attachments: string[]; // picture data URLs, in the order pasted
+}
+
+export const TITLE_LIMIT = 200;
+export const DESCRIPTION_LIMIT = 4000;
+export const WEEKLY_LIMIT = 20;
+export const WEEK_MS = 604_800_000;
+export const REQUEST_TIMEOUT_MS = 20_000;
+
+const TIMESTAMPS_KEY = 'tavlen_feedback_timestamps';
+export const EMAIL_KEY = 'tavlen_feedback_email';
+
+// The report service's base address, given to the interface's build; empty in a build without
+// one, where reports cannot be sent.
+export const REPORT_SERVICE_URL: string = (import.meta.env.VITE_TAVLEN_SERVICE_URL ?? '').replace(/\/+$/, '');
+
+export const NO_SERVICE_MESSAGE =
+  'Reports cannot be sent from this build of Tavlen: it has no report service address. Your text is kept.';
+export const OFFLINE_MESSAGE =
+  "Couldn't reach the report service. Check your connection and try again.";
+export const TIMEOUT_MESSAGE = 'Request timed out. Check your connection and try again.';
+
+export function buildReport(fields: {
+  type: ReportType;
+  title: string;
+  email: string;
+  description: string;
+  attachments: { dataUrl: string }[];
+}): Report {
+  const title = fields.title.trim();
+  const email = fields.email.trim();
+  return {
+    type: fields.type,
+    title: title || null,
+    email: email || null,
+    description: fields.description.trim(),
+    attachments: fields.attachments.map((a) => a.dataUrl),
+  };
+}
+
+function readTimestamps(storage: Storage | undefined): number[] {
+  try {
+    const parsed: unknown = JSON.parse(storage?.getItem(TIMESTAMPS_KEY) ?? '[]');
+    return Array.isArray(parsed) ? parsed.filter((t): t is number => typeof t === 'number') : [];
+  } catch {
+    return [];
+  }
+}
+
+// The reports sent within the last seven days.
+export function reportsSentThisWeek(now: number, storage: Storage | undefined = globalThis.localStorage): number {
+  return readTimestamps(storage).filter((t) => now - t < WEEK_MS && t <= now).length;
+}
+
+// Notes a sent report, keeping only the times of the last seven days, and the address used.
+export function recordReportSent(now: number, email: string | null, storage: Storage | undefined = globalThis.localStorage): void {
+  try {
+    const recent = readTimestamps(storage).filter((t) => now - t < WEEK_MS && t <= now);
+    storage?.setItem(TIMESTAMPS_KEY, JSON.stringify([...recent, now]));
+  } catch {
+    // Storage full or unavailable: the allowance simply counts fewer reports.
+  }
+  try {
+    if (email) storage?.setItem(EMAIL_KEY, email);
+  } catch {
+    // The address is only a convenience for next time.
+  }
+}
+
+export function rememberedEmail(storage: Storage | undefined = globalThis.localStorage): string {
+  try {
+    return storage?.getItem(EMAIL_KEY) ?? '';
+  } catch {
+    return '';
+  }
+}
+
+// Posts the report; resolves when the service accepted it, rejects with the sentence to show.
+export async function sendReport(report: Report, baseUrl = REPORT_SERVICE_URL): Promise<void> {
+  if (!baseUrl) throw new Error(NO_SERVICE_MESSAGE);
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
+  let response: Response;
+  try {
+    response = await fetch(`${baseUrl}/feedback`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(report),
+      signal: controller.signal,
+    });
+  } catch (error) {
+    if (controller.signal.aborted) throw new Error(TIMEOUT_MESSAGE);
+    // fetch's own failure (no network, address unreachable) carries a message like "Load
+    // failed" that tells the user nothing.
+    if (error instanceof TypeError) throw new Error(OFFLINE_MESSAGE);
+    throw new Error((error instanceof Error && error.message) || 'Something went wrong.');
+  } finally {
+    clearTimeout(timer);
+  }
+  if (!response.ok) {
+    const text = await response.text().catch(() => '');
+    throw new Error(text || `HTTP ${response.status}`);
+  }
+}
