@@ -26,7 +26,7 @@ let container: HTMLElement;
 const onClose = vi.fn();
 
 const button = (text: string) =>
-  [...container.querySelectorAll('button')].find((b) => b.title === text || b.textContent?.replace(/^[＋⤓]/, '') === text)!;
+  [...container.querySelectorAll('button')].find((b) => b.title === text || b.textContent?.replace(/^[+⤓]/, '') === text)!;
 const click = (element: Element) => act(async () => element.dispatchEvent(new MouseEvent('click', { bubbles: true })));
 
 beforeEach(async () => {

@@ -140,7 +140,7 @@ export function ThemeSection() {
           />
         ))}
         <button type="button" className="theme-card action" onClick={() => setBuilding(null)}>
-          <span className="theme-card-icon">＋</span>
+          <span className="theme-card-icon">+</span>
           <span className="theme-card-name">Build a theme</span>
         </button>
         <button type="button" className="theme-card action" onClick={importTheme}>
