@@ -130,6 +130,22 @@ export class App {
     await run('xdotool', ['key', '--clearmodifiers', keys]);
   }
 
+  // How many windows of the application are showing (a file dialog adds one).
+  async windowCount() {
+    const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())]).catch(() => '');
+    return out.trim() ? out.trim().split('\n').length : 0;
+  }
+
+  // Types text on the real keyboard into the application's front window, such as a file dialog.
+  async typeInWindow(text) {
+    const ids = await waitFor('the application window', async () => {
+      const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())]);
+      return out.trim() && out.trim().split('\n');
+    });
+    await run('xdotool', ['windowfocus', '--sync', ids[ids.length - 1]]);
+    await run('xdotool', ['type', '--delay', '15', '--clearmodifiers', '--', text]);
+  }
+
   // Takes a screenshot of the page into the test output once the page has painted; answers its
   // path and decoded picture.
   async screenshot(name) {

@@ -2,6 +2,7 @@
 // the command registry; events reach a page by calling its global `__tavlenEvent`.
 #include <jsc/jsc.h>
 
+#include <cmath>
 #include <memory>
 
 #include "applog.h"
@@ -180,6 +181,17 @@ void handle_dialog(Window* window, const tavlen::Json& message,
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+// The page's zoom factor (the "App zoom" setting), within what the web view renders sensibly.
+tavlen::Json handle_zoom(Window* window, const tavlen::Json& message) {
+  const auto factor = message.find("factor");
+  if (factor == message.end() || !factor->is_number() || !std::isfinite(factor->get<double>()) ||
+      factor->get<double>() < 0.25 || factor->get<double>() > 5.0) {
+    return error_envelope("The zoom factor must be a number from 0.25 to 5.");
+  }
+  webkit_web_view_set_zoom_level(window->view, factor->get<double>());
+  return ok_envelope(nullptr);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -209,6 +221,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     handle_dialog(window, message, pending);
   } else if (kind == "open-window") {
     pending->answer(handle_open_window(message));
+  } else if (kind == "zoom") {
+    pending->answer(handle_zoom(window, message));
   } else if (kind == "destroy") {
     pending->answer(ok_envelope(nullptr));
     // After the answer has been queued, so that the page's promise settles first.

@@ -3,6 +3,8 @@
 // folders only.
 #include <libsoup/soup.h>
 
+#include <string>
+
 #include "applog.h"
 #include "atomic_file.h"
 #include "shell_internal.h"
@@ -12,15 +14,20 @@ namespace shell::detail {
 namespace {
 
 // The interface's policy: its own files, local files through the asset route, and nothing from
-// the network. 'wasm-unsafe-eval' lets the spelling checker's WebAssembly compile.
-constexpr const char* kAppPolicy =
-    "default-src 'self'; "
-    "connect-src 'self' tavlen-asset:; "
-    "font-src 'self' tavlen-asset: data:; "
-    "frame-src tavlen-asset:; "
-    "img-src 'self' tavlen-asset: data: blob:; "
-    "script-src 'self' 'wasm-unsafe-eval'; "
-    "style-src 'self' 'unsafe-inline'";
+// the network but the report service, when the build has one. 'wasm-unsafe-eval' lets the
+// spelling checker's WebAssembly compile.
+const char* app_policy() {
+  static const std::string policy = std::string("default-src 'self'; ") +
+                                    "connect-src 'self' tavlen-asset:" +
+                                    (std::string(TAVLEN_SERVICE_URL).empty() ? "" : " " TAVLEN_SERVICE_URL) +
+                                    "; "
+                                    "font-src 'self' tavlen-asset: data:; "
+                                    "frame-src tavlen-asset:; "
+                                    "img-src 'self' tavlen-asset: data: blob:; "
+                                    "script-src 'self' 'wasm-unsafe-eval'; "
+                                    "style-src 'self' 'unsafe-inline'";
+  return policy.c_str();
+}
 
 // Local files that a browser could run as a page (saved web pages, SVG) run no script at all.
 constexpr const char* kAssetPolicy = "sandbox; default-src 'none'; img-src tavlen-asset: data:; "
@@ -80,7 +87,7 @@ void serve_app(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   finish_bytes(request, std::move(asset->bytes), asset->content_type,
-               {{"Content-Security-Policy", kAppPolicy}, {"X-Content-Type-Options", "nosniff"}});
+               {{"Content-Security-Policy", app_policy()}, {"X-Content-Type-Options", "nosniff"}});
 }
 
 void serve_local_file(WebKitURISchemeRequest* request, gpointer) {

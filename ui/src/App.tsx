@@ -1,10 +1,9 @@
 // The application's top-level view: the workspace frame (binder, the editor area or the outliner,
 // the inspector) with its transient message and the repair offer.
-import { useEffect, useState } from 'react';
-import { api } from './app/api';
+import { useEffect } from 'react';
 import { RepairDialog } from './app/RepairDialog';
 import { Toast } from './app/Toast';
-import { appState, getProjectDisplayTitle } from './app/appState';
+import { appState, getProjectDisplayTitle, showToast } from './app/appState';
 import { startShell } from './app/startShell';
 import { BinderPanel } from './binder/BinderPanel';
 import { Inspector } from './binder/Inspector';
@@ -13,22 +12,27 @@ import { TargetDialog } from './binder/TargetDialog';
 import { EditorPane, type EditorSettings } from './editor/EditorPane';
 import { CelebrationOverlay, GoalChip, SprintTimer } from './stats/FloatingWidgets';
 import { WritingStatsView } from './stats/WritingStatsView';
+import { SettingsHost } from './settings/SettingsHost';
+import { saveSettings, updateSettings, useSettings } from './settings/settingsStore';
 
-// The focused pane's editor, with the editor's settings from the global settings.
+// The focused pane's editor, with the editor's settings from the live settings store: the editor
+// follows every change at once, and its formatting-marks button saves the settings.
 function EditorArea() {
   const pane = appState((s) => s.panes[s.focusedPaneIndex]);
-  const [config, setConfig] = useState<Record<string, unknown>>({});
-  const [invisibles, setInvisibles] = useState<boolean | null>(null);
-  useEffect(() => {
-    api.getGlobalConfig().then(setConfig, () => setConfig({}));
-  }, []);
+  const autosaveIntervalMs = useSettings((s) => s.autosave_interval_ms);
+  const autoCapitalise = useSettings((s) => s.auto_capitalise);
+  const typewriterScrolling = useSettings((s) => s.typewriter_scrolling);
+  const showInvisibles = useSettings((s) => s.show_invisibles);
   if (!pane) return null;
   const settings: EditorSettings = {
-    autosaveIntervalMs: typeof config.autosave_interval_ms === 'number' ? config.autosave_interval_ms : 300,
-    autoCapitalise: config.auto_capitalise !== false,
-    typewriterScrolling: config.typewriter_scrolling === true,
-    showInvisibles: invisibles ?? config.show_invisibles === true,
-    toggleShowInvisibles: () => setInvisibles((v) => !(v ?? config.show_invisibles === true)),
+    autosaveIntervalMs: typeof autosaveIntervalMs === 'number' ? autosaveIntervalMs : 300,
+    autoCapitalise: autoCapitalise !== false,
+    typewriterScrolling: typewriterScrolling === true,
+    showInvisibles: showInvisibles === true,
+    toggleShowInvisibles: () => {
+      updateSettings({ show_invisibles: !showInvisibles });
+      saveSettings().catch((error) => showToast(`Your settings could not be saved: ${error}`));
+    },
   };
   return <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} />;
 }
@@ -79,6 +83,7 @@ export function App() {
       <GoalChip />
       <Toast />
       <RepairDialog />
+      <SettingsHost />
     </main>
   );
 }

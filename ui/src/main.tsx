@@ -3,9 +3,12 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
 import { installBridge } from './app/bridge';
+import { startAppearance } from './settings/SettingsHost';
+import './settings/themes.css';
 import './app/shell.css';
 
 installBridge();
+void startAppearance();
 
 const root = document.getElementById('root');
 if (root) {

@@ -1,5 +1,6 @@
 // The interface's command layer: one method per back-end command, the per-document save queue,
 // and the path of the open project file as far as the interface knows it.
+import type { CustomTheme } from '../settings/themes';
 import { invoke, openFileDialog, saveFileDialog } from './bridge';
 import type {
   ColourTag,
@@ -193,6 +194,17 @@ export function snapshotName(projectPath: string | null, now = new Date()): stri
   return match ? `${match[1]}_snapshot_${stamp}${match[2]}` : name;
 }
 
+const THEME_FILTER = [{ name: 'Tavlen Theme', extensions: ['tavlentheme'] }];
+
+// A built-in font family of the back end's font catalogue.
+export interface FontMeta {
+  id: string;
+  display: string;
+  asset_url: string | null;
+  css_stack: string;
+  variants?: string[];
+}
+
 export const api = {
   // Project file, database and settings.
   backupProjectNow: () => callCommand<null>('backup_project_now'),
@@ -347,6 +359,45 @@ export const api = {
   verifyChronicle: () => orElse(callCommand<number | null>('verify_chronicle'), null),
   listBursts: (date: string | null, limit: number, offset: number) =>
     orElse(callCommand<WritingBurst[]>('list_bursts', { date, limit, offset }), []),
+
+  // Interface themes.
+  async exportCustomTheme(theme: CustomTheme): Promise<boolean> {
+    const destPath = await saveFileDialog({
+      defaultName: `${theme.name || 'theme'}.tavlentheme`,
+      filters: THEME_FILTER,
+    });
+    if (!destPath) return false;
+    await callCommand<null>('export_custom_theme', { theme, destPath });
+    return true;
+  },
+  async importCustomTheme(): Promise<CustomTheme | null> {
+    const path = await openFileDialog({ filters: THEME_FILTER });
+    if (typeof path !== 'string' || !path) return null;
+    return callCommand<CustomTheme>('import_custom_theme', { path });
+  },
+
+  // Fonts.
+  getAvailableFonts: () => callCommand<FontMeta[]>('get_available_fonts'),
+
+  // Pictures and the personal dictionary.
+  setProjectBgImage: (sourcePath: string | null) => callCommand<string | null>('set_project_bg_image', { sourcePath }),
+  getProjectBgImage: () => callCommand<string | null>('get_project_bg_image'),
+  addWordsToDictionary: (words: string[]) => callCommand<string[]>('add_words_to_dictionary', { words }),
+  removeWordsFromDictionary: (words: string[]) => callCommand<string[]>('remove_words_from_dictionary', { words }),
+  async importDictionaryFile(): Promise<string | null> {
+    const path = await openFileDialog({ filters: [{ name: 'Word Lists', extensions: ['txt', 'dic'] }] });
+    if (!path) return null;
+    return callCommand<string>('read_dictionary_file', { path });
+  },
+  async exportDictionaryFile(words: string[]): Promise<boolean> {
+    const path = await saveFileDialog({
+      defaultName: 'tavlen-dictionary.txt',
+      filters: [{ name: 'Word List', extensions: ['txt'] }],
+    });
+    if (!path) return false;
+    await callCommand<null>('write_dictionary_file', { path, contents: words.map((w) => `${w}\n`).join('') });
+    return true;
+  },
 
   // Saving documents, through the per-document queue.
   updateDocumentContent: (id: string, content: string, pastedWords = 0) => queueSave(id, content, pastedWords),

@@ -146,3 +146,8 @@ export function installBridge(): void {
   window.__tavlenEvent = deliverEvent;
   window.__tavlenCloseRequested = closeRequested;
 }
+
+// Sets the web view's zoom factor (1 = 100 %).
+export function setWebViewZoom(factor: number): Promise<unknown> {
+  return send({ kind: 'zoom', factor });
+}

@@ -9,6 +9,7 @@ import { setBurstRecorder } from '../editor/autosave';
 import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
 import { addToBurst } from '../stats/writingSessions';
+import { startAppearance } from '../settings/SettingsHost';
 
 export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
@@ -21,13 +22,20 @@ export function startShell(): () => void {
     onCloseRequested(closeMainWindow),
     onDocumentSaved(statsSaveListener),
   ];
-  const timer = setTimeout(async () => {
+  // The window shows once the settings' look has been applied, so never in the wrong colours.
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let stopped = false;
+  void startAppearance().then(() => {
+    if (!stopped) timer = setTimeout(showAndOpen, 50);
+  });
+  const showAndOpen = async () => {
     await invoke('show_main_window').catch(() => {});
     const pending = await invoke<string | null>('get_pending_file_to_open').catch(() => null);
     if (pending) await openProjectSafely(pending);
-  }, 50);
+  };
   return () => {
     setBurstRecorder(null);
+    stopped = true;
     clearTimeout(timer);
     stops.forEach((stop) => stop());
   };

@@ -23,7 +23,8 @@ export const DENSITY_OPTIONS = [
 
 // The open project as the background section needs it; absent without an open project.
 export interface ProjectBackground {
-  // The page-loadable address of the project's own background picture, or null.
+  // The page-loadable address of the project's own background picture (appState's
+  // projectBgImage), or null.
   imageUrl: string | null;
   // Reads the project's background again after it changed.
   reload: () => Promise<void>;

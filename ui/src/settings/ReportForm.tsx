@@ -4,7 +4,9 @@ import { errorText } from './errorText';
 import {
   buildReport,
   DESCRIPTION_LIMIT,
+  NO_SERVICE_MESSAGE,
   recordReportSent,
+  REPORT_SERVICE_URL,
   rememberedEmail,
   reportsSentThisWeek,
   sendReport,
@@ -182,7 +184,9 @@ export function ReportForm({
       )}
       <footer className="report-footer">
         <span className="settings-hint">
-          {atLimit
+          {!REPORT_SERVICE_URL
+            ? NO_SERVICE_MESSAGE
+            : atLimit
             ? 'Limit reached. Try again next week.'
             : remaining <= 2
               ? `${remaining} of ${WEEKLY_LIMIT} remaining this week.`

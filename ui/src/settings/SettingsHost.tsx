@@ -1,7 +1,8 @@
 // The root page's side of the settings: loading them at start, applying the look whenever an
 // appearance setting changes, and the settings dialog that the menu's "Settings…" opens.
 import { useEffect, useState } from 'react';
-import { invoke, listen } from '../app/bridge';
+import { appState } from '../app/appState';
+import { listen } from '../app/bridge';
 import { applyTheme, type AppearanceSettings } from './applyTheme';
 import type { Config } from './config';
 import { SettingsDialog, type SettingsTab } from './SettingsDialog';
@@ -22,21 +23,34 @@ const APPEARANCE_KEYS: readonly (keyof AppearanceSettings)[] = [
 
 const appearanceChanged = (a: Config, b: Config) => APPEARANCE_KEYS.some((key) => a[key] !== b[key]);
 
-// Loads the settings, applies the look, then lets the main window show, so that it never shows
-// in the wrong colours; afterwards every change of an appearance setting is applied at once.
-export async function startAppearance(): Promise<void> {
-  await loadSettings();
-  applyTheme(settingsStore.getState());
-  settingsStore.subscribe((now, before) => {
-    if (appearanceChanged(now, before)) applyTheme(now);
-  });
-  await new Promise((done) => setTimeout(done, 50));
-  await invoke('show_main_window').catch(() => {});
+let appearance: Promise<void> | null = null;
+
+// Loads the settings and applies the look, once per page; afterwards every change of an
+// appearance setting is applied at once. The shell shows the main window when this has settled,
+// so that it never shows in the wrong colours.
+export function startAppearance(): Promise<void> {
+  appearance ??= (async () => {
+    await loadSettings();
+    applyTheme(settingsStore.getState());
+    settingsStore.subscribe((now, before) => {
+      if (appearanceChanged(now, before)) applyTheme(now);
+    });
+  })();
+  return appearance;
 }
+
+// The workspace's loader of the project background listens to this event and reads the
+// project's background again.
+const reloadProjectBackground = async () => {
+  window.dispatchEvent(new CustomEvent('se:project-background-changed'));
+};
 
 export function SettingsHost() {
   const [tab, setTab] = useState<SettingsTab | null>(null);
+  const projectOpen = appState((s) => s.projectOpen);
+  const projectBgImage = appState((s) => s.projectBgImage);
   useEffect(() => listen('menu:settings', () => setTab('appearance')), []);
   if (!tab) return null;
-  return <SettingsDialog key={tab} tab={tab} onClose={() => setTab(null)} />;
+  const project = projectOpen ? { imageUrl: projectBgImage, reload: reloadProjectBackground } : undefined;
+  return <SettingsDialog key={tab} tab={tab} project={project} onClose={() => setTab(null)} />;
 }

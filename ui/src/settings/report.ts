@@ -25,7 +25,7 @@ export const EMAIL_KEY = 'tavlen_feedback_email';
 export const REPORT_SERVICE_URL: string = (import.meta.env.VITE_TAVLEN_SERVICE_URL ?? '').replace(/\/+$/, '');
 
 export const NO_SERVICE_MESSAGE =
-  'Reports cannot be sent from this build of Tavlen: it has no report service address. Your text is kept.';
+  'Reports cannot be sent from this build of Tavlen: it has no report service address.';
 export const OFFLINE_MESSAGE =
   "Couldn't reach the report service. Check your connection and try again.";
 export const TIMEOUT_MESSAGE = 'Request timed out. Check your connection and try again.';
