@@ -121,28 +121,29 @@ export class App {
   // application's window focused, so that they pass through the window's menu accelerators as a
   // user's keys do (WebDriver's key actions reach only the page).
   async pressKeysInWindow(keys) {
-    const ids = await waitFor('the application window', async () => {
-      const found = await windowsOf(this.pid());
-      return found.length > 0 && found;
-    });
-    const window = ids[ids.length - 1];
-    await run('xdotool', ['windowfocus', '--sync', window]);
+    await this.focusFrontWindow();
     await run('xdotool', ['key', '--clearmodifiers', keys]);
   }
 
   // How many windows of the application are showing (a file dialog adds one).
   async windowCount() {
-    const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())]).catch(() => '');
-    return out.trim() ? out.trim().split('\n').length : 0;
+    return (await windowsOf(this.pid())).length;
+  }
+
+  // Focuses the application's front window (the newest one, such as a file dialog), waiting until
+  // the display lets it take the focus: a window just mapped may not accept it yet.
+  async focusFrontWindow() {
+    await waitFor('the front window to take the focus', async () => {
+      const ids = await windowsOf(this.pid());
+      if (ids.length === 0) return false;
+      await run('xdotool', ['windowfocus', '--sync', ids[ids.length - 1]]);
+      return true;
+    });
   }
 
   // Types text on the real keyboard into the application's front window, such as a file dialog.
   async typeInWindow(text) {
-    const ids = await waitFor('the application window', async () => {
-      const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(this.pid())]);
-      return out.trim() && out.trim().split('\n');
-    });
-    await run('xdotool', ['windowfocus', '--sync', ids[ids.length - 1]]);
+    await this.focusFrontWindow();
     await run('xdotool', ['type', '--delay', '15', '--clearmodifiers', '--', text]);
   }
 
