@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startApp, waitFor } from './harness.mjs';
+import { sleep, startApp, waitFor } from './harness.mjs';
 
 const rootVariable = (app, name) =>
   app.session.execute('return getComputedStyle(document.documentElement).getPropertyValue(arguments[0]).trim()', [name]);
@@ -36,14 +36,23 @@ async function openSettings(app) {
   await waitFor('the settings dialog', () => app.session.execute("return !!document.querySelector('[data-tour=settings-modal]')"));
 }
 
-// Answers the system's file dialog by typing a full path into it.
+// Answers the system's file dialog by typing a full path into it. A dialog that has only just
+// appeared may drop the first keys, so the answer is typed again until the dialog closes.
 async function answerFileDialog(app, path, { open = false } = {}) {
   await waitFor('the file dialog', async () => (await app.windowCount()) > 1);
-  if (open) await app.pressKeysInWindow('ctrl+l');
-  else await app.pressKeysInWindow('ctrl+a');
-  await app.typeInWindow(path);
-  await app.pressKeysInWindow('Return');
-  await waitFor('the file dialog to close', async () => (await app.windowCount()) === 1);
+  for (let attempt = 1; ; attempt++) {
+    await sleep(300);
+    if (open) await app.pressKeysInWindow('ctrl+l');
+    await app.pressKeysInWindow('ctrl+a');
+    await app.typeInWindow(path);
+    await app.pressKeysInWindow('Return');
+    try {
+      await waitFor('the file dialog to close', async () => (await app.windowCount()) === 1, 4000);
+      return;
+    } catch (error) {
+      if (attempt === 4) throw error;
+    }
+  }
 }
 
 const readConfig = (sandbox) => JSON.parse(readFileSync(join(sandbox.settings, 'config.json'), 'utf8'));
