@@ -1,0 +1,72 @@
+// Shared lifecycle steps: the exchange of the open project, the book created in this window, the
+// recent lists, path argument checks.
+#include "lifecycle_steps.h"
+
+#include <mutex>
+
+#include "recent_projects.h"
+#include "text.h"
+
+namespace lifecycle {
+
+namespace {
+
+struct CreatedHere {
+  std::mutex mutex;
+  std::optional<fs::path> project_file;
+};
+
+CreatedHere& created_here() {
+  static CreatedHere record;
+  return record;
+}
+
+}  // namespace
+
+void swap_database(tavlen::AppState& state, tavlen::Database db) {
+  std::lock_guard lock(state.db_mutex);
+  state.db = std::move(db);
+}
+
+void set_project_path(tavlen::AppState& state, const std::optional<fs::path>& project_file) {
+  std::lock_guard lock(state.project_path_mutex);
+  state.project_path = project_file.value_or(fs::path());
+}
+
+void remember_created_here(const fs::path& project_file) {
+  CreatedHere& record = created_here();
+  std::lock_guard lock(record.mutex);
+  record.project_file = project_file;
+}
+
+void forget_created_here() {
+  CreatedHere& record = created_here();
+  std::lock_guard lock(record.mutex);
+  record.project_file.reset();
+}
+
+bool created_here_and_open(tavlen::AppState& state, const fs::path& project_file) {
+  std::optional<fs::path> open = state.current_project_path();
+  if (!open || *open != project_file) return false;
+  CreatedHere& record = created_here();
+  std::lock_guard lock(record.mutex);
+  return record.project_file && *record.project_file == project_file;
+}
+
+void record_recent_book(registry::AppHandle& app, config::ConfigState& settings,
+                        const fs::path& project_file, const fs::path& project_folder) {
+  if (app.note_recent_document) app.note_recent_document(project_file);
+  std::lock_guard lock(settings.mutex);
+  recent_projects::remember(settings.config, tavlen::path_text(project_folder));
+  // The list in memory is what counts; the next save of the settings writes it.
+  (void)config::save_config(settings.config);
+}
+
+tavlen::Status check_path_text(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return tavlen::err("The path contains a NUL character, which no file name can hold.");
+  }
+  return {};
+}
+
+}  // namespace lifecycle

@@ -1,0 +1,39 @@
+// Steps that several lifecycle commands share: exchanging the open project in `AppState`, the
+// record of the book created in this window, the recent lists and the checks of path arguments.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app_handle.h"
+#include "app_state.h"
+#include "config.h"
+#include "database.h"
+#include "result.h"
+
+namespace lifecycle {
+
+namespace fs = std::filesystem;
+
+// Puts `db` in place of the open database; the one held before is closed.
+void swap_database(tavlen::AppState& state, tavlen::Database db);
+// Sets the open project file, or clears it.
+void set_project_path(tavlen::AppState& state, const std::optional<fs::path>& project_file);
+
+// The book this window created and still has open: only that one may be discarded. Creating a
+// book sets it; every other change of the open project clears it.
+void remember_created_here(const fs::path& project_file);
+void forget_created_here();
+bool created_here_and_open(tavlen::AppState& state, const fs::path& project_file);
+
+// The desktop's recent documents get the project file; `last_project_path` and the front of
+// `recent_projects` get the book's folder (one entry per book, at most 10) and the settings are
+// saved. A failed save is dropped: the record in memory keeps the change.
+void record_recent_book(registry::AppHandle& app, config::ConfigState& settings,
+                        const fs::path& project_file, const fs::path& project_folder);
+
+// Refuses a path argument holding a NUL byte, which the system would silently cut short.
+tavlen::Status check_path_text(const std::string& path);
+
+}  // namespace lifecycle

@@ -1,0 +1,213 @@
+// Creating a book, the untitled in-memory project, closing, and discarding a book just created.
+#include <algorithm>
+#include <vector>
+
+#include "book_lock.h"
+#include "lifecycle_steps.h"
+#include "project_lifecycle.h"
+#include "root_folders.h"
+#include "same_book_path.h"
+#include "text.h"
+
+namespace lifecycle {
+
+using tavlen::err;
+using tavlen::Json;
+using tavlen::Result;
+using tavlen::Status;
+
+namespace {
+
+constexpr const char* kSideFileSuffixes[] = {"-wal", "-shm", "-journal"};
+
+fs::path with_suffix(const fs::path& file, const char* suffix) {
+  return fs::path(file.native() + suffix);
+}
+
+bool exists_here(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// What a creation made on disk, so that a failure can take it away again and a retry with the
+// same name starts from where the user started.
+struct MadeOnDisk {
+  std::vector<fs::path> folders;  // deepest last
+  std::vector<fs::path> files;
+
+  // Notes every folder up to `folder` that does not exist yet, outermost first.
+  void note_missing_folders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && !exists_here(p); p = p.parent_path()) {
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      if (std::find(folders.begin(), folders.end(), *it) == folders.end()) folders.push_back(*it);
+    }
+  }
+
+  void note_missing_file(const fs::path& file) {
+    if (!exists_here(file)) files.push_back(file);
+  }
+
+  // Files first, then folders from the deepest; a folder that holds anything stays.
+  void undo() const {
+    std::error_code ec;
+    for (const auto& file : files) fs::remove(file, ec);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) fs::remove(*it, ec);
+  }
+};
+
+std::string io_error_text(const std::error_code& ec) { return ec.message(); }
+
+}  // namespace
+
+Status check_book_name(const std::string& name) {
+  if (name.empty()) return err("Project name cannot be empty.");
+  if (name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    return err("A book can't be named \".\" or \"..\" or have \"/\" in its name. Choose another "
+               "name.");
+  }
+  return {};
+}
+
+Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
+                            config::ConfigState& settings, const std::string& name,
+                            const std::string& parent_dir) {
+  if (auto checked = check_book_name(name); !checked) return checked.take_error();
+  if (auto checked = check_path_text(parent_dir); !checked) return checked.take_error();
+
+  const fs::path folder = fs::path(parent_dir) / name;
+  const fs::path project_file = folder / (name + ".tavlen");
+  const fs::path research = folder / "research";
+
+  std::error_code ec;
+  if (fs::exists(project_file, ec)) {
+    return err("There is already a book called \"" + name +
+               "\" in that folder. Choose another name or folder.");
+  }
+
+  MadeOnDisk made;
+  for (const fs::path& sub : {research / "images", research / "files"}) {
+    made.note_missing_folders(sub);
+    fs::create_directories(sub, ec);
+    if (ec) {
+      made.undo();
+      return err(io_error_text(ec));
+    }
+  }
+
+  made.note_missing_file(project_file);
+  for (const char* suffix : kSideFileSuffixes) made.note_missing_file(with_suffix(project_file, suffix));
+  auto db = tavlen::Database::open(project_file);
+  if (!db) {
+    made.undo();
+    return db.take_error();
+  }
+  // Closes the new file before taking away what was made.
+  auto fail = [&](tavlen::Error error) -> Result<Json> {
+    { tavlen::Database closing = std::move(*db); }
+    made.undo();
+    return error;
+  };
+  auto ids = tavlen::seed_system_folders(*db);
+  if (!ids) return fail(ids.take_error());
+  // Reserved before the book becomes the open project, so that no other window can open the new
+  // file in between.
+  auto claim = book_lock::ensure_book_free(project_file);
+  if (!claim) return fail(claim.take_error());
+
+  // The two special pages (title page and copyright page at positions 0 and 1 of the Draft
+  // folder, from the special-page catalogue) are added here once the binder and the special-page
+  // catalogue exist, and then the codex seeds: default sections, built-in templates and the
+  // per-section categories, each failure logged under "db-migrate" without stopping.
+
+  swap_database(state, std::move(*db));
+  set_project_path(state, project_file);
+  book_lock::claim_book(std::move(*claim));
+  remember_created_here(project_file);
+  record_recent_book(app, settings, project_file, folder);
+
+  Json answer = Json::object();
+  answer["projectFolder"] = tavlen::path_text(folder);
+  answer["dbPath"] = tavlen::path_text(project_file);
+  answer.update(Json(*ids));
+  return answer;
+}
+
+Status new_project(tavlen::AppState& state) {
+  auto db = tavlen::Database::open_memory();
+  if (!db) return db.take_error();
+  // The codex seeds (default sections, built-in templates, per-section categories) go into the
+  // untitled project here, as for a created book, once the codex exists.
+  swap_database(state, std::move(*db));
+  set_project_path(state, std::nullopt);
+  book_lock::release();
+  forget_created_here();
+  return {};
+}
+
+Status close_project(tavlen::AppState& state) {
+  auto db = tavlen::Database::open_memory();
+  if (!db) return db.take_error();
+  swap_database(state, std::move(*db));
+  set_project_path(state, std::nullopt);
+  book_lock::release();
+  forget_created_here();
+  return {};
+}
+
+Result<fs::path> project_root(const std::optional<fs::path>& project_file) {
+  if (!project_file) return err("No project open");
+  fs::path folder = project_file->parent_path();
+  if (folder.empty()) return err("Cannot resolve project folder");
+  return folder;
+}
+
+Status discard_new_project(tavlen::AppState& state, config::ConfigState& settings,
+                           const std::string& db_path) {
+  if (auto checked = check_path_text(db_path); !checked) return checked;
+  const fs::path project_file(db_path);
+  if (project_file.extension() != ".tavlen") return err("Not a Tavlen project.");
+  if (!created_here_and_open(state, project_file)) {
+    return err("Only a book that was just created in this window, and is still open, can be "
+               "discarded.");
+  }
+
+  auto standby = tavlen::Database::open_memory();
+  if (!standby) return standby.take_error();
+  swap_database(state, std::move(*standby));
+  set_project_path(state, std::nullopt);
+  book_lock::release();
+  forget_created_here();
+
+  const fs::path folder = project_file.parent_path();
+  if (folder.empty()) return {};
+
+  std::error_code ec;
+  fs::remove(project_file, ec);
+  for (const char* suffix : kSideFileSuffixes) {
+    fs::remove(fs::path(tavlen::path_text(project_file) + suffix), ec);
+  }
+  // Only empty folders go: whatever the user put into the book's folder stays, with the folders
+  // that hold it.
+  for (const fs::path& empty : {folder / "research" / "images", folder / "research" / "files",
+                                folder / "research", folder / ".tavlen-assets", folder}) {
+    fs::remove(empty, ec);
+  }
+
+  const std::string folder_text = tavlen::path_text(folder);
+  std::lock_guard lock(settings.mutex);
+  auto& recent = settings.config.recent_projects;
+  recent.erase(std::remove_if(recent.begin(), recent.end(),
+                              [&](const std::string& entry) {
+                                return same_book_path::same(entry, folder_text);
+                              }),
+               recent.end());
+  if (settings.config.last_project_path == folder_text) settings.config.last_project_path.reset();
+  return config::save_config(settings.config);
+}
+
+}  // namespace lifecycle

@@ -1,0 +1,149 @@
+// The project lifecycle of a window process: creating, opening (with its finishing steps and the
+// repair of a damaged file), starting an untitled project, closing, saving as and copying a book,
+// and discarding a book that was just created.
+//
+// The commands, each run on the thread that delivers it (answers as in the comments below):
+//   "create_project" {name, parentDir}        -> create_project
+//   "open_project" {path}                     -> open_project
+//   "new_project"                             -> new_project
+//   "close_project"                           -> close_project
+//   "save_project_as" {name, parentDir}       -> save_project_as
+//   "get_pending_file_to_open"                -> get_pending_file_to_open
+//   "allow_project_scope" {path}              -> allow_project_scope
+//   "mark_project_closed_cleanly"             -> mark_project_closed_cleanly
+//   "repair_and_open_project" {path}          -> repair_and_open_project
+//   "discard_new_project" {dbPath}            -> discard_new_project
+//   "save_project_copy" {path}                -> save_project_copy
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app_handle.h"
+#include "app_state.h"
+#include "book_lock.h"
+#include "command_registry.h"
+#include "config.h"
+#include "database.h"
+#include "json.h"
+#include "result.h"
+
+namespace lifecycle {
+
+namespace fs = std::filesystem;
+
+// Registers the commands listed above.
+void register_commands(registry::Registry& registry);
+
+// ---- Creating, the untitled project, closing ------------------------------------------------
+
+// The check of a book's name before it becomes a folder: the empty text, "." and "..", and names
+// holding "/" or a NUL byte are refused, so the book's folder always lands inside the chosen one.
+tavlen::Status check_book_name(const std::string& name);
+
+// "create_project": the folder `parent_dir`/`name` with "research/images" and "research/files",
+// the project file "{name}.tavlen" in it with its root folders, made the open project, claimed
+// and put first among the recent projects. Answers {"projectFolder", "dbPath", "draftId",
+// "notesId", "researchId", "trashId"}. A failure removes the folders and the file it made.
+tavlen::Result<tavlen::Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
+                                            config::ConfigState& settings,
+                                            const std::string& name,
+                                            const std::string& parent_dir);
+
+// "new_project": an untitled in-memory project in place of the open one; the book lock is given
+// up and the recent lists stay as they are.
+tavlen::Status new_project(tavlen::AppState& state);
+
+// "close_project": the empty in-memory stand-by in place of the open project, no project path,
+// no book lock. Saving, the closing backup and the clean-shutdown mark are the interface's steps
+// before it.
+tavlen::Status close_project(tavlen::AppState& state);
+
+// The folder of the open project file: "No project open" without one, "Cannot resolve project
+// folder" for a path without a parent.
+tavlen::Result<fs::path> project_root(const std::optional<fs::path>& project_file);
+
+// "discard_new_project": removes the book that was created in this window and is still open
+// (the interface calls it when an import into a new book failed). Only the project file, its
+// side files and the empty folders of a new book are deleted; whatever the user put there
+// stays. Any other path is refused.
+tavlen::Status discard_new_project(tavlen::AppState& state, config::ConfigState& settings,
+                                   const std::string& db_path);
+
+// ---- Opening --------------------------------------------------------------------------------
+
+// "open_project": a project file, or a book folder holding one, opened under this process's
+// claim. Answers the finished opening's {"status": "ok", ...}, or {"status": "wal_recoverable",
+// "path"} for a damaged file, or an error sentence (a missing book, a book open in another
+// window, SQLite's message).
+tavlen::Result<tavlen::Json> open_project(registry::AppHandle& app, tavlen::AppState& state,
+                                          config::ConfigState& settings, const std::string& path);
+
+// The second half of every opening: probes the new database, runs the open-time repairs and
+// upgrades, resets the clean-shutdown mark, makes the database the open project, starts the
+// backup after an unclean exit, claims the book (`claim` is consumed then) and updates the
+// recent lists. The database is the open project when this answers {"status": "ok", ...};
+// otherwise it has been closed and nothing changed.
+tavlen::Result<tavlen::Json> finish_opening_project(registry::AppHandle& app,
+                                                    tavlen::AppState& state,
+                                                    config::ConfigState& settings,
+                                                    tavlen::Database db,
+                                                    const fs::path& project_file,
+                                                    book_lock::BookClaim& claim);
+
+// True for an object whose "status" is the text "wal_recoverable".
+bool is_wal_recoverable_result(const tavlen::Json& value);
+
+// "repair_and_open_project": a rescue archive of the book's folder first, then the book reopened
+// without its "-wal" and "-shm" side files, and only when that fails a row-by-row rebuild moved
+// over the damaged file; the rebuild's documents are answered under "recoveredDocs".
+tavlen::Result<tavlen::Json> repair_and_open_project(registry::AppHandle& app,
+                                                     tavlen::AppState& state,
+                                                     config::ConfigState& settings,
+                                                     const std::string& path);
+
+// "get_pending_file_to_open": the path the process was asked to open, handed out once.
+std::optional<std::string> get_pending_file_to_open(tavlen::AppState& state);
+
+// "allow_project_scope": lets the page load the files of the open project's folder and of its
+// ".tavlen-assets". Only the open project file is accepted.
+tavlen::Status allow_project_scope(registry::AppHandle& app, tavlen::AppState& state,
+                                   const std::string& path);
+
+// "mark_project_closed_cleanly": the clean-shutdown mark "1" in the open database.
+tavlen::Status mark_project_closed_cleanly(tavlen::AppState& state);
+
+// ---- Save as and copies ---------------------------------------------------------------------
+
+// "save_project_as": a copy of the open book as `parent_dir`/`name` (name trimmed) with its own
+// folders and a consistent copy of the database; the open project stays open and claimed.
+// Answers {"projectFolder", "dbPath"}.
+tavlen::Result<tavlen::Json> save_project_as(tavlen::AppState& state, const std::string& name,
+                                             const std::string& parent_dir);
+
+// "save_project_copy": a compacted copy of the open database at `path`; nothing else changes.
+tavlen::Status save_project_copy(tavlen::AppState& state, const std::string& path);
+
+// How deep and how long the copy of one owned folder may go.
+inline constexpr int kMaxCopyDepth = 64;
+inline constexpr std::chrono::seconds kCopyBudget{600};
+
+// Copies the book's own folders that exist (pictures, research and the folders its documents
+// name) from `old_folder` into the same places in `new_folder`; the first error's text.
+tavlen::Status copy_owned_content(const fs::path& old_project_file, const fs::path& old_folder,
+                                  const fs::path& new_folder);
+
+// The recursive copy of one folder: folders (links followed) are made and entered, files copied
+// with their permission bits over any file of the same name. Stops with a sentence beyond
+// `kMaxCopyDepth` levels or after the deadline, naming the folder to blame below `base`.
+tavlen::Status copy_dir_filtered_inner(const fs::path& source, const fs::path& target, int depth,
+                                       std::chrono::steady_clock::time_point deadline,
+                                       const fs::path& base);
+
+// The folder directly inside `base` that leads to `path`, or the whole path when it does not lie
+// inside `base`.
+std::string runaway_folder_name(const fs::path& base, const fs::path& path);
+
+}  // namespace lifecycle

@@ -1,0 +1,235 @@
+// Opening a book: the command, the finishing steps every opening shares, the repair of a damaged
+// file, and the small commands of an open project's life.
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "applog.h"
+#include "backup_archive.h"
+#include "book_lock.h"
+#include "lifecycle_steps.h"
+#include "project_lifecycle.h"
+#include "project_path.h"
+#include "project_settings.h"
+#include "recovery.h"
+#include "root_folders.h"
+#include "text.h"
+
+namespace lifecycle {
+
+using tavlen::err;
+using tavlen::Json;
+using tavlen::Result;
+using tavlen::Status;
+
+namespace {
+
+Json wal_recoverable_answer(const fs::path& project_file) {
+  return Json{{"status", "wal_recoverable"}, {"path", tavlen::path_text(project_file)}};
+}
+
+Json opened_answer(const fs::path& project_file, const tavlen::SystemFolderIds& ids) {
+  Json answer = Json{{"status", "ok"}, {"dbPath", tavlen::path_text(project_file)}};
+  answer.update(Json(ids));
+  return answer;
+}
+
+// A failed first read of a freshly opened file: a damaged file is offered the repair, any other
+// failure is SQLite's message.
+Result<Json> first_read_failure(const tavlen::Database& db, const std::string& message,
+                                const fs::path& project_file) {
+  if (recovery::is_damaged_file_error(db.last_codes())) return wal_recoverable_answer(project_file);
+  return err(message);
+}
+
+// Reads every column of every row of the binder, so that a damaged page anywhere in it shows now
+// rather than in the middle of writing. The binder's reader of all documents takes this over once
+// the binder exists.
+Status read_every_document(tavlen::Database& db) {
+  sqlite3* conn = db.connection();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(conn, "SELECT * FROM documents", -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return err(sqlite3_errmsg(conn));
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int column = 0, count = sqlite3_column_count(stmt); column < count; ++column) {
+      (void)sqlite3_column_blob(stmt, column);
+      (void)sqlite3_column_bytes(stmt, column);
+    }
+  }
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) return err(sqlite3_errmsg(conn));
+  return {};
+}
+
+// Moved, renamed or deleted since it was listed: opening must not create an empty book there.
+bool is_missing(const fs::path& path) {
+  std::error_code ec;
+  return fs::status(path, ec).type() == fs::file_type::not_found;
+}
+
+std::string missing_book_message(const fs::path& project_file) {
+  std::string stem = tavlen::utf8_lossy(project_file.stem().native());
+  return "Couldn't find " + (stem.empty() ? std::string("the book") : "“" + stem + "”") +
+         ". It may have been moved, renamed or deleted.";
+}
+
+// The project file named by what the interface sent, which must exist.
+Result<fs::path> existing_project_file(const std::string& path) {
+  if (auto checked = check_path_text(path); !checked) return checked.take_error();
+  auto resolved = app_commands::resolve_project_path(fs::path(path));
+  if (!resolved) return resolved.take_error();
+  if (is_missing(*resolved)) return err(missing_book_message(*resolved));
+  return std::move(*resolved);
+}
+
+}  // namespace
+
+bool is_wal_recoverable_result(const Json& value) {
+  if (!value.is_object()) return false;
+  auto status = value.find("status");
+  return status != value.end() && status->is_string() && *status == "wal_recoverable";
+}
+
+Result<Json> open_project(registry::AppHandle& app, tavlen::AppState& state,
+                          config::ConfigState& settings, const std::string& path) {
+  auto project_file = existing_project_file(path);
+  if (!project_file) return project_file.take_error();
+  auto claim = book_lock::ensure_book_free(*project_file);
+  if (!claim) return claim.take_error();
+  tavlen::DbCodes codes;
+  auto db = tavlen::Database::open(*project_file, &codes);
+  if (!db) {
+    if (recovery::is_damaged_file_error(codes)) return wal_recoverable_answer(*project_file);
+    return db.take_error();
+  }
+  return finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
+}
+
+Result<Json> finish_opening_project(registry::AppHandle& app, tavlen::AppState& state,
+                                    config::ConfigState& settings, tavlen::Database db,
+                                    const fs::path& project_file, book_lock::BookClaim& claim) {
+  auto ids = tavlen::seed_system_folders(db);
+  if (!ids) return first_read_failure(db, ids.error(), project_file);
+  if (auto read = read_every_document(db); !read) {
+    return first_read_failure(db, read.error(), project_file);
+  }
+
+  tavlen::repair_parent_cycles_at_open(db, ids->draft_id);
+  // The codex upgrades and seeds run here once the codex exists, in this order, each failure
+  // written to standard error and logged under "db-migrate" as "{step} failed: {error}" without
+  // stopping: migrate_codex_entries_to_sections, migrate_sectionless_template_fields,
+  // seed_default_codex_sections, seed_builtin_codex_templates,
+  // migrate_codex_categories_per_section, then the built-in entry types character, location and
+  // item (migrate_builtin_codex_entries_to_sections).
+
+  const fs::path folder = project_file.parent_path();
+  if (folder.empty()) return err("Cannot resolve project folder");
+
+  const bool was_clean = tavlen::get_clean_shutdown(db);
+  // A mark that cannot be written leaves the previous one; the next opening then sees that.
+  (void)tavlen::write_project_setting(db, "clean_shutdown", "0");
+
+  // From here on the book is open and nothing fails.
+  swap_database(state, std::move(db));
+  forget_created_here();
+
+  if (!was_clean) {
+    // The backup after an unclean exit (skipped for exempt folders, a stem that is not UTF-8 or a
+    // backup folder that does not resolve) is handed to the blocking pool here, without waiting,
+    // once the backup triggers exist.
+  }
+
+  std::error_code ec;
+  fs::create_directories(folder / "images", ec);  // the older picture folder; failure ignored
+
+  set_project_path(state, project_file);
+  book_lock::claim_book(std::move(claim));
+  record_recent_book(app, settings, project_file, folder);
+  return opened_answer(project_file, *ids);
+}
+
+Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState& state,
+                                     config::ConfigState& settings, const std::string& path) {
+  auto project_file = existing_project_file(path);
+  if (!project_file) return project_file.take_error();
+  // Held for the whole repair, so no other window opens the book while it is being mended.
+  auto claim = book_lock::ensure_book_free(*project_file);
+  if (!claim) return claim.take_error();
+
+  const fs::path folder = project_file->parent_path();
+  if (folder.empty()) return err("Cannot resolve project folder");
+  const std::string stem = project_file->stem().native();
+  if (stem.empty() || !tavlen::is_valid_utf8(stem)) return err("Cannot resolve project name");
+
+  Result<fs::path> backup_folder = err("");
+  {
+    std::lock_guard lock(settings.mutex);
+    backup_folder = backup::resolve_backup_dir(settings.config, stem);
+  }
+  if (!backup_folder) return backup_folder.take_error();
+
+  auto rescue = backup::raw_rescue_zip(folder, stem, *backup_folder);
+  if (!rescue) return rescue.take_error();
+
+  std::error_code ec;
+  fs::remove(fs::path(project_file->native() + "-wal"), ec);
+  fs::remove(fs::path(project_file->native() + "-shm"), ec);
+
+  {
+    auto db = tavlen::Database::open(*project_file);
+    if (db) {
+      auto answer =
+          finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
+      if (!answer || !is_wal_recoverable_result(*answer)) return answer;
+    }
+  }
+
+  auto rebuilt = recovery::deep_recover(*project_file, *backup_folder, stem);
+  if (!rebuilt) {
+    return err("Repair failed. The project file itself is damaged beyond the automatic recovery. "
+               "A backup of the broken project folder was saved to " +
+               tavlen::path_text(*rescue) + " before anything was changed. Original error: " +
+               rebuilt.error());
+  }
+  fs::rename(rebuilt->repaired_path, *project_file, ec);
+  if (ec) return err(ec.message());
+
+  auto db = tavlen::Database::open(*project_file);
+  if (!db) return db.take_error();
+  auto answer = finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
+  if (answer && answer->is_object()) (*answer)["recoveredDocs"] = Json(rebuilt->recovered);
+  return answer;
+}
+
+std::optional<std::string> get_pending_file_to_open(tavlen::AppState& state) {
+  std::lock_guard lock(state.pending_mutex);
+  return std::exchange(state.pending_file, std::nullopt);
+}
+
+Status allow_project_scope(registry::AppHandle& app, tavlen::AppState& state,
+                           const std::string& path) {
+  if (auto checked = check_path_text(path); !checked) return checked;
+  const fs::path asked(path);
+  std::optional<fs::path> open = state.current_project_path();
+  std::error_code ec;
+  if (!open || (*open != asked && !fs::equivalent(*open, asked, ec))) {
+    return err("Only the folder of the open project can be shown in Tavlen.");
+  }
+  const fs::path folder = open->parent_path();
+  if (folder.empty() || !app.allow_asset_folder) return {};
+  app.allow_asset_folder(folder, true);
+  app.allow_asset_folder(folder / ".tavlen-assets", false);
+  return {};
+}
+
+Status mark_project_closed_cleanly(tavlen::AppState& state) {
+  std::lock_guard lock(state.db_mutex);
+  return tavlen::write_project_setting(state.db, "clean_shutdown", "1");
+}
+
+}  // namespace lifecycle
