@@ -6,6 +6,7 @@
 #include "binder_commands.h"
 #include "document_commands.h"
 #include "project_commands.h"
+#include "project_lifecycle.h"
 #include "recount.h"
 #include "settings_commands.h"
 #include "stats_commands.h"
@@ -22,6 +23,7 @@ void register_all_commands(registry::Registry& registry) {
   stats::install_count_hooks();
   binder::register_binder_commands(registry);   // documents and their tree
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
+  lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {

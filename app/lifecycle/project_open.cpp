@@ -8,6 +8,7 @@
 
 #include "applog.h"
 #include "backup_archive.h"
+#include "backup_triggers.h"
 #include "book_lock.h"
 #include "lifecycle_steps.h"
 #include "project_lifecycle.h"
@@ -138,11 +139,8 @@ Result<Json> finish_opening_project(registry::AppHandle& app, tavlen::AppState& 
   swap_database(state, std::move(db));
   forget_created_here();
 
-  if (!was_clean) {
-    // The backup after an unclean exit (skipped for exempt folders, a stem that is not UTF-8 or a
-    // backup folder that does not resolve) is handed to the blocking pool here, without waiting,
-    // once the backup triggers exist.
-  }
+  // After an unclean exit the book is backed up in the background; the opening does not wait.
+  backup::start_open_time_backup(app, state, settings, project_file, was_clean);
 
   std::error_code ec;
   fs::create_directories(folder / "images", ec);  // the older picture folder; failure ignored

@@ -1,0 +1,584 @@
+// The project lifecycle as a user meets it, through tavlen-cmd processes in a sandbox of their own
+// (settings folder, application data folder, home folder): creating, closing and opening a book,
+// two processes and one book, save as and copies, discarding, and the repair of damaged files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "atomic_file.h"
+#include "json.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+struct Sandbox {
+  fs::path root, home, data, config, books;
+  Sandbox() {
+    char pattern[] = "/tmp/tavlen-life-XXXXXX";
+    root = ::mkdtemp(pattern);
+    home = root / "home";
+    data = root / "data";
+    config = root / "config";
+    books = root / "books";
+    fs::create_directories(home / "Documents");  // where the default backup folder goes
+    fs::create_directories(books);
+  }
+  ~Sandbox() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  std::vector<std::string> environment() const {
+    return {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(),
+            "XDG_CONFIG_HOME=" + (home / ".config").string(),
+            "TAVLEN_CONFIG_DIR=" + config.string(), "PATH=/usr/bin:/bin"};
+  }
+
+  Json settings() const {
+    std::ifstream in(config / "config.json");
+    return Json::parse(in, nullptr, false);
+  }
+  void write_settings(const Json& changes) const {
+    Json settings = {{"theme", "ink-quill"},
+                     {"editor_font", "Crimson Pro"},
+                     {"drag_threshold", 6},
+                     {"autosave_interval_ms", 300}};
+    settings.update(changes);
+    ASSERT_TRUE(tavlen::write_file_atomic(config / "config.json", settings.dump()).ok());
+  }
+};
+
+// One tavlen-cmd process, talked to line by line like a window would be.
+class Cmd {
+ public:
+  explicit Cmd(const Sandbox& box) {
+    int to_child[2], from_child[2];
+    // Close-on-exec, so that a later process does not keep this one's input open.
+    EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+    std::vector<std::string> env = box.environment();
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = TAVLEN_CMD;
+    char* argv[] = {program.data(), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    in_ = ::fdopen(to_child[1], "w");
+    out_ = ::fdopen(from_child[0], "r");
+  }
+  ~Cmd() {
+    finish();
+    if (out_) std::fclose(out_);
+  }
+  Cmd(const Cmd&) = delete;
+  Cmd& operator=(const Cmd&) = delete;
+
+  // Sends one call and answers its answer line ({"ok": ...} or {"error": ...}); event lines in
+  // between are skipped. Null when the process has gone.
+  Json call(const std::string& cmd, const Json& args = Json::object()) {
+    std::string line = Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
+    std::fputs(line.c_str(), in_);
+    std::fflush(in_);
+    while (true) {
+      char* text = nullptr;
+      size_t size = 0;
+      ssize_t read = ::getline(&text, &size, out_);
+      std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+      if (read < 0) return nullptr;
+      Json answer = Json::parse(text, nullptr, false);
+      if (answer.is_object() && answer.contains("event")) continue;
+      return answer;
+    }
+  }
+  Json ok(const std::string& cmd, const Json& args = Json::object()) {
+    Json answer = call(cmd, args);
+    EXPECT_TRUE(answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
+    return answer.value("ok", Json());
+  }
+  std::string error(const std::string& cmd, const Json& args = Json::object()) {
+    Json answer = call(cmd, args);
+    EXPECT_TRUE(answer.contains("error")) << cmd << " " << args.dump() << " -> " << answer.dump();
+    return answer.value("error", std::string());
+  }
+
+  // Ends the input and waits for the process, which finishes its work first.
+  void finish() {
+    if (in_) {
+      std::fclose(in_);
+      in_ = nullptr;
+    }
+    if (pid_ > 0) {
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+  // Ends the process at once, as a crash would.
+  void kill_hard() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
+// Reading and writing a project file directly, as another program would.
+class ProjectFile {
+ public:
+  explicit ProjectFile(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~ProjectFile() { sqlite3_close(db_); }
+  std::string text(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string out = "<none>";
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const unsigned char* value = sqlite3_column_text(stmt, 0);
+      out = value ? reinterpret_cast<const char*>(value) : "<null>";
+    }
+    sqlite3_finalize(stmt);
+    return out;
+  }
+  std::vector<std::string> column(const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<std::string> out;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db_);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+    return out;
+  }
+  void exec(const std::string& sql) {
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string in_another_window(const std::string& stem) {
+  return "“" + stem +
+         "” is already open in another Tavlen window. Switch to that window to keep writing in it.";
+}
+
+std::vector<std::string> keys(const Json& object) {
+  std::vector<std::string> out;
+  for (auto it = object.begin(); it != object.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+// Adds a document to the Draft folder of a project file, as the binder would store one.
+void add_document(const fs::path& file, const std::string& id, const std::string& name,
+                  const std::string& content) {
+  ProjectFile project(file);
+  std::string draft = project.text("SELECT id FROM documents WHERE system_role = 'draft'");
+  project.exec("INSERT INTO documents (id, parent_id, name, content, doc_type, position, "
+               "created_at, updated_at) VALUES ('" + id + "', '" + draft + "', '" + name +
+               "', '" + content + "', 'document', 9, '2024-01-01T00:00:00Z', "
+               "'2024-01-01T00:00:00Z')");
+}
+
+}  // namespace
+
+TEST(Lifecycle, CreateCloseAndOpenAgain) {
+  Sandbox box;
+  const fs::path folder = box.books / "My Book";
+  const fs::path file = folder / "My Book.tavlen";
+  // Ten books already listed, one of them this book written another way.
+  Json recent = Json::array({(box.books / "my book/").string()});
+  for (int i = 1; i <= 9; ++i) recent.push_back("/elsewhere/Book " + std::to_string(i));
+  box.write_settings({{"recent_projects", recent}});
+
+  Cmd cmd(box);
+  Json created = cmd.ok("create_project", {{"name", "My Book"}, {"parentDir", box.books}});
+  EXPECT_EQ(keys(created), (std::vector<std::string>{"projectFolder", "dbPath", "draftId",
+                                                     "notesId", "researchId", "trashId"}));
+  EXPECT_EQ(created["projectFolder"], folder.string());
+  EXPECT_EQ(created["dbPath"], file.string());
+  for (const fs::path& made : {file, folder / "research" / "images", folder / "research" / "files"}) {
+    EXPECT_TRUE(fs::exists(made)) << made;
+  }
+  EXPECT_EQ(cmd.ok("get_current_file"), file.string());
+  {
+    ProjectFile project(file);
+    for (const char* role : {"draft", "notes", "research", "trash"}) {
+      const std::string key = std::string(role) + "Id";
+      EXPECT_EQ(project.text(std::string("SELECT id FROM documents WHERE system_role = '") + role +
+                             "' AND doc_type = 'system_folder' AND parent_id IS NULL"),
+                created[key].get<std::string>())
+          << role;
+    }
+  }
+  Json expected_recent = Json::array({folder.string()});
+  for (int i = 1; i <= 9; ++i) expected_recent.push_back("/elsewhere/Book " + std::to_string(i));
+  EXPECT_EQ(box.settings()["recent_projects"], expected_recent);
+  EXPECT_EQ(box.settings()["last_project_path"], folder.string());
+
+  EXPECT_EQ(cmd.error("create_project", {{"name", "My Book"}, {"parentDir", box.books}}),
+            "There is already a book called \"My Book\" in that folder. Choose another name or "
+            "folder.");
+
+  EXPECT_EQ(cmd.ok("close_project"), Json(nullptr));
+  EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+
+  // Opening the book's folder opens the project file in it.
+  Json opened = cmd.ok("open_project", {{"path", folder}});
+  EXPECT_EQ(keys(opened), (std::vector<std::string>{"status", "dbPath", "draftId", "notesId",
+                                                    "researchId", "trashId"}));
+  EXPECT_EQ(opened["status"], "ok");
+  EXPECT_EQ(opened["dbPath"], file.string());
+  for (const char* key : {"draftId", "notesId", "researchId", "trashId"}) {
+    EXPECT_EQ(opened[key], created[key]) << key;
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "images"));
+  EXPECT_EQ(box.settings()["recent_projects"], expected_recent);
+  EXPECT_EQ(ProjectFile(file).text("SELECT value FROM project_metadata WHERE key = 'clean_shutdown'"),
+            "0");
+  EXPECT_EQ(cmd.ok("mark_project_closed_cleanly"), Json(nullptr));
+  EXPECT_EQ(ProjectFile(file).text("SELECT value FROM project_metadata WHERE key = 'clean_shutdown'"),
+            "1");
+  EXPECT_EQ(cmd.ok("get_pending_file_to_open"), Json(nullptr));
+
+  // Eleven books: the oldest goes.
+  Json other = cmd.ok("create_project", {{"name", "Second"}, {"parentDir", box.books}});
+  Json after = box.settings()["recent_projects"];
+  ASSERT_EQ(after.size(), 10u);
+  EXPECT_EQ(after[0], (box.books / "Second").string());
+  EXPECT_EQ(after[1], folder.string());
+  EXPECT_EQ(after[9], "/elsewhere/Book 8");
+}
+
+TEST(Lifecycle, AFailedCreationLeavesNothingBehindAndTheOpenBookOpen) {
+  Sandbox box;
+  Cmd cmd(box);
+  Json first = cmd.ok("create_project", {{"name", "Open One"}, {"parentDir", box.books}});
+  const std::string refused =
+      "A book can't be named \".\" or \"..\" or have \"/\" in its name. Choose another name.";
+  const fs::path nested = box.books / "new" / "parents";
+  struct Case {
+    std::string name;
+    std::string parent;
+    std::string error;  // empty: any error text
+  };
+  const std::vector<Case> cases = {
+      {"", box.books, "Project name cannot be empty."},
+      {".", box.books, refused},
+      {"..", box.books, refused},
+      {"../Outside", nested, refused},
+      {"a/b", box.books, refused},
+      // The folders are made, then the project file's name is too long for the file system.
+      {std::string(250, 'x'), nested, ""},
+      {"Fine", std::string("/tmp/nul\0/x", 11),
+       "The path contains a NUL character, which no file name can hold."},
+  };
+  for (const auto& c : cases) {
+    std::string error = cmd.error("create_project", {{"name", c.name}, {"parentDir", c.parent}});
+    if (!c.error.empty()) {
+      EXPECT_EQ(error, c.error) << c.name;
+    }
+    EXPECT_EQ(cmd.ok("get_current_file"), first["dbPath"]) << c.name;
+  }
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(box.books)) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<fs::path>{box.books / "Open One"});
+
+  // A failure after the project file was made (here the book lock cannot be taken) takes the
+  // file away too, so the same name works once the cause is gone.
+  const fs::path lock_folder = box.data / "com.tavlen.app" / "open-books";
+  fs::rename(lock_folder, box.root / "saved-open-books");
+  std::ofstream(lock_folder).put('x');
+  std::string error = cmd.error("create_project", {{"name", "Retry"}, {"parentDir", box.books}});
+  EXPECT_EQ(error.rfind("Tavlen couldn't lock “Retry” for this window, so it stays closed: ", 0), 0u)
+      << error;
+  EXPECT_FALSE(fs::exists(box.books / "Retry"));
+  EXPECT_EQ(cmd.ok("get_current_file"), first["dbPath"]);
+  fs::remove(lock_folder);
+  fs::rename(box.root / "saved-open-books", lock_folder);
+  EXPECT_EQ(cmd.ok("create_project", {{"name", "Retry"}, {"parentDir", box.books}})["dbPath"],
+            (box.books / "Retry" / "Retry.tavlen").string());
+
+  // An existing folder without a project file is used as it stands.
+  fs::create_directories(box.books / "Kept" / "notes");
+  Json kept = cmd.ok("create_project", {{"name", "Kept"}, {"parentDir", box.books}});
+  EXPECT_TRUE(fs::exists(box.books / "Kept" / "notes"));
+  EXPECT_TRUE(fs::exists(box.books / "Kept" / "Kept.tavlen"));
+}
+
+TEST(Lifecycle, OpeningWhatIsNotThereOrNotABook) {
+  Sandbox box;
+  Cmd cmd(box);
+  EXPECT_EQ(cmd.error("open_project", {{"path", box.books / "Gone" / "Gone.tavlen"}}),
+            "Couldn't find “Gone”. It may have been moved, renamed or deleted.");
+  EXPECT_FALSE(fs::exists(box.books / "Gone"));
+  fs::create_directories(box.books / "Empty");
+  EXPECT_EQ(cmd.error("open_project", {{"path", box.books / "Empty"}}),
+            "Could not find a .tavlen or .db project file in that folder.");
+
+  const fs::path junk = box.books / "Junk" / "Junk.tavlen";
+  fs::create_directories(junk.parent_path());
+  std::ofstream(junk) << std::string(4096, 'j');
+  EXPECT_EQ(cmd.ok("open_project", {{"path", junk.parent_path()}}),
+            Json({{"status", "wal_recoverable"}, {"path", junk.string()}}));
+  EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+  EXPECT_EQ(cmd.error("allow_project_scope", {{"path", junk}}),
+            "Only the folder of the open project can be shown in Tavlen.");
+}
+
+TEST(Lifecycle, OneBookIsOpenInOneWindowProcessAtATime) {
+  Sandbox box;
+  const fs::path file = box.books / "Novel" / "Novel.tavlen";
+  auto first = std::make_unique<Cmd>(box);
+  first->ok("create_project", {{"name", "Novel"}, {"parentDir", box.books}});
+
+  Cmd second(box);
+  EXPECT_EQ(second.error("open_project", {{"path", file}}), in_another_window("Novel"));
+  EXPECT_EQ(second.error("repair_and_open_project", {{"path", file}}), in_another_window("Novel"));
+  EXPECT_EQ(second.ok("get_current_file"), Json(nullptr));
+
+  // Closing gives the book up at once.
+  first->ok("close_project");
+  EXPECT_EQ(second.ok("open_project", {{"path", file}})["status"], "ok");
+  EXPECT_EQ(first->error("open_project", {{"path", file}}), in_another_window("Novel"));
+  // The untitled project gives it up too.
+  second.ok("new_project");
+  EXPECT_EQ(second.ok("get_current_file"), Json(nullptr));
+  EXPECT_EQ(first->ok("open_project", {{"path", file}})["status"], "ok");
+  EXPECT_EQ(second.error("open_project", {{"path", file}}), in_another_window("Novel"));
+
+  // A process that ends, normally or killed, leaves the book free.
+  first->finish();
+  EXPECT_EQ(second.ok("open_project", {{"path", file}})["status"], "ok");
+  Cmd third(box);
+  EXPECT_EQ(third.error("open_project", {{"path", file.parent_path()}}), in_another_window("Novel"));
+  second.kill_hard();
+  EXPECT_EQ(third.ok("open_project", {{"path", file.parent_path()}})["status"], "ok");
+}
+
+TEST(Lifecycle, SaveAsWritesANewBookAndTheClaimMovesWhenItIsOpened) {
+  Sandbox box;
+  const fs::path folder = box.books / "Novel";
+  const fs::path file = folder / "Novel.tavlen";
+  Cmd cmd(box);
+  EXPECT_EQ(cmd.error("save_project_as", {{"name", "Copy"}, {"parentDir", box.books}}),
+            "No project open");
+  cmd.ok("create_project", {{"name", "Novel"}, {"parentDir", box.books}});
+  add_document(file, "doc-1", "Chapter One", "It was a dark night.");
+  std::ofstream(folder / "research" / "files" / "notes.txt") << "research notes";
+  fs::create_directories(folder / ".tavlen-assets");
+  std::ofstream(folder / ".tavlen-assets" / "cover.png") << "png";
+  std::ofstream(folder / "loose.txt") << "not the book's own";
+
+  struct Refusal {
+    std::string name;
+    fs::path parent;
+    std::string error;
+  };
+  fs::create_directories(box.books / "Taken");
+  const std::vector<Refusal> refusals = {
+      {"   ", box.books, "Project name cannot be empty."},
+      {" .. ", box.books,
+       "A book can't be named \".\" or \"..\" or have \"/\" in its name. Choose another name."},
+      {"Inner", folder,
+       "Can't save into \"" + folder.string() +
+           "\", which is inside the project's own folder and which would nest a copy of the "
+           "project inside itself endlessly. Choose a location outside the current project "
+           "folder."},
+      {"Inner", folder / "research" / "deeper",
+       "Can't save into \"" + (folder / "research" / "deeper").string() +
+           "\", which is inside the project's own folder and which would nest a copy of the "
+           "project inside itself endlessly. Choose a location outside the current project "
+           "folder."},
+      {"Taken", box.books, "A folder named \"Taken\" already exists at that location."},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(cmd.error("save_project_as", {{"name", r.name}, {"parentDir", r.parent}}), r.error)
+        << r.name;
+  }
+  EXPECT_FALSE(fs::exists(folder / "Inner"));
+  EXPECT_FALSE(fs::exists(folder / "research" / "deeper"));
+
+  const fs::path new_folder = box.books / "Novel Two";
+  const fs::path new_file = new_folder / "Novel Two.tavlen";
+  EXPECT_EQ(cmd.ok("save_project_as", {{"name", "  Novel Two \t"}, {"parentDir", box.books}}),
+            Json({{"projectFolder", new_folder.string()}, {"dbPath", new_file.string()}}));
+  EXPECT_EQ(cmd.ok("get_current_file"), file.string());
+  EXPECT_EQ(ProjectFile(new_file).text("SELECT name FROM documents WHERE id = 'doc-1'"),
+            "Chapter One");
+  EXPECT_TRUE(fs::exists(new_folder / "research" / "files" / "notes.txt"));
+  EXPECT_TRUE(fs::exists(new_folder / "research" / "images"));
+  EXPECT_TRUE(fs::exists(new_folder / ".tavlen-assets" / "cover.png"));
+  EXPECT_FALSE(fs::exists(new_folder / "loose.txt"));
+
+  // The old book stays claimed until the copy is opened in its place.
+  Cmd other(box);
+  EXPECT_EQ(other.error("open_project", {{"path", file}}), in_another_window("Novel"));
+  EXPECT_EQ(cmd.ok("open_project", {{"path", new_file}})["status"], "ok");
+  EXPECT_EQ(other.ok("open_project", {{"path", file}})["status"], "ok");
+  EXPECT_EQ(other.error("open_project", {{"path", new_folder}}), in_another_window("Novel Two"));
+
+  // A copy of the database alone; the open project stays as it was.
+  const fs::path snapshot = box.books / "snapshot.tavlen";
+  EXPECT_EQ(other.ok("save_project_copy", {{"path", snapshot}}), Json(nullptr));
+  EXPECT_EQ(ProjectFile(snapshot).text("SELECT name FROM documents WHERE id = 'doc-1'"),
+            "Chapter One");
+  EXPECT_EQ(other.ok("get_current_file"), file.string());
+  // SQLite writes no copy over a file that holds anything.
+  EXPECT_FALSE(other.error("save_project_copy", {{"path", snapshot}}).empty());
+}
+
+TEST(Lifecycle, DiscardTakesAwayOnlyTheBookJustCreatedHere) {
+  Sandbox box;
+  Cmd cmd(box);
+  Json fresh = cmd.ok("create_project", {{"name", "Import"}, {"parentDir", box.books}});
+  EXPECT_EQ(cmd.ok("discard_new_project", {{"dbPath", fresh["dbPath"]}}), Json(nullptr));
+  EXPECT_FALSE(fs::exists(box.books / "Import"));
+  EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+  EXPECT_EQ(box.settings()["recent_projects"], Json::array());
+  EXPECT_EQ(box.settings()["last_project_path"], Json(nullptr));
+
+  // What the user put into the new book stays, with the folders that hold it.
+  Json kept = cmd.ok("create_project", {{"name", "Kept"}, {"parentDir", box.books}});
+  std::ofstream(box.books / "Kept" / "research" / "files" / "mine.txt") << "mine";
+  EXPECT_EQ(cmd.ok("discard_new_project", {{"dbPath", kept["dbPath"]}}), Json(nullptr));
+  EXPECT_TRUE(fs::exists(box.books / "Kept" / "research" / "files" / "mine.txt"));
+  EXPECT_FALSE(fs::exists(box.books / "Kept" / "research" / "images"));
+  EXPECT_FALSE(fs::exists(box.books / "Kept" / "Kept.tavlen"));
+  // The book is free again.
+  Cmd other(box);
+  EXPECT_EQ(other.error("open_project", {{"path", kept["dbPath"]}}),
+            "Couldn't find “Kept”. It may have been moved, renamed or deleted.");
+
+  // Anything but the book created here and still open is refused and left alone.
+  const std::string refused =
+      "Only a book that was just created in this window, and is still open, can be discarded.";
+  Json a = cmd.ok("create_project", {{"name", "A"}, {"parentDir", box.books}});
+  Json b = cmd.ok("create_project", {{"name", "B"}, {"parentDir", box.books}});
+  EXPECT_EQ(cmd.error("discard_new_project", {{"dbPath", a["dbPath"]}}), refused);
+  cmd.ok("open_project", {{"path", a["dbPath"]}});
+  EXPECT_EQ(cmd.error("discard_new_project", {{"dbPath", a["dbPath"]}}), refused);
+  EXPECT_EQ(cmd.error("discard_new_project", {{"dbPath", b["dbPath"]}}), refused);
+  Json c = cmd.ok("create_project", {{"name", "C"}, {"parentDir", box.books}});
+  cmd.ok("close_project");
+  EXPECT_EQ(cmd.error("discard_new_project", {{"dbPath", c["dbPath"]}}), refused);
+  for (const char* path : {"/tmp/x/Book.TAVLEN", "/tmp/x/Book.db", "/tmp/x/Book"}) {
+    EXPECT_EQ(cmd.error("discard_new_project", {{"dbPath", path}}), "Not a Tavlen project.");
+  }
+  for (const Json& book : {a, b, c}) {
+    EXPECT_TRUE(fs::exists(book["dbPath"].get<std::string>())) << book.dump();
+  }
+}
+
+TEST(Lifecycle, TheAssetScopeIsTheOpenBooksFolderOnly) {
+  Sandbox box;
+  Cmd cmd(box);
+  const std::string refused = "Only the folder of the open project can be shown in Tavlen.";
+  EXPECT_EQ(cmd.error("allow_project_scope", {{"path", "/etc/passwd"}}), refused);
+  Json book = cmd.ok("create_project", {{"name", "Scoped"}, {"parentDir", box.books}});
+  EXPECT_EQ(cmd.ok("allow_project_scope", {{"path", book["dbPath"]}}), Json(nullptr));
+  EXPECT_EQ(cmd.error("allow_project_scope", {{"path", "/home/someone/Other.tavlen"}}), refused);
+}
+
+TEST(Lifecycle, ADamagedBookIsRepairedAndOpened) {
+  Sandbox box;
+  box.write_settings({{"backup_dir", (box.root / "backups").string()}});
+  const fs::path file = box.books / "Worn" / "Worn.tavlen";
+  {
+    Cmd cmd(box);
+    cmd.ok("create_project", {{"name", "Worn"}, {"parentDir", box.books}});
+  }
+  // One chapter longer than a page, whose overflow pages are then overwritten: the file opens,
+  // but its text can no longer be read.
+  add_document(file, "doc-short", "Short", "Still here.");
+  add_document(file, "doc-long", "Long", std::string(20000, 'w'));
+  std::vector<long long> pages;
+  long long page_size = 0;
+  {
+    ProjectFile project(file);
+    page_size = std::stoll(project.text("PRAGMA page_size"));
+    for (const std::string& page : project.column("SELECT pageno FROM dbstat WHERE name = "
+                                                  "'documents' AND pagetype = 'overflow'")) {
+      pages.push_back(std::stoll(page));
+    }
+  }
+  ASSERT_FALSE(pages.empty());
+  {
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    for (long long page : pages) {
+      bytes.seekp((page - 1) * page_size);
+      bytes << std::string(page_size, '\xa5');
+    }
+  }
+
+  Cmd cmd(box);
+  Json answer = cmd.ok("open_project", {{"path", file}});
+  EXPECT_EQ(answer, Json({{"status", "wal_recoverable"}, {"path", file.string()}}));
+  Json repaired = cmd.ok("repair_and_open_project", {{"path", answer["path"]}});
+  EXPECT_EQ(repaired["status"], "ok") << repaired.dump();
+  EXPECT_EQ(repaired["dbPath"], file.string());
+  ASSERT_TRUE(repaired.contains("recoveredDocs")) << repaired.dump();
+  ASSERT_EQ(repaired["recoveredDocs"].size(), 1u) << repaired.dump();
+  EXPECT_EQ(repaired["recoveredDocs"][0]["id"], "doc-long");
+  EXPECT_EQ(repaired["recoveredDocs"][0]["name"], "Long");
+  EXPECT_EQ(ProjectFile(file).text("SELECT content FROM documents WHERE id = 'doc-short'"),
+            "Still here.");
+  EXPECT_EQ(cmd.ok("get_current_file"), file.string());
+  // The rescue archive of the folder as it was.
+  bool rescued = false;
+  for (const auto& entry : fs::directory_iterator(box.root / "backups")) {
+    rescued |= entry.path().filename().string().rfind("Worn_pre-repair_", 0) == 0;
+  }
+  EXPECT_TRUE(rescued);
+}
+
+TEST(Lifecycle, ARepairThatCannotRebuildNamesTheRescueArchive) {
+  Sandbox box;
+  box.write_settings({{"backup_dir", (box.root / "backups").string()}});
+  const fs::path file = box.books / "Junk" / "Junk.tavlen";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << std::string(8192, 'j');
+  Cmd cmd(box);
+  std::string error = cmd.error("repair_and_open_project", {{"path", file}});
+  const std::string start =
+      "Repair failed. The project file itself is damaged beyond the automatic recovery. A backup "
+      "of the broken project folder was saved to " + (box.root / "backups").string() + "/Junk_pre-repair_";
+  EXPECT_EQ(error.rfind(start, 0), 0u) << error;
+  EXPECT_NE(error.find(" before anything was changed. Original error: "), std::string::npos);
+  EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+  EXPECT_EQ(cmd.error("repair_and_open_project", {{"path", box.books / "None" / "None.tavlen"}}),
+            "Couldn't find “None”. It may have been moved, renamed or deleted.");
+}
