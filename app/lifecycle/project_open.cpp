@@ -1,15 +1,12 @@
 // Opening a book: the command, the finishing steps every opening shares, the repair of a damaged
 // file, and the small commands of an open project's life.
-#include <sqlite3.h>
-
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
-#include "applog.h"
 #include "backup_archive.h"
 #include "backup_triggers.h"
 #include "book_lock.h"
+#include "document_record.h"
 #include "lifecycle_steps.h"
 #include "project_lifecycle.h"
 #include "project_path.h"
@@ -43,28 +40,6 @@ Result<Json> first_read_failure(const tavlen::Database& db, const std::string& m
                                 const fs::path& project_file) {
   if (recovery::is_damaged_file_error(db.last_codes())) return wal_recoverable_answer(project_file);
   return err(message);
-}
-
-// Reads every column of every row of the binder, so that a damaged page anywhere in it shows now
-// rather than in the middle of writing. The binder's reader of all documents takes this over once
-// the binder exists.
-Status read_every_document(tavlen::Database& db) {
-  sqlite3* conn = db.connection();
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(conn, "SELECT * FROM documents", -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return err(sqlite3_errmsg(conn));
-  }
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    for (int column = 0, count = sqlite3_column_count(stmt); column < count; ++column) {
-      (void)sqlite3_column_blob(stmt, column);
-      (void)sqlite3_column_bytes(stmt, column);
-    }
-  }
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) return err(sqlite3_errmsg(conn));
-  return {};
 }
 
 // Moved, renamed or deleted since it was listed: opening must not create an empty book there.
@@ -116,7 +91,8 @@ Result<Json> finish_opening_project(registry::AppHandle& app, tavlen::AppState& 
                                     const fs::path& project_file, book_lock::BookClaim& claim) {
   auto ids = tavlen::seed_system_folders(db);
   if (!ids) return first_read_failure(db, ids.error(), project_file);
-  if (auto read = read_every_document(db); !read) {
+  // Reading the whole binder proves that every document row can be read.
+  if (auto read = binder::get_all_documents(db); !read) {
     return first_read_failure(db, read.error(), project_file);
   }
 
