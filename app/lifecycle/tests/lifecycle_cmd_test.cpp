@@ -582,3 +582,48 @@ TEST(Lifecycle, ARepairThatCannotRebuildNamesTheRescueArchive) {
   EXPECT_EQ(cmd.error("repair_and_open_project", {{"path", box.books / "None" / "None.tavlen"}}),
             "Couldn't find “None”. It may have been moved, renamed or deleted.");
 }
+
+TEST(Lifecycle, ABookThatWasNotClosedCleanlyIsBackedUpWhenItOpens) {
+  Sandbox box;
+  const fs::path backups = box.root / "backups";
+  box.write_settings({{"backup_dir", backups.string()}});
+  const fs::path file = box.books / "Saga" / "Saga.tavlen";
+  auto archives = [&] {
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(backups, ec)) {
+      count += entry.path().extension() == ".zip" ? 1 : 0;
+    }
+    return count;
+  };
+  {
+    Cmd cmd(box);
+    cmd.ok("create_project", {{"name", "Saga"}, {"parentDir", box.books}});
+  }
+  EXPECT_EQ(archives(), 0u);  // creating is no opening
+  {
+    // Never marked closed cleanly: the opening answers at once and the backup runs after it
+    // (a process finishes its background work before it ends).
+    Cmd cmd(box);
+    EXPECT_EQ(cmd.ok("open_project", {{"path", file}})["status"], "ok");
+  }
+  EXPECT_EQ(archives(), 1u);
+  {
+    Cmd cmd(box);
+    EXPECT_EQ(cmd.ok("open_project", {{"path", file}})["status"], "ok");
+    cmd.finish();
+  }
+  EXPECT_EQ(archives(), 2u);  // the mark is "0" after every opening
+  {
+    Cmd cmd(box);
+    cmd.ok("open_project", {{"path", file}});
+    cmd.ok("mark_project_closed_cleanly");
+    cmd.ok("close_project");
+  }
+  const std::size_t before = archives();
+  {
+    Cmd cmd(box);
+    EXPECT_EQ(cmd.ok("open_project", {{"path", file}})["status"], "ok");
+  }
+  EXPECT_EQ(archives(), before);
+}
