@@ -10,6 +10,7 @@
 #include "app_state.h"
 #include "assets.h"
 #include "command_registry.h"
+#include "project_lifecycle.h"
 #include "shell.h"
 #include "window_commands.h"
 
@@ -49,8 +50,15 @@ int run_windowed(std::vector<std::string> args) {
     auto state = tavlen::AppState::create();
     if (!state) return tavlen::err("Failed to init DB: " + state.error());
     app_state = std::move(*state);
-    // The interface takes the path with "get_pending_file_to_open" and opens it through
-    // "open_project", which checks and claims the book.
+    // The requested book is the open project from the first command on, under this window's
+    // claim; the interface takes the path with "get_pending_file_to_open" and finishes opening it
+    // through "open_project" (also when it could not be opened here, so the user learns why).
+    if (requested) {
+      if (auto book = lifecycle::open_requested_book(*requested)) {
+        app_state->db = std::move(*book);
+        app_state->project_path = *requested;
+      }
+    }
     app_state->pending_file = requested;
     config_state = app_core::load_config_state();
     app.app_state = app_state.get();

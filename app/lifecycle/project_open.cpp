@@ -127,6 +127,16 @@ Result<Json> finish_opening_project(registry::AppHandle& app, tavlen::AppState& 
   return opened_answer(project_file, *ids);
 }
 
+std::optional<tavlen::Database> open_requested_book(const fs::path& project_file) {
+  auto claim = book_lock::ensure_book_free(project_file);
+  if (!claim) return std::nullopt;
+  auto db = tavlen::Database::open(project_file);
+  if (!db) return std::nullopt;
+  (void)tavlen::seed_system_folders(*db);
+  book_lock::claim_book(std::move(*claim));
+  return std::move(*db);
+}
+
 Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState& state,
                                      config::ConfigState& settings, const std::string& path) {
   auto project_file = existing_project_file(path);

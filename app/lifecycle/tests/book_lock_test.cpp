@@ -13,6 +13,7 @@
 
 #include "book_lock.h"
 #include "digest.h"
+#include "project_lifecycle.h"
 
 namespace fs = std::filesystem;
 
@@ -170,4 +171,24 @@ TEST_F(BookLock, AFailingLockMachineryIsReportedNotTakenForFree) {
                                 0),
             0u)
       << claim.error();
+}
+
+TEST_F(BookLock, TheBookAskedForAtStartUpIsOpenedOnlyWhenItIsFree) {
+  const fs::path book = books_ / "Start" / "Start.tavlen";
+  fs::create_directories(book.parent_path());
+  int other = lock_as_other(book);
+  ASSERT_GE(other, 0);
+  EXPECT_FALSE(lifecycle::open_requested_book(book).has_value());
+  EXPECT_FALSE(fs::exists(book));
+  ::close(other);
+
+  auto db = lifecycle::open_requested_book(book);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_TRUE(book_lock::held_here(book_lock::key(book)));
+  EXPECT_FALSE(free_for_other(book));
+  // The root folders are made at once.
+  auto count = db->prepare("SELECT COUNT(*) FROM documents WHERE doc_type = 'system_folder'");
+  ASSERT_TRUE(count.ok());
+  ASSERT_TRUE(count->step().value_or(false));
+  EXPECT_EQ(count->int_at(0), 4);
 }
