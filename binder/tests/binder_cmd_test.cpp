@@ -257,6 +257,27 @@ TEST(BinderCmd, AChapterInTheDraftWithSavedTextReadsBackWithItsCounts) {
   EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 5}, {"chars", 20}}));
 }
 
+TEST(BinderCmd, ABookKeepsItsChapterTextAndCountsAcrossClosing) {
+  Sandbox box;
+  Cmd cmd(box);
+  Json book = cmd.ok("create_project", {{"name", "Atlas"}, {"parentDir", (box.root / "books").string()}});
+  const std::string draft = book["draftId"];
+  const std::string chapter =
+      cmd.ok("create_document", {{"parentId", draft}, {"name", "Chapter One"}, {"docType", "chapter"}, {"position", 0}})["id"];
+  const std::string text =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"It was a dark night."}]}]})";
+  EXPECT_EQ(cmd.ok("update_document_content", {{"id", chapter}, {"content", text}})["words"], 5);
+  EXPECT_EQ(cmd.ok("close_project"), nullptr);
+  EXPECT_EQ(cmd.ok("get_all_documents"), Json::array());
+
+  cmd.ok("open_project", {{"path", book["projectFolder"]}});
+  Tree tree(cmd.ok("get_all_documents"));
+  EXPECT_EQ(tree.children(draft), "Chapter One@0");
+  EXPECT_EQ(tree.by_id[chapter]["content"], text);
+  EXPECT_EQ(cmd.ok("get_document_word_counts")[chapter], Json::array({5, 20}));
+  EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 5}, {"chars", 20}}));
+}
+
 TEST(BinderCmd, DuplicationRenewsAnchorsAndEmptyingTheTrashTakesEveryAttachment) {
   Sandbox box;
   Cmd cmd(box);
