@@ -1,5 +1,5 @@
 // Test support for binder/: a stand-by project whose root folders have the readable ids "draft",
-// "notes", "research" and "trash", documents added from short specs, and text pictures of the tree.
+// "notes", "research" and "trash", documents added from short row texts, and text pictures of the tree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,22 +48,22 @@ struct Binder {
 
   Binder() : db(fresh()) {}
 
-  // Each spec is "id:type>parent@position" (type "chapter" when left out, parent "-" for none).
+  // Each row text is "id:type>parent@position" (type "chapter" when left out, parent "-" for none).
   // Every document is created and last updated at "t0".
-  void add(std::initializer_list<std::string> specs) {
-    for (const std::string& spec : specs) {
-      size_t arrow = spec.find('>'), at = spec.find('@'), colon = spec.find(':');
-      std::string id = spec.substr(0, colon < arrow ? colon : arrow);
-      std::string type = colon < arrow ? spec.substr(colon + 1, arrow - colon - 1) : "chapter";
-      std::string parent = spec.substr(arrow + 1, at - arrow - 1);
+  void add(std::initializer_list<std::string> rows) {
+    for (const std::string& row : rows) {
+      size_t arrow = row.find('>'), at = row.find('@'), colon = row.find(':');
+      std::string id = row.substr(0, colon < arrow ? colon : arrow);
+      std::string type = colon < arrow ? row.substr(colon + 1, arrow - colon - 1) : "chapter";
+      std::string parent = row.substr(arrow + 1, at - arrow - 1);
       auto stmt = db.prepare(
           "INSERT INTO documents (id, parent_id, name, doc_type, position, created_at, updated_at)"
           " VALUES (?1, ?2, ?1, ?3, ?4, 't0', 't0')");
       ASSERT_TRUE(stmt);
-      stmt->bind_text(1, id).bind_text(3, type).bind_int(4, std::stoll(spec.substr(at + 1)));
+      stmt->bind_text(1, id).bind_text(3, type).bind_int(4, std::stoll(row.substr(at + 1)));
       stmt->bind_optional_text(2, parent == "-" ? std::nullopt : std::optional<std::string>(parent));
       auto done = stmt->run();
-      ASSERT_TRUE(done) << spec << ": " << done.error();
+      ASSERT_TRUE(done) << row << ": " << done.error();
     }
   }
 

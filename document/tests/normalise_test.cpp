@@ -112,18 +112,18 @@ TEST(SmartQuotes, ElisionListAndContexts) {
 
 TEST(ConversationNames, LabelsBecomeSpeakerNames) {
   // Messages as "type:text" with the label messages written as "name:text".
-  auto message = [](const std::string& spec) {
-    size_t colon = spec.find(':');
-    std::string kind = spec.substr(0, colon), body = spec.substr(colon + 1);
+  auto message = [](const std::string& row) {
+    size_t colon = row.find(':');
+    std::string kind = row.substr(0, colon), body = row.substr(colon + 1);
     TiptapNode node;
     node.type = kind == "p" ? "paragraph" : "conversationMessage";
     if (kind != "p" && kind != "msg") node.attrs.set("msgType", Json(kind == "name" ? "name" : kind));
     if (!body.empty()) node.content.push_back(TiptapNode::text_node(body));
     return node;
   };
-  auto migrated = [&](std::vector<std::string> specs) {
+  auto migrated = [&](std::vector<std::string> rows) {
     std::vector<TiptapNode> children;
-    for (const auto& spec : specs) children.push_back(message(spec));
+    for (const auto& row : rows) children.push_back(message(row));
     TiptapNode conversation = TiptapNode::conversation(std::move(children));
     migrate_conversation_names(conversation);
     std::vector<std::string> out;

@@ -11,17 +11,17 @@ using scratch::rows;
 namespace {
 
 // Inserts plain documents: each "id>parent@position" (parent "-" for none).
-void add_documents(Database& db, std::initializer_list<const char*> specs) {
-  for (std::string spec : specs) {
-    size_t arrow = spec.find('>'), at = spec.find('@');
-    std::string id = spec.substr(0, arrow), parent = spec.substr(arrow + 1, at - arrow - 1);
+void add_documents(Database& db, std::initializer_list<const char*> rows) {
+  for (std::string row : rows) {
+    size_t arrow = row.find('>'), at = row.find('@');
+    std::string id = row.substr(0, arrow), parent = row.substr(arrow + 1, at - arrow - 1);
     auto stmt = db.prepare(
         "INSERT INTO documents (id, parent_id, name, doc_type, position, created_at, updated_at)"
         " VALUES (?1, ?2, ?1, 'chapter', ?3, 't', 't')");
     ASSERT_TRUE(stmt);
     stmt->bind_optional_text(2, parent == "-" ? std::nullopt : std::optional<std::string>(parent));
-    stmt->bind_text(1, id).bind_int(3, std::stoll(spec.substr(at + 1)));
-    ASSERT_TRUE(stmt->run()) << spec;
+    stmt->bind_text(1, id).bind_int(3, std::stoll(row.substr(at + 1)));
+    ASSERT_TRUE(stmt->run()) << row;
   }
 }
 
