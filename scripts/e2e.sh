@@ -49,4 +49,6 @@ done
 
 mkdir -p "$TAVLEN_E2E_OUTPUT"
 cd "$here/e2e"
-node --test --test-concurrency=1 ./*.test.mjs
+# TAVLEN_E2E_TESTS names some test files (e.g. "binder.test.mjs") to run only those.
+# shellcheck disable=SC2086
+node --test --test-concurrency=1 ${TAVLEN_E2E_TESTS:-./*.test.mjs}
