@@ -30,12 +30,17 @@ export TMPDIR="$work"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$TAVLEN_CONFIG_DIR"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-# A free display number: the first without a lock file.
-display=99
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to the descriptor given, so runs started
+# at the same moment never race for one.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+display=""
+for _ in $(seq 200); do
+  display=$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)
+  [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
+  sleep 0.05
+done
+[ -n "$display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$display"
 
 port=$((20000 + RANDOM % 20000))
