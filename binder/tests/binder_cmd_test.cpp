@@ -2,11 +2,6 @@
 // of its own (settings, application data and home folders).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -14,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd_session.h"
 #include "json.h"
 
 namespace fs = std::filesystem;
@@ -21,91 +17,11 @@ using tavlen::Json;
 
 namespace {
 
-struct Sandbox {
-  fs::path root;
-  Sandbox() {
-    char pattern[] = "/tmp/tavlen-binder-XXXXXX";
-    root = ::mkdtemp(pattern);
-    fs::create_directories(root / "home");
-  }
-  ~Sandbox() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-  std::vector<std::string> environment() const {
-    return {"HOME=" + (root / "home").string(), "XDG_DATA_HOME=" + (root / "data").string(),
-            "XDG_CONFIG_HOME=" + (root / "home/.config").string(),
-            "TAVLEN_CONFIG_DIR=" + (root / "config").string(), "PATH=/usr/bin:/bin"};
-  }
+struct Sandbox : tavlen::testing::CmdSandbox {
+  Sandbox() : CmdSandbox("binder") {}
 };
+using Cmd = tavlen::testing::CmdSession;
 
-// One tavlen-cmd process: a call written as one line, its answer read back as one line.
-class Cmd {
- public:
-  explicit Cmd(const Sandbox& box) {
-    int to_child[2], from_child[2];
-    EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    std::vector<std::string> env = box.environment();
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = TAVLEN_CMD;
-    char* argv[] = {program.data(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    in_ = ::fdopen(to_child[1], "w");
-    out_ = ::fdopen(from_child[0], "r");
-  }
-  ~Cmd() {
-    if (in_) std::fclose(in_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    if (out_) std::fclose(out_);
-  }
-  Cmd(const Cmd&) = delete;
-  Cmd& operator=(const Cmd&) = delete;
-
-  // The answer line, {"ok": ...} or {"error": ...}; event lines are skipped.
-  Json call(const std::string& cmd, const Json& args = Json::object()) {
-    std::string line = Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
-    std::fputs(line.c_str(), in_);
-    std::fflush(in_);
-    for (;;) {
-      char* text = nullptr;
-      size_t size = 0;
-      ssize_t read = ::getline(&text, &size, out_);
-      std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-      if (read < 0) return nullptr;
-      Json answer = Json::parse(text, nullptr, false);
-      if (answer.is_object() && answer.contains("event")) continue;
-      return answer;
-    }
-  }
-  Json ok(const std::string& cmd, const Json& args = Json::object()) {
-    Json answer = call(cmd, args);
-    EXPECT_TRUE(answer.is_object() && answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
-    return answer.is_object() ? answer.value("ok", Json()) : Json();
-  }
-  std::string error(const std::string& cmd, const Json& args = Json::object()) {
-    Json answer = call(cmd, args);
-    EXPECT_TRUE(answer.is_object() && answer.contains("error")) << cmd << " " << args.dump() << " -> "
-                                                                 << answer.dump();
-    return answer.is_object() ? answer.value("error", std::string()) : std::string();
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* in_ = nullptr;
-  FILE* out_ = nullptr;
-};
-
-// The binder as the interface keeps it: every document by id, read with "get_all_documents".
 struct Tree {
   std::map<std::string, Json> by_id;
   std::map<std::string, std::string> names;  // id -> name

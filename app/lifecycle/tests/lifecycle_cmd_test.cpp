@@ -3,12 +3,7 @@
 // two processes and one book, save as and copies, discarding, and the repair of damaged files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,37 +11,17 @@
 #include <memory>
 
 #include "atomic_file.h"
+#include "cmd_session.h"
 #include "json.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using tavlen::Json;
 
 namespace {
 
-struct Sandbox {
-  fs::path root, home, data, config, books;
-  Sandbox() {
-    char pattern[] = "/tmp/tavlen-life-XXXXXX";
-    root = ::mkdtemp(pattern);
-    home = root / "home";
-    data = root / "data";
-    config = root / "config";
-    books = root / "books";
-    fs::create_directories(home / "Documents");  // where the default backup folder goes
-    fs::create_directories(books);
-  }
-  ~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
-  std::vector<std::string> environment() const {
-    return {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(),
-            "XDG_CONFIG_HOME=" + (home / ".config").string(),
-            "TAVLEN_CONFIG_DIR=" + config.string(), "PATH=/usr/bin:/bin"};
-  }
+// The sandbox with the settings file at hand.
+struct Sandbox : tavlen::testing::CmdSandbox {
+  Sandbox() : CmdSandbox("life") {}
 
   Json settings() const {
     std::ifstream in(config / "config.json");
@@ -62,95 +37,8 @@ struct Sandbox {
   }
 };
 
-// One tavlen-cmd process, talked to line by line like a window would be.
-class Cmd {
- public:
-  explicit Cmd(const Sandbox& box) {
-    int to_child[2], from_child[2];
-    // Close-on-exec, so that a later process does not keep this one's input open.
-    EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
-    std::vector<std::string> env = box.environment();
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = TAVLEN_CMD;
-    char* argv[] = {program.data(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(to_child[0]);
-    ::close(from_child[1]);
-    in_ = ::fdopen(to_child[1], "w");
-    out_ = ::fdopen(from_child[0], "r");
-  }
-  ~Cmd() {
-    finish();
-    if (out_) std::fclose(out_);
-  }
-  Cmd(const Cmd&) = delete;
-  Cmd& operator=(const Cmd&) = delete;
+using Cmd = tavlen::testing::CmdSession;
 
-  // Sends one call and answers its answer line ({"ok": ...} or {"error": ...}); event lines in
-  // between are skipped. Null when the process has gone.
-  Json call(const std::string& cmd, const Json& args = Json::object()) {
-    std::string line = Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
-    std::fputs(line.c_str(), in_);
-    std::fflush(in_);
-    while (true) {
-      char* text = nullptr;
-      size_t size = 0;
-      ssize_t read = ::getline(&text, &size, out_);
-      std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-      if (read < 0) return nullptr;
-      Json answer = Json::parse(text, nullptr, false);
-      if (answer.is_object() && answer.contains("event")) continue;
-      return answer;
-    }
-  }
-  Json ok(const std::string& cmd, const Json& args = Json::object()) {
-    Json answer = call(cmd, args);
-    EXPECT_TRUE(answer.contains("ok")) << cmd << " " << args.dump() << " -> " << answer.dump();
-    return answer.value("ok", Json());
-  }
-  std::string error(const std::string& cmd, const Json& args = Json::object()) {
-    Json answer = call(cmd, args);
-    EXPECT_TRUE(answer.contains("error")) << cmd << " " << args.dump() << " -> " << answer.dump();
-    return answer.value("error", std::string());
-  }
-
-  // Ends the input and waits for the process, which finishes its work first.
-  void finish() {
-    if (in_) {
-      std::fclose(in_);
-      in_ = nullptr;
-    }
-    if (pid_ > 0) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-  }
-  // Ends the process at once, as a crash would.
-  void kill_hard() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* in_ = nullptr;
-  FILE* out_ = nullptr;
-};
-
-// Reading and writing a project file directly, as another program would.
 class ProjectFile {
  public:
   explicit ProjectFile(const fs::path& file) {

@@ -1,0 +1,120 @@
+// The tavlen-cmd process of the black-box tests.
+#include "cmd_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace tavlen::testing {
+
+CmdSandbox::CmdSandbox(const std::string& name) {
+  std::string pattern = (fs::temp_directory_path() / ("tavlen-" + name + "-XXXXXX")).string();
+  root = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+  EXPECT_FALSE(root.empty()) << "no temporary folder for " << name;
+  home = root / "home";
+  data = root / "data";
+  config = root / "config";
+  books = root / "books";
+  fs::create_directories(home / "Documents");  // where the default backup folder goes
+  fs::create_directories(books);
+}
+
+CmdSandbox::~CmdSandbox() {
+  std::error_code ignored;
+  if (!root.empty()) fs::remove_all(root, ignored);
+}
+
+std::vector<std::string> CmdSandbox::environment() const {
+  return {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(),
+          "XDG_CONFIG_HOME=" + (home / ".config").string(), "TAVLEN_CONFIG_DIR=" + config.string(),
+          "PATH=/usr/bin:/bin"};
+}
+
+CmdSession::CmdSession(const CmdSandbox& box) {
+  int to_child[2], from_child[2];
+  // Close-on-exec, so that a later process does not keep this one's input open.
+  EXPECT_EQ(::pipe2(to_child, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(from_child, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  std::vector<std::string> env = box.environment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = TAVLEN_CMD;
+  char* argv[] = {program.data(), nullptr};
+  EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(to_child[0]);
+  ::close(from_child[1]);
+  in_ = ::fdopen(to_child[1], "w");
+  out_ = ::fdopen(from_child[0], "r");
+}
+
+CmdSession::~CmdSession() {
+  finish();
+  if (out_) std::fclose(out_);
+}
+
+Json CmdSession::call(const std::string& cmd, const Json& args) {
+  if (!in_) return nullptr;
+  std::string line = Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
+  std::fputs(line.c_str(), in_);
+  std::fflush(in_);
+  while (true) {
+    char* text = nullptr;
+    size_t size = 0;
+    ssize_t read = ::getline(&text, &size, out_);
+    std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
+    if (read < 0) return nullptr;
+    Json answer = Json::parse(text, nullptr, false);
+    if (answer.is_object() && answer.contains("event")) continue;
+    return answer;
+  }
+}
+
+Json CmdSession::ok(const std::string& cmd, const Json& args) {
+  Json answer = call(cmd, args);
+  EXPECT_TRUE(answer.is_object() && answer.contains("ok"))
+      << cmd << " " << args.dump() << " -> " << answer.dump();
+  return answer.is_object() ? answer.value("ok", Json()) : Json();
+}
+
+std::string CmdSession::error(const std::string& cmd, const Json& args) {
+  Json answer = call(cmd, args);
+  EXPECT_TRUE(answer.is_object() && answer.contains("error"))
+      << cmd << " " << args.dump() << " -> " << answer.dump();
+  return answer.is_object() ? answer.value("error", std::string()) : std::string();
+}
+
+int CmdSession::finish() {
+  if (in_) {
+    std::fclose(in_);
+    in_ = nullptr;
+  }
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CmdSession::kill_hard() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+}  // namespace tavlen::testing

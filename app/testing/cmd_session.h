@@ -1,0 +1,57 @@
+// A tavlen-cmd process for black-box tests: a sandbox of its own (home, application data,
+// configuration and settings folders), calls written as JSON lines and answers read back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "json.h"
+
+namespace tavlen::testing {
+
+// A fresh temporary folder holding the folders a tavlen-cmd process uses; removed at the end.
+struct CmdSandbox {
+  std::filesystem::path root, home, data, config, books;
+
+  explicit CmdSandbox(const std::string& name = "cmd");
+  ~CmdSandbox();
+  CmdSandbox(const CmdSandbox&) = delete;
+  CmdSandbox& operator=(const CmdSandbox&) = delete;
+
+  // The environment a process of this sandbox runs with: nothing of the user's own folders.
+  std::vector<std::string> environment() const;
+};
+
+// One tavlen-cmd process, talked to line by line like a window would be.
+class CmdSession {
+ public:
+  explicit CmdSession(const CmdSandbox& box);
+  ~CmdSession();
+  CmdSession(const CmdSession&) = delete;
+  CmdSession& operator=(const CmdSession&) = delete;
+
+  // Sends one call and answers its answer line ({"ok": ...} or {"error": ...}); event lines in
+  // between are skipped. Null when the process has gone.
+  Json call(const std::string& cmd, const Json& args = Json::object());
+  // The value of an answer expected to succeed, or of one expected to fail (a test failure
+  // otherwise).
+  Json ok(const std::string& cmd, const Json& args = Json::object());
+  std::string error(const std::string& cmd, const Json& args = Json::object());
+
+  // Ends the input and waits for the process, which finishes its work first; answers its exit
+  // status (-1 when it did not exit normally or was already gone).
+  int finish();
+  // Ends the process at once, as a crash would.
+  void kill_hard();
+
+ private:
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+};
+
+}  // namespace tavlen::testing
