@@ -1,6 +1,6 @@
 // The end-to-end harness: starts the real tavlen window on a fresh sandbox through WebKitWebDriver,
 // calls commands through the page, and keeps screenshots in the test output.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -14,6 +14,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '..');
 export const APP_URL = 'tavlen://app/index.html';
 const program = process.env.TAVLEN_BIN || join(repo, 'build/app/tavlen');
+const tool = process.env.TAVLEN_CMD || join(repo, 'build/app/tavlen-cmd');
 const outputDir = process.env.TAVLEN_E2E_OUTPUT || join(repo, 'build/e2e-output');
 
 // Where WebKitWebDriver listens; scripts/e2e.sh starts it, or this module does on first use.
@@ -35,6 +36,29 @@ async function webdriver() {
   throw new Error('WebKitWebDriver did not start');
 }
 process.on('exit', () => ownDriver?.kill());
+
+// Runs back-end commands through tavlen-cmd on a sandbox of its own, one line each, in order;
+// answers their answers ({ok} or {error}).
+export function runTool(commands) {
+  const sandbox = makeSandbox();
+  const result = spawnSync(tool, [], {
+    input: commands.map((c) => JSON.stringify(c)).join('\n') + '\n',
+    env: { ...process.env, HOME: sandbox.home, XDG_DATA_HOME: sandbox.data, TAVLEN_CONFIG_DIR: sandbox.settings },
+    encoding: 'utf8',
+  });
+  rmSync(sandbox.root, { recursive: true, force: true });
+  return result.stdout
+    .split('\n')
+    .filter((line) => line.startsWith('{'))
+    .map((line) => JSON.parse(line));
+}
+
+// Creates a book named `name` in `folder`; answers the creation's answer (dbPath, draftId ...).
+export function createBook(folder, name) {
+  const [answer] = runTool([{ cmd: 'create_project', args: { name, parentDir: folder } }]);
+  if (!answer?.ok) throw new Error(`create_project answered ${JSON.stringify(answer)}`);
+  return answer.ok;
+}
 
 export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));

@@ -66,6 +66,16 @@ export class Session {
     });
     await this.command('DELETE', '/actions');
   }
+  // The handles of the session's windows, the current one, and switching between them.
+  windowHandles() {
+    return this.command('GET', '/window/handles');
+  }
+  windowHandle() {
+    return this.command('GET', '/window');
+  }
+  switchToWindow(handle) {
+    return this.command('POST', '/window', { handle });
+  }
   async screenshot() {
     return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
   }

@@ -77,6 +77,12 @@ void on_destroy(GtkWidget*, gpointer data) {
     std::erase(shell->windows, window);
     g_window_count = static_cast<int>(shell->windows.size());
   }
+  // The workspace learns that a floating window has gone, however it went.
+  if (window->label.rfind(kPopoutPrefix, 0) == 0) {
+    if (Window* main = find_window(kMainLabel)) {
+      send_event(main, "floating-window-closed", tavlen::Json{{"label", window->label}});
+    }
+  }
   delete window;
   if (shell && shell->windows.empty()) end_event_loop();
 }

@@ -2,7 +2,9 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
-import { installBridge } from './app/bridge';
+import { installBridge, windowLabel } from './app/bridge';
+import { FloatingWindow } from './editor/floating/FloatingWindow';
+import { popoutDocId } from './editor/floating/floatingDoc';
 import { startAppearance } from './settings/SettingsHost';
 import './settings/themes.css';
 import './app/shell.css';
@@ -10,11 +12,11 @@ import './app/shell.css';
 installBridge();
 void startAppearance();
 
+// A floating document window shows its document's editor; every other window the workspace.
+const floatingDocId = popoutDocId(windowLabel());
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
+    <StrictMode>{floatingDocId ? <FloatingWindow docId={floatingDocId} /> : <App />}</StrictMode>,
   );
 }

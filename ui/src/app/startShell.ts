@@ -6,6 +6,7 @@ import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from '.
 import { listenToMenu } from './menuEvents';
 import { closeMainWindow, openProjectSafely } from './projectActions';
 import { setBurstRecorder } from '../editor/autosave';
+import { startFloatingHost } from '../editor/floating/floatingHost';
 import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
 import { addToBurst } from '../stats/writingSessions';
@@ -21,6 +22,7 @@ export function startShell(): () => void {
     listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
     onCloseRequested(closeMainWindow),
     onDocumentSaved(statsSaveListener),
+    startFloatingHost(),
   ];
   // The window shows once the settings' look has been applied, so never in the wrong colours.
   let timer: ReturnType<typeof setTimeout> | undefined;

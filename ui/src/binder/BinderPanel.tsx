@@ -55,6 +55,7 @@ import {
   type Doc,
   type Row,
 } from './tree';
+import { openInFloatingWindow } from '../editor/floating/floatingHost';
 import './binder.css';
 
 const DRAFT_MENU: [string, string][] = [
@@ -642,8 +643,10 @@ function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
         items.push([`${counted('Convert To')} ${label}`, () => convertRows(rowIds, kind)]);
       }
     }
+    if (t !== 'folder') items.push(['Open in Floating Window', () => openInFloatingWindow(doc.id)]);
     items.push([counted(doc.excluded_from_compile ? 'Include in Export' : 'Exclude from Export'), () => toggleExcluded(doc.id, rowIds)]);
   }
+  if (section === 'research' && doc.doc_type !== 'folder') items.push(['Open in Floating Window', () => openInFloatingWindow(doc.id)]);
   if (section !== 'trash') {
     items.push([
       'Move to Trash',

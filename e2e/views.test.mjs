@@ -1,0 +1,116 @@
+// Other views of documents: a chapter opened in a floating window, edited there and saved once
+// through the workspace window.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { createBook, runTool, startApp, waitFor } from './harness.mjs';
+
+const paragraph = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+const docJson = (...texts) => JSON.stringify({ type: 'doc', content: texts.map(paragraph) });
+
+// Adds documents to a book through tavlen-cmd: [{name, docType, parentId?, text}] → their ids.
+function addDocuments(book, docs) {
+  const answers = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    ...docs.map((d, i) => ({ cmd: 'create_document', args: { parentId: d.parentId ?? book.draftId, name: d.name, docType: d.docType, position: i } })),
+  ]);
+  assert.ok(answers[0]?.ok, JSON.stringify(answers[0]));
+  const ids = answers.slice(1).map((a) => a.ok?.id);
+  assert.ok(ids.every(Boolean), JSON.stringify(answers));
+  const saves = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    ...docs.map((d, i) => ({ cmd: 'update_document_content', args: { id: ids[i], content: docJson(d.text) } })),
+  ]);
+  assert.ok(saves.every((a) => a.ok !== undefined), JSON.stringify(saves));
+  return ids;
+}
+
+function on(app) {
+  const s = app.session;
+  const el = async (what, script, ...args) => Object.values(await waitFor(what, () => s.execute(script, args)))[0];
+  return {
+    el,
+    text: (css) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]),
+    async content(id) {
+      return (await app.call('get_document_content', { id })).ok ?? '';
+    },
+    async menuItem(rowId, label) {
+      await s.execute('document.querySelector(`[data-row-id="${arguments[0]}"]`).focus()', [rowId]);
+      await s.pressKeys(['\uE008', '\uE03A']);
+      const item = await el(`the menu item ${label}`, 'return [...document.querySelectorAll("[role=menuitem]")].find((b) => b.textContent === arguments[0])', label);
+      await s.click(item);
+    },
+  };
+}
+
+describe('floating document windows', () => {
+  let folder;
+  before(() => (folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'))));
+  after(() => rmSync(folder, { recursive: true, force: true }));
+
+  it('edits a chapter in a floating window and saves it once through the workspace', async () => {
+    const book = createBook(folder, 'Tides');
+    const [chapter] = addDocuments(book, [{ name: 'Harbour Lights', docType: 'chapter', text: 'The tide turned.' }]);
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    try {
+      const ui = on(app);
+      await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
+      const main = await s.windowHandle();
+
+      // Every save the workspace sends is noted, to see that none goes twice.
+      await s.execute(`
+        const handler = window.webkit.messageHandlers.tavlen;
+        const post = handler.postMessage.bind(handler);
+        window.__saves = [];
+        handler.postMessage = (message) => {
+          if (message.kind === 'invoke' && message.cmd === 'update_document_content') window.__saves.push(message.args);
+          return post(message);
+        };`);
+
+      await ui.menuItem(chapter, 'Open in Floating Window');
+      const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
+      await s.switchToWindow(floating);
+      await waitFor('the document in the floating window', async () => (await ui.text('.tiptap-editor'))?.includes('The tide turned.'));
+      assert.equal(await ui.text('.floating-title'), 'Harbour Lights');
+      assert.equal(await ui.text('.floating-type-badge'), 'chapter');
+
+      // Typing, then closing the window at once: the last change still reaches the workspace.
+      const editor = await ui.el('the editor', 'return document.querySelector(".tiptap-editor")');
+      await s.sendKeys(editor, ' Gulls cried over the pier.');
+      await s.execute('window.__tavlenCloseRequested()');
+      await s.switchToWindow(main);
+      await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1);
+
+      const expected = 'The tide turned. Gulls cried over the pier.';
+      await waitFor('the stored text', async () => (await ui.content(chapter)).includes(expected), 15000);
+      const saves = await s.execute('return window.__saves');
+      assert.ok(saves.length >= 1, 'the workspace saved the floating window\'s text');
+      assert.ok(saves.every((save) => save.id === chapter));
+      const contents = saves.map((save) => save.content);
+      assert.equal(new Set(contents).size, contents.length, 'no content was saved twice');
+      assert.equal((await ui.content(chapter)).split('Gulls cried').length, 2, 'the sentence is stored once');
+
+      // The workspace shows the edited chapter once its floating window has gone.
+      const row = await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
+      await s.click(row);
+      await waitFor('the edited text in the main window', async () => (await ui.text('.tiptap-editor'))?.includes(expected));
+
+      // Closing the project records the writing session: one burst of five words.
+      await s.execute("window.__tavlenEvent('menu:close-project')");
+      await waitFor('the project to close', () => s.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "false"'), 20000);
+      const [, bursts] = runTool([
+        { cmd: 'open_project', args: { path: book.dbPath } },
+        { cmd: 'list_bursts', args: { date: null, limit: 50, offset: 0 } },
+      ]);
+      const mine = (bursts.ok ?? []).filter((b) => b.doc_id === chapter);
+      assert.equal(mine.length, 1, JSON.stringify(bursts));
+      assert.equal(mine[0].words_added, 5);
+      assert.equal(mine[0].words_removed, 0);
+    } finally {
+      await app.close();
+    }
+  });
+});

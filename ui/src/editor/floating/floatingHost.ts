@@ -1,0 +1,162 @@
+// The workspace's side of floating document windows: opening one for a document, providing the
+// document to it, saving the content it sends, telling it the saved word count, and bringing every
+// floating window's pending content home before the workspace saves or closes.
+import { api, onDocumentSaved } from '../../app/api';
+import { appState, showToast } from '../../app/appState';
+import { emitTo, listen, openWindow } from '../../app/bridge';
+import { openDocument } from '../../binder/binderActions';
+import { settingsStore } from '../../settings/settingsStore';
+import { addPastedTally, flushEditorSaves, projectGeneration, registerFlusher, saveDocument } from '../autosave';
+import { dropHistory, mountsOf } from '../historyCache';
+import { EV, createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpdate } from './floatingDoc';
+
+const SYNC_WAIT_MS = 1000;
+
+function findDoc(id: string) {
+  return appState.getState().documents.find((doc) => doc.id === id) ?? null;
+}
+
+function poppedOut(id: string): boolean {
+  return appState.getState().poppedOutDocIds.has(id);
+}
+
+function setPoppedOut(id: string, on: boolean): void {
+  const ids = new Set(appState.getState().poppedOutDocIds);
+  if (on) ids.add(id);
+  else ids.delete(id);
+  appState.setState({ poppedOutDocIds: ids });
+}
+
+// Puts a floating window's content into the workspace's document list. The kept editor history of
+// the document is not told: it is dropped when the floating window goes.
+function keepContent(id: string, content: string): void {
+  const { documents } = appState.getState();
+  const index = documents.findIndex((doc) => doc.id === id);
+  if (index < 0 || documents[index].content === content) return;
+  const next = documents.slice();
+  next[index] = { ...documents[index], content };
+  appState.setState({ documents: next });
+}
+
+function patchDoc(id: string, patch: Record<string, unknown>): void {
+  appState.setState((s) => ({ documents: s.documents.map((doc) => (doc.id === id ? { ...doc, ...patch } : doc)) }));
+}
+
+const saves = createPopoutSaves({
+  delay: () => Number(settingsStore.getState().autosave_interval_ms),
+  generation: projectGeneration,
+  save: (docId, content, pastedWords, pastedChars) => {
+    addPastedTally(docId, pastedWords, pastedChars);
+    return saveDocument(docId, content, { showStatus: true });
+  },
+});
+
+// Sends the document to its floating window; content the list holds empty is read from the back end.
+export async function provideDocument(id: string): Promise<void> {
+  const doc = findDoc(id);
+  if (!doc) return;
+  let content = typeof doc.content === 'string' ? doc.content : '';
+  if (!content) content = await api.getDocumentContent(id).catch(() => '');
+  await emitTo(popoutLabel(id), EV.provideDoc(id), {
+    id,
+    name: doc.name,
+    content,
+    doc_type: doc.doc_type ?? '',
+    title_image_path: doc.title_image_path ?? null,
+  }).catch((error) => console.error('[floating] providing the document failed', error));
+}
+
+// Opens a document in a floating window (or brings its window forward). The panes that show it
+// give it up first, their pending edits saved.
+export async function openInFloatingWindow(id: string): Promise<void> {
+  const doc = findDoc(id);
+  if (!doc) return;
+  if (!poppedOut(id)) {
+    document.dispatchEvent(new CustomEvent('se:sync-content'));
+    await flushEditorSaves();
+    appState.setState((s) => ({
+      panes: s.panes.map((pane) => (pane.activeDocId === id ? { ...pane, activeDocId: null } : pane)),
+    }));
+    setPoppedOut(id, true);
+  }
+  try {
+    await openWindow(popoutLabel(id), popoutPath(id), doc.name);
+  } catch (error) {
+    setPoppedOut(id, false);
+    showToast(`Could not open a floating window: ${error}`);
+  }
+}
+
+// Asks every floating window for the content it has not sent yet, waits for their answers (at most
+// a second), then saves what is pending.
+export async function syncFloatingWindows(): Promise<void> {
+  const waiting = new Set(appState.getState().poppedOutDocIds);
+  if (waiting.size) {
+    await new Promise<void>((done) => {
+      const timer = setTimeout(finish, SYNC_WAIT_MS);
+      const stop = listen(EV.contentSynced, (payload) => {
+        const docId = (payload as { docId?: unknown } | null)?.docId;
+        if (typeof docId === 'string') waiting.delete(docId);
+        if (!waiting.size) finish();
+      });
+      function finish() {
+        clearTimeout(timer);
+        stop();
+        done();
+      }
+      for (const id of waiting) emitTo(popoutLabel(id), EV.syncContent).catch(() => waiting.delete(id));
+      if (!waiting.size) finish();
+    });
+  }
+  await saves.flush();
+}
+
+// Listens for the floating windows' events; answers the function that stops.
+export function startFloatingHost(): () => void {
+  const onReplaced = (event: Event) => {
+    const docId = (event as CustomEvent).detail?.docId;
+    if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
+  };
+  document.addEventListener('se:content-replaced', onReplaced);
+  const stops = [
+    () => document.removeEventListener('se:content-replaced', onReplaced),
+    listen(EV.requestDocData, (payload) => {
+      const docId = (payload as { docId?: unknown } | null)?.docId;
+      if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
+    }),
+    listen(EV.update, (payload) => {
+      const update = readPopoutUpdate(payload);
+      if (!update || !findDoc(update.docId)) return;
+      keepContent(update.docId, update.content);
+      saves.receive(update);
+    }),
+    onDocumentSaved((id, result) => {
+      if (poppedOut(id)) {
+        emitTo(popoutLabel(id), EV.documentCounted, { id, words: result.words }).catch(() => undefined);
+      }
+    }),
+    listen(EV.navigateMain, (payload) => {
+      const docId = (payload as { docId?: unknown } | null)?.docId;
+      if (typeof docId !== 'string') return;
+      if (!findDoc(docId)) showToast('Document not found. It may have been deleted.');
+      else openDocument(docId);
+    }),
+    listen(EV.rename, (payload) => {
+      const { docId, name } = (payload ?? {}) as { docId?: unknown; name?: unknown };
+      if (typeof docId === 'string' && typeof name === 'string') patchDoc(docId, { name });
+    }),
+    listen(EV.titleImage, (payload) => {
+      const { docId, titleImagePath } = (payload ?? {}) as { docId?: unknown; titleImagePath?: unknown };
+      if (typeof docId === 'string') patchDoc(docId, { title_image_path: typeof titleImagePath === 'string' ? titleImagePath : null });
+    }),
+    listen(EV.windowClosed, (payload) => {
+      const docId = popoutDocId((payload as { label?: string } | null)?.label);
+      if (!docId) return;
+      setPoppedOut(docId, false);
+      // The editor history kept from before holds older text than the floating window wrote.
+      if (mountsOf(docId) === 0) dropHistory(docId);
+    }),
+    registerFlusher(syncFloatingWindows),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
