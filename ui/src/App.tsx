@@ -1,6 +1,7 @@
 // The application's top-level view: the workspace frame (binder, the editor area or the outliner,
 // the inspector) with its transient message and the repair offer.
 import { useEffect } from 'react';
+import { WithSnapshotPane } from './annotations/SnapshotPane';
 import { RepairDialog } from './app/RepairDialog';
 import { Toast } from './app/Toast';
 import { appState, getProjectDisplayTitle, showToast } from './app/appState';
@@ -34,7 +35,12 @@ function EditorArea() {
       saveSettings().catch((error) => showToast(`Your settings could not be saved: ${error}`));
     },
   };
-  return <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} />;
+  // An open snapshot shows in its own pane beside the editor.
+  return (
+    <WithSnapshotPane>
+      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} />
+    </WithSnapshotPane>
+  );
 }
 
 export function App() {

@@ -3,7 +3,7 @@
 // workspace pane named by `snapshotView`.
 import './annotations.css';
 import { Editor, getSchema, type Extensions } from '@tiptap/core';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { api } from '../app/api';
 import { appState, showToast } from '../app/appState';
 import { convertFileSrc } from '../app/bridge';
@@ -292,4 +292,27 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
       )}
     </div>
   );
+}
+
+// The workspace's editor area with the snapshot view beside it: the focused pane (`children`)
+// and the pane that shows the open snapshot, in the order of the panes. A focused pane that is
+// the view's pane shows the snapshot alone.
+export function WithSnapshotPane({ children }: { children: ReactNode }) {
+  const view = appState((s) => s.snapshotView) as { snap: Snapshot; paneId: string } | null;
+  const panes = appState((s) => s.panes);
+  const focused = appState((s) => s.focusedPaneIndex);
+  const at = view ? panes.findIndex((p) => p.id === view.paneId && !!p.snapshotId) : -1;
+  if (!view || at < 0) return <>{children}</>;
+  const snapshot = (
+    <div className="workspace-pane snapshot-pane-host" key={view.paneId}>
+      <SnapshotPane snap={view.snap} />
+    </div>
+  );
+  if (at === focused) return <div className="workspace-panes">{snapshot}</div>;
+  const editor = (
+    <div className="workspace-pane" key="editor">
+      {children}
+    </div>
+  );
+  return <div className="workspace-panes">{at < focused ? [snapshot, editor] : [editor, snapshot]}</div>;
 }

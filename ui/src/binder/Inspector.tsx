@@ -1,7 +1,11 @@
 // The inspector's Properties: the Draft's totals, the current document's words (with everything
-// inside), its label and status, and its synopsis and notes.
+// inside), its label and status, and its synopsis, notes, comments and snapshots.
 import { useEffect, useRef, useState } from 'react';
 import { appState, getActiveDoc, getActiveResearchItem } from '../app/appState';
+import { CommentsTab, useInspectorComments } from '../annotations/CommentsTab';
+import { MetadataManager } from '../annotations/MetadataManager';
+import { VersionsTab } from '../annotations/VersionsTab';
+import type { TagKind } from '../annotations/metadataTexts';
 import { dropPendingMeta, editMetaText, flushMetaSave, saveMeta } from './binderActions';
 import { wordsWithInside } from './inspectorLogic';
 import { canHaveTarget, docTargetProgress } from './targets';
@@ -16,15 +20,27 @@ interface Named {
   color?: string;
 }
 
-function Chooser(props: { placeholder: string; none: string; items: Named[]; value: string | null; onChoose: (id: string | null) => void }) {
+// The chooser's last entry, which opens the "Metadata Manager".
+const EDIT_LISTS = '__edit__';
+
+function Chooser(props: {
+  placeholder: string;
+  none: string;
+  items: Named[];
+  value: string | null;
+  onChoose: (id: string | null) => void;
+  onEdit: () => void;
+}) {
   const { items, value } = props;
-  if (items.length === 0) return null;
   return (
     <select
       className="inspector-chooser"
       aria-label={props.placeholder}
       value={value ?? ''}
-      onChange={(e) => props.onChoose(e.target.value === '' ? null : e.target.value)}
+      onChange={(e) => {
+        if (e.target.value === EDIT_LISTS) props.onEdit();
+        else props.onChoose(e.target.value === '' ? null : e.target.value);
+      }}
     >
       <option value="">{value ? props.none : props.placeholder}</option>
       {items.map((item) => (
@@ -32,6 +48,7 @@ function Chooser(props: { placeholder: string; none: string; items: Named[]; val
           {item.name}
         </option>
       ))}
+      <option value={EDIT_LISTS}>Edit labels and statuses…</option>
     </select>
   );
 }
@@ -49,8 +66,10 @@ export function Inspector() {
   const selectionStats = appState((s) => s.selectionStats);
   const doc = getActiveDoc() as Doc | null;
   const research = getActiveResearchItem() as Doc | null;
-  const [tab, setTab] = useState<'synopsis' | 'notes'>('synopsis');
+  const [tab, setTab] = useState<'synopsis' | 'notes' | 'comments' | 'versions'>('synopsis');
+  const [manager, setManager] = useState<TagKind | null>(null);
   const shownId = useRef<string | null>(null);
+  const commentCount = useInspectorComments(doc?.id ?? null, () => setTab('comments'));
 
   // Another document becoming the current one drops a pending save (opening it saved already).
   useEffect(() => {
@@ -121,6 +140,7 @@ export function Inspector() {
           items={labels}
           value={(doc.label_id as string | null) ?? null}
           onChoose={(id) => void saveMeta(doc.id, { label_id: id }).catch(() => {})}
+          onEdit={() => setManager('label')}
         />
         <Chooser
           placeholder="+ Status"
@@ -128,6 +148,7 @@ export function Inspector() {
           items={statuses}
           value={(doc.status_id as string | null) ?? null}
           onChoose={(id) => void saveMeta(doc.id, { status_id: id }).catch(() => {})}
+          onEdit={() => setManager('status')}
         />
       </div>
       <div className="inspector-tabs" role="tablist">
@@ -137,8 +158,20 @@ export function Inspector() {
         <button role="tab" aria-selected={tab === 'notes'} onClick={() => setTab('notes')}>
           Notes
         </button>
+        <button role="tab" aria-selected={tab === 'comments'} onClick={() => setTab('comments')}>
+          Comments
+          {commentCount > 0 && <span className="annotations-badge">{commentCount}</span>}
+        </button>
+        <button role="tab" aria-selected={tab === 'versions'} onClick={() => setTab('versions')}>
+          Versions
+        </button>
       </div>
-      {tab === 'synopsis' ? (
+      {manager && <MetadataManager initialTab={manager} onClose={() => setManager(null)} />}
+      {tab === 'comments' ? (
+        <CommentsTab />
+      ) : tab === 'versions' ? (
+        <VersionsTab />
+      ) : tab === 'synopsis' ? (
         <textarea
           className="inspector-text"
           aria-label="Synopsis"

@@ -11,6 +11,7 @@ import {
 } from '@dnd-kit/core';
 import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { CustomCells, CustomColumnHeaders } from '../annotations/CustomColumns';
 import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { binderUi, findDoc, moveDocument, openDocument, renameDocument, roots, saveMeta } from './binderActions';
@@ -545,6 +546,7 @@ function OutlinerTable(props: TableProps) {
             {header('words', 'Words')}
             {header('status', 'Status')}
             {header('label', 'Label')}
+            <CustomColumnHeaders />
           </tr>
         </thead>
         <tbody>
@@ -573,6 +575,7 @@ function OutlinerTable(props: TableProps) {
                 <td>{wordsOf(documents, props.docCounts, doc.id, r).toLocaleString()}</td>
                 <td>{group ? null : <Chips doc={doc} labels={[]} statuses={props.statuses} />}</td>
                 <td>{group ? null : <Chips doc={doc} labels={props.labels} statuses={[]} />}</td>
+                <CustomCells doc={doc} />
               </tr>
             );
           })}
