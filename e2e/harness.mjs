@@ -99,6 +99,43 @@ export function makeSandbox() {
   return sandbox;
 }
 
+// A tavlen-cmd process on a sandbox of its own (by default a fresh one), asked one call at a
+// time so that later calls can use what earlier ones answered: `ask(cmd, args)` answers
+// {ok: value} or {error: text}. `close()` ends it (and with it the project it had open).
+export function startCmd(sandbox = makeSandbox()) {
+  const child = spawn(tool, [], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+    env: { ...process.env, HOME: sandbox.home, XDG_DATA_HOME: sandbox.data, TAVLEN_CONFIG_DIR: sandbox.settings },
+  });
+  let buffered = '';
+  const lines = [];
+  const waiting = [];
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => {
+    buffered += chunk;
+    let end;
+    while ((end = buffered.indexOf('\n')) >= 0) {
+      const line = JSON.parse(buffered.slice(0, end));
+      buffered = buffered.slice(end + 1);
+      if ('event' in line) continue;
+      if (waiting.length > 0) waiting.shift()(line);
+      else lines.push(line);
+    }
+  });
+  const ended = new Promise((done) => child.on('close', done));
+  return {
+    ask(cmd, args = {}) {
+      child.stdin.write(JSON.stringify({ cmd, args }) + '\n');
+      return lines.length > 0 ? Promise.resolve(lines.shift()) : new Promise((done) => waiting.push(done));
+    },
+    async close() {
+      child.stdin.end();
+      await ended;
+      rmSync(sandbox.root, { recursive: true, force: true });
+    },
+  };
+}
+
 // Starts tavlen on a fresh sandbox (or the one given) with `args` before "--automation", and
 // waits until its page has loaded.
 export async function startApp({ args = [], sandbox = makeSandbox() } = {}) {
@@ -127,6 +164,33 @@ export class App {
     await waitFor('the interface to load', () =>
       this.session.execute("return document.readyState === 'complete' && !!document.querySelector('#root > *')"),
     );
+  }
+
+  // Waits until `script` (run in the page with `args`) answers an element; answers its reference
+  // for session.click and session.sendKeys.
+  async element(script, ...args) {
+    const ref = await waitFor(`element of ${script}`, () => this.session.execute(script, args));
+    return Object.values(ref)[0];
+  }
+
+  // The first element matching `css` whose trimmed text, aria-label or title is `text`.
+  byText(css, text) {
+    return this.element(
+      `return [...document.querySelectorAll(arguments[0])].find((e) =>
+         [e.textContent.trim(), e.getAttribute('aria-label'), e.getAttribute('title')].includes(arguments[1]))`,
+      css,
+      text,
+    );
+  }
+
+  // Clicks the first element matching `css` with the text `text` (see byText).
+  async clickText(css, text) {
+    await this.session.click(await this.byText(css, text));
+  }
+
+  // The text of the first element matching `css`, or null.
+  text(css) {
+    return this.session.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]);
   }
 
   // Calls a back-end command through the page's bridge; answers {ok: value} or {error: text}.

@@ -32,13 +32,20 @@ function Chooser(props: {
   onEdit: () => void;
 }) {
   const { items, value } = props;
+  // A new element after "Edit…": the web view remembers the index last chosen and would let a
+  // label added at that index pass without a change event.
+  const [round, setRound] = useState(0);
   return (
     <select
+      key={round}
       className="inspector-chooser"
       aria-label={props.placeholder}
       value={value ?? ''}
       onChange={(e) => {
-        if (e.target.value === EDIT_LISTS) props.onEdit();
+        if (e.target.value === EDIT_LISTS) {
+          setRound((n) => n + 1);
+          props.onEdit();
+        }
         else props.onChoose(e.target.value === '' ? null : e.target.value);
       }}
     >
