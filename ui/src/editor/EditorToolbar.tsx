@@ -346,7 +346,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
       <div className="tb-menu" data-editor-popover>
         <Button
           title={`List (${state?.orderedList ? 'Numbered' : 'Bullet'})`}
-          label="\u2022\u2261"
+          label={'\u2022\u2261'}
           active={!!state && (state.bulletList || state.orderedList)}
           disabled={off}
           onPress={() => setPopover(popover === 'lists' ? null : 'lists')}
@@ -362,7 +362,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
       <div className="tb-menu" data-editor-popover>
         <Button
           title="Insert Link"
-          label="\u{1F517}\uFE0E"
+          label={'\u{1F517}\uFE0E'}
           active={state?.link}
           disabled={off}
           onPress={() => setPopover(popover === 'link' ? null : 'link')}
@@ -370,22 +370,22 @@ export function EditorToolbar(props: EditorToolbarProps) {
         {popover === 'link' && editor && <LinkPopover editor={editor} close={() => setPopover(null)} />}
       </div>
     ),
-    comment: <Button title="Add Comment" label="\u{1F4AC}\uFE0E" active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'se:insert-comment-shortcut')} />,
+    comment: <Button title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'se:insert-comment-shortcut')} />,
     footnote: (
       <span className="tb-group">
-        <Button title="Insert Footnote / Endnote" label="\u2020" active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'se:insert-footnote-shortcut')} />
+        <Button title="Insert Footnote / Endnote" label={'\u2020'} active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'se:insert-footnote-shortcut')} />
         {showIndex && (
           <Button title="Add to Index (Alt+Shift+X)" label="Ix" active={props.dialogs?.index?.open} disabled={off} onPress={dialog('index', 'se:insert-index-shortcut')} />
         )}
       </span>
     ),
-    citation: <Button title="Insert Citation" label="[\u2009]" active={props.dialogs?.citation?.open} disabled={off} onPress={dialog('citation', 'se:insert-citation-shortcut')} />,
-    sceneBreak: <Button title="Scene Break" label="\u2042" disabled={off} onPress={run((e) => e.chain().focus().setHorizontalRule().run())} />,
-    picture: <Button title="Insert Image" label="\u{1F5BC}\uFE0E" disabled={off} onPress={props.onInsertImage} />,
+    citation: <Button title="Insert Citation" label={'[\u2009]'} active={props.dialogs?.citation?.open} disabled={off} onPress={dialog('citation', 'se:insert-citation-shortcut')} />,
+    sceneBreak: <Button title="Scene Break" label={'\u2042'} disabled={off} onPress={run((e) => e.chain().focus().setHorizontalRule().run())} />,
+    picture: <Button title="Insert Image" label={'\u{1F5BC}\uFE0E'} disabled={off} onPress={props.onInsertImage} />,
     find: (
       <Button
         title={`Find in this document (${shortcutLabels.find})`}
-        label="\u{1F50D}\uFE0E"
+        label={'\u{1F50D}\uFE0E'}
         active={props.dialogs?.find?.open}
         disabled={off}
         onPress={() => props.dialogs?.find?.onOpen()}
@@ -394,7 +394,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
     invisibles: (
       <Button
         title={`Show formatting marks \u2014 spaces, paragraph ends (${shortcutLabels.marks})`}
-        label="\u00b6"
+        label={'\u00b6'}
         active={props.showInvisibles}
         disabled={off}
         onPress={props.onToggleInvisibles}
@@ -402,8 +402,8 @@ export function EditorToolbar(props: EditorToolbarProps) {
     ),
     history: (
       <span className="tb-group">
-        <Button title={`Undo (${shortcutLabels.undo})`} label="\u21b6" disabled={off} onPress={run((e) => e.commands.undo())} />
-        <Button title={`Redo (${shortcutLabels.redo})`} label="\u21b7" disabled={off} onPress={run((e) => e.commands.redo())} />
+        <Button title={`Undo (${shortcutLabels.undo})`} label={'\u21b6'} disabled={off} onPress={run((e) => e.commands.undo())} />
+        <Button title={`Redo (${shortcutLabels.redo})`} label={'\u21b7'} disabled={off} onPress={run((e) => e.commands.redo())} />
       </span>
     ),
   };
@@ -468,7 +468,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
         <div className="tb-menu" data-editor-popover>
           <Button
             title={`Align (${{ left: 'Left', center: 'Center', right: 'Right' }[state?.textAlign ?? 'left'] ?? 'Left'})`}
-            label="\u2261"
+            label={'\u2261'}
             disabled={off}
             onPress={() => setPopover(popover === 'align' ? null : 'align')}
           />
