@@ -75,6 +75,14 @@ describe('the editor pane', () => {
     expect(saves()).toEqual([]);
   });
 
+  it('shows the toolbar symbols themselves, not their escape codes', async () => {
+    appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: '' }] });
+    await show('a');
+    const labels = [...host.querySelectorAll('.editor-toolbar button')].map((b) => b.textContent ?? '');
+    expect(labels).toEqual(expect.arrayContaining(['\u2261', '\u2022\u2261', '\u2042', '\u21b6', '\u21b7']));
+    expect(labels.filter((label) => label.includes('\\'))).toEqual([]);
+  });
+
   it('writes normalised content into the workspace at once', async () => {
     const stored = JSON.stringify({
       type: 'doc',
