@@ -2,6 +2,7 @@
 import { api } from './api';
 import { appState, enterStylerView, exitStylerView, showToast, type ViewMode } from './appState';
 import { listen } from './bridge';
+import { undoOrRedoFocused } from './menuUndo';
 import { backUpNow, closeProject, openProjectDialogSafely } from './projectActions';
 
 function toggleView(mode: ViewMode): void {
@@ -44,6 +45,8 @@ export const menuActions: Record<string, () => void | Promise<void>> = {
   'menu:writing-stats': () => toggleView('stats'),
   'menu:toggle-binder': () => appState.setState((s) => ({ showBinder: !s.showBinder })),
   'menu:toggle-inspector': () => appState.setState((s) => ({ showInspector: !s.showInspector })),
+  'menu:undo': () => undoOrRedoFocused('undo'),
+  'menu:redo': () => undoOrRedoFocused('redo'),
 };
 
 // Listens to every menu event that has an action; answers the function that stops.
