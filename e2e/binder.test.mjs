@@ -153,10 +153,10 @@ describe('binder, inspector and outliner', () => {
       // Open the scene and write its synopsis and notes in the inspector.
       await ui.click(await ui.row(scene.id));
       await waitFor('the scene in the inspector', async () => (await ui.text('.inspector-name')) === 'Arrival');
-      const synopsis = Object.values(await app.session.execute('return document.querySelector("textarea[aria-label=Synopsis]")'))[0];
+      const synopsis = Object.values(await app.session.execute('return document.querySelector(".sc-field[aria-label=Synopsis]")'))[0];
       await app.session.sendKeys(synopsis, 'The fleet returns');
       await ui.click(await ui.button('Notes'));
-      const notes = Object.values(await waitFor('the notes field', () => app.session.execute('return document.querySelector("textarea[aria-label=Notes]")')))[0];
+      const notes = Object.values(await waitFor('the notes field', () => app.session.execute('return document.querySelector(".sc-field[aria-label=Notes]")')))[0];
       await app.session.sendKeys(notes, 'Check the tide tables');
       await waitFor('synopsis and notes saved', async () => {
         const doc = (await ui.docs()).find((d) => d.id === scene.id);

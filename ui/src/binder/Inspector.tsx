@@ -6,6 +6,7 @@ import { CommentsTab, useInspectorComments } from '../annotations/CommentsTab';
 import { MetadataManager } from '../annotations/MetadataManager';
 import { VersionsTab } from '../annotations/VersionsTab';
 import type { TagKind } from '../annotations/metadataTexts';
+import { FieldEditor } from '../editor/FieldEditor';
 import { dropPendingMeta, editMetaText, flushMetaSave, saveMeta } from './binderActions';
 import { wordsWithInside } from './inspectorLogic';
 import { canHaveTarget, docTargetProgress } from './targets';
@@ -179,20 +180,22 @@ export function Inspector() {
       ) : tab === 'versions' ? (
         <VersionsTab />
       ) : tab === 'synopsis' ? (
-        <textarea
+        <FieldEditor
+          key={`synopsis-${doc.id}`}
           className="inspector-text"
-          aria-label="Synopsis"
+          label="Synopsis"
           placeholder="What happens in this scene?"
           value={String(doc.synopsis ?? '')}
-          onChange={(e) => editMetaText(doc.id, { synopsis: e.target.value })}
+          onInput={(value) => editMetaText(doc.id, { synopsis: value })}
         />
       ) : (
-        <textarea
+        <FieldEditor
+          key={`notes-${doc.id}`}
           className="inspector-text"
-          aria-label="Notes"
+          label="Notes"
           placeholder="Private notes, reminders, research links…"
           value={String(doc.notes ?? '')}
-          onChange={(e) => editMetaText(doc.id, { notes: e.target.value })}
+          onInput={(value) => editMetaText(doc.id, { notes: value })}
         />
       )}
     </aside>

@@ -1,0 +1,130 @@
+// @vitest-environment happy-dom
+// The field editor as a host uses it: typing lists, Enter and Backspace in them, the bullet button
+// and values that the host changes.
+import type { Editor } from '@tiptap/core';
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { FieldEditor } from '../FieldEditor';
+import { fieldDocToPlain } from '../fieldText';
+import { caretAt, endOf, press, typeText } from './editorHarness';
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let host: HTMLElement;
+let values: string[];
+
+beforeEach(() => {
+  host = document.createElement('div');
+  document.body.appendChild(host);
+  root = createRoot(host);
+  values = [];
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+  host.remove();
+});
+
+async function show(value: string) {
+  await act(async () =>
+    root.render(<FieldEditor value={value} placeholder="Notes…" label="Notes" onInput={(v) => values.push(v)} />),
+  );
+}
+
+function field(): Editor {
+  const dom = host.querySelector('.sc-field') as (HTMLElement & { editor?: Editor }) | null;
+  if (!dom?.editor) throw new Error('no field editor shown');
+  return dom.editor;
+}
+
+const last = () => values[values.length - 1];
+
+describe('lists in the field editor', () => {
+  it.each<[string, string, string, string[], string]>([
+    ['Enter in an item continues the list', '- milk', 'milk', ['Enter'], '- milk\n- '],
+    ['Enter in a numbered item numbers the next', '1. one', 'one', ['Enter'], '1. one\n2. '],
+    ['Enter in an empty item ends the list', '- milk', 'milk', ['Enter', 'Enter'], '- milk\n'],
+    ['Backspace at the start of an empty item ends the list', '- milk', 'milk', ['Enter', 'Backspace'], '- milk'],
+    ['Tab in a second item nests it', '- a\n- b', 'b', ['Tab'], '- a\n  - b'],
+    ['Shift-Tab lifts a nested item', '- a\n  - b', 'b', ['Shift-Tab'], '- a\n- b'],
+    ['Shift-Enter breaks the line inside a paragraph', 'one', 'one', ['Shift-Enter'], 'one\n'],
+  ])('%s', async (_, value, caretAfter, keys, expected) => {
+    await show(value);
+    const editor = field();
+    caretAt(editor, endOf(editor, caretAfter));
+    for (const key of keys) press(editor, key);
+    expect(last()).toBe(expected);
+  });
+
+  it('typing after Enter fills the new item', async () => {
+    await show('- milk');
+    const editor = field();
+    caretAt(editor, endOf(editor, 'milk'));
+    press(editor, 'Enter');
+    typeText(editor, 'eggs');
+    expect(last()).toBe('- milk\n- eggs');
+  });
+
+  it.each([
+    ['- ', '- x'],
+    ['1. ', '1. x'],
+  ])('typing %j at the start of a line begins a list', async (marker, expected) => {
+    await show('');
+    const editor = field();
+    typeText(editor, `${marker}x`);
+    expect(editor.getJSON().content?.[0].type).toMatch(/List$/);
+    expect(last()).toBe(expected);
+  });
+
+  it('the bullet button turns the line into a list and back, and shows when the caret is in one', async () => {
+    await show('item');
+    const editor = field();
+    const button = host.querySelector('.sc-bullet-toggle') as HTMLButtonElement;
+    expect(button.getAttribute('aria-label')).toBe('Toggle bullet list');
+    expect(button.classList.contains('on')).toBe(false);
+    await act(async () => button.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true })));
+    expect(last()).toBe('- item');
+    expect(button.classList.contains('on')).toBe(true);
+    await act(async () => button.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true })));
+    expect(last()).toBe('item');
+    expect(editor.isActive('bulletList')).toBe(false);
+  });
+});
+
+describe('values from the host', () => {
+  it('shows a changed value without telling the host or adding an undo step', async () => {
+    await show('first');
+    const editor = field();
+    caretAt(editor, endOf(editor, 'first'));
+    typeText(editor, '!');
+    expect(values).toEqual(['first!']);
+    await show('- replaced\n- by the host');
+    expect(field()).toBe(editor);
+    expect(values).toEqual(['first!']);
+    expect(editor.getJSON().content?.[0].type).toBe('bulletList');
+    // The host's change is no step to undo.
+    editor.commands.undo();
+    expect(fieldDocToPlain(editor.getJSON())).toBe('- replaced\n- by the host');
+  });
+
+  it('keeps its own text when the host hands back the value it wrote', async () => {
+    await show('- a');
+    const editor = field();
+    caretAt(editor, endOf(editor, 'a'));
+    press(editor, 'Enter');
+    const before = editor.state.doc;
+    await show(last());
+    expect(editor.state.doc.eq(before)).toBe(true);
+  });
+
+  it('carries the attributes of a text box', async () => {
+    await show('');
+    const dom = host.querySelector('.sc-field')!;
+    expect(dom.className).toContain('tiptap-editor');
+    expect(dom.getAttribute('role')).toBe('textbox');
+    expect(dom.getAttribute('aria-multiline')).toBe('true');
+    expect(dom.getAttribute('aria-label')).toBe('Notes');
+    expect(dom.getAttribute('spellcheck')).toBe('false');
+  });
+});
