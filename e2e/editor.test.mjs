@@ -22,10 +22,10 @@ function on(app) {
     row: (id) => el(`the binder row ${id}`, 'return document.querySelector(`[data-row-id="${arguments[0]}"] .binder-name`)', id),
     button: (label) =>
       el(`the button ${label}`, 'return [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0] || b.getAttribute("aria-label") === arguments[0])', label),
-    editor: () => el('the editor', 'return document.querySelector(".tiptap-editor")'),
+    editor: () => el('the editor', 'return document.querySelector(".editor-mount .tiptap-editor")'),
     // The editor's paragraphs as shown, and the texts shown bold.
-    paragraphs: () => s.execute('return [...document.querySelectorAll(".tiptap-editor > p")].map((p) => p.textContent)'),
-    bold: () => s.execute('return [...document.querySelectorAll(".tiptap-editor strong")].map((b) => b.textContent)'),
+    paragraphs: () => s.execute('return [...document.querySelectorAll(".editor-mount .tiptap-editor > p")].map((p) => p.textContent)'),
+    bold: () => s.execute('return [...document.querySelectorAll(".editor-mount .tiptap-editor strong")].map((b) => b.textContent)'),
     // The stored body: its paragraphs' texts and the texts marked bold.
     async stored(id) {
       const answer = await app.call('get_document_content', { id });
