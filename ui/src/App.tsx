@@ -4,7 +4,7 @@ import { useEffect } from 'react';
 import { WithSnapshotPane } from './annotations/SnapshotPane';
 import { RepairDialog } from './app/RepairDialog';
 import { Toast } from './app/Toast';
-import { appState, getProjectDisplayTitle, showToast } from './app/appState';
+import { appState, getProjectDisplayTitle } from './app/appState';
 import { startShell } from './app/startShell';
 import { BinderPanel } from './binder/BinderPanel';
 import { Inspector } from './binder/Inspector';
@@ -14,7 +14,8 @@ import { EditorPane, type EditorSettings } from './editor/EditorPane';
 import { CelebrationOverlay, GoalChip, SprintTimer } from './stats/FloatingWidgets';
 import { WritingStatsView } from './stats/WritingStatsView';
 import { SettingsHost } from './settings/SettingsHost';
-import { saveSettings, updateSettings, useSettings } from './settings/settingsStore';
+import { toggleShowInvisibles } from './editor/invisiblesSetting';
+import { useSettings } from './settings/settingsStore';
 
 // The focused pane's editor, with the editor's settings from the live settings store: the editor
 // follows every change at once, and its formatting-marks button saves the settings.
@@ -24,16 +25,17 @@ function EditorArea() {
   const autoCapitalise = useSettings((s) => s.auto_capitalise);
   const typewriterScrolling = useSettings((s) => s.typewriter_scrolling);
   const showInvisibles = useSettings((s) => s.show_invisibles);
+  const flagWhitespaceIssues = useSettings((s) => s.flag_whitespace_issues);
+  const focusDimming = useSettings((s) => s.focus_dimming);
   if (!pane) return null;
   const settings: EditorSettings = {
     autosaveIntervalMs: typeof autosaveIntervalMs === 'number' ? autosaveIntervalMs : 300,
     autoCapitalise: autoCapitalise !== false,
     typewriterScrolling: typewriterScrolling === true,
     showInvisibles: showInvisibles === true,
-    toggleShowInvisibles: () => {
-      updateSettings({ show_invisibles: !showInvisibles });
-      saveSettings().catch((error) => showToast(`Your settings could not be saved: ${error}`));
-    },
+    toggleShowInvisibles,
+    flagWhitespaceIssues: flagWhitespaceIssues !== false,
+    focusDimming: focusDimming === 'paragraph' || focusDimming === 'sentence' ? focusDimming : 'off',
   };
   // An open snapshot shows in its own pane beside the editor.
   return (

@@ -4,6 +4,7 @@ import { appState, enterStylerView, exitStylerView, showToast, type ViewMode } f
 import { listen } from './bridge';
 import { undoOrRedoFocused } from './menuUndo';
 import { backUpNow, closeProject, openProjectDialogSafely } from './projectActions';
+import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 
 function toggleView(mode: ViewMode): void {
   const { activeViewMode } = appState.getState();
@@ -47,6 +48,7 @@ export const menuActions: Record<string, () => void | Promise<void>> = {
   'menu:toggle-inspector': () => appState.setState((s) => ({ showInspector: !s.showInspector })),
   'menu:undo': () => undoOrRedoFocused('undo'),
   'menu:redo': () => undoOrRedoFocused('redo'),
+  'menu:show-invisibles': toggleShowInvisibles,
 };
 
 // Listens to every menu event that has an action; answers the function that stops.

@@ -25,6 +25,7 @@ import {
   writeLiveContent,
 } from './liveContent';
 import { loadContent } from './loadContent';
+import { INVISIBLES_CHANGED, refreshFocusDim, type FocusDimMode } from './extensions/displayAids';
 import { insertPictureByName, uploadForeignPictures } from './pictureInsert';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { PictureDialog } from './PictureDialog';
@@ -40,6 +41,9 @@ export interface EditorSettings {
   typewriterScrolling: boolean;
   showInvisibles: boolean;
   toggleShowInvisibles: () => void;
+  // "flag_whitespace_issues" (on unless false) and "focus_dimming" (applied in focus mode only).
+  flagWhitespaceIssues?: boolean;
+  focusDimming?: FocusDimMode;
 }
 
 export interface EditorPaneProps {
@@ -101,6 +105,9 @@ function buildEditor(doc: Document): { editor: Editor; unreadable: boolean } {
       placeholder: () => placeholders.get(editor)?.() ?? PLACEHOLDER,
       onStickyColor: (color) => appState.setState({ stickyColor: color }),
       toggleInvisibles: () => liveSettings.toggleShowInvisibles(),
+      showInvisibles: () => liveSettings.showInvisibles,
+      flagWhitespaceIssues: () => liveSettings.flagWhitespaceIssues !== false,
+      focusDimming: () => (appState.getState().focusMode ? (liveSettings.focusDimming ?? 'off') : 'off'),
     }),
     editorProps: {
       attributes: {
@@ -364,6 +371,15 @@ export function EditorPane(props: EditorPaneProps) {
     document.documentElement.style.setProperty('--book-list-style', orderedListStyle(style ?? {}));
     injectStyleSheet(EDITOR_STYLE_ID, editorStyleSheet(style ?? {}, '.tiptap-editor', displayAddress));
   }, [style]);
+
+  // The display aids follow their settings and the focus mode.
+  useEffect(() => {
+    window.dispatchEvent(new Event(INVISIBLES_CHANGED));
+  }, [settings.showInvisibles, settings.flagWhitespaceIssues, editor]);
+  const focusMode = appState((s) => s.focusMode);
+  useEffect(() => {
+    if (editor && !editorGone(editor)) refreshFocusDim(editor.view);
+  }, [focusMode, settings.focusDimming, editor]);
 
   // Typewriter scrolling classes.
   useEffect(() => {

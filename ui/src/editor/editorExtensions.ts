@@ -7,6 +7,7 @@ import { Strike } from '@tiptap/extension-strike';
 import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
 import { BlockDirection } from './extensions/blockDirection';
+import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displayAids';
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
 import { StickyColor } from './extensions/stickyColor';
@@ -95,6 +96,13 @@ export interface EditorExtensionOptions {
   onStickyColor: (color: string | null) => void;
   // Shows or hides the formatting marks (the setting "show_invisibles").
   toggleInvisibles: () => void;
+  // Whether the formatting marks show and white-space issues are flagged (the settings
+  // "show_invisibles" and "flag_whitespace_issues"), read whenever they are drawn.
+  showInvisibles?: () => boolean;
+  flagWhitespaceIssues?: () => boolean;
+  // The focus dimming in force ("off" outside focus mode), and whether this editor is the active one.
+  focusDimming?: () => FocusDimMode;
+  focusActive?: () => boolean;
 }
 
 const InvisiblesKey = Extension.create<{ toggle: () => void }>({
@@ -112,8 +120,9 @@ const InvisiblesKey = Extension.create<{ toggle: () => void }>({
   },
 });
 
-// The editor pane's extensions in order. Find highlighting, spelling, formatting marks, focus
-// dimming and codex mentions join this list from their own modules.
+// The editor pane's extensions in order. Find highlighting and spelling join this list from their
+// own modules; the codex's name underlining ("codexMentions") and its picker on the at sign
+// ("codexAtLink") join after focusDim once the codex views provide the entry matcher and picker.
 export function editorExtensions(options: EditorExtensionOptions): Extensions {
   return [
     ...baseKit(),
@@ -134,6 +143,11 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
     Pasted.configure({ host: options.pasteHost }),
     StickyColor.configure({ onChange: options.onStickyColor }),
     InvisiblesKey.configure({ toggle: options.toggleInvisibles }),
+    ShowInvisibles.configure({
+      enabled: options.showInvisibles ?? (() => false),
+      flagIssues: options.flagWhitespaceIssues ?? (() => true),
+    }),
+    FocusDim.configure({ mode: options.focusDimming ?? (() => 'off'), active: options.focusActive ?? (() => true) }),
     SmartDashes,
     SmartQuotes,
     AutoCapitalise.configure({ enabled: options.autoCapitalise }),

@@ -17,6 +17,7 @@ import { loadContent } from '../loadContent';
 import { PictureDialog } from '../PictureDialog';
 import { displayAddress, setImagesDirPath } from '../pictureAddress';
 import { insertPictureByName, uploadForeignPictures } from '../pictureInsert';
+import { toggleShowInvisibles } from '../invisiblesSetting';
 import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type ProvidedDoc } from './floatingDoc';
 import '../editor.css';
 import './floating.css';
@@ -146,15 +147,17 @@ export function FloatingWindow({ docId }: { docId: string }) {
       element,
       injectCSS: false,
       content: loaded.content,
-      // The floating window keeps no character count and no codex aids; its undo history is the
+      // The floating window keeps no character count, focus dimming or codex aids; its undo history is the
       // editor's own, starting when the window opened.
       extensions: editorExtensions({
         pasteHost: host,
         autoCapitalise: () => settingsStore.getState().auto_capitalise !== false,
         placeholder: () => PLACEHOLDER,
         onStickyColor: (color) => appState.setState({ stickyColor: color }),
-        toggleInvisibles: () => undefined,
-      }).filter((extension) => extension.name !== 'characterCount'),
+        toggleInvisibles: toggleShowInvisibles,
+        showInvisibles: () => settingsStore.getState().show_invisibles === true,
+        flagWhitespaceIssues: () => settingsStore.getState().flag_whitespace_issues !== false,
+      }).filter((extension) => extension.name !== 'characterCount' && extension.name !== 'focusDim'),
       editorProps: {
         attributes: {
           class: 'tiptap-editor',
