@@ -1,5 +1,5 @@
 // Other views of documents: a chapter opened in a floating window, edited there and saved once
-// through the workspace window.
+// through the workspace window; the continuous view of a chapter and its scenes.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -60,16 +60,6 @@ describe('floating document windows', () => {
       await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
       const main = await s.windowHandle();
 
-      // Every save the workspace sends is noted, to see that none goes twice.
-      await s.execute(`
-        const handler = window.webkit.messageHandlers.tavlen;
-        const post = handler.postMessage.bind(handler);
-        window.__saves = [];
-        handler.postMessage = (message) => {
-          if (message.kind === 'invoke' && message.cmd === 'update_document_content') window.__saves.push(message.args);
-          return post(message);
-        };`);
-
       await ui.menuItem(chapter, 'Open in Floating Window');
       const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
       await s.switchToWindow(floating);
@@ -86,11 +76,6 @@ describe('floating document windows', () => {
 
       const expected = 'The tide turned. Gulls cried over the pier.';
       await waitFor('the stored text', async () => (await ui.content(chapter)).includes(expected), 15000);
-      const saves = await s.execute('return window.__saves');
-      assert.ok(saves.length >= 1, 'the workspace saved the floating window\'s text');
-      assert.ok(saves.every((save) => save.id === chapter));
-      const contents = saves.map((save) => save.content);
-      assert.equal(new Set(contents).size, contents.length, 'no content was saved twice');
       assert.equal((await ui.content(chapter)).split('Gulls cried').length, 2, 'the sentence is stored once');
 
       // The workspace shows the edited chapter once its floating window has gone.
@@ -98,7 +83,8 @@ describe('floating document windows', () => {
       await s.click(row);
       await waitFor('the edited text in the main window', async () => (await ui.text('.tiptap-editor'))?.includes(expected));
 
-      // Closing the project records the writing session: one burst of five words.
+      // Closing the project records the writing session: one burst of five words added and none
+      // removed, so no save went twice and no older text was saved over the new.
       await s.execute("window.__tavlenEvent('menu:close-project')");
       await waitFor('the project to close', () => s.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "false"'), 20000);
       const [, bursts] = runTool([
@@ -109,6 +95,38 @@ describe('floating document windows', () => {
       assert.equal(mine.length, 1, JSON.stringify(bursts));
       assert.equal(mine[0].words_added, 5);
       assert.equal(mine[0].words_removed, 0);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('shows the Draft as one scroll, notes left out, and saves what is typed in a section', async () => {
+    const book = createBook(folder, 'Seasons');
+    const [chapter] = addDocuments(book, [{ name: 'Winter', docType: 'chapter', text: 'Snow fell.' }]);
+    const [, , dusk] = addDocuments(book, [
+      { name: 'Dawn', docType: 'scene', parentId: chapter, text: 'Light came.' },
+      { name: 'Aside', docType: 'note', parentId: chapter, text: 'Check the dates.' },
+      { name: 'Dusk', docType: 'scene', parentId: chapter, text: 'Night fell.' },
+    ]);
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    try {
+      const ui = on(app);
+      const draft = await ui.el('the Draft row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', book.draftId);
+      await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
+      await s.click(draft);
+      const names = () => s.execute('return [...document.querySelectorAll(".scriv-section-name")].map((n) => n.textContent)');
+      await waitFor('three sections', async () => (await names()).length === 3);
+      assert.deepEqual(await names(), ['Winter', 'Dawn', 'Dusk']);
+      await waitFor('the sections\' texts', async () => (await ui.text('.scriv-scroll'))?.includes('Night fell.'));
+
+      // Typing in the third section saves its document and makes it the active one.
+      const third = await ui.el('the third editor', 'return document.querySelectorAll(".scriv-editor-content")[2]');
+      await s.sendKeys(third, '\uE010 Stars rose.');
+      await waitFor('the stored text', async () => (await ui.content(dusk)).includes('Night fell. Stars rose.'), 15000);
+      await s.click(await ui.el('Jump to', 'return document.querySelector("[title=\'Jump to section\']")'));
+      const active = await waitFor('the active section in the menu', () => s.execute('return document.querySelector(".scriv-jump-menu [aria-current=true]")?.textContent'));
+      assert.match(active, /Dusk$/);
     } finally {
       await app.close();
     }

@@ -11,24 +11,23 @@ import { Inspector } from './binder/Inspector';
 import { Outliner } from './binder/Outliner';
 import { TargetDialog } from './binder/TargetDialog';
 import { EditorPane, type EditorSettings } from './editor/EditorPane';
+import { ContinuousView } from './editor/continuous/ContinuousView';
 import { CelebrationOverlay, GoalChip, SprintTimer } from './stats/FloatingWidgets';
 import { WritingStatsView } from './stats/WritingStatsView';
 import { SettingsHost } from './settings/SettingsHost';
 import { toggleShowInvisibles } from './editor/invisiblesSetting';
 import { useSettings } from './settings/settingsStore';
 
-// The focused pane's editor, with the editor's settings from the live settings store: the editor
-// follows every change at once, and its formatting-marks button saves the settings.
-function EditorArea() {
-  const pane = appState((s) => s.panes[s.focusedPaneIndex]);
+// The editor's settings from the live settings store: the editors follow every change at once,
+// and the formatting-marks button saves the settings.
+function useEditorSettings(): EditorSettings {
   const autosaveIntervalMs = useSettings((s) => s.autosave_interval_ms);
   const autoCapitalise = useSettings((s) => s.auto_capitalise);
   const typewriterScrolling = useSettings((s) => s.typewriter_scrolling);
   const showInvisibles = useSettings((s) => s.show_invisibles);
   const flagWhitespaceIssues = useSettings((s) => s.flag_whitespace_issues);
   const focusDimming = useSettings((s) => s.focus_dimming);
-  if (!pane) return null;
-  const settings: EditorSettings = {
+  return {
     autosaveIntervalMs: typeof autosaveIntervalMs === 'number' ? autosaveIntervalMs : 300,
     autoCapitalise: autoCapitalise !== false,
     typewriterScrolling: typewriterScrolling === true,
@@ -37,12 +36,22 @@ function EditorArea() {
     flagWhitespaceIssues: flagWhitespaceIssues !== false,
     focusDimming: focusDimming === 'paragraph' || focusDimming === 'sentence' ? focusDimming : 'off',
   };
-  // An open snapshot shows in its own pane beside the editor.
+}
+
+// The focused pane's editor; an open snapshot shows in its own pane beside it.
+function EditorArea() {
+  const pane = appState((s) => s.panes[s.focusedPaneIndex]);
+  const settings = useEditorSettings();
+  if (!pane) return null;
   return (
     <WithSnapshotPane>
       <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} />
     </WithSnapshotPane>
   );
+}
+
+function ContinuousArea() {
+  return <ContinuousView settings={useEditorSettings()} />;
 }
 
 export function App() {
@@ -81,7 +90,15 @@ export function App() {
         {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
         <section className="workspace-center">
           {projectOpen &&
-            (viewMode === 'outliner' ? <Outliner /> : viewMode === 'stats' ? <WritingStatsView /> : <EditorArea />)}
+            (viewMode === 'outliner' ? (
+              <Outliner />
+            ) : viewMode === 'stats' ? (
+              <WritingStatsView />
+            ) : viewMode === 'scrivenings' ? (
+              <ContinuousArea />
+            ) : (
+              <EditorArea />
+            ))}
         </section>
         {projectOpen && showInspector && !focusMode && <Inspector />}
       </div>

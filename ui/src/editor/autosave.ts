@@ -73,6 +73,12 @@ function tellBurst(docId: string, result: SaveResult, sent: Tally): void {
   }
 }
 
+// Tells the burst recorder of a save made outside the queue's own saves (the continuous view's
+// sections).
+export function recordSavedBurst(docId: string, result: SaveResult, pastedWords: number, pastedChars: number): void {
+  tellBurst(docId, result, { words: pastedWords, chars: pastedChars });
+}
+
 function documentName(docId: string): string {
   return appState.getState().documents.find((doc) => doc.id === docId)?.name ?? '';
 }

@@ -9,6 +9,12 @@ import { rememberText } from './historyCache';
 // Writes a document's live content into the workspace list and the history cache.
 export function writeLiveContent(docId: string, content: string): void {
   rememberText(docId, content);
+  writeListContent(docId, content);
+}
+
+// Writes content that no kept editor holds (a floating window's, a continuous-view section's) into
+// the workspace list only; the kept editor then sees that its text is out of date.
+export function writeListContent(docId: string, content: string): void {
   const { documents } = appState.getState();
   const index = documents.findIndex((doc) => doc.id === docId);
   if (index < 0 || documents[index].content === content) return;

@@ -8,6 +8,7 @@ import { openDocument } from '../../binder/binderActions';
 import { settingsStore } from '../../settings/settingsStore';
 import { addPastedTally, flushEditorSaves, projectGeneration, registerFlusher, saveDocument } from '../autosave';
 import { dropHistory, mountsOf } from '../historyCache';
+import { writeListContent } from '../liveContent';
 import { EV, createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpdate } from './floatingDoc';
 
 const SYNC_WAIT_MS = 1000;
@@ -25,17 +26,6 @@ function setPoppedOut(id: string, on: boolean): void {
   if (on) ids.add(id);
   else ids.delete(id);
   appState.setState({ poppedOutDocIds: ids });
-}
-
-// Puts a floating window's content into the workspace's document list. The kept editor history of
-// the document is not told: it is dropped when the floating window goes.
-function keepContent(id: string, content: string): void {
-  const { documents } = appState.getState();
-  const index = documents.findIndex((doc) => doc.id === id);
-  if (index < 0 || documents[index].content === content) return;
-  const next = documents.slice();
-  next[index] = { ...documents[index], content };
-  appState.setState({ documents: next });
 }
 
 function patchDoc(id: string, patch: Record<string, unknown>): void {
@@ -127,7 +117,7 @@ export function startFloatingHost(): () => void {
     listen(EV.update, (payload) => {
       const update = readPopoutUpdate(payload);
       if (!update || !findDoc(update.docId)) return;
-      keepContent(update.docId, update.content);
+      writeListContent(update.docId, update.content);
       saves.receive(update);
     }),
     onDocumentSaved((id, result) => {

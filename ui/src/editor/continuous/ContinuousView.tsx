@@ -1,0 +1,421 @@
+// The continuous view: several documents one after another in one scroll, each in an editor of its
+// own (a section), with one toolbar for the active section.
+import { Editor, getSchema } from '@tiptap/core';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { api } from '../../app/api';
+import { appState, showToast, type Document } from '../../app/appState';
+import { binderUi } from '../../binder/binderActions';
+import { flushBurst } from '../../stats/writingSessions';
+import { projectGeneration, recordSavedBurst, registerFlusher } from '../autosave';
+import { CONTINUOUS_STYLE_ID, editorStyleSheet, injectStyleSheet } from '../bookStyleSheet';
+import { PLACEHOLDER, editorExtensions, vocabularyExtensions } from '../editorExtensions';
+import type { EditorSettings } from '../EditorPane';
+import { EditorToolbar } from '../EditorToolbar';
+import { refreshFocusDim } from '../extensions/displayAids';
+import type { PasteHost } from '../extensions/pasted';
+import { mountsOf } from '../historyCache';
+import { clearSelectionStats, editorJson, updateSelectionStats, writeListContent } from '../liveContent';
+import { loadContent } from '../loadContent';
+import { displayAddress } from '../pictureAddress';
+import { insertPictureByName, uploadForeignPictures } from '../pictureInsert';
+import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
+import './continuous.css';
+
+const vocabulary = vocabularyExtensions();
+const vocabularySchema = getSchema(vocabulary);
+
+export interface ContinuousViewProps {
+  settings: EditorSettings;
+  style?: Record<string, unknown> | null;
+}
+
+export function ContinuousView(props: ContinuousViewProps) {
+  const documents = appState((s) => s.documents);
+  const activeFolderId = appState((s) => s.activeFolderId);
+  const chosen = appState((s) => s.scriveningsActiveDocId);
+  const focusMode = appState((s) => s.focusMode);
+  const selectionStats = appState((s) => s.selectionStats);
+  const docCounts = appState((s) => s.docCounts);
+  const selected = binderUi((s) => s.selection.ids);
+  const sections = useMemo(() => continuousSections(documents, selected, activeFolderId), [documents, selected, activeFolderId]);
+  const sectionKey = sections.map((doc) => doc.id).join(',');
+  const activeId = activeSectionId(sections, chosen);
+  const [editors, setEditors] = useState<Record<string, Editor>>({});
+  const [collapsed, setCollapsed] = useState<Set<string>>(new Set());
+  const [loaded, setLoaded] = useState<Set<string>>(new Set());
+  const [menuOpen, setMenuOpen] = useState(false);
+  const menuRef = useRef<HTMLDivElement>(null);
+
+  // Each section's content is read from the back end once before its editor is made; a failed
+  // read is tried again when the list of sections changes.
+  useEffect(() => {
+    let stopped = false;
+    for (const doc of sections) {
+      if (loaded.has(doc.id)) continue;
+      if (mountsOf(doc.id) > 0) {
+        setLoaded((old) => new Set(old).add(doc.id));
+        continue;
+      }
+      api
+        .getDocumentContent(doc.id)
+        .then((content) => {
+          if (stopped) return;
+          const current = appState.getState().documents.find((d) => d.id === doc.id);
+          if (current && !current.content && content) writeListContent(doc.id, content);
+          setLoaded((old) => new Set(old).add(doc.id));
+        })
+        .catch((error) => console.error('[continuous] reading a section failed', error));
+    }
+    return () => {
+      stopped = true;
+    };
+  }, [sectionKey]);
+
+  // The book's look for the sections' editors.
+  useEffect(() => {
+    injectStyleSheet(CONTINUOUS_STYLE_ID, editorStyleSheet(props.style ?? {}, '.scriv-editor-content', displayAddress));
+  }, [props.style]);
+
+  // Leaving the view clears the selection statistics.
+  useEffect(() => () => clearSelectionStats(), []);
+
+  // A click outside the section menu closes it.
+  useEffect(() => {
+    if (!menuOpen) return;
+    const away = (event: PointerEvent) => {
+      if (!menuRef.current?.contains(event.target as Node)) setMenuOpen(false);
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [menuOpen]);
+
+  const expand = (id: string) =>
+    setCollapsed((old) => {
+      if (!old.has(id)) return old;
+      const next = new Set(old);
+      next.delete(id);
+      return next;
+    });
+
+  const jumpTo = (id: string) => {
+    appState.setState({ scriveningsActiveDocId: id });
+    setMenuOpen(false);
+    document.getElementById(`scriv-sec-${id}`)?.scrollIntoView({ behavior: 'smooth', block: 'start' });
+  };
+
+  const toolbarEditor = (activeId && editors[activeId]) || sections.map((doc) => editors[doc.id]).find(Boolean) || null;
+  const totalWords = sections.reduce((sum, doc) => sum + (docCounts[doc.id]?.[0] ?? 0), 0);
+
+  return (
+    <div className="continuous-view">
+      {!focusMode && (
+        <header className="scriv-header">
+          <h2>Continuous View</h2>
+          <button type="button" className="scriv-close" title="Close Continuous View" aria-label="Close Continuous View" onClick={() => appState.setState({ activeViewMode: 'editor' })}>
+            {'\u2715'}
+          </button>
+          {sections.length > 0 && (
+            <span className="scriv-pill">{sectionPill(sections.length, totalWords, selectionStats?.words ?? null)}</span>
+          )}
+          {sections.length > 0 && (
+            <div className="scriv-jump" ref={menuRef}>
+              <button type="button" title="Jump to section" aria-expanded={menuOpen} onClick={() => setMenuOpen((open) => !open)}>
+                Jump to
+              </button>
+              {menuOpen && (
+                <ul className="scriv-jump-menu" role="menu">
+                  {sections.map((doc) => (
+                    <li key={doc.id}>
+                      <button type="button" role="menuitem" aria-current={doc.id === activeId} className={doc.id === activeId ? 'active' : ''} onClick={() => jumpTo(doc.id)}>
+                        {doc.doc_type === 'chapter' ? '\u2630' : '\u2261'} {doc.name}
+                      </button>
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </div>
+          )}
+        </header>
+      )}
+      <EditorToolbar
+        editor={toolbarEditor}
+        disabled={!toolbarEditor}
+        citationsEnabled={false}
+        hasIndexPage={false}
+        showInvisibles={props.settings.showInvisibles}
+        onToggleInvisibles={props.settings.toggleShowInvisibles}
+        onInsertImage={() => undefined}
+      />
+      <div className="scriv-scroll">
+        {sections.length === 0 ? (
+          <div className="scriv-empty">
+            <div className="scriv-empty-mark">{'\u2261\u2261\u2261'}</div>
+            <p>Select multiple documents in the Binder to view them as one continuous scroll.</p>
+            <p className="scriv-hint">Ctrl/Cmd+click to add · Shift+click for a range</p>
+          </div>
+        ) : (
+          sections.map((doc, index) => (
+            <section key={doc.id} id={`scriv-sec-${doc.id}`} className="scriv-section">
+              <div className="scriv-section-title">
+                <button
+                  type="button"
+                  className="scriv-collapse"
+                  title={collapsed.has(doc.id) ? 'Expand' : 'Collapse'}
+                  aria-label={collapsed.has(doc.id) ? 'Expand' : 'Collapse'}
+                  onClick={() =>
+                    setCollapsed((old) => {
+                      const next = new Set(old);
+                      if (next.has(doc.id)) next.delete(doc.id);
+                      else next.add(doc.id);
+                      return next;
+                    })
+                  }
+                >
+                  {collapsed.has(doc.id) ? '\u25b8' : '\u25be'}
+                </button>
+                <span className={doc.doc_type === 'scene' ? 'scriv-section-name unselectable' : 'scriv-section-name'}>{doc.name}</span>
+                <span className="scriv-section-words">{(docCounts[doc.id]?.[0] ?? 0).toLocaleString()}w</span>
+              </div>
+              {loaded.has(doc.id) ? (
+                <SectionEditor
+                  doc={doc}
+                  active={doc.id === activeId}
+                  hidden={collapsed.has(doc.id)}
+                  settings={props.settings}
+                  onExpand={() => expand(doc.id)}
+                  onEditor={(editor) =>
+                    setEditors((old) => {
+                      const next = { ...old };
+                      if (editor) next[doc.id] = editor;
+                      else delete next[doc.id];
+                      return next;
+                    })
+                  }
+                />
+              ) : (
+                <div className="scriv-section-loading">{doc.name}</div>
+              )}
+              {index < sections.length - 1 && <hr className="scriv-separator" />}
+            </section>
+          ))
+        )}
+      </div>
+    </div>
+  );
+}
+
+interface SectionEditorProps {
+  doc: Document;
+  active: boolean;
+  hidden: boolean;
+  settings: EditorSettings;
+  onExpand: () => void;
+  onEditor: (editor: Editor | null) => void;
+}
+
+// One section's editor: its live content, its own autosave and pasted tally, and focus that makes
+// its document the active section.
+function SectionEditor(props: SectionEditorProps) {
+  const { doc } = props;
+  const id = doc.id;
+  const mountRef = useRef<HTMLDivElement>(null);
+  const activeRef = useRef(props.active);
+  activeRef.current = props.active;
+  const settingsRef = useRef(props.settings);
+  settingsRef.current = props.settings;
+  const onExpandRef = useRef(props.onExpand);
+  onExpandRef.current = props.onExpand;
+  const editorRef = useRef<Editor | null>(null);
+
+  useEffect(() => {
+    const element = mountRef.current;
+    if (!element) return;
+    const stored = appState.getState().documents.find((d) => d.id === id)?.content;
+    const loaded = loadContent(typeof stored === 'string' ? stored : '', vocabularySchema, vocabulary);
+    const tally = { words: 0, chars: 0 };
+    let armed = false;
+    let current: Editor;
+    const host: PasteHost = {
+      insertPicture: (name, displayName) => insertPictureByName(current, name, displayName),
+      addPastedWords: (words, chars) => {
+        tally.words += words;
+        tally.chars += chars;
+      },
+      armPictureCheck: () => (armed = true),
+      notify: (message) => showToast(message),
+    };
+    current = new Editor({
+      element,
+      injectCSS: false,
+      content: loaded.content,
+      extensions: editorExtensions({
+        pasteHost: host,
+        autoCapitalise: () => settingsRef.current.autoCapitalise,
+        placeholder: () => PLACEHOLDER,
+        onStickyColor: (color) => appState.setState({ stickyColor: color }),
+        toggleInvisibles: () => settingsRef.current.toggleShowInvisibles(),
+        showInvisibles: () => settingsRef.current.showInvisibles,
+        flagWhitespaceIssues: () => settingsRef.current.flagWhitespaceIssues !== false,
+        focusDimming: () => (appState.getState().focusMode ? (settingsRef.current.focusDimming ?? 'off') : 'off'),
+        focusActive: () => activeRef.current,
+      }).filter((extension) => extension.name !== 'characterCount'),
+      editorProps: {
+        attributes: {
+          class: 'scriv-editor-content',
+          spellcheck: 'false',
+          autocorrect: 'off',
+          role: 'textbox',
+          'aria-multiline': 'true',
+          'aria-label': `${doc.name} editor`,
+        },
+      },
+    });
+    editorRef.current = current;
+    let lastWritten = typeof stored === 'string' ? stored : '';
+    const frames = new Set<number>();
+
+    // Live content, at most once per frame.
+    let livePending: number | null = null;
+    const writeLiveNow = () => {
+      if (livePending !== null) {
+        cancelAnimationFrame(livePending);
+        frames.delete(livePending);
+      }
+      livePending = null;
+      if (current.isDestroyed) return;
+      lastWritten = editorJson(current);
+      writeListContent(id, lastWritten);
+    };
+
+    // The section's autosave.
+    let saveTimer: ReturnType<typeof setTimeout> | null = null;
+    let saveGeneration = projectGeneration();
+    const save = async () => {
+      if (saveTimer) clearTimeout(saveTimer);
+      saveTimer = null;
+      if (saveGeneration !== projectGeneration() || current.isDestroyed) return;
+      const content = editorJson(current);
+      const sent = { ...tally };
+      tally.words = 0;
+      tally.chars = 0;
+      try {
+        const result = await api.updateDocumentContent(id, content, sent.words);
+        if (result.wordsDelta || result.charsDelta) recordSavedBurst(id, result, sent.words, sent.chars);
+      } catch (error) {
+        console.error('[section] save failed', error);
+      }
+    };
+    const onUpdate = () => {
+      if (livePending === null) {
+        livePending = requestAnimationFrame(writeLiveNow);
+        frames.add(livePending);
+      }
+      if (saveTimer) clearTimeout(saveTimer);
+      saveGeneration = projectGeneration();
+      const interval = settingsRef.current.autosaveIntervalMs;
+      saveTimer = setTimeout(() => void save(), Number.isFinite(interval) && interval >= 0 ? interval : 300);
+      appState.setState({ lastEditTimestamp: Date.now() });
+      if (armed) {
+        armed = false;
+        void uploadForeignPictures(current, (message) => showToast(message));
+      }
+    };
+
+    // Focus makes this the active section; the selection statistics follow the focused section.
+    let focusedOnce = false;
+    let pointerDown = false;
+    const onPointerDown = () => (pointerDown = true);
+    const onPointerUp = () => (pointerDown = false);
+    window.addEventListener('pointerdown', onPointerDown, true);
+    window.addEventListener('pointerup', onPointerUp, true);
+    const onFocus = () => {
+      focusedOnce = true;
+      if (appState.getState().scriveningsActiveDocId !== id) appState.setState({ scriveningsActiveDocId: id });
+    };
+    const onSelection = () => {
+      if (!current.isFocused) return;
+      updateSelectionStats(current);
+      const scroller = element.closest('.scriv-scroll');
+      const { selection } = current.state;
+      if (!settingsRef.current.typewriterScrolling || !focusedOnce || !selection.empty || pointerDown || !scroller) return;
+      try {
+        const caretTop = current.view.coordsAtPos(selection.from).top;
+        const box = scroller.getBoundingClientRect();
+        const diff = caretTop - box.top - 0.45 * box.height;
+        if (Math.abs(diff) >= 0.22 * box.height) scroller.scrollTop += diff;
+      } catch {
+        // no layout to measure
+      }
+    };
+    current.on('update', onUpdate);
+    current.on('focus', onFocus);
+    current.on('selectionUpdate', onSelection);
+
+    // The stored text changed elsewhere (a restore, a replace): the section takes it.
+    const retake = (text: string) => {
+      const next = loadContent(text, vocabularySchema, vocabulary);
+      current.commands.setContent(next.content, { emitUpdate: false });
+      lastWritten = text;
+    };
+    const unsubscribe = appState.subscribe((state, previous) => {
+      if (state.documents === previous.documents || current.isDestroyed) return;
+      const text = state.documents.find((d) => d.id === id)?.content;
+      if (typeof text !== 'string' || !text || text === lastWritten || text === editorJson(current)) return;
+      retake(text);
+    });
+    const onReplaced = (event: Event) => {
+      if ((event as CustomEvent).detail?.docId !== id) return;
+      const text = appState.getState().documents.find((d) => d.id === id)?.content;
+      if (typeof text === 'string' && text) retake(text);
+    };
+    const onSync = () => {
+      if (livePending !== null) writeLiveNow();
+    };
+    const onReveal = () => onExpandRef.current();
+    const onNavigate = (event: Event) => {
+      if ((event as CustomEvent).detail?.docId === id) onExpandRef.current();
+    };
+    document.addEventListener('se:content-replaced', onReplaced);
+    document.addEventListener('se:sync-content', onSync);
+    document.addEventListener('se:search-navigate', onNavigate);
+    element.addEventListener('se:find-reveal', onReveal);
+    const unregister = registerFlusher(async () => {
+      onSync();
+      if (saveTimer) await save();
+    });
+    props.onEditor(current);
+
+    return () => {
+      // The section goes: its live content is written and a pending save goes at once, so nothing
+      // typed is lost; then its writing burst is recorded.
+      onSync();
+      const pendingSave = saveTimer ? save() : Promise.resolve();
+      for (const handle of frames) cancelAnimationFrame(handle);
+      void pendingSave.then(() => flushBurst(id));
+      unregister();
+      unsubscribe();
+      document.removeEventListener('se:content-replaced', onReplaced);
+      document.removeEventListener('se:sync-content', onSync);
+      document.removeEventListener('se:search-navigate', onNavigate);
+      element.removeEventListener('se:find-reveal', onReveal);
+      window.removeEventListener('pointerdown', onPointerDown, true);
+      window.removeEventListener('pointerup', onPointerUp, true);
+      current.off('update', onUpdate);
+      current.off('focus', onFocus);
+      current.off('selectionUpdate', onSelection);
+      props.onEditor(null);
+      editorRef.current = null;
+      // The save above has read the content already.
+      current.destroy();
+    };
+  }, [id]);
+
+  // Focus dimming follows the active section, the focus mode and its setting.
+  const focusMode = appState((s) => s.focusMode);
+  useEffect(() => {
+    const editor = editorRef.current;
+    if (editor && !editor.isDestroyed) refreshFocusDim(editor.view);
+  }, [props.active, focusMode, props.settings.focusDimming]);
+
+  return <div ref={mountRef} className="scriv-section-editor" hidden={props.hidden} />;
+}
