@@ -37,16 +37,16 @@ async function webdriver() {
 }
 process.on('exit', () => ownDriver?.kill());
 
-// Runs back-end commands through tavlen-cmd on a sandbox of its own, one line each, in order;
-// answers their answers ({ok} or {error}).
-export function runTool(commands) {
-  const sandbox = makeSandbox();
+// Runs back-end commands through tavlen-cmd on a sandbox of its own (or the one given, which is
+// kept), one line each, in order; answers their answers ({ok} or {error}).
+export function runTool(commands, given = null) {
+  const sandbox = given ?? makeSandbox();
   const result = spawnSync(tool, [], {
     input: commands.map((c) => JSON.stringify(c)).join('\n') + '\n',
     env: { ...process.env, HOME: sandbox.home, XDG_DATA_HOME: sandbox.data, TAVLEN_CONFIG_DIR: sandbox.settings },
     encoding: 'utf8',
   });
-  rmSync(sandbox.root, { recursive: true, force: true });
+  if (!given) rmSync(sandbox.root, { recursive: true, force: true });
   return result.stdout
     .split('\n')
     .filter((line) => line.startsWith('{'))

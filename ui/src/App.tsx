@@ -12,6 +12,7 @@ import { Outliner } from './binder/Outliner';
 import { TargetDialog } from './binder/TargetDialog';
 import { EditorPane, type EditorSettings } from './editor/EditorPane';
 import { ContinuousView } from './editor/continuous/ContinuousView';
+import { StartScreen } from './editor/StartScreen';
 import { CelebrationOverlay, GoalChip, SprintTimer } from './stats/FloatingWidgets';
 import { WritingStatsView } from './stats/WritingStatsView';
 import { SettingsHost } from './settings/SettingsHost';
@@ -89,6 +90,7 @@ export function App() {
       <div className="workspace-body">
         {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
         <section className="workspace-center">
+          {!projectOpen && <StartScreen />}
           {projectOpen &&
             (viewMode === 'outliner' ? (
               <Outliner />

@@ -297,6 +297,7 @@ export const api = {
   deleteDocument: (id: string) => callCommand<null>('delete_document', { id }),
   emptyTrash: () => callCommand<null>('empty_trash'),
   updateDocumentName: (id: string, name: string) => callCommand<null>('update_document_name', { id, name }),
+  clearRecoveryNote: (id: string) => callCommand<null>('clear_recovery_note', { id }),
   updateDocumentMeta: (id: string, synopsis: string, notes: string, labelId: string | null, statusId: string | null) =>
     callCommand<null>('update_document_meta', { id, synopsis, notes, labelId, statusId }),
   setChapterKind: (id: string, kind: string | null) => callCommand<null>('set_chapter_kind', { id, kind }),

@@ -27,6 +27,7 @@ import {
 import { loadContent } from './loadContent';
 import { INVISIBLES_CHANGED, refreshFocusDim, type FocusDimMode } from './extensions/displayAids';
 import { insertPictureByName, uploadForeignPictures } from './pictureInsert';
+import { DocumentPage } from './DocumentPage';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { PictureDialog } from './PictureDialog';
 import './editor.css';
@@ -401,6 +402,7 @@ export function EditorPane(props: EditorPaneProps) {
         onInsertImage={() => setPictureDialog(true)}
       />
       <div className="editor-scroll">
+        <DocumentPage docId={docId} />
         <div ref={mountRef} className="editor-mount" />
       </div>
       {pictureDialog && editor && (

@@ -51,6 +51,9 @@ const TYPE_LABELS: Record<string, string> = {
   teaser: 'Coming Next',
   book_club: 'Book Club Questions',
   glossary: 'Glossary',
+  references: 'References',
+  index: 'Index',
+  full_page_image: 'Full Page Image',
 };
 
 // The type badge: the label of a special page, or the type itself.

@@ -1,0 +1,234 @@
+// The document page above the editor: the type badge, the title that renames on a click, the
+// panels of special page types and the recovery note; with no document, the empty state.
+import { useEffect, useRef, useState } from 'react';
+import { api } from '../app/api';
+import { appState, showToast, type Document } from '../app/appState';
+import { titleScale, typeBadge } from './floating/floatingDoc';
+import {
+  bestPictureSize,
+  readPageLayout,
+  titlePageLines,
+  tooSmallToPrint,
+  withPageLayout,
+  type PageLayout,
+} from './pageLogic';
+import { displayAddress } from './pictureAddress';
+import './startScreen.css';
+
+function patchDoc(id: string, patch: Partial<Document>): void {
+  appState.setState((s) => ({ documents: s.documents.map((d) => (d.id === id ? { ...d, ...patch } : d)) }));
+}
+
+function PageTitle({ doc }: { doc: Document }) {
+  const [editing, setEditing] = useState(false);
+  const fieldRef = useRef<HTMLInputElement>(null);
+  const cancelled = useRef(false);
+  useEffect(() => {
+    if (!editing) return;
+    const timer = setTimeout(() => fieldRef.current?.select(), 10);
+    return () => clearTimeout(timer);
+  }, [editing]);
+
+  const rename = (value: string) => {
+    const name = value.trim();
+    if (!name || name === doc.name) return;
+    patchDoc(doc.id, { name });
+    api.updateDocumentName(doc.id, name).catch((error) => console.error('Rename failed:', error));
+  };
+
+  if (editing) {
+    return (
+      <input
+        ref={fieldRef}
+        className="page-title-field"
+        aria-label="Document title"
+        defaultValue={doc.name}
+        style={{ fontSize: `calc(var(--editor-size, 1.1rem) * ${titleScale(doc.name)})` }}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') event.currentTarget.blur();
+          if (event.key === 'Escape') {
+            cancelled.current = true;
+            setEditing(false);
+          }
+        }}
+        onBlur={(event) => {
+          if (!cancelled.current) rename(event.currentTarget.value);
+          cancelled.current = false;
+          setEditing(false);
+        }}
+      />
+    );
+  }
+  return (
+    <h1
+      className="page-title"
+      title="Click to rename"
+      tabIndex={0}
+      style={{ fontSize: `calc(var(--editor-size, 1.1rem) * ${titleScale(doc.name)})` }}
+      onClick={() => setEditing(true)}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') {
+          event.preventDefault();
+          setEditing(true);
+        }
+      }}
+    >
+      {doc.name}
+      <span className="page-title-hint" aria-hidden="true">
+        ✎
+      </span>
+    </h1>
+  );
+}
+
+// The natural size of the document's picture once it has loaded, or null.
+function usePictureSize(name: unknown): { width: number; height: number } | null {
+  const [size, setSize] = useState<{ width: number; height: number } | null>(null);
+  useEffect(() => {
+    setSize(null);
+    if (typeof name !== 'string' || !name) return;
+    const picture = new Image();
+    picture.onload = () => setSize({ width: picture.naturalWidth, height: picture.naturalHeight });
+    picture.src = displayAddress(name);
+    return () => {
+      picture.onload = null;
+    };
+  }, [name]);
+  return size;
+}
+
+function FullPagePanel({ doc }: { doc: Document }) {
+  const content = typeof doc.content === 'string' ? doc.content : undefined;
+  const layout = readPageLayout(content);
+  const best = bestPictureSize(layout.span);
+  const picture = usePictureSize(doc.title_image_path);
+
+  const change = (patch: Partial<PageLayout>) => {
+    const json = withPageLayout(content, patch);
+    patchDoc(doc.id, { content: json });
+    api.updateDocumentContent(doc.id, json, 0).catch((error) => {
+      console.error('Saving the page layout failed:', error);
+      showToast('Could not save the page layout');
+    });
+  };
+
+  return (
+    <div className="page-notice page-layout">
+      <label>
+        Page span
+        <select value={layout.span} onChange={(e) => change({ span: e.target.value as PageLayout['span'] })}>
+          <option value="single">One page</option>
+          <option value="spread">Two-page spread</option>
+        </select>
+      </label>
+      {layout.span === 'single' && (
+        <>
+          <label>
+            Starts on
+            <select value={layout.beginOn} onChange={(e) => change({ beginOn: e.target.value as PageLayout['beginOn'] })}>
+              <option value="right">Right page</option>
+              <option value="left">Left page</option>
+              <option value="next">Next page</option>
+            </select>
+          </label>
+          <label>
+            Fill
+            <select value={layout.bleed ? 'bleed' : 'margins'} onChange={(e) => change({ bleed: e.target.value === 'bleed' })}>
+              <option value="bleed">Edge to edge</option>
+              <option value="margins">Inside the margins</option>
+            </select>
+          </label>
+        </>
+      )}
+      {picture && tooSmallToPrint(picture, best) && (
+        <p className="page-notice page-warning">
+          This picture is {picture.width} × {picture.height} pixels; a sharp print needs about {best.width} × {best.height}.
+        </p>
+      )}
+      <p>
+        {layout.span === 'spread'
+          ? 'The picture runs across two facing pages.'
+          : layout.bleed
+            ? 'The picture fills one whole page, running to the trimmed edge.'
+            : 'The picture is fitted inside the page margins.'}
+      </p>
+      <p>
+        Best size: {best.width}× {best.height} pixels.
+      </p>
+    </div>
+  );
+}
+
+function TypePanel({ doc }: { doc: Document }) {
+  switch (doc.doc_type) {
+    case 'title_page': {
+      const lines = titlePageLines(typeof doc.content === 'string' ? doc.content : undefined);
+      return (
+        <>
+          <p className="page-notice">
+            A full-page picture is recommended here: when this page has one, it replaces the title page in exported
+            books. Without one, the page shows the book's title and author in a fixed layout.
+          </p>
+          {lines.length > 0 && (
+            <div className="page-notice">
+              Your title page text, kept from the import. It isn't printed: copy the title, subtitle and author into the
+              Metadata tab above.
+              <p className="page-kept-lines">{lines.join('\n')}</p>
+            </div>
+          )}
+        </>
+      );
+    }
+    case 'part':
+      return (
+        <p className="page-notice">
+          The part's title prints on a divider page styled like a chapter title. A picture replaces that page with a
+          full-page bleed, and the title then serves only the table of contents.
+        </p>
+      );
+    case 'full_page_image':
+      return <FullPagePanel doc={doc} />;
+    case 'toc':
+      return <p className="page-notice">The table of contents is generated when the book is exported.</p>;
+    case 'index':
+      return <p className="page-notice">The index is generated when the book is exported, from the index marks in the text.</p>;
+    case 'references':
+      return <p className="page-notice">The references page is generated when the book is exported, from the sources cited.</p>;
+    default:
+      return null;
+  }
+}
+
+function RecoveryNote({ doc }: { doc: Document }) {
+  const note = typeof doc.recovery_note === 'string' ? doc.recovery_note : '';
+  if (!note) return null;
+  return (
+    <div className="page-notice page-warning" role="status">
+      {note}{' '}
+      <button
+        type="button"
+        onClick={() => {
+          patchDoc(doc.id, { recovery_note: null });
+          api.clearRecoveryNote(doc.id).catch((error) => console.error('Failed to clear recovery note:', error));
+        }}
+      >
+        Got it
+      </button>
+    </div>
+  );
+}
+
+// What the page shows above the editor for the document with this id.
+export function DocumentPage({ docId }: { docId: string | null }) {
+  const doc = appState((s) => (docId ? s.documents.find((d) => d.id === docId) ?? null : null));
+  if (!doc) return docId ? null : <p className="page-empty">Select a document from the Binder</p>;
+  const badge = doc.doc_type === 'folder' ? null : typeBadge(String(doc.doc_type ?? 'chapter'));
+  return (
+    <div className="page-header">
+      {badge && <div className="page-badge">{badge}</div>}
+      <PageTitle doc={doc} />
+      <TypePanel doc={doc} />
+      <RecoveryNote doc={doc} />
+    </div>
+  );
+}
