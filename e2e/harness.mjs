@@ -307,6 +307,15 @@ export async function windowsOf(pid) {
   }
 }
 
+// The titles of the visible X windows of a process.
+export async function windowTitles(pid) {
+  const titles = [];
+  for (const id of await windowsOf(pid)) {
+    titles.push((await run('xdotool', ['getwindowname', id]).catch(() => '')).trim());
+  }
+  return titles;
+}
+
 // The tavlen processes running with this sandbox's settings folder: {pid, args}.
 export function sandboxProcesses(sandbox) {
   const found = [];

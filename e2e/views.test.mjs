@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { createBook, runTool, startApp, waitFor } from './harness.mjs';
+import { createBook, runTool, startApp, waitFor, windowTitles } from './harness.mjs';
 
 const paragraph = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 const docJson = (...texts) => JSON.stringify({ type: 'doc', content: texts.map(paragraph) });
@@ -66,6 +66,21 @@ describe('floating document windows', () => {
       await waitFor('the document in the floating window', async () => (await ui.text('.tiptap-editor'))?.includes('The tide turned.'));
       assert.equal(await ui.text('.floating-title'), 'Harbour Lights');
       assert.equal(await ui.text('.floating-type-badge'), 'chapter');
+      await waitFor('the window titled by the document', async () => (await windowTitles(app.pid())).includes('Harbour Lights'));
+
+      // Renaming there renames the document, the window and the binder's row.
+      // Leaving the field ends the rename; without a window manager the display may move the focus
+      // away from a window just opened, so the title is clicked again until the field stays.
+      const field = await waitFor('the title field', async () => {
+        const found = await s.execute('return document.querySelector(".floating-title-field")');
+        if (found) return Object.values(found)[0];
+        const title = await s.execute('return document.querySelector(".floating-title")');
+        if (title) await s.click(Object.values(title)[0]);
+        return null;
+      });
+      await s.sendKeys(field, 'Harbour at Night\uE007');
+      await waitFor('the new name', async () => (await app.call('get_all_documents')).ok.find((d) => d.id === chapter)?.name === 'Harbour at Night');
+      await waitFor('the renamed window', async () => (await windowTitles(app.pid())).includes('Harbour at Night'));
 
       // Typing, then closing the window at once: the last change still reaches the workspace.
       const editor = await ui.el('the editor', 'return document.querySelector(".tiptap-editor")');
@@ -73,6 +88,7 @@ describe('floating document windows', () => {
       await s.execute('window.__tavlenCloseRequested()');
       await s.switchToWindow(main);
       await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1);
+      assert.equal(await ui.text(`[data-row-id="${chapter}"] .binder-name`), "Harbour at Night");
 
       const expected = 'The tide turned. Gulls cried over the pier.';
       await waitFor('the stored text', async () => (await ui.content(chapter)).includes(expected), 15000);

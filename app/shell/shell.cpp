@@ -97,6 +97,12 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
   return FALSE;
 }
 
+// A floating window carries its page's title (the document's name, also after a rename).
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  const char* title = webkit_web_view_get_title(view);
+  if (title && *title) gtk_window_set_title(GTK_WINDOW(static_cast<Window*>(data)->window), title);
+}
+
 // The page closed itself (window.close()) or the automation session closed it.
 void on_view_close(WebKitWebView*, gpointer data) { destroy_window(static_cast<Window*>(data)); }
 
@@ -276,6 +282,9 @@ Window* open_window(const std::string& label, const std::string& path, const std
     g_signal_connect(window->window, "window-state-event", G_CALLBACK(on_window_state), window);
   }
   g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window);
+  if (label != kMainLabel) {
+    g_signal_connect(window->view, "notify::title", G_CALLBACK(on_title_changed), window);
+  }
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
 
   shell->windows.push_back(window);

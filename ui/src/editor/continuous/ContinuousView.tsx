@@ -16,6 +16,7 @@ import type { PasteHost } from '../extensions/pasted';
 import { mountsOf } from '../historyCache';
 import { clearSelectionStats, editorJson, updateSelectionStats, writeListContent } from '../liveContent';
 import { loadContent } from '../loadContent';
+import { PictureDialog } from '../PictureDialog';
 import { displayAddress } from '../pictureAddress';
 import { insertPictureByName, uploadForeignPictures } from '../pictureInsert';
 import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
@@ -44,6 +45,7 @@ export function ContinuousView(props: ContinuousViewProps) {
   const [collapsed, setCollapsed] = useState<Set<string>>(new Set());
   const [loaded, setLoaded] = useState<Set<string>>(new Set());
   const [menuOpen, setMenuOpen] = useState(false);
+  const [pictureDialog, setPictureDialog] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
 
   // Each section's content is read from the back end once before its editor is made; a failed
@@ -144,8 +146,17 @@ export function ContinuousView(props: ContinuousViewProps) {
         hasIndexPage={false}
         showInvisibles={props.settings.showInvisibles}
         onToggleInvisibles={props.settings.toggleShowInvisibles}
-        onInsertImage={() => undefined}
+        onInsertImage={() => setPictureDialog(true)}
       />
+      {pictureDialog && toolbarEditor && (
+        <PictureDialog
+          onClose={() => setPictureDialog(false)}
+          onInsert={(name, alt) => {
+            setPictureDialog(false);
+            void insertPictureByName(toolbarEditor, name, alt, { captionFromName: false });
+          }}
+        />
+      )}
       <div className="scriv-scroll">
         {sections.length === 0 ? (
           <div className="scriv-empty">
@@ -236,7 +247,7 @@ function SectionEditor(props: SectionEditorProps) {
     let armed = false;
     let current: Editor;
     const host: PasteHost = {
-      insertPicture: (name, displayName) => insertPictureByName(current, name, displayName),
+      insertPicture: (name, displayName) => insertPictureByName(current, name, displayName, { captionFromName: false }),
       addPastedWords: (words, chars) => {
         tally.words += words;
         tally.chars += chars;
