@@ -40,6 +40,7 @@ function PageTitle({ doc }: { doc: Document }) {
     return (
       <input
         ref={fieldRef}
+        autoFocus
         className="page-title-field"
         aria-label="Document title"
         defaultValue={doc.name}

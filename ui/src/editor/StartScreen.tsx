@@ -108,7 +108,7 @@ function NewProjectForm(props: { onCancel: () => void }) {
       setBusy(false);
       return;
     }
-    await loadProject(answer);
+    await loadProject(answer).catch((failure) => console.error('Loading the new project failed:', failure));
   };
   const cancel = () => {
     setName('');

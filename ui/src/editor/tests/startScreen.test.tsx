@@ -1,0 +1,115 @@
+// @vitest-environment happy-dom
+// The start screen: which recent books the shelf asks details for, and the new-project form.
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { appState, initialAppState } from '../../app/appState';
+import { StartScreen } from '../StartScreen';
+import { installFakeShell, type Call, type FakeShell } from './fakeShell';
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+let shell: FakeShell;
+let root: Root;
+let host: HTMLElement;
+let recent: string[];
+let createError: string | null;
+
+function answer(call: Call): unknown {
+  switch (call.cmd) {
+    case undefined:
+      return '/home/a/Books'; // the folder dialog
+    case 'get_recent_projects':
+      return recent;
+    case 'get_app_data_dir':
+      return '/home/a/.local/share/com.tavlen.app';
+    case 'get_recent_books':
+      return call.args.paths.map((path: string) => ({ path, title: path.split('/').pop(), author: '', cover: null, source: '' }));
+    case 'create_project':
+      if (createError) throw createError;
+      return { dbPath: `/home/a/Books/${call.args.name}/${call.args.name}.tavlen`, draftId: 'draft' };
+    case 'get_goal_settings':
+      return ['off', 500, 30, 3500, 210, 'daily'];
+    case 'get_manuscript_target_settings':
+      return [0, null, '0,1,2,3,4,5,6'];
+    default:
+      // Lists read while the new project loads.
+      return /^get_.*s$/.test(call.cmd) && !call.cmd.endsWith('settings') ? [] : null;
+  }
+}
+
+beforeEach(() => {
+  appState.setState(initialAppState(), true);
+  recent = [];
+  createError = null;
+  shell = installFakeShell(answer);
+  host = document.createElement('div');
+  document.body.appendChild(host);
+  root = createRoot(host);
+});
+afterEach(async () => {
+  await act(async () => root.unmount());
+  host.remove();
+  shell.remove();
+});
+
+const settle = () => act(async () => new Promise((done) => setTimeout(done, 20)));
+const button = (text: string) => [...host.querySelectorAll('button')].find((b) => b.textContent === text || b.getAttribute('aria-label') === text)!;
+
+async function show() {
+  await act(async () => root.render(<StartScreen />));
+  await settle();
+}
+
+async function type(input: HTMLInputElement, value: string) {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  await act(async () => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
+describe('the shelf', () => {
+  it('asks details only for books outside the application data folder and removes one at once', async () => {
+    recent = ['/home/a/Books/Novel', '/home/a/.local/share/com.tavlen.app/Tour', '/home/a/Books/Essays'];
+    await show();
+    expect(shell.commands('get_recent_books')[0].args).toEqual({ paths: ['/home/a/Books/Novel', '/home/a/Books/Essays'] });
+    expect([...host.querySelectorAll('.shelf-title')].map((t) => t.textContent)).toEqual(['Novel', 'Essays']);
+    expect(host.querySelector('h2')?.textContent).toBe('Recent Projects');
+    await act(async () => button('Remove Novel from recents').click());
+    expect([...host.querySelectorAll('.shelf-title')].map((t) => t.textContent)).toEqual(['Essays']);
+    expect(shell.commands('remove_recent_project')[0].args).toEqual({ path: '/home/a/Books/Novel' });
+  });
+});
+
+describe('the new-project form', () => {
+  async function fillForm(name: string) {
+    await show();
+    await act(async () => (host.querySelector('button.shelf-empty') as HTMLButtonElement).click());
+    await type(host.querySelector('input[aria-label="Project name"]') as HTMLInputElement, name);
+    expect(button('Create').disabled).toBe(true);
+    await act(async () => button('Browse…').click());
+    await settle();
+    expect(host.querySelector('.start-form-path')?.textContent).toBe('/home/a/Books');
+  }
+
+  it('creates the project with the trimmed name in the chosen folder and opens it', async () => {
+    await fillForm('  Atlas ');
+    expect(button('Create').disabled).toBe(false);
+    await act(async () => button('Create').click());
+    await settle();
+    expect(shell.commands('create_project')[0].args).toEqual({ name: 'Atlas', parentDir: '/home/a/Books' });
+    expect(appState.getState().projectOpen).toBe(true);
+    expect(appState.getState().projectPath).toBe('/home/a/Books/Atlas/Atlas.tavlen');
+  });
+
+  it('shows the error of a failed creation and keeps the form', async () => {
+    createError = 'A project named "Atlas" already exists here.';
+    await fillForm('Atlas');
+    await act(async () => button('Create').click());
+    await settle();
+    expect(host.querySelector('.start-form-error')?.textContent).toBe(createError);
+    expect(appState.getState().projectOpen).toBe(false);
+    expect(button('Create').disabled).toBe(false);
+  });
+});
