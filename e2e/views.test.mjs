@@ -1,5 +1,5 @@
 // Other views of documents: a chapter opened in a floating window, edited there and saved once
-// through the workspace window; the continuous view of a chapter and its scenes.
+// through the workspace window; the continuous view of a chapter and its scenes; formatting marks.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -143,6 +143,29 @@ describe('floating document windows', () => {
       await s.click(await ui.el('Jump to', 'return document.querySelector("[title=\'Jump to section\']")'));
       const active = await waitFor('the active section in the menu', () => s.execute('return document.querySelector(".scriv-jump-menu [aria-current=true]")?.textContent'));
       assert.match(active, /Dusk$/);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('shows formatting marks and flags doubled and trailing spaces from the menu', async () => {
+    const book = createBook(folder, 'Marks');
+    const [chapter] = addDocuments(book, [{ name: 'Spacing', docType: 'chapter', text: 'Two  spaces here ' }]);
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    try {
+      const ui = on(app);
+      await s.click(await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter));
+      await waitFor('the text', async () => (await ui.text('.tiptap-editor'))?.includes('Two'));
+      const marks = (css) => s.execute('return [...document.querySelectorAll(".tiptap-editor " + arguments[0])].map((n) => n.textContent).join("|")', [css]);
+      assert.equal(await marks('.inv-ws'), '');
+      await s.execute("window.__tavlenEvent('menu:show-invisibles')");
+      await waitFor('four space marks', async () => (await marks('.inv-space')) === ' | | | ');
+      assert.equal(await marks('.ws-issue-double'), ' | ');
+      assert.equal(await marks('.ws-issue-trailing'), ' ');
+      await waitFor('the setting saved', async () => (await app.call('get_global_config')).ok?.show_invisibles === true);
+      // The stored text is untouched by the marks.
+      assert.equal(await ui.content(chapter), JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Two  spaces here ' }] }] }));
     } finally {
       await app.close();
     }

@@ -49,6 +49,8 @@ export const menuActions: Record<string, () => void | Promise<void>> = {
   'menu:undo': () => undoOrRedoFocused('undo'),
   'menu:redo': () => undoOrRedoFocused('redo'),
   'menu:show-invisibles': toggleShowInvisibles,
+  // Focus mode hides the binder and the inspector while it lasts; their own switches stay as set.
+  'menu:focus-mode': () => appState.setState((s) => ({ focusMode: !s.focusMode })),
 };
 
 // Listens to every menu event that has an action; answers the function that stops.

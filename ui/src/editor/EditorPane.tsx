@@ -297,8 +297,14 @@ export function EditorPane(props: EditorPaneProps) {
       const state = appState.getState();
       if (state.panes[state.focusedPaneIndex]?.id !== paneId) return;
       const target = (event as CustomEvent).detail?.docId;
-      if (!state.documents.some((d) => d.id === target)) {
+      const found = state.documents.find((d) => d.id === target);
+      if (!found) {
         showToast('Document not found. It may have been deleted.');
+        return;
+      }
+      // A document shown in a floating window is edited there only.
+      if (state.poppedOutDocIds.has(target)) {
+        showToast(`"${found.name}" is already open in a floating window. Close it there first.`);
         return;
       }
       appState.setState({ panes: state.panes.map((pane) => (pane.id === paneId ? { ...pane, activeDocId: target } : pane)) });
