@@ -116,6 +116,34 @@ describe('floating document windows', () => {
     }
   });
 
+  it('closes the floating windows with their project, keeping what was typed there', async () => {
+    const book = createBook(folder, 'Harbours');
+    const [chapter] = addDocuments(book, [{ name: 'Quay', docType: 'chapter', text: 'Ropes creaked.' }]);
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    try {
+      const ui = on(app);
+      await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
+      const main = await s.windowHandle();
+      await ui.menuItem(chapter, 'Open in Floating Window');
+      const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
+      await s.switchToWindow(floating);
+      await waitFor('the document', async () => (await ui.text('.tiptap-editor'))?.includes('Ropes creaked.'));
+      await s.sendKeys(await ui.el('the editor', 'return document.querySelector(".tiptap-editor")'), ' Gulls.');
+      await s.switchToWindow(main);
+      await s.execute("window.__tavlenEvent('menu:close-project')");
+      await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1, 20000);
+      await waitFor('the project to close', () => s.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "false"'), 20000);
+      const [, content] = runTool([
+        { cmd: 'open_project', args: { path: book.dbPath } },
+        { cmd: 'get_document_content', args: { id: chapter } },
+      ]);
+      assert.ok(content.ok.includes('Ropes creaked. Gulls.'), content.ok);
+    } finally {
+      await app.close();
+    }
+  });
+
   it('shows the Draft as one scroll, notes left out, and saves what is typed in a section', async () => {
     const book = createBook(folder, 'Seasons');
     const [chapter] = addDocuments(book, [{ name: 'Winter', docType: 'chapter', text: 'Snow fell.' }]);

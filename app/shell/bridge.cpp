@@ -221,6 +221,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     handle_dialog(window, message, pending);
   } else if (kind == "open-window") {
     pending->answer(handle_open_window(message));
+  } else if (kind == "close-window") {
+    // Only floating windows are closed this way; each still runs its own close handling.
+    std::string label = message.value("label", "");
+    if (!is_popout_label(label)) {
+      pending->answer(error_envelope("Only a floating window can be closed this way."));
+    } else {
+      if (Window* target = find_window(label)) request_close(target);
+      pending->answer(ok_envelope(nullptr));
+    }
   } else if (kind == "zoom") {
     pending->answer(handle_zoom(window, message));
   } else if (kind == "destroy") {

@@ -79,6 +79,11 @@ export function openWindow(label: string, path: string, title: string, width?: n
   return send({ kind: 'open-window', label, path, title, width, height });
 }
 
+// Asks a floating window to close, as its close button does: its page's close handling runs first.
+export function closeWindow(label: string): Promise<unknown> {
+  return send({ kind: 'close-window', label });
+}
+
 // Removes this window at once; its close handling has run.
 export function destroyWindow(): Promise<unknown> {
   return send({ kind: 'destroy' });

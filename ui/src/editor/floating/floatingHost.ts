@@ -3,7 +3,7 @@
 // floating window's pending content home before the workspace saves or closes.
 import { api, onDocumentSaved } from '../../app/api';
 import { appState, showToast } from '../../app/appState';
-import { emitTo, listen, openWindow } from '../../app/bridge';
+import { closeWindow, emitTo, listen, openWindow } from '../../app/bridge';
 import { openDocument } from '../../binder/binderActions';
 import { settingsStore } from '../../settings/settingsStore';
 import { addPastedTally, flushEditorSaves, projectGeneration, registerFlusher, saveDocument } from '../autosave';
@@ -147,6 +147,13 @@ export function startFloatingHost(): () => void {
       if (mountsOf(docId) === 0) dropHistory(docId);
     }),
     registerFlusher(syncFloatingWindows),
+    // Floating windows belong to the project that opened them: when it is closed or another is
+    // opened (their content saved first by the project actions), they close too, so that nothing
+    // is typed where it could no longer be saved.
+    appState.subscribe((state, previous) => {
+      if (state.projectPath === previous.projectPath && state.projectOpen === previous.projectOpen) return;
+      for (const id of previous.poppedOutDocIds) closeWindow(popoutLabel(id)).catch(() => undefined);
+    }),
   ];
   return () => stops.forEach((stop) => stop());
 }
