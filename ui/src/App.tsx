@@ -13,6 +13,7 @@ import { TargetDialog } from './binder/TargetDialog';
 import { EditorPane, type EditorSettings } from './editor/EditorPane';
 import { ContinuousView } from './editor/continuous/ContinuousView';
 import { StartScreen } from './editor/StartScreen';
+import { ProjectSearch } from './editor/search/ProjectSearch';
 import { CelebrationOverlay, GoalChip, SprintTimer } from './stats/FloatingWidgets';
 import { WritingStatsView } from './stats/WritingStatsView';
 import { SettingsHost } from './settings/SettingsHost';
@@ -62,6 +63,7 @@ export function App() {
   const showInspector = appState((s) => s.showInspector);
   const focusMode = appState((s) => s.focusMode);
   const viewMode = appState((s) => s.activeViewMode);
+  const showSearch = appState((s) => s.showSearch);
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   return (
@@ -89,6 +91,7 @@ export function App() {
       </header>
       <div className="workspace-body">
         {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
+        {projectOpen && showSearch && <ProjectSearch />}
         <section className="workspace-center">
           {!projectOpen && <StartScreen />}
           {projectOpen &&

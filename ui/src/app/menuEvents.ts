@@ -5,6 +5,7 @@ import { listen } from './bridge';
 import { undoOrRedoFocused } from './menuUndo';
 import { backUpNow, closeProject, openProjectDialogSafely } from './projectActions';
 import { toggleShowInvisibles } from '../editor/invisiblesSetting';
+import { openProjectSearch } from '../editor/search/projectSearchActions';
 
 function toggleView(mode: ViewMode): void {
   const { activeViewMode } = appState.getState();
@@ -32,10 +33,10 @@ export const menuActions: Record<string, () => void | Promise<void>> = {
     if (!projectOpen() || !document.hasFocus()) return;
     const detail = { replace: false, handled: false };
     document.dispatchEvent(new CustomEvent('se:open-find', { detail }));
-    if (!detail.handled) appState.setState({ showSearch: true });
+    if (!detail.handled) openProjectSearch(detail.replace);
   },
   'menu:find-in-project': () => {
-    if (projectOpen()) appState.setState({ showSearch: true });
+    if (projectOpen()) openProjectSearch();
   },
   'menu:toggle-styles': () =>
     appState.getState().activeViewMode === 'styler' ? exitStylerView() : enterStylerView(),

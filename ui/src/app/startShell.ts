@@ -7,6 +7,7 @@ import { listenToMenu } from './menuEvents';
 import { closeMainWindow, openProjectSafely } from './projectActions';
 import { setBurstRecorder } from '../editor/autosave';
 import { startFloatingHost } from '../editor/floating/floatingHost';
+import { listenForReplaceKey } from '../editor/search/projectSearchActions';
 import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
 import { addToBurst } from '../stats/writingSessions';
@@ -18,6 +19,7 @@ export function startShell(): () => void {
   setBurstRecorder(addToBurst);
   const stops = [
     listenToMenu(),
+    listenForReplaceKey(),
     listen('backup-status', (payload) => appState.setState({ backingUp: payload === 'started' })),
     listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
     onCloseRequested(closeMainWindow),

@@ -2,7 +2,7 @@
 // cursor memory, typewriter scrolling, selection statistics and the page events it answers.
 import { Editor, getSchema } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { createAutosave, registerFlusher, addPastedTally, type Autosave } from './autosave';
@@ -30,6 +30,8 @@ import { insertPictureByName, uploadForeignPictures } from './pictureInsert';
 import { DocumentPage } from './DocumentPage';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { PictureDialog } from './PictureDialog';
+import { FindBar } from './search/FindBar';
+import { clearSearch, showMatch, type MatchRequest } from './search/searchHighlight';
 import './editor.css';
 
 // Document types shown without a text editor (their panels live elsewhere).
@@ -136,6 +138,7 @@ export function EditorPane(props: EditorPaneProps) {
   const [editor, setEditor] = useState<Editor | null>(null);
   const [rebuild, setRebuild] = useState(0);
   const [pictureDialog, setPictureDialog] = useState(false);
+  const [find, setFind] = useState<{ replace: boolean; request: number } | null>(null);
   const docType = findDoc(docId)?.doc_type;
   const showsText = !!docId && !!findDoc(docId) && !NO_TEXT_EDITOR.has(String(docType ?? ''));
   const settingsRef = useRef(settings);
@@ -353,6 +356,52 @@ export function EditorPane(props: EditorPaneProps) {
     };
   }, [docId, paneId, rebuild, showsText]);
 
+  // Find: the bar closes when another document shows; the page's find requests reach the pane
+  // that is focused and visible; the project search shows its matches here.
+  useEffect(() => setFind(null), [docId]);
+  const findFlag = useRef(false);
+  findFlag.current = !!find;
+  useEffect(() => {
+    if (!editor) return;
+    const answersFind = () => {
+      const state = appState.getState();
+      const visible = (mountRef.current?.getClientRects().length ?? 0) > 0;
+      return visible && state.panes[state.focusedPaneIndex]?.id === paneId && !editor.isDestroyed;
+    };
+    const onOpenFind = (event: Event) => {
+      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
+      if (!detail || detail.handled || !answersFind()) return;
+      detail.handled = true;
+      const replace = !!detail.replace;
+      setFind((open) => ({ replace: replace || (open?.replace ?? false), request: (open?.request ?? 0) + 1 }));
+    };
+    const onNavigate = (event: Event) => {
+      const detail = (event as CustomEvent).detail as (MatchRequest & { docId?: string; handled?: boolean }) | undefined;
+      if (!detail || editor.isDestroyed) return;
+      if (detail.docId !== docId) {
+        clearSearch(editor.view);
+        return;
+      }
+      if (showMatch(editor.view, detail, scrollContainer(mountRef.current))) detail.handled = true;
+    };
+    const onClear = () => {
+      if (!findFlag.current && !editor.isDestroyed) clearSearch(editor.view);
+    };
+    document.addEventListener('se:open-find', onOpenFind);
+    document.addEventListener('se:search-navigate', onNavigate);
+    document.addEventListener('se:search-clear', onClear);
+    return () => {
+      document.removeEventListener('se:open-find', onOpenFind);
+      document.removeEventListener('se:search-navigate', onNavigate);
+      document.removeEventListener('se:search-clear', onClear);
+    };
+  }, [editor, docId, paneId]);
+  const findEditors = useMemo(() => (editor ? [editor] : []), [editor]);
+  const dialogs = {
+    ...props.dialogs,
+    find: { open: !!find, onOpen: () => setFind((open) => ({ replace: open?.replace ?? false, request: (open?.request ?? 0) + 1 })) },
+  };
+
   // The revision colour follows the workspace.
   useEffect(
     () =>
@@ -400,13 +449,23 @@ export function EditorPane(props: EditorPaneProps) {
       <EditorToolbar
         editor={editor}
         disabled={!showsText}
-        dialogs={props.dialogs}
+        dialogs={dialogs}
         citationsEnabled={props.citationsEnabled ?? false}
         hasIndexPage={props.hasIndexPage ?? false}
         showInvisibles={settings.showInvisibles}
         onToggleInvisibles={settings.toggleShowInvisibles}
         onInsertImage={() => setPictureDialog(true)}
       />
+      {find && editor && (
+        <FindBar
+          key={docId ?? ''}
+          editors={findEditors}
+          activeEditor={editor}
+          replace={find.replace}
+          focusRequest={find.request}
+          onClose={() => setFind(null)}
+        />
+      )}
       <div className="editor-scroll">
         <DocumentPage docId={docId} />
         <div ref={mountRef} className="editor-mount" />

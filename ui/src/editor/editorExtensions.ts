@@ -10,6 +10,7 @@ import { BlockDirection } from './extensions/blockDirection';
 import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displayAids';
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
+import { SearchHighlight } from './search/searchHighlight';
 import { StickyColor } from './extensions/stickyColor';
 import { AutoCapitalise, SmartDashes, SmartQuotes } from './extensions/typingAidsExtensions';
 import { BlockDirectionAttribute, TextAlignment } from './schema/blockAttributes';
@@ -120,9 +121,9 @@ const InvisiblesKey = Extension.create<{ toggle: () => void }>({
   },
 });
 
-// The editor pane's extensions in order. Find highlighting and spelling join this list from their
-// own modules; the codex's name underlining ("codexMentions") and its picker on the at sign
-// ("codexAtLink") join after focusDim once the codex views provide the entry matcher and picker.
+// The editor pane's extensions in order. Spelling joins this list from its own module; the codex's
+// name underlining ("codexMentions") and its picker on the at sign ("codexAtLink") join after
+// focusDim once the codex views provide the entry matcher and picker.
 export function editorExtensions(options: EditorExtensionOptions): Extensions {
   return [
     ...baseKit(),
@@ -142,6 +143,7 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
     Lang,
     Pasted.configure({ host: options.pasteHost }),
     StickyColor.configure({ onChange: options.onStickyColor }),
+    SearchHighlight,
     InvisiblesKey.configure({ toggle: options.toggleInvisibles }),
     ShowInvisibles.configure({
       enabled: options.showInvisibles ?? (() => false),

@@ -1,0 +1,179 @@
+// What the project search does to the workspace: opening the panel, showing a chosen match in the
+// editor (or the floating window that shows its document), and replacing matches in the stored
+// documents with the saves and announcements that follow.
+import { api } from '../../app/api';
+import { appState, type Document } from '../../app/appState';
+import { emitTo } from '../../app/bridge';
+import { flushMetaSave, openDocument } from '../../binder/binderActions';
+import { flushEditorSaves, saveDocument } from '../autosave';
+import { findPattern, type FindOptions } from './findText';
+import { replaceInContent, replaceInPlain, type SearchField, type SearchMatch } from './projectSearch';
+
+export interface SearchQuery extends FindOptions {
+  term: string;
+}
+
+// --- Opening the panel.
+
+let replaceOnOpen = false;
+
+// Shows the panel (with the replace row when asked), or focuses its field when it shows already.
+export function openProjectSearch(replace = false): void {
+  if (!appState.getState().showSearch) {
+    replaceOnOpen = replace;
+    appState.setState({ showSearch: true });
+    return;
+  }
+  document.dispatchEvent(new CustomEvent(replace ? 'se:open-replace' : 'se:focus-project-search'));
+}
+
+// Read once by the panel when it mounts.
+export function takeReplaceOnOpen(): boolean {
+  const asked = replaceOnOpen;
+  replaceOnOpen = false;
+  return asked;
+}
+
+// Ctrl+H (not on macOS) asks for find with replace; the menu's accelerator covers Ctrl+F.
+export function listenForReplaceKey(): () => void {
+  const onKey = (event: KeyboardEvent) => {
+    if (!event.ctrlKey || event.altKey || event.shiftKey || event.metaKey || event.key.toLowerCase() !== 'h') return;
+    if (!appState.getState().projectOpen || navigator.userAgent.includes('Mac')) return;
+    event.preventDefault();
+    const detail = { replace: true, handled: false };
+    document.dispatchEvent(new CustomEvent('se:open-find', { detail }));
+    if (!detail.handled) openProjectSearch(true);
+  };
+  document.addEventListener('keydown', onKey);
+  return () => document.removeEventListener('keydown', onKey);
+}
+
+// --- Showing a match.
+
+let choice = 0;
+
+const popoutLabel = (docId: string) => `popout-${docId}`;
+
+// Shows a chosen match: in the floating window that shows its document, or in the editor (the
+// continuous view when it is showing); a text match is sent to the editor until one answers.
+export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: boolean): void {
+  const mine = ++choice;
+  const state = appState.getState();
+  const request = {
+    docId: match.docId,
+    term: query.term,
+    matchIndex: match.index,
+    matchCase: query.matchCase,
+    wholeWord: query.wholeWord,
+    focus,
+  };
+  if (state.poppedOutDocIds.has(match.docId)) {
+    if (match.field === null) void emitTo(popoutLabel(match.docId), 'popout-search-navigate', request).catch(() => {});
+    return;
+  }
+  if (state.activeViewMode === 'scrivenings') {
+    appState.setState({ scriveningsActiveDocId: match.docId });
+  } else {
+    if (state.activeViewMode !== 'editor') appState.setState({ activeViewMode: 'editor' });
+    openDocument(match.docId);
+  }
+  if (match.field === 'title') {
+    document.dispatchEvent(new CustomEvent('se:search-clear'));
+    return;
+  }
+  if (match.field !== null) {
+    appState.setState({ showInspector: true });
+    document.dispatchEvent(
+      new CustomEvent('se:search-navigate-meta', { detail: { docId: match.docId, field: match.field, index: match.index, term: query.term } }),
+    );
+    return;
+  }
+  let tries = 0;
+  const send = () => {
+    if (mine !== choice) return;
+    const detail = { ...request, handled: false };
+    document.dispatchEvent(new CustomEvent('se:search-navigate', { detail }));
+    if (!detail.handled && ++tries < 60) setTimeout(send, 50);
+  };
+  send();
+}
+
+// --- Replacing.
+
+// Brings every editor's live content and pending saves into the workspace.
+export async function bringLiveContentIn(): Promise<void> {
+  document.dispatchEvent(new CustomEvent('se:sync-content'));
+  await flushMetaSave();
+  await flushEditorSaves();
+}
+
+function findDoc(id: string): Document | undefined {
+  return appState.getState().documents.find((doc) => doc.id === id);
+}
+
+function patchDoc(id: string, patch: Partial<Document>): void {
+  appState.setState((s) => ({ documents: s.documents.map((d) => (d.id === id ? { ...d, ...patch } : d)) }));
+}
+
+async function contentOf(doc: Document): Promise<string> {
+  if (typeof doc.content === 'string' && doc.content) return doc.content;
+  return api.getDocumentContent(doc.id).catch(() => '');
+}
+
+// Stores a replaced text: the workspace list, a save, and the announcement that rebuilds editors.
+function storeContent(doc: Document, content: string): void {
+  patchDoc(doc.id, { content });
+  void saveDocument(doc.id, content, { showStatus: false });
+  document.dispatchEvent(new CustomEvent('se:content-replaced', { detail: { docId: doc.id } }));
+  if (appState.getState().poppedOutDocIds.has(doc.id)) {
+    const payload = { id: doc.id, name: doc.name, content, doc_type: doc.doc_type, title_image_path: doc.title_image_path ?? null };
+    void emitTo(popoutLabel(doc.id), `provide-doc-${doc.id}`, payload).catch(() => {});
+  }
+}
+
+async function storeMeta(doc: Document, field: 'synopsis' | 'notes', text: string): Promise<void> {
+  patchDoc(doc.id, { [field]: text });
+  const now = findDoc(doc.id) ?? doc;
+  await api.updateDocumentMeta(
+    doc.id,
+    String(now.synopsis ?? ''),
+    String(now.notes ?? ''),
+    (now.label_id as string | null | undefined) ?? null,
+    (now.status_id as string | null | undefined) ?? null,
+  );
+}
+
+// Replaces matches of one document: the one at (field, index), or every match of its text,
+// synopsis and notes (never its title). Answers how many were replaced. The caller brings live
+// content in first.
+export async function replaceInDocument(
+  docId: string,
+  query: SearchQuery,
+  replacement: string,
+  which: { field: SearchField; index: number } | 'all',
+): Promise<number> {
+  const pattern = findPattern(query.term, query);
+  const doc = findDoc(docId);
+  if (!pattern || !doc) return 0;
+  let replaced = 0;
+  const field = which === 'all' ? null : which.field;
+  if (field === 'title') return 0;
+  if (which === 'all' || field === null) {
+    const only = which === 'all' ? null : which.index;
+    const result = replaceInContent(await contentOf(doc), pattern, replacement, only);
+    if (result.replaced) {
+      storeContent(findDoc(docId) ?? doc, result.content);
+      replaced += result.replaced;
+    }
+  }
+  for (const meta of ['synopsis', 'notes'] as const) {
+    if (which !== 'all' && field !== meta) continue;
+    const before = String(findDoc(docId)?.[meta] ?? '');
+    const after = replaceInPlain(before, pattern, replacement, which === 'all' ? null : which.index);
+    if (after !== before) {
+      await storeMeta(findDoc(docId) ?? doc, meta, after);
+      replaced += 1;
+    }
+  }
+  return replaced;
+}
