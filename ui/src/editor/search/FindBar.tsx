@@ -115,7 +115,7 @@ export function FindBar(props: FindBarProps) {
   options.current = { term, matchCase, wholeWord };
   // Where the search starts from (the last match stepped to), and where the caret stood then.
   const cursor = useRef<Point | null>(activeEditor ? { editor: activeEditor, pos: activeEditor.state.selection.from } : null);
-  const caretAtStep = useRef<Point | null>(null);
+  const caretAtStep = useRef<Point | null>(cursor.current);
   const caretEditor = useRef<Editor | null>(activeEditor);
   const pending = useRef<ReturnType<typeof setTimeout> | null>(null);
 

@@ -1,0 +1,164 @@
+// Find and replace as an author uses them: the editor's find bar with match case and whole word,
+// stepping and replacing all in the shown document; then the project search over titles, text,
+// synopses and notes, grouped by area, with Replace All changing the stored documents but not the
+// Trash.
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { startApp, startCmd, waitFor } from './harness.mjs';
+
+const text = (value, marks) => (marks ? { type: 'text', text: value, marks } : { type: 'text', text: value });
+const para = (...content) => ({ type: 'paragraph', content });
+const body = (...blocks) => JSON.stringify({ type: 'doc', content: blocks });
+
+// A book with a chapter, a scene, a research note and a trashed scene that all mention a harbour.
+async function harbourBook(folder) {
+  const tool = startCmd();
+  try {
+    const book = (await tool.ask('create_project', { name: 'Harbour', parentDir: folder })).ok;
+    assert.ok(book?.dbPath, 'the book was created');
+    const add = async (parentId, name, docType, position) =>
+      (await tool.ask('create_document', { parentId, name, docType, position })).ok.id;
+    const chapter = await add(book.draftId, 'Harbour Town', 'chapter', 0);
+    const scene = await add(book.draftId, 'Storm', 'scene', 1);
+    const note = await add(book.researchId, 'Maps', 'note', 0);
+    const old = await add(book.draftId, 'Old', 'scene', 2);
+    const save = (id, content) => tool.ask('update_document_content', { id, content });
+    await save(
+      chapter,
+      body(
+        para(text('The harbour was quiet. Harbours everywhere, Harbour Street.')),
+        para(text('A '), text('harbour', [{ type: 'bold' }]), text(' light.')),
+      ),
+    );
+    await save(scene, body(para(text('The storm hit the harbour wall.'))));
+    await save(note, body(para(text('Old harbour maps.'))));
+    await save(old, body(para(text('An old harbour.'))));
+    await tool.ask('update_document_meta', { id: chapter, synopsis: 'Boats in the harbour', notes: 'Check harbour tides', labelId: null, statusId: null });
+    assert.deepEqual(await tool.ask('trash_document', { id: old }), { ok: null });
+    return { path: book.dbPath, chapter, scene, note, old };
+  } finally {
+    await tool.close();
+  }
+}
+
+function on(app) {
+  const s = app.session;
+  const find = async (what, script, ...args) => Object.values(await waitFor(what, () => s.execute(script, args)))[0];
+  return {
+    text: (css) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]),
+    element: (css) => find(css, 'return document.querySelector(arguments[0])', css),
+    button: (label) =>
+      find(`button ${label}`, 'return [...document.querySelectorAll("button")].find((b) => !b.disabled && (b.getAttribute("aria-label") === arguments[0] || b.textContent.trim() === arguments[0]))', label),
+    async content(id) {
+      return (await app.call('get_document_content', { id })).ok;
+    },
+    async doc(id) {
+      return (await app.call('get_all_documents')).ok.find((d) => d.id === id);
+    },
+  };
+}
+
+describe('find and replace', () => {
+  let folder;
+  let book;
+  let app;
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'));
+    book = await harbourBook(folder);
+    app = await startApp({ args: [book.path] });
+  });
+  after(async () => {
+    await app?.close();
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('finds with match case and whole word in the editor and replaces all', async () => {
+    const ui = on(app);
+    await app.session.click(await ui.element(`[data-row-id="${book.chapter}"]`));
+    const editor = await ui.element('.tiptap-editor');
+    await waitFor('the chapter text', async () => (await ui.text('.tiptap-editor'))?.includes('Harbour Street'));
+    await app.session.click(editor);
+
+    // The menu's Find (Ctrl+F through the window's accelerator) opens the bar on the editor.
+    await app.pressKeysInWindow('ctrl+f');
+    const field = await ui.element('input[aria-label="Find in this document"]');
+    await app.session.sendKeys(field, 'harbour');
+    const count = () => ui.text('.find-count');
+    await waitFor('four matches', async () => (await count()) === '1 of 4');
+    await waitFor('four highlights', () => app.session.execute('return document.querySelectorAll(".tiptap-editor .search-match-active").length === 1'));
+    await app.session.click(await ui.button('Whole Word'));
+    await waitFor('three whole words', async () => (await count()) === '1 of 3');
+    await app.session.click(await ui.button('Match Case'));
+    await waitFor('two with this case', async () => (await count()) === '1 of 2');
+    await app.session.sendKeys(field, '\uE007');
+    await waitFor('the second match', async () => (await count()) === '2 of 2');
+    await app.screenshot('find-bar');
+
+    // Replace all: only the two lower-case whole words change; the bold one stays bold.
+    await app.session.click(await ui.button('Show replace'));
+    await app.session.sendKeys(await ui.element('input[aria-label="Replace with"]'), 'port');
+    await app.session.click(await ui.button('All'));
+    await waitFor('no matches left', async () => (await count()) === 'No results');
+    await waitFor('the replacements saved', async () => (await ui.content(book.chapter)).includes('The port was quiet'), 15000);
+    const saved = JSON.parse(await ui.content(book.chapter));
+    assert.equal(saved.content[0].content[0].text, 'The port was quiet. Harbours everywhere, Harbour Street.');
+    assert.deepEqual(
+      saved.content[1].content.map((n) => [n.text, (n.marks ?? []).map((m) => m.type)]),
+      [['A ', []], ['port', ['bold']], [' light.', []]],
+    );
+
+    // Escape closes the bar and takes the highlights away.
+    await app.session.sendKeys(field, '\uE00C');
+    await waitFor('the bar closed', () => app.session.execute('return !document.querySelector(".find-bar") && !document.querySelector(".search-match")'));
+  });
+
+  it('searches the project by area and replaces everywhere outside the Trash', async () => {
+    const ui = on(app);
+    await app.pressKeysInWindow('ctrl+shift+f');
+    const field = await ui.element('input[aria-label="Search project"]');
+    await app.session.sendKeys(field, 'harbour');
+    await waitFor('the results', async () => (await ui.text('.ps-summary')) === '8 results').catch(async (error) => {
+      await app.screenshot('project-search-failed');
+      throw new Error(`${error.message}; summary: ${await ui.text('.ps-summary')}`);
+    });
+
+    const areas = await app.session.execute('return [...document.querySelectorAll(".ps-area")].map((a) => [a.dataset.area, a.querySelectorAll(".ps-match").length])');
+    assert.deepEqual(areas, [['draft', 6], ['research', 1], ['trash', 0]]);
+    const chapterFields = await app.session.execute(
+      'return [...document.querySelectorAll(`[data-doc-id="${arguments[0]}"] .ps-match`)].map((m) => m.dataset.field + ":" + (m.querySelector(".ps-field")?.textContent ?? ""))',
+      [book.chapter],
+    );
+    assert.deepEqual(chapterFields, ['title:Title', 'text:', 'text:', 'synopsis:Synopsis', 'notes:Notes']);
+    await app.session.click(await ui.element('.ps-area[data-area="trash"] .ps-area-header'));
+    await waitFor('the trashed scene listed', () =>
+      app.session.execute('return document.querySelectorAll(`[data-doc-id="${arguments[0]}"] .ps-match`).length === 1', [book.old]),
+    );
+
+    // Choosing the scene's match opens it with that match selected.
+    const sceneMatch = await ui.element(`[data-doc-id="${book.scene}"] .ps-match`);
+    await app.session.click(sceneMatch);
+    await waitFor('the scene open with its match active', async () =>
+      (await ui.text('.tiptap-editor'))?.includes('storm') && (await ui.text('.tiptap-editor .search-match-active')) === 'harbour',
+    );
+    await app.screenshot('project-search');
+
+    // Replace All, then every stored document but the trashed one says haven.
+    await app.session.click(await ui.button('Show replace'));
+    await app.session.sendKeys(await ui.element('input[aria-label="Replace with"]'), 'haven');
+    await app.session.click(await ui.button('Replace All'));
+    await waitFor('only the title and the Trash left', async () => (await ui.text('.ps-summary')) === '2 results', 15000);
+    await waitFor('the scene saved', async () => (await ui.content(book.scene)).includes('the haven wall'), 15000);
+    await waitFor('the open editor rebuilt', async () => (await ui.text('.tiptap-editor'))?.includes('the haven wall'));
+    const chapter = await ui.content(book.chapter);
+    assert.ok(chapter.includes('havens everywhere, haven Street'), chapter);
+    assert.ok((await ui.content(book.note)).includes('Old haven maps'));
+    assert.ok((await ui.content(book.old)).includes('An old harbour'));
+    const meta = await ui.doc(book.chapter);
+    assert.equal(meta.synopsis, 'Boats in the haven');
+    assert.equal(meta.notes, 'Check haven tides');
+    assert.equal(meta.name, 'Harbour Town');
+  });
+});
