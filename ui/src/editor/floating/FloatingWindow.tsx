@@ -18,6 +18,8 @@ import { PictureDialog } from '../PictureDialog';
 import { displayAddress, setImagesDirPath } from '../pictureAddress';
 import { insertPictureByName, uploadForeignPictures } from '../pictureInsert';
 import { toggleShowInvisibles } from '../invisiblesSetting';
+import { FindHost } from '../search/FindBar';
+import { showMatch, type MatchRequest } from '../search/searchHighlight';
 import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type ProvidedDoc } from './floatingDoc';
 import '../editor.css';
 import './floating.css';
@@ -39,6 +41,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
   const [words, setWords] = useState(0);
   const [selectionWords, setSelectionWords] = useState<number | null>(null);
   const [pictureDialog, setPictureDialog] = useState(false);
+  const [findReset, setFindReset] = useState(0);
   const docRef = useRef<ProvidedDoc | null>(null);
   const editorRef = useRef<Editor | null>(null);
   // The content waiting for the editor, and the content the editor is to take instead of its own.
@@ -112,6 +115,13 @@ export function FloatingWindow({ docId }: { docId: string }) {
       }),
       listen('menu:find', () => {
         if (document.hasFocus()) openFind(false);
+      }),
+      listen(EV.searchNavigate, (payload) => {
+        const request = payload as (MatchRequest & { docId?: string }) | null;
+        const current = editorRef.current;
+        if (!request || request.docId !== docId || !current || current.isDestroyed) return;
+        setFindReset((n) => n + 1);
+        requestAnimationFrame(() => showMatch(current.view, request));
       }),
       onCloseRequested(async () => {
         if (hasPending()) await sendNow();
@@ -276,6 +286,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         selectionWords={selectionWords}
         onInsertImage={() => setPictureDialog(true)}
       />
+      <FindHost key={findReset} editor={editor} />
       <div className="editor-scroll floating-scroll">
         <div ref={mountRef} className="editor-mount" />
       </div>

@@ -2,7 +2,7 @@
 // with optional case and whole word, highlights and steps through the matches, replaces one or all.
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { findMatches, findPattern, replaceMatches, type MatchRange } from './findText';
 import { clearSearch, scrollToThird, setSearch } from './searchHighlight';
 import './search.css';
@@ -203,9 +203,11 @@ export function FindBar(props: FindBarProps) {
     };
   }, [editors, search]);
 
+  // Gone (closed by its host, or another document shown): the highlights go too.
   useEffect(
     () => () => {
       if (pending.current) clearTimeout(pending.current);
+      editorsRef.current.filter(usable).forEach((editor) => clearSearch(editor.view));
     },
     [],
   );
@@ -345,5 +347,35 @@ export function FindBar(props: FindBarProps) {
         </div>
       )}
     </div>
+  );
+}
+
+// A find bar for a page with one editor (the floating window): it answers every find request of
+// the page, opening the bar or giving it the focus again.
+export function FindHost(props: { editor: Editor | null; label?: string }) {
+  const { editor } = props;
+  const [find, setFind] = useState<{ replace: boolean; request: number } | null>(null);
+  useEffect(() => {
+    const onOpenFind = (event: Event) => {
+      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
+      if (!detail || detail.handled || !editor || editor.isDestroyed) return;
+      detail.handled = true;
+      const replace = !!detail.replace;
+      setFind((open) => ({ replace: replace || (open?.replace ?? false), request: (open?.request ?? 0) + 1 }));
+    };
+    document.addEventListener('se:open-find', onOpenFind);
+    return () => document.removeEventListener('se:open-find', onOpenFind);
+  }, [editor]);
+  const editors = useMemo(() => (editor ? [editor] : []), [editor]);
+  if (!find || !editor) return null;
+  return (
+    <FindBar
+      editors={editors}
+      activeEditor={editor}
+      label={props.label}
+      replace={find.replace}
+      focusRequest={find.request}
+      onClose={() => setFind(null)}
+    />
   );
 }

@@ -6,6 +6,8 @@ import { appState, type Document } from '../../app/appState';
 import { emitTo } from '../../app/bridge';
 import { flushMetaSave, openDocument } from '../../binder/binderActions';
 import { flushEditorSaves, saveDocument } from '../autosave';
+import { EV, popoutLabel } from '../floating/floatingDoc';
+import { openInFloatingWindow, syncFloatingWindows } from '../floating/floatingHost';
 import { findPattern, type FindOptions } from './findText';
 import { replaceInContent, replaceInPlain, type SearchField, type SearchMatch } from './projectSearch';
 
@@ -52,8 +54,6 @@ export function listenForReplaceKey(): () => void {
 
 let choice = 0;
 
-const popoutLabel = (docId: string) => `popout-${docId}`;
-
 // Shows a chosen match: in the floating window that shows its document, or in the editor (the
 // continuous view when it is showing); a text match is sent to the editor until one answers.
 export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: boolean): void {
@@ -68,7 +68,8 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
     focus,
   };
   if (state.poppedOutDocIds.has(match.docId)) {
-    if (match.field === null) void emitTo(popoutLabel(match.docId), 'popout-search-navigate', request).catch(() => {});
+    if (match.field === null) void emitTo(popoutLabel(match.docId), EV.searchNavigate, request).catch(() => {});
+    if (match.field !== null || focus) void openInFloatingWindow(match.docId);
     return;
   }
   if (state.activeViewMode === 'scrivenings') {
@@ -100,11 +101,11 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
 
 // --- Replacing.
 
-// Brings every editor's live content and pending saves into the workspace.
+// Brings every editor's live content (floating windows' too) and pending saves into the workspace.
 export async function bringLiveContentIn(): Promise<void> {
   document.dispatchEvent(new CustomEvent('se:sync-content'));
   await flushMetaSave();
-  await flushEditorSaves();
+  await Promise.all([flushEditorSaves(), syncFloatingWindows()]);
 }
 
 function findDoc(id: string): Document | undefined {
@@ -120,15 +121,12 @@ async function contentOf(doc: Document): Promise<string> {
   return api.getDocumentContent(doc.id).catch(() => '');
 }
 
-// Stores a replaced text: the workspace list, a save, and the announcement that rebuilds editors.
+// Stores a replaced text: the workspace list, a save, and the announcement that rebuilds editors
+// (a floating window showing the document is given the new text by its host).
 function storeContent(doc: Document, content: string): void {
   patchDoc(doc.id, { content });
   void saveDocument(doc.id, content, { showStatus: false });
   document.dispatchEvent(new CustomEvent('se:content-replaced', { detail: { docId: doc.id } }));
-  if (appState.getState().poppedOutDocIds.has(doc.id)) {
-    const payload = { id: doc.id, name: doc.name, content, doc_type: doc.doc_type, title_image_path: doc.title_image_path ?? null };
-    void emitTo(popoutLabel(doc.id), `provide-doc-${doc.id}`, payload).catch(() => {});
-  }
 }
 
 async function storeMeta(doc: Document, field: 'synopsis' | 'notes', text: string): Promise<void> {

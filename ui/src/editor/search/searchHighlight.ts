@@ -227,7 +227,11 @@ export function searchStateOf(state: EditorState): SearchHighlightState | undefi
 export function setSearch(view: EditorView, search: SearchSpec, matches?: MatchRange[], visible?: boolean): void {
   if (view.isDestroyed || !searchHighlightKey.getState(view.state)) return;
   const message: Message = { kind: 'set', search, matches, visible };
-  view.dispatch(view.state.tr.setMeta(searchHighlightKey, message).setMeta('addToHistory', false));
+  try {
+    view.dispatch(view.state.tr.setMeta(searchHighlightKey, message).setMeta('addToHistory', false));
+  } catch {
+    // an editor taken off the page keeps its state until it shows again
+  }
 }
 
 export function clearSearch(view: EditorView): void {
