@@ -78,8 +78,8 @@ describe('find and replace', () => {
   it('finds with match case and whole word in the editor and replaces all', async () => {
     const ui = on(app);
     await app.session.click(await ui.element(`[data-row-id="${book.chapter}"]`));
-    const editor = await ui.element('.tiptap-editor');
-    await waitFor('the chapter text', async () => (await ui.text('.tiptap-editor'))?.includes('Harbour Street'));
+    const editor = await ui.element('.editor-mount .tiptap-editor');
+    await waitFor('the chapter text', async () => (await ui.text('.editor-mount .tiptap-editor'))?.includes('Harbour Street'));
     await app.session.click(editor);
 
     // The menu's Find (Ctrl+F through the window's accelerator) opens the bar on the editor.
@@ -88,7 +88,7 @@ describe('find and replace', () => {
     await app.session.sendKeys(field, 'harbour');
     const count = () => ui.text('.find-count');
     await waitFor('four matches', async () => (await count()) === '1 of 4');
-    await waitFor('four highlights', () => app.session.execute('return document.querySelectorAll(".tiptap-editor .search-match-active").length === 1'));
+    await waitFor('four highlights', () => app.session.execute('return document.querySelectorAll(".editor-mount .tiptap-editor .search-match-active").length === 1'));
     await app.session.click(await ui.button('Whole Word'));
     await waitFor('three whole words', async () => (await count()) === '1 of 3');
     await app.session.click(await ui.button('Match Case'));
@@ -141,7 +141,7 @@ describe('find and replace', () => {
     const sceneMatch = await ui.element(`[data-doc-id="${book.scene}"] .ps-match`);
     await app.session.click(sceneMatch);
     await waitFor('the scene open with its match active', async () =>
-      (await ui.text('.tiptap-editor'))?.includes('storm') && (await ui.text('.tiptap-editor .search-match-active')) === 'harbour',
+      (await ui.text('.editor-mount .tiptap-editor'))?.includes('storm') && (await ui.text('.editor-mount .tiptap-editor .search-match-active')) === 'harbour',
     );
     await app.screenshot('project-search');
 
@@ -151,7 +151,7 @@ describe('find and replace', () => {
     await app.session.click(await ui.button('Replace All'));
     await waitFor('only the title and the Trash left', async () => (await ui.text('.ps-summary')) === '2 results', 15000);
     await waitFor('the scene saved', async () => (await ui.content(book.scene)).includes('the haven wall'), 15000);
-    await waitFor('the open editor rebuilt', async () => (await ui.text('.tiptap-editor'))?.includes('the haven wall'));
+    await waitFor('the open editor rebuilt', async () => (await ui.text('.editor-mount .tiptap-editor'))?.includes('the haven wall'));
     const chapter = await ui.content(book.chapter);
     assert.ok(chapter.includes('havens everywhere, haven Street'), chapter);
     assert.ok((await ui.content(book.note)).includes('Old haven maps'));
