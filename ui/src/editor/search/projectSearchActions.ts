@@ -4,8 +4,9 @@
 import { api } from '../../app/api';
 import { appState, type Document } from '../../app/appState';
 import { emitTo } from '../../app/bridge';
-import { flushMetaSave, openDocument } from '../../binder/binderActions';
+import { binderUi, flushMetaSave, openDocument } from '../../binder/binderActions';
 import { flushEditorSaves, saveDocument } from '../autosave';
+import { continuousSections } from '../continuous/continuousSections';
 import { EV, popoutLabel } from '../floating/floatingDoc';
 import { openInFloatingWindow, syncFloatingWindows } from '../floating/floatingHost';
 import { findPattern, type FindOptions } from './findText';
@@ -72,7 +73,10 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
     if (match.field !== null || focus) void openInFloatingWindow(match.docId);
     return;
   }
-  if (state.activeViewMode === 'scrivenings') {
+  const inContinuous =
+    state.activeViewMode === 'scrivenings' &&
+    continuousSections(state.documents, binderUi.getState().selection.ids, state.activeFolderId).some((doc) => doc.id === match.docId);
+  if (inContinuous) {
     appState.setState({ scriveningsActiveDocId: match.docId });
   } else {
     if (state.activeViewMode !== 'editor') appState.setState({ activeViewMode: 'editor' });
@@ -80,6 +84,7 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
   }
   if (match.field === 'title') {
     document.dispatchEvent(new CustomEvent('se:search-clear'));
+    if (inContinuous) document.getElementById(`scriv-sec-${match.docId}`)?.scrollIntoView({ block: 'start' });
     return;
   }
   if (match.field !== null) {
