@@ -305,6 +305,7 @@ export const api = {
   updateDocumentColor: (id: string, color: string | null) => callCommand<null>('update_document_color', { id, color }),
   setDocumentExcludedFromCompile: (id: string, excluded: boolean) =>
     callCommand<null>('set_document_excluded_from_compile', { id, excluded }),
+  setDocumentIsBook: (id: string, isBook: boolean) => callCommand<null>('set_document_is_book', { id, isBook }),
   duplicateDocuments: (ids: string[]) => callCommand<string[]>('duplicate_documents', { ids }),
   setDocumentTargets: (ids: string[], words: number | null) => callCommand<null>('set_document_targets', { ids, words }),
 

@@ -12,12 +12,14 @@ import {
 } from '@dnd-kit/core';
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { api } from '../app/api';
-import { appState, getProjectDisplayTitle, showToast } from '../app/appState';
+import { appState, getProjectDisplayTitle, showToast, SPECIAL_PAGE_TYPES } from '../app/appState';
 import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from '../app/binderExpansion';
 import {
   addFromDraftMenu,
   addInside,
   addSceneBelow,
+  addToResearch,
+  convertResearchFolder,
   binderUi,
   convertRows,
   duplicateRows,
@@ -34,8 +36,12 @@ import {
   restoreDocument,
   restoreTo,
   roots,
+  setMetaOnRows,
+  toggleBook,
   trashDocuments,
 } from './binderActions';
+import { PLAIN_STATUS_COLOUR, statusRing, type ColourTag } from './rowMarks';
+import { canHaveTarget } from './targets';
 import {
   CROSSING_KINDS,
   defaultExpanded,
@@ -66,6 +72,12 @@ const DRAFT_MENU: [string, string][] = [
   ['part', 'Part'],
   ['prologue', 'Prologue'],
   ['epilogue', 'Epilogue'],
+];
+
+const RESEARCH_MENU: [string, string][] = [
+  ['chapter', 'New Chapter'],
+  ['scene', 'New Scene'],
+  ['note', 'New Note'],
 ];
 
 const DEFAULT_FOLDER_COLOUR = '#6b5d4f';
@@ -124,6 +136,11 @@ function rowAt(x: number, y: number) {
   };
 }
 
+interface AddMenuState {
+  section: 'draft' | 'research';
+  rect: DOMRect;
+}
+
 interface MenuState {
   id: string;
   x: number;
@@ -144,7 +161,7 @@ export function BinderPanel() {
   const ui = binderUi();
   const threshold = useDragThreshold();
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: threshold } }));
-  const [addMenu, setAddMenu] = useState(false);
+  const [addMenu, setAddMenu] = useState<AddMenuState | null>(null);
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [confirmEmpty, setConfirmEmpty] = useState(false);
   const hoverTimer = useRef<{ id: string; timer: ReturnType<typeof setTimeout> } | null>(null);
@@ -317,7 +334,7 @@ export function BinderPanel() {
             if (!rootRow) setMenu({ id: row.id, x: e.clientX, y: e.clientY });
           }}
           trashCount={trashCount}
-          onAddMenu={() => setAddMenu((open) => !open)}
+          onAddMenu={(section, rect) => setAddMenu((open) => (open?.section === section ? null : { section, rect }))}
           onEmptyTrash={() => setConfirmEmpty(true)}
         />
         {sectionEmpty && (
@@ -344,7 +361,8 @@ export function BinderPanel() {
           {dragged ? <div className="binder-drag-copy">{dragged.name}</div> : null}
         </DragOverlay>
       </DndContext>
-      {addMenu && <DraftAddMenu onClose={() => setAddMenu(false)} />}
+      {addMenu?.section === 'draft' && <DraftAddMenu onClose={() => setAddMenu(null)} />}
+      {addMenu?.section === 'research' && researchId && <ResearchAddMenu researchId={researchId} rect={addMenu.rect} onClose={() => setAddMenu(null)} />}
       {menu && <RowMenu menu={menu} onClose={() => setMenu(null)} />}
       {confirmEmpty && <EmptyTrashDialog onClose={() => setConfirmEmpty(false)} />}
       {appState.getState().backingUp && <div className="binder-foot">Backing up…</div>}
@@ -372,6 +390,38 @@ function DraftAddMenu({ onClose }: { onClose: () => void }) {
           onClick={() => {
             onClose();
             addFromDraftMenu(entry).catch((error) => showToast(String(error)));
+          }}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+// "Add to Research": below its button, or above it when the button is in the lower half of the
+// window. New documents go to the end of the Research root.
+function ResearchAddMenu({ researchId, rect, onClose }: { researchId: string; rect: DOMRect; onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const away = (e: PointerEvent) => {
+      const target = e.target as HTMLElement;
+      if (!ref.current?.contains(target) && !target.closest?.('[aria-label="Add to Research"]')) onClose();
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [onClose]);
+  const below = rect.top < window.innerHeight / 2;
+  const place = below ? { top: rect.bottom } : { bottom: window.innerHeight - rect.top };
+  return (
+    <div className="binder-menu" role="menu" ref={ref} style={{ position: 'fixed', left: Math.max(8, rect.right - 180), ...place }}>
+      {RESEARCH_MENU.map(([kind, label]) => (
+        <button
+          key={kind}
+          role="menuitem"
+          onClick={() => {
+            onClose();
+            addToResearch(researchId, kind).catch((error) => showToast(String(error)));
           }}
         >
           {label}
@@ -444,7 +494,7 @@ interface TreeRowProps {
   trashCount: number;
   onClick: (e: MouseEvent) => void;
   onContext: (e: MouseEvent) => void;
-  onAddMenu: () => void;
+  onAddMenu: (section: 'draft' | 'research', rect: DOMRect) => void;
   onEmptyTrash: () => void;
 }
 
@@ -526,8 +576,14 @@ function TreeRow(props: TreeRowProps) {
           !
         </span>
       )}
+      {row.section === 'draft' && !rootRow && doc.doc_type !== 'folder' && !!(doc.label_id || doc.status_id) && <RowTags doc={doc} />}
       {rootRow && doc.id === draftId && (
-        <button className="binder-button" title="Add to Draft" aria-label="Add to Draft" {...stop} onClick={(e) => { e.stopPropagation(); props.onAddMenu(); }}>
+        <button className="binder-button" title="Add to Draft" aria-label="Add to Draft" {...stop} onClick={(e) => { e.stopPropagation(); props.onAddMenu('draft', e.currentTarget.getBoundingClientRect()); }}>
+          +
+        </button>
+      )}
+      {rootRow && doc.id === researchId && (
+        <button className="binder-button" title="Add to Research" aria-label="Add to Research" {...stop} onClick={(e) => { e.stopPropagation(); props.onAddMenu('research', e.currentTarget.getBoundingClientRect()); }}>
           +
         </button>
       )}
@@ -575,6 +631,44 @@ function TreeRow(props: TreeRowProps) {
   );
 }
 
+// A row's status ring (filled by the status's place in the workflow, a tick at the last one) and
+// label bar.
+function RowTags({ doc }: { doc: Doc }) {
+  const statuses = appState((s) => s.statuses) as unknown as ColourTag[];
+  const labels = appState((s) => s.labels) as unknown as ColourTag[];
+  const ring = statusRing(statuses, doc.status_id);
+  const label = labels.find((l) => l.id === doc.label_id);
+  const colour = ring.status?.color && ring.status.color !== PLAIN_STATUS_COLOUR ? ring.status.color : 'currentColor';
+  const round = 2 * Math.PI * 5;
+  return (
+    <>
+      {statuses.length > 0 && (
+        <span className="binder-status" title={ring.status ? `Status: ${ring.status.name}` : undefined} data-status={ring.status?.name ?? ''}>
+          <svg width="14" height="14" viewBox="0 0 14 14" aria-hidden="true">
+            <circle cx="7" cy="7" r="5" fill="none" stroke="currentColor" strokeOpacity="0.3" strokeWidth="2" />
+            {ring.status && ring.fraction > 0 && (
+              <circle
+                cx="7"
+                cy="7"
+                r="5"
+                fill={ring.done ? colour : 'none'}
+                stroke={colour}
+                strokeWidth="2"
+                strokeDasharray={`${ring.fraction * round} ${round}`}
+                transform="rotate(-90 7 7)"
+              />
+            )}
+            {ring.done && <path d="M4.5 7.2l1.7 1.7 3.3-3.5" fill="none" stroke="#fff" strokeWidth="1.5" />}
+          </svg>
+        </span>
+      )}
+      {labels.length > 0 && label && (
+        <span className="binder-label-bar" title={`Label: ${label.name}`} data-label={label.name} style={{ background: label.color }} />
+      )}
+    </>
+  );
+}
+
 function RenameField({ doc, research }: { doc: Doc; research: boolean }) {
   const [text, setText] = useState(doc.name);
   const done = useRef(false);
@@ -605,8 +699,105 @@ function RenameField({ doc, research }: { doc: Doc; research: boolean }) {
   );
 }
 
+interface SubItem {
+  label: string;
+  color?: string;
+  checked?: boolean;
+  action: () => unknown;
+}
+
+interface MenuItem {
+  label: string;
+  action?: () => unknown;
+  submenu?: SubItem[];
+  swatches?: boolean;
+  divided?: boolean;
+}
+
+const EDITOR_KINDS = new Set<string>(['note', 'chapter', 'scene', 'part', ...SPECIAL_PAGE_TYPES]);
+
+// The entries of a Draft row's menu, in their order.
+function draftItems(doc: Doc, rowIds: string[], several: boolean, tags: { labels: ColourTag[]; statuses: ColourTag[] }): MenuItem[] {
+  const t = doc.doc_type ?? '';
+  const counted = (label: string) => (several ? `${label} (${rowIds.length})` : label);
+  const items: MenuItem[] = [
+    { label: 'Rename', action: () => binderUi.setState({ renamingId: doc.id }) },
+    { label: 'Duplicate', action: () => duplicateRows(rowIds) },
+  ];
+  const add = (kind: string) => () => addInside(doc.id, kind);
+  if (t === 'folder') {
+    items.push(
+      { label: 'Add Chapter', action: add('chapter') },
+      { label: 'Add Scene', action: add('scene') },
+      { label: 'Add Folder', action: add('folder') },
+      { label: 'Add Part', action: add('part') },
+      { label: 'Folder Color', swatches: true },
+    );
+  } else if (t === 'part') {
+    items.push({ label: 'Add Chapter', action: add('chapter') }, { label: 'Add Folder', action: add('folder') });
+  } else if (t === 'chapter') {
+    items.push({ label: 'Add Scene', action: add('scene') }, { label: 'Add Folder', action: add('folder') });
+  } else {
+    items.push({ label: 'Add Scene Below', action: () => addSceneBelow(doc.id) });
+  }
+  if (['chapter', 'scene', 'part', 'folder'].includes(t)) {
+    const kinds = (
+      [
+        ['chapter', 'Chapter'],
+        ['scene', 'Scene'],
+        ['part', 'Part'],
+      ] as const
+    ).filter(([kind]) => several || !(kind === t || (kind === 'scene' && t === 'folder')));
+    items.push({ label: counted('Convert To'), submenu: kinds.map(([kind, label]) => ({ label, action: () => convertRows(rowIds, kind) })) });
+  }
+  if (t !== 'folder' || several) {
+    const chooser = (kind: 'status' | 'label', list: ColourTag[], current: unknown, none: string): MenuItem => ({
+      label: counted(kind === 'status' ? 'Status' : 'Label'),
+      submenu: [
+        ...list.map((tag) => ({ label: tag.name, color: tag.color, checked: tag.id === current, action: () => setMetaOnRows(rowIds, kind, tag.id) })),
+        { label: none, action: () => setMetaOnRows(rowIds, kind, null) },
+      ],
+    });
+    if (tags.statuses.length > 0) items.push(chooser('status', tags.statuses, doc.status_id, 'No status'));
+    if (tags.labels.length > 0) items.push(chooser('label', tags.labels, doc.label_id, 'No label'));
+  }
+  if (canHaveTarget(doc)) {
+    const label = several ? `Set Target (${rowIds.length})…` : appState.getState().docTargets[doc.id] ? 'Change Target…' : 'Set Target…';
+    items.push({ label, action: () => appState.setState({ targetDialogIds: rowIds }) });
+  }
+  const after: MenuItem[] = [];
+  if (t !== 'folder') after.push({ label: 'Open in Floating Window', action: () => openInFloatingWindow(doc.id) });
+  if (t === 'part') {
+    after.push({ label: doc.is_book ? 'Not a Separate Book' : 'Make This a Separate Book', action: () => toggleBook(doc.id) });
+  }
+  after.push({ label: counted(doc.excluded_from_compile ? 'Include in Export' : 'Exclude from Export'), action: () => toggleExcluded(doc.id, rowIds) });
+  after[0].divided = true;
+  return [...items, ...after];
+}
+
+// The entries of a Research row's menu.
+function researchItems(doc: Doc, rowIds: string[]): MenuItem[] {
+  const t = doc.doc_type ?? '';
+  const items: MenuItem[] = [{ label: 'Rename', action: () => binderUi.setState({ renamingId: doc.id }) }];
+  if (t === 'folder' || EDITOR_KINDS.has(t)) items.push({ label: 'Duplicate', action: () => duplicateRows(rowIds) });
+  if (t === 'folder') {
+    items.push(
+      { label: 'New Chapter Inside', action: () => addToResearch(doc.id, 'chapter') },
+      { label: 'New Scene Inside', action: () => addToResearch(doc.id, 'scene') },
+      { label: 'New Note Inside', action: () => addToResearch(doc.id, 'note') },
+      { label: 'Convert to Part', action: () => convertResearchFolder(doc.id, 'part') },
+      { label: 'Convert to Chapter', action: () => convertResearchFolder(doc.id, 'chapter') },
+    );
+  }
+  if (EDITOR_KINDS.has(t)) items.push({ label: 'Open in Floating Window', action: () => openInFloatingWindow(doc.id) });
+  return items;
+}
+
 function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
   const doc = findDoc(menu.id);
+  const labels = appState((s) => s.labels) as unknown as ColourTag[];
+  const statuses = appState((s) => s.statuses) as unknown as ColourTag[];
+  const [openSub, setOpenSub] = useState<string | null>(null);
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
     ref.current?.querySelector<HTMLElement>('button')?.focus();
@@ -616,45 +807,18 @@ function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
     document.addEventListener('pointerdown', away);
     return () => document.removeEventListener('pointerdown', away);
   }, [onClose]);
+  useEffect(() => {
+    if (openSub) ref.current?.querySelector<HTMLElement>('.binder-submenu button')?.focus();
+  }, [openSub]);
   if (!doc) return null;
-  const r = roots();
-  const section = sectionOf(docs(), doc.id, r);
+  const section = sectionOf(docs(), doc.id, roots());
   const { selection } = binderUi.getState();
   const several = selection.ids.length > 1 && selection.ids.includes(doc.id);
   const rowIds = several ? selection.ids : [doc.id];
-  const counted = (label: string) => (several ? `${label} (${rowIds.length})` : label);
-  const items: [string, () => unknown][] = [['Rename', () => binderUi.setState({ renamingId: doc.id })]];
-  if (section === 'draft') {
-    const t = doc.doc_type;
-    items.push(['Duplicate', () => duplicateRows(rowIds)]);
-    const add = (kind: string) => () => addInside(doc.id, kind);
-    if (t === 'folder') {
-      items.push(['Add Chapter', add('chapter')], ['Add Scene', add('scene')], ['Add Folder', add('folder')], ['Add Part', add('part')]);
-    } else if (t === 'part') {
-      items.push(['Add Chapter', add('chapter')], ['Add Folder', add('folder')]);
-    } else if (t === 'chapter') {
-      items.push(['Add Scene', add('scene')], ['Add Folder', add('folder')]);
-    } else {
-      items.push(['Add Scene Below', () => addSceneBelow(doc.id)]);
-    }
-    if (['chapter', 'scene', 'part', 'folder'].includes(t ?? '')) {
-      for (const [kind, label] of [['chapter', 'Chapter'], ['scene', 'Scene'], ['part', 'Part']] as const) {
-        if (!several && (kind === t || (kind === 'scene' && t === 'folder'))) continue;
-        items.push([`${counted('Convert To')} ${label}`, () => convertRows(rowIds, kind)]);
-      }
-    }
-    if (t !== 'folder') items.push(['Open in Floating Window', () => openInFloatingWindow(doc.id)]);
-    items.push([counted(doc.excluded_from_compile ? 'Include in Export' : 'Exclude from Export'), () => toggleExcluded(doc.id, rowIds)]);
-  }
-  if (section === 'research' && doc.doc_type !== 'folder') items.push(['Open in Floating Window', () => openInFloatingWindow(doc.id)]);
+  const items: MenuItem[] =
+    section === 'draft' ? draftItems(doc, rowIds, several, { labels, statuses }) : section === 'research' ? researchItems(doc, rowIds) : [];
   if (section !== 'trash') {
-    items.push([
-      'Move to Trash',
-      () => {
-        const ids = selection.ids.length > 1 && selection.ids.includes(doc.id) ? selection.ids : [doc.id];
-        return trashDocuments(ids);
-      },
-    ]);
+    items.push({ label: 'Move to Trash', divided: items.length > 0, action: () => trashDocuments(several ? selection.ids : [doc.id]) });
   }
   const run = (action: () => unknown) => {
     onClose();
@@ -662,40 +826,80 @@ function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
       .then(action)
       .catch((error) => showToast(String(error)));
   };
-  const left = Math.min(menu.x, window.innerWidth - 200);
-  const top = Math.min(menu.y, window.innerHeight - items.length * 28 - 8);
+  const left = Math.min(menu.x, window.innerWidth - 400);
+  const top = Math.max(8, Math.min(menu.y, window.innerHeight - items.length * 28 - 8));
   return (
     <div
       className="binder-menu"
       role="menu"
       ref={ref}
-      style={{ left, top, position: 'fixed' }}
+      style={{ left: Math.max(8, left), top, position: 'fixed' }}
       onKeyDown={(e) => {
-        const buttons = [...(ref.current?.querySelectorAll<HTMLElement>('button') ?? [])];
-        const at = buttons.indexOf(document.activeElement as HTMLElement);
-        if (e.key === 'Escape') onClose();
-        if (e.key === 'ArrowDown') buttons[(at + 1) % buttons.length]?.focus();
-        if (e.key === 'ArrowUp') buttons[(at - 1 + buttons.length) % buttons.length]?.focus();
+        const active = document.activeElement as HTMLElement | null;
+        const list = active?.closest('[role="menu"]');
+        const buttons = [...(list?.querySelectorAll<HTMLElement>(':scope > button, :scope > .binder-menu-entry > button') ?? [])];
+        const at = buttons.indexOf(active as HTMLElement);
+        const inSub = !!active?.closest('.binder-submenu');
+        if (e.key === 'Escape' || (e.key === 'ArrowLeft' && inSub)) {
+          e.preventDefault();
+          if (inSub) {
+            const owner = openSub;
+            setOpenSub(null);
+            ref.current?.querySelector<HTMLElement>(`[data-submenu="${owner}"]`)?.focus();
+          } else onClose();
+        }
+        if (e.key === 'ArrowDown') (e.preventDefault(), buttons[(at + 1) % buttons.length]?.focus());
+        if (e.key === 'ArrowUp') (e.preventDefault(), buttons[(at - 1 + buttons.length) % buttons.length]?.focus());
+        if (e.key === 'ArrowRight' && active?.dataset.submenu) (e.preventDefault(), setOpenSub(active.dataset.submenu));
       }}
     >
-      {section === 'draft' && doc.doc_type === 'folder' && (
-        <div className="binder-swatches" aria-label="Folder Color">
-          {FOLDER_COLOURS.map(([name, value]) => (
-            <button
-              key={name}
-              title={name}
-              aria-label={name}
-              style={{ background: value ?? DEFAULT_FOLDER_COLOUR }}
-              onClick={() => run(() => setFolderColor(doc.id, value))}
-            />
-          ))}
-        </div>
+      {items.map((item) =>
+        item.swatches ? (
+          <div key={item.label} className="binder-swatches" aria-label="Folder Color" role="group">
+            {FOLDER_COLOURS.map(([name, value]) => (
+              <button
+                key={name}
+                title={name}
+                aria-label={name}
+                style={{ background: value ?? DEFAULT_FOLDER_COLOUR }}
+                onClick={() => run(() => setFolderColor(doc.id, value))}
+              />
+            ))}
+          </div>
+        ) : item.submenu ? (
+          <div key={item.label} className={`binder-menu-entry${item.divided ? ' divided' : ''}`} onMouseEnter={() => setOpenSub(item.label)}>
+            <button role="menuitem" aria-haspopup="menu" aria-expanded={openSub === item.label} data-submenu={item.label} onClick={() => setOpenSub(item.label)}>
+              {item.label} <span className="binder-menu-more">›</span>
+            </button>
+            {openSub === item.label && (
+              <div className="binder-menu binder-submenu" role="menu" aria-label={item.label}>
+                {item.submenu.map((sub) => (
+                  <button
+                    key={sub.label}
+                    role={sub.color !== undefined || sub.checked !== undefined ? 'menuitemradio' : 'menuitem'}
+                    aria-checked={sub.checked}
+                    onClick={() => run(sub.action)}
+                  >
+                    <span className="binder-menu-tick">{sub.checked ? '✓' : ''}</span>
+                    {sub.color && <span className="binder-menu-colour" style={{ background: sub.color }} />}
+                    {sub.label}
+                  </button>
+                ))}
+              </div>
+            )}
+          </div>
+        ) : (
+          <button
+            key={item.label}
+            role="menuitem"
+            className={item.divided ? 'divided' : undefined}
+            onMouseEnter={() => setOpenSub(null)}
+            onClick={() => run(item.action!)}
+          >
+            {item.label}
+          </button>
+        ),
       )}
-      {items.map(([label, action], i) => (
-        <button key={label} role="menuitem" className={label === 'Move to Trash' && i > 0 ? 'divided' : undefined} onClick={() => run(action)}>
-          {label}
-        </button>
-      ))}
     </div>
   );
 }

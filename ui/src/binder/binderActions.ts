@@ -12,6 +12,7 @@ import {
   convertPlan,
   draftOrder,
   isInside,
+  isRoot,
   moveRefused,
   movableSelection,
   sectionOf,
@@ -405,4 +406,59 @@ export async function duplicateRows(ids: string[]): Promise<void> {
   appState.setState({ docTargets });
   void refreshStats();
   if (Array.isArray(copies)) binderUi.setState({ selection: { ids: copies, lastClicked: copies.at(-1) ?? null } });
+}
+
+// The context menu's "Label" and "Status" on the row's selection: folders and root folders are
+// skipped; each document changes in the list and is saved in turn, and one whose save fails gets
+// its old label and status back.
+export async function setMetaOnRows(ids: string[], kind: 'label' | 'status', value: string | null): Promise<void> {
+  const r = roots();
+  const chosen = ids.filter((id) => {
+    const doc = findDoc(id);
+    return doc && doc.doc_type !== 'folder' && !isRoot(doc, r);
+  });
+  let failed = 0;
+  for (const id of chosen) {
+    const before = metaOf(id);
+    try {
+      await saveMeta(id, kind === 'label' ? { label_id: value } : { status_id: value });
+    } catch {
+      patchDoc(id, { label_id: before.label_id, status_id: before.status_id });
+      failed += 1;
+    }
+  }
+  if (failed > 0) showToast(`${failed} of ${chosen.length} could not be saved and kept their ${kind}.`);
+}
+
+// "Make This a Separate Book" / "Not a Separate Book" on a part.
+export async function toggleBook(id: string): Promise<void> {
+  const old = !!findDoc(id)?.is_book;
+  patchDoc(id, { is_book: !old });
+  try {
+    await api.setDocumentIsBook(id, !old);
+  } catch {
+    patchDoc(id, { is_book: old });
+    showToast('That could not be saved. The book is unchanged.');
+  }
+}
+
+// A new chapter, scene or note at the end of the Research root or of a research folder; the list
+// is read again, the container expanded and the new document opened.
+export async function addToResearch(parentId: string, kind: string): Promise<void> {
+  const count = docs().filter((d) => d.parent_id === parentId).length;
+  setExpanded(parentId, true);
+  await createAndOpen(parentId, count, kind, NEW_NAMES[kind]);
+}
+
+// "Convert to Part" / "Convert to Chapter" on a research folder.
+export async function convertResearchFolder(id: string, kind: 'part' | 'chapter'): Promise<void> {
+  const doc = findDoc(id);
+  if (!doc) return;
+  try {
+    await api.updateDocumentType(id, kind);
+    patchDoc(id, { doc_type: kind });
+    showToast(`"${doc.name}" is now a ${kind === 'part' ? 'Part' : 'Chapter'}.`);
+  } catch (error) {
+    showToast(String(error));
+  }
 }

@@ -1,0 +1,90 @@
+// The binder's store operations over a stand-in for the shell: label and status on a selection,
+// the separate-book flag and converting a research folder, with their messages.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { appState, initialAppState } from '../app/appState';
+import { convertResearchFolder, setMetaOnRows, toggleBook } from './binderActions';
+
+type Call = { cmd: string; args: Record<string, unknown> };
+let calls: Call[];
+let refuse: (call: Call) => string | null;
+
+beforeEach(() => {
+  calls = [];
+  refuse = () => null;
+  (globalThis as Record<string, unknown>).window = {
+    webkit: {
+      messageHandlers: {
+        tavlen: {
+          postMessage: async (message: Call) => {
+            calls.push({ cmd: message.cmd, args: message.args });
+            const error = refuse(message);
+            return error ? { error } : { ok: null };
+          },
+        },
+      },
+    },
+  };
+  appState.setState({
+    ...initialAppState(),
+    draftId: 'draft',
+    notesId: 'notes',
+    researchId: 'research',
+    trashId: 'trash',
+    documents: [
+      { id: 'draft', name: 'Draft', parent_id: null, doc_type: 'system_folder', system_role: 'draft' },
+      { id: 'a', name: 'One', parent_id: 'draft', doc_type: 'scene', synopsis: 'Dawn', notes: 'n', label_id: 'red', status_id: 's1' },
+      { id: 'b', name: 'Two', parent_id: 'draft', doc_type: 'chapter', synopsis: '', notes: '', label_id: null, status_id: null },
+      { id: 'f', name: 'Box', parent_id: 'draft', doc_type: 'folder' },
+      { id: 'p', name: 'Book Two', parent_id: 'draft', doc_type: 'part', is_book: false },
+      { id: 'rf', name: 'Clippings', parent_id: 'research', doc_type: 'folder' },
+    ],
+  });
+});
+afterEach(() => {
+  delete (globalThis as Record<string, unknown>).window;
+});
+
+const doc = (id: string) => appState.getState().documents.find((d) => d.id === id)!;
+
+describe('label and status on a selection', () => {
+  it('skips folders and root folders and sends all four properties for each of the others', async () => {
+    await setMetaOnRows(['a', 'f', 'draft', 'b'], 'label', 'blue');
+    expect(calls).toEqual([
+      { cmd: 'update_document_meta', args: { id: 'a', synopsis: 'Dawn', notes: 'n', labelId: 'blue', statusId: 's1' } },
+      { cmd: 'update_document_meta', args: { id: 'b', synopsis: '', notes: '', labelId: 'blue', statusId: null } },
+    ]);
+    expect([doc('a').label_id, doc('b').label_id, doc('f').label_id]).toEqual(['blue', 'blue', undefined]);
+    expect(appState.getState().toast).toBeNull();
+  });
+
+  it('gives a document whose save fails its old label and status back and says how many', async () => {
+    refuse = (call) => (call.args.id === 'a' ? 'database is locked' : null);
+    await setMetaOnRows(['a', 'b'], 'status', null);
+    expect([doc('a').label_id, doc('a').status_id]).toEqual(['red', 's1']);
+    expect(doc('b').status_id).toBeNull();
+    expect(appState.getState().toast?.message).toBe('1 of 2 could not be saved and kept their status.');
+  });
+});
+
+describe('flags and research conversions', () => {
+  it.each([
+    [null, true, null],
+    ['no disk', false, 'That could not be saved. The book is unchanged.'],
+  ])('a separate book with refusal %s ends as %s', async (error, flag, message) => {
+    refuse = () => error;
+    await toggleBook('p');
+    expect(calls).toEqual([{ cmd: 'set_document_is_book', args: { id: 'p', isBook: true } }]);
+    expect(doc('p').is_book).toBe(flag);
+    expect(appState.getState().toast?.message ?? null).toBe(message);
+  });
+
+  it.each([
+    [null, 'part', '"Clippings" is now a Part.'],
+    ['Document not found', 'folder', 'Document not found'],
+  ])('converting a research folder with refusal %s leaves it a %s', async (error, kind, message) => {
+    refuse = () => error;
+    await convertResearchFolder('rf', 'part');
+    expect(doc('rf').doc_type).toBe(kind);
+    expect(appState.getState().toast?.message).toBe(message);
+  });
+});
