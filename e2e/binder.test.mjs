@@ -1,7 +1,9 @@
 // The binder, the inspector and the outliner as an author uses them: a book opened from the
 // command line, chapters and scenes added from the binder, typing and the word count, renaming by
 // keyboard, dragging a scene to another chapter (kept after a restart), trash and restore, the
-// inspector's synopsis and notes, and the outliner's cards, table and filters.
+// inspector's synopsis and notes, the outliner's cards, table and filters, labels, statuses and
+// targets chosen from the inspector and from a row's menu, and the outliner's groups and Target
+// column.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -52,6 +54,16 @@ function on(app) {
     },
     async rect(id) {
       return s.execute('const r = document.querySelector(`[data-row-id="${arguments[0]}"]`).getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height};', [id]);
+    },
+    // A `select` element's option by its text.
+    option: (selectCss, text) =>
+      el('return [...document.querySelectorAll(arguments[0] + " option")].find((o) => o.textContent.trim() === arguments[1])', selectCss, text),
+    // An entry of the open row menu (or one of its submenus) by its text.
+    menuEntry: (text) =>
+      el('return [...document.querySelectorAll(".binder-menu button")].find((b) => b.textContent.replace("›", "").trim() === arguments[0])', text),
+    async rightClick(id) {
+      const r = await s.execute('const r = document.querySelector(`[data-row-id="${arguments[0]}"]`).getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height};', [id]);
+      await s.contextClick(r.x + 40, r.y + r.h / 2);
     },
     text: (css) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]),
     value: (css) => s.execute('return document.querySelector(arguments[0])?.value ?? null', [css]),
@@ -193,6 +205,74 @@ describe('binder, inspector and outliner', () => {
       await app.session.click(restore);
       await waitFor('the scene back in its chapter', async () => (await ui.docs()).find((d) => d.id === scene.id)?.parent_id === home);
       await sleep(100);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('sets a label and a status from the inspector and from the row menu', async (t) => {
+    if (!book) return t.skip('no project creation in this build');
+    const app = await startApp({ args: [book] });
+    try {
+      const ui = on(app);
+      const scene = await ui.byName('Arrival');
+      const labels = (await app.call('get_labels')).ok;
+      const statuses = (await app.call('get_statuses')).ok;
+      const idOf = (list, name) => list.find((x) => x.name === name).id;
+      const saved = (check) => waitFor('the saved properties', async () => check((await ui.docs()).find((d) => d.id === scene.id)));
+      const ringTitle = () => app.session.execute('return document.querySelector(`[data-row-id="${arguments[0]}"] .binder-status`)?.title ?? null', [scene.id]);
+
+      // The inspector's choosers.
+      await ui.click(await ui.row(scene.id));
+      await waitFor('the scene in the inspector', async () => (await ui.text('.inspector-name')) === 'Arrival');
+      await ui.click(await ui.option('select[aria-label="+ Label"]', 'Blue'));
+      await saved((d) => d.label_id === idOf(labels, 'Blue') && d.synopsis === 'The fleet returns');
+      await ui.click(await ui.option('select[aria-label="+ Status"]', 'First Draft'));
+      await saved((d) => d.status_id === idOf(statuses, 'First Draft') && d.label_id === idOf(labels, 'Blue'));
+      await waitFor('the status ring', async () => (await ringTitle()) === 'Status: First Draft');
+
+      // The row menu: Status → Final, then Label → No label, which keeps the status.
+      await ui.rightClick(scene.id);
+      await ui.click(await ui.menuEntry('Status'));
+      await ui.click(await ui.menuEntry('Final'));
+      await saved((d) => d.status_id === idOf(statuses, 'Final'));
+      await waitFor('the ring at the last status', async () => (await ringTitle()) === 'Status: Final');
+      await ui.rightClick(scene.id);
+      await ui.click(await ui.menuEntry('Label'));
+      await ui.click(await ui.menuEntry('No label'));
+      await saved((d) => d.label_id === null && d.status_id === idOf(statuses, 'Final'));
+      assert.equal(await ui.value('select[aria-label="+ Label"]'), '');
+
+      // The row menu's "Set Target…" opens the word-target dialog for the row.
+      await ui.rightClick(scene.id);
+      await ui.click(await ui.menuEntry('Set Target…'));
+      const input = Object.values(await waitFor('the target field', () => app.session.execute('return document.querySelector("[role=dialog] input")')))[0];
+      await app.session.sendKeys(input, '2,500' + ENTER);
+      await waitFor('the target', async () => (await app.call('get_document_targets')).ok[scene.id] === 2500);
+      await app.screenshot('binder-label-status');
+
+      // In the outliner a part heads a group of its own after the chapters' cards, and the list
+      // view's Target column, hidden at first, shows the scene's progress once chosen.
+      const roots = (await app.call('get_system_folder_ids')).ok;
+      await ui.click(await ui.row(roots.draftId));
+      await addToDraft(ui, 'Part');
+      await ui.byName('New Part');
+      await ui.click(await ui.button('Outliner'));
+      await waitFor('the part as a group heading', async () => /New Part.*empty/.test((await ui.text('.outliner-group-heading')) ?? ''));
+      assert.equal(await app.session.execute('return document.querySelectorAll(".outliner-group").length'), 2);
+      await ui.click(await ui.button('List'));
+      assert.equal(await app.session.execute('return [...document.querySelectorAll(".outliner-table th")].some((th) => th.textContent === "Target")'), false);
+      await ui.click(await ui.button('Columns'));
+      const targetBox = Object.values(
+        await waitFor('the Target choice', () =>
+          app.session.execute('return [...document.querySelectorAll(".outliner-columns-menu label")].find((l) => l.textContent === "Target")?.querySelector("input")'),
+        ),
+      )[0];
+      await app.session.click(targetBox);
+      await waitFor('the scene\'s target cell', () =>
+        app.session.execute('return /^0% of 2.?500/.test(document.querySelector(`[data-row-doc="${arguments[0]}"] .outliner-target`)?.textContent ?? "")', [scene.id]),
+      );
+      await app.screenshot('outliner-target-column');
     } finally {
       await app.close();
     }

@@ -76,6 +76,18 @@ export class Session {
   switchToWindow(handle) {
     return this.command('POST', '/window', { handle });
   }
+  // Presses and releases the secondary button at a viewport point (a right-click).
+  async contextClick(x, y) {
+    const actions = [
+      { type: 'pointerMove', duration: 0, x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+      { type: 'pointerDown', button: 2 },
+      { type: 'pointerUp', button: 2 },
+    ];
+    await this.command('POST', '/actions', {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
+    await this.command('DELETE', '/actions');
+  }
   async screenshot() {
     return Buffer.from(await this.command('GET', '/screenshot'), 'base64');
   }

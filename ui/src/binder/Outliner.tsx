@@ -4,29 +4,39 @@ import {
   DndContext,
   PointerSensor,
   closestCenter,
+  pointerWithin,
+  useDroppable,
   useSensor,
   useSensors,
   type DragEndEvent,
+  type CollisionDetection,
   type DragOverEvent,
 } from '@dnd-kit/core';
 import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { CustomCells, CustomColumnHeaders } from '../annotations/CustomColumns';
 import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { binderUi, findDoc, moveDocument, openDocument, renameDocument, roots, saveMeta } from './binderActions';
 import {
+  COLUMNS,
   NO_FILTERS,
+  cardGroups,
   filtersActive,
   listRows,
+  type CardGroup,
   metaLine,
   passes,
+  neighbourIndex,
+  readColumnVisibility,
   readSetting,
   shownChildren,
+  targetCellText,
   wordsOf,
   writeSetting,
   type Filters,
 } from './outlinerLogic';
+import { canHaveTarget, docTargetProgress } from './targets';
 import { childrenOf, isContainerKind, type Doc } from './tree';
 import './binder.css';
 
@@ -63,6 +73,7 @@ export function Outliner() {
   const [addOpen, setAddOpen] = useState(false);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [dropOn, setDropOn] = useState<string | null>(null);
+  const [collapsedGroups, setCollapsedGroups] = useState<Set<string>>(new Set());
   const r = roots();
 
   useEffect(() => {
@@ -103,6 +114,13 @@ export function Outliner() {
     if (kids.length === 0 && current?.doc_type === 'chapter' && childrenOf(documents, currentId).length === 0) return [current];
     return kids;
   }, [documents, currentId, flat, filters, several, selection]);
+
+  // Parts and folders among the current folder's children group the cards (not with Flat, a
+  // multiple selection or inside a chapter).
+  const groups = useMemo(
+    () => (flat || several || !currentId || current?.doc_type === 'chapter' ? null : cardGroups(documents, currentId, filters, r)),
+    [documents, currentId, flat, filters, several, current?.doc_type],
+  );
 
   const size: CardSize | null = cardSize;
   const gridColumns = `repeat(auto-fill, minmax(${CARD_WIDTH[size ?? 'medium']}px, 1fr))`;
@@ -146,7 +164,8 @@ export function Outliner() {
     return target.doc_type === 'chapter' && childrenOf(documents, target.id).length > 0 && dragged.doc_type === 'scene';
   }
   function onDragOver(event: DragOverEvent) {
-    const target = event.over ? findDoc(String(event.over.id)) : undefined;
+    const overGroup = event.over?.data.current as { headingId?: string } | undefined;
+    const target = event.over ? findDoc(overGroup?.headingId ?? String(event.over.id)) : undefined;
     const dragged = findDoc(String(event.active.id));
     setDropOn(canTake(target, dragged) ? target!.id : null);
     binderUi.setState({ drag: dragged ? { draggedId: dragged.id, target: target ? { id: target.id, indicator: canTake(target, dragged) ? 'inside' : 'before' } : null } : null });
@@ -156,6 +175,10 @@ export function Outliner() {
     setDropOn(null);
     binderUi.setState({ drag: null });
     const dragged = findDoc(String(event.active.id));
+    if (groups && dragged && event.over) {
+      dropInGroup(event, dragged, on);
+      return;
+    }
     const over = event.over ? findDoc(String(event.over.id)) : undefined;
     if (!dragged || !over || over.id === dragged.id) return;
     if (on === over.id) {
@@ -174,6 +197,51 @@ export function Outliner() {
     const index = at < 0 ? siblings.length : from >= 0 && from < to ? at + 1 : at;
     void moveDocument(dragged.id, parent, index).catch((e) => showToast(String(e)));
   }
+
+  // A drop among grouped cards: on a group's heading or empty space, at the end of its parent;
+  // between cards, next to the new neighbours among the parent's real children.
+  function dropInGroup(event: DragEndEvent, dragged: Doc, on: string | null) {
+    const over = event.over!;
+    const group = over.data.current as { parentId?: string } | undefined;
+    const fail = (e: unknown) => showToast(String(e));
+    if (group?.parentId) {
+      void moveDocument(dragged.id, group.parentId, childrenOf(documents, group.parentId).filter((d) => d.id !== dragged.id).length).catch(fail);
+      return;
+    }
+    const overId = String(over.id);
+    if (overId === dragged.id) return;
+    if (on === overId) {
+      void moveDocument(dragged.id, overId, childrenOf(documents, overId).filter((d) => d.id !== dragged.id).length).catch(fail);
+      return;
+    }
+    const into = groups!.find((g) => g.items.some((d) => d.id === overId));
+    if (!into) return;
+    const shown = into.items.map((d) => d.id);
+    const from = shown.indexOf(dragged.id);
+    const rest = shown.filter((id) => id !== dragged.id);
+    const at = rest.indexOf(overId);
+    const moving = event.active.rect.current.translated;
+    const after =
+      from >= 0 ? from < shown.indexOf(overId) : !!moving && moving.left + moving.width / 2 > over.rect.left + over.rect.width / 2;
+    const before = after ? overId : (rest[at - 1] ?? null);
+    const next = after ? (rest[at + 1] ?? null) : overId;
+    void moveDocument(dragged.id, into.parentId, neighbourIndex(documents, into.parentId, dragged.id, before, next)).catch(fail);
+  }
+
+  const renderCard = (doc: Doc) => (
+    <Card
+      key={doc.id}
+      doc={doc}
+      meta={metaLine(documents, docCounts, doc, r, !flat && !several)}
+      labels={labels}
+      statuses={statuses}
+      dropTarget={dropOn === doc.id}
+      renaming={renaming === doc.id}
+      onRenamed={() => setRenaming(null)}
+      onRename={() => setRenaming(doc.id)}
+      onActivate={() => activate(doc)}
+    />
+  );
 
   const hasLabels = labels.length > 0;
   const hasStatuses = statuses.length > 0;
@@ -267,24 +335,42 @@ export function Outliner() {
         </nav>
       )}
       {viewMode === 'grid' ? (
-        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragOver={onDragOver} onDragEnd={onDragEnd} onDragCancel={() => (setDropOn(null), binderUi.setState({ drag: null }))}>
+        <DndContext sensors={sensors} collisionDetection={cardCollision} onDragOver={onDragOver} onDragEnd={onDragEnd} onDragCancel={() => (setDropOn(null), binderUi.setState({ drag: null }))}>
+          {groups ? (
+            <div className="outliner-groups">
+              {groups.length === 0 && <p className="outliner-empty">{emptyText}</p>}
+              {groups.map((group, i) => (
+                <GroupView
+                  key={group.heading?.id ?? `run-${i}-${group.items[0]?.id}`}
+                  id={group.heading?.id ?? `run-${i}`}
+                  group={group}
+                  columns={gridColumns}
+                  meta={group.heading ? metaLine(documents, docCounts, group.heading, r, false) : ''}
+                  hidden={!!group.heading && collapsedGroups.has(group.heading.id)}
+                  onToggle={(id) =>
+                    setCollapsedGroups((c) => {
+                      const next = new Set(c);
+                      if (next.has(id)) next.delete(id);
+                      else next.add(id);
+                      return next;
+                    })
+                  }
+                >
+                  {group.items.map(renderCard)}
+                </GroupView>
+              ))}
+              <div className="outliner-grid" style={{ gridTemplateColumns: gridColumns }}>
+                <div className="outliner-card outliner-add">
+                  <button onClick={() => setAddOpen((v) => !v)}>Add</button>
+                  {addOpen && <AddChoices onAdd={(k) => void add(k)} />}
+                </div>
+              </div>
+            </div>
+          ) : (
           <SortableContext items={cards.map((c) => c.id)} strategy={rectSortingStrategy}>
             <div className="outliner-grid" style={{ gridTemplateColumns: gridColumns }}>
               {cards.length === 0 && <p className="outliner-empty">{emptyText}</p>}
-              {cards.map((doc) => (
-                <Card
-                  key={doc.id}
-                  doc={doc}
-                  meta={metaLine(documents, docCounts, doc, r, !flat && !several)}
-                  labels={labels}
-                  statuses={statuses}
-                  dropTarget={dropOn === doc.id}
-                  renaming={renaming === doc.id}
-                  onRenamed={() => setRenaming(null)}
-                  onRename={() => setRenaming(doc.id)}
-                  onActivate={() => activate(doc)}
-                />
-              ))}
+              {cards.map(renderCard)}
               {!several && (
                 <div className="outliner-card outliner-add">
                   <button onClick={() => setAddOpen((v) => !v)}>Add</button>
@@ -293,6 +379,7 @@ export function Outliner() {
               )}
             </div>
           </SortableContext>
+          )}
         </DndContext>
       ) : (
         <OutlinerTable
@@ -315,6 +402,88 @@ export function Outliner() {
         />
       )}
     </section>
+  );
+}
+
+// The pointer's card wins; between cards, the group under the pointer; otherwise the nearest card.
+const cardCollision: CollisionDetection = (args) => {
+  const within = pointerWithin(args);
+  const onCards = within.filter((c) => !String(c.id).startsWith('group:'));
+  if (onCards.length > 0) return onCards;
+  if (within.length > 0) return within;
+  return closestCenter({ ...args, droppableContainers: args.droppableContainers.filter((c) => !String(c.id).startsWith('group:')) });
+};
+
+interface GroupViewProps {
+  id: string;
+  group: CardGroup;
+  columns: string;
+  meta: string;
+  hidden: boolean;
+  onToggle: (id: string) => void;
+  children: ReactNode;
+}
+
+// A group of cards: for a part or folder a heading (show or hide, the name, its synopsis, what is
+// inside) over its children's cards; a run of other children has no heading.
+function GroupView(props: GroupViewProps) {
+  const { group } = props;
+  const heading = group.heading;
+  const { setNodeRef, isOver } = useDroppable({ id: `group:${props.id}`, data: { parentId: group.parentId, headingId: heading?.id } });
+  return (
+    <section ref={setNodeRef} className={`outliner-group${isOver ? ' drop-target' : ''}`} data-group-id={heading?.id}>
+      {heading && (
+        <header className="outliner-group-heading">
+          <button title={props.hidden ? 'Show' : 'Hide'} aria-expanded={!props.hidden} onClick={() => props.onToggle(heading.id)}>
+            {props.hidden ? '▸' : '▾'}
+          </button>
+          {heading.doc_type === 'folder' && <span className="outliner-folder-mark">📁</span>}
+          <strong>{heading.name}</strong>
+          <GroupSynopsis doc={heading} />
+          <span className="outliner-meta">{props.meta.split(' · ').slice(1).join(' · ')}</span>
+        </header>
+      )}
+      {!props.hidden && (
+        <SortableContext items={group.items.map((d) => d.id)} strategy={rectSortingStrategy}>
+          <div className="outliner-grid" style={{ gridTemplateColumns: props.columns }}>
+            {props.children}
+          </div>
+        </SortableContext>
+      )}
+    </section>
+  );
+}
+
+// A group heading's synopsis: "+ Add synopsis" or the text; Enter without Shift commits.
+function GroupSynopsis({ doc }: { doc: Doc }) {
+  const stored = String(doc.synopsis ?? '');
+  const [editing, setEditing] = useState(false);
+  const [text, setText] = useState(stored);
+  const commit = () => {
+    setEditing(false);
+    const trimmed = text.trim();
+    if (trimmed !== stored) void saveMeta(doc.id, { synopsis: trimmed }).catch(() => {});
+  };
+  if (!editing) {
+    return (
+      <button className="outliner-chip" onClick={() => (setText(stored), setEditing(true))}>
+        {stored || '+ Add synopsis'}
+      </button>
+    );
+  }
+  return (
+    <textarea
+      className="outliner-synopsis"
+      aria-label="Synopsis"
+      autoFocus
+      value={text}
+      onChange={(e) => setText(e.target.value)}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter' && !e.shiftKey) (e.preventDefault(), commit());
+        if (e.key === 'Escape') setEditing(false);
+      }}
+      onBlur={commit}
+    />
   );
 }
 
@@ -522,6 +691,14 @@ function OutlinerTable(props: TableProps) {
   const r = roots();
   const [sort, setSort] = useState<{ col: string; desc: boolean } | null>(null);
   const [addOpen, setAddOpen] = useState(false);
+  const [hidden, setHidden] = useState<string[]>(() => readColumnVisibility());
+  const [columnsOpen, setColumnsOpen] = useState(false);
+  const shows = (col: string) => !hidden.includes(col);
+  const toggleColumn = (col: string) => {
+    const next = hidden.includes(col) ? hidden.filter((c) => c !== col) : [...hidden, col];
+    setHidden(next);
+    writeSetting('tavlen.outliner.hiddenCols', next);
+  };
   const rows = useMemo(() => {
     if (!sort) return props.rows;
     const key = (doc: Doc): string | number => {
@@ -538,14 +715,30 @@ function OutlinerTable(props: TableProps) {
   );
   return (
     <div>
+      <div className="outliner-columns">
+        <button aria-expanded={columnsOpen} onClick={() => setColumnsOpen((v) => !v)}>
+          Columns
+        </button>
+        {columnsOpen && (
+          <div className="outliner-columns-menu" role="group" aria-label="Columns">
+            {COLUMNS.filter(([col]) => col !== 'title').map(([col, label]) => (
+              <label key={col}>
+                <input type="checkbox" checked={shows(col)} onChange={() => toggleColumn(col)} />
+                {label}
+              </label>
+            ))}
+          </div>
+        )}
+      </div>
       <table className="outliner-table">
         <thead>
           <tr>
             {header('title', 'Title')}
-            <th>Synopsis</th>
-            {header('words', 'Words')}
-            {header('status', 'Status')}
-            {header('label', 'Label')}
+            {shows('synopsis') && <th>Synopsis</th>}
+            {shows('words') && header('words', 'Words')}
+            {shows('target') && <th>Target</th>}
+            {shows('status') && header('status', 'Status')}
+            {shows('label') && header('label', 'Label')}
             <CustomColumnHeaders />
           </tr>
         </thead>
@@ -571,10 +764,15 @@ function OutlinerTable(props: TableProps) {
                     {doc.name}
                   </span>
                 </td>
-                <td>{group ? null : <TableSynopsis doc={doc} />}</td>
-                <td>{wordsOf(documents, props.docCounts, doc.id, r).toLocaleString()}</td>
-                <td>{group ? null : <Chips doc={doc} labels={[]} statuses={props.statuses} />}</td>
-                <td>{group ? null : <Chips doc={doc} labels={props.labels} statuses={[]} />}</td>
+                {shows('synopsis') && <td>{group ? null : <TableSynopsis doc={doc} />}</td>}
+                {shows('words') && <td>{wordsOf(documents, props.docCounts, doc.id, r).toLocaleString()}</td>}
+                {shows('target') && (
+                  <td>
+                    <TargetCell doc={doc} />
+                  </td>
+                )}
+                {shows('status') && <td>{group ? null : <Chips doc={doc} labels={[]} statuses={props.statuses} />}</td>}
+                {shows('label') && <td>{group ? null : <Chips doc={doc} labels={props.labels} statuses={[]} />}</td>}
                 <CustomCells doc={doc} />
               </tr>
             );
@@ -587,6 +785,33 @@ function OutlinerTable(props: TableProps) {
       </button>
       {addOpen && <AddChoices onAdd={(k) => (setAddOpen(false), props.onAdd(k))} />}
     </div>
+  );
+}
+
+// A target cell: the percentage of words to the document's target (or the targets inside it,
+// added up) with a bar, or "+ Target"; either opens the word-target dialog.
+function TargetCell({ doc }: { doc: Doc }) {
+  const documents = appState((s) => s.documents) as Doc[];
+  const docCounts = appState((s) => s.docCounts);
+  const docTargets = appState((s) => s.docTargets);
+  if (!canHaveTarget(doc)) return null;
+  const progress = docTargetProgress(documents, docCounts, docTargets, doc.id);
+  const open = () => appState.setState({ targetDialogIds: [doc.id] });
+  if (!progress) {
+    return (
+      <button className="outliner-chip" onClick={open}>
+        + Target
+      </button>
+    );
+  }
+  const { text, title } = targetCellText(progress);
+  return (
+    <button className="outliner-target" title={title} onClick={open}>
+      {text}
+      <span className="outliner-target-bar">
+        <span className={progress.percent >= 100 ? 'done' : undefined} style={{ width: `${Math.min(100, progress.percent)}%` }} />
+      </span>
+    </button>
   );
 }
 

@@ -1,6 +1,6 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
-import { NO_FILTERS, listRows, metaLine, numberOf, passes, readSetting, wordsOf } from './outlinerLogic';
+import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, readSetting, withColumnDefaults, targetCellText, wordsOf } from './outlinerLogic';
 import type { Doc, Roots } from './tree';
 
 const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
@@ -88,5 +88,62 @@ describe('stored outliner settings', () => {
     const store = new Map([['tavlen.outliner.viewMode', stored]]);
     (globalThis as { localStorage?: unknown }).localStorage = { getItem: (k: string) => store.get(k) ?? null };
     expect(readSetting('tavlen.outliner.viewMode', 'grid', (v) => v === 'grid' || v === 'list')).toBe(expected);
+  });
+});
+
+describe('card groups', () => {
+  // D: C0, P(part)[X, Y], C4, F(folder, empty), C5
+  const book: Doc[] = [
+    d('D', null, 0, 'system_folder'),
+    d('C0', 'D', 0, 'chapter'),
+    d('P', 'D', 1, 'part'),
+    d('X', 'P', 0, 'chapter', { synopsis: 'storm' }),
+    d('Y', 'P', 1, 'chapter'),
+    d('C4', 'D', 2, 'chapter'),
+    d('F', 'D', 3, 'folder'),
+    d('C5', 'D', 4, 'chapter', { synopsis: 'storm' }),
+  ];
+  const shape = (groups: ReturnType<typeof cardGroups>) =>
+    groups?.map((g) => `${g.heading?.id ?? '-'}:${g.items.map((i) => i.id).join(',')}`);
+
+  it('heads a group with each part or folder and groups the runs between them', () => {
+    expect(shape(cardGroups(book, 'D', NO_FILTERS, roots))).toEqual(['-:C0', 'P:X,Y', '-:C4', 'F:', '-:C5']);
+  });
+
+  it('leaves out groups with nothing shown while a filter is active', () => {
+    expect(shape(cardGroups(book, 'D', { ...NO_FILTERS, search: 'storm' }, roots))).toEqual(['P:X', '-:C5']);
+  });
+
+  it('is not used without a part or folder among the children', () => {
+    expect(cardGroups(book, 'P', NO_FILTERS, roots)).toBeNull();
+  });
+});
+
+describe('the place of a dropped card', () => {
+  // P holds A, B (hidden by a filter), C and the dragged card Z.
+  const kids: Doc[] = [d('P', null, 0, 'part'), d('A', 'P', 0, 'scene'), d('B', 'P', 1, 'scene'), d('C', 'P', 2, 'scene'), d('Z', 'P', 3, 'scene')];
+  it.each([
+    ['right after the card before it, past a hidden sibling', 'A', 'C', 1],
+    ['before the card after it when first', null, 'A', 0],
+    ['at the end without neighbours', null, null, 3],
+    ['at the end after the last card', 'C', null, 3],
+  ])('%s', (_what, before, after, index) => {
+    expect(neighbourIndex(kids, 'P', 'Z', before, after)).toBe(index);
+  });
+});
+
+describe('column visibility', () => {
+  it('hides the target column once and then keeps the choice', () => {
+    const first = withColumnDefaults([], []);
+    expect(first).toEqual({ hidden: ['target'], seen: ['target'] });
+    expect(withColumnDefaults([], first.seen)).toEqual({ hidden: [], seen: ['target'] });
+    expect(withColumnDefaults(['label'], ['target'])).toEqual({ hidden: ['label'], seen: ['target'] });
+  });
+
+  it('writes the target cell with the summed targets marked', () => {
+    expect(targetCellText({ percent: 42, target: 5000, own: false })).toEqual({
+      text: `42% of ${(5000).toLocaleString()}`,
+      title: `42% of ${(5000).toLocaleString()} words (the targets inside it, added up)`,
+    });
   });
 });

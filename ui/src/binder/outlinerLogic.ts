@@ -187,3 +187,86 @@ export function writeSetting(key: string, value: unknown): void {
     // A preference that cannot be kept is not worth an error.
   }
 }
+
+// The card groups of a folder that holds parts or folders: each part or folder child heads a group
+// of its filtered children, and the runs of other children between them form groups without a
+// heading. Null when no child is a part or folder. While a filter is active, groups with nothing
+// shown are left out; a run without a heading is never shown empty.
+export interface CardGroup {
+  heading: Doc | null;
+  parentId: string;
+  items: Doc[];
+}
+
+export function cardGroups(docs: Doc[], folderId: string, f: Filters, roots: Roots): CardGroup[] | null {
+  const kids = childrenOf(docs, folderId);
+  const isGroup = (d: Doc) => d.doc_type === 'part' || d.doc_type === 'folder';
+  if (!kids.some(isGroup)) return null;
+  const groups: CardGroup[] = [];
+  let run: Doc[] = [];
+  const endRun = () => {
+    const items = run.filter((d) => passes(d, f, roots));
+    if (items.length > 0) groups.push({ heading: null, parentId: folderId, items });
+    run = [];
+  };
+  for (const kid of kids) {
+    if (!isGroup(kid)) {
+      run.push(kid);
+      continue;
+    }
+    endRun();
+    const items = childrenOf(docs, kid.id).filter((d) => passes(d, f, roots));
+    if (items.length > 0 || !filtersActive(f)) groups.push({ heading: kid, parentId: kid.id, items });
+  }
+  endRun();
+  return groups;
+}
+
+// Where a card dropped between shown neighbours goes among its new parent's real children (the
+// dragged one left out): just after the card before it, else just before the card after it, else
+// at the end. Hidden siblings keep their places.
+export function neighbourIndex(docs: Doc[], parentId: string, draggedId: string, before: string | null, after: string | null): number {
+  const siblings = childrenOf(docs, parentId).filter((d) => d.id !== draggedId);
+  const at = (id: string | null) => (id ? siblings.findIndex((d) => d.id === id) : -1);
+  if (at(before) >= 0) return at(before) + 1;
+  if (at(after) >= 0) return at(after);
+  return siblings.length;
+}
+
+// The list view's columns in their order, and the ones that start hidden once.
+export const COLUMNS: [string, string][] = [
+  ['title', 'Title'],
+  ['synopsis', 'Synopsis'],
+  ['words', 'Words'],
+  ['target', 'Target'],
+  ['status', 'Status'],
+  ['label', 'Label'],
+];
+export const HIDDEN_BY_DEFAULT = ['target'];
+
+// Hides each default-hidden column the first time it is seen; afterwards it stays as the author
+// left it.
+export function withColumnDefaults(hidden: string[], seen: string[]): { hidden: string[]; seen: string[] } {
+  const fresh = HIDDEN_BY_DEFAULT.filter((id) => !seen.includes(id));
+  return { hidden: [...hidden, ...fresh.filter((id) => !hidden.includes(id))], seen: [...seen, ...fresh] };
+}
+
+const isTextList = (v: unknown) => Array.isArray(v) && v.every((x) => typeof x === 'string');
+
+// The stored hidden and seen columns with the defaults applied (and stored again when they changed).
+export function readColumnVisibility(): string[] {
+  const hidden = readSetting<string[]>('tavlen.outliner.hiddenCols', [], isTextList);
+  const seen = readSetting<string[]>('tavlen.outliner.seenCols', [], isTextList);
+  const next = withColumnDefaults(hidden, seen);
+  if (next.seen.length !== seen.length) {
+    writeSetting('tavlen.outliner.hiddenCols', next.hidden);
+    writeSetting('tavlen.outliner.seenCols', next.seen);
+  }
+  return next.hidden;
+}
+
+// The text of a target cell: the percentage of words to target and the target, and its tooltip.
+export function targetCellText(progress: { percent: number; target: number; own: boolean }): { text: string; title: string } {
+  const text = `${progress.percent}% of ${grouped(progress.target)}`;
+  return { text, title: `${text} words${progress.own ? '' : ' (the targets inside it, added up)'}` };
+}
