@@ -12,6 +12,7 @@ import { flushLocalBursts } from '../../stats/writingSessions';
 import { PLACEHOLDER, editorExtensions, vocabularyExtensions } from '../editorExtensions';
 import { applyBlockStyle, blockLabel, BLOCK_STYLES, normaliseLinkAddress, PRESET_COLOURS, readToolbarState, type BlockStyle, type ToolbarState } from '../EditorToolbar';
 import type { PasteHost } from '../extensions/pasted';
+import { sendFromEditor } from '../schema/inlineAtoms';
 import { editorJson, selectionText } from '../liveContent';
 import { loadContent } from '../loadContent';
 import { PictureDialog } from '../PictureDialog';
@@ -432,6 +433,8 @@ function FloatingToolbar(props: FloatingToolbarProps) {
         {button('Insert Link', '\u{1f517}', () => setPopover(popover === 'link' ? null : 'link'))}
         {popover === 'link' && editor && <ExternalLink editor={editor} close={() => setPopover(null)} />}
       </span>
+      {/* The footnote dialog answers this request once it is present, as in the editor pane. */}
+      {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'se:insert-footnote-shortcut', {}))}
       {button('Find', '\u{1f50d}', () => openFind(false))}
       {button('Undo', '\u21b6', (e) => e.commands.undo())}
       {button('Redo', '\u21b7', (e) => e.commands.redo())}
