@@ -8,6 +8,7 @@ import { VersionsTab } from '../annotations/VersionsTab';
 import type { TagKind } from '../annotations/metadataTexts';
 import { FieldEditor } from '../editor/FieldEditor';
 import { dropPendingMeta, editMetaText, flushMetaSave, saveMeta } from './binderActions';
+import { useInspectorSearch } from './inspectorSearch';
 import { wordsWithInside } from './inspectorLogic';
 import { canHaveTarget, docTargetProgress } from './targets';
 import type { Doc } from './tree';
@@ -78,6 +79,7 @@ export function Inspector() {
   const [manager, setManager] = useState<TagKind | null>(null);
   const shownId = useRef<string | null>(null);
   const commentCount = useInspectorComments(doc?.id ?? null, () => setTab('comments'));
+  const searchFields = useInspectorSearch(setTab);
 
   // Another document becoming the current one drops a pending save (opening it saved already).
   useEffect(() => {
@@ -182,6 +184,7 @@ export function Inspector() {
       ) : tab === 'synopsis' ? (
         <FieldEditor
           key={`synopsis-${doc.id}`}
+          handle={searchFields.synopsis}
           className="inspector-text"
           label="Synopsis"
           placeholder="What happens in this scene?"
@@ -191,6 +194,7 @@ export function Inspector() {
       ) : (
         <FieldEditor
           key={`notes-${doc.id}`}
+          handle={searchFields.notes}
           className="inspector-text"
           label="Notes"
           placeholder="Private notes, reminders, research links…"

@@ -3,9 +3,10 @@
 import { Editor, type Extensions } from '@tiptap/core';
 import { Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
 import { BlockDirection } from './extensions/blockDirection';
 import { fieldDocToPlain, plainToFieldDoc } from './fieldText';
+import { clearSearch, SearchHighlight, showMatch, type MatchRequest } from './search/searchHighlight';
 import './field.css';
 
 export interface FieldEditorProps {
@@ -17,6 +18,15 @@ export interface FieldEditorProps {
   onInput: (value: string) => void;
   // The field's accessible name.
   label?: string;
+  // Receives the operations the host may ask of the field.
+  handle?: Ref<FieldEditorHandle>;
+}
+
+// What a host may ask of a field: show one match of a search (answers whether it exists) and take
+// the search highlight away again.
+export interface FieldEditorHandle {
+  showMatch: (request: MatchRequest) => boolean;
+  clearSearch: () => void;
 }
 
 // Paragraphs with hard breaks and the two kinds of list; no marks. Undo keeps 100 steps and
@@ -42,6 +52,7 @@ export function fieldExtensions(placeholder: () => string): Extensions {
     }),
     Placeholder.configure({ placeholder: () => placeholder() }),
     BlockDirection,
+    SearchHighlight,
   ];
 }
 
@@ -94,6 +105,23 @@ export function FieldEditor(props: FieldEditorProps) {
       made.destroy();
     };
   }, []);
+
+  useImperativeHandle(
+    props.handle,
+    () => ({
+      showMatch(request) {
+        if (!editor || editor.isDestroyed) return false;
+        // The field has no scroll container of its own: the page scrolls the match into view.
+        const shown = showMatch(editor.view, request, null);
+        if (shown) editor.view.dispatch(editor.state.tr.scrollIntoView());
+        return shown;
+      },
+      clearSearch() {
+        if (editor && !editor.isDestroyed) clearSearch(editor.view);
+      },
+    }),
+    [editor],
+  );
 
   useEffect(() => {
     if (!editor || editor.isDestroyed || props.value === lastValue.current) return;

@@ -90,7 +90,9 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
   if (match.field !== null) {
     appState.setState({ showInspector: true });
     document.dispatchEvent(
-      new CustomEvent('se:search-navigate-meta', { detail: { docId: match.docId, field: match.field, index: match.index, term: query.term } }),
+      new CustomEvent('se:search-navigate-meta', {
+        detail: { docId: match.docId, field: match.field, index: match.index, term: query.term, matchCase: query.matchCase, wholeWord: query.wholeWord },
+      }),
     );
     return;
   }

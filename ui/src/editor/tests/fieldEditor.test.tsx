@@ -5,7 +5,9 @@ import type { Editor } from '@tiptap/core';
 import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { FieldEditor } from '../FieldEditor';
+import { createRef } from 'react';
+import { FieldEditor, type FieldEditorHandle } from '../FieldEditor';
+import { searchStateOf } from '../search/searchHighlight';
 import { fieldDocToPlain } from '../fieldText';
 import { caretAt, endOf, press, typeText } from './editorHarness';
 
@@ -26,9 +28,11 @@ afterEach(async () => {
   host.remove();
 });
 
+const handle = createRef<FieldEditorHandle>();
+
 async function show(value: string) {
   await act(async () =>
-    root.render(<FieldEditor value={value} placeholder="Notes…" label="Notes" onInput={(v) => values.push(v)} />),
+    root.render(<FieldEditor value={value} placeholder="Notes…" label="Notes" handle={handle} onInput={(v) => values.push(v)} />),
   );
 }
 
@@ -126,5 +130,46 @@ describe('values from the host', () => {
     expect(dom.getAttribute('aria-multiline')).toBe('true');
     expect(dom.getAttribute('aria-label')).toBe('Notes');
     expect(dom.getAttribute('spellcheck')).toBe('false');
+  });
+});
+
+describe('search in the field', () => {
+  const request = (term: string, matchIndex: number, options: Partial<{ matchCase: boolean; wholeWord: boolean }> = {}) => ({
+    term,
+    matchIndex,
+    matchCase: false,
+    wholeWord: false,
+    focus: false,
+    ...options,
+  });
+  const selected = (editor: Editor) => editor.state.doc.textBetween(editor.state.selection.from, editor.state.selection.to);
+
+  it.each<[string, string, ReturnType<typeof request>, boolean, number]>([
+    ['the second match, in a list item', 'Tide in.\n- tide out\n- Tide turns', request('tide', 1), true, 3],
+    ['with match case', 'Tide in.\n- tide out\n- Tide turns', request('Tide', 1, { matchCase: true }), true, 2],
+    ['whole words only', 'tides and tide', request('tide', 0, { wholeWord: true }), true, 1],
+    ['past the last match', 'one tide', request('tide', 1), false, 1],
+  ])('shows %s', async (_, value, asked, exists, count) => {
+    await show(value);
+    const editor = field();
+    expect(handle.current!.showMatch(asked)).toBe(exists);
+    const state = searchStateOf(editor.state)!;
+    expect(state.matches).toHaveLength(count);
+    if (exists) {
+      expect(selected(editor).toLowerCase()).toBe(asked.term.toLowerCase());
+      expect(editor.state.selection.from).toBe(state.matches[asked.matchIndex].from);
+    }
+    // Showing a match is no edit.
+    expect(values).toEqual([]);
+  });
+
+  it('takes the highlight away again', async () => {
+    await show('tide and tide');
+    const editor = field();
+    handle.current!.showMatch(request('tide', 0));
+    expect(host.querySelectorAll('.sc-field .search-match').length).toBeGreaterThan(0);
+    handle.current!.clearSearch();
+    expect(searchStateOf(editor.state)!.matches).toHaveLength(0);
+    expect(searchStateOf(editor.state)!.search.enabled).toBe(false);
   });
 });
