@@ -84,6 +84,7 @@ describe('the start screen', () => {
         (await app.call('get_all_documents')).ok.some((d) => d.name === 'Landfall'),
       );
       await waitFor('the new title', async () => (await ui.text('.page-title'))?.startsWith('Landfall'));
+      await app.screenshot('document-page');
     } finally {
       await app.close();
     }
