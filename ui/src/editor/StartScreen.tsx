@@ -8,12 +8,12 @@ import { lastComponent, shelfPaths } from './pageLogic';
 import './startScreen.css';
 
 const TAGLINES: { line: string; author?: string }[] = [
-  { line: 'You can fix anything but a blank page.', author: 'Nora Roberts' },
-  { line: 'Start writing, no matter what. The water does not flow until the faucet is turned on.', author: "Louis L'Amour" },
-  { line: 'A professional writer is an amateur who didn’t quit.', author: 'Richard Bach' },
-  { line: 'The first draft is just you telling yourself the story.', author: 'Terry Pratchett' },
-  { line: 'One page a day is a book a year.' },
+  { line: 'A page a day is a book a year.' },
   { line: 'Write the sentence in front of you. Then the next one.' },
+  { line: 'The first draft only has to exist.' },
+  { line: 'Messy words on the page beat perfect ones in your head.' },
+  { line: 'Every finished book was once a blank page, too.' },
+  { line: 'Small sessions add up to whole chapters.' },
 ];
 
 // Chosen once per page load.
