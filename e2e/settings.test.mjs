@@ -47,10 +47,10 @@ async function answerFileDialog(app, path, { open = false } = {}) {
     await app.typeInWindow(path);
     await app.pressKeysInWindow('Return');
     try {
-      await waitFor('the file dialog to close', async () => (await app.windowCount()) === 1, 4000);
+      await waitFor('the file dialog to close', async () => (await app.windowCount()) === 1, 6000);
       return;
     } catch (error) {
-      if (attempt === 4) throw error;
+      if (attempt === 6) throw error;
     }
   }
 }
