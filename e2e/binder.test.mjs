@@ -2,8 +2,8 @@
 // command line, chapters and scenes added from the binder, typing and the word count, renaming by
 // keyboard, dragging a scene to another chapter (kept after a restart), trash and restore, the
 // inspector's synopsis and notes, the outliner's cards, table and filters, labels, statuses and
-// targets chosen from the inspector and from a row's menu, and the outliner's groups and Target
-// column.
+// targets chosen from the inspector and from a row's menu, copying as plain text in the continuous
+// view, and the outliner's groups and Target column.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -250,6 +250,16 @@ describe('binder, inspector and outliner', () => {
       await app.session.sendKeys(input, '2,500' + ENTER);
       await waitFor('the target', async () => (await app.call('get_document_targets')).ok[scene.id] === 2500);
       await app.screenshot('binder-label-status');
+
+      // In the continuous view the row menu copies the scene as plain text.
+      await app.session.execute("window.__tavlenEvent('menu:toggle-continuous')");
+      await waitFor('the continuous view', () => app.session.execute('return !!document.querySelector(".scriv-scroll")'));
+      await ui.rightClick(scene.id);
+      await ui.click(await ui.menuEntry('Copy as Plain Text'));
+      await waitFor('the copy message', async () => (await ui.text('.toast')) === 'Copied 1 document (6 words) as plain text.');
+      assert.equal((await app.call('paste_clipboard_text')).ok, 'The boats came in before dawn');
+      await app.session.execute("window.__tavlenEvent('menu:toggle-continuous')");
+      await waitFor('the editor again', () => app.session.execute('return !document.querySelector(".scriv-scroll")'));
 
       // In the outliner a part heads a group of its own after the chapters' cards, and the list
       // view's Target column, hidden at first, shows the scene's progress once chosen.

@@ -20,6 +20,7 @@ import {
   addSceneBelow,
   addToResearch,
   convertResearchFolder,
+  copyAsPlainText,
   binderUi,
   convertRows,
   duplicateRows,
@@ -767,6 +768,9 @@ function draftItems(doc: Doc, rowIds: string[], several: boolean, tags: { labels
   }
   const after: MenuItem[] = [];
   if (t !== 'folder') after.push({ label: 'Open in Floating Window', action: () => openInFloatingWindow(doc.id) });
+  if (appState.getState().activeViewMode === 'scrivenings') {
+    after.push({ label: several ? `Copy ${rowIds.length} Documents as Plain Text` : 'Copy as Plain Text', action: () => copyAsPlainText(rowIds) });
+  }
   if (t === 'part') {
     after.push({ label: doc.is_book ? 'Not a Separate Book' : 'Make This a Separate Book', action: () => toggleBook(doc.id) });
   }

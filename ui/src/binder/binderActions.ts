@@ -5,6 +5,8 @@ import { create } from 'zustand';
 import { api, onDocumentSaved } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { setExpanded } from '../app/binderExpansion';
+import { plainTextOf } from '../app/plainText';
+import { documentsToCopy, plainCopy } from './plainCopy';
 import {
   addPlacement,
   applyMove,
@@ -461,4 +463,20 @@ export async function convertResearchFolder(id: string, kind: 'part' | 'chapter'
   } catch (error) {
     showToast(String(error));
   }
+}
+
+// "Copy as Plain Text" in the continuous view: the selection's documents (missing contents read
+// from the back end, a failed read counting as empty) as plain text on the clipboard.
+export async function copyAsPlainText(ids: string[]): Promise<void> {
+  const chosen = documentsToCopy(docs(), ids, roots());
+  const pieces = await Promise.all(
+    chosen.map(async (doc) => {
+      let content = typeof doc.content === 'string' ? doc.content : '';
+      if (!content) content = (await api.getDocumentContent(doc.id).catch(() => null)) ?? '';
+      return { doc, text: plainTextOf(content) };
+    }),
+  );
+  const result = plainCopy(pieces);
+  if (result.text !== null) await navigator.clipboard.writeText(result.text);
+  showToast(result.message, result.text !== null ? 'success' : 'warning');
 }
