@@ -5,33 +5,13 @@
 // targets chosen from the inspector and from a row's menu, copying as plain text in the continuous
 // view, and the outliner's groups and Target column.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { makeSandbox, sleep, startApp, waitFor } from './harness.mjs';
+import { createBook, sleep, startApp, waitFor } from './harness.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const tool = process.env.TAVLEN_CMD || join(resolve(here, '..'), 'build/app/tavlen-cmd');
 const ENTER = '\uE007';
-
-// Creates a book with tavlen-cmd in `folder`; answers its file's path, or null when this build has
-// no project creation command yet.
-function createBook(folder, name) {
-  const sandbox = makeSandbox();
-  const result = spawnSync(tool, [], {
-    input: JSON.stringify({ cmd: 'create_project', args: { name, parentDir: folder } }) + '\n',
-    env: { ...process.env, HOME: sandbox.home, XDG_DATA_HOME: sandbox.data, TAVLEN_CONFIG_DIR: sandbox.settings },
-    encoding: 'utf8',
-  });
-  rmSync(sandbox.root, { recursive: true, force: true });
-  if (result.stdout.includes('Command create_project not found')) return null;
-  const line = result.stdout.split('\n').find((l) => l.startsWith('{"ok"'));
-  assert.ok(line, `create_project answered: ${result.stdout} ${result.stderr}`);
-  return JSON.parse(line).ok.dbPath;
-}
 
 // Helpers on a running app.
 function on(app) {

@@ -193,6 +193,17 @@ export class App {
     return this.session.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]);
   }
 
+  // Picks the option whose text is `label` in the choice list matching `css`.
+  async choose(css, label) {
+    await this.session.click(
+      await this.element(
+        'return [...(document.querySelector(arguments[0])?.options ?? [])].find((o) => o.textContent === arguments[1])',
+        css,
+        label,
+      ),
+    );
+  }
+
   // Calls a back-end command through the page's bridge; answers {ok: value} or {error: text}.
   async call(cmd, args = {}) {
     // Wrapped, since WebDriver reads an answer with an "error" member as its own error.

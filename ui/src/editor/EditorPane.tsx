@@ -195,7 +195,13 @@ export function EditorPane(props: EditorPaneProps) {
     const scroller = scrollContainer(element);
     const memory = recalledCursor(paneId, id);
     let pointerDown = false;
-    const onPointerDown = () => (pointerDown = true);
+    // Once the author has clicked or typed, the caret is theirs: a remembered one that waits for
+    // the first frame must not pull it back (typing would land at the old place).
+    let authorActed = false;
+    const onPointerDown = () => {
+      pointerDown = true;
+      authorActed = true;
+    };
     const onPointerUp = () => (pointerDown = false);
     window.addEventListener('pointerdown', onPointerDown, true);
     window.addEventListener('pointerup', onPointerUp, true);
@@ -218,7 +224,7 @@ export function EditorPane(props: EditorPaneProps) {
     };
     placeCaret();
     frame(() => {
-      if (!pointerDown) placeCaret();
+      if (!authorActed) placeCaret();
       if (memory && scroller) scroller.scrollTop = memory.scrollTop;
     });
 
@@ -239,6 +245,7 @@ export function EditorPane(props: EditorPaneProps) {
       writeLiveContent(id, lastWritten);
     };
     const onUpdate = () => {
+      authorActed = true;
       if (livePending === null) livePending = requestAnimationFrame(writeLiveNow);
       autosave.edited(true);
       if (armedPictureCheck.has(current)) {

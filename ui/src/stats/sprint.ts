@@ -78,9 +78,9 @@ export function isWritingActive(now = Date.now()): boolean {
   return lastEditTimestamp !== 0 && now - lastEditTimestamp <= IDLE_AFTER_MS;
 }
 
-// One second of the clock.
-export function clockSecond(): void {
-  if (isWritingActive()) tickActiveSecond();
+// One second of the clock, ending at `now`.
+export function clockSecond(now = Date.now()): void {
+  if (isWritingActive(now)) tickActiveSecond();
   const { sprintRunning, sprintElapsed, sprintMinutes } = appState.getState();
   if (!sprintRunning) return;
   const elapsed = sprintElapsed + 1;
@@ -88,15 +88,18 @@ export function clockSecond(): void {
   if (elapsed >= sprintMinutes * 60) completeSprint();
 }
 
-// Under the end-to-end tests the page offers `window.__tavlenClock.advance(seconds)`, which runs
-// that many seconds of the clock at once, so a test of a sprint need not wait for it.
+// Runs the next `seconds` seconds of the clock at once, each at its own time, so that the
+// writing-time tracker stops counting 90 seconds after the last edit as it would in real time.
+export function advanceClock(seconds: number): void {
+  const start = Date.now();
+  for (let i = 1; i <= seconds; i++) clockSecond(start + i * 1000);
+}
+
+// Under the end-to-end tests the page offers `window.__tavlenClock.advance(seconds)`, so a test of
+// a sprint need not wait for it.
 export function installClockHookForTests(): void {
   if (typeof window === 'undefined' || !window.__TAVLEN_SHELL__?.automation) return;
-  window.__tavlenClock = {
-    advance(seconds: number) {
-      for (let i = 0; i < seconds; i++) clockSecond();
-    },
-  };
+  window.__tavlenClock = { advance: advanceClock };
 }
 
 // Starts the repeating one-second clock; answers the function that stops it and sends the

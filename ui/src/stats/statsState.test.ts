@@ -6,6 +6,7 @@ import { appState, initialAppState, type AppStateFields } from '../app/appState'
 import { forgetCelebrations } from './goalProgress';
 import {
   activeSecondsCounted,
+  advanceClock,
   clockSecond,
   pauseSprint,
   resetSprintClock,
@@ -175,6 +176,16 @@ describe('the sprint and the writing-time tracker', () => {
     expect(appState.getState().projectTimeActivity?.[TODAY]).toBe(30);
     expect(shown).toEqual(['goal']);
     stop();
+  });
+
+  it('advancing the clock 900 seconds at once completes a 15-minute sprint and counts only 90 seconds of writing', () => {
+    open();
+    appState.setState({ lastEditTimestamp: Date.now() });
+    startSprint(15);
+    advanceClock(900);
+    expect(appState.getState().sprintComplete).toMatchObject({ minutes: 15 });
+    expect(sent('record_writing_minutes')).toEqual([{ minutes: 1 }]);
+    expect(activeSecondsCounted()).toBe(30);
   });
 });
 

@@ -130,6 +130,30 @@ describe('the editor pane', () => {
     expect(content('a')).toBe(paragraphJson('One more'));
   });
 
+  it('puts the caret back where it was in a reopened document, unless the author types first', async () => {
+    appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: paragraphJson('One') }] });
+    await show('a');
+    shownEditor().commands.setTextSelection(4);
+    await show(null);
+    vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] });
+    try {
+      await show('a');
+      vi.advanceTimersByTime(50);
+      expect(shownEditor().state.selection.from).toBe(4);
+      await show(null);
+      // Reopened again: the author puts the caret first and types before the first frame.
+      await show('a');
+      const editor = shownEditor();
+      editor.commands.setTextSelection(1);
+      typeText(editor, 'X');
+      vi.advanceTimersByTime(50);
+      typeText(editor, 'Y');
+      expect(editor.state.doc.textContent).toBe('XYOne');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('keeps each document its own undo history across switches', async () => {
     appState.setState({
       documents: [
