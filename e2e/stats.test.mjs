@@ -54,6 +54,9 @@ describe('writing statistics', () => {
       assert.equal(await s.execute('return document.querySelectorAll(".heat-cell.level-4").length'), 1);
       await el('svg[aria-label="Words written over time"]');
       assert.equal(await app.text('[data-testid="book-words"] .stats-figure'), '6');
+      await waitFor('the chapter in the chapter lengths', async () =>
+        (await app.text('svg[aria-label="Words in each chapter, in reading order"] title')) === 'New Chapter: 6 words',
+      );
 
       // A daily goal of 10 words: stored in the book, and the goal card shows the progress.
       await clickOn('[data-testid="goal-settings-link"]');
