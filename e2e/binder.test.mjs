@@ -60,7 +60,7 @@ describe('binder, inspector and outliner', () => {
   let book;
   before(() => {
     folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'));
-    book = createBook(folder, 'Harbour');
+    book = createBook(folder, 'Harbour').dbPath;
   });
   after(() => rmSync(folder, { recursive: true, force: true }));
 

@@ -17,7 +17,7 @@ describe('writing statistics', () => {
   let book;
   before(() => {
     folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'));
-    book = createBook(folder, 'Lighthouse');
+    book = createBook(folder, 'Lighthouse').dbPath;
   });
   after(() => rmSync(folder, { recursive: true, force: true }));
 
