@@ -40,7 +40,7 @@ describe('writing statistics', () => {
       await s.click(await button('Add to Draft'));
       await s.click(await button('Chapter'));
       await waitFor('the chapter to open', async () => (await app.text('.inspector-name')) === 'New Chapter');
-      const editor = await el('.tiptap-editor');
+      const editor = await el('.editor-mount .tiptap-editor');
       await s.click(editor);
       await s.sendKeys(editor, 'The lamp was lit at dusk');
       await waitFor('six words stored for today', async () => (await wordsToday()) === 6, 15000);
@@ -83,11 +83,11 @@ describe('writing statistics', () => {
 
       // Six more words during the sprint meet the goal: the chip and a celebration say so.
       await s.click(await button('Close Writing Stats'));
-      const again = await el('.tiptap-editor');
+      const again = await el('.editor-mount .tiptap-editor');
       await s.click(again);
       await s.sendKeys(again, ' and the keeper climbed the stairs');
       await waitFor('twelve words stored for today', async () => (await wordsToday()) === 12, 15000);
-      assert.equal(await app.text('.tiptap-editor'), 'The lamp was lit at dusk and the keeper climbed the stairs');
+      assert.equal(await app.text('.editor-mount .tiptap-editor'), 'The lamp was lit at dusk and the keeper climbed the stairs');
       await waitFor('the celebration', async () => ((await app.text('[data-testid="celebration"]')) ?? '').includes("Today's writing goal, hit."));
       await waitFor('the goal chip at its goal', async () => ((await app.text('[data-testid="goal-chip-goal"]')) ?? '').startsWith('12 / 10 words today'));
 
