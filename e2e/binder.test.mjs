@@ -3,7 +3,7 @@
 // keyboard, dragging a scene to another chapter (kept after a restart), trash and restore, the
 // inspector's synopsis and notes, the outliner's cards, table and filters, labels, statuses and
 // targets chosen from the inspector and from a row's menu, copying as plain text in the continuous
-// view, and the outliner's groups and Target column.
+// view, and the outliner's groups, Target column and a chapter leading its scenes.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -263,6 +263,12 @@ describe('binder, inspector and outliner', () => {
         app.session.execute('return /^0% of 2.?500/.test(document.querySelector(`[data-row-doc="${arguments[0]}"] .outliner-target`)?.textContent ?? "")', [scene.id]),
       );
       await app.screenshot('outliner-target-column');
+
+      // A chapter with scenes chosen in the binder leads its scenes' cards.
+      await ui.click(await ui.button('Cards'));
+      await ui.click(await ui.row(scene.parent_id));
+      await waitFor('the chapter\'s lead card', async () => /none yet/.test((await ui.text('.outliner-lead')) ?? ''));
+      assert.equal(await app.session.execute('return [...document.querySelectorAll(".outliner-card[data-card-id]")].map((c) => c.dataset.cardId).join()'), scene.id);
     } finally {
       await app.close();
     }

@@ -23,15 +23,18 @@ import {
   NO_FILTERS,
   cardGroups,
   filtersActive,
+  itemCount,
   listRows,
   type CardGroup,
   metaLine,
+  numberOf,
   passes,
   neighbourIndex,
   readColumnVisibility,
   readSetting,
   shownChildren,
   targetCellText,
+  wordCount,
   wordsOf,
   writeSetting,
   type Filters,
@@ -228,9 +231,21 @@ export function Outliner() {
     void moveDocument(dragged.id, into.parentId, neighbourIndex(documents, into.parentId, dragged.id, before, next)).catch(fail);
   }
 
+  // A chapter with children shown as the current folder leads its scenes' cards.
+  const lead = !flat && !several && current?.doc_type === 'chapter' && childrenOf(documents, current.id).length > 0 ? current : null;
+  const leadMeta = (chapter: Doc) => {
+    const number = numberOf(documents, chapter.id, r.draftId);
+    return `Chapter${number ? ` ${number}` : ''} · ${wordCount(wordsOf(documents, docCounts, chapter.id, r))} in all`;
+  };
+
   const renderCard = (doc: Doc) => (
     <Card
       key={doc.id}
+      onStepIn={
+        viewMode === 'grid' && !flat && doc.doc_type === 'chapter' && childrenOf(documents, doc.id).length > 0
+          ? () => setCurrentId(doc.id)
+          : undefined
+      }
       doc={doc}
       meta={metaLine(documents, docCounts, doc, r, !flat && !several)}
       labels={labels}
@@ -367,11 +382,26 @@ export function Outliner() {
               </div>
             </div>
           ) : (
+          <>
+          {lead && (
+            <LeadCard chapter={lead} meta={leadMeta(lead)} labels={labels} statuses={statuses} onOpen={() => activate(lead)} />
+          )}
+          {lead && (
+            <h3 className="outliner-scenes-heading">
+              Scenes · {itemCount(childrenOf(documents, lead.id))} ·{' '}
+              {wordCount(childrenOf(documents, lead.id).reduce((sum, d) => sum + wordsOf(documents, docCounts, d.id, r), 0))}
+            </h3>
+          )}
           <SortableContext items={cards.map((c) => c.id)} strategy={rectSortingStrategy}>
             <div className="outliner-grid" style={{ gridTemplateColumns: gridColumns }}>
               {cards.length === 0 && <p className="outliner-empty">{emptyText}</p>}
               {cards.map(renderCard)}
-              {!several && (
+              {lead && (
+                <div className="outliner-card outliner-add">
+                  <button onClick={() => void add('scene')}>+ Scene</button>
+                </div>
+              )}
+              {!several && !lead && (
                 <div className="outliner-card outliner-add">
                   <button onClick={() => setAddOpen((v) => !v)}>Add</button>
                   {addOpen && <AddChoices onAdd={(k) => void add(k)} />}
@@ -379,6 +409,7 @@ export function Outliner() {
               )}
             </div>
           </SortableContext>
+          </>
           )}
         </DndContext>
       ) : (
@@ -586,6 +617,7 @@ function SynopsisField({ doc }: { doc: Doc }) {
 
 interface CardProps {
   doc: Doc;
+  onStepIn?: () => void;
   meta: string;
   labels: Named[];
   statuses: Named[];
@@ -640,9 +672,48 @@ function Card(props: CardProps) {
         </div>
       )}
       <SynopsisField doc={doc} />
+      {props.onStepIn && <InsideButton doc={doc} onStepIn={props.onStepIn} />}
       <div onClick={(e) => e.stopPropagation()} onPointerDown={(e) => e.stopPropagation()}>
         <Chips doc={doc} labels={props.labels} statuses={props.statuses} />
       </div>
+    </div>
+  );
+}
+
+// A chapter card's way in: "3 scenes inside ›".
+function InsideButton({ doc, onStepIn }: { doc: Doc; onStepIn: () => void }) {
+  const documents = appState((s) => s.documents) as Doc[];
+  return (
+    <button
+      className="outliner-chip"
+      onPointerDown={(e) => e.stopPropagation()}
+      onClick={(e) => {
+        e.stopPropagation();
+        onStepIn();
+      }}
+    >
+      {itemCount(childrenOf(documents, doc.id))} inside ›
+    </button>
+  );
+}
+
+// The lead card of a chapter shown with its scenes: what it holds in all, its own words before the
+// first scene, and a way to open it.
+function LeadCard(props: { chapter: Doc; meta: string; labels: Named[]; statuses: Named[]; onOpen: () => void }) {
+  const { chapter } = props;
+  const own = appState((s) => s.docCounts[chapter.id]?.[0] ?? 0);
+  return (
+    <div className="outliner-card outliner-lead" data-lead-id={chapter.id}>
+      <div className="outliner-meta">{props.meta}</div>
+      <div className="outliner-title">{chapter.name}</div>
+      <SynopsisField doc={chapter} />
+      <Chips doc={chapter} labels={props.labels} statuses={props.statuses} />
+      <p className="outliner-own">
+        {own > 0
+          ? `The chapter's own text: ${wordCount(own)}, before its first scene.`
+          : "The chapter's own text: none yet. It opens straight into its first scene."}
+      </p>
+      <button onClick={props.onOpen}>Open chapter</button>
     </div>
   );
 }
