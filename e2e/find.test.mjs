@@ -1,7 +1,7 @@
 // Find and replace as an author uses them: the editor's find bar with match case and whole word,
 // stepping and replacing all in the shown document; then the project search over titles, text,
 // synopses and notes, grouped by area, with Replace All changing the stored documents but not the
-// Trash.
+// Trash; and the find bar over the sections of the continuous view.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -160,5 +160,44 @@ describe('find and replace', () => {
     assert.equal(meta.synopsis, 'Boats in the haven');
     assert.equal(meta.notes, 'Check haven tides');
     assert.equal(meta.name, 'Harbour Town');
+  });
+
+  it('finds across the sections of the continuous view and replaces in all of them', async () => {
+    const ui = on(app);
+    const s = app.session;
+    await s.click(await ui.button('Close search'));
+    // The chapter, then the scene with Shift: both selected in the binder, then the continuous view.
+    await s.click(await ui.element(`[data-row-id="${book.chapter}"]`));
+    await s.execute(
+      'document.querySelector(`[data-row-id="${arguments[0]}"]`).dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))',
+      [book.scene],
+    );
+    await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
+    await waitFor('two sections', () => s.execute('return document.querySelectorAll(".scriv-editor-content").length === 2'));
+    await waitFor('the sections\' texts', async () => (await ui.text('.scriv-scroll'))?.includes('the haven wall'));
+    await s.click(await ui.element('.scriv-editor-content'));
+
+    await app.pressKeysInWindow('ctrl+f');
+    const field = await ui.element('input[aria-label="Find in Continuous View"]');
+    await s.sendKeys(field, 'haven');
+    const count = () => ui.text('.find-count');
+    await waitFor('three matches over both sections', async () => /^\d of 3$/.test((await count()) ?? ''));
+    // Next goes through both sections and comes back round to where it began.
+    const seen = [await count()];
+    for (let i = 0; i < 3; i++) {
+      const before = seen[seen.length - 1];
+      await s.sendKeys(field, '\uE007');
+      seen.push(await waitFor('the next match', async () => ((await count()) !== before ? count() : false)));
+    }
+    assert.equal(seen[3], seen[0], seen.join(', '));
+    assert.equal(new Set(seen).size, 3, seen.join(', '));
+
+    await s.click(await ui.button('Show replace'));
+    await s.sendKeys(await ui.element('input[aria-label="Replace with"]'), 'cove');
+    await s.click(await ui.button('All'));
+    await waitFor('no matches left', async () => (await count()) === 'No results');
+    await waitFor('both sections saved', async () =>
+      (await ui.content(book.scene)).includes('the cove wall') && (await ui.content(book.chapter)).includes('coves everywhere, cove Street'),
+    15000);
   });
 });

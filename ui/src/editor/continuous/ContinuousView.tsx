@@ -19,6 +19,8 @@ import { loadContent } from '../loadContent';
 import { PictureDialog } from '../PictureDialog';
 import { displayAddress } from '../pictureAddress';
 import { insertPictureByName, uploadForeignPictures } from '../pictureInsert';
+import { FindBar } from '../search/FindBar';
+import { clearSearch, showMatch, type MatchRequest } from '../search/searchHighlight';
 import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
 import './continuous.css';
 
@@ -47,6 +49,39 @@ export function ContinuousView(props: ContinuousViewProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [pictureDialog, setPictureDialog] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
+  const [find, setFind] = useState<{ replace: boolean; request: number } | null>(null);
+  const viewRef = useRef<HTMLDivElement>(null);
+  // The sections' editors in order, for the find bar (a new list only when sections or editors change).
+  const findEditors = useMemo(
+    () => sectionKey.split(',').map((id) => editors[id]).filter((editor): editor is Editor => !!editor),
+    [sectionKey, editors],
+  );
+
+  // Find: the view answers the page's find requests while it is visible; with the bar closed, a
+  // clear request takes every section's highlight away.
+  const hasEditors = findEditors.length > 0;
+  const findEditorsRef = useRef(findEditors);
+  findEditorsRef.current = findEditors;
+  const findOpen = useRef(false);
+  findOpen.current = !!find;
+  useEffect(() => {
+    const onOpenFind = (event: Event) => {
+      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
+      if (!detail || detail.handled || !hasEditors || (viewRef.current?.getClientRects().length ?? 0) === 0) return;
+      detail.handled = true;
+      const replace = !!detail.replace;
+      setFind((open) => ({ replace: replace || (open?.replace ?? false), request: (open?.request ?? 0) + 1 }));
+    };
+    const onClear = () => {
+      if (!findOpen.current) findEditorsRef.current.forEach((editor) => !editor.isDestroyed && clearSearch(editor.view));
+    };
+    document.addEventListener('se:open-find', onOpenFind);
+    document.addEventListener('se:search-clear', onClear);
+    return () => {
+      document.removeEventListener('se:open-find', onOpenFind);
+      document.removeEventListener('se:search-clear', onClear);
+    };
+  }, [hasEditors]);
 
   // Each section's content is read from the back end once before its editor is made; a failed
   // read is tried again when the list of sections changes.
@@ -109,7 +144,7 @@ export function ContinuousView(props: ContinuousViewProps) {
   const totalWords = sections.reduce((sum, doc) => sum + (docCounts[doc.id]?.[0] ?? 0), 0);
 
   return (
-    <div className="continuous-view">
+    <div className="continuous-view" ref={viewRef}>
       {!focusMode && (
         <header className="scriv-header">
           <h2>Continuous View</h2>
@@ -147,7 +182,20 @@ export function ContinuousView(props: ContinuousViewProps) {
         showInvisibles={props.settings.showInvisibles}
         onToggleInvisibles={props.settings.toggleShowInvisibles}
         onInsertImage={() => setPictureDialog(true)}
+        dialogs={{
+          find: { open: !!find, onOpen: () => setFind((open) => ({ replace: open?.replace ?? false, request: (open?.request ?? 0) + 1 })) },
+        }}
       />
+      {find && hasEditors && (
+        <FindBar
+          editors={findEditors}
+          activeEditor={toolbarEditor}
+          label="Find in Continuous View"
+          replace={find.replace}
+          focusRequest={find.request}
+          onClose={() => setFind(null)}
+        />
+      )}
       {pictureDialog && toolbarEditor && (
         <PictureDialog
           onClose={() => setPictureDialog(false)}
@@ -384,7 +432,14 @@ function SectionEditor(props: SectionEditorProps) {
     };
     const onReveal = () => onExpandRef.current();
     const onNavigate = (event: Event) => {
-      if ((event as CustomEvent).detail?.docId === id) onExpandRef.current();
+      const detail = (event as CustomEvent).detail as (MatchRequest & { docId?: string; handled?: boolean }) | undefined;
+      if (!detail || current.isDestroyed) return;
+      if (detail.docId !== id) {
+        clearSearch(current.view);
+        return;
+      }
+      onExpandRef.current();
+      if (showMatch(current.view, detail, element.closest<HTMLElement>('.scriv-scroll'))) detail.handled = true;
     };
     document.addEventListener('se:content-replaced', onReplaced);
     document.addEventListener('se:sync-content', onSync);
