@@ -65,6 +65,16 @@ describe('snapshots and labels', () => {
       assert.deepEqual(await textsOf(app, '.snapshot-pane .snap-removed'), ['after dusk.']);
       await app.screenshot('snapshot-view-changes');
 
+      // Find over the snapshot: a press in its text makes the find request the pane's, read only;
+      // the writing editor beside it opens no bar of its own.
+      await app.session.click(await app.element('return document.querySelector(".snapshot-pane .snapshot-text")'));
+      await app.pressKeysInWindow('ctrl+f');
+      const field = await app.element('return document.querySelector(".snapshot-pane .find-bar input.find-term")');
+      await app.session.sendKeys(field, 'boats');
+      await waitFor('the match in the snapshot', async () => (await app.text('.snapshot-pane .find-count')) === '1 of 1');
+      assert.equal(await app.session.execute('return document.querySelector(".snapshot-pane .find-chevron").disabled'), true);
+      assert.equal(await app.session.execute('return document.querySelectorAll(".find-bar").length'), 1);
+
       // Restore, confirmed in the dialog.
       const confirm = await app.byText('.snapshot-pane button', 'Confirm restore');
       await waitFor('restore offered', () => app.session.execute('return !document.querySelector(".snapshot-head button.primary").disabled'));

@@ -3,12 +3,14 @@
 // workspace pane named by `snapshotView`.
 import './annotations.css';
 import { Editor, getSchema, type Extensions } from '@tiptap/core';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { api } from '../app/api';
 import { appState, showToast } from '../app/appState';
 import { convertFileSrc } from '../app/bridge';
 import { vocabularyExtensions } from '../editor/editorExtensions';
 import { loadContent } from '../editor/loadContent';
+import { FindBar } from '../editor/search/FindBar';
+import { SearchHighlight } from '../editor/search/searchHighlight';
 import { IMAGES_DIR_CHANGED, imagesDirPath } from '../editor/pictureAddress';
 import { ConfirmDialog } from './ConfirmDialog';
 import type { Snapshot } from './records';
@@ -19,10 +21,41 @@ import { closeSnapshotView, confirmSnapshotRestore, restoredMessage, shortTime, 
 const COMPARE_DELAY_MS = 300;
 const TRASH_WALK_LIMIT = 64;
 
-// The writing editor's document extensions without undo history, and the snapshot's marks.
+// The writing editor's document extensions without undo history, the snapshot's marks and the
+// find bar's highlights.
 export function snapshotExtensions(): Extensions {
   const kit = vocabularyExtensions().map((ext) => (ext.name === 'starterKit' ? ext.configure({ ...ext.options, undoRedo: false }) : ext));
-  return [...kit, SnapshotMarks];
+  return [...kit, SnapshotMarks, SearchHighlight];
+}
+
+// The find bar over a snapshot: while the pane has the focus (a focus or mouse press inside it,
+// until the focus goes outside), the page's find request is the pane's, read only. The request is
+// taken in the capture phase so that it never reaches the writing editor beside it.
+function useSnapshotFind(pane: RefObject<HTMLDivElement | null>, editor: Editor | null) {
+  const [request, setRequest] = useState<number | null>(null);
+  useEffect(() => {
+    let focused = false;
+    const inside = (target: EventTarget | null) => target instanceof Node && !!pane.current?.contains(target);
+    const onPress = (event: Event) => {
+      focused = inside(event.target);
+    };
+    const onOpenFind = (event: Event) => {
+      const detail = (event as CustomEvent).detail as { handled?: boolean } | undefined;
+      if (!detail || detail.handled || !focused || !editor || editor.isDestroyed) return;
+      detail.handled = true;
+      event.stopImmediatePropagation();
+      setRequest((n) => (n ?? 0) + 1);
+    };
+    document.addEventListener('mousedown', onPress, true);
+    document.addEventListener('focusin', onPress, true);
+    document.addEventListener('se:open-find', onOpenFind, true);
+    return () => {
+      document.removeEventListener('mousedown', onPress, true);
+      document.removeEventListener('focusin', onPress, true);
+      document.removeEventListener('se:open-find', onOpenFind, true);
+    };
+  }, [pane, editor]);
+  return { request, close: () => setRequest(null) };
 }
 
 // Whether the document lies inside the Trash (its chain of parents, at most 64 steps).
@@ -59,6 +92,10 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
   const [restoring, setRestoring] = useState(false);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [empty, setEmpty] = useState(false);
+  const paneRef = useRef<HTMLDivElement>(null);
+  const [findEditor, setFindEditor] = useState<Editor | null>(null);
+  const findEditors = useMemo(() => (findEditor ? [findEditor] : []), [findEditor]);
+  const find = useSnapshotFind(paneRef, findEditor);
 
   const renewMarks = () => {
     const editor = editorRef.current;
@@ -118,6 +155,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
       },
     });
     editorRef.current = editor;
+    setFindEditor(editor);
     setEmpty(snap.content !== '' && !/\S/.test(editor.state.doc.textContent));
 
     const names: string[] = [];
@@ -152,6 +190,8 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
       unsubscribe();
       editor.destroy();
       editorRef.current = null;
+      setFindEditor(null);
+      find.close();
       appState.setState({ snapshotCompare: null });
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -219,7 +259,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
   const same = compare?.same === true;
   const picture = snap.title_image;
   return (
-    <div className="snapshot-pane">
+    <div className="snapshot-pane" ref={paneRef}>
       <header className="snapshot-head">
         <span>
           <b>Snapshot</b>
@@ -255,6 +295,15 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
         </p>
       )}
       {empty && <p className="snapshot-note">This snapshot is empty.</p>}
+      {find.request !== null && findEditor && (
+        <FindBar
+          editors={findEditors}
+          activeEditor={findEditor}
+          readOnly
+          focusRequest={find.request}
+          onClose={find.close}
+        />
+      )}
       <div
         ref={host}
         className="snapshot-text-host"
