@@ -264,6 +264,14 @@ describe('binder, inspector and outliner', () => {
       );
       await app.screenshot('outliner-target-column');
 
+      // "Add to Research" → New Note files a note at the end of the Research tree and opens it.
+      await ui.click(await ui.button('Add to Research'));
+      await ui.click(await ui.button('New Note'));
+      const note = await ui.byName('New Note');
+      assert.equal(note.parent_id, roots.researchId);
+      assert.equal(note.doc_type, 'note');
+      await waitFor('the note in the inspector', async () => (await ui.text('.inspector-name')) === 'New Note');
+
       // A chapter with scenes chosen in the binder leads its scenes' cards.
       await ui.click(await ui.button('Cards'));
       await ui.click(await ui.row(scene.parent_id));
