@@ -2,6 +2,7 @@
 // calls commands through the page, and keeps screenshots in the test output.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,25 +18,54 @@ const program = process.env.TAVLEN_BIN || join(repo, 'build/app/tavlen');
 const tool = process.env.TAVLEN_CMD || join(repo, 'build/app/tavlen-cmd');
 const outputDir = process.env.TAVLEN_E2E_OUTPUT || join(repo, 'build/e2e-output');
 
-// Where WebKitWebDriver listens; scripts/e2e.sh starts it, or this module does on first use.
-let driverUrl = process.env.TAVLEN_WEBDRIVER_URL;
-let ownDriver;
-async function webdriver() {
-  if (driverUrl) return driverUrl;
-  const port = 4444 + (process.pid % 1000);
-  ownDriver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
-  driverUrl = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100; i++) {
+// The WebKitWebDriver instances, each serving one session at a time: scripts/e2e.sh starts the
+// first, and this module starts another on a free port whenever all are busy (two windows at once,
+// or no driver given).
+const drivers = process.env.TAVLEN_WEBDRIVER_URL ? [process.env.TAVLEN_WEBDRIVER_URL] : [];
+const ownDrivers = [];
+async function startDriver() {
+  const port = await freePort();
+  const child = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  ownDrivers.push(child);
+  const url = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100 && child.exitCode === null; i++) {
     try {
-      await fetch(`${driverUrl}/status`);
-      return driverUrl;
+      await fetch(`${url}/status`);
+      // Still running: the port was ours, not taken meanwhile by another program.
+      await sleep(50);
+      if (child.exitCode !== null) break;
+      drivers.push(url);
+      return url;
     } catch {
       await sleep(50);
     }
   }
   throw new Error('WebKitWebDriver did not start');
 }
-process.on('exit', () => ownDriver?.kill());
+process.on('exit', () => ownDrivers.forEach((child) => child.kill()));
+
+function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+// Opens a session on the first driver that has none.
+async function createSession(capabilities) {
+  for (const url of drivers) {
+    try {
+      return await Session.create(url, capabilities);
+    } catch (error) {
+      if (!String(error.message).includes('Maximum number of active sessions')) throw error;
+    }
+  }
+  return Session.create(await startDriver(), capabilities);
+}
 
 // Runs back-end commands through tavlen-cmd on a sandbox of its own (or the one given, which is
 // kept), one line each, in order; answers their answers ({ok} or {error}).
@@ -137,23 +167,26 @@ export function startCmd(sandbox = makeSandbox()) {
 }
 
 // Starts tavlen on a fresh sandbox (or the one given) with `args` before "--automation", and
-// waits until its page has loaded.
-export async function startApp({ args = [], sandbox = makeSandbox() } = {}) {
-  const session = await Session.create(await webdriver(), {
+// waits until its page has loaded. Two processes may share one sandbox (two windows of one user):
+// each needs its own `instance` name, which names its process id, exit status and log files.
+export async function startApp({ args = [], sandbox = makeSandbox(), instance = 'app' } = {}) {
+  const session = await createSession({
     'webkitgtk:browserOptions': {
       binary: join(here, 'launch-app.sh'),
-      args: [sandbox.root, program, ...args, '--automation'],
+      args: [sandbox.root, instance, program, ...args, '--automation'],
     },
   });
-  const app = new App(session, sandbox);
+  const app = new App(session, sandbox, instance);
+  (sandbox.apps ??= new Set()).add(app);
   await app.ready();
   return app;
 }
 
 export class App {
-  constructor(session, sandbox) {
+  constructor(session, sandbox, instance = 'app') {
     this.session = session;
     this.sandbox = sandbox;
+    this.instance = instance;
   }
 
   // The page shown is the application's own and has finished loading.
@@ -246,6 +279,37 @@ export class App {
     await run('xdotool', ['type', '--delay', '15', '--clearmodifiers', '--', text]);
   }
 
+  // Answers the system's file dialog by typing a full path into it (`open` for an open dialog,
+  // whose location field Ctrl+L shows). A dialog that has only just appeared may drop the first
+  // keys, so the answer is typed again until the dialog closes.
+  async answerFileDialog(path, { open = false } = {}) {
+    await waitFor('the file dialog', async () => (await this.windowCount()) > 1);
+    for (let attempt = 1; ; attempt++) {
+      await sleep(300);
+      if (open) await this.pressKeysInWindow('ctrl+l');
+      await this.pressKeysInWindow('ctrl+a');
+      await this.typeInWindow(path);
+      await this.pressKeysInWindow('Return');
+      try {
+        await waitFor('the file dialog to close', async () => (await this.windowCount()) === 1, 6000);
+        return;
+      } catch (error) {
+        if (attempt === 6) throw error;
+      }
+    }
+  }
+
+  // Chooses an item of the window's menu bar from the keyboard as a user would: F10 opens the
+  // first menu, then `keys` (xdotool names such as "Right", "Down", "Return") are pressed one by
+  // one, each once the menu has had time to open.
+  async chooseFromMenuBar(...keys) {
+    await this.pressKeysInWindow('F10');
+    for (const key of keys) {
+      await sleep(250);
+      await run('xdotool', ['key', '--clearmodifiers', key]);
+    }
+  }
+
   // Takes a screenshot of the page into the test output once the page has painted; answers its
   // path and decoded picture.
   async screenshot(name) {
@@ -259,23 +323,35 @@ export class App {
     return { path, picture: decodePng(png) };
   }
 
+  // True while this tavlen process runs.
+  running() {
+    try {
+      return !processGone(this.pid());
+    } catch {
+      return false; // never started
+    }
+  }
+
   // The process id of tavlen, and its exit status once it has ended (null before).
   pid() {
-    return Number(readFileSync(join(this.sandbox.root, 'app.pid'), 'utf8'));
+    return Number(readFileSync(join(this.sandbox.root, `${this.instance}.pid`), 'utf8'));
   }
   exitStatus() {
-    const file = join(this.sandbox.root, 'app.status');
+    const file = join(this.sandbox.root, `${this.instance}.status`);
     return existsSync(file) ? Number(readFileSync(file, 'utf8')) : null;
   }
   log() {
-    const file = join(this.sandbox.root, 'app.log');
+    const file = join(this.sandbox.root, `${this.instance}.log`);
     return existsSync(file) ? readFileSync(file, 'utf8') : '';
   }
 
-  // Ends the session (which ends the application if it still runs) and removes the sandbox.
+  // Ends the session (which ends the application if it still runs); the last one of a sandbox to
+  // close also removes the sandbox.
   async close() {
     await this.session.delete();
     await waitFor('the application to end', () => processGone(this.pid()), 10000).catch(() => {});
+    this.sandbox.apps?.delete(this);
+    if ([...(this.sandbox.apps ?? [])].some((other) => other.running())) return;
     // Processes this test started in the sandbox and left running (a second window, or a start
     // the driver repeated on a slow machine).
     for (const { pid } of sandboxProcesses(this.sandbox)) {

@@ -1,18 +1,20 @@
 #!/bin/sh
 # Starts tavlen for an end-to-end test inside its sandbox, as WebKitWebDriver's browser binary:
-# launch-app.sh SANDBOX TAVLEN [tavlen's arguments...]. Keeps the process id and exit status in
-# the sandbox so that a test can wait for the application to end and read how it ended.
+# launch-app.sh SANDBOX INSTANCE TAVLEN [tavlen's arguments...]. Keeps the process id, exit status
+# and output in the sandbox as INSTANCE.pid, INSTANCE.status and INSTANCE.log, so that a test can
+# wait for the application to end and read how it ended.
 sandbox=$1
-program=$2
-shift 2
+instance=$2
+program=$3
+shift 3
 export HOME="$sandbox/home"
 export XDG_DATA_HOME="$sandbox/data"
 export XDG_CONFIG_HOME="$sandbox/config"
 export XDG_CACHE_HOME="$sandbox/cache"
 export TAVLEN_CONFIG_DIR="$sandbox/settings"
-"$program" "$@" >>"$sandbox/app.log" 2>&1 &
+"$program" "$@" >>"$sandbox/$instance.log" 2>&1 &
 child=$!
-echo "$child" >"$sandbox/app.pid"
+echo "$child" >"$sandbox/$instance.pid"
 trap 'kill -TERM "$child" 2>/dev/null' TERM INT HUP
 wait "$child"
 status=$?
@@ -21,5 +23,5 @@ if kill -0 "$child" 2>/dev/null; then
   wait "$child"
   status=$?
 fi
-echo "$status" >"$sandbox/app.status"
+echo "$status" >"$sandbox/$instance.status"
 exit "$status"

@@ -1,10 +1,21 @@
-// Quitting and new window processes: Ctrl+Q ends the process with status 0 and keeps the main
-// window's frame; "New Window" starts a second process beside the first.
+// Quitting and window processes: Ctrl+Q ends the process with status 0 and keeps the main
+// window's frame; "New Window" starts a second process beside the first; a book open in one window
+// is refused to another until the first closes it.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { processGone, sandboxProcesses, startApp, waitFor, windowsOf } from './harness.mjs';
+import { createBook, makeSandbox, processGone, sandboxProcesses, startApp, waitFor, windowsOf } from './harness.mjs';
+
+// What the workspace shows: the open book's title, or null with no book open.
+const shownTitle = (app) =>
+  app.session.execute(
+    "return document.querySelector('main.workspace[data-project-open=true] .project-title')?.textContent ?? null",
+  );
+const toastText = (app) => app.session.execute("return document.querySelector('.toast')?.textContent ?? null");
+
+// File ▸ Close Project: the File menu is the menu bar's second, and Close Project its last item.
+const closeProjectFromMenu = (app) => app.chooseFromMenuBar('Right', 'Up', 'Return');
 
 describe('the window process', () => {
   it('quits with status 0 on Ctrl+Q and keeps the window frame', async () => {
@@ -41,6 +52,48 @@ describe('the window process', () => {
     } finally {
       if (second) process.kill(second.pid, 'SIGTERM');
       await app.close();
+    }
+  });
+
+  it('keeps a book to the window that opened it until that window closes it', async () => {
+    const sandbox = makeSandbox();
+    const book = createBook(sandbox.books, 'Lighthouse').dbPath;
+    const first = await startApp({ sandbox, args: [book] });
+    let second;
+    try {
+      await waitFor('the book in the first window', async () => (await shownTitle(first)) === 'Lighthouse');
+      // A second window process, started as "New Window" starts one, opens the same book.
+      second = await startApp({
+        sandbox,
+        instance: 'second',
+        args: ['--new-window', '--window-frame', '40,40,1000,700'],
+      });
+      await second.pressKeysInWindow('ctrl+o');
+      await second.answerFileDialog(book, { open: true });
+      await waitFor('the refusal in the second window', async () =>
+        (await toastText(second)) ===
+          '“Lighthouse” is already open in another Tavlen window. Switch to that window to keep writing in it.',
+      );
+      await second.screenshot('book-held-by-another-window');
+      assert.equal(await shownTitle(second), null);
+      assert.deepEqual(await second.call('get_current_file'), { ok: null });
+      // The first window keeps the book and goes on writing in it.
+      assert.equal(await shownTitle(first), 'Lighthouse');
+      assert.deepEqual(await first.call('get_current_file'), { ok: book });
+      const roots = (await first.call('get_system_folder_ids')).ok;
+      assert.ok((await first.call('create_document', { parentId: roots.draftId, name: 'Keeper', docType: 'chapter', position: 0 })).ok);
+
+      // Closed there, the book opens in the second window.
+      await closeProjectFromMenu(first);
+      await waitFor('the first window to close the book', async () => (await shownTitle(first)) === null);
+      await second.pressKeysInWindow('ctrl+o');
+      await second.answerFileDialog(book, { open: true });
+      await waitFor('the book in the second window', async () => (await shownTitle(second)) === 'Lighthouse');
+      const docs = (await second.call('get_all_documents')).ok;
+      assert.ok(docs.some((d) => d.name === 'Keeper'));
+    } finally {
+      await second?.close();
+      await first.close();
     }
   });
 });

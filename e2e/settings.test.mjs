@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { sleep, startApp, waitFor } from './harness.mjs';
+import { startApp, waitFor } from './harness.mjs';
 
 const rootVariable = (app, name) =>
   app.session.execute('return getComputedStyle(document.documentElement).getPropertyValue(arguments[0]).trim()', [name]);
@@ -34,25 +34,6 @@ async function clickButton(app, text, within = 'body') {
 async function openSettings(app) {
   await app.pressKeysInWindow('ctrl+comma');
   await waitFor('the settings dialog', () => app.session.execute("return !!document.querySelector('[data-tour=settings-modal]')"));
-}
-
-// Answers the system's file dialog by typing a full path into it. A dialog that has only just
-// appeared may drop the first keys, so the answer is typed again until the dialog closes.
-async function answerFileDialog(app, path, { open = false } = {}) {
-  await waitFor('the file dialog', async () => (await app.windowCount()) > 1);
-  for (let attempt = 1; ; attempt++) {
-    await sleep(300);
-    if (open) await app.pressKeysInWindow('ctrl+l');
-    await app.pressKeysInWindow('ctrl+a');
-    await app.typeInWindow(path);
-    await app.pressKeysInWindow('Return');
-    try {
-      await waitFor('the file dialog to close', async () => (await app.windowCount()) === 1, 6000);
-      return;
-    } catch (error) {
-      if (attempt === 6) throw error;
-    }
-  }
 }
 
 const readConfig = (sandbox) => JSON.parse(readFileSync(join(sandbox.settings, 'config.json'), 'utf8'));
@@ -84,7 +65,7 @@ describe('settings', () => {
 
       // Share it as a file, delete it, and import the file again.
       await clickButton(app, 'Share as a .tavlentheme file', '.theme-card.custom');
-      await answerFileDialog(app, themeFile);
+      await app.answerFileDialog(themeFile);
       await waitFor('the theme file', () => existsSync(themeFile));
       const file = JSON.parse(readFileSync(themeFile, 'utf8'));
       assert.equal(file.format, 'tavlen-theme');
@@ -94,7 +75,7 @@ describe('settings', () => {
       await clickButton(app, 'Delete', '.theme-card.custom');
       await waitFor('the dark theme after the delete', async () => (await rootVariable(app, '--bg-app')) === '#161210');
       await clickButton(app, 'Import', '.theme-section');
-      await answerFileDialog(app, themeFile, { open: true });
+      await app.answerFileDialog(themeFile, { open: true });
       await waitFor('the imported theme on the page', async () => (await rootVariable(app, '--bg-panel')) === '#1d3025');
       const importedId = await app.session.execute(
         "return document.querySelector('.theme-card.custom.selected')?.dataset.customTheme",
