@@ -280,15 +280,23 @@ export class App {
   }
 
   // Answers the system's file dialog by typing a full path into it (`open` for an open dialog,
-  // whose location field Ctrl+L shows). A dialog that has only just appeared may drop the first
-  // keys, so the answer is typed again until the dialog closes.
-  async answerFileDialog(path, { open = false } = {}) {
+  // whose location field Ctrl+L shows; `folder` for a folder dialog). A dialog that has only just
+  // appeared may drop the first keys, so the answer is typed again until the dialog closes.
+  async answerFileDialog(path, { open = false, folder = false } = {}) {
     await waitFor('the file dialog', async () => (await this.windowCount()) > 1);
     for (let attempt = 1; ; attempt++) {
       await sleep(300);
-      if (open) await this.pressKeysInWindow('ctrl+l');
+      // A folder dialog starts on its Recent view, where a typed folder chooses nothing: Alt+Home
+      // goes to the home folder first.
+      if (folder) await this.pressKeysInWindow('alt+Home');
+      if (open || folder) await this.pressKeysInWindow('ctrl+l');
       await this.pressKeysInWindow('ctrl+a');
       await this.typeInWindow(path);
+      if (folder) {
+        // The field completes a folder with "/", which would enter it instead of choosing it.
+        await sleep(300);
+        await this.pressKeysInWindow('Delete');
+      }
       await this.pressKeysInWindow('Return');
       try {
         await waitFor('the file dialog to close', async () => (await this.windowCount()) === 1, 6000);

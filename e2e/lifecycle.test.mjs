@@ -1,6 +1,7 @@
 // Quitting and window processes: Ctrl+Q ends the process with status 0 and keeps the main
-// window's frame; "New Window" starts a second process beside the first; a book open in one window
-// is refused to another until the first closes it.
+// window's frame; a book made from the start screen, closed and opened again from its shelf;
+// "New Window" starts a second process beside the first; a book open in one window is refused to
+// another until the first closes it.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -32,6 +33,41 @@ describe('the window process', () => {
         readFileSync(join(app.sandbox.config, 'com.tavlen.app/.window-state.json'), 'utf8'),
       );
       assert.ok(state.main.width >= 200 && state.main.height >= 200, JSON.stringify(state));
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('creates a book from the start screen, closes it, opens it again from the shelf and quits', async () => {
+    const app = await startApp();
+    try {
+      // The new-project form behind "Your first book": a name, a folder from the system's dialog.
+      await app.session.click(await app.element('return document.querySelector("button.shelf-empty")'));
+      const name = await app.element('return document.querySelector(\'input[placeholder="Project name"]\')');
+      await app.session.sendKeys(name, 'Atlas');
+      await app.clickText('.start-form button', 'Browse…');
+      await app.answerFileDialog(app.sandbox.books, { folder: true });
+      await waitFor('the chosen folder', async () => (await app.text('.start-form-path')) === app.sandbox.books);
+      await app.clickText('.start-form button', 'Create');
+      await waitFor('the new book open', async () => (await shownTitle(app)) === 'Atlas');
+      const book = join(app.sandbox.books, 'Atlas', 'Atlas.tavlen');
+      assert.deepEqual(await app.call('get_current_file'), { ok: book });
+
+      // Closed, it waits on the shelf of recent books; a click opens it again.
+      await closeProjectFromMenu(app);
+      await waitFor('the book on the shelf', async () => (await app.text('.start-shelf .shelf-title')) === 'Atlas');
+      assert.equal(await shownTitle(app), null);
+      await app.screenshot('start-shelf-after-close');
+      await app.session.click(await app.element('return document.querySelector(".shelf-book .shelf-cover")'));
+      await waitFor('the book open again', async () => (await shownTitle(app)) === 'Atlas');
+      assert.deepEqual(await app.call('get_current_file'), { ok: book });
+
+      // Quitting ends the process cleanly and leaves no window of it.
+      await app.pressKeysInWindow('ctrl+q');
+      await waitFor('the application to exit', () => app.exitStatus() !== null);
+      assert.equal(app.exitStatus(), 0);
+      assert.deepEqual(sandboxProcesses(app.sandbox), []);
+      assert.deepEqual(await windowsOf(app.pid()), []);
     } finally {
       await app.close();
     }
