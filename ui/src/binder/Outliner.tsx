@@ -32,6 +32,7 @@ import {
   neighbourIndex,
   readColumnVisibility,
   readSetting,
+  rowStep,
   shownChildren,
   targetCellText,
   wordCount,
@@ -430,6 +431,8 @@ export function Outliner() {
           onActivate={activate}
           onAdd={(k) => void add(k)}
           addDisabled={several}
+          renaming={renaming}
+          onRename={setRenaming}
         />
       )}
     </section>
@@ -755,6 +758,8 @@ interface TableProps {
   onActivate: (doc: Doc) => void;
   onAdd: (kind: string) => void;
   addDisabled: boolean;
+  renaming: string | null;
+  onRename: (id: string | null) => void;
 }
 
 function OutlinerTable(props: TableProps) {
@@ -781,6 +786,12 @@ function OutlinerTable(props: TableProps) {
     const sorted = [...props.rows].sort((a, b) => (key(a.doc) < key(b.doc) ? -1 : key(a.doc) > key(b.doc) ? 1 : 0));
     return sort.desc ? sorted.reverse() : sorted;
   }, [props.rows, sort, documents]);
+  const rowIds = rows.map((row) => row.doc.id);
+  const tableRef = useRef<HTMLTableElement>(null);
+  const focusTitle = (id: string) =>
+    requestAnimationFrame(() =>
+      tableRef.current?.querySelector<HTMLElement>(`tr[data-row-doc="${CSS.escape(id)}"] .outliner-title`)?.focus(),
+    );
   const header = (col: string, label: string) => (
     <th onClick={() => setSort((s) => (s?.col === col ? { col, desc: !s.desc } : { col, desc: false }))}>{label}</th>
   );
@@ -801,7 +812,7 @@ function OutlinerTable(props: TableProps) {
           </div>
         )}
       </div>
-      <table className="outliner-table">
+      <table className="outliner-table" ref={tableRef}>
         <thead>
           <tr>
             {header('title', 'Title')}
@@ -824,16 +835,26 @@ function OutlinerTable(props: TableProps) {
                       {props.collapsed.has(doc.id) ? '▸' : '▾'}
                     </button>
                   )}
-                  <span
-                    tabIndex={0}
-                    className="outliner-title"
-                    onKeyDown={(e) => {
-                      if (e.key === 'Enter') props.onActivate(doc);
-                    }}
-                    onClick={() => props.onActivate(doc)}
-                  >
-                    {doc.name}
-                  </span>
+                  {props.renaming === doc.id ? (
+                    <InlineRename doc={doc} onDone={() => (props.onRename(null), focusTitle(doc.id))} />
+                  ) : (
+                    <span
+                      tabIndex={0}
+                      className="outliner-title"
+                      onKeyDown={(e) => {
+                        if (e.key === 'Enter') props.onActivate(doc);
+                        else if (e.key === 'F2') props.onRename(doc.id);
+                        else if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
+                          const next = rowStep(rowIds, doc.id, e.key);
+                          if (next) focusTitle(next);
+                        } else return;
+                        e.preventDefault();
+                      }}
+                      onClick={() => props.onActivate(doc)}
+                    >
+                      {doc.name}
+                    </span>
+                  )}
                 </td>
                 {shows('synopsis') && <td>{group ? null : <TableSynopsis doc={doc} />}</td>}
                 {shows('words') && <td>{wordsOf(documents, props.docCounts, doc.id, r).toLocaleString()}</td>}

@@ -1,6 +1,6 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
-import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, readSetting, withColumnDefaults, targetCellText, wordsOf } from './outlinerLogic';
+import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, readSetting, rowStep, withColumnDefaults, targetCellText, wordsOf } from './outlinerLogic';
 import type { Doc, Roots } from './tree';
 
 const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
@@ -145,5 +145,18 @@ describe('column visibility', () => {
       text: `42% of ${(5000).toLocaleString()}`,
       title: `42% of ${(5000).toLocaleString()} words (the targets inside it, added up)`,
     });
+  });
+});
+
+describe('list keys', () => {
+  it.each([
+    ['ArrowDown', 'b', 'c'],
+    ['ArrowUp', 'b', 'a'],
+    ['ArrowUp', 'a', null],
+    ['ArrowDown', 'c', null],
+    ['ArrowDown', 'x', null],
+    ['Enter', 'b', null],
+  ])('%s from %s goes to %s', (key, from, to) => {
+    expect(rowStep(['a', 'b', 'c'], from, key)).toBe(to);
   });
 });

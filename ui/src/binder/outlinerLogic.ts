@@ -270,3 +270,13 @@ export function targetCellText(progress: { percent: number; target: number; own:
   const text = `${progress.percent}% of ${grouped(progress.target)}`;
   return { text, title: `${text} words${progress.own ? '' : ' (the targets inside it, added up)'}` };
 }
+
+// The row that Arrow Up or Arrow Down on a title cell moves to: the one above or below, or null at
+// either end or for any other key.
+export function rowStep(ids: string[], id: string, key: string): string | null {
+  const at = ids.indexOf(id);
+  if (at < 0) return null;
+  if (key === 'ArrowUp') return ids[at - 1] ?? null;
+  if (key === 'ArrowDown') return ids[at + 1] ?? null;
+  return null;
+}
