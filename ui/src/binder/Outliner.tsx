@@ -32,12 +32,14 @@ import {
   neighbourIndex,
   readColumnVisibility,
   readSetting,
+  readWrapText,
   rowStep,
   shownChildren,
   targetCellText,
   wordCount,
   wordsOf,
   writeSetting,
+  writeWrapText,
   type Filters,
 } from './outlinerLogic';
 import { canHaveTarget, docTargetProgress } from './targets';
@@ -769,6 +771,8 @@ function OutlinerTable(props: TableProps) {
   const [addOpen, setAddOpen] = useState(false);
   const [hidden, setHidden] = useState<string[]>(() => readColumnVisibility());
   const [columnsOpen, setColumnsOpen] = useState(false);
+  const [wrap, setWrap] = useState(readWrapText);
+  const [altRows, setAltRows] = useState<boolean>(() => readSetting('tavlen.outliner.altRows', false, (v) => typeof v === 'boolean'));
   const shows = (col: string) => !hidden.includes(col);
   const toggleColumn = (col: string) => {
     const next = hidden.includes(col) ? hidden.filter((c) => c !== col) : [...hidden, col];
@@ -811,8 +815,24 @@ function OutlinerTable(props: TableProps) {
             ))}
           </div>
         )}
+        <label>
+          <input
+            type="checkbox"
+            checked={wrap}
+            onChange={(e) => (setWrap(e.target.checked), writeWrapText(e.target.checked))}
+          />
+          Wrap text
+        </label>
+        <label>
+          <input
+            type="checkbox"
+            checked={altRows}
+            onChange={(e) => (setAltRows(e.target.checked), writeSetting('tavlen.outliner.altRows', e.target.checked))}
+          />
+          Alternate rows
+        </label>
       </div>
-      <table className="outliner-table" ref={tableRef}>
+      <table className={`outliner-table${wrap ? ' wrap' : ''}${altRows ? ' alt-rows' : ''}`} ref={tableRef}>
         <thead>
           <tr>
             {header('title', 'Title')}
@@ -856,7 +876,7 @@ function OutlinerTable(props: TableProps) {
                     </span>
                   )}
                 </td>
-                {shows('synopsis') && <td>{group ? null : <TableSynopsis doc={doc} />}</td>}
+                {shows('synopsis') && <td>{group ? null : <TableSynopsis doc={doc} wrap={wrap} />}</td>}
                 {shows('words') && <td>{wordsOf(documents, props.docCounts, doc.id, r).toLocaleString()}</td>}
                 {shows('target') && (
                   <td>
@@ -908,8 +928,27 @@ function TargetCell({ doc }: { doc: Doc }) {
 }
 
 // The list view's synopsis: saved on change; Escape restores the stored text.
-function TableSynopsis({ doc }: { doc: Doc }) {
+// With Wrap text on it is a text area that grows with its text.
+function TableSynopsis({ doc, wrap }: { doc: Doc; wrap: boolean }) {
   const stored = String(doc.synopsis ?? '');
+  const area = useRef<HTMLTextAreaElement>(null);
+  useEffect(() => {
+    const el = area.current;
+    if (!el) return;
+    el.style.height = 'auto';
+    el.style.height = `${el.scrollHeight}px`;
+  }, [stored, wrap]);
+  if (wrap) {
+    return (
+      <textarea
+        ref={area}
+        aria-label="Synopsis"
+        rows={1}
+        value={stored}
+        onChange={(e) => void saveMeta(doc.id, { synopsis: e.target.value }).catch(() => {})}
+      />
+    );
+  }
   return (
     <input
       aria-label="Synopsis"

@@ -1,6 +1,6 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
-import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, readSetting, rowStep, withColumnDefaults, targetCellText, wordsOf } from './outlinerLogic';
+import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, readSetting, readWrapText, rowStep, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
 import type { Doc, Roots } from './tree';
 
 const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
@@ -158,5 +158,34 @@ describe('list keys', () => {
     ['Enter', 'b', null],
   ])('%s from %s goes to %s', (key, from, to) => {
     expect(rowStep(['a', 'b', 'c'], from, key)).toBe(to);
+  });
+});
+
+// A local storage over a map, so that what is written can be read back.
+function fakeStorage(entries: [string, string][] = []): Map<string, string> {
+  const store = new Map(entries);
+  (globalThis as { localStorage?: unknown }).localStorage = {
+    getItem: (k: string) => store.get(k) ?? null,
+    setItem: (k: string, v: string) => void store.set(k, v),
+  };
+  return store;
+}
+
+describe('the wrap text switch', () => {
+  it.each([
+    ['1', true],
+    ['0', false],
+    ['true', false],
+    [null, false],
+  ])('stored %s reads as %s', (stored, on) => {
+    fakeStorage(stored === null ? [] : [['tavlen.outliner.wrapText', stored]]);
+    expect(readWrapText()).toBe(on);
+  });
+  it('is written as plain text', () => {
+    const store = fakeStorage();
+    writeWrapText(true);
+    expect(store.get('tavlen.outliner.wrapText')).toBe('1');
+    writeWrapText(false);
+    expect(store.get('tavlen.outliner.wrapText')).toBe('0');
   });
 });

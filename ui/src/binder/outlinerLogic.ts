@@ -280,3 +280,20 @@ export function rowStep(ids: string[], id: string, key: string): string | null {
   if (key === 'ArrowDown') return ids[at + 1] ?? null;
   return null;
 }
+
+// The "Wrap text" switch is stored as plain "1" or "0", not JSON; anything else reads as off.
+export function readWrapText(): boolean {
+  try {
+    return localStorage.getItem('tavlen.outliner.wrapText') === '1';
+  } catch {
+    return false;
+  }
+}
+
+export function writeWrapText(on: boolean): void {
+  try {
+    localStorage.setItem('tavlen.outliner.wrapText', on ? '1' : '0');
+  } catch {
+    // A preference that cannot be kept is not worth an error.
+  }
+}
