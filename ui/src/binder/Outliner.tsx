@@ -13,13 +13,15 @@ import {
   type DragOverEvent,
 } from '@dnd-kit/core';
 import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { CustomCells, CustomColumnHeaders } from '../annotations/CustomColumns';
 import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { binderUi, findDoc, moveDocument, openDocument, renameDocument, roots, saveMeta } from './binderActions';
 import {
+  ADD_COLUMN_WIDTH,
   COLUMNS,
+  columnWidth,
   NO_FILTERS,
   cardGroups,
   filtersActive,
@@ -31,10 +33,14 @@ import {
   passes,
   neighbourIndex,
   readColumnVisibility,
+  readColumnWidths,
   readSetting,
   readWrapText,
+  resizedWidth,
   rowStep,
+  stretchColumn,
   shownChildren,
+  tableMinWidth,
   targetCellText,
   wordCount,
   wordsOf,
@@ -772,6 +778,7 @@ function OutlinerTable(props: TableProps) {
   const [hidden, setHidden] = useState<string[]>(() => readColumnVisibility());
   const [columnsOpen, setColumnsOpen] = useState(false);
   const [wrap, setWrap] = useState(readWrapText);
+  const [widths, setWidths] = useState<Record<string, number>>(readColumnWidths);
   const [altRows, setAltRows] = useState<boolean>(() => readSetting('tavlen.outliner.altRows', false, (v) => typeof v === 'boolean'));
   const shows = (col: string) => !hidden.includes(col);
   const toggleColumn = (col: string) => {
@@ -779,6 +786,32 @@ function OutlinerTable(props: TableProps) {
     setHidden(next);
     writeSetting('tavlen.outliner.hiddenCols', next);
   };
+  const customDefs = appState((s) => s.customFieldDefs) as unknown as { id: string }[];
+  const shownCols = [...COLUMNS.map(([col]) => col).filter((col) => col === 'title' || shows(col)), ...customDefs.map((d) => `custom:${d.id}`)];
+  const stretch = stretchColumn(shownCols);
+  // Dragging a header's right edge sets that column's width; it is stored when the drag ends.
+  const startResize = (col: string) => (e: ReactPointerEvent) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const startX = e.clientX;
+    const start = columnWidth(widths, col);
+    let latest = widths;
+    const move = (ev: PointerEvent) => {
+      latest = { ...widths, [col]: resizedWidth(start, ev.clientX - startX) };
+      setWidths(latest);
+    };
+    const up = () => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      writeSetting('tavlen.outliner.colWidths.v3', latest);
+    };
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+  };
+  const resizer = (col: string) => (
+    <span className="outliner-resize" title="Drag to resize" onPointerDown={startResize(col)} onClick={(e) => e.stopPropagation()} />
+  );
   const rows = useMemo(() => {
     if (!sort) return props.rows;
     const key = (doc: Doc): string | number => {
@@ -797,7 +830,10 @@ function OutlinerTable(props: TableProps) {
       tableRef.current?.querySelector<HTMLElement>(`tr[data-row-doc="${CSS.escape(id)}"] .outliner-title`)?.focus(),
     );
   const header = (col: string, label: string) => (
-    <th onClick={() => setSort((s) => (s?.col === col ? { col, desc: !s.desc } : { col, desc: false }))}>{label}</th>
+    <th onClick={() => setSort((s) => (s?.col === col ? { col, desc: !s.desc } : { col, desc: false }))}>
+      {label}
+      {resizer(col)}
+    </th>
   );
   return (
     <div>
@@ -832,13 +868,33 @@ function OutlinerTable(props: TableProps) {
           Alternate rows
         </label>
       </div>
-      <table className={`outliner-table${wrap ? ' wrap' : ''}${altRows ? ' alt-rows' : ''}`} ref={tableRef}>
+      <table
+        className={`outliner-table${wrap ? ' wrap' : ''}${altRows ? ' alt-rows' : ''}`}
+        ref={tableRef}
+        style={{ minWidth: tableMinWidth(widths, shownCols) }}
+      >
+        <colgroup>
+          {shownCols.map((col) => (
+            <col key={col} style={col === stretch ? undefined : { width: columnWidth(widths, col) }} />
+          ))}
+          <col style={{ width: ADD_COLUMN_WIDTH }} />
+        </colgroup>
         <thead>
           <tr>
             {header('title', 'Title')}
-            {shows('synopsis') && <th>Synopsis</th>}
+            {shows('synopsis') && (
+              <th>
+                Synopsis
+                {resizer('synopsis')}
+              </th>
+            )}
             {shows('words') && header('words', 'Words')}
-            {shows('target') && <th>Target</th>}
+            {shows('target') && (
+              <th>
+                Target
+                {resizer('target')}
+              </th>
+            )}
             {shows('status') && header('status', 'Status')}
             {shows('label') && header('label', 'Label')}
             <CustomColumnHeaders />

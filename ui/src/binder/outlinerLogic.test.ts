@@ -1,6 +1,6 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
-import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, readSetting, readWrapText, rowStep, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
+import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
 import type { Doc, Roots } from './tree';
 
 const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
@@ -187,5 +187,38 @@ describe('the wrap text switch', () => {
     expect(store.get('tavlen.outliner.wrapText')).toBe('1');
     writeWrapText(false);
     expect(store.get('tavlen.outliner.wrapText')).toBe('0');
+  });
+});
+
+describe('column widths', () => {
+  it.each([
+    ['title', {}, 220],
+    ['words', {}, 80],
+    ['custom:f1', {}, 140],
+    ['words', { words: 55 }, 55],
+  ])('%s with %j is %d px', (id, widths, px) => {
+    expect(columnWidth(widths, id)).toBe(px);
+  });
+  it.each([
+    [100, 30, 130],
+    [100, -95, 20],
+    [100, 0.6, 101],
+  ])('%d dragged by %d is %d px', (start, delta, px) => {
+    expect(resizedWidth(start, delta)).toBe(px);
+  });
+  it('stretches the synopsis, else the title, and keeps every width as the minimum', () => {
+    expect(stretchColumn(['title', 'synopsis', 'words'])).toBe('synopsis');
+    expect(stretchColumn(['title', 'words'])).toBe('title');
+    expect(tableMinWidth({ words: 100 }, ['title', 'words', 'custom:f1'])).toBe(220 + 100 + 140 + 68);
+  });
+  it.each([
+    ['{"title":300}', { title: 300 }],
+    ['{"title":"wide"}', {}],
+    ['{"title":5}', {}],
+    ['[300]', {}],
+    ['not json', {}],
+  ])('stored %s reads as %j', (stored, widths) => {
+    fakeStorage([['tavlen.outliner.colWidths.v3', stored]]);
+    expect(readColumnWidths()).toEqual(widths);
   });
 });

@@ -297,3 +297,32 @@ export function writeWrapText(on: boolean): void {
     // A preference that cannot be kept is not worth an error.
   }
 }
+
+// Column widths in pixels by column id: the stored width, else the column's default (custom
+// columns 140). Dragging a column's edge never takes it below 20 px.
+const DEFAULT_WIDTHS: Record<string, number> = { title: 220, synopsis: 240, words: 80, target: 120, status: 130, label: 120 };
+export const ADD_COLUMN_WIDTH = 68;
+
+export function columnWidth(widths: Record<string, number>, id: string): number {
+  return widths[id] ?? DEFAULT_WIDTHS[id] ?? 140;
+}
+
+export function resizedWidth(start: number, delta: number): number {
+  return Math.max(20, Math.round(start + delta));
+}
+
+// The column that takes the table's spare width, its own width being its minimum.
+export function stretchColumn(shown: string[]): string {
+  return shown.includes('synopsis') ? 'synopsis' : 'title';
+}
+
+export function tableMinWidth(widths: Record<string, number>, shown: string[]): number {
+  return shown.reduce((sum, id) => sum + columnWidth(widths, id), ADD_COLUMN_WIDTH);
+}
+
+const isWidthMap = (v: unknown) =>
+  typeof v === 'object' && v !== null && !Array.isArray(v) && Object.values(v).every((w) => typeof w === 'number' && Number.isFinite(w) && w >= 20);
+
+export function readColumnWidths(): Record<string, number> {
+  return readSetting<Record<string, number>>('tavlen.outliner.colWidths.v3', {}, isWidthMap);
+}
