@@ -25,9 +25,12 @@ import {
   NO_FILTERS,
   cardGroups,
   filtersActive,
+  gridTemplate,
+  isColumnCount,
   itemCount,
   listRows,
   type CardGroup,
+  type CardSize,
   metaLine,
   numberOf,
   passes,
@@ -58,8 +61,6 @@ interface Named {
   color?: string;
 }
 
-const CARD_WIDTH = { small: 170, medium: 220, large: 300 } as const;
-type CardSize = keyof typeof CARD_WIDTH;
 const isSize = (v: unknown) => v === null || v === 'small' || v === 'medium' || v === 'large';
 
 const ADD_NAMES: Record<string, string> = { scene: 'New Scene', chapter: 'New Chapter', folder: 'New Folder' };
@@ -77,6 +78,7 @@ export function Outliner() {
   );
   const [flat, setFlat] = useState<boolean>(() => readSetting('tavlen.outliner.flatView', false, (v) => typeof v === 'boolean'));
   const [cardSize, setCardSize] = useState<CardSize | null>(() => readSetting('tavlen.outliner.cardSize', null, isSize));
+  const [columnCount, setColumnCount] = useState<number | null>(() => readSetting('tavlen.outliner.columnCount', null, isColumnCount));
   const [filters, setFilters] = useState<Filters>(NO_FILTERS);
   const [showFilters, setShowFilters] = useState(false);
   const [folderId, setFolderId] = useState<string | null>(draftId);
@@ -135,7 +137,7 @@ export function Outliner() {
   );
 
   const size: CardSize | null = cardSize;
-  const gridColumns = `repeat(auto-fill, minmax(${CARD_WIDTH[size ?? 'medium']}px, 1fr))`;
+  const gridColumns = gridTemplate(cardSize, columnCount);
 
   function chooseView(mode: 'grid' | 'list') {
     setViewMode(mode);
@@ -290,6 +292,7 @@ export function Outliner() {
               const value = (e.target.value || null) as CardSize | null;
               setCardSize(value);
               writeSetting('tavlen.outliner.cardSize', value);
+              setColumnCount(null);
               writeSetting('tavlen.outliner.columnCount', null);
             }}
           >

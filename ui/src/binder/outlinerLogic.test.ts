@@ -1,6 +1,6 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
-import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
+import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, gridTemplate, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
 import type { Doc, Roots } from './tree';
 
 const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
@@ -220,5 +220,16 @@ describe('column widths', () => {
   ])('stored %s reads as %j', (stored, widths) => {
     fakeStorage([['tavlen.outliner.colWidths.v3', stored]]);
     expect(readColumnWidths()).toEqual(widths);
+  });
+});
+
+describe('card grid columns', () => {
+  it.each([
+    [null, null, 'repeat(auto-fill, minmax(220px, 1fr))'],
+    [null, 4, 'repeat(4, minmax(0, 1fr))'],
+    ['large', 4, 'repeat(auto-fill, minmax(300px, 1fr))'],
+    ['small', null, 'repeat(auto-fill, minmax(170px, 1fr))'],
+  ] as const)('size %s and count %s give %s', (size, count, template) => {
+    expect(gridTemplate(size, count)).toBe(template);
   });
 });

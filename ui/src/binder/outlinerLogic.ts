@@ -326,3 +326,15 @@ const isWidthMap = (v: unknown) =>
 export function readColumnWidths(): Record<string, number> {
   return readSetting<Record<string, number>>('tavlen.outliner.colWidths.v3', {}, isWidthMap);
 }
+
+// The card grid's columns: a stored card size wins; with none, a stored column count gives that
+// many equal columns; otherwise columns of at least the size's width (medium by default) fill it.
+export const CARD_WIDTH = { small: 170, medium: 220, large: 300 } as const;
+export type CardSize = keyof typeof CARD_WIDTH;
+
+export function gridTemplate(cardSize: CardSize | null, columnCount: number | null): string {
+  if (!cardSize && columnCount) return `repeat(${columnCount}, minmax(0, 1fr))`;
+  return `repeat(auto-fill, minmax(${CARD_WIDTH[cardSize ?? 'medium']}px, 1fr))`;
+}
+
+export const isColumnCount = (v: unknown) => v === null || (typeof v === 'number' && Number.isInteger(v) && v >= 1 && v <= 24);
