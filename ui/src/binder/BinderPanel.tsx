@@ -58,6 +58,7 @@ import {
   researchOrder,
   sectionOf,
   selectionClick,
+  continuousClick,
   visibleRows,
   type Doc,
   type Row,
@@ -160,6 +161,7 @@ export function BinderPanel() {
   const hoveredId = appState((s) => s.hoveredDocId);
   const open = binderExpansion((s) => s.open);
   const ui = binderUi();
+  const inContinuous = appState((s) => s.activeViewMode === 'scrivenings');
   const threshold = useDragThreshold();
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: threshold } }));
   const [addMenu, setAddMenu] = useState<AddMenuState | null>(null);
@@ -188,9 +190,11 @@ export function BinderPanel() {
     if (!doc) return;
     if (ui.renamingId === row.id || Date.now() - binderUi.getState().lastDropAt < 400) return;
     const mods = { toggle: event.ctrlKey || event.metaKey, range: event.shiftKey };
+    const continuous = appState.getState().activeViewMode === 'scrivenings';
     if (isRoot(doc, r)) {
       toggleExpanded(doc.id, defaultExpanded(doc, r));
       if (doc.id === draftId) appState.setState({ activeFolderId: draftId });
+      if (doc.id === draftId && continuous) binderUi.setState({ continuous: continuousClick(ui.continuous, docs(), draftId, doc.id, mods) });
       return;
     }
     if (row.section === 'research') {
@@ -206,6 +210,10 @@ export function BinderPanel() {
       return;
     }
     if (!mods.toggle && !mods.range && isContainerKind(doc.doc_type)) appState.setState({ activeFolderId: doc.id });
+    if (continuous && row.section === 'draft') {
+      binderUi.setState({ continuous: continuousClick(ui.continuous, docs(), draftId, doc.id, mods) });
+      return;
+    }
     const order = row.section === 'draft' ? draftOrder(docs(), draftId) : rows.filter((x) => x.section === 'trash').map((x) => x.id);
     binderUi.setState({ selection: selectionClick(ui.selection, doc.id, mods, order), selectedAt: Date.now() });
     if (!mods.toggle && !mods.range && doc.doc_type !== 'folder' && row.section === 'draft') openDocument(doc.id);
@@ -322,7 +330,7 @@ export function BinderPanel() {
           row={row}
           doc={doc}
           rootRow={rootRow}
-          selected={ui.selection.ids.includes(row.id)}
+          selected={(inContinuous && row.section === 'draft' ? ui.continuous : ui.selection).ids.includes(row.id)}
           active={row.id === activeId}
           hovered={row.id === hoveredId}
           focused={row.id === ui.focusedRowId}
@@ -816,13 +824,17 @@ function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
   }, [openSub]);
   if (!doc) return null;
   const section = sectionOf(docs(), doc.id, roots());
-  const { selection } = binderUi.getState();
-  const several = selection.ids.length > 1 && selection.ids.includes(doc.id);
-  const rowIds = several ? selection.ids : [doc.id];
+  const { selection, continuous } = binderUi.getState();
+  // In the continuous view a Draft row's menu acts on the continuous selection; trashing always
+  // takes the binder selection.
+  const rowSelection = section === 'draft' && appState.getState().activeViewMode === 'scrivenings' ? continuous : selection;
+  const several = rowSelection.ids.length > 1 && rowSelection.ids.includes(doc.id);
+  const rowIds = several ? rowSelection.ids : [doc.id];
+  const trashMany = selection.ids.length > 1 && selection.ids.includes(doc.id);
   const items: MenuItem[] =
     section === 'draft' ? draftItems(doc, rowIds, several, { labels, statuses }) : section === 'research' ? researchItems(doc, rowIds) : [];
   if (section !== 'trash') {
-    items.push({ label: 'Move to Trash', divided: items.length > 0, action: () => trashDocuments(several ? selection.ids : [doc.id]) });
+    items.push({ label: 'Move to Trash', divided: items.length > 0, action: () => trashDocuments(trashMany ? selection.ids : [doc.id]) });
   }
   const run = (action: () => unknown) => {
     onClose();

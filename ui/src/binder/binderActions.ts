@@ -27,6 +27,8 @@ import {
 
 export interface BinderUi {
   selection: Selection;
+  // The selection the continuous view shows and copies from, kept apart from the binder's own.
+  continuous: Selection;
   // When the last selection click happened, and when a document was last opened (ms).
   selectedAt: number;
   openedAt: number;
@@ -38,6 +40,7 @@ export interface BinderUi {
 
 export const binderUi = create<BinderUi>()(() => ({
   selection: { ids: [], lastClicked: null },
+  continuous: { ids: [], lastClicked: null },
   selectedAt: 0,
   openedAt: 0,
   drag: null,

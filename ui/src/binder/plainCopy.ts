@@ -1,23 +1,8 @@
 // "Copy as Plain Text" in the continuous view: which documents a selection copies, in which order,
 // and the text and message that result.
-import { draftOrder, isContainerKind, type Doc, type Roots } from './tree';
-import { childrenOf } from './tree';
+import { documentsUnder, draftOrder, isContainerKind, type Doc, type Roots } from './tree';
 
-// The documents under a node: below it in Draft order, descending into folders, chapters and
-// parts but leaving folders and parts themselves out; a chapter or a part comes first itself.
-export function documentsUnder(docs: Doc[], id: string): Doc[] {
-  const node = docs.find((d) => d.id === id);
-  if (!node) return [];
-  const out: Doc[] = node.doc_type === 'chapter' || node.doc_type === 'part' ? [node] : [];
-  const walk = (parent: string) => {
-    for (const child of childrenOf(docs, parent)) {
-      if (child.doc_type !== 'folder' && child.doc_type !== 'part') out.push(child);
-      if (isContainerKind(child.doc_type)) walk(child.id);
-    }
-  };
-  walk(id);
-  return out;
-}
+export { documentsUnder };
 
 // The Draft order followed by the Research tree taken the same way.
 export function binderOrder(docs: Doc[], roots: Roots): string[] {

@@ -9,6 +9,7 @@ import {
   hasBodyText,
   applyMove,
   childrenOf,
+  continuousClick,
   draftOrder,
   dropPlace,
   dropTarget,
@@ -157,6 +158,32 @@ describe('selection clicks', () => {
     ['shift to a row outside the order keeps the selection', { ids: ['a'], lastClicked: 'a' }, 'z', { toggle: false, range: true }, { ids: ['a'], lastClicked: 'a' }],
   ])('%s', (_what, before, id, mods, expected) => {
     expect(selectionClick(before, id, mods, order)).toEqual(expected);
+  });
+});
+
+describe('continuous selection clicks', () => {
+  // The small book with a note under C3.
+  const docs: Doc[] = [...book(), { id: 'Nt', name: 'Nt', parent_id: 'C3', position: 0, doc_type: 'note' }];
+  const none = { toggle: false, range: false };
+  const ctrl = { toggle: true, range: false };
+  const shift = { toggle: false, range: true };
+  const sel = (ids: string[], lastClicked: string | null) => ({ ids, lastClicked });
+  it.each([
+    ['a chapter selects itself and its scenes', sel(['S3'], 'S3'), 'C1', none, sel(['C1', 'S1', 'S2'], 'S2')],
+    ['a part selects itself first, then its chapters and scenes', sel([], null), 'P', none, sel(['P', 'C1', 'S1', 'S2', 'C2', 'S3'], 'S3')],
+    ['an empty folder selects nothing', sel(['S1'], 'S1'), 'F', none, sel([], null)],
+    ['ctrl on a container adds what is under it', sel(['S3'], 'S3'), 'C1', ctrl, sel(['S3', 'C1', 'S1', 'S2'], 'S2')],
+    ['ctrl on a container already selected keeps one of each', sel(['S1'], 'S1'), 'C1', ctrl, sel(['S1', 'C1', 'S2'], 'S2')],
+    ['the Draft root selects everything under the Draft', sel(['S1'], 'S1'), 'D', none, sel(['C1', 'S1', 'S2', 'C2', 'S3', 'C3', 'Nt'], 'Nt')],
+    ['shift takes the Draft-order range, containers included', sel(['S2'], 'S2'), 'C3', shift, sel(['S2', 'C2', 'S3', 'C3'], 'S2')],
+    ['shift to a row outside the Draft selects the row alone', sel(['S2'], 'S2'), 'I', shift, sel(['I'], 'I')],
+    ['shift with ctrl on a container adds what is under it', sel(['S3'], 'S3'), 'C1', { toggle: true, range: true }, sel(['S3', 'C1', 'S1', 'S2'], 'S2')],
+    ['a note changes nothing', sel(['S1'], 'S1'), 'Nt', none, sel(['S1'], 'S1')],
+    ['a scene alone', sel(['S1', 'S2'], 'S1'), 'S3', none, sel(['S3'], 'S3')],
+    ['ctrl on a selected scene removes it', sel(['S1', 'S2'], 'S1'), 'S2', ctrl, sel(['S1'], 'S2')],
+    ['an unknown row changes nothing', sel(['S1'], 'S1'), 'zz', none, sel(['S1'], 'S1')],
+  ])('%s', (_what, before, id, mods, expected) => {
+    expect(continuousClick(before, docs, 'D', id, mods)).toEqual(expected);
   });
 });
 

@@ -228,6 +228,40 @@ export function selectionClick(
   return { ids: [id], lastClicked: id };
 }
 
+// The documents under a node: below it in Draft order, descending into folders, chapters and
+// parts but leaving folders and parts themselves out; a chapter or a part comes first itself.
+export function documentsUnder(docs: Doc[], id: string): Doc[] {
+  const node = docs.find((d) => d.id === id);
+  if (!node) return [];
+  const out: Doc[] = node.doc_type === 'chapter' || node.doc_type === 'part' ? [node] : [];
+  const walk = (parent: string) => {
+    for (const child of childrenOf(docs, parent)) {
+      if (child.doc_type !== 'folder' && child.doc_type !== 'part') out.push(child);
+      if (isContainerKind(child.doc_type)) walk(child.id);
+    }
+  };
+  walk(id);
+  return out;
+}
+
+// A click on a Draft row in the continuous view. Shift alone takes the range in Draft order from
+// the last selected row (the row alone when either is missing from it); a container selects the
+// documents under it (Ctrl/Cmd adds them), the last of them becoming the last selected; a note
+// changes nothing; any other row is an ordinary selection click. The Draft root itself selects
+// everything under the Draft.
+export function continuousClick(sel: Selection, docs: Doc[], draftId: string | null, id: string, mods: Modifiers): Selection {
+  const doc = docs.find((d) => d.id === id);
+  if (!doc) return sel;
+  if (mods.range && !mods.toggle) return selectionClick(sel, id, mods, draftOrder(docs, draftId), false);
+  if (id === draftId || isContainerKind(doc.doc_type)) {
+    const under = documentsUnder(docs, id).map((d) => d.id);
+    const ids = mods.toggle && id !== draftId ? [...sel.ids, ...under.filter((x) => !sel.ids.includes(x))] : under;
+    return { ids, lastClicked: under.length ? under[under.length - 1] : mods.toggle ? sel.lastClicked : null };
+  }
+  if (doc.doc_type === 'note') return sel;
+  return selectionClick(sel, id, mods, draftOrder(docs, draftId), false);
+}
+
 export interface Placement {
   parentId: string;
   index: number;

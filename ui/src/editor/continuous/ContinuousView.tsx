@@ -39,7 +39,7 @@ export function ContinuousView(props: ContinuousViewProps) {
   const focusMode = appState((s) => s.focusMode);
   const selectionStats = appState((s) => s.selectionStats);
   const docCounts = appState((s) => s.docCounts);
-  const selected = binderUi((s) => s.selection.ids);
+  const selected = binderUi((s) => s.continuous.ids);
   const sections = useMemo(() => continuousSections(documents, selected, activeFolderId), [documents, selected, activeFolderId]);
   const sectionKey = sections.map((doc) => doc.id).join(',');
   const activeId = activeSectionId(sections, chosen);

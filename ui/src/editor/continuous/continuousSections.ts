@@ -4,7 +4,7 @@ import { childrenOf, type Doc } from '../../binder/tree';
 
 const LEFT_OUT = new Set(['system_folder', 'folder', 'note']);
 
-// The binder's selection in selection order; with nothing selected, the active folder (itself too
+// The binder's continuous selection in selection order; with nothing selected, the active folder (itself too
 // when it is a chapter or part) and everything under it in binder order. Folders and notes are
 // left out.
 export function continuousSections(docs: Document[], selectedIds: string[], activeFolderId: string | null): Document[] {

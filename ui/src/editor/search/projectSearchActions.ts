@@ -75,7 +75,7 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
   }
   const inContinuous =
     state.activeViewMode === 'scrivenings' &&
-    continuousSections(state.documents, binderUi.getState().selection.ids, state.activeFolderId).some((doc) => doc.id === match.docId);
+    continuousSections(state.documents, binderUi.getState().continuous.ids, state.activeFolderId).some((doc) => doc.id === match.docId);
   if (inContinuous) {
     appState.setState({ scriveningsActiveDocId: match.docId });
   } else {
