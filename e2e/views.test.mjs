@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { createBook, runTool, startApp, waitFor, windowTitles } from './harness.mjs';
+import { Keys, createBook, runTool, startApp, waitFor, windowTitles } from './harness.mjs';
 
 const paragraph = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 const docJson = (...texts) => JSON.stringify({ type: 'doc', content: texts.map(paragraph) });
@@ -147,7 +147,7 @@ describe('floating document windows', () => {
   it('shows the Draft as one scroll, notes left out, and saves what is typed in a section', async () => {
     const book = createBook(folder, 'Seasons');
     const [chapter] = addDocuments(book, [{ name: 'Winter', docType: 'chapter', text: 'Snow fell.' }]);
-    const [, , dusk] = addDocuments(book, [
+    const [dawn, , dusk] = addDocuments(book, [
       { name: 'Dawn', docType: 'scene', parentId: chapter, text: 'Light came.' },
       { name: 'Aside', docType: 'note', parentId: chapter, text: 'Check the dates.' },
       { name: 'Dusk', docType: 'scene', parentId: chapter, text: 'Night fell.' },
@@ -171,6 +171,39 @@ describe('floating document windows', () => {
       await s.click(await ui.el('Jump to', 'return document.querySelector("[title=\'Jump to section\']")'));
       const active = await waitFor('the active section in the menu', () => s.execute('return document.querySelector(".scriv-jump-menu [aria-current=true]")?.textContent'));
       assert.match(active, /Dusk$/);
+
+      // The continuous selection: a chapter brings its scenes, Ctrl takes one out, Shift takes a
+      // range (the note in it is not shown), and the row menu copies the selection as plain text,
+      // the note left out.
+      const rowAt = (id) => s.execute('const r = document.querySelector(`[data-row-id="${arguments[0]}"]`).getBoundingClientRect(); return {x: r.left + 40, y: r.top + r.height / 2};', [id]);
+      const clickRow = async (id, keys = []) => {
+        const p = await rowAt(id);
+        await s.clickWith(keys, p.x, p.y);
+      };
+      const sections = async (want) => {
+        await waitFor(want.join(', '), async () => JSON.stringify(await names()) === JSON.stringify(want));
+      };
+      await s.pressKeys(['\uE00C']);
+      // The Draft row collapsed the Draft above; open it and the chapter again.
+      await s.click(draft);
+      await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
+      await clickRow(chapter);
+      await sections(['Winter', 'Dawn', 'Dusk']);
+      const shown = () => s.execute('return !!document.querySelector(`[data-row-id="${arguments[0]}"]`)', [dawn]);
+      if (!(await shown())) await s.click(await ui.el('the chapter arrow', 'return document.querySelector(`[data-row-id="${arguments[0]}"] .binder-arrow`)', chapter));
+      await waitFor('the scene rows', shown);
+      await clickRow(dawn, [Keys.control]);
+      await sections(['Winter', 'Dusk']);
+      await clickRow(dawn);
+      await sections(['Dawn']);
+      await clickRow(dusk, [Keys.shift]);
+      await sections(['Dawn', 'Dusk']);
+      const menuAt = await rowAt(dusk);
+      await s.contextClick(menuAt.x, menuAt.y);
+      const copy = await ui.el('the copy entry', 'return [...document.querySelectorAll(".binder-menu button")].find((b) => b.textContent.trim() === "Copy 3 Documents as Plain Text")');
+      await s.click(copy);
+      await waitFor('the copy message', async () => (await ui.text('.toast')) === 'Copied 2 documents (6 words) as plain text.');
+      assert.equal((await app.call('paste_clipboard_text')).ok, 'Light came.\n\n\nNight fell. Stars rose.');
     } finally {
       await app.close();
     }

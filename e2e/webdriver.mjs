@@ -66,6 +66,25 @@ export class Session {
     });
     await this.command('DELETE', '/actions');
   }
+  // Clicks the main button at a viewport point while holding keys (such as Keys.shift).
+  async clickWith(keys, x, y) {
+    const pause = { type: 'pause', duration: 0 };
+    const keyActions = [...keys.map((value) => ({ type: 'keyDown', value })), pause, pause, pause, ...keys.map((value) => ({ type: 'keyUp', value }))];
+    const pointer = [
+      ...keys.map(() => pause),
+      { type: 'pointerMove', duration: 0, x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+      ...keys.map(() => pause),
+    ];
+    await this.command('POST', '/actions', {
+      actions: [
+        { type: 'key', id: 'keyboard', actions: keyActions },
+        { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: pointer },
+      ],
+    });
+    await this.command('DELETE', '/actions');
+  }
   // The handles of the session's windows, the current one, and switching between them.
   windowHandles() {
     return this.command('GET', '/window/handles');
