@@ -2,15 +2,19 @@
 // synopses, labels and statuses, adding documents, stepping into containers and dragging cards.
 import {
   DndContext,
+  DragOverlay,
   PointerSensor,
   closestCenter,
   pointerWithin,
+  useDraggable,
   useDroppable,
   useSensor,
   useSensors,
   type DragEndEvent,
   type CollisionDetection,
+  type DragMoveEvent,
   type DragOverEvent,
+  type DragStartEvent,
 } from '@dnd-kit/core';
 import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
 import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
@@ -20,6 +24,7 @@ import { appState, showToast, type Document } from '../app/appState';
 import { binderUi, findDoc, moveDocument, openDocument, renameDocument, roots, saveMeta } from './binderActions';
 import {
   ADD_COLUMN_WIDTH,
+  GRIP_COLUMN_WIDTH,
   COLUMNS,
   columnWidth,
   NO_FILTERS,
@@ -41,6 +46,7 @@ import {
   readWrapText,
   resizedWidth,
   rowStep,
+  rowZone,
   stretchColumn,
   shownChildren,
   tableMinWidth,
@@ -52,7 +58,7 @@ import {
   type Filters,
 } from './outlinerLogic';
 import { canHaveTarget, docTargetProgress } from './targets';
-import { childrenOf, isContainerKind, type Doc } from './tree';
+import { childrenOf, dropPlace, isContainerKind, type Doc, type DropTarget } from './tree';
 import './binder.css';
 
 interface Named {
@@ -826,6 +832,48 @@ function OutlinerTable(props: TableProps) {
     const sorted = [...props.rows].sort((a, b) => (key(a.doc) < key(b.doc) ? -1 : key(a.doc) > key(b.doc) ? 1 : 0));
     return sort.desc ? sorted.reverse() : sorted;
   }, [props.rows, sort, documents]);
+  // Dragging rows by their grips (not while sorted): the target row and place under the pointer
+  // are shared with the binder, and the drop moves the document there.
+  const threshold = useRowDragThreshold();
+  const rowSensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: threshold } }));
+  const [dragged, setDragged] = useState<Doc | null>(null);
+  const [rowTarget, setRowTarget] = useState<DropTarget | null>(null);
+  const onRowDragStart = (event: DragStartEvent) => {
+    const doc = findDoc(String(event.active.id)) ?? null;
+    setDragged(doc);
+    if (doc) binderUi.setState({ drag: { draggedId: doc.id, target: null } });
+  };
+  const onRowDragMove = (event: DragMoveEvent) => {
+    const start = event.activatorEvent as PointerEvent;
+    const x = start.clientX + event.delta.x;
+    const y = start.clientY + event.delta.y;
+    const row = document.elementFromPoint(x, y)?.closest<HTMLElement>('tr[data-row-doc]');
+    const id = row?.dataset.rowDoc;
+    const over = id ? findDoc(id) : undefined;
+    let target: DropTarget | null = null;
+    if (row && over && over.id !== String(event.active.id)) {
+      const box = row.getBoundingClientRect();
+      const container = isContainerKind(over.doc_type) && (over.doc_type !== 'chapter' || childrenOf(documents, over.id).length > 0);
+      target = { id: over.id, indicator: rowZone(container, (y - box.top) / Math.max(1, box.height)) };
+    }
+    setRowTarget(target);
+    binderUi.setState({ drag: { draggedId: String(event.active.id), target } });
+  };
+  const onRowDragEnd = (event: DragEndEvent) => {
+    const target = rowTarget;
+    setDragged(null);
+    setRowTarget(null);
+    binderUi.setState({ drag: null });
+    if (!target) return;
+    const id = String(event.active.id);
+    const place = dropPlace(documents, target, id);
+    if (place) void moveDocument(id, place.parentId, place.index).catch((e) => showToast(String(e)));
+  };
+  const onRowDragCancel = () => {
+    setDragged(null);
+    setRowTarget(null);
+    binderUi.setState({ drag: null });
+  };
   const rowIds = rows.map((row) => row.doc.id);
   const tableRef = useRef<HTMLTableElement>(null);
   const focusTitle = (id: string) =>
@@ -871,12 +919,14 @@ function OutlinerTable(props: TableProps) {
           Alternate rows
         </label>
       </div>
+      <DndContext sensors={rowSensors} onDragStart={onRowDragStart} onDragMove={onRowDragMove} onDragEnd={onRowDragEnd} onDragCancel={onRowDragCancel}>
       <table
         className={`outliner-table${wrap ? ' wrap' : ''}${altRows ? ' alt-rows' : ''}`}
         ref={tableRef}
         style={{ minWidth: tableMinWidth(widths, shownCols) }}
       >
         <colgroup>
+          <col style={{ width: GRIP_COLUMN_WIDTH }} />
           {shownCols.map((col) => (
             <col key={col} style={col === stretch ? undefined : { width: columnWidth(widths, col) }} />
           ))}
@@ -884,6 +934,7 @@ function OutlinerTable(props: TableProps) {
         </colgroup>
         <thead>
           <tr>
+            <th />
             {header('title', 'Title')}
             {shows('synopsis') && (
               <th>
@@ -907,7 +958,15 @@ function OutlinerTable(props: TableProps) {
           {rows.map(({ doc, depth, hasChildren }) => {
             const group = doc.doc_type === 'part' || doc.doc_type === 'folder';
             return (
-              <tr key={doc.id} data-row-doc={doc.id} onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}>
+              <tr
+                key={doc.id}
+                data-row-doc={doc.id}
+                className={rowTarget?.id === doc.id ? `drop-${rowTarget.indicator}` : dragged?.id === doc.id ? 'dragging' : undefined}
+                onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}
+              >
+                <td>
+                  <RowGrip id={doc.id} disabled={!!sort} />
+                </td>
                 <td style={{ paddingLeft: 6 + Math.min(depth, 6) * 14 }}>
                   {hasChildren && (
                     <button title={props.collapsed.has(doc.id) ? 'Expand' : 'Collapse'} onClick={() => props.onToggle(doc.id)}>
@@ -950,6 +1009,14 @@ function OutlinerTable(props: TableProps) {
           })}
         </tbody>
       </table>
+      <DragOverlay dropAnimation={null}>
+        {dragged && (
+          <div className="outliner-row-copy" style={{ pointerEvents: 'none' }}>
+            {dragged.name}
+          </div>
+        )}
+      </DragOverlay>
+      </DndContext>
       {rows.length === 0 && <p className="outliner-empty">Nothing in this folder yet. Use Add to start one</p>}
       <button disabled={props.addDisabled} title={props.addDisabled ? 'Clear the selection to add a new item' : undefined} onClick={() => setAddOpen((v) => !v)}>
         Add
@@ -1014,5 +1081,30 @@ function TableSynopsis({ doc, wrap }: { doc: Doc; wrap: boolean }) {
       value={stored}
       onChange={(e) => void saveMeta(doc.id, { synopsis: e.target.value }).catch(() => {})}
     />
+  );
+}
+
+// The global drag threshold in pixels (6 until the settings have been read).
+function useRowDragThreshold(): number {
+  const [threshold, setThreshold] = useState(6);
+  useEffect(() => {
+    api.getGlobalConfig().then(
+      (config) => {
+        const value = Number((config as Record<string, unknown>)?.drag_threshold);
+        if (Number.isFinite(value) && value >= 0) setThreshold(value);
+      },
+      () => {},
+    );
+  }, []);
+  return threshold;
+}
+
+// A list row's drag grip.
+function RowGrip({ id, disabled }: { id: string; disabled: boolean }) {
+  const { attributes, listeners, setNodeRef } = useDraggable({ id, disabled });
+  return (
+    <span ref={setNodeRef} className="outliner-grip" title="Drag to reorder" {...attributes} {...listeners}>
+      ⠿
+    </span>
   );
 }

@@ -1,6 +1,6 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
-import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, gridTemplate, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
+import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, gridTemplate, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, rowZone, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
 import type { Doc, Roots } from './tree';
 
 const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
@@ -209,7 +209,7 @@ describe('column widths', () => {
   it('stretches the synopsis, else the title, and keeps every width as the minimum', () => {
     expect(stretchColumn(['title', 'synopsis', 'words'])).toBe('synopsis');
     expect(stretchColumn(['title', 'words'])).toBe('title');
-    expect(tableMinWidth({ words: 100 }, ['title', 'words', 'custom:f1'])).toBe(220 + 100 + 140 + 68);
+    expect(tableMinWidth({ words: 100 }, ['title', 'words', 'custom:f1'])).toBe(26 + 220 + 100 + 140 + 68);
   });
   it.each([
     ['{"title":300}', { title: 300 }],
@@ -231,5 +231,18 @@ describe('card grid columns', () => {
     ['small', null, 'repeat(auto-fill, minmax(170px, 1fr))'],
   ] as const)('size %s and count %s give %s', (size, count, template) => {
     expect(gridTemplate(size, count)).toBe(template);
+  });
+});
+
+describe('row drop zones', () => {
+  it.each([
+    [true, 0.1, 'before'],
+    [true, 0.25, 'inside'],
+    [true, 0.6, 'inside'],
+    [true, 0.75, 'after'],
+    [false, 0.3, 'before'],
+    [false, 0.5, 'after'],
+  ])('container %s at %d is %s', (container, fraction, zone) => {
+    expect(rowZone(container, fraction)).toBe(zone);
   });
 });

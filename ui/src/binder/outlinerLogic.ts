@@ -302,6 +302,7 @@ export function writeWrapText(on: boolean): void {
 // columns 140). Dragging a column's edge never takes it below 20 px.
 const DEFAULT_WIDTHS: Record<string, number> = { title: 220, synopsis: 240, words: 80, target: 120, status: 130, label: 120 };
 export const ADD_COLUMN_WIDTH = 68;
+export const GRIP_COLUMN_WIDTH = 26;
 
 export function columnWidth(widths: Record<string, number>, id: string): number {
   return widths[id] ?? DEFAULT_WIDTHS[id] ?? 140;
@@ -317,7 +318,7 @@ export function stretchColumn(shown: string[]): string {
 }
 
 export function tableMinWidth(widths: Record<string, number>, shown: string[]): number {
-  return shown.reduce((sum, id) => sum + columnWidth(widths, id), ADD_COLUMN_WIDTH);
+  return shown.reduce((sum, id) => sum + columnWidth(widths, id), GRIP_COLUMN_WIDTH + ADD_COLUMN_WIDTH);
 }
 
 const isWidthMap = (v: unknown) =>
@@ -338,3 +339,11 @@ export function gridTemplate(cardSize: CardSize | null, columnCount: number | nu
 }
 
 export const isColumnCount = (v: unknown) => v === null || (typeof v === 'number' && Number.isInteger(v) && v >= 1 && v <= 24);
+
+// Where a row dragged over another row goes, from the pointer's place on that row (0 at its top,
+// 1 at its bottom): over a container the top quarter is before, the bottom quarter after and the
+// middle inside; over any other row the upper half is before and the lower half after.
+export function rowZone(container: boolean, fraction: number): 'before' | 'after' | 'inside' {
+  if (!container) return fraction < 0.5 ? 'before' : 'after';
+  return fraction < 0.25 ? 'before' : fraction >= 0.75 ? 'after' : 'inside';
+}
