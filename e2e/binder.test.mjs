@@ -3,7 +3,8 @@
 // keyboard, dragging a scene to another chapter (kept after a restart), trash and restore, the
 // inspector's synopsis and notes, the outliner's cards, table and filters, labels, statuses and
 // targets chosen from the inspector and from a row's menu, copying as plain text in the continuous
-// view, and the outliner's groups, Target column and a chapter leading its scenes.
+// view, and the outliner's groups, Target column, list keys and row dragging, and a chapter leading
+// its scenes.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -263,6 +264,34 @@ describe('binder, inspector and outliner', () => {
         app.session.execute('return /^0% of 2.?500/.test(document.querySelector(`[data-row-doc="${arguments[0]}"] .outliner-target`)?.textContent ?? "")', [scene.id]),
       );
       await app.screenshot('outliner-target-column');
+
+      // In the list, Arrow Down moves to the next row's title and F2 renames it in place; the part's
+      // row dragged by its grip to the top edge of the first row goes first in the Draft.
+      const part = await ui.byName('New Part');
+      const titles = () => app.session.execute('return [...document.querySelectorAll(".outliner-table tbody tr")].map((tr) => tr.dataset.rowDoc)');
+      const ids = await titles();
+      await app.session.execute('document.querySelector(`[data-row-doc="${arguments[0]}"] .outliner-title`).focus()', [ids[ids.length - 2]]);
+      await app.session.pressKeys(['\uE015']);
+      await waitFor('the last row focused', () =>
+        app.session.execute('return document.activeElement?.closest("tr")?.dataset.rowDoc === arguments[0]', [part.id]),
+      );
+      await app.session.pressKeys(['\uE032']);
+      const nameField = Object.values(await waitFor('the row\'s name field', () => app.session.execute('return document.querySelector(".outliner-table input[aria-label=Name]")')))[0];
+      await app.session.execute('document.querySelector(".outliner-table input[aria-label=Name]").select()');
+      await app.session.sendKeys(nameField, 'shore' + ENTER);
+      await waitFor('the renamed part', async () => (await ui.docs()).find((d) => d.id === part.id)?.name === 'shore');
+      const box = (css) => app.session.execute('const r = document.querySelector(arguments[0]).getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top, h: r.height};', [css]);
+      const grip = await box(`[data-row-doc="${part.id}"] .outliner-grip`);
+      const first = await box(`[data-row-doc="${ids[0]}"]`);
+      const from = { x: grip.x, y: grip.y + grip.h / 2 };
+      const to = { x: from.x + 120, y: first.y + 2 };
+      const path = [from, { x: from.x, y: from.y - 10 }];
+      for (let i = 1; i <= 6; i++) path.push({ x: from.x + ((to.x - from.x) * i) / 6, y: from.y + ((to.y - from.y) * i) / 6 });
+      await app.session.pointerDrag(path);
+      await waitFor('the part first in the Draft', async () => {
+        const all = await ui.docs();
+        return all.find((d) => d.id === part.id)?.position === 0 && all.find((d) => d.id === ids[0])?.position === 1;
+      });
 
       // "Add to Research" → New Note files a note at the end of the Research tree and opens it.
       await ui.click(await ui.button('Add to Research'));

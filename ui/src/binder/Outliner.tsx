@@ -3,6 +3,7 @@
 import {
   DndContext,
   DragOverlay,
+  MouseSensor,
   PointerSensor,
   closestCenter,
   pointerWithin,
@@ -17,7 +18,7 @@ import {
   type DragStartEvent,
 } from '@dnd-kit/core';
 import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
-import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { CustomCells, CustomColumnHeaders } from '../annotations/CustomColumns';
 import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
@@ -835,7 +836,7 @@ function OutlinerTable(props: TableProps) {
   // Dragging rows by their grips (not while sorted): the target row and place under the pointer
   // are shared with the binder, and the drop moves the document there.
   const threshold = useRowDragThreshold();
-  const rowSensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: threshold } }));
+  const rowSensors = useSensors(useSensor(MouseSensor, { activationConstraint: { distance: threshold } }));
   const [dragged, setDragged] = useState<Doc | null>(null);
   const [rowTarget, setRowTarget] = useState<DropTarget | null>(null);
   const onRowDragStart = (event: DragStartEvent) => {
@@ -1009,7 +1010,7 @@ function OutlinerTable(props: TableProps) {
           })}
         </tbody>
       </table>
-      <DragOverlay dropAnimation={null}>
+      <DragOverlay dropAnimation={null} style={{ pointerEvents: 'none' }}>
         {dragged && (
           <div className="outliner-row-copy" style={{ pointerEvents: 'none' }}>
             {dragged.name}
@@ -1099,11 +1100,14 @@ function useRowDragThreshold(): number {
   return threshold;
 }
 
-// A list row's drag grip.
+// A list row's drag grip; only the primary button starts a drag.
 function RowGrip({ id, disabled }: { id: string; disabled: boolean }) {
   const { attributes, listeners, setNodeRef } = useDraggable({ id, disabled });
+  const onMouseDown = (e: ReactMouseEvent) => {
+    if (e.button === 0) listeners?.onMouseDown?.(e);
+  };
   return (
-    <span ref={setNodeRef} className="outliner-grip" title="Drag to reorder" {...attributes} {...listeners}>
+    <span ref={setNodeRef} className="outliner-grip" title="Drag to reorder" {...attributes} {...listeners} onMouseDown={onMouseDown}>
       ⠿
     </span>
   );
