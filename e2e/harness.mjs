@@ -26,6 +26,9 @@ const ownDrivers = [];
 async function startDriver() {
   const port = await freePort();
   const child = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  // Not holding the test process open: it ends when its tests do, and the exit handler below
+  // stops the driver then.
+  child.unref();
   ownDrivers.push(child);
   const url = `http://127.0.0.1:${port}`;
   for (let i = 0; i < 100 && child.exitCode === null; i++) {
@@ -307,13 +310,14 @@ export class App {
     }
   }
 
-  // Chooses an item of the window's menu bar from the keyboard as a user would: F10 opens the
-  // first menu, then `keys` (xdotool names such as "Right", "Down", "Return") are pressed one by
-  // one, each once the menu has had time to open.
-  async chooseFromMenuBar(...keys) {
-    await this.pressKeysInWindow('F10');
+  // Chooses an item of the window's menu bar from the keyboard as a user would: Alt and the first
+  // letter open `menu` ("File"), then `keys` (xdotool names such as "Up", "Down", "Return") are
+  // pressed one by one, each once the menu has had time to open. A key lost to a slow menu then
+  // lands in that menu or the page, never in another menu.
+  async chooseFromMenuBar(menu, ...keys) {
+    await this.pressKeysInWindow(`alt+${menu[0].toLowerCase()}`);
     for (const key of keys) {
-      await sleep(250);
+      await sleep(400);
       await run('xdotool', ['key', '--clearmodifiers', key]);
     }
   }

@@ -16,7 +16,7 @@ const shownTitle = (app) =>
 const toastText = (app) => app.session.execute("return document.querySelector('.toast')?.textContent ?? null");
 
 // File ▸ Close Project: the File menu is the menu bar's second, and Close Project its last item.
-const closeProjectFromMenu = (app) => app.chooseFromMenuBar('Right', 'Up', 'Return');
+const closeProjectFromMenu = (app) => app.chooseFromMenuBar('File', 'Up', 'Return');
 
 describe('the window process', () => {
   it('quits with status 0 on Ctrl+Q and keeps the window frame', async () => {

@@ -75,7 +75,9 @@ GtkWidget* build_menu_bar(GtkAccelGroup* accel) {
     if (!menu) {
       menu = gtk_menu_new();
       gtk_menu_set_accel_group(GTK_MENU(menu), accel);
-      GtkWidget* top = gtk_menu_item_new_with_label(item.menu);
+      // Each menu opens with Alt and its first letter, as on any desktop here.
+      const std::string mnemonic = std::string("_") + item.menu;
+      GtkWidget* top = gtk_menu_item_new_with_mnemonic(mnemonic.c_str());
       gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
       gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
     }
