@@ -166,13 +166,13 @@ describe('find and replace', () => {
     const ui = on(app);
     const s = app.session;
     await s.click(await ui.button('Close search'));
-    // The chapter, then the scene with Shift: both selected in the binder, then the continuous view.
+    // The continuous view, then the chapter and, with Shift, the scene: both in its selection.
+    await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
     await s.click(await ui.element(`[data-row-id="${book.chapter}"]`));
     await s.execute(
       'document.querySelector(`[data-row-id="${arguments[0]}"]`).dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))',
       [book.scene],
     );
-    await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
     await waitFor('two sections', () => s.execute('return document.querySelectorAll(".scriv-editor-content").length === 2'));
     await waitFor('the sections\' texts', async () => (await ui.text('.scriv-scroll'))?.includes('the haven wall'));
     await s.click(await ui.element('.scriv-editor-content'));
