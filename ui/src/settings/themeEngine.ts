@@ -41,10 +41,10 @@ export interface NormalisedTheme {
 export function normaliseCustomTheme(theme: CustomTheme): NormalisedTheme {
   const seed = isValidColour(theme.seed) ? theme.seed : FALLBACK_SEED;
   const mode = theme.mode === 'light' ? 'light' : 'dark';
-  const surface = (spec: CustomTheme['chrome']) => {
-    const explicit = isValidColour(spec?.seed);
-    const ownMode = spec?.mode === 'light' || spec?.mode === 'dark' ? spec.mode : mode;
-    return { surface: { seed: explicit ? spec!.seed : seed, mode: ownMode } as Surface, explicit };
+  const surface = (given: CustomTheme['chrome']) => {
+    const explicit = isValidColour(given?.seed);
+    const ownMode = given?.mode === 'light' || given?.mode === 'dark' ? given.mode : mode;
+    return { surface: { seed: explicit ? given!.seed : seed, mode: ownMode } as Surface, explicit };
   };
   const chrome = surface(theme.chrome);
   const page = surface(theme.page);
