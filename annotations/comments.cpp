@@ -14,27 +14,20 @@ namespace {
 
 constexpr const char* kColumns = "id, document_id, anchor_id, content, author, created_at, is_resolved";
 
-Result<std::vector<Comment>> read_comments(tavlen::Statement& stmt) {
-  std::vector<Comment> comments;
-  for (;;) {
-    auto more = stmt.step();
-    if (!more) return more.take_error();
-    if (!*more) break;
-    Comment comment;
-    std::string* texts[] = {&comment.id, &comment.document_id, &comment.anchor_id, &comment.content,
-                            &comment.author, &comment.created_at};
-    const char* names[] = {"id", "document_id", "anchor_id", "content", "author", "created_at"};
-    for (int column = 0; column < 6; ++column) {
-      auto text = sql::text_column(stmt, column, names[column]);
-      if (!text) return text.take_error();
-      *texts[column] = std::move(*text);
-    }
-    auto resolved = sql::integer_column(stmt, 6, "is_resolved");
-    if (!resolved) return resolved.take_error();
-    comment.is_resolved = *resolved != 0;
-    comments.push_back(std::move(comment));
-  }
-  return comments;
+// A row of kColumns.
+Result<Comment> read_comment(const tavlen::Statement& row) {
+  Comment comment;
+  tavlen::Status texts = sql::text_columns(row, {{&comment.id, "id"},
+                                                 {&comment.document_id, "document_id"},
+                                                 {&comment.anchor_id, "anchor_id"},
+                                                 {&comment.content, "content"},
+                                                 {&comment.author, "author"},
+                                                 {&comment.created_at, "created_at"}});
+  if (!texts) return texts.take_error();
+  auto resolved = sql::integer_column(row, 6, "is_resolved");
+  if (!resolved) return resolved.take_error();
+  comment.is_resolved = *resolved != 0;
+  return comment;
 }
 
 }  // namespace
@@ -62,14 +55,14 @@ Result<std::vector<Comment>> get_all_comments(tavlen::Database& db) {
                                    " FROM comments WHERE document_id NOT IN (SELECT id FROM trashed)"
                                    " ORDER BY created_at ASC");
   if (!stmt) return stmt.take_error();
-  return read_comments(*stmt);
+  return sql::read_rows(*stmt, read_comment);
 }
 
 Result<std::vector<Comment>> get_comments_for_document(tavlen::Database& db, std::string_view document_id) {
   auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM comments WHERE document_id = ?1 ORDER BY created_at ASC",
                            {document_id});
   if (!stmt) return stmt.take_error();
-  return read_comments(*stmt);
+  return sql::read_rows(*stmt, read_comment);
 }
 
 tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment) {

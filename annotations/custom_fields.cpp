@@ -10,6 +10,34 @@ namespace annotations {
 
 using tavlen::Result;
 
+namespace {
+
+// A row of "id,name,position,field_type,options".
+Result<CustomFieldDef> read_def(const tavlen::Statement& row) {
+  auto id = sql::text_column(row, 0, "id");
+  if (!id) return id.take_error();
+  auto name = sql::text_column(row, 1, "name");
+  if (!name) return name.take_error();
+  auto position = sql::real_column(row, 2, "position");
+  if (!position) return position.take_error();
+  auto field_type = sql::text_column(row, 3, "field_type");
+  if (!field_type) return field_type.take_error();
+  auto options = sql::text_column(row, 4, "options");
+  if (!options) return options.take_error();
+  return CustomFieldDef{std::move(*id), std::move(*name), *position, std::move(*field_type), std::move(*options)};
+}
+
+// A row of "document_id,field_def_id,value".
+Result<DocumentCustomFieldValue> read_value(const tavlen::Statement& row) {
+  DocumentCustomFieldValue value;
+  tavlen::Status read = sql::text_columns(
+      row, {{&value.document_id, "document_id"}, {&value.field_def_id, "field_def_id"}, {&value.value, "value"}});
+  if (!read) return read.take_error();
+  return value;
+}
+
+}  // namespace
+
 void to_json(tavlen::Json& json, const CustomFieldDef& def) {
   json = tavlen::Json::object();
   json["id"] = def.id;
@@ -29,25 +57,7 @@ void to_json(tavlen::Json& json, const DocumentCustomFieldValue& value) {
 Result<std::vector<CustomFieldDef>> get_custom_field_defs(tavlen::Database& db) {
   auto stmt = sql::prepare(db, "SELECT id,name,position,field_type,options FROM custom_field_defs ORDER BY position");
   if (!stmt) return stmt.take_error();
-  std::vector<CustomFieldDef> defs;
-  for (;;) {
-    auto more = stmt->step();
-    if (!more) return more.take_error();
-    if (!*more) break;
-    auto id = sql::text_column(*stmt, 0, "id");
-    if (!id) return id.take_error();
-    auto name = sql::text_column(*stmt, 1, "name");
-    if (!name) return name.take_error();
-    auto position = sql::real_column(*stmt, 2, "position");
-    if (!position) return position.take_error();
-    auto field_type = sql::text_column(*stmt, 3, "field_type");
-    if (!field_type) return field_type.take_error();
-    auto options = sql::text_column(*stmt, 4, "options");
-    if (!options) return options.take_error();
-    defs.push_back(CustomFieldDef{std::move(*id), std::move(*name), *position, std::move(*field_type),
-                                  std::move(*options)});
-  }
-  return defs;
+  return sql::read_rows(*stmt, read_def);
 }
 
 tavlen::Status create_custom_field_def(tavlen::Database& db, const CustomFieldDef& def) {
@@ -98,20 +108,7 @@ tavlen::Status set_document_custom_field_value(tavlen::Database& db, std::string
 Result<std::vector<DocumentCustomFieldValue>> get_document_custom_field_values(tavlen::Database& db) {
   auto stmt = sql::prepare(db, "SELECT document_id,field_def_id,value FROM document_custom_field_values");
   if (!stmt) return stmt.take_error();
-  std::vector<DocumentCustomFieldValue> values;
-  for (;;) {
-    auto more = stmt->step();
-    if (!more) return more.take_error();
-    if (!*more) break;
-    auto document_id = sql::text_column(*stmt, 0, "document_id");
-    if (!document_id) return document_id.take_error();
-    auto field_def_id = sql::text_column(*stmt, 1, "field_def_id");
-    if (!field_def_id) return field_def_id.take_error();
-    auto value = sql::text_column(*stmt, 2, "value");
-    if (!value) return value.take_error();
-    values.push_back(DocumentCustomFieldValue{std::move(*document_id), std::move(*field_def_id), std::move(*value)});
-  }
-  return values;
+  return sql::read_rows(*stmt, read_value);
 }
 
 }  // namespace annotations

@@ -12,6 +12,19 @@ namespace {
 
 const char* table(ColourList list) { return list == ColourList::labels ? "labels" : "statuses"; }
 
+// A row of "id,name,color,position".
+Result<Label> read_label(const tavlen::Statement& row) {
+  auto id = sql::text_column(row, 0, "id");
+  if (!id) return id.take_error();
+  auto name = sql::text_column(row, 1, "name");
+  if (!name) return name.take_error();
+  auto color = sql::text_column(row, 2, "color");
+  if (!color) return color.take_error();
+  auto position = sql::int32_column(row, 3, "position");
+  if (!position) return position.take_error();
+  return Label{std::move(*id), std::move(*name), std::move(*color), *position};
+}
+
 }  // namespace
 
 void to_json(tavlen::Json& json, const Label& label) {
@@ -25,22 +38,7 @@ void to_json(tavlen::Json& json, const Label& label) {
 Result<std::vector<Label>> get_list(tavlen::Database& db, ColourList list) {
   auto stmt = sql::prepare(db, std::string("SELECT id,name,color,position FROM ") + table(list) + " ORDER BY position");
   if (!stmt) return stmt.take_error();
-  std::vector<Label> rows;
-  for (;;) {
-    auto more = stmt->step();
-    if (!more) return more.take_error();
-    if (!*more) break;
-    auto id = sql::text_column(*stmt, 0, "id");
-    if (!id) return id.take_error();
-    auto name = sql::text_column(*stmt, 1, "name");
-    if (!name) return name.take_error();
-    auto color = sql::text_column(*stmt, 2, "color");
-    if (!color) return color.take_error();
-    auto position = sql::int32_column(*stmt, 3, "position");
-    if (!position) return position.take_error();
-    rows.push_back(Label{std::move(*id), std::move(*name), std::move(*color), *position});
-  }
-  return rows;
+  return sql::read_rows(*stmt, read_label);
 }
 
 tavlen::Status insert_into_list(tavlen::Database& db, ColourList list, const Label& row) {

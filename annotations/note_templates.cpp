@@ -11,6 +11,26 @@ namespace annotations {
 
 using tavlen::Result;
 
+namespace {
+
+// A row of "id,name,category,content,is_builtin,created_at", the content in the editor's form.
+Result<Template> read_template(const tavlen::Statement& row) {
+  Template item;
+  tavlen::Status texts = sql::text_columns(
+      row, {{&item.id, "id"}, {&item.name, "name"}, {&item.category, "category"}, {&item.content, "content"}});
+  if (!texts) return texts.take_error();
+  auto builtin = sql::integer_column(row, 4, "is_builtin");
+  if (!builtin) return builtin.take_error();
+  auto created = sql::text_column(row, 5, "created_at");
+  if (!created) return created.take_error();
+  item.content = pasted_text::to_editor(item.content);
+  item.is_builtin = *builtin == 1;
+  item.created_at = std::move(*created);
+  return item;
+}
+
+}  // namespace
+
 void to_json(tavlen::Json& json, const Template& item) {
   json = tavlen::Json::object();
   json["id"] = item.id;
@@ -26,29 +46,7 @@ Result<std::vector<Template>> get_templates(tavlen::Database& db) {
                            "SELECT id,name,category,content,is_builtin,created_at FROM templates"
                            " ORDER BY is_builtin DESC, category, name");
   if (!stmt) return stmt.take_error();
-  std::vector<Template> templates;
-  for (;;) {
-    auto more = stmt->step();
-    if (!more) return more.take_error();
-    if (!*more) break;
-    Template item;
-    std::string* texts[] = {&item.id, &item.name, &item.category, &item.content};
-    const char* names[] = {"id", "name", "category", "content"};
-    for (int column = 0; column < 4; ++column) {
-      auto text = sql::text_column(*stmt, column, names[column]);
-      if (!text) return text.take_error();
-      *texts[column] = std::move(*text);
-    }
-    auto builtin = sql::integer_column(*stmt, 4, "is_builtin");
-    if (!builtin) return builtin.take_error();
-    auto created = sql::text_column(*stmt, 5, "created_at");
-    if (!created) return created.take_error();
-    item.content = pasted_text::to_editor(item.content);
-    item.is_builtin = *builtin == 1;
-    item.created_at = std::move(*created);
-    templates.push_back(std::move(item));
-  }
-  return templates;
+  return sql::read_rows(*stmt, read_template);
 }
 
 Result<Template> create_template(tavlen::Database& db, std::string_view name, std::string_view category,

@@ -25,33 +25,38 @@ enum class PictureStep {
   settle,  // the safe restore: by the snapshot's title_image
 };
 
-struct StoredSnapshot {
-  std::string document_id;
-  std::string content;  // stored form
-  std::string message;
-  std::string created_at;
-  std::optional<std::string> title_image;
-};
+constexpr const char* kColumns = "id, document_id, content, message, created_at, title_image";
 
-Result<StoredSnapshot> read_stored(tavlen::Database& db, std::string_view snapshot_id) {
-  auto stmt = sql::prepare(db, "SELECT document_id, content, message, created_at, title_image FROM snapshots WHERE id=?1",
-                           {snapshot_id});
+// A row of kColumns, the content as stored.
+Result<Snapshot> read_stored_row(const tavlen::Statement& row) {
+  Snapshot snap;
+  tavlen::Status texts = sql::text_columns(row, {{&snap.id, "id"},
+                                                 {&snap.document_id, "document_id"},
+                                                 {&snap.content, "content"},
+                                                 {&snap.message, "message"},
+                                                 {&snap.created_at, "created_at"}});
+  if (!texts) return texts.take_error();
+  auto picture = sql::optional_text_column(row, 5, "title_image");
+  if (!picture) return picture.take_error();
+  snap.title_image = std::move(*picture);
+  return snap;
+}
+
+// A row of kColumns, the content in the editor's form.
+Result<Snapshot> read_listed_row(const tavlen::Statement& row) {
+  auto snap = read_stored_row(row);
+  if (snap) snap->content = pasted_text::to_editor(snap->content);
+  return snap;
+}
+
+// One snapshot with its content as stored.
+Result<Snapshot> read_stored(tavlen::Database& db, std::string_view snapshot_id) {
+  auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM snapshots WHERE id=?1", {snapshot_id});
   if (!stmt) return stmt.take_error();
   auto found = stmt->step();
   if (!found) return found.take_error();
   if (!*found) return tavlen::err(kNoRows);
-  StoredSnapshot snap;
-  std::string* texts[] = {&snap.document_id, &snap.content, &snap.message, &snap.created_at};
-  const char* names[] = {"document_id", "content", "message", "created_at"};
-  for (int column = 0; column < 4; ++column) {
-    auto text = sql::text_column(*stmt, column, names[column]);
-    if (!text) return text.take_error();
-    *texts[column] = std::move(*text);
-  }
-  auto picture = sql::optional_text_column(*stmt, 4, "title_image");
-  if (!picture) return picture.take_error();
-  snap.title_image = std::move(*picture);
-  return snap;
+  return read_stored_row(*stmt);
 }
 
 // Keeps the current text, then writes the snapshot's; inside one transaction, so that a failure
@@ -114,31 +119,10 @@ void to_json(tavlen::Json& json, const SnapshotRestore& restore) {
 }
 
 Result<std::vector<Snapshot>> get_snapshots(tavlen::Database& db, std::string_view document_id) {
-  auto stmt = sql::prepare(db,
-                           "SELECT id, document_id, content, message, created_at, title_image FROM snapshots"
-                           " WHERE document_id=?1 ORDER BY created_at DESC",
+  auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM snapshots WHERE document_id=?1 ORDER BY created_at DESC",
                            {document_id});
   if (!stmt) return stmt.take_error();
-  std::vector<Snapshot> snapshots;
-  for (;;) {
-    auto more = stmt->step();
-    if (!more) return more.take_error();
-    if (!*more) break;
-    Snapshot snap;
-    std::string* texts[] = {&snap.id, &snap.document_id, &snap.content, &snap.message, &snap.created_at};
-    const char* names[] = {"id", "document_id", "content", "message", "created_at"};
-    for (int column = 0; column < 5; ++column) {
-      auto text = sql::text_column(*stmt, column, names[column]);
-      if (!text) return text.take_error();
-      *texts[column] = std::move(*text);
-    }
-    auto picture = sql::optional_text_column(*stmt, 5, "title_image");
-    if (!picture) return picture.take_error();
-    snap.title_image = std::move(*picture);
-    snap.content = pasted_text::to_editor(snap.content);
-    snapshots.push_back(std::move(snap));
-  }
-  return snapshots;
+  return sql::read_rows(*stmt, read_listed_row);
 }
 
 tavlen::Status create_snapshot(tavlen::Database& db, const Snapshot& snapshot) {

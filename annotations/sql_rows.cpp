@@ -86,4 +86,14 @@ Result<double> real_column(const Statement& row, int column, const char* name) {
   return row.real_at(column);
 }
 
+tavlen::Status text_columns(const Statement& row, std::initializer_list<TextField> fields) {
+  int column = 0;
+  for (const TextField& text : fields) {
+    auto value = text_column(row, column++, text.name);
+    if (!value) return value.take_error();
+    *text.field = std::move(*value);
+  }
+  return {};
+}
+
 }  // namespace annotations::sql

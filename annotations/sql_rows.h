@@ -1,5 +1,6 @@
-// Statements of the annotation tables in short: positional parameters bound in order, and the
-// strict readers of a row's columns that refuse a stored value of the wrong kind.
+// Statements of the annotation tables in short: positional parameters bound in order, the
+// strict readers of a row's columns that refuse a stored value of the wrong kind, and the walk
+// that turns every row of a query into a record.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "database.h"
 #include "result.h"
@@ -40,5 +43,30 @@ tavlen::Result<std::int64_t> integer_column(const tavlen::Statement& row, int co
 tavlen::Result<std::int32_t> int32_column(const tavlen::Statement& row, int column, const char* name);
 // A real number; a whole number is read as one too.
 tavlen::Result<double> real_column(const tavlen::Statement& row, int column, const char* name);
+
+// One field of a record filled from a text column, and the column's name as the query spells it.
+struct TextField {
+  std::string* field;
+  const char* name;
+};
+// Reads columns 0, 1, 2 ... into the fields, in order, each with `text_column`; the first value
+// of the wrong kind is the answer, and the fields after it stay as they were.
+tavlen::Status text_columns(const tavlen::Statement& row, std::initializer_list<TextField> fields);
+
+// Steps through every row of `stmt`, each turned into a record by `read_row`; the first failure,
+// of a step or of a row, is the answer.
+template <class Record>
+tavlen::Result<std::vector<Record>> read_rows(tavlen::Statement& stmt,
+                                              tavlen::Result<Record> (*read_row)(const tavlen::Statement&)) {
+  std::vector<Record> records;
+  for (;;) {
+    auto more = stmt.step();
+    if (!more) return more.take_error();
+    if (!*more) return records;
+    auto record = read_row(stmt);
+    if (!record) return record.take_error();
+    records.push_back(std::move(*record));
+  }
+}
 
 }  // namespace annotations::sql
