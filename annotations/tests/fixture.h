@@ -1,5 +1,5 @@
 // Test support for annotations/: a private in-memory project with its root folders, documents
-// inserted by SQL, and rows of any query rendered as text.
+// inserted by SQL, and rows of any query rendered as text (by project/tests' scratch.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "database.h"
 #include "ids.h"
 #include "root_folders.h"
+#include "scratch.h"
 
 namespace fixture {
 
@@ -39,31 +40,10 @@ struct Project {
   }
 
   // Every row of a query, each as "a|b|c" with NULL as "∅".
-  std::vector<std::string> rows(const std::string& sql) {
-    std::vector<std::string> out;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db.connection(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      ADD_FAILURE() << sqlite3_errmsg(db.connection()) << " in " << sql;
-      return out;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      std::string line;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        if (i) line += '|';
-        const unsigned char* text = sqlite3_column_text(stmt, i);
-        line += text ? reinterpret_cast<const char*>(text) : "∅";
-      }
-      out.push_back(line);
-    }
-    sqlite3_finalize(stmt);
-    return out;
-  }
+  std::vector<std::string> rows(const std::string& sql) { return scratch::rows(db, sql); }
 
   // The first row of a query, or "<no row>".
-  std::string one(const std::string& sql) {
-    auto all = rows(sql);
-    return all.empty() ? "<no row>" : all.front();
-  }
+  std::string one(const std::string& sql) { return scratch::one(db, sql); }
 };
 
 }  // namespace fixture

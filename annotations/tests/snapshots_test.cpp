@@ -19,15 +19,6 @@ std::string paragraph(const std::string& text) {
 const std::string kPastedEditor =
     R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","marks":[{"type":"pasted"}],"text":"Pasted words"}]}]})";
 
-struct Folder {
-  fs::path path = fs::temp_directory_path() / ("tavlen-annotations-" + tavlen::new_uuid());
-  Folder() { fs::create_directories(path); }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 TEST(Snapshots, TakenWithThePictureOfTheMomentAndListedNewestFirst) {
   fixture::Project p;
   std::string scene = p.add_document(p.roots.draft_id, "Scene", paragraph("stored text"));
@@ -89,7 +80,7 @@ TEST(Snapshots, SafeRestoreSettlesTheChapterPicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fixture::Project p;
-    Folder folder;
+    scratch::Folder folder;
     if (c.file_exists) {
       fs::create_directories(folder.path / ".tavlen-assets");
       std::ofstream(folder.path / ".tavlen-assets" / "then.png") << "png";

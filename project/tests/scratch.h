@@ -1,5 +1,5 @@
-// Test support for project/: scratch folders, SQL fixtures and a text picture of a database's
-// schema and rows, so that two databases can be compared line by line.
+// Test support for project/ (and annotations/' tests): scratch folders, SQL fixtures and a text
+// picture of a database's schema and rows, so that two databases can be compared line by line.
 #pragma once
 
 #include <gtest/gtest.h>
