@@ -61,6 +61,18 @@ struct MadeOnDisk {
 
 std::string io_error_text(const std::error_code& ec) { return ec.message(); }
 
+// Puts a fresh in-memory project in place of the open one: no project file, no book held and
+// none created here. When that database cannot be made, nothing changes.
+Status open_standby(tavlen::AppState& state) {
+  auto db = tavlen::Database::open_memory();
+  if (!db) return db.take_error();
+  swap_database(state, std::move(*db));
+  set_project_path(state, std::nullopt);
+  book_lock::release();
+  forget_created_here();
+  return {};
+}
+
 }  // namespace
 
 Status check_book_name(const std::string& name) {
@@ -138,26 +150,12 @@ Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
 }
 
 Status new_project(tavlen::AppState& state) {
-  auto db = tavlen::Database::open_memory();
-  if (!db) return db.take_error();
   // The codex seeds (default sections, built-in templates, per-section categories) go into the
   // untitled project here, as for a created book, once the codex exists.
-  swap_database(state, std::move(*db));
-  set_project_path(state, std::nullopt);
-  book_lock::release();
-  forget_created_here();
-  return {};
+  return open_standby(state);
 }
 
-Status close_project(tavlen::AppState& state) {
-  auto db = tavlen::Database::open_memory();
-  if (!db) return db.take_error();
-  swap_database(state, std::move(*db));
-  set_project_path(state, std::nullopt);
-  book_lock::release();
-  forget_created_here();
-  return {};
-}
+Status close_project(tavlen::AppState& state) { return open_standby(state); }
 
 Result<fs::path> project_root(const std::optional<fs::path>& project_file) {
   if (!project_file) return err("No project open");
@@ -176,12 +174,7 @@ Status discard_new_project(tavlen::AppState& state, config::ConfigState& setting
                "discarded.");
   }
 
-  auto standby = tavlen::Database::open_memory();
-  if (!standby) return standby.take_error();
-  swap_database(state, std::move(*standby));
-  set_project_path(state, std::nullopt);
-  book_lock::release();
-  forget_created_here();
+  if (auto closed = open_standby(state); !closed) return closed;
 
   const fs::path folder = project_file.parent_path();
   if (folder.empty()) return {};
