@@ -20,6 +20,8 @@ bool ends_with_tavlen(std::string_view text) {
   });
 }
 
+}  // namespace
+
 std::string lower_case(const std::string& text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
   unicode.toLower(icu::Locale::getRoot());
@@ -27,8 +29,6 @@ std::string lower_case(const std::string& text) {
   unicode.toUTF8String(out);
   return out;
 }
-
-}  // namespace
 
 std::string key(std::string_view entry) {
   std::string text(entry);

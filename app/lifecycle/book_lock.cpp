@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +13,7 @@
 
 #include "app_paths.h"
 #include "digest.h"
+#include "same_book_path.h"
 #include "text.h"
 
 namespace book_lock {
@@ -35,14 +34,6 @@ struct Held {
 Held& held() {
   static Held record;
   return record;
-}
-
-std::string lower_case(const std::string& text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
 }
 
 std::string book_name(const fs::path& project_file) {
@@ -86,7 +77,7 @@ std::string key(const fs::path& project_file) {
   std::error_code ec;
   fs::path canonical = fs::canonical(project_file, ec);
   const fs::path& chosen = ec ? project_file : canonical;
-  return tavlen::sha256_hex(lower_case(tavlen::utf8_lossy(chosen.native())));
+  return tavlen::sha256_hex(same_book_path::lower_case(tavlen::utf8_lossy(chosen.native())));
 }
 
 Result<FileHandle> open_lock_file(const fs::path& app_data_dir, const std::string& key) {
