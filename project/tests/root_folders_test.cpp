@@ -37,6 +37,31 @@ bool no_loops(Database& db) {
              " WHERE up.id IS NOT NULL AND depth < 100) SELECT COUNT(*) FROM up WHERE depth >= 100") == "0";
 }
 
+// A binder for the repair into "draft": its documents, how many the repair moves, and where
+// the listed documents are afterwards.
+struct LoopCase {
+  const char* name;
+  std::initializer_list<const char*> documents;
+  std::uint64_t moved;
+  std::vector<std::string> expected;  // "id parent@position" of every listed document
+};
+
+// Adds the case's documents, repairs, and checks the count, the listed places and that no loop
+// is left.
+void expect_repaired(Database& db, const LoopCase& c) {
+  add_documents(db, c.documents);
+  auto moved = repair_parent_cycles(db, "draft");
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(*moved, c.moved);
+  std::vector<std::string> actual;
+  for (const std::string& line : c.expected) {
+    std::string id = line.substr(0, line.find(' '));
+    actual.push_back(id + " " + parent_and_position(db, id));
+  }
+  EXPECT_EQ(actual, c.expected);
+  EXPECT_TRUE(no_loops(db));
+}
+
 }  // namespace
 
 TEST(RootFolders, EmptyProjectGetsTheFourFoldersOnce) {
@@ -87,12 +112,7 @@ TEST(RootFolders, MissingFolderIsAddedAndNothingElseMoves) {
 }
 
 TEST(ParentLoops, EachLoopLosesOneMemberToTheEndOfTheDraft) {
-  struct Case {
-    const char* name;
-    std::initializer_list<const char*> documents;  // besides Draft ("draft", at the root)
-    std::uint64_t moved;
-    std::vector<std::string> expected;  // "id parent@position" of every listed document
-  } cases[] = {
+  const LoopCase cases[] = {
       {"no loops", {"a>draft@0", "b>a@0"}, 0, {"a draft@0", "b a@0"}},
       {"own parent", {"a>draft@0", "self>self@4"}, 1, {"a draft@0", "self draft@1"}},
       {"two documents", {"x>y@0", "y>x@0"}, 1, {"x draft@0", "y x@0"}},
@@ -102,55 +122,32 @@ TEST(ParentLoops, EachLoopLosesOneMemberToTheEndOfTheDraft) {
       {"missing parent is left alone", {"o>ghost@3"}, 0, {"o ghost@3"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto db = Database::open_memory();
     ASSERT_TRUE(db);
-    add_documents(*db, {"draft>-@0"});
-    add_documents(*db, c.documents);
-    auto moved = repair_parent_cycles(*db, "draft");
-    ASSERT_TRUE(moved) << c.name << ": " << moved.error();
-    EXPECT_EQ(*moved, c.moved) << c.name;
-    std::vector<std::string> actual;
-    for (const std::string& line : c.expected) {
-      std::string id = line.substr(0, line.find(' '));
-      actual.push_back(id + " " + parent_and_position(*db, id));
-    }
-    EXPECT_EQ(actual, c.expected) << c.name;
-    EXPECT_EQ(parent_and_position(*db, "draft"), "∅@0") << c.name;
-    EXPECT_TRUE(no_loops(*db)) << c.name;
+    add_documents(*db, {"draft>-@0"});  // the Draft at the root, besides the case's documents
+    ASSERT_NO_FATAL_FAILURE(expect_repaired(*db, c));
+    EXPECT_EQ(parent_and_position(*db, "draft"), "∅@0");
     auto again = repair_parent_cycles(*db, "draft");
     ASSERT_TRUE(again);
-    EXPECT_EQ(*again, 0u) << c.name;
+    EXPECT_EQ(*again, 0u);
   }
 }
 
 // Moving a member into the Draft cannot break a loop that the Draft itself hangs from: the Draft
 // goes back to the root first, so the manuscript is reachable again.
 TEST(ParentLoops, LoopThroughTheDraftIsActuallyBroken) {
-  struct Case {
-    const char* name;
-    std::initializer_list<const char*> documents;
-    std::uint64_t moved;
-    std::vector<std::string> expected;
-  } cases[] = {
+  const LoopCase cases[] = {
       {"draft and a chapter", {"draft>a@0", "a>draft@0", "scene>a@0"}, 1,
        {"draft ∅@0", "a draft@0", "scene a@0"}},
       {"draft inside a loop of others", {"draft>a@0", "a>b@0", "b>a@0"}, 2, {"draft ∅@0", "a draft@0", "b a@0"}},
       {"draft is its own parent", {"draft>draft@0", "a>draft@0"}, 1, {"draft ∅@0", "a draft@0"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     auto db = Database::open_memory();
     ASSERT_TRUE(db);
-    add_documents(*db, c.documents);
-    auto moved = repair_parent_cycles(*db, "draft");
-    ASSERT_TRUE(moved) << c.name << ": " << moved.error();
-    EXPECT_EQ(*moved, c.moved) << c.name;
-    std::vector<std::string> actual;
-    for (const std::string& line : c.expected) {
-      std::string id = line.substr(0, line.find(' '));
-      actual.push_back(id + " " + parent_and_position(*db, id));
-    }
-    EXPECT_EQ(actual, c.expected) << c.name;
-    EXPECT_TRUE(no_loops(*db)) << c.name;
+    expect_repaired(*db, c);
   }
 }
 
