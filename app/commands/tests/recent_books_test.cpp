@@ -10,24 +10,13 @@
 #include "json.h"
 #include "project_settings.h"
 #include "recent_books.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using recent_covers::read_recent_book;
 using tavlen::Json;
 
 namespace {
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    char pattern[] = "/tmp/tavlen-books-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 void start_vips() {
   static bool started = (VIPS_INIT("tavlen-tests"), true);

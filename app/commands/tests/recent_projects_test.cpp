@@ -10,24 +10,9 @@
 #include "atomic_file.h"
 #include "config.h"
 #include "recent_projects.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    char pattern[] = "/tmp/tavlen-recent-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-}  // namespace
 
 TEST(RecentProjects, ReadingKeepsTheFirstEntryOfEachBook) {
   config::ConfigState state(config::Config{});

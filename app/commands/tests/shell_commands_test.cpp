@@ -9,23 +9,12 @@
 #include "project_path.h"
 #include "same_book_path.h"
 #include "shell_commands.h"
+#include "temp_folder.h"
 #include "white_space.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    char pattern[] = "/tmp/tavlen-shell-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 void touch(const fs::path& file) {
   fs::create_directories(file.parent_path());
