@@ -2,27 +2,19 @@
 // in the snapshot view beside the editor and restored (the text it had is kept as a snapshot), and
 // a label and a status added in the Metadata Manager and given to the chapter.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { startApp, startCmd, waitFor } from './harness.mjs';
+import { before, describe, it } from 'node:test';
+import { booksFolder, docJson, startApp, startCmd, waitFor } from './harness.mjs';
 
 const ENTER = '\uE007';
 const BEFORE = 'The boats came in before dawn.';
 const AFTER = 'The boats came in after dusk.';
-const paragraph = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
-
-// The texts of the elements matching a selector.
-const textsOf = (app, css) => app.session.execute('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', [css]);
 
 describe('snapshots and labels', () => {
-  let folder;
+  const folder = booksFolder();
   let book = null;
   let chapter;
   let firstDraft;
   before(async () => {
-    folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'));
     // A book with one chapter whose text changed after its snapshot "First draft" was taken.
     const cmd = startCmd();
     try {
@@ -31,45 +23,44 @@ describe('snapshots and labels', () => {
       book = created.ok.dbPath;
       const made = await cmd.ask('create_document', { parentId: created.ok.draftId, name: 'Low Water', docType: 'chapter', position: 0 });
       chapter = made.ok.id;
-      await cmd.ask('update_document_content', { id: chapter, content: paragraph(BEFORE) });
-      firstDraft = (await cmd.ask('create_snapshot', { documentId: chapter, content: paragraph(BEFORE), message: 'First draft' })).ok;
+      await cmd.ask('update_document_content', { id: chapter, content: docJson(BEFORE) });
+      firstDraft = (await cmd.ask('create_snapshot', { documentId: chapter, content: docJson(BEFORE), message: 'First draft' })).ok;
       assert.ok(firstDraft, 'the snapshot was taken');
-      await cmd.ask('update_document_content', { id: chapter, content: paragraph(AFTER) });
+      await cmd.ask('update_document_content', { id: chapter, content: docJson(AFTER) });
     } finally {
       await cmd.close();
     }
   });
-  after(() => rmSync(folder, { recursive: true, force: true }));
 
   it('compares a snapshot with the current text in the view and restores it', async (t) => {
     if (!book) return t.skip('no project creation in this build');
     const app = await startApp({ args: [book] });
     try {
-      await app.session.click(await app.element('return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter));
-      await waitFor('the chapter in the editor', async () => (await app.text('.editor-mount .tiptap-editor')) === AFTER);
+      await app.session.click(await app.row(chapter));
+      await waitFor('the chapter in the editor', async () => (await app.editorText()) === AFTER);
 
       // The Versions tab lists the snapshot; a click on its row opens it in a pane beside the chapter.
       await app.clickText('[role=tab]', 'Versions');
-      await waitFor('the snapshot listed', async () => (await textsOf(app, '.versions-row')).some((r) => r.includes('First draft')));
+      await waitFor('the snapshot listed', async () => (await app.texts('.versions-row')).some((r) => r.includes('First draft')));
       await app.session.click(
         await app.element(
           'return [...document.querySelectorAll(".versions-row")].find((r) => r.textContent.includes("First draft"))?.firstChild',
         ),
       );
       await waitFor('the snapshot view', async () => (await app.text('.snapshot-pane .snapshot-text')) === BEFORE);
-      assert.equal(await app.text('.editor-mount .tiptap-editor'), AFTER, 'the chapter stays beside the view');
+      assert.equal(await app.editorText(), AFTER, 'the chapter stays beside the view');
 
       // "Show changes": what a restore brings back, and the current text it takes away.
-      await app.session.click(await app.element('return document.querySelector(".versions-tab input[role=switch]")'));
-      await waitFor('the changes marked', async () => (await textsOf(app, '.snapshot-pane .snap-back')).join('|') === 'before|dawn.');
-      assert.deepEqual(await textsOf(app, '.snapshot-pane .snap-removed'), ['after dusk.']);
+      await app.clickOn('.versions-tab input[role=switch]');
+      await waitFor('the changes marked', async () => (await app.texts('.snapshot-pane .snap-back')).join('|') === 'before|dawn.');
+      assert.deepEqual(await app.texts('.snapshot-pane .snap-removed'), ['after dusk.']);
       await app.screenshot('snapshot-view-changes');
 
       // Find over the snapshot: a press in its text makes the find request the pane's, read only;
       // the writing editor beside it opens no bar of its own.
-      await app.session.click(await app.element('return document.querySelector(".snapshot-pane .snapshot-text")'));
+      await app.clickOn('.snapshot-pane .snapshot-text');
       await app.pressKeysInWindow('ctrl+f');
-      const field = await app.element('return document.querySelector(".snapshot-pane .find-bar input.find-term")');
+      const field = await app.query('.snapshot-pane .find-bar input.find-term');
       await app.session.sendKeys(field, 'boats');
       await waitFor('the match in the snapshot', async () => (await app.text('.snapshot-pane .find-count')) === '1 of 1');
       assert.equal(await app.session.execute('return document.querySelector(".snapshot-pane .find-chevron").disabled'), true);
@@ -85,21 +76,21 @@ describe('snapshots and labels', () => {
         await app.text('.toast'),
         'Restored \u201CFirst draft\u201D. Your previous text is kept in Versions as Before restoring \u201CFirst draft\u201D.',
       );
-      await waitFor('the restored text in the editor', async () => (await app.text('.editor-mount .tiptap-editor')) === BEFORE);
+      await waitFor('the restored text in the editor', async () => (await app.editorText()) === BEFORE);
 
       // The back end holds the restored text and counts, and the text it had as the newest snapshot.
-      assert.deepEqual(await app.call('get_document_content', { id: chapter }), { ok: paragraph(BEFORE) });
+      assert.deepEqual(await app.call('get_document_content', { id: chapter }), { ok: docJson(BEFORE) });
       assert.equal((await app.call('get_document_word_counts')).ok[chapter][0], 6);
       const snapshots = (await app.call('get_snapshots', { documentId: chapter })).ok;
       assert.deepEqual(
         snapshots.map((s) => [s.message, s.content]),
         [
-          ['Before restoring \u201CFirst draft\u201D', paragraph(AFTER)],
-          ['First draft', paragraph(BEFORE)],
+          ['Before restoring \u201CFirst draft\u201D', docJson(AFTER)],
+          ['First draft', docJson(BEFORE)],
         ],
       );
       await waitFor('the safety snapshot first in the list', async () =>
-        (await textsOf(app, '.versions-row'))[0]?.startsWith('Before restoring \u201CFirst draft\u201D'),
+        (await app.texts('.versions-row'))[0]?.startsWith('Before restoring \u201CFirst draft\u201D'),
       );
 
       // Opened again, the snapshot equals the text: nothing to restore.
@@ -121,17 +112,17 @@ describe('snapshots and labels', () => {
     if (!book) return t.skip('no project creation in this build');
     const app = await startApp({ args: [book] });
     try {
-      await app.session.click(await app.element('return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter));
+      await app.session.click(await app.row(chapter));
       await waitFor('the chapter in the inspector', async () => (await app.text('.inspector-name')) === 'Low Water');
 
       await app.clickText('select[aria-label="+ Label"] option', 'Edit labels and statuses\u2026');
-      await app.element('return document.querySelector("[role=dialog][aria-label=\\"Metadata Manager\\"]")');
-      await app.session.sendKeys(await app.element('return document.querySelector("input[placeholder=\\"Label name\u2026\\"]")'), 'Flashback' + ENTER);
+      await app.query('[role=dialog][aria-label="Metadata Manager"]');
+      await app.session.sendKeys(await app.query('input[placeholder="Label name\u2026"]'), 'Flashback' + ENTER);
       const label = await waitFor('the new label', async () => (await app.call('get_labels')).ok.find((l) => l.name === 'Flashback'));
       assert.equal(label.color, '#6b9fd4');
       // The tab reads its name and the number of statuses.
       await app.session.click(await app.element('return [...document.querySelectorAll("[role=dialog] [role=tab]")].find((t) => t.textContent.startsWith("Statuses"))'));
-      await app.session.sendKeys(await app.element('return document.querySelector("input[placeholder=\\"Status name\u2026\\"]")'), 'Proofread');
+      await app.session.sendKeys(await app.query('input[placeholder="Status name\u2026"]'), 'Proofread');
       await app.clickText('[role=dialog] button', 'Add');
       const status = await waitFor('the new status', async () => (await app.call('get_statuses')).ok.find((s) => s.name === 'Proofread'));
       assert.equal(status.color, '#8a8578');

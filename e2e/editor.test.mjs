@@ -3,11 +3,8 @@
 // redo, the autosave, and after a restart the same text with its bold word, stored with the back
 // end's word count of that text.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { Keys, createBook, sleep, startApp, waitFor } from './harness.mjs';
+import { describe, it } from 'node:test';
+import { Keys, booksFolder, createBook, sleep, startApp, waitFor } from './harness.mjs';
 
 const ENTER = '\uE007';
 const LEFT = '\uE012';
@@ -17,19 +14,14 @@ const SHOWN = ['He said \u201chello\u201d \u2014 and left.', '\u2019Twas a quiet
 
 function on(app) {
   const s = app.session;
-  const el = async (what, script, ...args) => Object.values(await waitFor(what, () => s.execute(script, args)))[0];
   return {
-    row: (id) => el(`the binder row ${id}`, 'return document.querySelector(`[data-row-id="${arguments[0]}"] .binder-name`)', id),
-    button: (label) =>
-      el(`the button ${label}`, 'return [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0] || b.getAttribute("aria-label") === arguments[0])', label),
-    editor: () => el('the editor', 'return document.querySelector(".editor-mount .tiptap-editor")'),
     // The editor's paragraphs as shown, and the texts shown bold.
     paragraphs: () => s.execute('return [...document.querySelectorAll(".editor-mount .tiptap-editor > p")].map((p) => p.textContent)'),
     bold: () => s.execute('return [...document.querySelectorAll(".editor-mount .tiptap-editor strong")].map((b) => b.textContent)'),
     // The stored body: its paragraphs' texts and the texts marked bold.
     async stored(id) {
-      const answer = await app.call('get_document_content', { id });
-      const body = answer.ok ? JSON.parse(answer.ok) : { content: [] };
+      const content = await app.content(id);
+      const body = content ? JSON.parse(content) : { content: [] };
       const runs = (body.content ?? []).map((block) => block.content ?? []);
       return {
         paragraphs: runs.map((texts) => texts.map((t) => t.text ?? '').join('')),
@@ -40,9 +32,7 @@ function on(app) {
 }
 
 describe('writing in the editor', () => {
-  let folder;
-  before(() => (folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'))));
-  after(() => rmSync(folder, { recursive: true, force: true }));
+  const folder = booksFolder();
 
   it('keeps typed text with curly quotes, a dash and a bold word through undo, redo and a restart', async () => {
     const book = createBook(folder, 'Harbour');
@@ -50,17 +40,12 @@ describe('writing in the editor', () => {
     let chapter;
     try {
       const ui = on(app);
-      await ui.row(book.draftId);
-      await app.session.click(await ui.button('Add to Draft'));
-      await app.session.click(await ui.button('Chapter'));
-      chapter = await waitFor('the new chapter', async () =>
-        (await app.call('get_all_documents')).ok.find((d) => d.name === 'New Chapter'),
-      );
-      await waitFor('the chapter in the editor', async () =>
-        (await app.session.execute('return document.querySelector(".inspector-name")?.textContent')) === 'New Chapter',
-      );
+      await app.row(book.draftId);
+      await app.addToDraft('Chapter');
+      chapter = await app.documentNamed('New Chapter');
+      await waitFor('the chapter in the editor', async () => (await app.text('.inspector-name')) === 'New Chapter');
 
-      const editor = await ui.editor();
+      const editor = await app.editor();
       await app.session.click(editor);
       await app.session.sendKeys(editor, TYPED);
       await waitFor('the typed paragraphs', async () => JSON.stringify(await ui.paragraphs()) === JSON.stringify(SHOWN));
@@ -84,8 +69,7 @@ describe('writing in the editor', () => {
         return JSON.stringify(stored) === JSON.stringify({ paragraphs: SHOWN, bold: ['night'] });
       });
       await app.screenshot('editor-typed');
-      await app.pressKeysInWindow('ctrl+q');
-      await waitFor('the application to exit', () => app.exitStatus() !== null);
+      await app.quit();
     } finally {
       await app.close();
     }
@@ -93,8 +77,8 @@ describe('writing in the editor', () => {
     app = await startApp({ args: [book.dbPath] });
     try {
       const ui = on(app);
-      await app.session.click(await ui.row(chapter.id));
-      await ui.editor();
+      await app.session.click(await app.row(chapter.id));
+      await app.editor();
       await waitFor('the stored text in the editor', async () => JSON.stringify(await ui.paragraphs()) === JSON.stringify(SHOWN));
       assert.deepEqual(await ui.bold(), ['night']);
 

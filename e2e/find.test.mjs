@@ -3,11 +3,8 @@
 // synopses and notes, grouped by area, with Replace All changing the stored documents but not the
 // Trash; and the find bar over the sections of the continuous view.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { startApp, startCmd, waitFor } from './harness.mjs';
+import { booksFolder, startApp, startCmd, waitFor } from './harness.mjs';
 
 const text = (value, marks) => (marks ? { type: 'text', text: value, marks } : { type: 'text', text: value });
 const para = (...content) => ({ type: 'paragraph', content });
@@ -44,66 +41,43 @@ async function harbourBook(folder) {
   }
 }
 
-function on(app) {
-  const s = app.session;
-  const find = async (what, script, ...args) => Object.values(await waitFor(what, () => s.execute(script, args)))[0];
-  return {
-    text: (css) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]),
-    element: (css) => find(css, 'return document.querySelector(arguments[0])', css),
-    button: (label) =>
-      find(`button ${label}`, 'return [...document.querySelectorAll("button")].find((b) => !b.disabled && (b.getAttribute("aria-label") === arguments[0] || b.textContent.trim() === arguments[0]))', label),
-    async content(id) {
-      return (await app.call('get_document_content', { id })).ok;
-    },
-    async doc(id) {
-      return (await app.call('get_all_documents')).ok.find((d) => d.id === id);
-    },
-  };
-}
-
 describe('find and replace', () => {
-  let folder;
+  const folder = booksFolder();
   let book;
   let app;
   before(async () => {
-    folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'));
     book = await harbourBook(folder);
     app = await startApp({ args: [book.path] });
   });
-  after(async () => {
-    await app?.close();
-    rmSync(folder, { recursive: true, force: true });
-  });
+  after(() => app?.close());
 
   it('finds with match case and whole word in the editor and replaces all', async () => {
-    const ui = on(app);
-    await app.session.click(await ui.element(`[data-row-id="${book.chapter}"]`));
-    const editor = await ui.element('.editor-mount .tiptap-editor');
-    await waitFor('the chapter text', async () => (await ui.text('.editor-mount .tiptap-editor'))?.includes('Harbour Street'));
-    await app.session.click(editor);
+    await app.session.click(await app.row(book.chapter));
+    await waitFor('the chapter text', async () => (await app.editorText())?.includes('Harbour Street'));
+    await app.session.click(await app.editor());
 
     // The menu's Find (Ctrl+F through the window's accelerator) opens the bar on the editor.
     await app.pressKeysInWindow('ctrl+f');
-    const field = await ui.element('input[aria-label="Find in this document"]');
+    const field = await app.query('input[aria-label="Find in this document"]');
     await app.session.sendKeys(field, 'harbour');
-    const count = () => ui.text('.find-count');
+    const count = () => app.text('.find-count');
     await waitFor('four matches', async () => (await count()) === '1 of 4');
     await waitFor('four highlights', () => app.session.execute('return document.querySelectorAll(".editor-mount .tiptap-editor .search-match-active").length === 1'));
-    await app.session.click(await ui.button('Whole Word'));
+    await app.session.click(await app.button('Whole Word'));
     await waitFor('three whole words', async () => (await count()) === '1 of 3');
-    await app.session.click(await ui.button('Match Case'));
+    await app.session.click(await app.button('Match Case'));
     await waitFor('two with this case', async () => (await count()) === '1 of 2');
     await app.session.sendKeys(field, '\uE007');
     await waitFor('the second match', async () => (await count()) === '2 of 2');
     await app.screenshot('find-bar');
 
     // Replace all: only the two lower-case whole words change; the bold one stays bold.
-    await app.session.click(await ui.button('Show replace'));
-    await app.session.sendKeys(await ui.element('input[aria-label="Replace with"]'), 'port');
-    await app.session.click(await ui.button('All'));
+    await app.session.click(await app.button('Show replace'));
+    await app.session.sendKeys(await app.query('input[aria-label="Replace with"]'), 'port');
+    await app.session.click(await app.button('All'));
     await waitFor('no matches left', async () => (await count()) === 'No results');
-    await waitFor('the replacements saved', async () => (await ui.content(book.chapter)).includes('The port was quiet'), 15000);
-    const saved = JSON.parse(await ui.content(book.chapter));
+    await waitFor('the replacements saved', async () => (await app.content(book.chapter)).includes('The port was quiet'));
+    const saved = JSON.parse(await app.content(book.chapter));
     assert.equal(saved.content[0].content[0].text, 'The port was quiet. Harbours everywhere, Harbour Street.');
     assert.deepEqual(
       saved.content[1].content.map((n) => [n.text, (n.marks ?? []).map((m) => m.type)]),
@@ -116,13 +90,12 @@ describe('find and replace', () => {
   });
 
   it('searches the project by area and replaces everywhere outside the Trash', async () => {
-    const ui = on(app);
     await app.pressKeysInWindow('ctrl+shift+f');
-    const field = await ui.element('input[aria-label="Search project"]');
+    const field = await app.query('input[aria-label="Search project"]');
     await app.session.sendKeys(field, 'harbour');
-    await waitFor('the results', async () => (await ui.text('.ps-summary')) === '8 results').catch(async (error) => {
+    await waitFor('the results', async () => (await app.text('.ps-summary')) === '8 results').catch(async (error) => {
       await app.screenshot('project-search-failed');
-      throw new Error(`${error.message}; summary: ${await ui.text('.ps-summary')}`);
+      throw new Error(`${error.message}; summary: ${await app.text('.ps-summary')}`);
     });
 
     const areas = await app.session.execute('return [...document.querySelectorAll(".ps-area")].map((a) => [a.dataset.area, a.querySelectorAll(".ps-match").length])');
@@ -132,55 +105,54 @@ describe('find and replace', () => {
       [book.chapter],
     );
     assert.deepEqual(chapterFields, ['title:Title', 'text:', 'text:', 'synopsis:Synopsis', 'notes:Notes']);
-    await app.session.click(await ui.element('.ps-area[data-area="trash"] .ps-area-header'));
+    await app.session.click(await app.query('.ps-area[data-area="trash"] .ps-area-header'));
     await waitFor('the trashed scene listed', () =>
       app.session.execute('return document.querySelectorAll(`[data-doc-id="${arguments[0]}"] .ps-match`).length === 1', [book.old]),
     );
 
     // Choosing the scene's match opens it with that match selected.
-    const sceneMatch = await ui.element(`[data-doc-id="${book.scene}"] .ps-match`);
+    const sceneMatch = await app.query(`[data-doc-id="${book.scene}"] .ps-match`);
     await app.session.click(sceneMatch);
     await waitFor('the scene open with its match active', async () =>
-      (await ui.text('.editor-mount .tiptap-editor'))?.includes('storm') && (await ui.text('.editor-mount .tiptap-editor .search-match-active')) === 'harbour',
+      (await app.editorText())?.includes('storm') && (await app.text('.editor-mount .tiptap-editor .search-match-active')) === 'harbour',
     );
     await app.screenshot('project-search');
 
     // Replace All, then every stored document but the trashed one says haven.
-    await app.session.click(await ui.button('Show replace'));
-    await app.session.sendKeys(await ui.element('input[aria-label="Replace with"]'), 'haven');
-    await app.session.click(await ui.button('Replace All'));
-    await waitFor('only the title and the Trash left', async () => (await ui.text('.ps-summary')) === '2 results', 15000);
-    await waitFor('the scene saved', async () => (await ui.content(book.scene)).includes('the haven wall'), 15000);
-    await waitFor('the open editor rebuilt', async () => (await ui.text('.editor-mount .tiptap-editor'))?.includes('the haven wall'));
-    const chapter = await ui.content(book.chapter);
+    await app.session.click(await app.button('Show replace'));
+    await app.session.sendKeys(await app.query('input[aria-label="Replace with"]'), 'haven');
+    await app.session.click(await app.button('Replace All'));
+    await waitFor('only the title and the Trash left', async () => (await app.text('.ps-summary')) === '2 results');
+    await waitFor('the scene saved', async () => (await app.content(book.scene)).includes('the haven wall'));
+    await waitFor('the open editor rebuilt', async () => (await app.editorText())?.includes('the haven wall'));
+    const chapter = await app.content(book.chapter);
     assert.ok(chapter.includes('havens everywhere, haven Street'), chapter);
-    assert.ok((await ui.content(book.note)).includes('Old haven maps'));
-    assert.ok((await ui.content(book.old)).includes('An old harbour'));
-    const meta = await ui.doc(book.chapter);
+    assert.ok((await app.content(book.note)).includes('Old haven maps'));
+    assert.ok((await app.content(book.old)).includes('An old harbour'));
+    const meta = await app.doc(book.chapter);
     assert.equal(meta.synopsis, 'Boats in the haven');
     assert.equal(meta.notes, 'Check haven tides');
     assert.equal(meta.name, 'Harbour Town');
   });
 
   it('finds across the sections of the continuous view and replaces in all of them', async () => {
-    const ui = on(app);
     const s = app.session;
-    await s.click(await ui.button('Close search'));
+    await s.click(await app.button('Close search'));
     // The continuous view, then the chapter and, with Shift, the scene: both in its selection.
     await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
-    await s.click(await ui.element(`[data-row-id="${book.chapter}"]`));
+    await s.click(await app.row(book.chapter));
     await s.execute(
       'document.querySelector(`[data-row-id="${arguments[0]}"]`).dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))',
       [book.scene],
     );
     await waitFor('two sections', () => s.execute('return document.querySelectorAll(".scriv-editor-content").length === 2'));
-    await waitFor('the sections\' texts', async () => (await ui.text('.scriv-scroll'))?.includes('the haven wall'));
-    await s.click(await ui.element('.scriv-editor-content'));
+    await waitFor('the sections\' texts', async () => (await app.text('.scriv-scroll'))?.includes('the haven wall'));
+    await s.click(await app.query('.scriv-editor-content'));
 
     await app.pressKeysInWindow('ctrl+f');
-    const field = await ui.element('input[aria-label="Find in Continuous View"]');
+    const field = await app.query('input[aria-label="Find in Continuous View"]');
     await s.sendKeys(field, 'haven');
-    const count = () => ui.text('.find-count');
+    const count = () => app.text('.find-count');
     await waitFor('three matches over both sections', async () => /^\d of 3$/.test((await count()) ?? ''));
     // Next goes through both sections and comes back round to where it began.
     const seen = [await count()];
@@ -192,12 +164,12 @@ describe('find and replace', () => {
     assert.equal(seen[3], seen[0], seen.join(', '));
     assert.equal(new Set(seen).size, 3, seen.join(', '));
 
-    await s.click(await ui.button('Show replace'));
-    await s.sendKeys(await ui.element('input[aria-label="Replace with"]'), 'cove');
-    await s.click(await ui.button('All'));
+    await s.click(await app.button('Show replace'));
+    await s.sendKeys(await app.query('input[aria-label="Replace with"]'), 'cove');
+    await s.click(await app.button('All'));
     await waitFor('no matches left', async () => (await count()) === 'No results');
     await waitFor('both sections saved', async () =>
-      (await ui.content(book.scene)).includes('the cove wall') && (await ui.content(book.chapter)).includes('coves everywhere, cove Street'),
-    15000);
+      (await app.content(book.scene)).includes('the cove wall') && (await app.content(book.chapter)).includes('coves everywhere, cove Street'),
+    );
   });
 });

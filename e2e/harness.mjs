@@ -5,9 +5,10 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
-import { Session } from './webdriver.mjs';
+import { Keys, Session } from './webdriver.mjs';
 
 export { Keys } from './webdriver.mjs';
 
@@ -93,12 +94,25 @@ export function createBook(folder, name) {
   return answer.ok;
 }
 
+// A folder for a suite's books, made now and removed when the suite ends: call it in the body of
+// a `describe`.
+export function booksFolder() {
+  const folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'));
+  after(() => rmSync(folder, { recursive: true, force: true }));
+  return folder;
+}
+
+// A document's stored body with one plain paragraph for each text.
+export function docJson(...texts) {
+  return JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
+}
+
 export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));
 }
 
 // Waits until `check` answers something truthy; fails after `timeout` ms with `what`.
-export async function waitFor(what, check, timeout = 10000) {
+export async function waitFor(what, check, timeout = 30000) {
   const end = Date.now() + timeout;
   let last;
   while (Date.now() < end) {
@@ -240,6 +254,80 @@ export class App {
     );
   }
 
+  // The texts of all elements matching `css`.
+  texts(css) {
+    return this.session.execute('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', [css]);
+  }
+
+  // The first element matching `css`, once there is one.
+  query(css) {
+    return this.element('return document.querySelector(arguments[0])', css);
+  }
+
+  // Clicks the first element matching `css`, once there is one.
+  async clickOn(css) {
+    await this.session.click(await this.query(css));
+  }
+
+  // The first button that can be pressed whose trimmed text, aria-label or title is `label`.
+  button(label) {
+    return this.element(
+      `return [...document.querySelectorAll('button')].find((b) => !b.disabled &&
+         [b.textContent.trim(), b.getAttribute('aria-label'), b.getAttribute('title')].includes(arguments[0]))`,
+      label,
+    );
+  }
+
+  // The binder's row of a document, once it shows.
+  row(id) {
+    return this.element('return document.querySelector(`[data-row-id="${arguments[0]}"]`)', id);
+  }
+
+  // Opens the menu of a document's binder row from the keyboard (Shift+F10 on the focused row).
+  async openRowMenu(id) {
+    await this.session.execute('document.querySelector(`[data-row-id="${arguments[0]}"]`).focus()', [id]);
+    await this.session.pressKeys([Keys.shift, '\uE03A']);
+  }
+
+  // Adds a document of the kind `entry` ("Chapter", "Scene", "Part") from the binder's Add to
+  // Draft menu.
+  async addToDraft(entry) {
+    await this.session.click(await this.button('Add to Draft'));
+    await this.session.click(await this.button(entry));
+  }
+
+  // The manuscript editor of the window (the workspace's or a floating window's), once it shows;
+  // and its text, or null while there is none.
+  editor() {
+    return this.query('.editor-mount .tiptap-editor');
+  }
+  editorText() {
+    return this.text('.editor-mount .tiptap-editor');
+  }
+
+  // The book's documents as the back end holds them; one by its id; the first one named `name`,
+  // waiting until there is one; and a document's stored body.
+  async docs() {
+    return (await this.call('get_all_documents')).ok;
+  }
+  async doc(id) {
+    return (await this.docs()).find((d) => d.id === id);
+  }
+  documentNamed(name) {
+    return waitFor(`the document "${name}"`, async () => (await this.docs()).find((d) => d.name === name));
+  }
+  async content(id) {
+    return (await this.call('get_document_content', { id })).ok;
+  }
+
+  // Quits with Ctrl+Q through the window's menu accelerator and waits for the process to end;
+  // answers its exit status.
+  async quit() {
+    await this.pressKeysInWindow('ctrl+q');
+    await waitFor('the application to exit', () => this.exitStatus() !== null);
+    return this.exitStatus();
+  }
+
   // Calls a back-end command through the page's bridge; answers {ok: value} or {error: text}.
   async call(cmd, args = {}) {
     // Wrapped, since WebDriver reads an answer with an "error" member as its own error.
@@ -283,43 +371,65 @@ export class App {
   }
 
   // Answers the system's file dialog by typing a full path into it (`open` for an open dialog,
-  // whose location field Ctrl+L shows; `folder` for a folder dialog). A dialog that has only just
-  // appeared may drop the first keys, so the answer is typed again until the dialog closes.
+  // whose location field Ctrl+L shows; `folder` for a folder dialog). The dialog gives no sign
+  // through the display of when its location field has appeared or has finished completing what
+  // was typed, so those steps are given a moment; what tells that the answer was taken is the
+  // dialog closing. Keys go only to the dialog's own window: if it closes late, nothing typed for
+  // another try reaches the main window.
   async answerFileDialog(path, { open = false, folder = false } = {}) {
-    await waitFor('the file dialog', async () => (await this.windowCount()) > 1);
-    for (let attempt = 1; ; attempt++) {
-      await sleep(300);
+    const dialog = await waitFor('the file dialog', async () => {
+      const ids = await windowsOf(this.pid());
+      return ids.length > 1 && ids[ids.length - 1];
+    });
+    const showing = async () => (await windowsOf(this.pid())).includes(dialog);
+    // Runs xdotool with the focus in the dialog; false once the dialog has gone.
+    const inDialog = async (...args) => {
+      try {
+        if (!(await showing())) return false;
+        await run('xdotool', ['windowfocus', '--sync', dialog]);
+        await run('xdotool', args);
+        return true;
+      } catch (error) {
+        if (!(await showing())) return false;
+        throw error;
+      }
+    };
+    const press = (keys) => inDialog('key', '--clearmodifiers', keys);
+    // One try at the answer; false as soon as the dialog has gone.
+    const answer = async () => {
       // A folder dialog starts on its Recent view, where a typed folder chooses nothing: Alt+Home
       // goes to the home folder first.
-      if (folder) await this.pressKeysInWindow('alt+Home');
-      if (open || folder) await this.pressKeysInWindow('ctrl+l');
-      await this.pressKeysInWindow('ctrl+a');
-      await this.typeInWindow(path);
+      if (folder && !(await press('alt+Home'))) return false;
+      if (open || folder) {
+        if (!(await press('ctrl+l'))) return false;
+        await sleep(300);
+      }
+      if (!(await press('ctrl+a'))) return false;
+      if (!(await inDialog('type', '--delay', '15', '--clearmodifiers', '--', path))) return false;
       if (folder) {
         // The field completes a folder with "/", which would enter it instead of choosing it.
         await sleep(300);
-        await this.pressKeysInWindow('Delete');
+        if (!(await press('Delete'))) return false;
       }
-      await this.pressKeysInWindow('Return');
-      try {
-        await waitFor('the file dialog to close', async () => (await this.windowCount()) === 1, 6000);
-        return;
-      } catch (error) {
-        if (attempt === 6) throw error;
-      }
+      await sleep(300);
+      return press('Return');
+    };
+    for (let attempt = 1; attempt <= 4 && (await answer()); attempt++) {
+      // Lost keys leave the dialog open: the answer is typed again.
+      await waitFor('the file dialog to close', async () => !(await showing()), 10000).catch(() => {});
     }
+    await waitFor('the file dialog to close', async () => !(await showing()));
   }
 
   // Chooses an item of the window's menu bar from the keyboard as a user would: Alt and the first
   // letter open `menu` ("File"), then `keys` (xdotool names such as "Up", "Down", "Return") are
-  // pressed one by one, each once the menu has had time to open. A key lost to a slow menu then
-  // lands in that menu or the page, never in another menu.
+  // pressed one by one once the menu shows (it opens as a window of its own and takes the keyboard
+  // as it does).
   async chooseFromMenuBar(menu, ...keys) {
+    const before = await this.windowCount();
     await this.pressKeysInWindow(`alt+${menu[0].toLowerCase()}`);
-    for (const key of keys) {
-      await sleep(400);
-      await run('xdotool', ['key', '--clearmodifiers', key]);
-    }
+    await waitFor(`the ${menu} menu`, async () => (await this.windowCount()) > before);
+    for (const key of keys) await run('xdotool', ['key', '--clearmodifiers', key]);
   }
 
   // Takes a screenshot of the page into the test output once the page has painted; answers its

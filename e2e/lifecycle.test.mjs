@@ -22,12 +22,7 @@ describe('the window process', () => {
   it('quits with status 0 on Ctrl+Q and keeps the window frame', async () => {
     const app = await startApp();
     try {
-      await app.pressKeysInWindow('ctrl+q');
-      const status = await waitFor('the application to exit', () => {
-        const s = app.exitStatus();
-        return s === null ? false : { s };
-      });
-      assert.equal(status.s, 0);
+      assert.equal(await app.quit(), 0);
       assert.ok(processGone(app.pid()));
       const state = JSON.parse(
         readFileSync(join(app.sandbox.config, 'com.tavlen.app/.window-state.json'), 'utf8'),
@@ -42,8 +37,8 @@ describe('the window process', () => {
     const app = await startApp();
     try {
       // The new-project form behind "Your first book": a name, a folder from the system's dialog.
-      await app.session.click(await app.element('return document.querySelector("button.shelf-empty")'));
-      const name = await app.element('return document.querySelector(\'input[placeholder="Project name"]\')');
+      await app.clickOn('button.shelf-empty');
+      const name = await app.query('input[placeholder="Project name"]');
       await app.session.sendKeys(name, 'Atlas');
       await app.clickText('.start-form button', 'Browse…');
       await app.answerFileDialog(app.sandbox.books, { folder: true });
@@ -58,14 +53,12 @@ describe('the window process', () => {
       await waitFor('the book on the shelf', async () => (await app.text('.start-shelf .shelf-title')) === 'Atlas');
       assert.equal(await shownTitle(app), null);
       await app.screenshot('start-shelf-after-close');
-      await app.session.click(await app.element('return document.querySelector(".shelf-book .shelf-cover")'));
+      await app.clickOn('.shelf-book .shelf-cover');
       await waitFor('the book open again', async () => (await shownTitle(app)) === 'Atlas');
       assert.deepEqual(await app.call('get_current_file'), { ok: book });
 
       // Quitting ends the process cleanly and leaves no window of it.
-      await app.pressKeysInWindow('ctrl+q');
-      await waitFor('the application to exit', () => app.exitStatus() !== null);
-      assert.equal(app.exitStatus(), 0);
+      assert.equal(await app.quit(), 0);
       assert.deepEqual(sandboxProcesses(app.sandbox), []);
       assert.deepEqual(await windowsOf(app.pid()), []);
     } finally {

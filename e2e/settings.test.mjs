@@ -10,11 +10,6 @@ import { startApp, waitFor } from './harness.mjs';
 const rootVariable = (app, name) =>
   app.session.execute('return getComputedStyle(document.documentElement).getPropertyValue(arguments[0]).trim()', [name]);
 
-async function click(app, css) {
-  const element = await waitFor(`an element ${css}`, () => app.session.findElement(css));
-  await app.session.click(element);
-}
-
 // Clicks the button whose text (or title) is `text` inside the element matching `within`.
 async function clickButton(app, text, within = 'body') {
   const clicked = await waitFor(`the button "${text}"`, () =>
@@ -47,14 +42,14 @@ describe('settings', () => {
       await waitFor('the default theme', async () => (await rootVariable(app, '--bg-app')) === '#dfdcdb');
       await openSettings(app);
 
-      await click(app, '[data-theme-id="midnight"]');
+      await app.clickOn('[data-theme-id="midnight"]');
       await waitFor('the Midnight colours', async () => (await rootVariable(app, '--bg-app')) === '#020f1e');
       await app.screenshot('settings-midnight');
 
       // Build a theme from the Atelier preset and name it.
       await clickButton(app, 'Build a theme', '.theme-section');
       await clickButton(app, 'Atelier', '.builder');
-      const name = await app.session.findElement('.builder-name');
+      const name = await app.query('.builder-name');
       await app.session.sendKeys(name, 'Dusk');
       await app.screenshot('settings-builder');
       await clickButton(app, 'Save Theme', '.builder');
@@ -89,8 +84,7 @@ describe('settings', () => {
       assert.deepEqual(saved.custom_themes.map((t) => t.name), ['Dusk']);
 
       // Restart on the same sandbox: the theme is applied before anything is opened.
-      await app.pressKeysInWindow('ctrl+q');
-      await waitFor('the application to exit', () => app.exitStatus() !== null);
+      await app.quit();
       await app.session.delete();
       app = await startApp({ sandbox });
       await waitFor('the custom theme after the restart', async () => (await rootVariable(app, '--bg-panel')) === '#1d3025');

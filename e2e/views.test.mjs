@@ -1,14 +1,8 @@
 // Other views of documents: a chapter opened in a floating window, edited there and saved once
 // through the workspace window; the continuous view of a chapter and its scenes; formatting marks.
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { Keys, createBook, runTool, startApp, waitFor, windowTitles } from './harness.mjs';
-
-const paragraph = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
-const docJson = (...texts) => JSON.stringify({ type: 'doc', content: texts.map(paragraph) });
+import { describe, it } from 'node:test';
+import { Keys, booksFolder, createBook, docJson, runTool, startApp, waitFor, windowTitles } from './harness.mjs';
 
 // Adds documents to a book through tavlen-cmd: [{name, docType, parentId?, text}] → their ids.
 function addDocuments(book, docs) {
@@ -27,45 +21,44 @@ function addDocuments(book, docs) {
   return ids;
 }
 
-function on(app) {
-  const s = app.session;
-  const el = async (what, script, ...args) => Object.values(await waitFor(what, () => s.execute(script, args)))[0];
-  return {
-    el,
-    text: (css) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]),
-    async content(id) {
-      return (await app.call('get_document_content', { id })).ok ?? '';
-    },
-    async menuItem(rowId, label) {
-      await s.execute('document.querySelector(`[data-row-id="${arguments[0]}"]`).focus()', [rowId]);
-      await s.pressKeys(['\uE008', '\uE03A']);
-      const item = await el(`the menu item ${label}`, 'return [...document.querySelectorAll("[role=menuitem]")].find((b) => b.textContent === arguments[0])', label);
-      await s.click(item);
-    },
-  };
+// Starts tavlen on a book with one chapter holding `text`, opens the chapter in a floating window
+// from its row's menu and switches the session to that window once it shows the text; answers
+// the app, the chapter's id and the main window's handle.
+async function floatingChapter(folder, bookName, name, text) {
+  const book = createBook(folder, bookName);
+  const [chapter] = addDocuments(book, [{ name, docType: 'chapter', text }]);
+  const app = await startApp({ args: [book.dbPath] });
+  try {
+    const s = app.session;
+    const main = await s.windowHandle();
+    await app.row(chapter);
+    await app.openRowMenu(chapter);
+    await app.clickText('[role=menuitem]', 'Open in Floating Window');
+    const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
+    await s.switchToWindow(floating);
+    await waitFor('the document in the floating window', async () => (await app.editorText())?.includes(text));
+    return { app, book, chapter, main };
+  } catch (error) {
+    await app.close();
+    throw error;
+  }
+}
+
+// Closes the book through the menu's event and waits until the workspace shows none.
+async function closeProject(app) {
+  await app.session.execute("window.__tavlenEvent('menu:close-project')");
+  await waitFor('the project to close', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "false"'));
 }
 
 describe('floating document windows', () => {
-  let folder;
-  before(() => (folder = mkdtempSync(join(tmpdir(), 'tavlen-books-'))));
-  after(() => rmSync(folder, { recursive: true, force: true }));
+  const folder = booksFolder();
 
   it('edits a chapter in a floating window and saves it once through the workspace', async () => {
-    const book = createBook(folder, 'Tides');
-    const [chapter] = addDocuments(book, [{ name: 'Harbour Lights', docType: 'chapter', text: 'The tide turned.' }]);
-    const app = await startApp({ args: [book.dbPath] });
+    const { app, book, chapter, main } = await floatingChapter(folder, 'Tides', 'Harbour Lights', 'The tide turned.');
     const s = app.session;
     try {
-      const ui = on(app);
-      await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
-      const main = await s.windowHandle();
-
-      await ui.menuItem(chapter, 'Open in Floating Window');
-      const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
-      await s.switchToWindow(floating);
-      await waitFor('the document in the floating window', async () => (await ui.text('.tiptap-editor'))?.includes('The tide turned.'));
-      assert.equal(await ui.text('.floating-title'), 'Harbour Lights');
-      assert.equal(await ui.text('.floating-type-badge'), 'chapter');
+      assert.equal(await app.text('.floating-title'), 'Harbour Lights');
+      assert.equal(await app.text('.floating-type-badge'), 'chapter');
       await waitFor('the window titled by the document', async () => (await windowTitles(app.pid())).includes('Harbour Lights'));
 
       // Renaming there renames the document, the window and the binder's row.
@@ -79,30 +72,27 @@ describe('floating document windows', () => {
         return null;
       });
       await s.sendKeys(field, 'Harbour at Night\uE007');
-      await waitFor('the new name', async () => (await app.call('get_all_documents')).ok.find((d) => d.id === chapter)?.name === 'Harbour at Night');
+      await waitFor('the new name', async () => (await app.doc(chapter))?.name === 'Harbour at Night');
       await waitFor('the renamed window', async () => (await windowTitles(app.pid())).includes('Harbour at Night'));
 
       // Typing, then closing the window at once: the last change still reaches the workspace.
-      const editor = await ui.el('the editor', 'return document.querySelector(".tiptap-editor")');
-      await s.sendKeys(editor, ' Gulls cried over the pier.');
+      await s.sendKeys(await app.editor(), ' Gulls cried over the pier.');
       await s.execute('window.__tavlenCloseRequested()');
       await s.switchToWindow(main);
       await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1);
-      assert.equal(await ui.text(`[data-row-id="${chapter}"] .binder-name`), "Harbour at Night");
+      assert.equal(await app.text(`[data-row-id="${chapter}"] .binder-name`), "Harbour at Night");
 
       const expected = 'The tide turned. Gulls cried over the pier.';
-      await waitFor('the stored text', async () => (await ui.content(chapter)).includes(expected), 15000);
-      assert.equal((await ui.content(chapter)).split('Gulls cried').length, 2, 'the sentence is stored once');
+      await waitFor('the stored text', async () => (await app.content(chapter)).includes(expected));
+      assert.equal((await app.content(chapter)).split('Gulls cried').length, 2, 'the sentence is stored once');
 
       // The workspace shows the edited chapter once its floating window has gone.
-      const row = await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
-      await s.click(row);
-      await waitFor('the edited text in the main window', async () => (await ui.text('.tiptap-editor'))?.includes(expected));
+      await s.click(await app.row(chapter));
+      await waitFor('the edited text in the main window', async () => (await app.editorText())?.includes(expected));
 
       // Closing the project records the writing session: one burst of five words added and none
       // removed, so no save went twice and no older text was saved over the new.
-      await s.execute("window.__tavlenEvent('menu:close-project')");
-      await waitFor('the project to close', () => s.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "false"'), 20000);
+      await closeProject(app);
       const [, bursts] = runTool([
         { cmd: 'open_project', args: { path: book.dbPath } },
         { cmd: 'list_bursts', args: { date: null, limit: 50, offset: 0 } },
@@ -117,23 +107,13 @@ describe('floating document windows', () => {
   });
 
   it('closes the floating windows with their project, keeping what was typed there', async () => {
-    const book = createBook(folder, 'Harbours');
-    const [chapter] = addDocuments(book, [{ name: 'Quay', docType: 'chapter', text: 'Ropes creaked.' }]);
-    const app = await startApp({ args: [book.dbPath] });
+    const { app, book, chapter, main } = await floatingChapter(folder, 'Harbours', 'Quay', 'Ropes creaked.');
     const s = app.session;
     try {
-      const ui = on(app);
-      await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
-      const main = await s.windowHandle();
-      await ui.menuItem(chapter, 'Open in Floating Window');
-      const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
-      await s.switchToWindow(floating);
-      await waitFor('the document', async () => (await ui.text('.tiptap-editor'))?.includes('Ropes creaked.'));
-      await s.sendKeys(await ui.el('the editor', 'return document.querySelector(".tiptap-editor")'), ' Gulls.');
+      await s.sendKeys(await app.editor(), ' Gulls.');
       await s.switchToWindow(main);
-      await s.execute("window.__tavlenEvent('menu:close-project')");
-      await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1, 20000);
-      await waitFor('the project to close', () => s.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "false"'), 20000);
+      await closeProject(app);
+      await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1);
       const [, content] = runTool([
         { cmd: 'open_project', args: { path: book.dbPath } },
         { cmd: 'get_document_content', args: { id: chapter } },
@@ -155,20 +135,19 @@ describe('floating document windows', () => {
     const app = await startApp({ args: [book.dbPath] });
     const s = app.session;
     try {
-      const ui = on(app);
-      const draft = await ui.el('the Draft row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', book.draftId);
+      const draft = await app.row(book.draftId);
       await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
       await s.click(draft);
       const names = () => s.execute('return [...document.querySelectorAll(".scriv-section-name")].map((n) => n.textContent)');
       await waitFor('three sections', async () => (await names()).length === 3);
       assert.deepEqual(await names(), ['Winter', 'Dawn', 'Dusk']);
-      await waitFor('the sections\' texts', async () => (await ui.text('.scriv-scroll'))?.includes('Night fell.'));
+      await waitFor('the sections\' texts', async () => (await app.text('.scriv-scroll'))?.includes('Night fell.'));
 
       // Typing in the third section saves its document and makes it the active one.
-      const third = await ui.el('the third editor', 'return document.querySelectorAll(".scriv-editor-content")[2]');
+      const third = await app.element('return document.querySelectorAll(".scriv-editor-content")[2]');
       await s.sendKeys(third, '\uE010 Stars rose.');
-      await waitFor('the stored text', async () => (await ui.content(dusk)).includes('Night fell. Stars rose.'), 15000);
-      await s.click(await ui.el('Jump to', 'return document.querySelector("[title=\'Jump to section\']")'));
+      await waitFor('the stored text', async () => (await app.content(dusk)).includes('Night fell. Stars rose.'));
+      await app.clickOn("[title='Jump to section']");
       const active = await waitFor('the active section in the menu', () => s.execute('return document.querySelector(".scriv-jump-menu [aria-current=true]")?.textContent'));
       assert.match(active, /Dusk$/);
 
@@ -186,11 +165,11 @@ describe('floating document windows', () => {
       await s.pressKeys(['\uE00C']);
       // The Draft row collapsed the Draft above; open it and the chapter again.
       await s.click(draft);
-      await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter);
+      await app.row(chapter);
       await clickRow(chapter);
       await sections(['Winter', 'Dawn', 'Dusk']);
       const shown = () => s.execute('return !!document.querySelector(`[data-row-id="${arguments[0]}"]`)', [dawn]);
-      if (!(await shown())) await s.click(await ui.el('the chapter arrow', 'return document.querySelector(`[data-row-id="${arguments[0]}"] .binder-arrow`)', chapter));
+      if (!(await shown())) await app.clickOn(`[data-row-id="${chapter}"] .binder-arrow`);
       await waitFor('the scene rows', shown);
       await clickRow(dawn, [Keys.control]);
       await sections(['Winter', 'Dusk']);
@@ -200,9 +179,8 @@ describe('floating document windows', () => {
       await sections(['Dawn', 'Dusk']);
       const menuAt = await rowAt(dusk);
       await s.contextClick(menuAt.x, menuAt.y);
-      const copy = await ui.el('the copy entry', 'return [...document.querySelectorAll(".binder-menu button")].find((b) => b.textContent.trim() === "Copy 3 Documents as Plain Text")');
-      await s.click(copy);
-      await waitFor('the copy message', async () => (await ui.text('.toast')) === 'Copied 2 documents (6 words) as plain text.');
+      await app.clickText('.binder-menu button', 'Copy 3 Documents as Plain Text');
+      await waitFor('the copy message', async () => (await app.text('.toast')) === 'Copied 2 documents (6 words) as plain text.');
       assert.equal((await app.call('paste_clipboard_text')).ok, 'Light came.\n\n\nNight fell. Stars rose.');
     } finally {
       await app.close();
@@ -215,9 +193,8 @@ describe('floating document windows', () => {
     const app = await startApp({ args: [book.dbPath] });
     const s = app.session;
     try {
-      const ui = on(app);
-      await s.click(await ui.el('the chapter row', 'return document.querySelector(`[data-row-id="${arguments[0]}"]`)', chapter));
-      await waitFor('the text', async () => (await ui.text('.tiptap-editor'))?.includes('Two'));
+      await s.click(await app.row(chapter));
+      await waitFor('the text', async () => (await app.editorText())?.includes('Two'));
       const marks = (css) => s.execute('return [...document.querySelectorAll(".tiptap-editor " + arguments[0])].map((n) => n.textContent).join("|")', [css]);
       assert.equal(await marks('.inv-ws'), '');
       await s.execute("window.__tavlenEvent('menu:show-invisibles')");
@@ -226,7 +203,7 @@ describe('floating document windows', () => {
       assert.equal(await marks('.ws-issue-trailing'), ' ');
       await waitFor('the setting saved', async () => (await app.call('get_global_config')).ok?.show_invisibles === true);
       // The stored text is untouched by the marks.
-      assert.equal(await ui.content(chapter), JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Two  spaces here ' }] }] }));
+      assert.equal(await app.content(chapter), docJson('Two  spaces here '));
     } finally {
       await app.close();
     }
