@@ -1,7 +1,7 @@
 // The end-to-end harness: starts the real tavlen window on a fresh sandbox through WebKitWebDriver,
 // calls commands through the page, and keeps screenshots in the test output.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -31,22 +31,44 @@ async function startDriver() {
   // stops the driver then.
   child.unref();
   ownDrivers.push(child);
-  const url = `http://127.0.0.1:${port}`;
-  for (let i = 0; i < 100 && child.exitCode === null; i++) {
-    try {
-      await fetch(`${url}/status`);
-      // Still running: the port was ours, not taken meanwhile by another program.
-      await sleep(50);
-      if (child.exitCode !== null) break;
+  // Until the driver started here listens on the port (another program may have taken it
+  // meanwhile, and then the driver ends).
+  const end = Date.now() + 30000;
+  while (Date.now() < end && child.exitCode === null) {
+    if (listensOn(child.pid, port)) {
+      const url = `http://127.0.0.1:${port}`;
       drivers.push(url);
       return url;
-    } catch {
-      await sleep(50);
     }
+    await sleep(50);
   }
   throw new Error('WebKitWebDriver did not start');
 }
 process.on('exit', () => ownDrivers.forEach((child) => child.kill()));
+
+// True when the process `pid` listens on the TCP port `port`.
+function listensOn(pid, port) {
+  const hex = `:${port.toString(16).toUpperCase().padStart(4, '0')}`;
+  const sockets = new Set();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    const rows = existsSync(table) ? readFileSync(table, 'utf8').split('\n').slice(1) : [];
+    for (const row of rows) {
+      const [, local, , state, , , , , , inode] = row.trim().split(/\s+/);
+      if (local?.endsWith(hex) && state === '0A') sockets.add(`socket:[${inode}]`);
+    }
+  }
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return sockets.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false; // closed meanwhile
+      }
+    });
+  } catch {
+    return false; // the process has ended
+  }
+}
 
 function freePort() {
   return new Promise((resolvePort, reject) => {

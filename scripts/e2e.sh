@@ -43,14 +43,31 @@ done
 [ -n "$display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$display"
 
-port=$((20000 + RANDOM % 20000))
-WebKitWebDriver --port="$port" >"$work/webdriver.log" 2>&1 &
-driver_pid=$!
-export TAVLEN_WEBDRIVER_URL="http://127.0.0.1:$port"
-for _ in $(seq 100); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.05
+# True once the driver started here listens on $port: a port another program holds (another run's
+# driver, say) also answers connections, while this driver gives up on it and ends.
+driver_listens() {
+  local hex inode
+  hex=$(printf '%04X' "$port")
+  for inode in $(awk -v p=":$hex" '$2 ~ p"$" && $4 == "0A" { print $10 }' /proc/net/tcp /proc/net/tcp6 2>/dev/null); do
+    ls -l "/proc/$driver_pid/fd" 2>/dev/null | grep -qF "socket:[$inode]" && return 0
+  done
+  return 1
+}
+for _ in $(seq 5); do
+  port=$((20000 + RANDOM % 20000))
+  WebKitWebDriver --port="$port" >"$work/webdriver.log" 2>&1 &
+  driver_pid=$!
+  for _ in $(seq 600); do
+    driver_listens && break
+    kill -0 "$driver_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  driver_listens && break
+  kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null || true
+  driver_pid=""
 done
+[ -n "$driver_pid" ] || { echo "WebKitWebDriver did not start: $(cat "$work/webdriver.log")" >&2; exit 1; }
+export TAVLEN_WEBDRIVER_URL="http://127.0.0.1:$port"
 
 mkdir -p "$TAVLEN_E2E_OUTPUT"
 cd "$here/e2e"
