@@ -3,15 +3,13 @@
 // editor for inline comments), an edit to an empty text, and the page events that bring the tab
 // forward and reload the list.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
 import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { mountTestRoot, type TestRoot } from '../testing/render';
 import { CommentsTab, useInspectorComments } from './CommentsTab';
 import { documentComments } from './commentsState';
 import type { Comment } from './records';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const comment = (id: string, anchor: string, content: string, resolved = false): Comment => ({
   id,
@@ -24,8 +22,7 @@ const comment = (id: string, anchor: string, content: string, resolved = false):
 });
 
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 let stored: Comment[];
 let shown: number;
 const editorRequests: string[] = [];
@@ -53,27 +50,24 @@ beforeEach(() => {
     if (call.cmd === 'get_document_comments') return call.args.docId === 'doc' ? stored : [];
     return null;
   });
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
+  await view.unmount();
   for (const name of requests) document.removeEventListener(name, onRequest);
-  host.remove();
   shell.remove();
 });
 
 const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
-const rowOf = (id: string) => host.querySelector(`[data-comment-id="${id}"]`) as HTMLElement;
+const rowOf = (id: string) => view.host.querySelector(`[data-comment-id="${id}"]`) as HTMLElement;
 const buttonIn = (row: Element, text: string) => [...row.querySelectorAll('button')].find((b) => b.textContent === text);
 
 describe('Comments tab', () => {
   it('groups the comments, and resolves and deletes them with the mark in the text', async () => {
-    await act(async () => root.render(<Host docId="doc" />));
+    await view.render(<Host docId="doc" />);
     await settle();
-    expect(host.querySelector('[data-count]')!.getAttribute('data-count')).toBe('3');
-    const groups = [...host.querySelectorAll('.comments-group')].map((g) => [g.querySelector('h4')!.textContent, g.querySelectorAll('li').length]);
+    expect(view.host.querySelector('[data-count]')!.getAttribute('data-count')).toBe('3');
+    const groups = [...view.host.querySelectorAll('.comments-group')].map((g) => [g.querySelector('h4')!.textContent, g.querySelectorAll('li').length]);
     expect(groups).toEqual([
       ['document notes', 1],
       ['Inline', 2],
@@ -93,7 +87,7 @@ describe('Comments tab', () => {
     // A comment on the whole document has no mark to settle.
     expect(editorRequests).toEqual(['se:resolve-comment-mark a-2', 'se:remove-comment-mark a-3']);
     expect(buttonIn(rowOf('c2'), 'Resolve')).toBeUndefined();
-    expect(host.querySelectorAll('li')).toHaveLength(1);
+    expect(view.host.querySelectorAll('li')).toHaveLength(1);
 
     // A click on an inline comment asks the editor to show its mark.
     await act(async () => rowOf('c2').querySelector<HTMLElement>('.comment-text')!.click());
@@ -102,7 +96,7 @@ describe('Comments tab', () => {
   });
 
   it('does not send an edit to an empty text, and sends a trimmed one', async () => {
-    await act(async () => root.render(<Host docId="doc" />));
+    await view.render(<Host docId="doc" />);
     await settle();
     await act(async () => buttonIn(rowOf('c2'), 'Edit')!.click());
     const input = rowOf('c2').querySelector('input') as HTMLInputElement;
@@ -123,15 +117,15 @@ describe('Comments tab', () => {
   });
 
   it('reloads on "se:comments-updated" for its document and comes forward on a clicked mark', async () => {
-    await act(async () => root.render(<Host docId="doc" />));
+    await view.render(<Host docId="doc" />);
     await settle();
     stored = [...stored, comment('c4', 'global', 'New one')];
     await act(async () => void document.dispatchEvent(new CustomEvent('se:comments-updated', { detail: { docId: 'other' } })));
     await settle();
-    expect(host.querySelectorAll('li')).toHaveLength(3);
+    expect(view.host.querySelectorAll('li')).toHaveLength(3);
     await act(async () => void document.dispatchEvent(new CustomEvent('se:comments-updated', { detail: { docId: 'doc' } })));
     await settle();
-    expect(host.querySelectorAll('li')).toHaveLength(4);
+    expect(view.host.querySelectorAll('li')).toHaveLength(4);
 
     appState.setState({ inspectorSection: 'preview' });
     await act(async () => void document.dispatchEvent(new CustomEvent('se:comment-clicked', { detail: { commentId: 'a-2' } })));
@@ -140,8 +134,8 @@ describe('Comments tab', () => {
     expect(rowOf('c2').classList.contains('highlighted')).toBe(true);
 
     // Another document: its list replaces the first one.
-    await act(async () => root.render(<Host docId="empty" />));
+    await view.render(<Host docId="empty" />);
     await settle();
-    expect(host.textContent).toContain('No comments yet');
+    expect(view.host.textContent).toContain('No comments yet');
   });
 });

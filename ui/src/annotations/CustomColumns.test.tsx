@@ -2,14 +2,12 @@
 // The outliner's custom columns: a column added through the field dialog, values edited in the
 // cells (none for parts and folders), a move, and a deletion that takes the values along.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
 import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { mountTestRoot, type TestRoot } from '../testing/render';
 import { CustomCells, CustomColumnHeaders } from './CustomColumns';
 import type { CustomFieldDef } from './records';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const def = (id: string, name: string, position: number, field_type = 'text', options = '[]'): CustomFieldDef => ({
   id,
@@ -20,8 +18,7 @@ const def = (id: string, name: string, position: number, field_type = 'text', op
 });
 
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 
 function Table() {
   return (
@@ -53,20 +50,17 @@ beforeEach(() => {
     if (call.cmd === 'create_custom_field_def') return def('new', call.args.name, 2, call.args.fieldType, call.args.options);
     return null;
   });
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
   shell.remove();
 });
 
 const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
 const button = (within: ParentNode, label: string) =>
   [...within.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === label || b.textContent === label)!;
-const headers = () => [...host.querySelectorAll('th.outliner-custom-header .outliner-custom-name')].map((h) => h.textContent);
+const headers = () => [...view.host.querySelectorAll('th.outliner-custom-header .outliner-custom-name')].map((h) => h.textContent);
 
 async function setValue(element: HTMLInputElement | HTMLSelectElement, value: string) {
   await act(async () => {
@@ -78,8 +72,8 @@ async function setValue(element: HTMLInputElement | HTMLSelectElement, value: st
 
 describe('custom columns', () => {
   it('adds a dropdown column from the field dialog, at the end', async () => {
-    await act(async () => root.render(<Table />));
-    await act(async () => button(host, 'Add custom column').click());
+    await view.render(<Table />);
+    await act(async () => button(view.host, 'Add custom column').click());
     const dialog = document.querySelector('[role="dialog"]')!;
     expect([...dialog.querySelectorAll('[aria-label="Field type"] button')].map((b) => b.textContent)).toEqual(['Text', 'Dropdown', 'Date']);
     await setValue(dialog.querySelector('input')!, ' Leader ');
@@ -95,9 +89,9 @@ describe('custom columns', () => {
   });
 
   it('edits values in the cells of every row but parts and folders', async () => {
-    await act(async () => root.render(<Table />));
-    const scene = host.querySelector('[data-doc="scene"]')!;
-    expect(host.querySelector('[data-doc="part"]')!.querySelectorAll('select, input')).toHaveLength(0);
+    await view.render(<Table />);
+    const scene = view.host.querySelector('[data-doc="scene"]')!;
+    expect(view.host.querySelector('[data-doc="part"]')!.querySelectorAll('select, input')).toHaveLength(0);
     const mood = scene.querySelector('select[aria-label="Mood"]') as HTMLSelectElement;
     expect([...mood.options].map((o) => o.textContent)).toEqual(['\u2014', 'calm', 'storm']);
     expect(mood.value).toBe('calm');
@@ -111,14 +105,14 @@ describe('custom columns', () => {
   });
 
   it('moves a column and deletes one with its values', async () => {
-    await act(async () => root.render(<Table />));
-    const first = host.querySelector('th[data-field-id="mood"]')!;
+    await view.render(<Table />);
+    const first = view.host.querySelector('th[data-field-id="mood"]')!;
     expect(button(first, 'Move left')).toBeUndefined();
     await act(async () => button(first, 'Move right').click());
     expect(headers()).toEqual(['Day', 'Mood']);
     expect(shell.commands('move_custom_field_def')[0].args).toEqual({ id: 'mood', position: 2 });
 
-    const mood = host.querySelector('th[data-field-id="mood"]')!;
+    const mood = view.host.querySelector('th[data-field-id="mood"]')!;
     await act(async () => button(mood, 'Mood options').click());
     await act(async () => button(mood, 'Delete').click());
     expect(headers()).toEqual(['Day']);

@@ -1,18 +1,15 @@
 // @vitest-environment happy-dom
 // The "Metadata Manager": adding with its checks, and deleting a label that documents carry.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
 import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { mountTestRoot, type TestRoot } from '../testing/render';
 import { FieldDialog } from './FieldDialog';
 import { MetadataManager } from './MetadataManager';
 
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
-
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 
 beforeEach(() => {
   appState.setState(initialAppState(), true);
@@ -28,18 +25,15 @@ beforeEach(() => {
   shell = installFakeShell((call) =>
     call.cmd === 'create_label' ? { id: 'new', name: call.args.name, color: call.args.color, position: 1 } : null,
   );
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
   shell.remove();
 });
 
 function button(label: string): HTMLButtonElement {
-  const found = [...host.querySelectorAll('button')].find((b) => b.textContent?.trim() === label || b.getAttribute('aria-label') === label);
+  const found = [...view.host.querySelectorAll('button')].find((b) => b.textContent?.trim() === label || b.getAttribute('aria-label') === label);
   if (!found) throw new Error(`no button ${label}`);
   return found;
 }
@@ -54,12 +48,12 @@ async function type(input: HTMLInputElement, value: string) {
 
 describe('Metadata Manager', () => {
   it('refuses a repeated name, adds a new one and clears documents of a deleted label', async () => {
-    await act(async () => root.render(<MetadataManager initialTab="label" onClose={() => {}} />));
-    expect(host.textContent).toContain('2 docs');
-    const name = host.querySelector('input[placeholder="Label name\u2026"]') as HTMLInputElement;
+    await view.render(<MetadataManager initialTab="label" onClose={() => {}} />);
+    expect(view.host.textContent).toContain('2 docs');
+    const name = view.host.querySelector('input[placeholder="Label name\u2026"]') as HTMLInputElement;
     await type(name, ' red ');
     await act(async () => button('Add').click());
-    expect(host.textContent).toContain('A label with that name already exists.');
+    expect(view.host.textContent).toContain('A label with that name already exists.');
     expect(shell.commands('create_label')).toHaveLength(0);
 
     await type(name, '  Flashback ');
@@ -68,7 +62,7 @@ describe('Metadata Manager', () => {
     expect(appState.getState().labels.map((l) => l.name)).toEqual(['Red', 'Flashback']);
 
     await act(async () => button('Delete label').click());
-    expect(host.textContent).toContain(
+    expect(view.host.textContent).toContain(
       '"Red" will be permanently deleted. 2 documents are currently using this label; their label will be cleared (set to none).',
     );
     await act(async () => button('Delete').click());
@@ -78,23 +72,21 @@ describe('Metadata Manager', () => {
   });
 
   it('shows the statuses tab with its hint and empty list', async () => {
-    await act(async () => root.render(<MetadataManager initialTab="status" onClose={() => {}} />));
-    expect(host.textContent).toContain('No statuses yet. Add one above.');
-    expect(host.textContent).toContain('Statuses describe workflow state');
+    await view.render(<MetadataManager initialTab="status" onClose={() => {}} />);
+    expect(view.host.textContent).toContain('No statuses yet. Add one above.');
+    expect(view.host.textContent).toContain('Statuses describe workflow state');
   });
 });
 
 describe('field dialog', () => {
   it('confirms a dropdown only with options, and hands back the trimmed name', async () => {
     let result: unknown = null;
-    await act(async () =>
-      root.render(<FieldDialog allowedTypes={['text', 'dropdown', 'date']} onConfirm={(d) => (result = d)} onCancel={() => {}} />),
-    );
-    expect([...host.querySelectorAll('[aria-label="Field type"] button')].map((b) => b.textContent)).toEqual(['Text', 'Dropdown', 'Date']);
-    await type(host.querySelector('input') as HTMLInputElement, '  Mood ');
+    await view.render(<FieldDialog allowedTypes={['text', 'dropdown', 'date']} onConfirm={(d) => (result = d)} onCancel={() => {}} />);
+    expect([...view.host.querySelectorAll('[aria-label="Field type"] button')].map((b) => b.textContent)).toEqual(['Text', 'Dropdown', 'Date']);
+    await type(view.host.querySelector('input') as HTMLInputElement, '  Mood ');
     await act(async () => button('Dropdown').click());
     expect(button('+ Add Field').disabled).toBe(true);
-    const option = host.querySelector('input[placeholder="Add option, press Enter\u2026"]') as HTMLInputElement;
+    const option = view.host.querySelector('input[placeholder="Add option, press Enter\u2026"]') as HTMLInputElement;
     for (const text of ['calm', 'calm']) {
       await type(option, text);
       await act(async () => option.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));

@@ -1,15 +1,13 @@
 // @vitest-environment happy-dom
 // The snapshot pane: the comparison with the current text, its marks, and what the head offers.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
 import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { mountTestRoot, type TestRoot } from '../testing/render';
 import type { Snapshot } from './records';
 import { SnapshotPane, isInTrash } from './SnapshotPane';
 import { setShowChanges } from './snapshotState';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const text = (...paragraphs: string[]) =>
   JSON.stringify({ type: 'doc', content: paragraphs.map((p) => ({ type: 'paragraph', content: [{ type: 'text', text: p }] })) });
@@ -24,44 +22,40 @@ const snap = (content: string, title_image: string | null = ''): Snapshot => ({
 });
 
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 
 beforeEach(() => {
   appState.setState(initialAppState(), true);
   shell = installFakeShell((call) => (call.cmd === 'project_images_exist' ? call.args.filenames.map(() => true) : null));
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
   shell.remove();
 });
 
 async function show(s: Snapshot, current: string, picture: string | null = null) {
   appState.setState({ documents: [{ id: 'doc', name: 'Chapter One', doc_type: 'chapter', content: current, title_image_path: picture }] });
-  await act(async () => root.render(<SnapshotPane snap={s} />));
+  await view.render(<SnapshotPane snap={s} />);
   await act(async () => new Promise((resolve) => setTimeout(resolve, 10)));
 }
 
-const restoreButton = () => [...host.querySelectorAll('button')].find((b) => b.textContent === 'Confirm restore')!;
+const restoreButton = () => [...view.host.querySelectorAll('button')].find((b) => b.textContent === 'Confirm restore')!;
 
 describe('snapshot pane', () => {
   it('marks what a restore brings back and takes away when changes are shown', async () => {
     await show(snap(text('The red fox.', 'Kept.')), text('The blue fox.', 'Kept.', 'Added later.'));
     expect(appState.getState().snapshotCompare).toEqual({ same: false });
     expect(restoreButton().disabled).toBe(false);
-    expect(host.querySelector('.snap-back')).toBeNull();
+    expect(view.host.querySelector('.snap-back')).toBeNull();
 
     await act(async () => setShowChanges(true));
-    expect([...host.querySelectorAll('.snap-back')].map((e) => e.textContent)).toEqual(['red']);
-    expect([...host.querySelectorAll('.snap-removed')].map((e) => e.textContent)).toEqual(['blue', 'Added later.']);
-    expect(host.querySelectorAll('.snap-change-active')).toHaveLength(2); // both marks of change 0
+    expect([...view.host.querySelectorAll('.snap-back')].map((e) => e.textContent)).toEqual(['red']);
+    expect([...view.host.querySelectorAll('.snap-removed')].map((e) => e.textContent)).toEqual(['blue', 'Added later.']);
+    expect(view.host.querySelectorAll('.snap-change-active')).toHaveLength(2); // both marks of change 0
 
     await act(async () => appState.setState({ snapshotChangeIndex: 1 }));
-    expect(host.querySelector('.snap-change-active')?.textContent).toBe('Added later.');
+    expect(view.host.querySelector('.snap-change-active')?.textContent).toBe('Added later.');
     await act(async () => setShowChanges(false));
   });
 
@@ -75,10 +69,10 @@ describe('snapshot pane', () => {
   it('counts another picture as a change, and an older snapshot as the same picture', async () => {
     await show(snap(text('Same.'), ''), text('Same.'), 'cover.png');
     expect(appState.getState().snapshotCompare).toEqual({ same: false });
-    await act(async () => root.render(<></>));
+    await view.render(<></>);
     await show({ ...snap(text('Same.'), null), id: 's2' }, text('Same.'), 'cover.png');
     expect(appState.getState().snapshotCompare).toEqual({ same: true });
-    expect(host.textContent).toContain('This snapshot was taken before Tavlen saved chapter images');
+    expect(view.host.textContent).toContain('This snapshot was taken before Tavlen saved chapter images');
   });
 
   it('compares again after the current text changes', async () => {

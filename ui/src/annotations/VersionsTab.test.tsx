@@ -2,14 +2,12 @@
 // The "Versions" tab: the active document's snapshots with their word counts, naming a new one,
 // and opening one in the view.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
 import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { mountTestRoot, type TestRoot } from '../testing/render';
 import type { Snapshot } from './records';
 import { VersionsTab } from './VersionsTab';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const snap = (id: string, message: string): Snapshot => ({
   id,
@@ -21,8 +19,7 @@ const snap = (id: string, message: string): Snapshot => ({
 });
 
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 
 beforeEach(() => {
   appState.setState(initialAppState(), true);
@@ -36,13 +33,10 @@ beforeEach(() => {
     if (call.cmd === 'create_snapshot') return snap('c', call.args.message);
     return null;
   });
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
   shell.remove();
 });
 
@@ -50,28 +44,28 @@ const settle = () => act(async () => new Promise((resolve) => setTimeout(resolve
 
 describe('Versions tab', () => {
   it('lists the snapshots with their counts and opens one in the view', async () => {
-    await act(async () => root.render(<VersionsTab />));
+    await view.render(<VersionsTab />);
     await settle();
     expect(shell.commands('get_snapshots')[0].args).toEqual({ documentId: 'doc' });
-    const rows = [...host.querySelectorAll('.versions-row')];
+    const rows = [...view.host.querySelectorAll('.versions-row')];
     expect(rows).toHaveLength(2);
     expect(rows[0].textContent).toContain('Second');
     expect(rows[0].textContent).toContain((1200).toLocaleString() + ' words');
-    expect(host.textContent).not.toContain('Show changes');
+    expect(view.host.textContent).not.toContain('Show changes');
 
     await act(async () => (rows[1].firstChild as HTMLElement).click());
     expect((appState.getState().snapshotView?.snap as never as Snapshot).id).toBe('a');
-    expect(host.textContent).toContain('Show changes');
+    expect(view.host.textContent).toContain('Show changes');
     // The open row offers no "Restore" of its own.
-    expect(host.querySelectorAll('.versions-row')[1].textContent).not.toContain('Restore');
+    expect(view.host.querySelectorAll('.versions-row')[1].textContent).not.toContain('Restore');
   });
 
   it('takes a snapshot with the trimmed name from the name row', async () => {
-    await act(async () => root.render(<VersionsTab />));
+    await view.render(<VersionsTab />);
     await settle();
-    const newButton = [...host.querySelectorAll('button')].find((b) => b.title === 'New Snapshot')!;
+    const newButton = [...view.host.querySelectorAll('button')].find((b) => b.title === 'New Snapshot')!;
     await act(async () => newButton.click());
-    const input = host.querySelector('input[placeholder="Snapshot name\u2026"]') as HTMLInputElement;
+    const input = view.host.querySelector('input[placeholder="Snapshot name\u2026"]') as HTMLInputElement;
     await act(async () => {
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, '  Before the rewrite ');
       input.dispatchEvent(new Event('input', { bubbles: true }));
@@ -79,6 +73,6 @@ describe('Versions tab', () => {
     await act(async () => input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
     await settle();
     expect(shell.commands('create_snapshot')[0].args).toEqual({ documentId: 'doc', content: 'NOW', message: 'Before the rewrite' });
-    expect(host.querySelectorAll('.versions-row')[0].textContent).toContain('Before the rewrite');
+    expect(view.host.querySelectorAll('.versions-row')[0].textContent).toContain('Before the rewrite');
   });
 });

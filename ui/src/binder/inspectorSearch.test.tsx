@@ -3,14 +3,12 @@
 // field shows the match, once the match's document is the one on show.
 import type { Editor } from '@tiptap/core';
 import { act, useState } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState, newPane } from '../app/appState';
 import { FieldEditor } from '../editor/FieldEditor';
 import { searchStateOf } from '../editor/search/searchHighlight';
+import { mountTestRoot, type TestRoot } from '../testing/render';
 import { useInspectorSearch } from './inspectorSearch';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 function Fields() {
   const [tab, setTab] = useState<'synopsis' | 'notes'>('synopsis');
@@ -24,8 +22,7 @@ function Fields() {
   );
 }
 
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 
 beforeEach(() => {
   appState.setState(
@@ -39,20 +36,17 @@ beforeEach(() => {
     },
     true,
   );
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
 });
 
-const shown = () => host.querySelector('.sc-field') as (HTMLElement & { editor?: Editor }) | null;
+const shown = () => view.host.querySelector('.sc-field') as (HTMLElement & { editor?: Editor }) | null;
 
 describe('a search match in the inspector', () => {
   it('opens the notes of the document that opens meanwhile and selects the match', async () => {
-    await act(async () => root.render(<Fields />));
+    await view.render(<Fields />);
     await act(async () => {
       document.dispatchEvent(
         new CustomEvent('se:search-navigate-meta', {

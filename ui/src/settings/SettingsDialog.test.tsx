@@ -2,8 +2,8 @@
 // The settings dialog around the store: a change shows in the store at once, a failed save is
 // shown with the dialog left open and the change kept, Cancel brings the saved record back.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mountTestRoot, type TestRoot } from '../testing/render';
 import { interfaceDefaults } from './config';
 
 const commands = vi.hoisted(() => ({
@@ -19,14 +19,11 @@ vi.mock('./settingsCommands', () => ({ settingsCommands: commands }));
 const { SettingsDialog } = await import('./SettingsDialog');
 const { loadSettings, settingsStore } = await import('./settingsStore');
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let container: HTMLElement;
+let view: TestRoot;
 const onClose = vi.fn();
 
 const button = (text: string) =>
-  [...container.querySelectorAll('button')].find((b) => b.title === text || b.textContent?.replace(/^[+⤓]/, '') === text)!;
+  [...view.host.querySelectorAll('button')].find((b) => b.title === text || b.textContent?.replace(/^[+⤓]/, '') === text)!;
 const click = (element: Element) => act(async () => element.dispatchEvent(new MouseEvent('click', { bubbles: true })));
 
 beforeEach(async () => {
@@ -34,15 +31,12 @@ beforeEach(async () => {
   commands.updateGlobalConfig.mockReset();
   onClose.mockReset();
   await loadSettings();
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
-  await act(async () => root.render(<SettingsDialog onClose={onClose} />));
+  view = mountTestRoot();
+  await view.render(<SettingsDialog onClose={onClose} />);
 });
 
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+afterEach(async () => {
+  await view.unmount();
 });
 
 describe('SettingsDialog', () => {
@@ -51,7 +45,7 @@ describe('SettingsDialog', () => {
     expect(settingsStore.getState().theme).toBe('midnight');
     commands.updateGlobalConfig.mockRejectedValue('Permission denied (os error 13)');
     await click(button('Save'));
-    expect(container.querySelector('[role="alert"]')!.textContent).toContain('Permission denied (os error 13)');
+    expect(view.host.querySelector('[role="alert"]')!.textContent).toContain('Permission denied (os error 13)');
     expect(onClose).not.toHaveBeenCalled();
     expect(settingsStore.getState().theme).toBe('midnight');
     expect(button('Save').disabled).toBe(false);
@@ -73,15 +67,15 @@ describe('SettingsDialog', () => {
   it('shows an import failure under the theme row, and a cancelled import changes nothing', async () => {
     commands.importCustomTheme.mockResolvedValueOnce(null);
     await click(button('Import'));
-    expect(container.querySelector('.settings-error')).toBeNull();
+    expect(view.host.querySelector('.settings-error')).toBeNull();
     expect(settingsStore.getState().custom_themes).toEqual([]);
     commands.importCustomTheme.mockRejectedValueOnce("That file isn't a Tavlen theme.");
     await click(button('Import'));
-    expect(container.querySelector('.settings-error')!.textContent).toBe("That file isn't a Tavlen theme.");
+    expect(view.host.querySelector('.settings-error')!.textContent).toBe("That file isn't a Tavlen theme.");
   });
 
   it('offers the built-in fonts it loads for the interface font', async () => {
-    const options = [...container.querySelectorAll('.settings-font-picker option')].map((o) => o.textContent);
+    const options = [...view.host.querySelectorAll('.settings-font-picker option')].map((o) => o.textContent);
     expect(options).toEqual(['Lora']);
   });
 });

@@ -2,17 +2,14 @@
 // The document page above the editor: renaming by the title, the recovery note, the special pages'
 // panels and the full-page picture's layout saved with the document.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, initialAppState, type Document } from '../../app/appState';
+import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { DocumentPage } from '../DocumentPage';
 import { installFakeShell, type FakeShell } from './fakeShell';
 
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
-
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 
 beforeEach(() => {
   appState.setState(initialAppState(), true);
@@ -20,28 +17,25 @@ beforeEach(() => {
     if (call.args.id === 'broken') throw 'The document could not be saved.';
     return call.cmd === 'update_document_content' ? { words: 0, chars: 0 } : null;
   });
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
   shell.remove();
   vi.useRealTimers();
 });
 
 async function show(doc: Document | null) {
   appState.setState({ documents: doc ? [doc] : [] });
-  await act(async () => root.render(<DocumentPage docId={doc?.id ?? null} />));
+  await view.render(<DocumentPage docId={doc?.id ?? null} />);
 }
 
 const settle = () => act(async () => new Promise((done) => setTimeout(done, 20)));
 const docNamed = () => appState.getState().documents[0];
 
 async function editTitle(keys: { value: string; key?: string; blur?: boolean }) {
-  await act(async () => (host.querySelector('.page-title') as HTMLElement).click());
-  const field = host.querySelector('input[aria-label="Document title"]') as HTMLInputElement;
+  await act(async () => (view.host.querySelector('.page-title') as HTMLElement).click());
+  const field = view.host.querySelector('input[aria-label="Document title"]') as HTMLInputElement;
   expect(field).not.toBeNull();
   field.value = keys.value;
   await act(async () => {
@@ -64,12 +58,12 @@ describe('the title', () => {
     expect(docNamed().name).toBe(name);
     expect(shell.commands('update_document_name')).toHaveLength(calls);
     if (calls) expect(shell.commands('update_document_name')[0].args).toEqual({ id: 'd1', name });
-    expect(host.querySelector('.page-title')?.textContent).toContain(name);
+    expect(view.host.querySelector('.page-title')?.textContent).toContain(name);
   });
 
   it('scales with the length of the name', async () => {
     await show({ id: 'd1', name: 'x'.repeat(45), doc_type: 'chapter' });
-    expect((host.querySelector('.page-title') as HTMLElement).style.fontSize).toBe('calc(var(--editor-size, 1.1rem) * 1.275)');
+    expect((view.host.querySelector('.page-title') as HTMLElement).style.fontSize).toBe('calc(var(--editor-size, 1.1rem) * 1.275)');
   });
 });
 
@@ -92,25 +86,25 @@ describe('what the page shows', () => {
     ],
   ])('%s', async (_, doc, badge, text) => {
     await show(doc);
-    expect(host.querySelector('.page-badge')?.textContent ?? null).toBe(badge);
-    expect(host.textContent).toContain(text);
+    expect(view.host.querySelector('.page-badge')?.textContent ?? null).toBe(badge);
+    expect(view.host.textContent).toContain(text);
   });
 
   it('"Got it" clears the recovery note', async () => {
     await show({ id: 'd1', name: 'One', doc_type: 'chapter', recovery_note: 'Restored from a backup.' });
-    expect(host.textContent).toContain('Restored from a backup.');
-    const button = [...host.querySelectorAll('button')].find((b) => b.textContent === 'Got it')!;
+    expect(view.host.textContent).toContain('Restored from a backup.');
+    const button = [...view.host.querySelectorAll('button')].find((b) => b.textContent === 'Got it')!;
     await act(async () => button.click());
     await settle();
     expect(shell.commands('clear_recovery_note')[0].args).toEqual({ id: 'd1' });
     expect(docNamed().recovery_note).toBeNull();
-    expect(host.textContent).not.toContain('Restored from a backup.');
+    expect(view.host.textContent).not.toContain('Restored from a backup.');
   });
 });
 
 describe('the full-page picture layout', () => {
   async function choose(label: string, value: string) {
-    const select = [...host.querySelectorAll('label')].find((l) => l.textContent?.startsWith(label))!.querySelector('select')!;
+    const select = [...view.host.querySelectorAll('label')].find((l) => l.textContent?.startsWith(label))!.querySelector('select')!;
     select.value = value;
     await act(async () => select.dispatchEvent(new Event('change', { bubbles: true })));
     await settle();
@@ -118,7 +112,7 @@ describe('the full-page picture layout', () => {
 
   it('saves a change with the document and shows the best size for it', async () => {
     await show({ id: 'd1', name: 'Map', doc_type: 'full_page_image', content: '' });
-    expect(host.textContent).toContain('Best size: 1838× 2775 pixels.');
+    expect(view.host.textContent).toContain('Best size: 1838× 2775 pixels.');
     await choose('Page span', 'spread');
     const saved = shell.commands('update_document_content');
     expect(saved).toHaveLength(1);
@@ -126,9 +120,9 @@ describe('the full-page picture layout', () => {
     expect(saved[0].args.pastedWords).toBe(0);
     expect(JSON.parse(saved[0].args.content).fullPageImage).toEqual({ span: 'spread', beginOn: 'right', bleed: true });
     expect(docNamed().content).toBe(saved[0].args.content);
-    expect(host.textContent).toContain('Best size: 3675× 2775 pixels.');
+    expect(view.host.textContent).toContain('Best size: 3675× 2775 pixels.');
     // A spread offers neither the starting page nor the fill.
-    expect(host.textContent).not.toContain('Starts on');
+    expect(view.host.textContent).not.toContain('Starts on');
   });
 
   it('says so when the layout could not be saved', async () => {

@@ -3,16 +3,14 @@
 // edited and left, and per-document undo across switches.
 import type { Editor } from '@tiptap/core';
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, initialAppState } from '../../app/appState';
+import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { bumpProjectGeneration } from '../autosave';
 import { EditorPane, type EditorSettings } from '../EditorPane';
 import { clearHistories } from '../historyCache';
 import { press, typeText } from './editorHarness';
 import { installFakeShell, type FakeShell } from './fakeShell';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const settings: EditorSettings = {
   autosaveIntervalMs: 50,
@@ -26,8 +24,7 @@ const paragraphJson = (text: string) =>
   JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', attrs: { textAlign: null, dir: null }, content: [{ type: 'text', text }] }] });
 
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 
 beforeEach(() => {
   clearHistories();
@@ -39,24 +36,21 @@ beforeEach(() => {
         ? { words: 1, chars: 1 }
         : null,
   );
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
   bumpProjectGeneration();
   clearHistories();
   shell.remove();
 });
 
 async function show(docId: string | null) {
-  await act(async () => root.render(<EditorPane paneId="pane-1" docId={docId} settings={settings} />));
+  await view.render(<EditorPane paneId="pane-1" docId={docId} settings={settings} />);
 }
 
 function shownEditor(): Editor {
-  const dom = host.querySelector('.tiptap-editor') as (HTMLElement & { editor?: Editor }) | null;
+  const dom = view.host.querySelector('.tiptap-editor') as (HTMLElement & { editor?: Editor }) | null;
   if (!dom?.editor) throw new Error('no editor shown');
   return dom.editor;
 }
@@ -78,7 +72,7 @@ describe('the editor pane', () => {
   it('shows the toolbar symbols themselves, not their escape codes', async () => {
     appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: '' }] });
     await show('a');
-    const labels = [...host.querySelectorAll('.editor-toolbar button')].map((b) => b.textContent ?? '');
+    const labels = [...view.host.querySelectorAll('.editor-toolbar button')].map((b) => b.textContent ?? '');
     expect(labels).toEqual(expect.arrayContaining(['\u2261', '\u2022\u2261', '\u2042', '\u21b6', '\u21b7']));
     expect(labels.filter((label) => label.includes('\\'))).toEqual([]);
   });
@@ -116,15 +110,11 @@ describe('the editor pane', () => {
         { id: 'b', name: 'B', doc_type: 'chapter', content: paragraphJson('Two') },
       ],
     });
-    await act(async () =>
-      root.render(<EditorPane paneId="pane-1" docId="a" settings={{ ...settings, autosaveIntervalMs: 60000 }} />),
-    );
+    await view.render(<EditorPane paneId="pane-1" docId="a" settings={{ ...settings, autosaveIntervalMs: 60000 }} />);
     const editor = shownEditor();
     editor.commands.setTextSelection(4);
     typeText(editor, ' more');
-    await act(async () =>
-      root.render(<EditorPane paneId="pane-1" docId="b" settings={{ ...settings, autosaveIntervalMs: 60000 }} />),
-    );
+    await view.render(<EditorPane paneId="pane-1" docId="b" settings={{ ...settings, autosaveIntervalMs: 60000 }} />);
     await wait(10);
     expect(saves()).toEqual([{ id: 'a', content: paragraphJson('One more'), pastedWords: 0 }]);
     expect(content('a')).toBe(paragraphJson('One more'));
@@ -196,6 +186,6 @@ describe('the editor pane', () => {
   it('shows no text editor for a title page', async () => {
     appState.setState({ documents: [{ id: 't', name: 'Title', doc_type: 'title_page', content: '' }] });
     await show('t');
-    expect(host.querySelector('.tiptap-editor')).toBeNull();
+    expect(view.host.querySelector('.tiptap-editor')).toBeNull();
   });
 });

@@ -3,41 +3,33 @@
 // and values that the host changes.
 import type { Editor } from '@tiptap/core';
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { createRef } from 'react';
+import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { FieldEditor, type FieldEditorHandle } from '../FieldEditor';
 import { searchStateOf } from '../search/searchHighlight';
 import { fieldDocToPlain } from '../fieldText';
 import { caretAt, endOf, press, typeText } from './editorHarness';
 
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 let values: string[];
 
 beforeEach(() => {
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
   values = [];
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
 });
 
 const handle = createRef<FieldEditorHandle>();
 
 async function show(value: string) {
-  await act(async () =>
-    root.render(<FieldEditor value={value} placeholder="Notes…" label="Notes" handle={handle} onInput={(v) => values.push(v)} />),
-  );
+  await view.render(<FieldEditor value={value} placeholder="Notes…" label="Notes" handle={handle} onInput={(v) => values.push(v)} />);
 }
 
 function field(): Editor {
-  const dom = host.querySelector('.sc-field') as (HTMLElement & { editor?: Editor }) | null;
+  const dom = view.host.querySelector('.sc-field') as (HTMLElement & { editor?: Editor }) | null;
   if (!dom?.editor) throw new Error('no field editor shown');
   return dom.editor;
 }
@@ -84,7 +76,7 @@ describe('lists in the field editor', () => {
   it('the bullet button turns the line into a list and back, and shows when the caret is in one', async () => {
     await show('item');
     const editor = field();
-    const button = host.querySelector('.sc-bullet-toggle') as HTMLButtonElement;
+    const button = view.host.querySelector('.sc-bullet-toggle') as HTMLButtonElement;
     expect(button.getAttribute('aria-label')).toBe('Toggle bullet list');
     expect(button.classList.contains('on')).toBe(false);
     await act(async () => button.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true })));
@@ -124,7 +116,7 @@ describe('values from the host', () => {
 
   it('carries the attributes of a text box', async () => {
     await show('');
-    const dom = host.querySelector('.sc-field')!;
+    const dom = view.host.querySelector('.sc-field')!;
     expect(dom.className).toContain('tiptap-editor');
     expect(dom.getAttribute('role')).toBe('textbox');
     expect(dom.getAttribute('aria-multiline')).toBe('true');
@@ -167,7 +159,7 @@ describe('search in the field', () => {
     await show('tide and tide');
     const editor = field();
     handle.current!.showMatch(request('tide', 0));
-    expect(host.querySelectorAll('.sc-field .search-match').length).toBeGreaterThan(0);
+    expect(view.host.querySelectorAll('.sc-field .search-match').length).toBeGreaterThan(0);
     handle.current!.clearSearch();
     expect(searchStateOf(editor.state)!.matches).toHaveLength(0);
     expect(searchStateOf(editor.state)!.search.enabled).toBe(false);

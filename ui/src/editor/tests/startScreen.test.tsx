@@ -1,17 +1,14 @@
 // @vitest-environment happy-dom
 // The start screen: which recent books the shelf asks details for, and the new-project form.
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../../app/appState';
+import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { StartScreen } from '../StartScreen';
 import { installFakeShell, type Call, type FakeShell } from './fakeShell';
 
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
-
 let shell: FakeShell;
-let root: Root;
-let host: HTMLElement;
+let view: TestRoot;
 let recent: string[];
 let createError: string | null;
 
@@ -43,21 +40,18 @@ beforeEach(() => {
   recent = [];
   createError = null;
   shell = installFakeShell(answer);
-  host = document.createElement('div');
-  document.body.appendChild(host);
-  root = createRoot(host);
+  view = mountTestRoot();
 });
 afterEach(async () => {
-  await act(async () => root.unmount());
-  host.remove();
+  await view.unmount();
   shell.remove();
 });
 
 const settle = () => act(async () => new Promise((done) => setTimeout(done, 20)));
-const button = (text: string) => [...host.querySelectorAll('button')].find((b) => b.textContent === text || b.getAttribute('aria-label') === text)!;
+const button = (text: string) => [...view.host.querySelectorAll('button')].find((b) => b.textContent === text || b.getAttribute('aria-label') === text)!;
 
 async function show() {
-  await act(async () => root.render(<StartScreen />));
+  await view.render(<StartScreen />);
   await settle();
 }
 
@@ -74,10 +68,10 @@ describe('the shelf', () => {
     recent = ['/home/a/Books/Novel', '/home/a/.local/share/com.tavlen.app/Tour', '/home/a/Books/Essays'];
     await show();
     expect(shell.commands('get_recent_books')[0].args).toEqual({ paths: ['/home/a/Books/Novel', '/home/a/Books/Essays'] });
-    expect([...host.querySelectorAll('.shelf-title')].map((t) => t.textContent)).toEqual(['Novel', 'Essays']);
-    expect(host.querySelector('h2')?.textContent).toBe('Recent Projects');
+    expect([...view.host.querySelectorAll('.shelf-title')].map((t) => t.textContent)).toEqual(['Novel', 'Essays']);
+    expect(view.host.querySelector('h2')?.textContent).toBe('Recent Projects');
     await act(async () => button('Remove Novel from recents').click());
-    expect([...host.querySelectorAll('.shelf-title')].map((t) => t.textContent)).toEqual(['Essays']);
+    expect([...view.host.querySelectorAll('.shelf-title')].map((t) => t.textContent)).toEqual(['Essays']);
     expect(shell.commands('remove_recent_project')[0].args).toEqual({ path: '/home/a/Books/Novel' });
   });
 });
@@ -85,12 +79,12 @@ describe('the shelf', () => {
 describe('the new-project form', () => {
   async function fillForm(name: string) {
     await show();
-    await act(async () => (host.querySelector('button.shelf-empty') as HTMLButtonElement).click());
-    await type(host.querySelector('input[aria-label="Project name"]') as HTMLInputElement, name);
+    await act(async () => (view.host.querySelector('button.shelf-empty') as HTMLButtonElement).click());
+    await type(view.host.querySelector('input[aria-label="Project name"]') as HTMLInputElement, name);
     expect(button('Create').disabled).toBe(true);
     await act(async () => button('Browse…').click());
     await settle();
-    expect(host.querySelector('.start-form-path')?.textContent).toBe('/home/a/Books');
+    expect(view.host.querySelector('.start-form-path')?.textContent).toBe('/home/a/Books');
   }
 
   it('creates the project with the trimmed name in the chosen folder and opens it', async () => {
@@ -108,7 +102,7 @@ describe('the new-project form', () => {
     await fillForm('Atlas');
     await act(async () => button('Create').click());
     await settle();
-    expect(host.querySelector('.start-form-error')?.textContent).toBe(createError);
+    expect(view.host.querySelector('.start-form-error')?.textContent).toBe(createError);
     expect(appState.getState().projectOpen).toBe(false);
     expect(button('Create').disabled).toBe(false);
   });
