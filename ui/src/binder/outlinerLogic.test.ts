@@ -1,17 +1,9 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
+import { testDoc as d, testRoots as roots } from '../testing/binderDocs';
 import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, gridTemplate, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, rowZone, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
-import type { Doc, Roots } from './tree';
+import type { Doc } from './tree';
 
-const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
-const d = (id: string, parent: string | null, position: number, doc_type: string, extra: Partial<Doc> = {}): Doc => ({
-  id,
-  name: id,
-  parent_id: parent,
-  position,
-  doc_type,
-  ...extra,
-});
 // D: Pro(prologue chapter), C1[S1 "the storm", S2, N1(note)], F(folder)[C2], C3(empty chapter)
 const docs: Doc[] = [
   d('D', null, 0, 'system_folder'),

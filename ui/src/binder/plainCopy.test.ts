@@ -1,9 +1,8 @@
 import { describe, expect, it } from 'vitest';
+import { testDoc as d, testRoots as roots } from '../testing/binderDocs';
 import { documentsToCopy, documentsUnder, plainCopy } from './plainCopy';
-import type { Doc, Roots } from './tree';
+import type { Doc } from './tree';
 
-const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
-const d = (id: string, parent: string, position: number, doc_type: string): Doc => ({ id, name: id, parent_id: parent, position, doc_type });
 // D: F(folder)[C1[S1, N1(note)], P(part)[C2]], C3;  R: C4
 const docs: Doc[] = [
   { id: 'D', name: 'Draft', parent_id: null, doc_type: 'system_folder' },

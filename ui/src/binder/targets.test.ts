@@ -1,17 +1,12 @@
 // Word targets: which documents carry one, the summed target of a folder, and the dialog's input.
 import { describe, expect, it } from 'vitest';
+import { testDoc } from '../testing/binderDocs';
 import { wordsWithInside } from './inspectorLogic';
 import { canHaveTarget, docTargetProgress, parseTarget } from './targets';
 import type { Doc } from './tree';
 
-const d = (id: string, parent: string | null, doc_type: string, extra: Partial<Doc> = {}): Doc => ({
-  id,
-  name: id,
-  parent_id: parent,
-  position: 0,
-  doc_type,
-  ...extra,
-});
+// Sums do not depend on order, so every row takes position 0.
+const d = (id: string, parent: string | null, doc_type: string, extra: Partial<Doc> = {}) => testDoc(id, parent, 0, doc_type, extra);
 // D(root): F(folder)[C1, C2[S1, N1(note), X(excluded)[S2]]], Lone(chapter)
 const docs: Doc[] = [
   d('D', null, 'system_folder', { system_role: 'draft' }),

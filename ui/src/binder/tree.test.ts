@@ -1,6 +1,7 @@
 // The binder's tree logic on a small book: drop targets and places, the in-memory move, keyboard
 // moves, selection ranges and where the add menu puts a new node.
 import { describe, expect, it } from 'vitest';
+import { testDoc as d, testRoots as roots } from '../testing/binderDocs';
 import {
   addPlacement,
   convertMessage,
@@ -19,20 +20,10 @@ import {
   selectionClick,
   visibleRows,
   type Doc,
-  type Roots,
 } from './tree';
-
-const roots: Roots = { draftId: 'D', notesId: 'N', researchId: 'R', trashId: 'T' };
 
 // D: P(part)[ C1[S1, S2], C2[S3] ], C3, F(folder)[ F2(folder) ]; R: I(imported); T empty.
 function book(): Doc[] {
-  const d = (id: string, parent: string | null, position: number, doc_type: string): Doc => ({
-    id,
-    name: id,
-    parent_id: parent,
-    position,
-    doc_type,
-  });
   return [
     d('D', null, 0, 'system_folder'),
     d('N', null, 1, 'system_folder'),
