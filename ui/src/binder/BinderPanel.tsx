@@ -41,6 +41,7 @@ import {
   toggleBook,
   trashDocuments,
 } from './binderActions';
+import { useDragThreshold } from './dragThreshold';
 import { PLAIN_STATUS_COLOUR, statusRing, type ColourTag } from './rowMarks';
 import { canHaveTarget } from './targets';
 import {
@@ -101,20 +102,6 @@ const ICONS: Record<string, string> = {
   part: '📚',
   system_folder: '📁',
 };
-
-function useDragThreshold(): number {
-  const [threshold, setThreshold] = useState(6);
-  useEffect(() => {
-    api.getGlobalConfig().then(
-      (config) => {
-        const value = Number((config as Record<string, unknown>)?.drag_threshold);
-        if (Number.isFinite(value) && value >= 0) setThreshold(value);
-      },
-      () => {},
-    );
-  }, []);
-  return threshold;
-}
 
 function expandedFor(doc: Doc): boolean {
   return isExpanded(doc.id, defaultExpanded(doc, roots()));

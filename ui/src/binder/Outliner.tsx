@@ -23,6 +23,7 @@ import { CustomCells, CustomColumnHeaders } from '../annotations/CustomColumns';
 import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { binderUi, findDoc, moveDocument, openDocument, renameDocument, roots, saveMeta } from './binderActions';
+import { useDragThreshold } from './dragThreshold';
 import {
   ADD_COLUMN_WIDTH,
   GRIP_COLUMN_WIDTH,
@@ -835,7 +836,7 @@ function OutlinerTable(props: TableProps) {
   }, [props.rows, sort, documents]);
   // Dragging rows by their grips (not while sorted): the target row and place under the pointer
   // are shared with the binder, and the drop moves the document there.
-  const threshold = useRowDragThreshold();
+  const threshold = useDragThreshold();
   const rowSensors = useSensors(useSensor(MouseSensor, { activationConstraint: { distance: threshold } }));
   const [dragged, setDragged] = useState<Doc | null>(null);
   const [rowTarget, setRowTarget] = useState<DropTarget | null>(null);
@@ -1083,21 +1084,6 @@ function TableSynopsis({ doc, wrap }: { doc: Doc; wrap: boolean }) {
       onChange={(e) => void saveMeta(doc.id, { synopsis: e.target.value }).catch(() => {})}
     />
   );
-}
-
-// The global drag threshold in pixels (6 until the settings have been read).
-function useRowDragThreshold(): number {
-  const [threshold, setThreshold] = useState(6);
-  useEffect(() => {
-    api.getGlobalConfig().then(
-      (config) => {
-        const value = Number((config as Record<string, unknown>)?.drag_threshold);
-        if (Number.isFinite(value) && value >= 0) setThreshold(value);
-      },
-      () => {},
-    );
-  }, []);
-  return threshold;
 }
 
 // A list row's drag grip; only the primary button starts a drag.

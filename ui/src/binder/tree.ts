@@ -1,7 +1,7 @@
 // The binder's tree logic on the in-memory document list: children and orders, the visible rows,
 // keyboard moves, selection clicks, where a new node goes, drop targets and places, and the
 // in-memory move.
-import type { Document } from '../app/appState';
+import { SPECIAL_PAGE_TYPES, type Document } from '../app/appState';
 
 export type Doc = Document & {
   parent_id?: string | null;
@@ -392,30 +392,9 @@ export function applyMove(docs: Doc[], id: string, parentId: string, index: numb
   return docs.map((d) => (patch.has(d.id) ? { ...d, ...patch.get(d.id) } : d));
 }
 
-// The kinds that may cross between the Draft and the Research tree.
-export const CROSSING_KINDS = new Set([
-  'chapter',
-  'scene',
-  'note',
-  'folder',
-  'part',
-  'title_page',
-  'copyright',
-  'dedication',
-  'epigraph',
-  'foreword',
-  'preface',
-  'toc',
-  'about_author',
-  'acknowledgments',
-  'also_by',
-  'teaser',
-  'book_club',
-  'glossary',
-  'references',
-  'index',
-  'full_page_image',
-]);
+// The kinds that may cross between the Draft and the Research tree: the writing kinds and every
+// special page.
+export const CROSSING_KINDS = new Set<string>(['chapter', 'scene', 'note', 'folder', 'part', ...SPECIAL_PAGE_TYPES]);
 
 // The documents a multi-row drop moves: the selection in `order`, leaving out the new parent and
 // anything that contains it.
