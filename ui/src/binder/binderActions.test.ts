@@ -1,8 +1,9 @@
 // The binder's store operations over a stand-in for the shell: label and status on a selection,
-// the separate-book flag and converting a research folder, with their messages.
+// the separate-book flag and converting a research folder, with their messages, and the binder's
+// own state cleared between books.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
-import { convertResearchFolder, setMetaOnRows, toggleBook } from './binderActions';
+import { binderUi, convertResearchFolder, resetBinderUi, setMetaOnRows, toggleBook } from './binderActions';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -86,5 +87,23 @@ describe('flags and research conversions', () => {
     await convertResearchFolder('rf', 'part');
     expect(doc('rf').doc_type).toBe(kind);
     expect(appState.getState().toast?.message).toBe(message);
+  });
+});
+
+describe('between books', () => {
+  it('keeps nothing chosen in the closed book, the continuous view\'s selection included', () => {
+    binderUi.setState({
+      selection: { ids: ['a'], lastClicked: 'a' },
+      continuous: { ids: ['a', 'b'], lastClicked: 'b' },
+      renamingId: 'a',
+      focusedRowId: 'b',
+    });
+    resetBinderUi();
+    expect(binderUi.getState()).toMatchObject({
+      selection: { ids: [], lastClicked: null },
+      continuous: { ids: [], lastClicked: null },
+      renamingId: null,
+      focusedRowId: null,
+    });
   });
 });

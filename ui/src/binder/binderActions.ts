@@ -38,27 +38,24 @@ export interface BinderUi {
   focusedRowId: string | null;
 }
 
-export const binderUi = create<BinderUi>()(() => ({
-  selection: { ids: [], lastClicked: null },
-  continuous: { ids: [], lastClicked: null },
-  selectedAt: 0,
-  openedAt: 0,
-  drag: null,
-  lastDropAt: 0,
-  renamingId: null,
-  focusedRowId: null,
-}));
-
-export function resetBinderUi(): void {
-  binderUi.setState({
+function freshBinderUi(): BinderUi {
+  return {
     selection: { ids: [], lastClicked: null },
+    continuous: { ids: [], lastClicked: null },
     selectedAt: 0,
     openedAt: 0,
     drag: null,
     lastDropAt: 0,
     renamingId: null,
     focusedRowId: null,
-  });
+  };
+}
+
+export const binderUi = create<BinderUi>()(freshBinderUi);
+
+// Called when a project opens or closes: nothing chosen in one book may stay chosen in the next.
+export function resetBinderUi(): void {
+  binderUi.setState(freshBinderUi());
 }
 
 export function roots(): Roots {
