@@ -25,6 +25,12 @@ interface Named {
 // The chooser's last entry, which opens the "Metadata Manager".
 const EDIT_LISTS = '__edit__';
 
+// The two plain-text tabs, each a field of the document.
+const TEXT_TABS = {
+  synopsis: { label: 'Synopsis', placeholder: 'What happens in this scene?' },
+  notes: { label: 'Notes', placeholder: 'Private notes, reminders, research links…' },
+};
+
 function Chooser(props: {
   placeholder: string;
   none: string;
@@ -181,25 +187,15 @@ export function Inspector() {
         <CommentsTab />
       ) : tab === 'versions' ? (
         <VersionsTab />
-      ) : tab === 'synopsis' ? (
-        <FieldEditor
-          key={`synopsis-${doc.id}`}
-          handle={searchFields.synopsis}
-          className="inspector-text"
-          label="Synopsis"
-          placeholder="What happens in this scene?"
-          value={String(doc.synopsis ?? '')}
-          onInput={(value) => editMetaText(doc.id, { synopsis: value })}
-        />
       ) : (
         <FieldEditor
-          key={`notes-${doc.id}`}
-          handle={searchFields.notes}
+          key={`${tab}-${doc.id}`}
+          handle={searchFields[tab]}
           className="inspector-text"
-          label="Notes"
-          placeholder="Private notes, reminders, research links…"
-          value={String(doc.notes ?? '')}
-          onInput={(value) => editMetaText(doc.id, { notes: value })}
+          label={TEXT_TABS[tab].label}
+          placeholder={TEXT_TABS[tab].placeholder}
+          value={String(doc[tab] ?? '')}
+          onInput={(value) => editMetaText(doc.id, { [tab]: value })}
         />
       )}
     </aside>
