@@ -38,6 +38,22 @@ function axisLabel(v: number): string {
   return v >= 10_000 ? v.toLocaleString(undefined, { notation: 'compact', maximumFractionDigits: 1 }) : v.toLocaleString();
 }
 
+// A chart's horizontal grid lines, each with its value at the left edge of the plot area.
+function YGrid({ top, frame, yOf }: { top: number; frame: { left: number; width: number }; yOf: (v: number) => number }) {
+  return (
+    <>
+      {yTicks(top).map((v) => (
+        <g key={v}>
+          <line className="grid" x1={frame.left} x2={frame.left + frame.width} y1={yOf(v)} y2={yOf(v)} />
+          <text className="axis" x={frame.left - 8} y={yOf(v)} textAnchor="end" dominantBaseline="middle">
+            {axisLabel(v)}
+          </text>
+        </g>
+      ))}
+    </>
+  );
+}
+
 const dayLabel = (key: string) =>
   parseLocalDate(key).toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric', year: 'numeric' });
 const monthDay = (key: string) => parseLocalDate(key).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
@@ -246,14 +262,7 @@ export function WordsOverTimeBand() {
             }}
             onMouseLeave={() => setHover(null)}
           >
-            {yTicks(top).map((v) => (
-              <g key={v}>
-                <line className="grid" x1={W.left} x2={W.left + W.width} y1={yOf(v)} y2={yOf(v)} />
-                <text className="axis" x={W.left - 8} y={yOf(v)} textAnchor="end" dominantBaseline="middle">
-                  {axisLabel(v)}
-                </text>
-              </g>
-            ))}
+            <YGrid top={top} frame={W} yOf={yOf} />
             {points.map((p, i) => {
               const y = yOf(p.words);
               return (
@@ -351,14 +360,7 @@ export function ChapterLengthsBand() {
         <>
           <div className="stats-chart">
             <svg viewBox="0 0 800 200" role="img" aria-label="Words in each chapter, in reading order">
-              {yTicks(scale.top).map((v) => (
-                <g key={v}>
-                  <line className="grid" x1={C.left} x2={C.left + C.width} y1={yOf(v)} y2={yOf(v)} />
-                  <text className="axis" x={C.left - 8} y={yOf(v)} textAnchor="end" dominantBaseline="middle">
-                    {axisLabel(v)}
-                  </text>
-                </g>
-              ))}
+              <YGrid top={scale.top} frame={C} yOf={yOf} />
               {chapters.map((chapter, i) => {
                 const height = chapter.words > 0 ? Math.max(1.5, (chapter.words / scale.top) * C.height) : 0;
                 const x = C.left + slot * (i + 0.5);

@@ -112,6 +112,8 @@ async function findLastSitting(): Promise<number | null> {
   }
 }
 
+type GoalAmountField = 'goalWordsPerDay' | 'goalWordsPerWeek' | 'goalMinutesPerDay' | 'goalMinutesPerWeek';
+
 function GoalBand({ lastSitting }: { lastSitting: number | null }) {
   const s = appState();
   const [open, setOpen] = useState(false);
@@ -128,7 +130,7 @@ function GoalBand({ lastSitting }: { lastSitting: number | null }) {
     s.goalMode === 'off'
       ? 'Set a goal'
       : `${weekly ? 'Weekly' : 'Daily'} goal: ${grouped(target)} ${minutesMode ? 'minutes' : 'words'}`;
-  const commitNumber = (field: 'goalWordsPerDay' | 'goalWordsPerWeek' | 'goalMinutesPerDay' | 'goalMinutesPerWeek', fallback: number) =>
+  const commitNumber = (field: GoalAmountField, fallback: number) =>
     (event: React.FocusEvent<HTMLInputElement> | React.KeyboardEvent<HTMLInputElement>) => {
       if ('key' in event && event.key !== 'Enter') return;
       const value = goalNumberFromField(event.currentTarget.value, fallback);
@@ -138,6 +140,23 @@ function GoalBand({ lastSitting }: { lastSitting: number | null }) {
     };
   const wordsField = weekly ? 'goalWordsPerWeek' : 'goalWordsPerDay';
   const minutesField = weekly ? 'goalMinutesPerWeek' : 'goalMinutesPerDay';
+  // The goal's amount for the chosen period, stored when the field is left or Enter is pressed;
+  // `fallback` stands in for an empty field or 0.
+  const amountField = (amount: { field: GoalAmountField; step: number; fallback: number; testId: string; unit: string }) => (
+    <label>
+      <input
+        key={amount.field}
+        type="number"
+        min={1}
+        step={amount.step}
+        data-testid={amount.testId}
+        defaultValue={s[amount.field]}
+        onBlur={commitNumber(amount.field, amount.fallback)}
+        onKeyDown={commitNumber(amount.field, amount.fallback)}
+      />{' '}
+      {amount.unit} a {weekly ? 'week' : 'day'}
+    </label>
+  );
   return (
     <section className="stats-band" data-tour="stats-goals">
       <div className="stats-band-head">
@@ -199,36 +218,10 @@ function GoalBand({ lastSitting }: { lastSitting: number | null }) {
               ]}
             />
           )}
-          {s.goalMode === 'words' && (
-            <label>
-              <input
-                key={wordsField}
-                type="number"
-                min={1}
-                step={50}
-                data-testid="goal-words"
-                defaultValue={s[wordsField]}
-                onBlur={commitNumber(wordsField, weekly ? 3500 : 500)}
-                onKeyDown={commitNumber(wordsField, weekly ? 3500 : 500)}
-              />{' '}
-              words a {weekly ? 'week' : 'day'}
-            </label>
-          )}
-          {s.goalMode === 'minutes' && (
-            <label>
-              <input
-                key={minutesField}
-                type="number"
-                min={1}
-                step={5}
-                data-testid="goal-minutes"
-                defaultValue={s[minutesField]}
-                onBlur={commitNumber(minutesField, weekly ? 210 : 30)}
-                onKeyDown={commitNumber(minutesField, weekly ? 210 : 30)}
-              />{' '}
-              minutes a {weekly ? 'week' : 'day'}
-            </label>
-          )}
+          {s.goalMode === 'words' &&
+            amountField({ field: wordsField, step: 50, fallback: weekly ? 3500 : 500, testId: 'goal-words', unit: 'words' })}
+          {s.goalMode === 'minutes' &&
+            amountField({ field: minutesField, step: 5, fallback: weekly ? 210 : 30, testId: 'goal-minutes', unit: 'minutes' })}
         </div>
       )}
       <div className="stats-cards">
