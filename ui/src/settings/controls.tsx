@@ -72,33 +72,23 @@ export function Switch({
   );
 }
 
-// A font list whose highlighted entry shows a sample in that font; "Set" stores the choice.
-export function FontPicker({
-  options,
-  value,
-  fontList,
-  onSet,
-}: {
+interface FontPickerProps {
   options: readonly { value: string; label: string }[];
+  // The stored font.
   value: string;
+  // The CSS font list that shows an entry in its own font.
   fontList: (value: string) => string;
+  // Stores the highlighted entry.
   onSet: (value: string) => void;
-}) {
-  return <FontPickerBody key={value} options={options} value={value} fontList={fontList} onSet={onSet} />;
 }
 
+// A font list whose highlighted entry shows a sample in that font; "Set" stores the choice.
+export function FontPicker(props: FontPickerProps) {
+  // Keyed by the stored font, so a change from elsewhere starts the highlight afresh.
+  return <FontPickerBody key={props.value} {...props} />;
+}
 
-function FontPickerBody({
-  options,
-  value,
-  fontList,
-  onSet,
-}: {
-  options: readonly { value: string; label: string }[];
-  value: string;
-  fontList: (value: string) => string;
-  onSet: (value: string) => void;
-}) {
+function FontPickerBody({ options, value, fontList, onSet }: FontPickerProps) {
   const [chosen, setChosen] = useState(value);
   return (
     <div className="settings-font-picker">
