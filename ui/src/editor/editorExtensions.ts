@@ -59,22 +59,17 @@ function baseKit(): Extensions {
   ];
 }
 
+// The book's own blocks and marks, in one order for both lists below so that the editor's schema is
+// the vocabulary's.
+const BOOK_BLOCKS: Extensions = [Subheading, AttributionBlock, VerseBlock, WrittenNote, ConversationMessage, Conversation, InsetBlock];
+const BOOK_MARKS: Extensions = [Comment, Annotation, Link, Color, Lang];
+
 // The node and mark types with their attributes: what a document of the editor may hold.
 export function vocabularyExtensions(): Extensions {
   return [
     ...baseKit(),
-    Subheading,
-    AttributionBlock,
-    VerseBlock,
-    WrittenNote,
-    ConversationMessage,
-    Conversation,
-    InsetBlock,
-    Comment,
-    Annotation,
-    Link,
-    Color,
-    Lang,
+    ...BOOK_BLOCKS,
+    ...BOOK_MARKS,
     Pasted,
     FootnoteRef,
     TextAlignment,
@@ -127,20 +122,10 @@ const InvisiblesKey = Extension.create<{ toggle: () => void }>({
 export function editorExtensions(options: EditorExtensionOptions): Extensions {
   return [
     ...baseKit(),
-    Subheading,
-    AttributionBlock,
-    VerseBlock,
-    WrittenNote,
-    ConversationMessage,
-    Conversation,
-    InsetBlock,
+    ...BOOK_BLOCKS,
     BlockKeys,
     NestingGuard,
-    Comment,
-    Annotation,
-    Link,
-    Color,
-    Lang,
+    ...BOOK_MARKS,
     Pasted.configure({ host: options.pasteHost }),
     StickyColor.configure({ onChange: options.onStickyColor }),
     SearchHighlight,
