@@ -1,6 +1,6 @@
 // Inline atoms of the text: footnote references, citations and index markers, with the events
 // their clicks send and the removal of passage ends whose marker is gone.
-import { Node, mergeAttributes } from '@tiptap/core';
+import { Node, mergeAttributes, type Editor } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { ReplaceAroundStep, ReplaceStep } from '@tiptap/pm/transform';
@@ -13,6 +13,19 @@ export const EMPTY_NOTE = JSON.stringify({ type: 'doc', content: [{ type: 'parag
 export function sendFromEditor(view: EditorView, name: string, detail: unknown): void {
   view.dom.dispatchEvent(new CustomEvent(name, { bubbles: true, detail }));
 }
+
+// A key that asks the page for one of its dialogs by sending the dialog's "se:" event.
+export function dialogKey(editor: Editor, key: string, name: string): Record<string, () => boolean> {
+  return {
+    [key]: () => {
+      sendFromEditor(editor.view, name, {});
+      return true;
+    },
+  };
+}
+
+// What every node here is: a leaf of the text that the author selects and deletes as a whole.
+const INLINE_ATOM = { group: 'inline', inline: true, atom: true, selectable: true } as const;
 
 function clickPlugin(name: string, onClick: (view: EditorView, node: PmNode, pos: number) => void) {
   return new Plugin({
@@ -37,10 +50,7 @@ function dataAttr(name: string, fallback: unknown = '') {
 
 export const FootnoteRef = Node.create({
   name: 'footnoteRef',
-  group: 'inline',
-  inline: true,
-  atom: true,
-  selectable: true,
+  ...INLINE_ATOM,
   addAttributes() {
     return { noteContent: dataAttr('data-note-content', EMPTY_NOTE) };
   },
@@ -75,10 +85,7 @@ export function citationText(label: string, locator: string): string {
 
 export const CitationRef = Node.create({
   name: 'citationRef',
-  group: 'inline',
-  inline: true,
-  atom: true,
-  selectable: true,
+  ...INLINE_ATOM,
   addAttributes() {
     return {
       sourceId: dataAttr('data-source-id'),
@@ -105,12 +112,7 @@ export const CitationRef = Node.create({
     return citationText(node.attrs.label, node.attrs.locator);
   },
   addKeyboardShortcuts() {
-    return {
-      'Mod-Shift-k': () => {
-        sendFromEditor(this.editor.view, 'se:insert-citation-shortcut', {});
-        return true;
-      },
-    };
+    return dialogKey(this.editor, 'Mod-Shift-k', 'se:insert-citation-shortcut');
   },
   addProseMirrorPlugins() {
     return [
@@ -151,10 +153,7 @@ function removedContent(tr: Transaction): boolean {
 
 export const IndexMark = Node.create({
   name: 'indexMark',
-  group: 'inline',
-  inline: true,
-  atom: true,
-  selectable: true,
+  ...INLINE_ATOM,
   addAttributes() {
     return {
       id: dataAttr('data-id'),
@@ -188,12 +187,7 @@ export const IndexMark = Node.create({
     return '';
   },
   addKeyboardShortcuts() {
-    return {
-      'Alt-Shift-x': () => {
-        sendFromEditor(this.editor.view, 'se:insert-index-shortcut', {});
-        return true;
-      },
-    };
+    return dialogKey(this.editor, 'Alt-Shift-x', 'se:insert-index-shortcut');
   },
   addProseMirrorPlugins() {
     return [
@@ -232,10 +226,7 @@ export const IndexMark = Node.create({
 
 export const IndexEnd = Node.create({
   name: 'indexEnd',
-  group: 'inline',
-  inline: true,
-  atom: true,
-  selectable: true,
+  ...INLINE_ATOM,
   addAttributes() {
     return { id: dataAttr('data-id') };
   },

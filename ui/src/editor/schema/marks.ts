@@ -2,7 +2,7 @@
 // language, with their HTML forms, commands, keys and clicks.
 import { Mark, mergeAttributes } from '@tiptap/core';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
-import { sendFromEditor } from './inlineAtoms';
+import { dialogKey } from './inlineAtoms';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -42,12 +42,7 @@ export const Comment = Mark.create({
     return ['span', mergeAttributes(HTMLAttributes, { class: 'se-comment' }), 0];
   },
   addKeyboardShortcuts() {
-    return {
-      'Mod-Shift-c': () => {
-        sendFromEditor(this.editor.view, 'se:insert-comment-shortcut', {});
-        return true;
-      },
-    };
+    return dialogKey(this.editor, 'Mod-Shift-c', 'se:insert-comment-shortcut');
   },
   addProseMirrorPlugins() {
     return [
