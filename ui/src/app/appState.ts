@@ -279,6 +279,26 @@ export const SPECIAL_PAGE_TYPES = [
   'full_page_image',
 ] as const;
 
+// The special pages' names as the interface shows them (type badges, the outliner).
+export const SPECIAL_PAGE_LABELS: Record<(typeof SPECIAL_PAGE_TYPES)[number], string> = {
+  title_page: 'Title Page',
+  copyright: 'Copyright',
+  dedication: 'Dedication',
+  epigraph: 'Epigraph',
+  foreword: 'Foreword',
+  preface: 'Preface',
+  toc: 'Table of Contents',
+  about_author: 'About the Author',
+  acknowledgments: 'Acknowledgments',
+  also_by: 'Also by the Author',
+  teaser: 'Coming Next',
+  book_club: 'Book Club Questions',
+  glossary: 'Glossary',
+  references: 'References',
+  index: 'Index',
+  full_page_image: 'Full Page Image',
+};
+
 function focusedPane(state: AppStateFields): Pane | undefined {
   return state.panes[state.focusedPaneIndex];
 }

@@ -1,5 +1,6 @@
 // The outliner's rules on the document list: filters, words, numbers, meta lines, counts, the
 // list view's rows and its stored view settings.
+import { SPECIAL_PAGE_LABELS } from '../app/appState';
 import { childrenOf, isContainerKind, type Doc, type Roots } from './tree';
 
 export interface Filters {
@@ -63,22 +64,7 @@ const DISPLAY: Record<string, string> = {
   folder: 'Folder',
   note: 'Note',
   imported: 'File',
-  full_page_image: 'Full Page Image',
-  title_page: 'Title Page',
-  copyright: 'Copyright',
-  dedication: 'Dedication',
-  epigraph: 'Epigraph',
-  foreword: 'Foreword',
-  preface: 'Preface',
-  toc: 'Table of Contents',
-  about_author: 'About the Author',
-  acknowledgments: 'Acknowledgments',
-  also_by: 'Also by the Author',
-  teaser: 'Coming Next',
-  book_club: 'Book Club Questions',
-  glossary: 'Glossary',
-  references: 'References',
-  index: 'Index',
+  ...SPECIAL_PAGE_LABELS,
 };
 
 export function displayName(kind: string | undefined): string {

@@ -1,6 +1,7 @@
 // What a floating document window and its workspace window agree on: the window label, the events
 // between them and their payloads, the type badge, and the workspace's pending save of a floating
 // window's content.
+import { SPECIAL_PAGE_LABELS } from '../../app/appState';
 
 export const POPOUT_PREFIX = 'popout-';
 
@@ -37,28 +38,9 @@ export function popoutPath(docId: string): string {
   return `/index.html?popout=${encodeURIComponent(docId)}`;
 }
 
-const TYPE_LABELS: Record<string, string> = {
-  title_page: 'Title Page',
-  copyright: 'Copyright',
-  dedication: 'Dedication',
-  epigraph: 'Epigraph',
-  foreword: 'Foreword',
-  preface: 'Preface',
-  toc: 'Table of Contents',
-  about_author: 'About the Author',
-  acknowledgments: 'Acknowledgments',
-  also_by: 'Also by the Author',
-  teaser: 'Coming Next',
-  book_club: 'Book Club Questions',
-  glossary: 'Glossary',
-  references: 'References',
-  index: 'Index',
-  full_page_image: 'Full Page Image',
-};
-
 // The type badge: the label of a special page, or the type itself.
 export function typeBadge(docType: string): string {
-  return TYPE_LABELS[docType] ?? docType;
+  return (SPECIAL_PAGE_LABELS as Record<string, string>)[docType] ?? docType;
 }
 
 // The document as the workspace provides it.
