@@ -1,20 +1,23 @@
 // The editor pane: the shown document's editor with its kept history, live content, autosave,
 // cursor memory, typewriter scrolling, selection statistics and the page events it answers.
-import { Editor, getSchema } from '@tiptap/core';
+import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { api } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { createAutosave, registerFlusher, addPastedTally, type Autosave } from './autosave';
 import { EDITOR_STYLE_ID, editorStyleSheet, injectStyleSheet, isRtlLanguage, orderedListStyle } from './bookStyleSheet';
-import { displayAddress } from './pictureAddress';
 import {
-  CHAPTER_WITH_SCENES_PLACEHOLDER,
-  PLACEHOLDER,
-  editorExtensions,
-  vocabularyExtensions,
-} from './editorExtensions';
-import type { PasteHost } from './extensions/pasted';
+  aidsFromSettings,
+  createDocumentEditor,
+  liveContentWriter,
+  openClickedLink,
+  showSearchMatch,
+  storePastedPictures,
+  typewriterScrolling,
+  type EditorSettings,
+} from './documentEditor';
+import { displayAddress } from './pictureAddress';
+import { CHAPTER_WITH_SCENES_PLACEHOLDER, PLACEHOLDER } from './editorExtensions';
 import { changeMounts, dropHistory, editorGone, evictHistories, historyEditor, mountsOf, rememberedText } from './historyCache';
 import {
   clearSelectionStats,
@@ -24,30 +27,16 @@ import {
   updateSelectionStats,
   writeLiveContent,
 } from './liveContent';
-import { loadContent } from './loadContent';
-import { INVISIBLES_CHANGED, refreshFocusDim, type FocusDimMode } from './extensions/displayAids';
-import { insertPictureByName, uploadForeignPictures } from './pictureInsert';
+import { INVISIBLES_CHANGED, refreshFocusDim } from './extensions/displayAids';
+import { insertPictureByName } from './pictureInsert';
 import { DocumentPage } from './DocumentPage';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { PictureDialog } from './PictureDialog';
-import { FindBar } from './search/FindBar';
-import { clearSearch, showMatch, type MatchRequest } from './search/searchHighlight';
+import { FindBar, useFindRequests } from './search/FindBar';
 import './editor.css';
 
 // Document types shown without a text editor (their panels live elsewhere).
 export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
-
-// The settings the editor reads; the host passes them from the settings store.
-export interface EditorSettings {
-  autosaveIntervalMs: number;
-  autoCapitalise: boolean;
-  typewriterScrolling: boolean;
-  showInvisibles: boolean;
-  toggleShowInvisibles: () => void;
-  // "flag_whitespace_issues" (on unless false) and "focus_dimming" (applied in focus mode only).
-  flagWhitespaceIssues?: boolean;
-  focusDimming?: FocusDimMode;
-}
 
 export interface EditorPaneProps {
   paneId: string;
@@ -62,9 +51,6 @@ export interface EditorPaneProps {
   hasIndexPage?: boolean;
 }
 
-const vocabulary = vocabularyExtensions();
-const vocabularySchema = getSchema(vocabulary);
-
 // Settings and pane context that the kept editors read when they act; every pane keeps them current.
 let liveSettings: EditorSettings = {
   autosaveIntervalMs: 300,
@@ -74,7 +60,6 @@ let liveSettings: EditorSettings = {
   toggleShowInvisibles: () => {},
 };
 const placeholders = new WeakMap<Editor, () => string>();
-const armedPictureCheck = new WeakSet<Editor>();
 
 function hasSceneChildren(docId: string): boolean {
   return appState.getState().documents.some((doc) => doc.parent_id === docId && doc.doc_type === 'scene');
@@ -90,41 +75,20 @@ function findDoc(docId: string | null): Document | null {
 
 // Builds a kept editor for a document; answers it with whether its stored text was unreadable.
 function buildEditor(doc: Document): { editor: Editor; unreadable: boolean } {
-  const loaded = loadContent(doc.content, vocabularySchema, vocabulary);
-  let editor: Editor;
-  const host: PasteHost = {
-    insertPicture: (name, displayName) => insertPictureByName(editor, name, displayName),
-    addPastedWords: (words, chars) => addPastedTally(doc.id, words, chars),
-    armPictureCheck: () => armedPictureCheck.add(editor),
-    notify: (message) => showToast(message),
-  };
-  editor = new Editor({
+  let editor: Editor | undefined;
+  const made = createDocumentEditor({
     element: null,
-    injectCSS: false,
-    content: loaded.content,
-    extensions: editorExtensions({
-      pasteHost: host,
-      autoCapitalise: () => liveSettings.autoCapitalise,
-      placeholder: () => placeholders.get(editor)?.() ?? PLACEHOLDER,
-      onStickyColor: (color) => appState.setState({ stickyColor: color }),
-      toggleInvisibles: () => liveSettings.toggleShowInvisibles(),
-      showInvisibles: () => liveSettings.showInvisibles,
-      flagWhitespaceIssues: () => liveSettings.flagWhitespaceIssues !== false,
-      focusDimming: () => (appState.getState().focusMode ? (liveSettings.focusDimming ?? 'off') : 'off'),
-    }),
-    editorProps: {
-      attributes: {
-        class: 'tiptap-editor',
-        spellcheck: 'false',
-        autocorrect: 'off',
-        writingsuggestions: 'false',
-        role: 'textbox',
-        'aria-multiline': 'true',
-        'aria-label': 'Manuscript editor',
-      },
+    stored: doc.content,
+    className: 'tiptap-editor',
+    label: 'Manuscript editor',
+    aids: {
+      ...aidsFromSettings(() => liveSettings),
+      placeholder: () => (editor && placeholders.get(editor)?.()) ?? PLACEHOLDER,
     },
+    addPastedWords: (words, chars) => addPastedTally(doc.id, words, chars),
   });
-  return { editor, unreadable: loaded.unreadable };
+  editor = made.editor;
+  return made;
 }
 
 function scrollContainer(element: HTMLElement | null): HTMLElement | null {
@@ -138,7 +102,6 @@ export function EditorPane(props: EditorPaneProps) {
   const [editor, setEditor] = useState<Editor | null>(null);
   const [rebuild, setRebuild] = useState(0);
   const [pictureDialog, setPictureDialog] = useState(false);
-  const [find, setFind] = useState<{ replace: boolean; request: number } | null>(null);
   const docType = findDoc(docId)?.doc_type;
   const showsText = !!docId && !!findDoc(docId) && !NO_TEXT_EDITOR.has(String(docType ?? ''));
   const settingsRef = useRef(settings);
@@ -194,17 +157,14 @@ export function EditorPane(props: EditorPaneProps) {
     // Cursor and scroll.
     const scroller = scrollContainer(element);
     const memory = recalledCursor(paneId, id);
-    let pointerDown = false;
     // Once the author has clicked or typed, the caret is theirs: a remembered one that waits for
     // the first frame must not pull it back (typing would land at the old place).
     let authorActed = false;
-    const onPointerDown = () => {
-      pointerDown = true;
-      authorActed = true;
-    };
-    const onPointerUp = () => (pointerDown = false);
-    window.addEventListener('pointerdown', onPointerDown, true);
-    window.addEventListener('pointerup', onPointerUp, true);
+    const typewriter = typewriterScrolling(current, {
+      scroller: () => scroller,
+      enabled: () => settingsRef.current.typewriterScrolling,
+      onPointerDown: () => (authorActed = true),
+    });
     const frames = new Set<number>();
     const frame = (run: () => void) => {
       const handle = requestAnimationFrame(() => {
@@ -235,28 +195,18 @@ export function EditorPane(props: EditorPaneProps) {
       intervalMs: () => settingsRef.current.autosaveIntervalMs,
     });
 
-    // Live content, at most once per frame.
-    let livePending: number | null = null;
-    const writeLiveNow = () => {
-      if (livePending !== null) cancelAnimationFrame(livePending);
-      livePending = null;
-      if (editorGone(current)) return;
-      lastWritten = editorJson(current);
-      writeLiveContent(id, lastWritten);
-    };
+    const live = liveContentWriter(current, (json) => {
+      lastWritten = json;
+      writeLiveContent(id, json);
+    });
     const onUpdate = () => {
       authorActed = true;
-      if (livePending === null) livePending = requestAnimationFrame(writeLiveNow);
+      live.edited();
       autosave.edited(true);
-      if (armedPictureCheck.has(current)) {
-        armedPictureCheck.delete(current);
-        void uploadForeignPictures(current, (message) => showToast(message));
-      }
+      storePastedPictures(current);
     };
 
     let statsPending = false;
-    let focusedSinceLoad = false;
-    const onFocus = () => (focusedSinceLoad = true);
     const onSelection = () => {
       if (!statsPending) {
         statsPending = true;
@@ -265,20 +215,10 @@ export function EditorPane(props: EditorPaneProps) {
           if (!editorGone(current)) updateSelectionStats(current);
         });
       }
-      const { selection } = current.state;
-      if (!settingsRef.current.typewriterScrolling || !focusedSinceLoad || !selection.empty || pointerDown || !scroller) return;
-      try {
-        const caretTop = current.view.coordsAtPos(selection.from).top;
-        const box = scroller.getBoundingClientRect();
-        const diff = caretTop - box.top - 0.45 * box.height;
-        if (Math.abs(diff) >= 0.22 * box.height) scroller.scrollTop += diff;
-      } catch {
-        // no layout to measure
-      }
+      typewriter.follow();
     };
     current.on('update', onUpdate);
     current.on('selectionUpdate', onSelection);
-    current.on('focus', onFocus);
 
     // Content changed from elsewhere (a snapshot restore, a project-wide replace).
     const unsubscribe = appState.subscribe((state, previous) => {
@@ -296,13 +236,9 @@ export function EditorPane(props: EditorPaneProps) {
       dropHistory(id);
       setRebuild((n) => n + 1);
     };
-    const onSync = () => {
-      if (livePending !== null) writeLiveNow();
-    };
-    const onOpenUrl = (event: Event) => {
-      const url = (event as CustomEvent).detail?.url;
-      if (typeof url === 'string') api.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
-    };
+    const onSync = live.flush;
+    // A listener of this pane's own, so that another pane's leaving never takes it away.
+    const onOpenUrl = (event: Event) => openClickedLink(event);
     const onNavigate = (event: Event) => {
       const state = appState.getState();
       if (state.panes[state.focusedPaneIndex]?.id !== paneId) return;
@@ -347,11 +283,9 @@ export function EditorPane(props: EditorPaneProps) {
       document.removeEventListener('se:sync-content', onSync);
       document.removeEventListener('se:open-url', onOpenUrl);
       document.removeEventListener('se:navigate-to-doc', onNavigate);
-      window.removeEventListener('pointerdown', onPointerDown, true);
-      window.removeEventListener('pointerup', onPointerUp, true);
+      typewriter.stop();
       current.off('update', onUpdate);
       current.off('selectionUpdate', onSelection);
-      current.off('focus', onFocus);
       clearSelectionStats();
       setEditor(null);
       if (transient) {
@@ -365,48 +299,26 @@ export function EditorPane(props: EditorPaneProps) {
 
   // Find: the bar closes when another document shows; the page's find requests reach the pane
   // that is focused and visible; the project search shows its matches here.
-  useEffect(() => setFind(null), [docId]);
-  const findFlag = useRef(false);
-  findFlag.current = !!find;
-  useEffect(() => {
-    if (!editor) return;
-    const answersFind = () => {
+  const { find, request: requestFind, close: closeFind } = useFindRequests(
+    () => {
       const state = appState.getState();
       const visible = (mountRef.current?.getClientRects().length ?? 0) > 0;
-      return visible && state.panes[state.focusedPaneIndex]?.id === paneId && !editor.isDestroyed;
-    };
-    const onOpenFind = (event: Event) => {
-      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
-      if (!detail || detail.handled || !answersFind()) return;
-      detail.handled = true;
-      const replace = !!detail.replace;
-      setFind((open) => ({ replace: replace || (open?.replace ?? false), request: (open?.request ?? 0) + 1 }));
-    };
-    const onNavigate = (event: Event) => {
-      const detail = (event as CustomEvent).detail as (MatchRequest & { docId?: string; handled?: boolean }) | undefined;
-      if (!detail || editor.isDestroyed) return;
-      if (detail.docId !== docId) {
-        clearSearch(editor.view);
-        return;
-      }
-      if (showMatch(editor.view, detail, scrollContainer(mountRef.current))) detail.handled = true;
-    };
-    const onClear = () => {
-      if (!findFlag.current && !editor.isDestroyed) clearSearch(editor.view);
-    };
-    document.addEventListener('se:open-find', onOpenFind);
+      return !!editor && visible && state.panes[state.focusedPaneIndex]?.id === paneId && !editor.isDestroyed;
+    },
+    [editor, docId, paneId],
+    () => (editor ? [editor] : []),
+  );
+  useEffect(() => closeFind(), [docId]);
+  useEffect(() => {
+    if (!editor) return;
+    const onNavigate = (event: Event) => showSearchMatch(event, editor, docId, () => scrollContainer(mountRef.current));
     document.addEventListener('se:search-navigate', onNavigate);
-    document.addEventListener('se:search-clear', onClear);
-    return () => {
-      document.removeEventListener('se:open-find', onOpenFind);
-      document.removeEventListener('se:search-navigate', onNavigate);
-      document.removeEventListener('se:search-clear', onClear);
-    };
-  }, [editor, docId, paneId]);
+    return () => document.removeEventListener('se:search-navigate', onNavigate);
+  }, [editor, docId]);
   const findEditors = useMemo(() => (editor ? [editor] : []), [editor]);
   const dialogs = {
     ...props.dialogs,
-    find: { open: !!find, onOpen: () => setFind((open) => ({ replace: open?.replace ?? false, request: (open?.request ?? 0) + 1 })) },
+    find: { open: !!find, onOpen: () => requestFind(false) },
   };
 
   // The revision colour follows the workspace.
@@ -470,7 +382,7 @@ export function EditorPane(props: EditorPaneProps) {
           activeEditor={editor}
           replace={find.replace}
           focusRequest={find.request}
-          onClose={() => setFind(null)}
+          onClose={closeFind}
         />
       )}
       <div className="editor-scroll">

@@ -638,6 +638,24 @@ function ColourPopover(props: { editor: Editor; current: string | null; close: (
   );
 }
 
+// The link forms' Remove button (the toolbar's and the floating window's): the link goes from the
+// range the form was opened on.
+export function RemoveLinkButton(props: { editor: Editor; range: { readonly current: { from: number; to: number } }; close: () => void }) {
+  const { editor, range, close } = props;
+  return (
+    <button
+      type="button"
+      onClick={() => {
+        const { from, to } = range.current;
+        editor.chain().setTextSelection({ from, to }).unsetMark('link').run();
+        close();
+      }}
+    >
+      Remove
+    </button>
+  );
+}
+
 function LinkPopover(props: { editor: Editor; close: () => void }) {
   const { editor, close } = props;
   const existing = editor.isActive('link') ? editor.getAttributes('link') : null;
@@ -719,18 +737,7 @@ function LinkPopover(props: { editor: Editor; close: () => void }) {
         <button type="button" onClick={close}>
           Cancel
         </button>
-        {existing && (
-          <button
-            type="button"
-            onClick={() => {
-              const { from, to } = range.current;
-              editor.chain().setTextSelection({ from, to }).unsetMark('link').run();
-              close();
-            }}
-          >
-            Remove
-          </button>
-        )}
+        {existing && <RemoveLinkButton editor={editor} range={range} close={close} />}
         <button type="button" disabled={!ready} onClick={apply}>
           {existing ? 'Update' : 'Insert'}
         </button>

@@ -10,6 +10,12 @@ const SAVED_SHOWN_MS = 2000;
 const RETRY_FIRST_MS = 2000;
 const RETRY_MAX_MS = 30000;
 
+// The wait after an edit before its save: the setting "autosave_interval_ms", or the default when
+// it is not a usable number.
+export function autosaveDelay(intervalMs: number): number {
+  return Number.isFinite(intervalMs) && intervalMs >= 0 ? intervalMs : DEFAULT_AUTOSAVE_MS;
+}
+
 // --- Project generation: a save scheduled under an older project is dropped.
 let generation = 0;
 
@@ -204,8 +210,7 @@ export function createAutosave(target: AutosaveTarget): Autosave {
       if (timer) clearTimeout(timer);
       timerDoc = target.docId();
       timerGeneration = generation;
-      const interval = target.intervalMs();
-      timer = setTimeout(fire, Number.isFinite(interval) && interval >= 0 ? interval : DEFAULT_AUTOSAVE_MS);
+      timer = setTimeout(fire, autosaveDelay(target.intervalMs()));
       if (backupTimer) clearTimeout(backupTimer);
       backupTimer = setTimeout(() => {
         backupTimer = null;

@@ -1,31 +1,34 @@
 // The continuous view: several documents one after another in one scroll, each in an editor of its
 // own (a section), with one toolbar for the active section.
-import { Editor, getSchema } from '@tiptap/core';
+import type { Editor } from '@tiptap/core';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { api } from '../../app/api';
-import { appState, showToast, type Document } from '../../app/appState';
+import { appState, type Document } from '../../app/appState';
 import { binderUi } from '../../binder/binderActions';
 import { flushBurst } from '../../stats/writingSessions';
-import { projectGeneration, recordSavedBurst, registerFlusher } from '../autosave';
+import { autosaveDelay, projectGeneration, recordSavedBurst, registerFlusher } from '../autosave';
 import { CONTINUOUS_STYLE_ID, editorStyleSheet, injectStyleSheet } from '../bookStyleSheet';
-import { PLACEHOLDER, editorExtensions, vocabularyExtensions } from '../editorExtensions';
-import type { EditorSettings } from '../EditorPane';
+import {
+  aidsFromSettings,
+  createDocumentEditor,
+  liveContentWriter,
+  loadStoredText,
+  showSearchMatch,
+  storePastedPictures,
+  typewriterScrolling,
+  type EditorSettings,
+} from '../documentEditor';
+import { PLACEHOLDER } from '../editorExtensions';
 import { EditorToolbar } from '../EditorToolbar';
 import { refreshFocusDim } from '../extensions/displayAids';
-import type { PasteHost } from '../extensions/pasted';
 import { mountsOf } from '../historyCache';
 import { clearSelectionStats, editorJson, updateSelectionStats, writeListContent } from '../liveContent';
-import { loadContent } from '../loadContent';
 import { PictureDialog } from '../PictureDialog';
 import { displayAddress } from '../pictureAddress';
-import { insertPictureByName, uploadForeignPictures } from '../pictureInsert';
-import { FindBar } from '../search/FindBar';
-import { clearSearch, showMatch, type MatchRequest } from '../search/searchHighlight';
+import { insertPictureByName } from '../pictureInsert';
+import { FindBar, useFindRequests } from '../search/FindBar';
 import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
 import './continuous.css';
-
-const vocabulary = vocabularyExtensions();
-const vocabularySchema = getSchema(vocabulary);
 
 export interface ContinuousViewProps {
   settings: EditorSettings;
@@ -49,7 +52,6 @@ export function ContinuousView(props: ContinuousViewProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const [pictureDialog, setPictureDialog] = useState(false);
   const menuRef = useRef<HTMLDivElement>(null);
-  const [find, setFind] = useState<{ replace: boolean; request: number } | null>(null);
   const viewRef = useRef<HTMLDivElement>(null);
   // The sections' editors in order, for the find bar (a new list only when sections or editors change).
   const findEditors = useMemo(
@@ -62,26 +64,11 @@ export function ContinuousView(props: ContinuousViewProps) {
   const hasEditors = findEditors.length > 0;
   const findEditorsRef = useRef(findEditors);
   findEditorsRef.current = findEditors;
-  const findOpen = useRef(false);
-  findOpen.current = !!find;
-  useEffect(() => {
-    const onOpenFind = (event: Event) => {
-      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
-      if (!detail || detail.handled || !hasEditors || (viewRef.current?.getClientRects().length ?? 0) === 0) return;
-      detail.handled = true;
-      const replace = !!detail.replace;
-      setFind((open) => ({ replace: replace || (open?.replace ?? false), request: (open?.request ?? 0) + 1 }));
-    };
-    const onClear = () => {
-      if (!findOpen.current) findEditorsRef.current.forEach((editor) => !editor.isDestroyed && clearSearch(editor.view));
-    };
-    document.addEventListener('se:open-find', onOpenFind);
-    document.addEventListener('se:search-clear', onClear);
-    return () => {
-      document.removeEventListener('se:open-find', onOpenFind);
-      document.removeEventListener('se:search-clear', onClear);
-    };
-  }, [hasEditors]);
+  const { find, request: requestFind, close: closeFind } = useFindRequests(
+    () => hasEditors && (viewRef.current?.getClientRects().length ?? 0) > 0,
+    [hasEditors],
+    () => findEditorsRef.current,
+  );
 
   // Each section's content is read from the back end once before its editor is made; a failed
   // read is tried again when the list of sections changes.
@@ -183,7 +170,7 @@ export function ContinuousView(props: ContinuousViewProps) {
         onToggleInvisibles={props.settings.toggleShowInvisibles}
         onInsertImage={() => setPictureDialog(true)}
         dialogs={{
-          find: { open: !!find, onOpen: () => setFind((open) => ({ replace: open?.replace ?? false, request: (open?.request ?? 0) + 1 })) },
+          find: { open: !!find, onOpen: () => requestFind(false) },
         }}
       />
       {find && hasEditors && (
@@ -193,7 +180,7 @@ export function ContinuousView(props: ContinuousViewProps) {
           label="Find in Continuous View"
           replace={find.replace}
           focusRequest={find.request}
-          onClose={() => setFind(null)}
+          onClose={closeFind}
         />
       )}
       {pictureDialog && toolbarEditor && (
@@ -290,61 +277,32 @@ function SectionEditor(props: SectionEditorProps) {
     const element = mountRef.current;
     if (!element) return;
     const stored = appState.getState().documents.find((d) => d.id === id)?.content;
-    const loaded = loadContent(typeof stored === 'string' ? stored : '', vocabularySchema, vocabulary);
     const tally = { words: 0, chars: 0 };
-    let armed = false;
-    let current: Editor;
-    const host: PasteHost = {
-      insertPicture: (name, displayName) => insertPictureByName(current, name, displayName, { captionFromName: false }),
+    // The section keeps no character count; its pictures go in without a caption.
+    const current = createDocumentEditor({
+      element,
+      stored: typeof stored === 'string' ? stored : '',
+      className: 'scriv-editor-content',
+      label: `${doc.name} editor`,
+      aids: {
+        ...aidsFromSettings(() => settingsRef.current),
+        placeholder: () => PLACEHOLDER,
+        focusActive: () => activeRef.current,
+      },
+      leaveOut: ['characterCount'],
       addPastedWords: (words, chars) => {
         tally.words += words;
         tally.chars += chars;
       },
-      armPictureCheck: () => (armed = true),
-      notify: (message) => showToast(message),
-    };
-    current = new Editor({
-      element,
-      injectCSS: false,
-      content: loaded.content,
-      extensions: editorExtensions({
-        pasteHost: host,
-        autoCapitalise: () => settingsRef.current.autoCapitalise,
-        placeholder: () => PLACEHOLDER,
-        onStickyColor: (color) => appState.setState({ stickyColor: color }),
-        toggleInvisibles: () => settingsRef.current.toggleShowInvisibles(),
-        showInvisibles: () => settingsRef.current.showInvisibles,
-        flagWhitespaceIssues: () => settingsRef.current.flagWhitespaceIssues !== false,
-        focusDimming: () => (appState.getState().focusMode ? (settingsRef.current.focusDimming ?? 'off') : 'off'),
-        focusActive: () => activeRef.current,
-      }).filter((extension) => extension.name !== 'characterCount'),
-      editorProps: {
-        attributes: {
-          class: 'scriv-editor-content',
-          spellcheck: 'false',
-          autocorrect: 'off',
-          role: 'textbox',
-          'aria-multiline': 'true',
-          'aria-label': `${doc.name} editor`,
-        },
-      },
-    });
+      picture: { captionFromName: false },
+    }).editor;
     editorRef.current = current;
     let lastWritten = typeof stored === 'string' ? stored : '';
-    const frames = new Set<number>();
 
-    // Live content, at most once per frame.
-    let livePending: number | null = null;
-    const writeLiveNow = () => {
-      if (livePending !== null) {
-        cancelAnimationFrame(livePending);
-        frames.delete(livePending);
-      }
-      livePending = null;
-      if (current.isDestroyed) return;
-      lastWritten = editorJson(current);
-      writeListContent(id, lastWritten);
-    };
+    const live = liveContentWriter(current, (json) => {
+      lastWritten = json;
+      writeListContent(id, json);
+    });
 
     // The section's autosave.
     let saveTimer: ReturnType<typeof setTimeout> | null = null;
@@ -365,46 +323,26 @@ function SectionEditor(props: SectionEditorProps) {
       }
     };
     const onUpdate = () => {
-      if (livePending === null) {
-        livePending = requestAnimationFrame(writeLiveNow);
-        frames.add(livePending);
-      }
+      live.edited();
       if (saveTimer) clearTimeout(saveTimer);
       saveGeneration = projectGeneration();
-      const interval = settingsRef.current.autosaveIntervalMs;
-      saveTimer = setTimeout(() => void save(), Number.isFinite(interval) && interval >= 0 ? interval : 300);
+      saveTimer = setTimeout(() => void save(), autosaveDelay(settingsRef.current.autosaveIntervalMs));
       appState.setState({ lastEditTimestamp: Date.now() });
-      if (armed) {
-        armed = false;
-        void uploadForeignPictures(current, (message) => showToast(message));
-      }
+      storePastedPictures(current);
     };
 
     // Focus makes this the active section; the selection statistics follow the focused section.
-    let focusedOnce = false;
-    let pointerDown = false;
-    const onPointerDown = () => (pointerDown = true);
-    const onPointerUp = () => (pointerDown = false);
-    window.addEventListener('pointerdown', onPointerDown, true);
-    window.addEventListener('pointerup', onPointerUp, true);
+    const typewriter = typewriterScrolling(current, {
+      scroller: () => element.closest('.scriv-scroll'),
+      enabled: () => settingsRef.current.typewriterScrolling,
+    });
     const onFocus = () => {
-      focusedOnce = true;
       if (appState.getState().scriveningsActiveDocId !== id) appState.setState({ scriveningsActiveDocId: id });
     };
     const onSelection = () => {
       if (!current.isFocused) return;
       updateSelectionStats(current);
-      const scroller = element.closest('.scriv-scroll');
-      const { selection } = current.state;
-      if (!settingsRef.current.typewriterScrolling || !focusedOnce || !selection.empty || pointerDown || !scroller) return;
-      try {
-        const caretTop = current.view.coordsAtPos(selection.from).top;
-        const box = scroller.getBoundingClientRect();
-        const diff = caretTop - box.top - 0.45 * box.height;
-        if (Math.abs(diff) >= 0.22 * box.height) scroller.scrollTop += diff;
-      } catch {
-        // no layout to measure
-      }
+      typewriter.follow();
     };
     current.on('update', onUpdate);
     current.on('focus', onFocus);
@@ -412,7 +350,7 @@ function SectionEditor(props: SectionEditorProps) {
 
     // The stored text changed elsewhere (a restore, a replace): the section takes it.
     const retake = (text: string) => {
-      const next = loadContent(text, vocabularySchema, vocabulary);
+      const next = loadStoredText(text);
       current.commands.setContent(next.content, { emitUpdate: false });
       lastWritten = text;
     };
@@ -427,20 +365,10 @@ function SectionEditor(props: SectionEditorProps) {
       const text = appState.getState().documents.find((d) => d.id === id)?.content;
       if (typeof text === 'string' && text) retake(text);
     };
-    const onSync = () => {
-      if (livePending !== null) writeLiveNow();
-    };
+    const onSync = live.flush;
     const onReveal = () => onExpandRef.current();
-    const onNavigate = (event: Event) => {
-      const detail = (event as CustomEvent).detail as (MatchRequest & { docId?: string; handled?: boolean }) | undefined;
-      if (!detail || current.isDestroyed) return;
-      if (detail.docId !== id) {
-        clearSearch(current.view);
-        return;
-      }
-      onExpandRef.current();
-      if (showMatch(current.view, detail, element.closest<HTMLElement>('.scriv-scroll'))) detail.handled = true;
-    };
+    const onNavigate = (event: Event) =>
+      showSearchMatch(event, current, id, () => element.closest<HTMLElement>('.scriv-scroll'), () => onExpandRef.current());
     document.addEventListener('se:content-replaced', onReplaced);
     document.addEventListener('se:sync-content', onSync);
     document.addEventListener('se:search-navigate', onNavigate);
@@ -456,7 +384,6 @@ function SectionEditor(props: SectionEditorProps) {
       // typed is lost; then its writing burst is recorded.
       onSync();
       const pendingSave = saveTimer ? save() : Promise.resolve();
-      for (const handle of frames) cancelAnimationFrame(handle);
       void pendingSave.then(() => flushBurst(id));
       unregister();
       unsubscribe();
@@ -464,8 +391,7 @@ function SectionEditor(props: SectionEditorProps) {
       document.removeEventListener('se:sync-content', onSync);
       document.removeEventListener('se:search-navigate', onNavigate);
       element.removeEventListener('se:find-reveal', onReveal);
-      window.removeEventListener('pointerdown', onPointerDown, true);
-      window.removeEventListener('pointerup', onPointerUp, true);
+      typewriter.stop();
       current.off('update', onUpdate);
       current.off('focus', onFocus);
       current.off('selectionUpdate', onSelection);

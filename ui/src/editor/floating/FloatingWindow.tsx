@@ -1,23 +1,23 @@
 // A floating document window: the document's title, type and chapter picture and an editor with a
 // slim toolbar. It reads and writes no text of its own: the workspace window provides the document
 // and saves every change this window sends back.
-import { Editor, getSchema } from '@tiptap/core';
+import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
 import { api } from '../../app/api';
-import { appState, showToast } from '../../app/appState';
+import { appState } from '../../app/appState';
 import { convertFileSrc, emitTo, listen, onCloseRequested } from '../../app/bridge';
 import { Toast } from '../../app/Toast';
 import { settingsStore } from '../../settings/settingsStore';
 import { flushLocalBursts } from '../../stats/writingSessions';
-import { PLACEHOLDER, editorExtensions, vocabularyExtensions } from '../editorExtensions';
-import { applyBlockStyle, blockLabel, BLOCK_STYLES, normaliseLinkAddress, PRESET_COLOURS, readToolbarState, type BlockStyle, type ToolbarState } from '../EditorToolbar';
-import type { PasteHost } from '../extensions/pasted';
+import { autosaveDelay } from '../autosave';
+import { createDocumentEditor, loadStoredText, openClickedLink, storePastedPictures } from '../documentEditor';
+import { PLACEHOLDER } from '../editorExtensions';
+import { applyBlockStyle, blockLabel, BLOCK_STYLES, normaliseLinkAddress, PRESET_COLOURS, readToolbarState, RemoveLinkButton, type BlockStyle, type ToolbarState } from '../EditorToolbar';
 import { sendFromEditor } from '../schema/inlineAtoms';
 import { editorJson, selectionText } from '../liveContent';
-import { loadContent } from '../loadContent';
 import { PictureDialog } from '../PictureDialog';
 import { displayAddress, setImagesDirPath } from '../pictureAddress';
-import { insertPictureByName, uploadForeignPictures } from '../pictureInsert';
+import { insertPictureByName } from '../pictureInsert';
 import { toggleShowInvisibles } from '../invisiblesSetting';
 import { FindHost } from '../search/FindBar';
 import { showMatch, type MatchRequest } from '../search/searchHighlight';
@@ -26,13 +26,6 @@ import '../editor.css';
 import './floating.css';
 
 const SAVED_SHOWN_MS = 2000;
-const vocabulary = vocabularyExtensions();
-const vocabularySchema = getSchema(vocabulary);
-
-function autosaveDelay(): number {
-  const value = Number(settingsStore.getState().autosave_interval_ms);
-  return Number.isFinite(value) && value >= 0 ? value : 300;
-}
 
 export function FloatingWindow({ docId }: { docId: string }) {
   const mountRef = useRef<HTMLDivElement>(null);
@@ -96,7 +89,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         document.title = provided.name;
         const current = editorRef.current;
         if (current && !current.isDestroyed) {
-          const loaded = loadContent(provided.content, vocabularySchema, vocabulary);
+          const loaded = loadStoredText(provided.content);
           current.chain().setMeta('addToHistory', false).setContent(loaded.content, { emitUpdate: false }).run();
         } else {
           setInitial(provided);
@@ -142,45 +135,27 @@ export function FloatingWindow({ docId }: { docId: string }) {
   useEffect(() => {
     const element = mountRef.current;
     if (!initial || !element || editorRef.current) return;
-    const loaded = loadContent(initial.content, vocabularySchema, vocabulary);
-    let current: Editor;
-    let armed = false;
-    const host: PasteHost = {
-      insertPicture: (name, displayName) => insertPictureByName(current, name, displayName),
-      addPastedWords: (w, c) => {
-        send.current.pastedWords += w;
-        send.current.pastedChars += c;
-      },
-      armPictureCheck: () => (armed = true),
-      notify: (message) => showToast(message),
-    };
-    current = new Editor({
+    // The floating window keeps no character count, focus dimming or codex aids; it reads the
+    // settings from the settings store, and its undo history is the editor's own, starting when the
+    // window opened.
+    const current = createDocumentEditor({
       element,
-      injectCSS: false,
-      content: loaded.content,
-      // The floating window keeps no character count, focus dimming or codex aids; its undo history is the
-      // editor's own, starting when the window opened.
-      extensions: editorExtensions({
-        pasteHost: host,
+      stored: initial.content,
+      className: 'tiptap-editor',
+      label: 'Manuscript editor',
+      aids: {
         autoCapitalise: () => settingsStore.getState().auto_capitalise !== false,
         placeholder: () => PLACEHOLDER,
-        onStickyColor: (color) => appState.setState({ stickyColor: color }),
         toggleInvisibles: toggleShowInvisibles,
         showInvisibles: () => settingsStore.getState().show_invisibles === true,
         flagWhitespaceIssues: () => settingsStore.getState().flag_whitespace_issues !== false,
-      }).filter((extension) => extension.name !== 'characterCount' && extension.name !== 'focusDim'),
-      editorProps: {
-        attributes: {
-          class: 'tiptap-editor',
-          spellcheck: 'false',
-          autocorrect: 'off',
-          writingsuggestions: 'false',
-          role: 'textbox',
-          'aria-multiline': 'true',
-          'aria-label': 'Manuscript editor',
-        },
       },
-    });
+      leaveOut: ['characterCount', 'focusDim'],
+      addPastedWords: (words, chars) => {
+        send.current.pastedWords += words;
+        send.current.pastedChars += chars;
+      },
+    }).editor;
     editorRef.current = current;
     const onUpdate = () => {
       const pending = send.current;
@@ -189,11 +164,8 @@ export function FloatingWindow({ docId }: { docId: string }) {
       pending.timer = setTimeout(() => {
         pending.timer = null;
         void sendNow();
-      }, autosaveDelay());
-      if (armed) {
-        armed = false;
-        void uploadForeignPictures(current, (message) => showToast(message));
-      }
+      }, autosaveDelay(Number(settingsStore.getState().autosave_interval_ms)));
+      storePastedPictures(current);
     };
     let statsRequest = 0;
     const onSelection = () => {
@@ -224,10 +196,6 @@ export function FloatingWindow({ docId }: { docId: string }) {
   // Links, the footnote switch and the find keys.
   useEffect(() => {
     api.getCountFootnotes().then((on) => appState.setState({ countFootnotes: on }));
-    const onOpenUrl = (event: Event) => {
-      const url = (event as CustomEvent).detail?.url;
-      if (typeof url === 'string') api.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
-    };
     const onNavigate = (event: Event) => {
       const target = (event as CustomEvent).detail?.docId;
       if (typeof target === 'string') void emitTo('main', EV.navigateMain, { docId: target });
@@ -240,11 +208,11 @@ export function FloatingWindow({ docId }: { docId: string }) {
         openFind(key === 'h');
       }
     };
-    document.addEventListener('se:open-url', onOpenUrl);
+    document.addEventListener('se:open-url', openClickedLink);
     document.addEventListener('se:navigate-to-doc', onNavigate);
     window.addEventListener('keydown', onKey, true);
     return () => {
-      document.removeEventListener('se:open-url', onOpenUrl);
+      document.removeEventListener('se:open-url', openClickedLink);
       document.removeEventListener('se:navigate-to-doc', onNavigate);
       window.removeEventListener('keydown', onKey, true);
     };
@@ -478,18 +446,7 @@ function ExternalLink(props: { editor: Editor; close: () => void }) {
         onChange={(event) => setAddress(event.target.value)}
         onKeyDown={(event) => event.key === 'Enter' && apply()}
       />
-      {existing && (
-        <button
-          type="button"
-          onClick={() => {
-            const { from, to } = range.current;
-            editor.chain().setTextSelection({ from, to }).unsetMark('link').run();
-            close();
-          }}
-        >
-          Remove
-        </button>
-      )}
+      {existing && <RemoveLinkButton editor={editor} range={range} close={close} />}
       <button type="button" disabled={!address.trim()} onClick={apply}>
         {existing ? 'Update' : 'Insert'}
       </button>

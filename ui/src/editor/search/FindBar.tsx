@@ -2,7 +2,7 @@
 // with optional case and whole word, highlights and steps through the matches, replaces one or all.
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type DependencyList } from 'react';
 import { findMatches, findPattern, replaceMatches, type MatchRange } from './findText';
 import { clearSearch, scrollToThird, setSearch } from './searchHighlight';
 import './search.css';
@@ -350,22 +350,55 @@ export function FindBar(props: FindBarProps) {
   );
 }
 
+// A view's find bar: null while closed, else whether its replace row shows and a counter that
+// asks an open bar for the focus again.
+export interface FindState {
+  replace: boolean;
+  request: number;
+}
+
+export interface FindRequests {
+  find: FindState | null;
+  // Opens the bar, or asks the open bar for the focus again; `replace` shows the replace row too.
+  request: (replace: boolean) => void;
+  close: () => void;
+}
+
+// The page's find requests ("se:open-find") open a view's find bar while `answers()` says the view
+// takes them; the first view that answers claims the request. With `highlighted`, a request to
+// clear the highlights ("se:search-clear") takes them from those editors while the bar is closed.
+// The listeners are renewed when `deps` change, as with an effect.
+export function useFindRequests(answers: () => boolean, deps: DependencyList, highlighted?: () => Editor[]): FindRequests {
+  const [find, setFind] = useState<FindState | null>(null);
+  const open = useRef(false);
+  open.current = !!find;
+  const request = (replace: boolean) =>
+    setFind((shown) => ({ replace: replace || (shown?.replace ?? false), request: (shown?.request ?? 0) + 1 }));
+  useEffect(() => {
+    const onOpenFind = (event: Event) => {
+      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
+      if (!detail || detail.handled || !answers()) return;
+      detail.handled = true;
+      request(!!detail.replace);
+    };
+    const onClear = () => {
+      if (!open.current) highlighted?.().forEach((editor) => !editor.isDestroyed && clearSearch(editor.view));
+    };
+    document.addEventListener('se:open-find', onOpenFind);
+    if (highlighted) document.addEventListener('se:search-clear', onClear);
+    return () => {
+      document.removeEventListener('se:open-find', onOpenFind);
+      document.removeEventListener('se:search-clear', onClear);
+    };
+  }, deps);
+  return { find, request, close: () => setFind(null) };
+}
+
 // A find bar for a page with one editor (the floating window): it answers every find request of
 // the page, opening the bar or giving it the focus again.
 export function FindHost(props: { editor: Editor | null; label?: string }) {
   const { editor } = props;
-  const [find, setFind] = useState<{ replace: boolean; request: number } | null>(null);
-  useEffect(() => {
-    const onOpenFind = (event: Event) => {
-      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
-      if (!detail || detail.handled || !editor || editor.isDestroyed) return;
-      detail.handled = true;
-      const replace = !!detail.replace;
-      setFind((open) => ({ replace: replace || (open?.replace ?? false), request: (open?.request ?? 0) + 1 }));
-    };
-    document.addEventListener('se:open-find', onOpenFind);
-    return () => document.removeEventListener('se:open-find', onOpenFind);
-  }, [editor]);
+  const { find, close } = useFindRequests(() => !!editor && !editor.isDestroyed, [editor]);
   const editors = useMemo(() => (editor ? [editor] : []), [editor]);
   if (!find || !editor) return null;
   return (
@@ -375,7 +408,7 @@ export function FindHost(props: { editor: Editor | null; label?: string }) {
       label={props.label}
       replace={find.replace}
       focusRequest={find.request}
-      onClose={() => setFind(null)}
+      onClose={close}
     />
   );
 }

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, initialAppState } from '../../app/appState';
 import {
   addPastedTally,
+  autosaveDelay,
   bumpProjectGeneration,
   createAutosave,
   flushEditorSaves,
@@ -126,5 +127,18 @@ describe('autosave', () => {
     save.edited(true);
     await vi.advanceTimersByTimeAsync(2000);
     expect(shell.commands('check_wordcount_backup')).toHaveLength(1);
+  });
+});
+
+describe('the autosave delay', () => {
+  it.each([
+    { setting: 300, delay: 300 },
+    { setting: 0, delay: 0 },
+    { setting: 5000, delay: 5000 },
+    { setting: -1, delay: 300 },
+    { setting: Number.NaN, delay: 300 },
+    { setting: Number.POSITIVE_INFINITY, delay: 300 },
+  ])('is $delay ms for the setting $setting', ({ setting, delay }) => {
+    expect(autosaveDelay(setting)).toBe(delay);
   });
 });
