@@ -28,10 +28,9 @@ import {
   writeLiveContent,
 } from './liveContent';
 import { INVISIBLES_CHANGED, refreshFocusDim } from './extensions/displayAids';
-import { insertPictureByName } from './pictureInsert';
 import { DocumentPage } from './DocumentPage';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
-import { PictureDialog } from './PictureDialog';
+import { InsertPictureDialog } from './PictureDialog';
 import { FindBar, useFindRequests } from './search/FindBar';
 import './editor.css';
 
@@ -389,15 +388,7 @@ export function EditorPane(props: EditorPaneProps) {
         <DocumentPage docId={docId} />
         <div ref={mountRef} className="editor-mount" />
       </div>
-      {pictureDialog && editor && (
-        <PictureDialog
-          onClose={() => setPictureDialog(false)}
-          onInsert={(name, alt) => {
-            setPictureDialog(false);
-            void insertPictureByName(editor, name, alt);
-          }}
-        />
-      )}
+      {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
     </div>
   );
 }

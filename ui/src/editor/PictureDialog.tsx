@@ -1,9 +1,11 @@
 // The "Insert Image" dialog: upload a picture into the project, or choose one of its pictures, and
 // name it.
+import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
 import { api } from '../app/api';
 import { openFileDialog } from '../app/bridge';
 import { displayAddress } from './pictureAddress';
+import { insertPictureByName, type InsertPictureOptions } from './pictureInsert';
 
 export interface PictureDialogProps {
   onClose: () => void;
@@ -288,5 +290,20 @@ export function PictureDialog(props: PictureDialogProps) {
         {tab === 'upload' ? <UploadTab {...props} /> : <ProjectImagesTab {...props} />}
       </div>
     </div>
+  );
+}
+
+// The dialog over an editor (the toolbar's Insert Image): it closes, and the chosen picture goes in
+// at the editor's selection.
+export function InsertPictureDialog(props: { editor: Editor; picture?: InsertPictureOptions; onClose: () => void }) {
+  const { editor, picture, onClose } = props;
+  return (
+    <PictureDialog
+      onClose={onClose}
+      onInsert={(name, alt) => {
+        onClose();
+        void insertPictureByName(editor, name, alt, picture);
+      }}
+    />
   );
 }

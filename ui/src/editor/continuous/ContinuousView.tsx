@@ -23,9 +23,8 @@ import { EditorToolbar } from '../EditorToolbar';
 import { refreshFocusDim } from '../extensions/displayAids';
 import { mountsOf } from '../historyCache';
 import { clearSelectionStats, editorJson, updateSelectionStats, writeListContent } from '../liveContent';
-import { PictureDialog } from '../PictureDialog';
+import { InsertPictureDialog } from '../PictureDialog';
 import { displayAddress } from '../pictureAddress';
-import { insertPictureByName } from '../pictureInsert';
 import { FindBar, useFindRequests } from '../search/FindBar';
 import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
 import './continuous.css';
@@ -183,15 +182,7 @@ export function ContinuousView(props: ContinuousViewProps) {
           onClose={closeFind}
         />
       )}
-      {pictureDialog && toolbarEditor && (
-        <PictureDialog
-          onClose={() => setPictureDialog(false)}
-          onInsert={(name, alt) => {
-            setPictureDialog(false);
-            void insertPictureByName(toolbarEditor, name, alt, { captionFromName: false });
-          }}
-        />
-      )}
+      {pictureDialog && toolbarEditor && <InsertPictureDialog editor={toolbarEditor} picture={{ captionFromName: false }} onClose={() => setPictureDialog(false)} />}
       <div className="scriv-scroll">
         {sections.length === 0 ? (
           <div className="scriv-empty">

@@ -15,9 +15,8 @@ import { PLACEHOLDER } from '../editorExtensions';
 import { applyBlockStyle, blockLabel, BLOCK_STYLES, normaliseLinkAddress, PRESET_COLOURS, readToolbarState, RemoveLinkButton, type BlockStyle, type ToolbarState } from '../EditorToolbar';
 import { sendFromEditor } from '../schema/inlineAtoms';
 import { editorJson, selectionText } from '../liveContent';
-import { PictureDialog } from '../PictureDialog';
+import { InsertPictureDialog } from '../PictureDialog';
 import { displayAddress, setImagesDirPath } from '../pictureAddress';
-import { insertPictureByName } from '../pictureInsert';
 import { toggleShowInvisibles } from '../invisiblesSetting';
 import { FindHost } from '../search/FindBar';
 import { showMatch, type MatchRequest } from '../search/searchHighlight';
@@ -259,15 +258,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       <div className="editor-scroll floating-scroll">
         <div ref={mountRef} className="editor-mount" />
       </div>
-      {pictureDialog && editor && (
-        <PictureDialog
-          onClose={() => setPictureDialog(false)}
-          onInsert={(name, alt) => {
-            setPictureDialog(false);
-            void insertPictureByName(editor, name, alt);
-          }}
-        />
-      )}
+      {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
       <Toast />
     </div>
   );
