@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "json_text.h"
+#include "text.h"
 #include "tiptap.h"
 #include "unicode_chars.h"
 
@@ -50,7 +51,7 @@ void curl_block(TiptapNode& block) {
           c = starts_elision(std::u32string_view(chars).substr(i + 1)) ? kRightSingle : kLeftSingle;
         }
       }
-      append_utf8(out, c);
+      tavlen::append_utf8(out, c);
       previous = c;
     }
     text = std::move(out);

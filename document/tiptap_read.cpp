@@ -7,6 +7,7 @@
 
 #include "applog.h"
 #include "json_text.h"
+#include "text.h"
 #include "tiptap.h"
 
 namespace tiptap {
@@ -416,7 +417,7 @@ class Reader {
           } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
             fail("unpaired surrogate in a \\u escape", escape_at);
           }
-          append_utf8(buffer, cp);
+          tavlen::append_utf8(buffer, cp);
           break;
         }
         default:
@@ -439,51 +440,11 @@ class Reader {
     return v;
   }
 
-  static void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // Checks one multi-byte UTF-8 sequence at q and answers the byte after it.
   const char* skip_utf8(const char* q) {
-    auto at = [&](ptrdiff_t k) -> unsigned {
-      return q + k < end_ ? static_cast<unsigned char>(q[k]) : 0u;
-    };
-    unsigned c = at(0);
-    unsigned low = 0x80, high = 0xBF;
-    int need;
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      fail("invalid UTF-8 in a string", q);
-    }
-    for (int k = 1; k <= need; ++k) {
-      unsigned next = at(k);
-      unsigned lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-      if (next < lo || next > hi) fail("invalid UTF-8 in a string", q);
-    }
-    return q + need + 1;
+    size_t length = tavlen::utf8_sequence_length(std::string_view(q, static_cast<size_t>(end_ - q)), 0);
+    if (length == 0) fail("invalid UTF-8 in a string", q);
+    return q + length;
   }
 
   Json read_value() {

@@ -21,34 +21,6 @@ struct EscapeTable {
 };
 constexpr EscapeTable kEscape;
 
-// Length of the valid UTF-8 sequence of two to four bytes at `i`, or 0 when it is not valid.
-size_t utf8_sequence_length(std::string_view text, size_t i) {
-  auto at = [&](size_t k) -> unsigned {
-    return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-  };
-  unsigned c = at(0);
-  unsigned low = 0x80, high = 0xBF;
-  size_t need;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  for (size_t k = 1; k <= need; ++k) {
-    unsigned next = at(k);
-    if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xBFu)) return 0;
-  }
-  return need + 1;
-}
-
 // Appends the body of a JSON string: only the quotation mark, the reverse solidus and control
 // characters are escaped; other characters go out as UTF-8. Bytes that are not valid UTF-8
 // (possible only in records built by hand) become U+FFFD so the output stays valid JSON.
@@ -61,7 +33,7 @@ void append_string_body(std::string& out, std::string_view text) {
     if (i == n) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      size_t length = utf8_sequence_length(text, i);
+      size_t length = tavlen::utf8_sequence_length(text, i);
       if (length == 0) {
         append_string_body(out, tavlen::utf8_lossy(text.substr(i)));
         return;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "text.h"
+
 namespace tiptap {
 
 char32_t next_char(std::string_view text, size_t& i) {
@@ -33,24 +35,6 @@ char32_t char_before(std::string_view text, size_t end, size_t* start) {
 std::optional<char32_t> last_char(std::string_view text) {
   if (text.empty()) return std::nullopt;
   return char_before(text, text.size(), nullptr);
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 std::u32string to_u32(std::string_view text) {
@@ -123,7 +107,7 @@ std::string to_lower(std::u32string_view word) {
   for (int32_t i = 0; i < length;) {
     UChar32 c;
     U16_NEXT(lowered.data(), i, length, c);
-    append_utf8(out, static_cast<char32_t>(c));
+    tavlen::append_utf8(out, static_cast<char32_t>(c));
   }
   return out;
 }

@@ -20,7 +20,6 @@ char32_t next_char(std::string_view text, size_t& i);
 std::optional<char32_t> last_char(std::string_view text);
 // The character that ends at byte `end` (exclusive) and where it starts.
 char32_t char_before(std::string_view text, size_t end, size_t* start);
-void append_utf8(std::string& out, char32_t c);
 std::u32string to_u32(std::string_view text);
 
 // White space (the Unicode White_Space set) trimmed from both ends, the start or the end.

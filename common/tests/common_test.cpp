@@ -1,4 +1,4 @@
-// Shared helpers: time stamps, identifiers, digests, atomic writes and UTF-8 repair.
+// Shared helpers: time stamps, identifiers, digests, atomic writes and UTF-8.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,4 +121,50 @@ TEST(Text, Utf8LossyReplacesEachBadSequence) {
     EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out);
   }
   EXPECT_EQ(utf8_length("caf\xc3\xa9 \xf0\x9f\x98\x80"), 6u);
+}
+
+TEST(Text, Utf8SequenceLengthFollowsTheLeadByteRanges) {
+  struct Case {
+    std::string bytes;
+    size_t length, bad_length;
+  } cases[] = {
+      {"a", 0, 1},                 // ASCII is the caller's
+      {"\xc3\xa9", 2, 1},
+      {"\xc1\xbf", 0, 1},          // overlong two-byte form
+      {"\xe0\xa0\x80", 3, 1},      // lowest three-byte character
+      {"\xe0\x9f\xbf", 0, 1},      // overlong three-byte form
+      {"\xed\x9f\xbf", 3, 1},      // last character before the surrogates
+      {"\xed\xa0\x80", 0, 1},      // a surrogate
+      {"\xef\xbf\xbd", 3, 1},
+      {"\xe2\x82", 0, 2},          // cut short by the end of the text
+      {"\xe2\x82x", 0, 2},
+      {"\xf0\x90\x80\x80", 4, 1},  // lowest four-byte character
+      {"\xf0\x8f\xbf\xbf", 0, 1},  // overlong four-byte form
+      {"\xf4\x8f\xbf\xbf", 4, 1},  // U+10FFFF
+      {"\xf4\x90\x80\x80", 0, 1},  // past U+10FFFF
+      {"\xf5\x80\x80\x80", 0, 1},
+      {"\x80", 0, 1},              // a continuation byte alone
+  };
+  for (const auto& c : cases) {
+    size_t bad = 0;
+    EXPECT_EQ(utf8_sequence_length(c.bytes, 0, &bad), c.length) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(bad, c.bad_length) << testing::PrintToString(c.bytes);
+  }
+  EXPECT_EQ(utf8_sequence_length("x\xc3\xa9", 1), 2u);
+  EXPECT_EQ(utf8_sequence_length("x\xc3\xa9", 2), 0u);
+}
+
+TEST(Text, AppendUtf8WritesOneToFourBytes) {
+  struct Case {
+    char32_t cp;
+    std::string bytes;
+  } cases[] = {
+      {U'A', "A"}, {0x7F, "\x7f"}, {0x80, "\xc2\x80"}, {0x7FF, "\xdf\xbf"}, {0x800, "\xe0\xa0\x80"},
+      {0xFFFD, "\xef\xbf\xbd"}, {0x10000, "\xf0\x90\x80\x80"}, {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "<";
+    append_utf8(out, c.cp);
+    EXPECT_EQ(out, "<" + c.bytes) << static_cast<uint32_t>(c.cp);
+  }
 }
