@@ -1,5 +1,5 @@
-// Text helpers shared by every subsystem: UTF-8 checking, decoding and encoding, and paths as
-// text.
+// Text helpers shared by every subsystem: UTF-8 checking, decoding and encoding, paths as text,
+// and the quoted debug form of a text.
 #pragma once
 
 #include <cstddef>
@@ -74,5 +74,10 @@ std::string path_text(const std::filesystem::path& path);
 
 // Number of Unicode scalar values in valid UTF-8 text.
 size_t utf8_length(std::string_view text);
+
+// The text in double quotes with backslash escapes: \" \\ \n \r \t and \0 by name, other control
+// characters as \u{hex}, everything else as it is. The engine's messages print texts this way,
+// and the backup and recovery log lines follow them.
+std::string debug_quoted(std::string_view text);
 
 }  // namespace tavlen

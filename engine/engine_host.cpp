@@ -38,42 +38,6 @@ namespace {
 
 constexpr const char* kLogTag = "engine";
 
-// A message in the engine's debug form: in double quotes, with backslash escapes.
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char hex[16];
-          std::snprintf(hex, sizeof hex, "\\u{%x}", c);
-          out += hex;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // The engine's own name of a PDF standard, as its messages print it: "a-2b" is A_2b.
 std::string standard_name(const std::string& standard) {
   auto tail = [&](size_t from) {
@@ -88,7 +52,7 @@ std::string standard_name(const std::string& standard) {
   if (!standard.empty() && std::isdigit(static_cast<unsigned char>(standard[0]))) {
     return "V_" + tail(0);
   }
-  return debug_quoted(standard);
+  return tavlen::debug_quoted(standard);
 }
 
 // The text under `key` of an answer's object, or "" when there is none: answers are read without
@@ -117,7 +81,7 @@ std::string joined_errors(const Json& answer) {
   for (const auto& d : *diagnostics) {
     if (text_at(d, "severity") != "error") continue;
     if (!out.empty()) out += "; ";
-    out += debug_quoted(text_at(d, "message"));
+    out += tavlen::debug_quoted(text_at(d, "message"));
   }
   return out;
 }

@@ -20,6 +20,7 @@
 
 namespace backup {
 
+using tavlen::debug_quoted;
 using tavlen::err;
 using tavlen::Result;
 using tavlen::Status;
@@ -103,28 +104,6 @@ std::optional<std::string> first_component(const std::string& value) {
 }
 
 }  // namespace
-
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 void emit_status(const EmitEvent& emit, const std::string& status) {
   log("status: " + status);

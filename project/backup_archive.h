@@ -102,7 +102,4 @@ void emit_status(const EmitEvent& emit, const std::string& status);
 // ...and "backup-error" with an error sentence.
 void emit_backup_failed(const EmitEvent& emit, const std::string& error);
 
-// A path in double quotes with backslash escapes, as the backup and recovery log lines show it.
-std::string debug_quoted(std::string_view text);
-
 }  // namespace backup

@@ -7,6 +7,7 @@
 #include "applog.h"
 #include "backup_archive.h"
 #include "sqlite_cells.h"
+#include "text.h"
 
 namespace recovery {
 
@@ -149,7 +150,7 @@ void from_json(const tavlen::Json& json, RecoverySource& source) {
 
 std::string debug_text(const RecoverySource& source) {
   std::string out = kind_name(source.kind);
-  if (has_detail(source.kind)) out += "(" + backup::debug_quoted(source.detail) + ")";
+  if (has_detail(source.kind)) out += "(" + tavlen::debug_quoted(source.detail) + ")";
   return out;
 }
 

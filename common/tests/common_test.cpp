@@ -1,4 +1,4 @@
-// Shared helpers: time stamps, identifiers, digests, atomic writes and UTF-8.
+// Shared helpers: time stamps, identifiers, digests, atomic writes, UTF-8 and quoted texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -167,4 +167,19 @@ TEST(Text, AppendUtf8WritesOneToFourBytes) {
     append_utf8(out, c.cp);
     EXPECT_EQ(out, "<" + c.bytes) << static_cast<uint32_t>(c.cp);
   }
+}
+
+TEST(Text, DebugQuotedEscapesQuotesBackslashesAndControls) {
+  struct Case {
+    std::string text, quoted;
+  } cases[] = {
+      {"", R"("")"},
+      {"My Book", R"("My Book")"},
+      {"say \"hi\"\\now", R"("say \"hi\"\\now")"},
+      {"a\nb\rc\td", R"("a\nb\rc\td")"},
+      {std::string("a\0b", 3), R"("a\0b")"},
+      {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(debug_quoted(c.text), c.quoted);
 }
