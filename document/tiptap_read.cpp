@@ -177,6 +177,25 @@ class Reader {
   template <class OnKey>
   void read_object_keys(std::vector<std::string>& others, OnKey on_key) {
     if (peek() != '{') fail("expected an object", p_);
+    read_members([&](std::string_view key, const char* key_at) {
+      expect_colon();
+      Key kind = classify(key);
+      if (kind == Key::Other || !on_key(kind, key)) {
+        std::string name(key);
+        for (const auto& other : others)
+          if (other == name) fail("key \"" + name + "\" given twice", key_at);
+        others.push_back(std::move(name));
+        (void)read_value();
+      }
+    });
+  }
+
+  // Walks the members of the object at the cursor (on its '{'). `read_member(key, key_at)` is
+  // called with the cursor after each key; it reads the colon (expect_colon) and the value. The
+  // key is a view that the value's own keys may overwrite. The two walks are forced inline so
+  // that each reader keeps the speed of a loop written out by hand (no call per member).
+  template <class ReadMember>
+  [[gnu::always_inline]] void read_members(ReadMember read_member) {
     enter();
     skip_ws();
     if (peek() == '}') {
@@ -186,19 +205,7 @@ class Reader {
     }
     while (true) {
       const char* key_at = p_;
-      std::string_view key = read_key();
-      skip_ws();
-      if (peek() != ':') fail("expected ':' after a key", p_);
-      ++p_;
-      skip_ws();
-      Key kind = classify(key);
-      if (kind == Key::Other || !on_key(kind, key)) {
-        std::string name(key);
-        for (const auto& other : others)
-          if (other == name) fail("key \"" + name + "\" given twice", key_at);
-        others.push_back(std::move(name));
-        (void)read_value();
-      }
+      read_member(read_key(), key_at);
       skip_ws();
       char c = peek();
       ++p_;
@@ -209,8 +216,16 @@ class Reader {
     leave();
   }
 
-  void read_nodes(std::vector<TiptapNode>& out) {
-    if (peek() != '[') wrong_kind("\"content\"", "an array");
+  void expect_colon() {
+    skip_ws();
+    if (peek() != ':') fail("expected ':' after a key", p_);
+    ++p_;
+    skip_ws();
+  }
+
+  // Walks the elements of the array at the cursor (on its '['), `read_element()` reading each.
+  template <class ReadElement>
+  [[gnu::always_inline]] void read_elements(ReadElement read_element) {
     enter();
     skip_ws();
     if (peek() == ']') {
@@ -219,8 +234,7 @@ class Reader {
       return;
     }
     while (true) {
-      out.emplace_back();
-      read_node(out.back());
+      read_element();
       skip_ws();
       char c = peek();
       ++p_;
@@ -231,26 +245,14 @@ class Reader {
     leave();
   }
 
+  void read_nodes(std::vector<TiptapNode>& out) {
+    if (peek() != '[') wrong_kind("\"content\"", "an array");
+    read_elements([&] { read_node(out.emplace_back()); });
+  }
+
   void read_marks(std::vector<TiptapMark>& out) {
     if (peek() != '[') wrong_kind("\"marks\"", "an array");
-    enter();
-    skip_ws();
-    if (peek() == ']') {
-      ++p_;
-      leave();
-      return;
-    }
-    while (true) {
-      out.emplace_back();
-      read_mark(out.back());
-      skip_ws();
-      char c = peek();
-      ++p_;
-      if (c == ']') break;
-      if (c != ',') fail("expected ',' or ']' after an array element", p_ - 1);
-      skip_ws();
-    }
-    leave();
+    read_elements([&] { read_mark(out.emplace_back()); });
   }
 
   void read_node(TiptapNode& node) {
@@ -309,32 +311,13 @@ class Reader {
 
   void read_attrs(Attrs& attrs) {
     if (peek() != '{') wrong_kind("\"attrs\"", "an object");
-    enter();
-    skip_ws();
-    if (peek() == '}') {
-      ++p_;
-      leave();
-      return;
-    }
-    while (true) {
-      const char* key_at = p_;
-      std::string_view key = read_key();
+    read_members([&](std::string_view key, const char* key_at) {
       for (const auto& entry : attrs.entries)
         if (entry.first == key) fail("key \"" + std::string(key) + "\" given twice", key_at);
       std::string name(key);
-      skip_ws();
-      if (peek() != ':') fail("expected ':' after a key", p_);
-      ++p_;
-      skip_ws();
+      expect_colon();
       attrs.entries.emplace_back(std::move(name), read_value());
-      skip_ws();
-      char c = peek();
-      ++p_;
-      if (c == '}') break;
-      if (c != ',') fail("expected ',' or '}' after an object member", p_ - 1);
-      skip_ws();
-    }
-    leave();
+    });
   }
 
   void expect_string_into(std::string& out, const char* field) {
@@ -450,57 +433,22 @@ class Reader {
   Json read_value() {
     switch (peek()) {
       case '{': {
-        enter();
         Json value(Json::value_t::object);
         auto& members = value.get_ref<Json::object_t&>();
-        skip_ws();
-        if (peek() == '}') {
-          ++p_;
-          leave();
-          return value;
-        }
-        while (true) {
-          const char* key_at = p_;
-          std::string_view key = read_key();
+        read_members([&](std::string_view key, const char* key_at) {
           for (const auto& member : members)
             if (member.first == key) fail("key \"" + std::string(key) + "\" given twice", key_at);
           std::string name(key);
-          skip_ws();
-          if (peek() != ':') fail("expected ':' after a key", p_);
-          ++p_;
-          skip_ws();
+          expect_colon();
           Json member = read_value();
           members.emplace_back(std::move(name), std::move(member));
-          skip_ws();
-          char c = peek();
-          ++p_;
-          if (c == '}') break;
-          if (c != ',') fail("expected ',' or '}' after an object member", p_ - 1);
-          skip_ws();
-        }
-        leave();
+        });
         return value;
       }
       case '[': {
-        enter();
         Json value(Json::value_t::array);
         auto& items = value.get_ref<Json::array_t&>();
-        skip_ws();
-        if (peek() == ']') {
-          ++p_;
-          leave();
-          return value;
-        }
-        while (true) {
-          items.push_back(read_value());
-          skip_ws();
-          char c = peek();
-          ++p_;
-          if (c == ']') break;
-          if (c != ',') fail("expected ',' or ']' after an array element", p_ - 1);
-          skip_ws();
-        }
-        leave();
+        read_elements([&] { items.push_back(read_value()); });
         return value;
       }
       case '"': {
