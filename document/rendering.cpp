@@ -37,10 +37,14 @@ bool has_paragraph_child(const TiptapNode& node) {
   return false;
 }
 
-std::string collected(const TiptapNode& node) {
+// The node's collected text, trimmed, as one line; nothing when it is blank.
+void append_text_line(std::string& out, const TiptapNode& node) {
   std::string text;
   node.collect_text(text);
-  return text;
+  std::string_view line = trim_white_space(text);
+  if (line.empty()) return;
+  out += line;
+  out += '\n';
 }
 
 void trim_end_in_place(std::string& text) { text.resize(trim_end_white_space(text).size()); }
@@ -255,11 +259,7 @@ void TiptapNode::append_markdown(std::string& out) const {
     out += *src;
     out += ")\n";
   } else {
-    std::string text = collected(*this);
-    std::string_view line = trim_white_space(text);
-    if (line.empty()) return;
-    out += line;
-    out += '\n';
+    append_text_line(out, *this);
   }
 }
 
@@ -277,11 +277,7 @@ void TiptapNode::append_plain_text(std::string& out) const {
     }
   } else if (type == "subheading" || type == "attributionBlock") {
     // The editor's form holds the text directly: one line, trimmed like the Markdown heading.
-    std::string text = collected(*this);
-    std::string_view line = trim_white_space(text);
-    if (line.empty()) return;
-    out += line;
-    out += '\n';
+    append_text_line(out, *this);
   } else if (type == "bulletList") {
     for (const auto& child : content) {
       if (child.type != "listItem") continue;
@@ -307,11 +303,7 @@ void TiptapNode::append_plain_text(std::string& out) const {
   } else if (type == "image") {
     return;
   } else {
-    std::string text = collected(*this);
-    std::string_view line = trim_white_space(text);
-    if (line.empty()) return;
-    out += line;
-    out += '\n';
+    append_text_line(out, *this);
   }
 }
 
