@@ -155,11 +155,7 @@ Result<bool> Statement::step() {
 }
 
 Status Statement::run() {
-  for (;;) {
-    auto row = step();
-    if (!row) return row.take_error();
-    if (!*row) return {};
-  }
+  return each_row([] {});
 }
 
 void Statement::reset() { sqlite3_reset(stmt_); }

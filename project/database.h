@@ -83,6 +83,17 @@ class Statement {
   Result<bool> step();
   // Steps to the end, ignoring any rows.
   Status run();
+  // Steps through the rows that are left, calling `on_row()` while each one is current; a failed
+  // step ends the walk with its error.
+  template <class OnRow>
+  Status each_row(OnRow&& on_row) {
+    for (;;) {
+      auto row = step();
+      if (!row) return row.take_error();
+      if (!*row) return {};
+      on_row();
+    }
+  }
   // Rewinds to run again with new bindings (the bindings themselves stay).
   void reset();
 

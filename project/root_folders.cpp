@@ -71,12 +71,8 @@ Result<SystemFolderIds> seed_system_folders(Database& db) {
   {
     auto stmt = db.prepare("SELECT id, system_role FROM documents WHERE system_role IS NOT NULL");
     if (!stmt) return stmt.take_error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.take_error();
-      if (!*row) break;
-      roles.emplace_back(stmt->text_at(0), stmt->text_at(1));
-    }
+    Status read = stmt->each_row([&] { roles.emplace_back(stmt->text_at(0), stmt->text_at(1)); });
+    if (!read) return read.take_error();
   }
   const std::string now = now_rfc3339();
   std::string ids[4];
@@ -108,13 +104,11 @@ Result<std::uint64_t> repair_parent_cycles(Database& db, const std::string& fall
   {
     auto stmt = db.prepare("SELECT id, parent_id FROM documents");
     if (!stmt) return stmt.take_error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.take_error();
-      if (!*row) break;
+    Status read = stmt->each_row([&] {
       order.push_back(stmt->text_at(0));
       parents[order.back()] = stmt->optional_text_at(1);
-    }
+    });
+    if (!read) return read.take_error();
   }
   std::int64_t next_position = 0;
   {

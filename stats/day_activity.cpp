@@ -158,24 +158,19 @@ Result<std::map<std::string, DailyActivity>> get_project_activity(Database& db) 
   auto stmt = db.prepare("SELECT date, words_written, pasted_words_written FROM writing_activity");
   if (!stmt) return stmt.take_error();
   std::map<std::string, DailyActivity> days;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return days;
-    days[stmt->text_at(0)] = DailyActivity{stmt->int_at(1), stmt->int_at(2)};
-  }
+  Status read =
+      stmt->each_row([&] { days[stmt->text_at(0)] = DailyActivity{stmt->int_at(1), stmt->int_at(2)}; });
+  if (!read) return read.take_error();
+  return days;
 }
 
 Result<std::map<std::string, std::int64_t>> get_project_time_activity(Database& db) {
   auto stmt = db.prepare("SELECT date, minutes_written FROM writing_time_activity");
   if (!stmt) return stmt.take_error();
   std::map<std::string, std::int64_t> days;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return days;
-    days[stmt->text_at(0)] = stmt->int_at(1);
-  }
+  Status read = stmt->each_row([&] { days[stmt->text_at(0)] = stmt->int_at(1); });
+  if (!read) return read.take_error();
+  return days;
 }
 
 Status record_writing_minutes(Database& db, std::int64_t minutes, tavlen::SystemTime now) {

@@ -11,12 +11,9 @@ Result<std::map<std::string, std::int64_t>> get_document_targets(Database& db) {
   auto stmt = db.prepare("SELECT doc_id, words FROM document_targets");
   if (!stmt) return stmt.take_error();
   std::map<std::string, std::int64_t> targets;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return targets;
-    targets[stmt->text_at(0)] = stmt->int_at(1);
-  }
+  Status read = stmt->each_row([&] { targets[stmt->text_at(0)] = stmt->int_at(1); });
+  if (!read) return read.take_error();
+  return targets;
 }
 
 Status set_document_targets(Database& db, const std::vector<std::string>& ids, std::optional<std::int64_t> words) {

@@ -14,6 +14,7 @@ namespace stats {
 using tavlen::Database;
 using tavlen::Json;
 using tavlen::Result;
+using tavlen::Status;
 
 void to_json(Json& json, const ChapterWords& chapter) {
   json = Json::object();
@@ -59,24 +60,18 @@ Result<std::vector<ChapterWords>> get_chapter_word_counts(Database& db) {
   {
     auto stmt = db.prepare("SELECT id, parent_id, name, doc_type, position FROM documents");
     if (!stmt) return stmt.take_error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.take_error();
-      if (!*row) break;
+    Status read = stmt->each_row([&] {
       docs.push_back(BinderRow{stmt->text_at(0), stmt->optional_text_at(1), stmt->text_at(2), stmt->text_at(3),
                                stmt->int_at(4)});
-    }
+    });
+    if (!read) return read.take_error();
   }
   std::map<std::string, std::int64_t> stored;
   {
     auto stmt = db.prepare("SELECT doc_id, word_count FROM document_stats");
     if (!stmt) return stmt.take_error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.take_error();
-      if (!*row) break;
-      stored[stmt->text_at(0)] = stmt->int_at(1);
-    }
+    Status read = stmt->each_row([&] { stored[stmt->text_at(0)] = stmt->int_at(1); });
+    if (!read) return read.take_error();
   }
 
   // Children in binder order, by parent id; equal positions keep the order the rows came in.
@@ -140,17 +135,16 @@ Result<std::map<std::string, TextCount>> get_document_word_counts(Database& db) 
       "FROM documents d LEFT JOIN document_stats s ON s.doc_id = d.id");
   if (!stmt) return stmt.take_error();
   std::map<std::string, TextCount> counts;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return counts;
+  Status read = stmt->each_row([&] {
     if (stmt->is_null(3)) {
       counts[stmt->text_at(0)] = TextCount{stmt->int_at(1), stmt->int_at(2)};
     } else {
       DocumentCount count = count_tiptap_stats_and_pasted(stmt->text_at(3), *footnotes);
       counts[stmt->text_at(0)] = TextCount{count.words, count.chars};
     }
-  }
+  });
+  if (!read) return read.take_error();
+  return counts;
 }
 
 }  // namespace stats

@@ -32,16 +32,14 @@ Status recount_word_counts(Database& db, bool count_footnotes, const std::option
         "SELECT d.id, d.content, s.word_count, s.char_count FROM documents d"
         " JOIN document_stats s ON s.doc_id = d.id");
     if (!stmt) return stmt.take_error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.take_error();
-      if (!*row) break;
+    Status read = stmt->each_row([&] {
       DocumentCount count = count_tiptap_stats_and_pasted(stmt->text_at(1), count_footnotes);
       const std::int64_t old_words = stmt->int_at(2);
       if (count.words != old_words || count.chars != stmt->int_at(3)) {
         changed.push_back(Recounted{stmt->text_at(0), count, old_words});
       }
-    }
+    });
+    if (!read) return read.take_error();
   }
   if (changed.empty()) return {};
 
@@ -74,12 +72,8 @@ Status backfill_missing_stats(Database& db) {
                                        " AND doc_type NOT IN ") +
                            kUncountedTypes);
     if (!stmt) return stmt.take_error();
-    for (;;) {
-      auto row = stmt->step();
-      if (!row) return row.take_error();
-      if (!*row) break;
-      missing.push_back(Missing{stmt->text_at(0), stmt->text_at(1)});
-    }
+    Status read = stmt->each_row([&] { missing.push_back(Missing{stmt->text_at(0), stmt->text_at(1)}); });
+    if (!read) return read.take_error();
   }
   if (missing.empty()) return {};
 
