@@ -13,6 +13,13 @@ function(tavlen_library name)
   endif()
 endfunction()
 
+# tavlen_test_code(TARGET)
+# Test code is compiled without optimisation: it builds about three times faster, and the code
+# under test still comes from the optimised subsystem libraries.
+function(tavlen_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # tavlen_tests(NAME SOURCES ... [DEPS ...])
 # One GoogleTest executable registered with CTest; each test runs in the folder of its sources.
 function(tavlen_tests name)
@@ -22,6 +29,7 @@ function(tavlen_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  tavlen_test_code(${name})
   target_compile_definitions(${name} PRIVATE
     TAVLEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVLEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
