@@ -13,6 +13,7 @@ import {
   createDocumentEditor,
   liveContentWriter,
   loadStoredText,
+  openClickedLink,
   showSearchMatch,
   storePastedPictures,
   typewriterScrolling,
@@ -101,6 +102,14 @@ export function ContinuousView(props: ContinuousViewProps) {
 
   // Leaving the view clears the selection statistics.
   useEffect(() => () => clearSelectionStats(), []);
+
+  // A link clicked in a section opens in the system's browser: the editor pane, which opens them
+  // otherwise, is not shown beside this view. One listener for all sections.
+  useEffect(() => {
+    const onOpenUrl = (event: Event) => openClickedLink(event);
+    document.addEventListener('se:open-url', onOpenUrl);
+    return () => document.removeEventListener('se:open-url', onOpenUrl);
+  }, []);
 
   // A click outside the section menu closes it.
   useEffect(() => {
