@@ -28,31 +28,6 @@ tavlen::Error wrong_kind(const Statement& row, int column, const char* name, con
 
 }  // namespace
 
-Result<Statement> prepare(tavlen::Database& db, std::string_view query, std::initializer_list<Param> params) {
-  auto stmt = db.prepare(query);
-  if (!stmt) return stmt.take_error();
-  int index = 1;
-  for (const Param& param : params) {
-    if (const auto* text = std::get_if<std::string_view>(&param)) {
-      stmt->bind_text(index, *text);
-    } else if (const auto* number = std::get_if<std::int64_t>(&param)) {
-      stmt->bind_int(index, *number);
-    } else if (const auto* real = std::get_if<double>(&param)) {
-      stmt->bind_real(index, *real);
-    } else {
-      stmt->bind_null(index);
-    }
-    ++index;
-  }
-  return stmt;
-}
-
-tavlen::Status run(tavlen::Database& db, std::string_view query, std::initializer_list<Param> params) {
-  auto stmt = prepare(db, query, params);
-  if (!stmt) return stmt.take_error();
-  return stmt->run();
-}
-
 Result<std::string> text_column(const Statement& row, int column, const char* name) {
   if (row.type_at(column) != SQLITE_TEXT) return wrong_kind(row, column, name, "text");
   return row.text_at(column);

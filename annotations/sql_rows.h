@@ -1,6 +1,6 @@
-// Statements of the annotation tables in short: positional parameters bound in order, the
-// strict readers of a row's columns that refuse a stored value of the wrong kind, and the walk
-// that turns every row of a query into a record.
+// Statements of the annotation tables in short: the project's statements with positional
+// parameters and its walk that turns every row of a query into a record, and the strict readers
+// of a row's columns that refuse a stored value of the wrong kind.
 #pragma once
 
 #include <cstdint>
@@ -8,29 +8,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
-#include <vector>
 
 #include "database.h"
 #include "result.h"
+#include "sql_params.h"
 
 namespace annotations::sql {
 
-// One positional parameter: NULL, a text, an integer or a real number.
-using Param = std::variant<std::nullptr_t, std::string_view, std::int64_t, double>;
-
-// Prepares `query` and binds the parameters to ?1, ?2 ... in order.
-tavlen::Result<tavlen::Statement> prepare(tavlen::Database& db, std::string_view query,
-                                          std::initializer_list<Param> params = {});
-// Prepares, binds and steps to the end.
-tavlen::Status run(tavlen::Database& db, std::string_view query, std::initializer_list<Param> params = {});
-
-// A text or NULL, as a parameter.
-inline Param optional_text(const std::optional<std::string>& text) {
-  if (!text) return nullptr;
-  return std::string_view(*text);
-}
+using tavlen::read_rows;
+using tavlen::sql::optional_text;
+using tavlen::sql::Param;
+using tavlen::sql::prepare;
+using tavlen::sql::run;
 
 // The strict column readers: each refuses a value stored in another kind than the column's own
 // (SQLite keeps whatever was written), naming the column in its sentence. `name` is the
@@ -52,21 +41,5 @@ struct TextField {
 // Reads columns 0, 1, 2 ... into the fields, in order, each with `text_column`; the first value
 // of the wrong kind is the answer, and the fields after it stay as they were.
 tavlen::Status text_columns(const tavlen::Statement& row, std::initializer_list<TextField> fields);
-
-// Steps through every row of `stmt`, each turned into a record by `read_row`; the first failure,
-// of a step or of a row, is the answer.
-template <class Record>
-tavlen::Result<std::vector<Record>> read_rows(tavlen::Statement& stmt,
-                                              tavlen::Result<Record> (*read_row)(const tavlen::Statement&)) {
-  std::vector<Record> records;
-  for (;;) {
-    auto more = stmt.step();
-    if (!more) return more.take_error();
-    if (!*more) return records;
-    auto record = read_row(stmt);
-    if (!record) return record.take_error();
-    records.push_back(std::move(*record));
-  }
-}
 
 }  // namespace annotations::sql

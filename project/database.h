@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "result.h"
 
@@ -84,14 +87,19 @@ class Statement {
   // Steps to the end, ignoring any rows.
   Status run();
   // Steps through the rows that are left, calling `on_row()` while each one is current; a failed
-  // step ends the walk with its error.
+  // step ends the walk with its error, and so does a failed row when `on_row` answers a Status.
   template <class OnRow>
   Status each_row(OnRow&& on_row) {
     for (;;) {
       auto row = step();
       if (!row) return row.take_error();
       if (!*row) return {};
-      on_row();
+      if constexpr (std::is_void_v<std::invoke_result_t<OnRow&>>) {
+        on_row();
+      } else {
+        Status read = on_row();
+        if (!read) return read;
+      }
     }
   }
   // Rewinds to run again with new bindings (the bindings themselves stay).
@@ -115,6 +123,21 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
   int bind_error_ = SQLITE_OK;
 };
+
+// Steps through the rows of `stmt` that are left, each turned into a record by `read_row`; the
+// first failure, of a step or of a row, is the answer.
+template <class Record>
+Result<std::vector<Record>> read_rows(Statement& stmt, Result<Record> (*read_row)(const Statement&)) {
+  std::vector<Record> records;
+  Status walked = stmt.each_row([&]() -> Status {
+    auto record = read_row(stmt);
+    if (!record) return record.take_error();
+    records.push_back(std::move(*record));
+    return {};
+  });
+  if (!walked) return walked.take_error();
+  return records;
+}
 
 // A transaction on a handle: rolled back when dropped without commit.
 class Transaction {

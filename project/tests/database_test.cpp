@@ -1,9 +1,11 @@
 // The project database handle: opening files and the in-memory stand-by, refusals that leave the
-// disk alone, compacted copies, statements, transactions and enforced foreign keys.
+// disk alone, compacted copies, statements and their row walks, transactions and enforced foreign
+// keys.
 #include <gtest/gtest.h>
 
 #include "database.h"
 #include "scratch.h"
+#include "sql_params.h"
 
 using namespace tavlen;
 using scratch::one;
@@ -132,6 +134,72 @@ TEST(Database, StatementsBindAndReadEveryKind) {
   ASSERT_TRUE(constraint);
   EXPECT_EQ(constraint->run().error(), "NOT NULL constraint failed: labels.name");
   EXPECT_EQ(db->last_codes().extended, SQLITE_CONSTRAINT_NOTNULL);
+}
+
+namespace {
+
+Result<std::int64_t> read_small(const Statement& row) {
+  if (row.int_at(0) > 2) return err("Row " + std::to_string(row.int_at(0)) + " is too large.");
+  return row.int_at(0);
+}
+
+}  // namespace
+
+TEST(Database, RowWalksEndAtTheFirstFailure) {
+  auto db = Database::open_memory();
+  ASSERT_TRUE(db);
+  const char* three = "SELECT value FROM (SELECT 1 AS value UNION ALL SELECT 2 UNION ALL SELECT 3) ORDER BY value";
+
+  auto stmt = db->prepare(three);
+  ASSERT_TRUE(stmt);
+  std::vector<std::int64_t> seen;
+  EXPECT_TRUE(stmt->each_row([&] { seen.push_back(stmt->int_at(0)); }));
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 3}));
+
+  stmt->reset();
+  seen.clear();
+  Status stopped = stmt->each_row([&]() -> Status {
+    seen.push_back(stmt->int_at(0));
+    if (stmt->int_at(0) == 2) return err("Stopped at two.");
+    return {};
+  });
+  EXPECT_EQ(stopped.error(), "Stopped at two.");
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2}));
+
+  auto small = db->prepare("SELECT value FROM (SELECT 1 AS value UNION ALL SELECT 2) ORDER BY value");
+  ASSERT_TRUE(small);
+  auto read = read_rows(*small, read_small);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, (std::vector<std::int64_t>{1, 2}));
+  stmt->reset();
+  EXPECT_EQ(read_rows(*stmt, read_small).error(), "Row 3 is too large.");
+
+  auto failing = db->prepare("SELECT ?1");
+  ASSERT_TRUE(failing);
+  failing->bind_int(2, 1);
+  EXPECT_EQ(read_rows(*failing, read_small).error(), "column index out of range");
+}
+
+TEST(Database, ShortStatementsBindTheirParametersInOrder) {
+  auto db = Database::open_memory();
+  ASSERT_TRUE(db);
+  auto stmt = sql::prepare(*db, "SELECT typeof(?1), ?2, ?3, ?4, typeof(?5)",
+                           {nullptr, std::string_view("text"), std::int64_t{-7}, 0.5,
+                            sql::optional_text(std::nullopt)});
+  ASSERT_TRUE(stmt);
+  auto row = stmt->step();
+  ASSERT_TRUE(row && *row);
+  EXPECT_EQ(stmt->text_at(0), "null");
+  EXPECT_EQ(stmt->text_at(1), "text");
+  EXPECT_EQ(stmt->int_at(2), -7);
+  EXPECT_EQ(stmt->real_at(3), 0.5);
+  EXPECT_EQ(stmt->text_at(4), "null");
+
+  const char* insert = "INSERT INTO labels (id, name) VALUES (?1, ?2)";
+  EXPECT_TRUE(sql::run(*db, insert, {std::string_view("l1"), std::string_view("Red")}));
+  EXPECT_EQ(one(*db, "SELECT name FROM labels WHERE id = 'l1'"), "Red");
+  EXPECT_EQ(sql::run(*db, insert, {std::string_view("l2"), nullptr}).error(), "NOT NULL constraint failed: labels.name");
+  EXPECT_EQ(sql::prepare(*db, "SELEC 1").error(), "near \"SELEC\": syntax error");
 }
 
 TEST(Database, TransactionsRollBackUnlessCommitted) {
