@@ -57,15 +57,14 @@ Result<std::int32_t> position_for_index(Database& db, std::string_view parent_id
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, parent_id);
   std::vector<std::int64_t> positions;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) break;
+  Status read = stmt->each_row([&]() -> Status {
     if (stmt->type_at(0) != SQLITE_INTEGER) {
       return err("The column position of a document holds a value that is not an integer.");
     }
     positions.push_back(stmt->int_at(0));
-  }
+    return {};
+  });
+  if (!read) return read.take_error();
   for (std::int64_t position : positions) {
     if (position < std::numeric_limits<std::int32_t>::min() ||
         position > std::numeric_limits<std::int32_t>::max()) {

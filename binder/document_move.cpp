@@ -25,12 +25,9 @@ Result<std::vector<Sibling>> read_children(Database& db, const std::optional<std
   if (!stmt) return stmt.take_error();
   stmt->bind_optional_text(1, parent).bind_text(2, except_id);
   std::vector<Sibling> children;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return children;
-    children.push_back(Sibling{stmt->text_at(0), stmt->int_at(1)});
-  }
+  Status read = stmt->each_row([&] { children.push_back(Sibling{stmt->text_at(0), stmt->int_at(1)}); });
+  if (!read) return read.take_error();
+  return children;
 }
 
 Status set_position(Database& db, const std::string& id, std::int64_t position) {

@@ -10,6 +10,7 @@ namespace binder {
 using tavlen::Database;
 using tavlen::err;
 using tavlen::Json;
+using tavlen::read_rows;
 using tavlen::Result;
 using tavlen::Statement;
 
@@ -141,18 +142,6 @@ Result<Document> read_row(const Statement& stmt) {
   return doc;
 }
 
-Result<std::vector<Document>> read_all(Statement& stmt) {
-  std::vector<Document> docs;
-  for (;;) {
-    auto row = stmt.step();
-    if (!row) return row.take_error();
-    if (!*row) return docs;
-    auto doc = read_row(stmt);
-    if (!doc) return doc.take_error();
-    docs.push_back(std::move(*doc));
-  }
-}
-
 Json optional_json(const std::optional<std::string>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
@@ -193,7 +182,7 @@ void to_json(Json& json, const Document& doc) {
 Result<std::vector<Document>> get_all_documents(Database& db) {
   auto stmt = db.prepare(std::string(kSelect) + " ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return read_all(*stmt);
+  return read_rows(*stmt, read_row);
 }
 
 Result<std::optional<Document>> get_document_by_id(Database& db, std::string_view id) {
@@ -212,7 +201,7 @@ Result<std::vector<Document>> get_documents_by_parent(Database& db, std::string_
   auto stmt = db.prepare(std::string(kSelect) + " WHERE parent_id=?1 ORDER BY position");
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, parent_id);
-  return read_all(*stmt);
+  return read_rows(*stmt, read_row);
 }
 
 }  // namespace binder

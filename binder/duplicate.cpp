@@ -74,12 +74,9 @@ Result<std::vector<CommentRow>> read_comments(Database& db, std::string_view doc
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, document_id);
   std::vector<CommentRow> comments;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return comments;
-    comments.push_back(CommentRow{stmt->text_at(0), stmt->text_at(1)});
-  }
+  Status read = stmt->each_row([&] { comments.push_back(CommentRow{stmt->text_at(0), stmt->text_at(1)}); });
+  if (!read) return read.take_error();
+  return comments;
 }
 
 struct ChildRow {
@@ -92,12 +89,9 @@ Result<std::vector<ChildRow>> read_children(Database& db, std::string_view paren
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, parent_id);
   std::vector<ChildRow> children;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return children;
-    children.push_back(ChildRow{stmt->text_at(0), stmt->int_at(1)});
-  }
+  Status read = stmt->each_row([&] { children.push_back(ChildRow{stmt->text_at(0), stmt->int_at(1)}); });
+  if (!read) return read.take_error();
+  return children;
 }
 
 }  // namespace

@@ -172,12 +172,10 @@ Result<std::vector<Child>> read_children(Database& db, std::string_view parent) 
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, parent);
   std::vector<Child> children;
-  for (;;) {
-    auto row = stmt->step();
-    if (!row) return row.take_error();
-    if (!*row) return children;
-    children.push_back(Child{stmt->text_at(0), stmt->optional_text_at(1), stmt->text_at(2)});
-  }
+  Status read = stmt->each_row(
+      [&] { children.push_back(Child{stmt->text_at(0), stmt->optional_text_at(1), stmt->text_at(2)}); });
+  if (!read) return read.take_error();
+  return children;
 }
 
 constexpr const char* kRootFoldersNotDeleted =
