@@ -104,9 +104,14 @@ export function ProjectSearch() {
     choose(all[next]);
   };
 
+  // With no current match the first is chosen and shown, so the author sees what will change.
   const replaceOne = async () => {
-    const target = current ?? all[0];
-    if (!target || busy) return;
+    const target = current;
+    if (busy) return;
+    if (!target) {
+      if (all.length) choose(all[0]);
+      return;
+    }
     if (target.field === 'title') {
       step(true);
       return;
