@@ -28,3 +28,12 @@ export function mountTestRoot(): TestRoot {
     },
   };
 }
+
+// Types a whole value into a controlled input field, as React hears it from the page.
+export async function typeInto(input: HTMLInputElement, value: string): Promise<void> {
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  await act(async () => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}

@@ -4,7 +4,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../../app/appState';
-import { mountTestRoot, type TestRoot } from '../../testing/render';
+import { mountTestRoot, typeInto, type TestRoot } from '../../testing/render';
 import { ProjectSearch } from '../search/ProjectSearch';
 import { installFakeShell, type FakeShell } from './fakeShell';
 
@@ -44,23 +44,15 @@ const button = (label: string) => view.host.querySelector(`button[aria-label="${
 const summary = () => view.host.querySelector('.ps-summary-row')?.textContent ?? '';
 const stored = () => String(appState.getState().documents.find((d) => d.id === 'a')?.content);
 
-async function type(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  await act(async () => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
-
 describe('replacing one match from the search panel', () => {
   it('chooses the first match before replacing anything', async () => {
     await view.render(<ProjectSearch />);
     const [field] = view.host.querySelectorAll('input');
-    await type(field as HTMLInputElement, 'harbour');
+    await typeInto(field as HTMLInputElement, 'harbour');
     await wait(300);
     expect(summary()).toContain('2 results');
     await act(async () => button('Show replace').click());
-    await type(view.host.querySelector('input[aria-label="Replace with"]') as HTMLInputElement, 'port');
+    await typeInto(view.host.querySelector('input[aria-label="Replace with"]') as HTMLInputElement, 'port');
 
     await act(async () => button('Replace (then move to next)').click());
     await wait(20);

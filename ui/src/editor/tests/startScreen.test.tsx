@@ -3,7 +3,7 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../../app/appState';
-import { mountTestRoot, type TestRoot } from '../../testing/render';
+import { mountTestRoot, typeInto, type TestRoot } from '../../testing/render';
 import { StartScreen } from '../StartScreen';
 import { installFakeShell, type Call, type FakeShell } from './fakeShell';
 
@@ -55,14 +55,6 @@ async function show() {
   await settle();
 }
 
-async function type(input: HTMLInputElement, value: string) {
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-  await act(async () => {
-    setter.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
-
 describe('the shelf', () => {
   it('asks details only for books outside the application data folder and removes one at once', async () => {
     recent = ['/home/a/Books/Novel', '/home/a/.local/share/com.tavlen.app/Tour', '/home/a/Books/Essays'];
@@ -80,7 +72,7 @@ describe('the new-project form', () => {
   async function fillForm(name: string) {
     await show();
     await act(async () => (view.host.querySelector('button.shelf-empty') as HTMLButtonElement).click());
-    await type(view.host.querySelector('input[aria-label="Project name"]') as HTMLInputElement, name);
+    await typeInto(view.host.querySelector('input[aria-label="Project name"]') as HTMLInputElement, name);
     expect(button('Create').disabled).toBe(true);
     await act(async () => button('Browse…').click());
     await settle();
