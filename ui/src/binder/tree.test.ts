@@ -48,6 +48,7 @@ const on = (id: string, fraction: number, x = 200, expanded = false) => ({ id, f
 describe('drop target under the pointer', () => {
   it.each([
     ['bottom quarter of an expanded chapter: before its first child', 'S3', on('C1', 0.9, 200, true), { id: 'S1', indicator: 'before' }],
+    ['bottom quarter of an expanded chapter whose first child is dragged: before the next one', 'S1', on('C1', 0.9, 200, true), { id: 'S2', indicator: 'before' }],
     ['bottom quarter of a collapsed chapter that is not last: after it', 'S3', on('C3', 0.9), { id: 'C3', indicator: 'after' }],
     ['middle of a container: inside', 'S3', on('C3', 0.5), { id: 'C3', indicator: 'inside' }],
     ['top quarter of a container: before', 'S3', on('C3', 0.1), { id: 'C3', indicator: 'before' }],

@@ -328,8 +328,8 @@ export function dropTarget(
   let target = doc;
   let depth = pointer.depth;
   if (indicator === 'after' && pointer.expanded && target.id !== draggedId) {
-    const first = childrenOf(docs, target.id)[0];
-    if (first && first.id !== draggedId) return { id: first.id, indicator: 'before' };
+    const first = childrenOf(docs, target.id).find((d) => d.id !== draggedId);
+    if (first) return { id: first.id, indicator: 'before' };
   }
   if (indicator === 'after') {
     for (;;) {
