@@ -333,6 +333,11 @@ export function BinderPanel() {
           onAddMenu={(section, rect) => setAddMenu((open) => (open?.section === section ? null : { section, rect }))}
           onEmptyTrash={() => setConfirmEmpty(true)}
         />
+        {row.section === 'research' && !rootRow && row.expanded && !documents.some((d) => d.parent_id === row.id) && (
+          <div className="binder-section-empty" style={{ paddingLeft: (row.depth + 1) * INDENT + 8 }}>
+            Empty
+          </div>
+        )}
         {sectionEmpty && (
           <div className="binder-section-empty" style={{ paddingLeft: INDENT + 8 }}>
             {row.id === draftId

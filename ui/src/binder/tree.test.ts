@@ -111,6 +111,20 @@ describe('in-memory move', () => {
   });
 });
 
+describe('research rows', () => {
+  it('give a folder an expand arrow even while it is empty, and open it when asked', () => {
+    const docs = [...book(), d('RF', 'R', 1, 'folder'), d('RE', 'R', 2, 'folder'), d('RI', 'RF', 0, 'imported')];
+    const open = new Set(['D', 'R', 'RE']);
+    const rows = visibleRows(docs, roots, (x) => open.has(x.id)).filter((r) => r.section === 'research');
+    expect(rows.map((r) => `${r.id}:${r.expandable ? 'arrow' : '-'}:${r.expanded ? 'open' : 'shut'}`)).toEqual([
+      'R:arrow:open',
+      'RF:arrow:shut',
+      'RE:arrow:open',
+      'I:-:shut',
+    ]);
+  });
+});
+
 describe('keyboard on the tree', () => {
   // Draft open with its top level; P open; C1 closed.
   const open = new Set(['D', 'P']);

@@ -140,7 +140,9 @@ export function visibleRows(docs: Doc[], roots: Roots, expanded: (doc: Doc) => b
       ? childrenOf(docs, doc.id, section === 'research')
       : [];
     const open = expanded(doc);
-    rows.push({ id: doc.id, depth, section, expandable: kids.length > 0, expanded: open && kids.length > 0 });
+    // A research folder keeps its arrow while empty, so that it can open on "Empty".
+    const expandable = kids.length > 0 || (section === 'research' && !isRootRow && doc.doc_type === 'folder');
+    rows.push({ id: doc.id, depth, section, expandable, expanded: open && expandable });
     if (open) for (const kid of kids) add(kid, depth + 1, section, false);
   };
   const sections: [string | null, Section][] = [
