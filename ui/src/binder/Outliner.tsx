@@ -29,6 +29,7 @@ import {
   GRIP_COLUMN_WIDTH,
   COLUMNS,
   columnWidth,
+  depthMark,
   NO_FILTERS,
   cardGroups,
   filtersActive,
@@ -959,6 +960,7 @@ function OutlinerTable(props: TableProps) {
         <tbody>
           {rows.map(({ doc, depth, hasChildren }) => {
             const group = doc.doc_type === 'part' || doc.doc_type === 'folder';
+            const mark = depthMark(depth);
             return (
               <tr
                 key={doc.id}
@@ -969,7 +971,12 @@ function OutlinerTable(props: TableProps) {
                 <td>
                   <RowGrip id={doc.id} disabled={!!sort} />
                 </td>
-                <td style={{ paddingLeft: 6 + Math.min(depth, 6) * 14 }}>
+                <td style={{ paddingLeft: 6 + mark.guides * 14 }}>
+                  {mark.extra && (
+                    <span className="outliner-depth" title={mark.extra.title}>
+                      {mark.extra.text}
+                    </span>
+                  )}
                   {hasChildren && (
                     <button title={props.collapsed.has(doc.id) ? 'Expand' : 'Collapse'} onClick={() => props.onToggle(doc.id)}>
                       {props.collapsed.has(doc.id) ? '▸' : '▾'}

@@ -1,7 +1,7 @@
 // The outliner's filters, words, numbers, meta lines and list rows on a small book.
 import { describe, expect, it } from 'vitest';
 import { testDoc as d, testRoots as roots } from '../testing/binderDocs';
-import { NO_FILTERS, cardGroups, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, gridTemplate, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, rowZone, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
+import { NO_FILTERS, cardGroups, depthMark, listRows, metaLine, neighbourIndex, numberOf, passes, columnWidth, gridTemplate, readColumnWidths, readSetting, readWrapText, resizedWidth, rowStep, rowZone, stretchColumn, tableMinWidth, withColumnDefaults, writeWrapText, targetCellText, wordsOf } from './outlinerLogic';
 import type { Doc } from './tree';
 
 // D: Pro(prologue chapter), C1[S1 "the storm", S2, N1(note)], F(folder)[C2], C3(empty chapter)
@@ -137,6 +137,17 @@ describe('column visibility', () => {
       text: `42% of ${(5000).toLocaleString()}`,
       title: `42% of ${(5000).toLocaleString()} words (the targets inside it, added up)`,
     });
+  });
+});
+
+describe('list row indentation', () => {
+  it.each([
+    [0, 0, null],
+    [6, 6, null],
+    [7, 6, { text: '+1', title: '7 levels in' }],
+    [10, 6, { text: '+4', title: '10 levels in' }],
+  ])('depth %i draws %i guides and %o', (depth, guides, extra) => {
+    expect(depthMark(depth)).toEqual({ guides, extra });
   });
 });
 

@@ -326,6 +326,16 @@ export function gridTemplate(cardSize: CardSize | null, columnCount: number | nu
 
 export const isColumnCount = (v: unknown) => v === null || (typeof v === 'number' && Number.isInteger(v) && v >= 1 && v <= 24);
 
+// A list row's indentation: guides for up to six levels, and past that a mark with the number of
+// further levels, titled with the whole depth.
+export const MAX_GUIDES = 6;
+
+export function depthMark(depth: number): { guides: number; extra: { text: string; title: string } | null } {
+  const guides = Math.min(depth, MAX_GUIDES);
+  const extra = depth > MAX_GUIDES ? { text: `+${depth - MAX_GUIDES}`, title: `${depth} levels in` } : null;
+  return { guides, extra };
+}
+
 // Where a row dragged over another row goes, from the pointer's place on that row (0 at its top,
 // 1 at its bottom): over a container the top quarter is before, the bottom quarter after and the
 // middle inside; over any other row the upper half is before and the lower half after.
