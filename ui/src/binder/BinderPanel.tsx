@@ -33,6 +33,7 @@ import {
   moveDocument,
   moveSelection,
   openDocument,
+  openResearchRow,
   renameDocument,
   restoreDocument,
   restoreTo,
@@ -191,8 +192,7 @@ export function BinderPanel() {
       } else if (doc.doc_type === 'folder') {
         binderUi.setState({ selection: { ids: [], lastClicked: null } });
       } else {
-        binderUi.setState({ selection: { ids: [doc.id], lastClicked: doc.id }, selectedAt: Date.now() });
-        openDocument(doc.id);
+        openResearchRow(doc.id);
       }
       return;
     }

@@ -3,7 +3,7 @@
 // own state cleared between books.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
-import { binderUi, convertResearchFolder, resetBinderUi, setMetaOnRows, toggleBook } from './binderActions';
+import { binderUi, convertResearchFolder, openResearchRow, resetBinderUi, setMetaOnRows, toggleBook } from './binderActions';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -38,6 +38,7 @@ beforeEach(() => {
       { id: 'f', name: 'Box', parent_id: 'draft', doc_type: 'folder' },
       { id: 'p', name: 'Book Two', parent_id: 'draft', doc_type: 'part', is_book: false },
       { id: 'rf', name: 'Clippings', parent_id: 'research', doc_type: 'folder' },
+      { id: 'rn', name: 'Ideas', parent_id: 'research', doc_type: 'note' },
     ],
   });
 });
@@ -87,6 +88,22 @@ describe('flags and research conversions', () => {
     await convertResearchFolder('rf', 'part');
     expect(doc('rf').doc_type).toBe(kind);
     expect(appState.getState().toast?.message).toBe(message);
+  });
+});
+
+describe('opening a research row', () => {
+  it.each([
+    ['outliner', 'editor'],
+    ['scrivenings', 'editor'],
+    ['editor', 'editor'],
+    ['styler', 'styler'],
+  ] as const)('from the %s view shows it in the %s view, selected alone', (from, to) => {
+    appState.setState({ activeViewMode: from });
+    binderUi.setState({ selection: { ids: ['a', 'b'], lastClicked: 'b' } });
+    openResearchRow('rn');
+    expect(appState.getState().activeViewMode).toBe(to);
+    expect(appState.getState().panes[0].activeDocId).toBe('rn');
+    expect(binderUi.getState().selection).toEqual({ ids: ['rn'], lastClicked: 'rn' });
   });
 });
 

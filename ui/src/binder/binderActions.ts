@@ -136,6 +136,15 @@ export function openDocument(id: string): boolean {
   return true;
 }
 
+// A plain click on a research row other than a folder: it alone is selected and it opens, the
+// workspace leaving any view but the editor and the styler for the editor.
+export function openResearchRow(id: string): void {
+  binderUi.setState({ selection: { ids: [id], lastClicked: id }, selectedAt: Date.now() });
+  const mode = appState.getState().activeViewMode;
+  if (mode !== 'editor' && mode !== 'styler') appState.setState({ activeViewMode: 'editor' });
+  openDocument(id);
+}
+
 // Closes every pane that shows one of `ids`.
 function clearPanesShowing(ids: Set<string>): void {
   appState.setState((s) => ({
