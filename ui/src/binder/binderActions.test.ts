@@ -3,7 +3,8 @@
 // own state cleared between books.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
-import { binderUi, convertResearchFolder, openResearchRow, resetBinderUi, setMetaOnRows, toggleBook } from './binderActions';
+import { registerFlusher } from '../editor/autosave';
+import { binderUi, convertResearchFolder, duplicateRows, openResearchRow, resetBinderUi, setMetaOnRows, toggleBook } from './binderActions';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -88,6 +89,20 @@ describe('flags and research conversions', () => {
     await convertResearchFolder('rf', 'part');
     expect(doc('rf').doc_type).toBe(kind);
     expect(appState.getState().toast?.message).toBe(message);
+  });
+});
+
+describe('duplicating', () => {
+  it('saves the text being edited before the copies are made', async () => {
+    const unregister = registerFlusher(async () => {
+      calls.push({ cmd: 'editor flush', args: {} });
+    });
+    try {
+      await duplicateRows(['a']).catch(() => undefined);
+    } finally {
+      unregister();
+    }
+    expect(calls.slice(0, 2).map((c) => c.cmd)).toEqual(['editor flush', 'duplicate_documents']);
   });
 });
 

@@ -5,6 +5,7 @@ import { create } from 'zustand';
 import { api, onDocumentSaved } from '../app/api';
 import { appState, showToast, type Document } from '../app/appState';
 import { setExpanded } from '../app/binderExpansion';
+import { flushEditorSaves } from '../editor/autosave';
 import { plainTextOf } from '../app/plainText';
 import { documentsToCopy, plainCopy } from './plainCopy';
 import {
@@ -408,8 +409,10 @@ export async function setFolderColor(id: string, color: string | null): Promise<
   await api.updateDocumentColor(id, color);
 }
 
-// Duplicates the row's selection after saving what is being typed, then selects the copies.
+// Duplicates the row's selection after saving what is being typed (the text and the properties),
+// then selects the copies.
 export async function duplicateRows(ids: string[]): Promise<void> {
+  await flushEditorSaves();
   await flushMetaSave();
   const copies = await api.duplicateDocuments(ids);
   await loadDocuments();
