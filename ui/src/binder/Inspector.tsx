@@ -9,7 +9,7 @@ import type { TagKind } from '../annotations/metadataTexts';
 import { FieldEditor } from '../editor/FieldEditor';
 import { dropPendingMeta, editMetaText, flushMetaSave, saveMeta } from './binderActions';
 import { useInspectorSearch } from './inspectorSearch';
-import { wordsWithInside } from './inspectorLogic';
+import { importedAt, wordsWithInside } from './inspectorLogic';
 import { canHaveTarget, docTargetProgress } from './targets';
 import type { Doc } from './tree';
 import './binder.css';
@@ -101,6 +101,7 @@ export function Inspector() {
           <h3>Research Resource</h3>
           <div>{research.name}</div>
           <div>{String(research.file_type ?? '')}</div>
+          <div>Imported {importedAt(research.created_at)}</div>
           <div>Path {String(research.file_path ?? '')}</div>
         </div>
       </aside>

@@ -23,3 +23,10 @@ export function wordsWithInside(docs: Doc[], counts: Record<string, [number, num
   if (inside.length === 0) return null;
   return [id, ...inside.map((d) => d.id)].reduce((sum, x) => sum + (counts[x]?.[0] ?? 0), 0);
 }
+
+// When a research item was imported, as a local date and time; "—" when that is not known.
+export function importedAt(createdAt: unknown): string {
+  const when = typeof createdAt === 'string' && createdAt ? new Date(createdAt) : null;
+  if (!when || Number.isNaN(when.getTime())) return '—';
+  return when.toLocaleString(undefined, { month: 'short', day: 'numeric', year: 'numeric', hour: 'numeric', minute: '2-digit' });
+}
