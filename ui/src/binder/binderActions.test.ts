@@ -1,18 +1,34 @@
 // The binder's store operations over a stand-in for the shell: label and status on a selection,
 // the separate-book flag and converting a research folder, with their messages, and the binder's
 // own state cleared between books.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
 import { registerFlusher } from '../editor/autosave';
-import { binderUi, convertResearchFolder, duplicateRows, openResearchRow, resetBinderUi, setMetaOnRows, toggleBook } from './binderActions';
+import {
+  binderUi,
+  convertResearchFolder,
+  deleteDocument,
+  duplicateRows,
+  emptyTrash,
+  moveDocument,
+  openResearchRow,
+  resetBinderUi,
+  restoreDocument,
+  setMetaOnRows,
+  toggleBook,
+  trashDocuments,
+} from './binderActions';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
 let refuse: (call: Call) => string | null;
+// What a command answers when it is not refused; null unless a test says otherwise.
+let answer: (call: Call) => unknown;
 
 beforeEach(() => {
   calls = [];
   refuse = () => null;
+  answer = () => null;
   (globalThis as Record<string, unknown>).window = {
     webkit: {
       messageHandlers: {
@@ -20,7 +36,7 @@ beforeEach(() => {
           postMessage: async (message: Call) => {
             calls.push({ cmd: message.cmd, args: message.args });
             const error = refuse(message);
-            return error ? { error } : { ok: null };
+            return error ? { error } : { ok: answer(message) };
           },
         },
       },
@@ -137,5 +153,29 @@ describe('between books', () => {
       renamingId: null,
       focusedRowId: null,
     });
+  });
+});
+
+describe('words that arrive or leave without typing', () => {
+  // A sprint that started at 700 words with 1,000 now (300 typed); the binder change leaves 400.
+  it.each([
+    ['trashing', () => trashDocuments(['a'])],
+    ['deleting', () => deleteDocument('a')],
+    ['restoring', () => restoreDocument('a')],
+    ['emptying the Trash', () => emptyTrash()],
+    ['moving', () => moveDocument('a', 'notes', 0)],
+    ['duplicating', () => duplicateRows(['a'])],
+  ])('%s keeps the typed words of a running sprint', async (_, change) => {
+    answer = (call) => {
+      if (call.cmd === 'get_project_stats') return { words: 400, chars: 2000 };
+      if (call.cmd === 'get_all_documents') return appState.getState().documents;
+      if (call.cmd === 'get_document_word_counts' || call.cmd === 'get_document_targets') return {};
+      if (call.cmd === 'duplicate_documents') return [];
+      return null;
+    };
+    appState.setState({ projectStats: { words: 1000, chars: 5000 }, sprintRunning: true, sprintElapsed: 30, sprintStartWords: 700 });
+    await change();
+    await vi.waitFor(() => expect(appState.getState().projectStats).toEqual({ words: 400, chars: 2000 }));
+    expect(appState.getState().projectStats!.words - appState.getState().sprintStartWords).toBe(300);
   });
 });

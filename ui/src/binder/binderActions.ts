@@ -7,6 +7,7 @@ import { appState, showToast, type Document } from '../app/appState';
 import { setExpanded } from '../app/binderExpansion';
 import { flushEditorSaves } from '../editor/autosave';
 import { plainTextOf } from '../app/plainText';
+import { refreshProjectStats } from '../stats/statsState';
 import { documentsToCopy, plainCopy } from './plainCopy';
 import {
   addPlacement,
@@ -86,6 +87,8 @@ export async function loadDocuments(): Promise<void> {
   appState.setState({ docCounts });
 }
 
+// Reads the Draft's totals as they are: on opening a project and after a save. Changes made in the
+// binder use refreshProjectStats instead, which keeps their words out of a running sprint.
 export async function refreshStats(): Promise<void> {
   try {
     const projectStats = await api.getProjectStats();
@@ -250,7 +253,7 @@ export async function trashDocuments(ids: string[]): Promise<void> {
   } finally {
     binderUi.setState((s) => ({ selection: { ids: s.selection.ids.filter((x) => !chosen.includes(x)), lastClicked: null } }));
     await loadDocuments();
-    void refreshStats();
+    void refreshProjectStats();
   }
 }
 
@@ -259,7 +262,7 @@ export async function restoreDocument(id: string): Promise<void> {
     await api.restoreDocument(id);
   } finally {
     await loadDocuments();
-    void refreshStats();
+    void refreshProjectStats();
   }
 }
 
@@ -269,7 +272,7 @@ export async function deleteDocument(id: string): Promise<void> {
     await api.deleteDocument(id);
   } finally {
     await loadDocuments();
-    void refreshStats();
+    void refreshProjectStats();
   }
 }
 
@@ -283,7 +286,7 @@ export async function emptyTrash(): Promise<void> {
     await api.emptyTrash();
   } finally {
     await loadDocuments();
-    void refreshStats();
+    void refreshProjectStats();
   }
 }
 
@@ -293,7 +296,7 @@ export async function moveDocument(id: string, parentId: string, index: number):
   if (moveRefused(docs(), id, parentId)) return;
   appState.setState({ documents: applyMove(docs(), id, parentId, index) });
   await api.moveDocument(id, parentId, index);
-  await refreshStats();
+  await refreshProjectStats();
 }
 
 // Moves the Draft selection to a place: each in Draft order to index + i; refused ones skipped.
@@ -308,7 +311,7 @@ export async function moveSelection(selected: string[], parentId: string, index:
   });
   binderUi.setState({ selection: { ids: moved.map((m) => m.id), lastClicked: moved.at(-1)?.id ?? null } });
   for (const m of moved) await api.moveDocument(m.id, parentId, m.index);
-  if (moved.length > 0) await refreshStats();
+  if (moved.length > 0) await refreshProjectStats();
 }
 
 // Restores a Trash row and puts it at a chosen place.
@@ -418,7 +421,7 @@ export async function duplicateRows(ids: string[]): Promise<void> {
   await loadDocuments();
   const docTargets = await api.getDocumentTargets().catch(() => appState.getState().docTargets);
   appState.setState({ docTargets });
-  void refreshStats();
+  void refreshProjectStats();
   if (Array.isArray(copies)) binderUi.setState({ selection: { ids: copies, lastClicked: copies.at(-1) ?? null } });
 }
 
