@@ -18,7 +18,7 @@ export function playChime(): void {
   try {
     if (typeof AudioContext === 'undefined') return;
     context ??= new AudioContext();
-    if (context.state === 'suspended') void context.resume();
+    if (context.state === 'suspended') context.resume().catch(() => {});
     const now = context.currentTime;
     tone(context, 880, now, 0.32);
     tone(context, 1318.51, now + 0.14, 0.4);
