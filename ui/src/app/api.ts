@@ -319,7 +319,7 @@ export const api = {
   getChapterWordCounts: () => callCommand<ChapterWords[]>('get_chapter_word_counts'),
   getEstimatedPageCounts: () => callCommand<PageCountEstimate>('get_estimated_page_counts'),
   getProjectActivity: () => callCommand<Record<string, DailyActivity>>('get_project_activity'),
-  getProjectTimeActivity: () => callCommand<Record<string, number>>('get_project_time_activity'),
+  getProjectTimeActivity: () => orElse(callCommand<Record<string, number>>('get_project_time_activity'), {}),
   recordWritingMinutes: (minutes: number) => callCommand<null>('record_writing_minutes', { minutes }),
   async getGoalSettings(): Promise<GoalSettings> {
     const [mode, wordsPerDay, minutesPerDay, wordsPerWeek, minutesPerWeek, period] = await orElse(

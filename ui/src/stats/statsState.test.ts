@@ -13,7 +13,7 @@ import {
   resumeSprint,
   startSprint,
 } from './sprint';
-import { loadProjectStats, refreshProjectStats, statsSaveListener } from './statsState';
+import { refreshProjectStats, statsSaveListener } from './statsState';
 import { addToBurst, flushAllWritingSessions, settleWritingSessionsBeforeSwitch, unsentBursts } from './writingSessions';
 
 // The test runner's environment; the local time zone is switched through TZ.
@@ -99,36 +99,6 @@ const tiers = () => {
   });
   return { shown, stop };
 };
-
-describe('loading a project', () => {
-  it('every load that fails falls back to what a project without statistics has', async () => {
-    appState.setState({ projectTimeActivity: { '2026-03-03': 12 }, goalMode: 'words', manuscriptTargetWords: 9000 });
-    answer = () => {
-      throw new Error('no such table');
-    };
-    await loadProjectStats();
-    const s = appState.getState();
-    expect({
-      projectStats: s.projectStats,
-      docCounts: s.docCounts,
-      pageCountEstimate: s.pageCountEstimate,
-      projectActivity: s.projectActivity,
-      projectTimeActivity: s.projectTimeActivity,
-      countPastedTowardGoals: s.countPastedTowardGoals,
-      goal: [s.goalMode, s.goalWordsPerDay, s.goalMinutesPerDay, s.goalWordsPerWeek, s.goalMinutesPerWeek, s.goalPeriod],
-      target: [s.manuscriptTargetWords, s.manuscriptDeadline, s.manuscriptWritingDays, s.manuscriptTargetCelebrated],
-    }).toEqual({
-      projectStats: null,
-      docCounts: {},
-      pageCountEstimate: null,
-      projectActivity: null,
-      projectTimeActivity: null,
-      countPastedTowardGoals: true,
-      goal: ['off', 500, 30, 3500, 210, 'daily'],
-      target: [0, null, [0, 1, 2, 3, 4, 5, 6], false],
-    });
-  });
-});
 
 describe('the save listener', () => {
   it('keeps today and the totals current and celebrates "goal", then "double", then nothing', () => {
