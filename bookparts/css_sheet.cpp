@@ -217,20 +217,21 @@ std::pair<std::string, std::string> split_important(std::string_view value) {
   return {v, ""};
 }
 
-// A pair of left and right values resolved inside one rule; none where the rule leaves a side
-// to the cascade.
+// The left and right values of one family resolved inside one rule, without "!important";
+// none where the rule leaves a side to the cascade.
 struct Sides {
   std::optional<std::string> left, right;
+  bool left_important = false, right_important = false;
   bool touched = false;  // a declaration in the rule can make the sides differ
 };
 
 // A property family whose left and right sides are mirrored together.
 struct Family {
-  const char* shorthand;    // four-value box shorthand, or null
-  const char* left;         // the left longhand
-  const char* right;        // the right longhand
-  const char* initial;      // what the mirror puts on a side the rule leaves out
-  const char* symmetric;    // a shorthand that sets both sides alike, or null
+  const char* shorthand;  // four-value box shorthand (top, right, bottom, left), or null
+  const char* left;       // the left longhand
+  const char* right;      // the right longhand
+  const char* initial;    // what the mirror puts on a side the rule leaves out
+  const char* symmetric;  // a shorthand that sets both sides alike, or null
 };
 
 constexpr std::array<Family, 7> kFamilies{{
@@ -247,22 +248,25 @@ constexpr std::array<const char*, 3> kKeywordProperties{"text-align", "float", "
 
 void resolve(const Family& f, const Declaration& d, std::string_view sheet, Sides& sides) {
   auto [value, important] = split_important(sheet.substr(d.value_begin, d.value_end - d.value_begin));
+  bool imp = !important.empty();
   if (d.property == f.left) {
-    sides.left = value + important;
+    sides.left = value;
+    sides.left_important = imp;
     sides.touched = true;
   } else if (d.property == f.right) {
-    sides.right = value + important;
+    sides.right = value;
+    sides.right_important = imp;
     sides.touched = true;
   } else if ((f.symmetric && d.property == f.symmetric) ||
              (f.shorthand && d.property == f.shorthand)) {
     auto words = value_words(value);
     if (words.empty()) return;
-    // Box order: top, right, bottom, left; with fewer values the left copies the right.
-    std::string right(words.size() >= 2 && f.shorthand ? words[1] : words[0]);
-    std::string left(words.size() == 4 && f.shorthand ? words[3] : right);
+    std::string right(words.size() >= 2 ? words[1] : words[0]);
+    std::string left(words.size() == 4 ? words[3] : right);
     if (f.symmetric && d.property == f.symmetric) left = right = value;
-    sides.left = left + important;
-    sides.right = right + important;
+    sides.left = left;
+    sides.right = right;
+    sides.left_important = sides.right_important = imp;
     if (left != right) sides.touched = true;
   }
 }
@@ -295,8 +299,11 @@ std::string mirrored_declarations(const StyleRule& rule, std::string_view sheet)
     Sides sides;
     for (const Declaration& d : rule.declarations) resolve(f, d, sheet, sides);
     if (!sides.touched || sides.left == sides.right) continue;
-    decls.push_back(std::string(f.left) + ": " + sides.right.value_or(f.initial));
-    decls.push_back(std::string(f.right) + ": " + sides.left.value_or(f.initial));
+    // Each side must win over the rule's own value for it, important or not.
+    bool important = sides.left_important || sides.right_important;
+    std::string suffix = important ? " !important" : "";
+    decls.push_back(std::string(f.left) + ": " + sides.right.value_or(f.initial) + suffix);
+    decls.push_back(std::string(f.right) + ": " + sides.left.value_or(f.initial) + suffix);
   }
   for (const char* property : kKeywordProperties) {
     std::optional<std::pair<std::string, std::string>> last;

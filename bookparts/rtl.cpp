@@ -87,10 +87,19 @@ void set_book(std::string_view language, bool has_rtl_text) {
   ACTIVE = rtl || has_rtl_text;
 }
 
-void set_digits_style(std::optional<DigitStyle> forced, std::string_view language) {
-  if (forced) {
-    DIGITS = *forced;
-    return;
+void set_digits(style::NumberDigits number_digits, std::string_view language) {
+  switch (number_digits) {
+    case style::NumberDigits::western:
+      DIGITS = DigitStyle::Western;
+      return;
+    case style::NumberDigits::arabic:
+      DIGITS = DigitStyle::ArabicIndic;
+      return;
+    case style::NumberDigits::persian:
+      DIGITS = DigitStyle::ExtendedArabicIndic;
+      return;
+    case style::NumberDigits::automatic:
+      break;
   }
   std::string tag = primary_subtag(language);
   if (tag == "ar" || tag == "ps" || tag == "sd" || tag == "ku") {
@@ -204,11 +213,21 @@ std::string typst_left_page(std::string_view page) {
 
 std::string mark_xhtml(std::string_view xhtml, std::optional<Dir> dir) {
   if (!dir) return std::string(xhtml);
-  // The first start tag: "<" and a letter (comments, end tags and declarations are not).
+  // The first start tag: "<" and a letter, outside comments and CDATA sections.
   size_t open = 0;
   while (true) {
     open = xhtml.find('<', open);
     if (open == std::string_view::npos || open + 1 >= xhtml.size()) return std::string(xhtml);
+    std::string_view rest = xhtml.substr(open);
+    std::string_view closer = rest.starts_with("<!--")        ? "-->"
+                              : rest.starts_with("<![CDATA[") ? "]]>"
+                                                              : "";
+    if (!closer.empty()) {
+      size_t end = xhtml.find(closer, open + 4);
+      if (end == std::string_view::npos) return std::string(xhtml);
+      open = end + closer.size();
+      continue;
+    }
     char c = xhtml[open + 1];
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) break;
     ++open;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "document/tiptap.h"
+#include "style/font_refs.h"
 
 namespace tavlen::bookparts::rtl {
 
@@ -38,9 +39,9 @@ std::string primary_subtag(std::string_view language);
 // Sets BOOK (right-to-left when the primary subtag is one of ar, he, iw, fa, ur, yi, ps, sd,
 // ku, dv) and ACTIVE (that, or `has_rtl_text`).
 void set_book(std::string_view language, bool has_rtl_text);
-// Sets DIGITS: the forced style, or for none ("auto") the language's: ar, ps, sd, ku
-// Arabic-Indic; fa, ur Extended Arabic-Indic; anything else Western.
-void set_digits_style(std::optional<DigitStyle> forced, std::string_view language);
+// Sets DIGITS: the style's choice, or for "auto" the language's: ar, ps, sd, ku Arabic-Indic;
+// fa, ur Extended Arabic-Indic; anything else Western.
+void set_digits(style::NumberDigits number_digits, std::string_view language);
 
 // Sets CONTEXT for its lifetime and puts the previous value back when it ends.
 class scoped {
