@@ -2,11 +2,12 @@
 // counterparts and the fallback family.
 #include "bookparts/css_sheet.h"
 
+#include "bookparts/text_edits.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
-#include <tuple>
 
 namespace tavlen::bookparts::css {
 namespace {
@@ -416,23 +417,15 @@ std::string mirrored(std::string_view sheet) {
 }
 
 std::string with_fallback_family(std::string_view sheet, std::string_view family) {
-  // Edits as (begin, end, replacement), in sheet order.
-  std::vector<std::tuple<size_t, size_t, std::string>> edits;
+  std::vector<TextEdit> edits;
   for (const StyleRule& rule : style_rules(sheet)) {
     for (const Declaration& d : rule.declarations) {
       if (d.property != "font-family") continue;
       auto value = with_family(sheet.substr(d.value_begin, d.value_end - d.value_begin), family);
-      if (value) edits.emplace_back(d.value_begin, d.value_end, std::move(*value));
+      if (value) edits.push_back({d.value_begin, d.value_end, std::move(*value)});
     }
   }
-  std::string out;
-  size_t at = 0;
-  for (auto& [begin, end, text] : edits) {
-    out.append(sheet.substr(at, begin - at)).append(text);
-    at = end;
-  }
-  out.append(sheet.substr(at));
-  return out;
+  return apply_edits(sheet, std::move(edits));
 }
 
 }  // namespace tavlen::bookparts::css

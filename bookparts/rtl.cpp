@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <vector>
 
 #include "bookparts/css_sheet.h"
+#include "bookparts/text_edits.h"
+#include "common/text.h"
 
 namespace tavlen::bookparts::rtl {
 
@@ -56,6 +57,28 @@ bool is_rtl_letter(UChar32 c) {
 constexpr std::array<std::string_view, 11> kScopedBlocks{
     "heading",     "paragraph",  "subheading",   "blockquote",   "verseBlock",      "insetBlock",
     "bulletList",  "writtenNote", "orderedList", "conversation", "attributionBlock"};
+
+// What each digit style writes.
+struct DigitForms {
+  char32_t zero;                // the digit zero
+  std::string_view typst_one;   // the digit one of Typst numbering patterns
+  std::string_view list_rule;   // the list-numbering rule of the EPUB style sheet
+};
+
+const DigitForms& digit_forms() {
+  static const DigitForms western{U'0', "1", ""};
+  static const DigitForms arabic{0x0660, "\u0661", "ol { list-style-type: arabic-indic; }"};
+  static const DigitForms persian{0x06F0, "\u06F1", "ol { list-style-type: persian; }"};
+  switch (DIGITS) {
+    case DigitStyle::ArabicIndic:
+      return arabic;
+    case DigitStyle::ExtendedArabicIndic:
+      return persian;
+    case DigitStyle::Western:
+      break;
+  }
+  return western;
+}
 
 std::string_view dir_word(Dir d) { return d == Dir::Rtl ? "rtl" : "ltr"; }
 
@@ -178,16 +201,13 @@ std::optional<Dir> scope_change(const tiptap::TiptapNode& node) {
 }
 
 std::string digits(std::string_view text) {
-  if (DIGITS == DigitStyle::Western) return std::string(text);
-  char32_t zero = DIGITS == DigitStyle::ArabicIndic ? 0x0660 : 0x06F0;
+  const DigitForms& forms = digit_forms();
+  if (forms.zero == U'0') return std::string(text);
   std::string out;
   out.reserve(text.size() * 2);
   for (char c : text) {
     if (c >= '0' && c <= '9') {
-      // Both ranges encode in two bytes: 0xD9 0xA0+d and 0xDB 0xB0+d.
-      char32_t cp = zero + static_cast<char32_t>(c - '0');
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      append_utf8(out, forms.zero + static_cast<char32_t>(c - '0'));
     } else {
       out += c;
     }
@@ -195,17 +215,7 @@ std::string digits(std::string_view text) {
   return out;
 }
 
-std::string_view typst_digit_style() {
-  switch (DIGITS) {
-    case DigitStyle::ArabicIndic:
-      return "\u0661";
-    case DigitStyle::ExtendedArabicIndic:
-      return "\u06F1";
-    case DigitStyle::Western:
-      break;
-  }
-  return "1";
-}
+std::string_view typst_digit_style() { return digit_forms().typst_one; }
 
 std::string typst_left_page(std::string_view page) {
   return std::string(BOOK == Dir::Rtl ? "calc.odd(" : "calc.even(") + std::string(page) + ")";
@@ -273,10 +283,10 @@ std::string mark_xhtml(std::string_view xhtml, std::optional<Dir> dir) {
 
   std::string word(dir_word(*dir));
   std::string klass = "se-" + word;
-  std::vector<std::tuple<size_t, size_t, std::string>> edits;  // begin, end, replacement
+  std::vector<TextEdit> edits;
   std::string added;
   if (dir_attr) {
-    edits.emplace_back(dir_attr->value_begin, dir_attr->value_end, "\"" + word + "\"");
+    edits.push_back({dir_attr->value_begin, dir_attr->value_end, "\"" + word + "\""});
   } else {
     added += " dir=\"" + word + "\"";
   }
@@ -295,34 +305,16 @@ std::string mark_xhtml(std::string_view xhtml, std::optional<Dir> dir) {
       if (!joined.empty()) joined += ' ';
       joined += klass;
       char q = cls->quote ? cls->quote : '"';
-      edits.emplace_back(cls->value_begin, cls->value_end, q + joined + q);
+      edits.push_back({cls->value_begin, cls->value_end, q + joined + q});
     }
   } else {
     added += " class=\"" + klass + "\"";
   }
-  if (!added.empty()) edits.emplace_back(insert_at, insert_at, added);
-  std::sort(edits.begin(), edits.end());
-  std::string out;
-  size_t at = 0;
-  for (auto& [begin, end, text] : edits) {
-    out.append(xhtml.substr(at, begin - at)).append(text);
-    at = end;
-  }
-  out.append(xhtml.substr(at));
-  return out;
+  if (!added.empty()) edits.push_back({insert_at, insert_at, added});
+  return apply_edits(xhtml, std::move(edits));
 }
 
-std::string_view list_css() {
-  switch (DIGITS) {
-    case DigitStyle::ArabicIndic:
-      return "ol { list-style-type: arabic-indic; }";
-    case DigitStyle::ExtendedArabicIndic:
-      return "ol { list-style-type: persian; }";
-    case DigitStyle::Western:
-      break;
-  }
-  return "";
-}
+std::string_view list_css() { return digit_forms().list_rule; }
 
 std::string mirrored_css(std::string_view sheet) { return css::mirrored(sheet); }
 
