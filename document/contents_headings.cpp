@@ -1,6 +1,8 @@
 // Contents headings of a section, language tags of a locale, and blank paragraphs: small rules
 // that the Typst, EPUB and DOCX writers share so that they agree.
-#include "tiptap.h"
+#include "contents_headings.h"
+
+#include "plain_text.h"
 #include "unicode_chars.h"
 
 namespace tiptap {
@@ -28,7 +30,7 @@ std::vector<DocHeading> collect_headings(const TiptapDoc& doc) {
     auto level = heading_level_of(doc.content[i]);
     if (!level) continue;
     std::string text;
-    doc.content[i].collect_text(text);
+    collect_text(doc.content[i], text);
     std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) continue;
     headings.push_back({std::string(trimmed), "h-" + std::to_string(i + 1), *level});

@@ -65,6 +65,12 @@ std::optional<uint64_t> whole_number(const Attrs& attrs, std::string_view name) 
   return std::nullopt;
 }
 
+// Whether the node or any node below it holds text that is not white space.
+bool has_visible_text(const TiptapNode& node) {
+  if (node.text && !trim_white_space(*node.text).empty()) return true;
+  return std::any_of(node.content.begin(), node.content.end(), has_visible_text);
+}
+
 TiptapNode with_content(std::string type, std::vector<TiptapNode> content) {
   TiptapNode node;
   node.type = std::move(type);
@@ -113,12 +119,7 @@ bool TiptapNode::image_has_caption() const {
   std::string json = image_caption_json();
   if (json.empty()) return false;
   TiptapDoc doc = TiptapDoc::parse(json);
-  std::string text;
-  for (const auto& node : doc.content) {
-    node.collect_text(text);
-    text += ' ';
-  }
-  return !trim_white_space(text).empty();
+  return std::any_of(doc.content.begin(), doc.content.end(), has_visible_text);
 }
 
 std::string TiptapNode::image_size_variant() const {

@@ -2,6 +2,7 @@
 // "name" messages folded into "speakerName".
 #include <gtest/gtest.h>
 
+#include "plain_text.h"
 #include "tiptap.h"
 
 using namespace tiptap;
@@ -128,7 +129,7 @@ TEST(ConversationNames, LabelsBecomeSpeakerNames) {
     migrate_conversation_names(conversation);
     std::vector<std::string> out;
     for (const auto& child : conversation.content) {
-      std::string line = TiptapNode::plain_text_of(child.content);
+      std::string line = plain_text_of(child.content);
       if (const Json* name = child.attrs.find("speakerName")) line += "=" + name->get<std::string>();
       out.push_back(line);
     }

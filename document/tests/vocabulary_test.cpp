@@ -2,6 +2,7 @@
 // constructors, the block accumulator, contents headings, locales and blank paragraphs.
 #include <gtest/gtest.h>
 
+#include "contents_headings.h"
 #include "tiptap.h"
 
 using namespace tiptap;
