@@ -17,7 +17,7 @@ char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 3
 }  // namespace
 
 std::optional<uint8_t> heading_level_of(const TiptapNode& node) {
-  if (node.type != "heading" && node.type != "subheading") return std::nullopt;
+  if (node.type != NodeKind::Heading && node.type != NodeKind::Subheading) return std::nullopt;
   const Json* level = node.attrs.find("level");
   bool deep = level && ((level->is_number_unsigned() && level->get<uint64_t>() >= 3) ||
                         (level->is_number_integer() && level->get<int64_t>() >= 3));
@@ -74,7 +74,7 @@ std::optional<std::string> lang_export_tag(std::string_view locale) {
 
 bool is_blank_paragraph(const TiptapNode& node) {
   for (const auto& child : node.content)
-    if (child.type != "hardBreak") return false;
+    if (child.type != NodeKind::HardBreak) return false;
   return true;
 }
 

@@ -82,13 +82,14 @@ class MarkdownWriter {
       : notes_(notes), notes_before_(notes_before) {}
 
   std::string document(const TiptapDoc& doc) {
-    return render_blocks(doc, [this](const TiptapNode& node, std::string& out) { block(node, out); });
+    return render_blocks(doc,
+                         [this](const TiptapNode& node, std::string& out) { block(node, out); });
   }
 
   std::string inlines(const TiptapNode& node) {
     std::string out;
     for (const auto& child : node.content) {
-      if (child.type == "text") {
+      if (child.type == NodeKind::Text) {
         if (!child.text) continue;
         std::string run = *child.text;
         if (has_mark(child, "strike", "strikethrough")) run = "~~" + run + "~~";
@@ -103,9 +104,9 @@ class MarkdownWriter {
           break;
         }
         out += run;
-      } else if (child.type == "hardBreak") {
+      } else if (child.type == NodeKind::HardBreak) {
         out += "  \n";
-      } else if (child.type == "footnoteRef") {
+      } else if (child.type == NodeKind::FootnoteRef) {
         if (!notes_) continue;
         // The note's own references are gathered first, so its number is taken afterwards.
         std::string note = note_text(child);
@@ -119,85 +120,102 @@ class MarkdownWriter {
   }
 
   void block(const TiptapNode& node, std::string& out) {
-    const std::string& type = node.type;
-    if (type == "paragraph") {
-      out += inlines(node);
-      out += '\n';
-    } else if (type == "heading") {
-      out.append(markdown_heading_level(node), '#');
-      out += ' ';
-      out += inlines(node);
-      out += '\n';
-    } else if (type == "subheading") {
-      if (has_paragraph_child(node)) {
-        for (const auto& child : node.content)
-          if (child.type == "paragraph") append_heading_line(out, inlines(child));
-      } else {
-        append_heading_line(out, inlines(node));
-      }
-    } else if (type == "blockquote") {
-      for (const auto& child : node.content) {
-        std::string inner;
-        block(child, inner);
-        append_quoted_lines(out, trim_end_white_space(inner));
-      }
-    } else if (type == "insetBlock" || type == "writtenNote" ||
-               (type == "attributionBlock" && has_paragraph_child(node))) {
-      for (const auto& child : node.content) {
-        out += "> ";
-        out += inlines(child);
-        out += '\n';
-      }
-    } else if (type == "attributionBlock") {
-      // The editor's attribution holds its text directly: one quoted line.
-      if (!node.content.empty()) {
-        out += "> ";
+    switch (node.type.kind()) {
+      case NodeKind::Paragraph:
         out += inlines(node);
         out += '\n';
-      }
-    } else if (type == "verseBlock") {
-      for (const auto& child : node.content) {
-        out += inlines(child);
-        out += "  \n";
-      }
-    } else if (type == "bulletList") {
-      for (const auto& child : node.content) {
-        if (child.type != "listItem") continue;
-        out += "- ";
-        out += inlines(child);
+        return;
+      case NodeKind::Heading:
+        out.append(markdown_heading_level(node), '#');
+        out += ' ';
+        out += inlines(node);
         out += '\n';
+        return;
+      case NodeKind::Subheading:
+        if (has_paragraph_child(node)) {
+          for (const auto& child : node.content)
+            if (child.type == NodeKind::Paragraph) append_heading_line(out, inlines(child));
+        } else {
+          append_heading_line(out, inlines(node));
+        }
+        return;
+      case NodeKind::Blockquote:
+        for (const auto& child : node.content) {
+          std::string inner;
+          block(child, inner);
+          append_quoted_lines(out, trim_end_white_space(inner));
+        }
+        return;
+      case NodeKind::AttributionBlock:
+        if (!has_paragraph_child(node)) {
+          // The editor's attribution holds its text directly: one quoted line.
+          if (!node.content.empty()) append_quoted_line(out, node);
+          return;
+        }
+        [[fallthrough]];
+      case NodeKind::InsetBlock:
+      case NodeKind::WrittenNote:
+        for (const auto& child : node.content) append_quoted_line(out, child);
+        return;
+      case NodeKind::VerseBlock:
+        for (const auto& child : node.content) {
+          out += inlines(child);
+          out += "  \n";
+        }
+        return;
+      case NodeKind::BulletList:
+      case NodeKind::OrderedList: {
+        bool numbered = node.type == NodeKind::OrderedList;
+        for (size_t i = 0; i < node.content.size(); ++i) {
+          const TiptapNode& item = node.content[i];
+          if (item.type != NodeKind::ListItem) continue;
+          if (numbered) {
+            out += std::to_string(i + 1);
+            out += ". ";
+          } else {
+            out += "- ";
+          }
+          out += inlines(item);
+          out += '\n';
+        }
+        return;
       }
-    } else if (type == "orderedList") {
-      for (size_t i = 0; i < node.content.size(); ++i) {
-        if (node.content[i].type != "listItem") continue;
-        out += std::to_string(i + 1);
-        out += ". ";
-        out += inlines(node.content[i]);
-        out += '\n';
+      case NodeKind::Conversation:
+        for (const auto& child : node.content) {
+          out += inlines(child);
+          out += '\n';
+        }
+        return;
+      case NodeKind::SceneBreak:
+      case NodeKind::HorizontalRule:
+        out += "---\n";
+        return;
+      case NodeKind::Image: {
+        auto src = node.image_src();
+        if (!src) return;
+        out += "![";
+        out += node.image_alt().value_or(std::string());
+        out += "](";
+        out += *src;
+        out += ")\n";
+        return;
       }
-    } else if (type == "conversation") {
-      for (const auto& child : node.content) {
-        out += inlines(child);
-        out += '\n';
-      }
-    } else if (type == "sceneBreak" || type == "horizontalRule") {
-      out += "---\n";
-    } else if (type == "image") {
-      auto src = node.image_src();
-      if (!src) return;
-      out += "![";
-      out += node.image_alt().value_or(std::string());
-      out += "](";
-      out += *src;
-      out += ")\n";
-    } else {
-      append_text_line(out, node);
+      default:
+        append_text_line(out, node);
+        return;
     }
   }
 
  private:
   std::vector<std::string>* notes_;
   size_t notes_before_;
+
+  // The node's inline Markdown as one line behind "> ".
+  void append_quoted_line(std::string& out, const TiptapNode& node) {
+    out += "> ";
+    out += inlines(node);
+    out += '\n';
+  }
 
   // A footnote's text on one line; footnotes inside it are gathered by this same writer.
   std::string note_text(const TiptapNode& node) {
@@ -211,9 +229,12 @@ class MarkdownWriter {
 
 std::string to_markdown(const TiptapDoc& doc) { return MarkdownWriter(nullptr, 0).document(doc); }
 
-std::string inlines_to_markdown(const TiptapNode& node) { return MarkdownWriter(nullptr, 0).inlines(node); }
+std::string inlines_to_markdown(const TiptapNode& node) {
+  return MarkdownWriter(nullptr, 0).inlines(node);
+}
 
-std::pair<std::string, size_t> to_markdown_with_notes_from(const TiptapDoc& doc, size_t notes_before) {
+std::pair<std::string, size_t> to_markdown_with_notes_from(const TiptapDoc& doc,
+                                                          size_t notes_before) {
   std::vector<std::string> notes;
   std::string markdown = MarkdownWriter(&notes, notes_before).document(doc);
   if (notes.empty()) return {std::move(markdown), 0};

@@ -15,7 +15,8 @@ namespace tiptap {
 std::string to_markdown(const TiptapDoc& doc);
 // The same with footnotes numbered from notes_before + 1 and listed at the end; answers the
 // text and the number of notes of this document.
-std::pair<std::string, size_t> to_markdown_with_notes_from(const TiptapDoc& doc, size_t notes_before);
+std::pair<std::string, size_t> to_markdown_with_notes_from(const TiptapDoc& doc,
+                                                          size_t notes_before);
 // The Markdown of the node's children read as inline content (footnote references write nothing).
 std::string inlines_to_markdown(const TiptapNode& node);
 

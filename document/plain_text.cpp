@@ -7,59 +7,94 @@ namespace tiptap {
 
 namespace {
 
-bool is_block_type(std::string_view type) {
-  static constexpr std::string_view kBlocks[] = {
-      "paragraph",   "heading",     "subheading",   "listItem",       "codeBlock",
-      "blockquote",  "bulletList",  "orderedList",  "verseBlock",     "insetBlock",
-      "writtenNote", "sceneBreak",  "horizontalRule", "conversation", "conversationMessage",
-      "attributionBlock"};
-  for (std::string_view block : kBlocks)
-    if (type == block) return true;
-  return false;
+// Whether the collected text puts a space after a child of this kind, so that the words of
+// neighbouring blocks stay apart.
+bool separates_words(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Paragraph:
+    case NodeKind::Heading:
+    case NodeKind::Subheading:
+    case NodeKind::ListItem:
+    case NodeKind::CodeBlock:
+    case NodeKind::Blockquote:
+    case NodeKind::BulletList:
+    case NodeKind::OrderedList:
+    case NodeKind::VerseBlock:
+    case NodeKind::InsetBlock:
+    case NodeKind::WrittenNote:
+    case NodeKind::SceneBreak:
+    case NodeKind::HorizontalRule:
+    case NodeKind::Conversation:
+    case NodeKind::ConversationMessage:
+    case NodeKind::AttributionBlock:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Each child's collected text on a line of its own.
+void append_child_lines(std::string& out, const TiptapNode& node) {
+  for (const auto& child : node.content) {
+    collect_text(child, out);
+    out += '\n';
+  }
+}
+
+// Each list item's collected text behind its marker: "- ", or its position and ". ".
+void append_list(std::string& out, const TiptapNode& list, bool numbered) {
+  for (size_t i = 0; i < list.content.size(); ++i) {
+    const TiptapNode& item = list.content[i];
+    if (item.type != NodeKind::ListItem) continue;
+    if (numbered) {
+      out += std::to_string(i + 1);
+      out += ". ";
+    } else {
+      out += "- ";
+    }
+    collect_text(item, out);
+    out += '\n';
+  }
 }
 
 void append_block(const TiptapNode& node, std::string& out) {
-  const std::string& type = node.type;
-  if (type == "paragraph" || type == "heading") {
-    collect_text(node, out);
-    out += '\n';
-  } else if (type == "blockquote") {
-    for (const auto& child : node.content) append_block(child, out);
-  } else if (type == "verseBlock" || type == "insetBlock" || type == "writtenNote" ||
-             ((type == "subheading" || type == "attributionBlock") && has_paragraph_child(node))) {
-    for (const auto& child : node.content) {
-      collect_text(child, out);
+  switch (node.type.kind()) {
+    case NodeKind::Paragraph:
+    case NodeKind::Heading:
+      collect_text(node, out);
       out += '\n';
-    }
-  } else if (type == "subheading" || type == "attributionBlock") {
-    // The editor's form holds the text directly: one line, trimmed like the Markdown heading.
-    append_text_line(out, node);
-  } else if (type == "bulletList") {
-    for (const auto& child : node.content) {
-      if (child.type != "listItem") continue;
-      out += "- ";
-      collect_text(child, out);
-      out += '\n';
-    }
-  } else if (type == "orderedList") {
-    for (size_t i = 0; i < node.content.size(); ++i) {
-      if (node.content[i].type != "listItem") continue;
-      out += std::to_string(i + 1);
-      out += ". ";
-      collect_text(node.content[i], out);
-      out += '\n';
-    }
-  } else if (type == "conversation") {
-    for (const auto& child : node.content) {
-      collect_text(child, out);
-      out += '\n';
-    }
-  } else if (type == "sceneBreak" || type == "horizontalRule") {
-    out += "* * *\n";
-  } else if (type == "image") {
-    return;
-  } else {
-    append_text_line(out, node);
+      return;
+    case NodeKind::Blockquote:
+      for (const auto& child : node.content) append_block(child, out);
+      return;
+    case NodeKind::Subheading:
+    case NodeKind::AttributionBlock:
+      // Imported ones hold paragraphs, a line each; the editor's form holds the text directly,
+      // one line trimmed like the Markdown heading.
+      if (has_paragraph_child(node)) append_child_lines(out, node);
+      else append_text_line(out, node);
+      return;
+    case NodeKind::VerseBlock:
+    case NodeKind::InsetBlock:
+    case NodeKind::WrittenNote:
+    case NodeKind::Conversation:
+      append_child_lines(out, node);
+      return;
+    case NodeKind::BulletList:
+      append_list(out, node, false);
+      return;
+    case NodeKind::OrderedList:
+      append_list(out, node, true);
+      return;
+    case NodeKind::SceneBreak:
+    case NodeKind::HorizontalRule:
+      out += "* * *\n";
+      return;
+    case NodeKind::Image:
+      return;
+    default:
+      append_text_line(out, node);
+      return;
   }
 }
 
@@ -71,14 +106,14 @@ void collect_text(const TiptapNode& node, std::string& out) {
   if (node.text) out += *node.text;
   for (const auto& child : node.content) {
     collect_text(child, out);
-    if (is_block_type(child.type)) out += ' ';
+    if (separates_words(child.type.kind())) out += ' ';
   }
 }
 
 std::string plain_text_of(const std::vector<TiptapNode>& inlines) {
   std::string out;
   for (const auto& node : inlines)
-    if (node.type == "text" && node.text) out += *node.text;
+    if (node.type == NodeKind::Text && node.text) out += *node.text;
   return out;
 }
 

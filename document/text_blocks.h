@@ -27,7 +27,7 @@ inline void append_text_line(std::string& out, const TiptapNode& node) {
 // than text directly (the editor's form).
 inline bool has_paragraph_child(const TiptapNode& node) {
   for (const auto& child : node.content)
-    if (child.type == "paragraph") return true;
+    if (child.type == NodeKind::Paragraph) return true;
   return false;
 }
 

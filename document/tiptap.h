@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "json.h"
+#include "node_kind.h"
 #include "result.h"
 
 namespace tiptap {
@@ -61,7 +62,7 @@ struct TiptapMark {
 
 // One node: a block, an inline leaf or a text run.
 struct TiptapNode {
-  std::string type;
+  NodeType type;
   std::optional<std::string> text;  // present only on text nodes; absent and empty differ
   Attrs attrs;
   std::vector<TiptapNode> content;
@@ -170,15 +171,16 @@ bool strip_struck_node(Json& node);
 
 // The importers' block accumulator: gathers consecutive lines of one block kind into one block.
 struct BlockAcc {
-  std::optional<std::string> kind;             // the open block's type name; none when closed
+  std::optional<NodeKind> kind;                // the open block's kind; none when closed
   std::vector<std::vector<TiptapNode>> lines;  // each line a list of inline nodes
 
   // Closes the open block as flush does (answering its node) and opens an empty one of `kind`.
-  std::optional<TiptapNode> start(std::string kind);
+  std::optional<TiptapNode> start(NodeKind kind);
   // Adds a line to the open block; dropped when no block is open.
   void push_line(std::vector<TiptapNode> line);
-  // Closes the open block: its lines as paragraphs inside a node of its kind ("blockquote" for
-  // an unknown kind); none when no block was open or it had no lines.
+  // Closes the open block: its lines as paragraphs inside a node of its kind (a blockquote for
+  // a kind that is not one of the gathered blocks); none when no block was open or it had no
+  // lines.
   std::optional<TiptapNode> flush();
 };
 

@@ -117,7 +117,7 @@ TEST(ConversationNames, LabelsBecomeSpeakerNames) {
     size_t colon = row.find(':');
     std::string kind = row.substr(0, colon), body = row.substr(colon + 1);
     TiptapNode node;
-    node.type = kind == "p" ? "paragraph" : "conversationMessage";
+    node.type = kind == "p" ? NodeKind::Paragraph : NodeKind::ConversationMessage;
     if (kind != "p" && kind != "msg") node.attrs.set("msgType", Json(kind == "name" ? "name" : kind));
     if (!body.empty()) node.content.push_back(TiptapNode::text_node(body));
     return node;

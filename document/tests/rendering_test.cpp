@@ -144,7 +144,7 @@ TEST(Rendering, FootnotesNumberAcrossDocuments) {
 TEST(Rendering, FootnotesInsideANoteAreNumberedBeforeIt) {
   auto reference = [](const TiptapDoc& note) {
     TiptapNode node;
-    node.type = "footnoteRef";
+    node.type = NodeKind::FootnoteRef;
     node.attrs.set("noteContent", Json(note.to_json()));
     return node;
   };
