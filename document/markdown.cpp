@@ -158,33 +158,17 @@ class MarkdownWriter {
         for (const auto& child : node.content) append_quoted_line(out, child);
         return;
       case NodeKind::VerseBlock:
-        for (const auto& child : node.content) {
-          out += inlines(child);
-          out += "  \n";
-        }
+        // A hard line break ends each line, so that the stanza stays one block.
+        append_lines(out, node, "  \n");
         return;
       case NodeKind::BulletList:
-      case NodeKind::OrderedList: {
-        bool numbered = node.type == NodeKind::OrderedList;
-        for (size_t i = 0; i < node.content.size(); ++i) {
-          const TiptapNode& item = node.content[i];
-          if (item.type != NodeKind::ListItem) continue;
-          if (numbered) {
-            out += std::to_string(i + 1);
-            out += ". ";
-          } else {
-            out += "- ";
-          }
-          out += inlines(item);
-          out += '\n';
-        }
+      case NodeKind::OrderedList:
+        append_list(out, node, [this](const TiptapNode& item, std::string& line) {
+          line += inlines(item);
+        });
         return;
-      }
       case NodeKind::Conversation:
-        for (const auto& child : node.content) {
-          out += inlines(child);
-          out += '\n';
-        }
+        append_lines(out, node, "\n");
         return;
       case NodeKind::SceneBreak:
       case NodeKind::HorizontalRule:
@@ -209,6 +193,14 @@ class MarkdownWriter {
  private:
   std::vector<std::string>* notes_;
   size_t notes_before_;
+
+  // Each child's inline Markdown as a line ending in `line_end`.
+  void append_lines(std::string& out, const TiptapNode& node, std::string_view line_end) {
+    for (const auto& child : node.content) {
+      out += inlines(child);
+      out += line_end;
+    }
+  }
 
   // The node's inline Markdown as one line behind "> ".
   void append_quoted_line(std::string& out, const TiptapNode& node) {

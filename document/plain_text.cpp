@@ -41,22 +41,6 @@ void append_child_lines(std::string& out, const TiptapNode& node) {
   }
 }
 
-// Each list item's collected text behind its marker: "- ", or its position and ". ".
-void append_list(std::string& out, const TiptapNode& list, bool numbered) {
-  for (size_t i = 0; i < list.content.size(); ++i) {
-    const TiptapNode& item = list.content[i];
-    if (item.type != NodeKind::ListItem) continue;
-    if (numbered) {
-      out += std::to_string(i + 1);
-      out += ". ";
-    } else {
-      out += "- ";
-    }
-    collect_text(item, out);
-    out += '\n';
-  }
-}
-
 void append_block(const TiptapNode& node, std::string& out) {
   switch (node.type.kind()) {
     case NodeKind::Paragraph:
@@ -81,10 +65,8 @@ void append_block(const TiptapNode& node, std::string& out) {
       append_child_lines(out, node);
       return;
     case NodeKind::BulletList:
-      append_list(out, node, false);
-      return;
     case NodeKind::OrderedList:
-      append_list(out, node, true);
+      append_list(out, node, collect_text);
       return;
     case NodeKind::SceneBreak:
     case NodeKind::HorizontalRule:

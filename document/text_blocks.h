@@ -31,6 +31,25 @@ inline bool has_paragraph_child(const TiptapNode& node) {
   return false;
 }
 
+// Each list item behind its marker ("- ", or its position among the list's children and ". "),
+// written by `append_item(item, out)`, a line each; children that are not items are left out.
+template <class AppendItem>
+void append_list(std::string& out, const TiptapNode& list, AppendItem append_item) {
+  bool numbered = list.type == NodeKind::OrderedList;
+  for (size_t i = 0; i < list.content.size(); ++i) {
+    const TiptapNode& item = list.content[i];
+    if (item.type != NodeKind::ListItem) continue;
+    if (numbered) {
+      out += std::to_string(i + 1);
+      out += ". ";
+    } else {
+      out += "- ";
+    }
+    append_item(item, out);
+    out += '\n';
+  }
+}
+
 // A rough size of the node's text, so that a rendering is allocated once.
 inline size_t text_size(const TiptapNode& node) {
   size_t size = node.text ? node.text->size() : 0;
