@@ -220,13 +220,16 @@ Status read_value(JsonSource& in, R& out) {
 template <class R, class T>
 class MemberField final : public FieldSpec<R> {
  public:
-  MemberField(std::string_view key, T R::*member, Absent absent, std::optional<T> missing)
-      : FieldSpec<R>(key, absent), member_(member), missing_(std::move(missing)) {}
+  using Reader = Status (*)(JsonSource&, T&);
+  MemberField(std::string_view key, T R::*member, Absent absent, std::optional<T> missing, Reader reader = nullptr)
+      : FieldSpec<R>(key, absent), member_(member), missing_(std::move(missing)), reader_(reader) {}
   void write(const R& record, JsonSink& out) const override {
     out.key(this->key());
     write_value(out, record.*member_);
   }
-  Status read(JsonSource& in, R& record) const override { return read_value(in, record.*member_); }
+  Status read(JsonSource& in, R& record) const override {
+    return reader_ ? reader_(in, record.*member_) : read_value(in, record.*member_);
+  }
   bool fill_absent(R& record, bool by_position) const override {
     switch (this->absent()) {
       case Absent::required: return false;
@@ -242,6 +245,7 @@ class MemberField final : public FieldSpec<R> {
  private:
   T R::*member_;
   std::optional<T> missing_;
+  Reader reader_;
 };
 
 // A key that must be present.
@@ -254,6 +258,19 @@ std::shared_ptr<const FieldSpec<R>> required(std::string_view key, T R::*member)
 template <class R, class T>
 std::shared_ptr<const FieldSpec<R>> field(std::string_view key, T R::*member, std::type_identity_t<T> missing) {
   return std::make_shared<MemberField<R, T>>(key, member, Absent::value, std::move(missing));
+}
+
+// A key whose missing-key value is the record's own default for it (`R{}`).
+template <class R, class T>
+std::shared_ptr<const FieldSpec<R>> field(std::string_view key, T R::*member) {
+  return std::make_shared<MemberField<R, T>>(key, member, Absent::value, R{}.*member);
+}
+
+// A key read by a reader of its own (a field that also takes an older JSON form); written as its type.
+template <class R, class T>
+std::shared_ptr<const FieldSpec<R>> field(std::string_view key, T R::*member, std::type_identity_t<T> missing,
+                                          Status (*reader)(JsonSource&, T&)) {
+  return std::make_shared<MemberField<R, T>>(key, member, Absent::value, std::move(missing), reader);
 }
 
 // A key that may be null and reads as none when absent from an object; an array must reach it.

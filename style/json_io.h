@@ -98,6 +98,8 @@ class JsonSource {
   virtual Status read_text(std::string& out) = 0;
   // Consumes a null and answers true, or answers false and leaves any other value.
   virtual Result<bool> take_null() = 0;
+  // Any value, whole, for fields that accept more than one JSON type.
+  virtual Result<Json> read_any() = 0;
   // A variant name (a string or a one-key object whose value is null) among `names`; gives the
   // variant's index. `expected` is the list part of the unknown-variant message.
   virtual Result<std::size_t> read_variant(const std::vector<EnumName>& names, std::string_view expected) = 0;
@@ -129,6 +131,7 @@ class JsonTextSource final : public JsonSource {
   Status read_flag(bool& out) override;
   Status read_text(std::string& out) override;
   Result<bool> take_null() override;
+  Result<Json> read_any() override { return reader_.parse_value(); }
   Result<std::size_t> read_variant(const std::vector<EnumName>& names, std::string_view expected) override;
   Result<RecordShape> begin_record(std::string_view expected) override;
   Result<std::optional<std::string>> next_key() override;
@@ -157,6 +160,7 @@ class JsonValueSource final : public JsonSource {
   Status read_flag(bool& out) override;
   Status read_text(std::string& out) override;
   Result<bool> take_null() override { return current_->is_null(); }
+  Result<Json> read_any() override { return *current_; }
   Result<std::size_t> read_variant(const std::vector<EnumName>& names, std::string_view expected) override;
   Result<RecordShape> begin_record(std::string_view expected) override;
   Result<std::optional<std::string>> next_key() override;
