@@ -55,7 +55,7 @@ std::string font_file_problem(const fs::path& path) {
 }  // namespace
 
 struct FontCache::Family {
-  const BuiltinFamily* info;
+  const style::FontFamilyNames* info;
   std::vector<std::pair<Variant, fs::path>> files;  // found, in the order of kVariants
 
   // Read on first use.
@@ -96,7 +96,7 @@ FontCache::~FontCache() = default;
 
 std::shared_ptr<const FontCache> FontCache::build_with_dir(const fs::path& builtin_dir) {
   std::shared_ptr<FontCache> cache(new FontCache(builtin_dir));
-  auto add = [&](const BuiltinFamily& info) -> bool {
+  auto add = [&](const style::FontFamilyNames& info) -> bool {
     auto family = std::make_unique<Family>();
     family->info = &info;
     for (Variant variant : kVariants) {
@@ -104,14 +104,14 @@ std::shared_ptr<const FontCache> FontCache::build_with_dir(const fs::path& built
       std::error_code ec;
       if (!fs::exists(path, ec)) {
         if (variant == Variant::regular) {
-          report("Left out " + std::string(info.typst_name) + ": its regular file " +
+          report("Left out " + std::string(info.typst) + ": its regular file " +
                  tavlen::path_text(path) + " is missing.");
           return false;
         }
         continue;  // display faces lack some styles
       }
       if (std::string problem = font_file_problem(path); !problem.empty()) {
-        report((variant == Variant::regular ? "Left out " + std::string(info.typst_name) + ": "
+        report((variant == Variant::regular ? "Left out " + std::string(info.typst) + ": "
                                             : "Left out ") +
                tavlen::path_text(path) + " " + problem + ".");
         if (variant == Variant::regular) return false;
@@ -120,11 +120,11 @@ std::shared_ptr<const FontCache> FontCache::build_with_dir(const fs::path& built
       family->files.emplace_back(variant, std::move(path));
     }
     for (const auto& file : family->files) cache->font_paths_.push_back(file.second);
-    cache->family_names_.emplace_back(info.typst_name);
+    cache->family_names_.emplace_back(info.typst);
     cache->families_.push_back(std::move(family));
     return true;
   };
-  for (const BuiltinFamily& family : body_families()) {
+  for (const style::FontFamilyNames& family : style::body_font_families()) {
     if (add(family)) ++cache->body_count_;
   }
   add(kSansFamily);
@@ -151,9 +151,13 @@ std::vector<FontFile> FontCache::files_for(std::string_view stem) const {
   return family ? family->bytes() : std::vector<FontFile>{};
 }
 
-std::vector<FontFile> FontCache::header_files_for(std::string_view header_choice) const {
-  if (header_choice == "none") return {};
-  return files_for(header_choice);
+std::vector<FontFile> FontCache::files_for(style::BodyFont family) const {
+  return files_for(style::file_stem(family));
+}
+
+std::vector<FontFile> FontCache::header_files_for(style::HeaderFont choice) const {
+  auto family = style::header_family(choice);
+  return family ? files_for(*family) : std::vector<FontFile>{};
 }
 
 std::vector<CssSubstitution> FontCache::css_substitutions(std::string_view stem) const {
@@ -161,7 +165,7 @@ std::vector<CssSubstitution> FontCache::css_substitutions(std::string_view stem)
   return family ? family->substitutions() : std::vector<CssSubstitution>{};
 }
 
-std::string font_enum_id(const BuiltinFamily& family) { return std::string(family.stem); }
+std::string font_enum_id(style::BodyFont family) { return std::string(style::file_stem(family)); }
 
 fs::path fonts_dir_beside(const fs::path& exe_dir) {
   std::error_code ec;
@@ -191,10 +195,10 @@ void to_json(tavlen::Json& json, const FontMeta& meta) {
 
 std::vector<FontMeta> available_fonts(const FontCache& cache) {
   std::vector<FontMeta> fonts;
-  for (const BuiltinFamily& family : body_families()) {
-    FontMeta meta{std::string(family.stem), std::string(family.typst_name),
+  for (const style::FontFamilyNames& family : style::body_font_families()) {
+    FontMeta meta{std::string(family.stem), std::string(family.typst),
                   "/fonts/" + font_file_name(family.stem, Variant::regular),
-                  std::string(family.css_stack), {}};
+                  std::string(family.css), {}};
     for (Variant variant : cache.variants_of(family.stem)) {
       meta.variants.emplace_back(variant_name(variant));
     }

@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "common/json.h"
-#include "fonts/builtin_families.h"
+#include "style/font_refs.h"
 
 namespace tavlen::fonts {
 
 enum class Variant { regular, italic, bold, bold_italic };
+// The print face of the generic "sans" font reference, whose files sit beside the body families'.
+inline constexpr style::FontFamilyNames kSansFamily{"arimo", style::kSansTypstName,
+                                                    style::kSansCssStack};
+
 inline constexpr std::array<Variant, 4> kVariants = {Variant::regular, Variant::italic,
                                                      Variant::bold, Variant::bold_italic};
 
@@ -67,8 +71,9 @@ class FontCache {
   // The family's files with their bytes, regular first; read on the first call. A file that can
   // no longer be read is logged and left out. Empty for an unknown stem.
   std::vector<FontFile> files_for(std::string_view stem) const;
+  std::vector<FontFile> files_for(style::BodyFont family) const;
   // The files of the heading font choice: "none" (headings in the body font) gives none.
-  std::vector<FontFile> header_files_for(std::string_view header_choice) const;
+  std::vector<FontFile> header_files_for(style::HeaderFont choice) const;
   // The style-sheet substitutions of the family's files, built on the first call.
   std::vector<CssSubstitution> css_substitutions(std::string_view stem) const;
 
@@ -85,7 +90,7 @@ class FontCache {
 };
 
 // The font id of a built-in family: its stem, the key it has in the cache.
-std::string font_enum_id(const BuiltinFamily& family);
+std::string font_enum_id(style::BodyFont family);
 
 // The built-in font folder of this executable (see fonts_dir_beside).
 std::filesystem::path fonts_dir();

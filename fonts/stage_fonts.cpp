@@ -19,12 +19,13 @@
 #include "common/atomic_file.h"
 #include "common/result.h"
 #include "common/text.h"
-#include "fonts/builtin_families.h"
+#include "fonts/font_cache.h"
+#include "style/font_refs.h"
 
 namespace fs = std::filesystem;
 using tavlen::err;
 using tavlen::Status;
-using tavlen::fonts::BuiltinFamily;
+using Family = tavlen::style::FontFamilyNames;
 
 namespace {
 
@@ -88,7 +89,7 @@ struct Sources {
   fs::path licence;
 };
 
-Sources sources_of(const BuiltinFamily& family, const Paths& paths) {
+Sources sources_of(const Family& family, const Paths& paths) {
   Sources found;
   if (family.stem == "opendyslexic") {
     for (const char* style : kOpenDyslexicStyles) {
@@ -103,18 +104,18 @@ Sources sources_of(const BuiltinFamily& family, const Paths& paths) {
     }
     found.licence = paths.npm / "@fontsource" / "ibarra-real-nova" / "LICENSE";
   } else {
-    fs::path package = paths.npm / "@expo-google-fonts" / package_name(family.typst_name);
+    fs::path package = paths.npm / "@expo-google-fonts" / package_name(family.typst);
     for (const char* style : kExpoStyles) found.files.push_back(ttf_in(package / style));
     found.licence = package / "LICENSE_FONT";
   }
   return found;
 }
 
-Status stage(const BuiltinFamily& family, bool for_interface, const Paths& paths,
+Status stage(const Family& family, bool for_interface, const Paths& paths,
              FT_Library library) {
   Sources sources = sources_of(family, paths);
   if (!sources.files[0]) {
-    return err("No regular file of " + std::string(family.typst_name) + " was found; run " +
+    return err("No regular file of " + std::string(family.typst) + " was found; run " +
                "scripts/install-deps.sh.");
   }
   for (size_t i = 0; i < sources.files.size(); ++i) {
@@ -148,14 +149,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  auto run = [&](const BuiltinFamily& family, bool for_interface) {
+  auto run = [&](const Family& family, bool for_interface) {
     if (status != 0) return;
     if (auto staged = stage(family, for_interface, paths, library); !staged) {
       std::fprintf(stderr, "%s\n", staged.error().c_str());
       status = 1;
     }
   };
-  for (const BuiltinFamily& family : tavlen::fonts::body_families()) run(family, true);
+  for (const Family& family : tavlen::style::body_font_families()) run(family, true);
   run(tavlen::fonts::kSansFamily, false);
   FT_Done_FreeType(library);
   return status;

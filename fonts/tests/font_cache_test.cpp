@@ -118,8 +118,10 @@ TEST(FontCache, ReadsAFamilysBytesOnFirstUseAndKeepsThem) {
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[0].bytes.get(), lora[0].bytes.get());
 
-  EXPECT_TRUE(cache->header_files_for("none").empty());
-  EXPECT_EQ(names(cache->header_files_for("lora")), names(lora));
+  using tavlen::style::BodyFont;
+  EXPECT_EQ(names(cache->files_for(BodyFont::lora)), names(lora));
+  EXPECT_TRUE(cache->header_files_for(tavlen::style::HeaderFont::none).empty());
+  EXPECT_EQ(names(cache->header_files_for(tavlen::style::header_font(BodyFont::lora))), names(lora));
 }
 
 TEST(FontCache, ThreadsAskingAtOnceShareOneRead) {
@@ -174,7 +176,7 @@ TEST(FontCache, ListsTheBodyFamiliesForTheInterfaceInOrder) {
             R"({"id":"marcellus","display":"Marcellus","asset_url":"/fonts/marcellus-regular.ttf",)"
             R"("css_stack":"'Marcellus', serif","variants":["regular"]})");
   EXPECT_EQ(fonts[1].css_stack, "'Bebas Neue', Impact, sans-serif");
-  EXPECT_EQ(font_enum_id(*find_body_family("sourceserif4")), "sourceserif4");
+  EXPECT_EQ(font_enum_id(tavlen::style::BodyFont::sourceserif4), "sourceserif4");
 }
 
 TEST(FontsDir, PrefersTheFolderBesideTheExecutableThenTheInstalledOne) {

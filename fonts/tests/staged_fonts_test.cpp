@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "fonts/builtin_families.h"
 #include "fonts/font_cache.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +42,11 @@ const std::set<std::string> kMissingStyles = {
     "biorhyme-bold-italic", "cinzel-italic",      "cinzel-bold-italic",    "leaguespartan-italic",
     "leaguespartan-bold-italic", "oswald-italic", "oswald-bold-italic"};
 
-std::vector<BuiltinFamily> every_family() {
-  std::vector<BuiltinFamily> all(body_families().begin(), body_families().end());
+using Family = tavlen::style::FontFamilyNames;
+
+std::vector<Family> every_family() {
+  const auto& body = tavlen::style::body_font_families();
+  std::vector<Family> all(body.begin(), body.end());
   all.push_back(kSansFamily);
   return all;
 }
@@ -55,7 +57,7 @@ TEST(StagedFonts, EveryFileIsItsFamilyInTheStyleOfItsVariant) {
   FreeType ft;
   ASSERT_NE(ft.library, nullptr);
   std::set<std::string> missing;
-  for (const BuiltinFamily& family : every_family()) {
+  for (const Family& family : every_family()) {
     SCOPED_TRACE(std::string(family.stem));
     EXPECT_TRUE(fs::is_regular_file(kStaged / (std::string(family.stem) + "-LICENSE.txt")));
     for (Variant variant : kVariants) {
@@ -67,7 +69,7 @@ TEST(StagedFonts, EveryFileIsItsFamilyInTheStyleOfItsVariant) {
       SCOPED_TRACE(file.filename().string());
       Face face(ft.library, file);
       ASSERT_NE(face.face, nullptr);
-      EXPECT_EQ(std::string(face.face->family_name), family.typst_name);
+      EXPECT_EQ(std::string(face.face->family_name), family.typst);
       const bool italic = variant == Variant::italic || variant == Variant::bold_italic;
       const bool bold = variant == Variant::bold || variant == Variant::bold_italic;
       EXPECT_EQ((face.face->style_flags & FT_STYLE_FLAG_ITALIC) != 0, italic);
