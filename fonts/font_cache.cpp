@@ -181,7 +181,8 @@ fs::path fonts_dir_beside(const fs::path& exe_dir) {
 
 fs::path fonts_dir() {
   auto exe = platform::executable_path();
-  return fonts_dir_beside(exe ? exe->parent_path() : fs::current_path());
+  std::error_code ec;
+  return fonts_dir_beside(exe ? exe->parent_path() : fs::current_path(ec));
 }
 
 void to_json(tavlen::Json& json, const FontMeta& meta) {
