@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 import { api, type OpenResult } from '../app/api';
 import { deliverEvent, openFolderDialog } from '../app/bridge';
 import { loadProject, openProjectDialogSafely, openProjectSafely } from '../app/projectActions';
+import { loadStartScreenFace } from '../fonts/startScreenFace';
 import { lastComponent, shelfPaths } from './pageLogic';
 import './startScreen.css';
 
@@ -156,6 +157,10 @@ export function StartScreen() {
   const [paths, setPaths] = useState<string[] | null>(null);
   const [books, setBooks] = useState<Record<string, RecentBook>>({});
   const [showForm, setShowForm] = useState(false);
+
+  useEffect(() => {
+    void loadStartScreenFace();
+  }, []);
 
   useEffect(() => {
     let live = true;
