@@ -1,7 +1,7 @@
 // The chapter opener, its typography and the heading scale.
 #include "style/chapter_header.h"
 
-#include "tests/record_cases.h"
+#include "style/tests/record_cases.h"
 
 namespace tavlen::style {
 namespace {

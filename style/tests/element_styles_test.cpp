@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tests/record_cases.h"
+#include "style/tests/record_cases.h"
 
 namespace tavlen::style {
 namespace {
