@@ -3,7 +3,7 @@
 #include "style/page_colors.h"
 #include "style/text_blocks.h"
 
-#include "tests/record_cases.h"
+#include "style/tests/record_cases.h"
 
 namespace tavlen::style {
 namespace {
