@@ -396,6 +396,35 @@ Result<Json> EngineHost::query(const QueryOptions& options) {
   return result_of(*answer)["value"];
 }
 
+Result<std::optional<std::string>> EngineHost::check_csl(std::string_view style_text, std::string_view locale_text) {
+  std::lock_guard lock(state_->mutex);
+  State& s = *state_;
+  if (auto made = s.make_private_dir(); !made) return made.take_error();
+  uint64_t job = s.next_id;
+  fs::path style_file = s.job_file(job, ".csl");
+  fs::path locale_file = s.job_file(job, ".xml");
+  struct Cleanup {
+    fs::path a, b;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove(a, ec);
+      fs::remove(b, ec);
+    }
+  } cleanup{style_file, locale_file};
+
+  if (auto written = tavlen::write_file_atomic(style_file, style_text); !written) return written.take_error();
+  if (auto written = tavlen::write_file_atomic(locale_file, locale_text); !written) return written.take_error();
+  auto answer = s.request(
+      Json{{"op", "csl.check"}, {"style", tavlen::path_text(style_file)}, {"locale", tavlen::path_text(locale_file)}});
+  if (!answer) return answer.take_error();
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
+  Json result = result_of(*answer);
+  if (auto refused = result.find("refused"); refused != result.end() && refused->is_string()) {
+    return std::optional<std::string>(refused->get<std::string>());
+  }
+  return std::optional<std::string>();
+}
+
 EngineHost& shared_host() {
   static EngineHost host;
   return host;
