@@ -115,6 +115,15 @@ std::string status_text(int status) {
   return "status " + std::to_string(status);
 }
 
+// Files of one request in the private folder, removed when the request is over.
+struct JobFiles {
+  std::vector<fs::path> paths;
+  ~JobFiles() {
+    std::error_code ec;
+    for (const auto& path : paths) fs::remove(path, ec);
+  }
+};
+
 fs::path exe_dir() {
   auto exe = platform::executable_path();
   return exe ? exe->parent_path() : fs::path();
@@ -342,14 +351,7 @@ Result<CompileOutput> EngineHost::compile(const CompileOptions& options) {
   uint64_t job = s.next_id;
   fs::path main_file = s.job_file(job, ".typ");
   fs::path output = s.job_file(job, options.format == OutputFormat::pdf ? ".pdf" : ".svg");
-  struct Cleanup {
-    fs::path a, b;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove(a, ec);
-      fs::remove(b, ec);
-    }
-  } cleanup{main_file, output};
+  JobFiles cleanup{{main_file, output}};
 
   if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
     return written.take_error();
@@ -374,13 +376,7 @@ Result<Json> EngineHost::query(const QueryOptions& options) {
   State& s = *state_;
   if (auto made = s.make_private_dir(); !made) return made.take_error();
   fs::path main_file = s.job_file(s.next_id, ".typ");
-  struct Cleanup {
-    fs::path a;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove(a, ec);
-    }
-  } cleanup{main_file};
+  JobFiles cleanup{{main_file}};
 
   if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
     return written.take_error();
@@ -403,14 +399,7 @@ Result<std::optional<std::string>> EngineHost::check_csl(std::string_view style_
   uint64_t job = s.next_id;
   fs::path style_file = s.job_file(job, ".csl");
   fs::path locale_file = s.job_file(job, ".xml");
-  struct Cleanup {
-    fs::path a, b;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove(a, ec);
-      fs::remove(b, ec);
-    }
-  } cleanup{style_file, locale_file};
+  JobFiles cleanup{{style_file, locale_file}};
 
   if (auto written = tavlen::write_file_atomic(style_file, style_text); !written) return written.take_error();
   if (auto written = tavlen::write_file_atomic(locale_file, locale_text); !written) return written.take_error();

@@ -11,7 +11,6 @@
 
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
 import readline from 'node:readline';
 
@@ -33,18 +32,22 @@ const mainPath = path.join(typstRoot, '.main.typ');
 
 // Packages are loaded on first use, so that a missing install is reported per request in a sentence
 // instead of killing the host before it can answer.
-let typstModule = null;
-async function typst() {
-  if (!typstModule) {
+const packages = new Map();
+async function loadPackage(name, what) {
+  if (!packages.has(name)) {
     try {
-      typstModule = await import('@myriaddreamin/typst-ts-node-compiler');
+      packages.set(name, await import(name));
     } catch (e) {
-      throw new HostError('The typesetting engine\'s packages are not installed ' +
+      throw new HostError(`The ${what}'s packages are not installed ` +
         `(run "npm ci" in the engine folder): ${e.message}`);
     }
   }
-  return typstModule;
+  return packages.get(name);
 }
+
+const typst = () => loadPackage('@myriaddreamin/typst-ts-node-compiler', 'typesetting engine');
+// The CSL processor is a CommonJS package: its exports are the module's default.
+const csl = async () => (await loadPackage('citeproc', 'citation processor')).default;
 
 // Setting up a compiler scans its fonts, so one is kept per list of font paths.
 const compilers = new Map();
@@ -67,20 +70,6 @@ async function compilerFor(fontPaths) {
 
 class HostError extends Error {}
 
-// The CSL processor (a CommonJS package), loaded on first use like the typesetting engine.
-let cslModule = null;
-function csl() {
-  if (!cslModule) {
-    try {
-      cslModule = createRequire(import.meta.url)('citeproc');
-    } catch (e) {
-      throw new HostError('The citation processor\'s package is not installed ' +
-        `(run "npm ci" in the engine folder): ${e.message}`);
-    }
-  }
-  return cslModule;
-}
-
 // Building a processor from a large style takes seconds, so the last few built ones are kept, by
 // the SHA-256 of the style text and of the locale text: a check readies the next build of the same
 // style, and a changed style, being new text, is built anew. Each keeps its "sys", whose items the
@@ -94,14 +83,14 @@ function sha256(text) {
 
 // The processor for a style and a locale text, built when it is not kept; throws what the
 // processor throws for a style it refuses.
-function cslEngineFor(styleText, localeText) {
+async function cslEngineFor(styleText, localeText) {
   const key = `${sha256(styleText)}:${sha256(localeText)}`;
   let kept = cslEngines.get(key);
   if (kept) {
     // Most recently used last.
     cslEngines.delete(key);
   } else {
-    const CSL = csl();
+    const CSL = await csl();
     const sys = {
       items: new Map(),
       retrieveLocale: (lang) => (lang === 'en-US' ? localeText : undefined),
@@ -234,7 +223,7 @@ const handlers = {
     const styleText = readText(requiredString(request, 'style'), 'the style');
     const localeText = readText(requiredString(request, 'locale'), 'the locale');
     try {
-      cslEngineFor(styleText, localeText);
+      await cslEngineFor(styleText, localeText);
     } catch (e) {
       if (e instanceof HostError) throw e;
       return { refused: String(e?.message ?? e) };

@@ -195,6 +195,15 @@ TEST(LoadStyle, TheProcessorHasTheLastWord) {
   EXPECT_EQ(refused.error(),
             "That file is not a CSL citation style Tavlen can read (citeproc-js error: Undefined node name \"bogus\".).");
 
+  // The processor kept for a text is not used for a changed file at the same path.
+  const std::string changing = files.put("changing.csl", kMinimal);
+  ASSERT_TRUE(validate_csl_file(changing).ok());
+  std::string broken(kMinimal);
+  broken.replace(broken.find("<text variable=\"title\"/>"), 24, "<bogus/>");
+  files.put("changing.csl", broken);
+  EXPECT_EQ(validate_csl_file(changing).error(),
+            "That file is not a CSL citation style Tavlen can read (citeproc-js error: Undefined node name \"bogus\".).");
+
   // A path is ignored unless the style is custom.
   auto ieee = load_style({true, CitationStyleId::ieee, files.put("elsewhere.csl", "junk"), ""});
   ASSERT_TRUE(ieee.ok()) << ieee.error();
