@@ -4,11 +4,17 @@
 // value, compact text, pretty text) and every reader (whole text, a value inside a larger text,
 // a borrowed or owned JSON value, a JSON object) are generated from these tables.
 //
-// Adding a record: a plain struct, and beside it
+// Adding a record: a plain struct whose member initialisers are its default, and beside it
 //   const RecordTable<MyRecord>& record_table(const MyRecord*);
-// defined with make_record_table("MyRecord", required("a", &MyRecord::a), field("b", &MyRecord::b, 1.0f), ...).
+// returning a static make_record_table<MyRecord>("MyRecord", ...) of one row per key, in written order:
+//   required("a", &MyRecord::a)           absent: "missing field `a`"
+//   field("b", &MyRecord::b)              absent: the member's default (MyRecord{}.b)
+//   field("c", &MyRecord::c, 1.0f)        absent: the stated value
+//   nullable("d", &MyRecord::d)           an optional: absent from an object none, needed by position
+// Field types: float, std::uint8_t, bool, std::string, std::optional of any, enumerations and records.
 // Adding an enumeration: an enum class whose values count from 0, and
 //   const EnumTable& enum_table(const MyEnum*);
+// returning a static EnumTable of its written names (and of the further names it reads).
 #pragma once
 
 #include <concepts>

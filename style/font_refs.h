@@ -25,7 +25,7 @@ inline constexpr std::size_t kBodyFontCount = 29;
 // The three static texts of a built-in family.
 struct FontFamilyNames {
   std::string_view stem;   // JSON string and file stem ("ebgaramond"; files "ebgaramond-regular.ttf" ...)
-  std::string_view typst;  // family name in Typst markup ("EB Garamond")
+  std::string_view typst;  // family name: in Typst markup and as the name shown to the user ("EB Garamond")
   std::string_view css;    // CSS font-family list ("'EB Garamond', serif")
 };
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace tavlen::style {
 
 namespace {
@@ -16,51 +18,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
-std::size_t utf8_sequence(std::string_view bytes) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  unsigned char lead = b(0);
-  std::size_t length;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  if (b(1) < low || b(1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (b(k) < 0x80 || b(k) > 0xBF) return 0;
-  }
-  return length;
 }
 
 // Whether an out-of-range decimal text is too large (as opposed to too small) for a double:
@@ -171,7 +128,7 @@ Status JsonTextReader::parse_escape(std::string& out) {
     if (*second < 0xDC00 || *second > 0xDFFF) return error("lone leading surrogate in hex escape");
     code = 0x10000 + ((code - 0xD800) << 10) + (*second - 0xDC00);
   }
-  append_utf8(out, code);
+  append_utf8(out, static_cast<char32_t>(code));
   return {};
 }
 
@@ -194,7 +151,7 @@ Status JsonTextReader::parse_string(std::string& out) {
       out += static_cast<char>(c);
       ++index_;
     } else {
-      auto length = utf8_sequence(text_.substr(index_));
+      auto length = utf8_sequence_length(text_, index_);
       if (length == 0) {
         ++index_;
         return error("invalid unicode code point");
@@ -473,29 +430,7 @@ std::string describe_number(const JsonNumber& number) {
   return "floating point `" + describe_f64(number.f) + "`";
 }
 
-std::string describe_string(std::string_view text) {
-  std::string out = "string \"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static const char* hex = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 0x10) out += hex[c >> 4];
-          out += hex[c & 0xF];
-          out += "}";
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string describe_string(std::string_view text) { return "string " + debug_quoted(text); }
 
 std::string describe_value(const Json& value) {
   switch (value.type()) {

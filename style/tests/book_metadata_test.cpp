@@ -73,6 +73,10 @@ TEST(style_json, BookMetadataAndCustomFontMessages) {
   }
   auto twice = read_json_text<BookMetadata>("{\"title\": \"A\", \"title\": \"B\"}");
   EXPECT_EQ(twice.ok() ? "" : twice.error(), "duplicate field `title` at line 1 column 22");
+  auto comma = read_json_text<CustomFontSpec>("[\"x\", \"X\",]");
+  EXPECT_EQ(comma.ok() ? "" : comma.error(), "trailing comma at line 1 column 11");
+  auto surplus = read_json_text<CustomFontSpec>("[\"x\", \"X\", \"y\"]");
+  EXPECT_EQ(surplus.ok() ? "" : surplus.error(), "trailing characters at line 1 column 12");
   auto font = read_json_text<Holder>("{\"custom_body_font\": [\"x\", \"X\"]}");
   ASSERT_TRUE(font.ok());
   EXPECT_EQ(font->custom_body_font, (CustomFontSpec{"x", "X"}));

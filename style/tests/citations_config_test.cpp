@@ -1,7 +1,7 @@
 // The citation settings: their JSON form in objects and arrays, and the refusals.
 #include "style/citations_config.h"
 
-#include "tests/record_cases.h"
+#include "style/tests/record_cases.h"
 
 namespace tavlen::style {
 namespace {

@@ -107,6 +107,8 @@ void check_record_cases(const std::vector<Case>& cases) {
 TEST(style_json, RecordShapeAndKeyMessages) {
   check_record_cases({
       {"{}", "missing field `name` at line 1 column 2", nullptr},
+      {"", "EOF while parsing a value at line 1 column 0", nullptr},
+      {"hello", "expected value at line 1 column 1", nullptr},
       {"{} x", "missing field `name` at line 1 column 2", nullptr},
       {"{\"name\": \"n\"}", "missing field `note` at line 1 column 13", nullptr},
       {"{\"Name\": \"n\", \"note\": \"endnote\"}", "missing field `name` at line 1 column 32", nullptr},

@@ -1,7 +1,7 @@
 // The print page setup: its JSON form and the page geometry rules.
 #include "style/print_specs.h"
 
-#include "tests/record_cases.h"
+#include "style/tests/record_cases.h"
 
 namespace tavlen::style {
 namespace {
