@@ -2,7 +2,7 @@
 // The inspector opens it on one tab from its label and status choosers.
 import './annotations.css';
 import { useEffect, useState } from 'react';
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
 import { appState } from '../app/appState';
 import { ColourPicker } from '../app/ColourPicker';
 import { ConfirmDialog } from './ConfirmDialog';
@@ -31,8 +31,8 @@ function setList(kind: TagKind, list: ColourTag[]): void {
 }
 
 const commands = {
-  label: { create: api.createLabel, rename: api.renameLabel, recolour: api.updateLabelColor, remove: api.deleteLabel },
-  status: { create: api.createStatus, rename: api.renameStatus, recolour: api.updateStatusColor, remove: api.deleteStatus },
+  label: { create: annotationCommands.createLabel, rename: annotationCommands.renameLabel, recolour: annotationCommands.updateLabelColor, remove: annotationCommands.deleteLabel },
+  status: { create: annotationCommands.createStatus, rename: annotationCommands.renameStatus, recolour: annotationCommands.updateStatusColor, remove: annotationCommands.deleteStatus },
 };
 
 function TagRow({ kind, tag, count, onDelete }: { kind: TagKind; tag: ColourTag; count: number; onDelete: () => void }) {

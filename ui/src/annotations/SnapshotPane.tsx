@@ -4,7 +4,7 @@
 import './annotations.css';
 import { Editor, getSchema, type Extensions } from '@tiptap/core';
 import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
-import { api } from '../app/api';
+import { editorCommands } from '../editor/commands';
 import { appState, showToast } from '../app/appState';
 import { convertFileSrc } from '../app/bridge';
 import { vocabularyExtensions } from '../editor/editorExtensions';
@@ -164,7 +164,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
     });
     missingRef.current = new Set();
     if (names.length > 0) {
-      api.projectImagesExist(names).then(
+      editorCommands.projectImagesExist(names).then(
         (exists) => {
           missingRef.current = new Set(names.filter((_, i) => exists[i] === false));
           renewMarks();
@@ -219,7 +219,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
   useEffect(() => {
     setPictureExists(true);
     if (!snap.title_image) return;
-    api.projectImagesExist([snap.title_image]).then(
+    editorCommands.projectImagesExist([snap.title_image]).then(
       (exists) => setPictureExists(exists[0] !== false),
       () => setPictureExists(true),
     );

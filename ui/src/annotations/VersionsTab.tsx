@@ -2,7 +2,7 @@
 // deleting, and opening one in the snapshot view (where it can be restored).
 import './annotations.css';
 import { useEffect, useRef, useState } from 'react';
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
 import { appState, getActiveDoc } from '../app/appState';
 import { ConfirmDialog } from './ConfirmDialog';
 import type { Snapshot } from './records';
@@ -98,7 +98,7 @@ export function VersionsTab() {
   // Word counts of every listed snapshot in one call; an answer for an older list is dropped.
   useEffect(() => {
     let current = true;
-    api.countDocuments(snapshots.map((s) => s.content ?? '')).then(
+    annotationCommands.countDocuments(snapshots.map((s) => s.content ?? '')).then(
       (answered) => {
         if (!current) return;
         const next: Record<string, number> = {};

@@ -2,7 +2,7 @@
 // The annotation lists in the workspace store and the custom-field changes of the outliner.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import {
   addCustomField,
   customFieldValue,

@@ -1,7 +1,7 @@
 // The annotation lists of the workspace store (labels, statuses, custom field definitions and
 // values), loaded with a project, and the custom-field changes the outliner's columns make:
 // the store changes first and the command follows (a creation waits for its answer).
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
 import { appState } from '../app/appState';
 import { movedPosition, optionsText, sortByPosition, valueKey, type FieldDraft } from './customFields';
 import type { CustomFieldDef } from './records';
@@ -19,10 +19,10 @@ function setDefs(next: CustomFieldDef[]): void {
 // Reads the four lists of the open project; a list whose read fails stays empty.
 export async function loadAnnotationLists(): Promise<void> {
   const [labels, statuses, fieldDefs, values] = await Promise.all([
-    api.getLabels(),
-    api.getStatuses(),
-    api.getCustomFieldDefs(),
-    api.getDocumentCustomFieldValues(),
+    annotationCommands.getLabels(),
+    annotationCommands.getStatuses(),
+    annotationCommands.getCustomFieldDefs(),
+    annotationCommands.getDocumentCustomFieldValues(),
   ]);
   const customFieldValues: Record<string, string> = {};
   for (const v of values) customFieldValues[valueKey(v.document_id, v.field_def_id)] = v.value;
@@ -46,7 +46,7 @@ export function editsCustomFields(docType: unknown): boolean {
 
 // The field dialog's result as a new column at the end.
 export async function addCustomField(draft: FieldDraft): Promise<void> {
-  const made = await api.createCustomFieldDef(draft.name, draft.type, optionsText(draft.type, draft.options));
+  const made = await annotationCommands.createCustomFieldDef(draft.name, draft.type, optionsText(draft.type, draft.options));
   setDefs([...defs(), made]);
 }
 
@@ -55,7 +55,7 @@ export function renameCustomField(id: string, name: string): void {
   const trimmed = name.trim();
   if (!trimmed) return;
   setDefs(defs().map((d) => (d.id === id ? { ...d, name: trimmed } : d)));
-  void api.renameCustomFieldDef(id, trimmed).catch(() => undefined);
+  void annotationCommands.renameCustomFieldDef(id, trimmed).catch(() => undefined);
 }
 
 // "Edit…" in the column menu: the name, then the type and options.
@@ -63,8 +63,8 @@ export async function editCustomField(id: string, draft: FieldDraft): Promise<vo
   const options = optionsText(draft.type, draft.options);
   setDefs(defs().map((d) => (d.id === id ? { ...d, name: draft.name, field_type: draft.type, options } : d)));
   try {
-    await api.renameCustomFieldDef(id, draft.name);
-    await api.updateCustomFieldDefType(id, draft.type, options);
+    await annotationCommands.renameCustomFieldDef(id, draft.name);
+    await annotationCommands.updateCustomFieldDefType(id, draft.type, options);
   } catch {
     // Not reverted: the next full read corrects the list.
   }
@@ -78,7 +78,7 @@ export function deleteCustomField(id: string): void {
     if (key.endsWith(`:${id}`)) delete values[key];
   }
   appState.setState({ customFieldValues: values });
-  void api.deleteCustomFieldDef(id).catch(() => undefined);
+  void annotationCommands.deleteCustomFieldDef(id).catch(() => undefined);
 }
 
 // "Move left" (-1) or "Move right" (+1).
@@ -87,7 +87,7 @@ export function moveCustomField(id: string, direction: -1 | 1): void {
   const position = movedPosition(ordered, id, direction);
   if (position === null) return;
   setDefs(sortByPosition(ordered.map((d) => (d.id === id ? { ...d, position } : d))));
-  void api.moveCustomFieldDef(id, position).catch(() => undefined);
+  void annotationCommands.moveCustomFieldDef(id, position).catch(() => undefined);
 }
 
 // A committed cell edit.
@@ -95,5 +95,5 @@ export function setCustomFieldValue(documentId: string, fieldDefId: string, valu
   appState.setState({
     customFieldValues: { ...appState.getState().customFieldValues, [valueKey(documentId, fieldDefId)]: value },
   });
-  void api.setDocumentCustomFieldValue(documentId, fieldDefId, value).catch(() => undefined);
+  void annotationCommands.setDocumentCustomFieldValue(documentId, fieldDefId, value).catch(() => undefined);
 }

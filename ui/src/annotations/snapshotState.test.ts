@@ -3,7 +3,7 @@
 // step with the commands, and the restore that saves first and reports what came back.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState, initialAppState, type Pane } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import type { Snapshot } from './records';
 import {
   closeSnapshotView,

@@ -1,6 +1,7 @@
 // The snapshot functions of the workspace: the active document's list of snapshots, the view of
 // one snapshot in a pane, and the restore, which always goes through the safe restore.
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
+import { editorCommands } from '../editor/commands';
 import { appState, getActiveDoc, type Pane } from '../app/appState';
 import { flushEditorSaves } from '../editor/autosave';
 import type { Snapshot } from './records';
@@ -71,7 +72,7 @@ function currentView(): { snap: Snapshot; paneId: string; addedPane: boolean } |
 export async function loadSnapshots(docId: string): Promise<void> {
   appState.setState({ snapshotsLoading: true });
   try {
-    setSnapshots(await api.getSnapshots(docId));
+    setSnapshots(await annotationCommands.getSnapshots(docId));
   } catch (error) {
     console.error('Loading the snapshots failed:', error);
   } finally {
@@ -85,18 +86,18 @@ export async function createDocSnapshot(message: string): Promise<void> {
   document.dispatchEvent(new CustomEvent('se:sync-content'));
   const doc = getActiveDoc();
   if (!doc) return;
-  const snap = await api.createSnapshot(doc.id, doc.content ?? '', message);
+  const snap = await annotationCommands.createSnapshot(doc.id, doc.content ?? '', message);
   setSnapshots([snap, ...currentSnapshots()]);
 }
 
 export async function deleteSnapshotById(id: string): Promise<void> {
-  await api.deleteSnapshot(id);
+  await annotationCommands.deleteSnapshot(id);
   if (currentView()?.snap.id === id) closeSnapshotView();
   setSnapshots(currentSnapshots().filter((s) => s.id !== id));
 }
 
 export async function renameSnapshotById(id: string, message: string): Promise<void> {
-  await api.renameSnapshot(id, message);
+  await annotationCommands.renameSnapshot(id, message);
   setSnapshots(currentSnapshots().map((s) => (s.id === id ? { ...s, message } : s)));
   const view = currentView();
   if (view?.snap.id === id) appState.setState({ snapshotView: { ...view, snap: { ...view.snap, message } } as never });
@@ -177,10 +178,10 @@ export async function confirmSnapshotRestore(): Promise<RestoreOutcome | null> {
   if (!snap) return null;
   // Every pending edit is saved first, so that the safety snapshot holds the latest text.
   await flushEditorSaves();
-  const restore = await api.restoreSnapshotSafely(snap.id, safetyMessage(snap));
+  const restore = await annotationCommands.restoreSnapshotSafely(snap.id, safetyMessage(snap));
   const docId = restore.document_id;
   // A failed read, or none, reads as the empty text.
-  const content = (await api.getDocumentContent(docId).catch(() => '')) ?? '';
+  const content = (await editorCommands.getDocumentContent(docId).catch(() => '')) ?? '';
   appState.setState({
     documents: appState.getState().documents.map((d) => {
       if (d.id !== docId) return d;

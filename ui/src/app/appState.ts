@@ -1,7 +1,7 @@
 // The workspace's shared state (`appState`), its defaults, the small getters and view switches
 // kept beside it, and the transient message (`showToast`).
 import { create } from 'zustand';
-import type { DailyActivity, GoalMode, GoalPeriod, PageCountEstimate, TextCount } from './api';
+import type { DailyActivity, GoalMode, GoalPeriod, PageCountEstimate, TextCount } from '../stats/commands';
 
 // A binder document as the back end lists it; each subsystem reads the fields it owns.
 export interface Document {

@@ -11,9 +11,9 @@ import {
   type DragStartEvent,
 } from '@dnd-kit/core';
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { api } from '../app/api';
+import { binderCommands } from './commands';
 import { appState, getProjectDisplayTitle, showToast, SPECIAL_PAGE_TYPES } from '../app/appState';
-import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from '../app/binderExpansion';
+import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from './binderExpansion';
 import {
   addFromDraftMenu,
   addInside,
@@ -440,7 +440,7 @@ function ProjectTitle({ title }: { title: string }) {
     const trimmed = text.trim();
     if (!trimmed || trimmed === title) return;
     try {
-      await api.setProjectTitle(trimmed);
+      await binderCommands.setProjectTitle(trimmed);
       appState.setState({ storedProjectTitle: trimmed });
     } catch (error) {
       showToast(String(error));

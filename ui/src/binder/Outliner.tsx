@@ -20,7 +20,7 @@ import {
 import { SortableContext, rectSortingStrategy, useSortable } from '@dnd-kit/sortable';
 import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { CustomCells, CustomColumnHeaders } from '../annotations/CustomColumns';
-import { api } from '../app/api';
+import { binderCommands } from './commands';
 import { appState, showToast, type Document } from '../app/appState';
 import { binderUi, findDoc, moveDocument, openDocument, renameDocument, roots, saveMeta } from './binderActions';
 import { useDragThreshold } from './dragThreshold';
@@ -169,7 +169,7 @@ export function Outliner() {
     if (!parent) return;
     try {
       const count = childrenOf(documents, parent).length;
-      const answer = await api.createDocument(parent, ADD_NAMES[kind], kind, count);
+      const answer = await binderCommands.createDocument(parent, ADD_NAMES[kind], kind, count);
       if (answer && typeof answer.id === 'string') {
         appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
         setTimeout(() => setRenaming(answer.id as string), 50);

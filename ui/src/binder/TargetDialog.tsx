@@ -1,12 +1,12 @@
 // The word-target dialog for one or several documents (the store's `targetDialogIds`).
 import { useState } from 'react';
-import { api } from '../app/api';
+import { binderCommands } from './commands';
 import { appState } from '../app/appState';
 import { parseTarget } from './targets';
 
 // Sets (or with null removes) the target of every id, then keeps `docTargets` in step.
 export async function setDocTargets(ids: string[], words: number | null): Promise<void> {
-  await api.setDocumentTargets(ids, words);
+  await binderCommands.setDocumentTargets(ids, words);
   const docTargets = { ...appState.getState().docTargets };
   for (const id of ids) {
     if (words === null) delete docTargets[id];

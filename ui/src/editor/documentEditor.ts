@@ -2,7 +2,7 @@
 // floating windows), and the wiring those views share: live content at most once per frame, pasted
 // pictures stored after the edit, typewriter scrolling, links opened and search matches shown.
 import { Editor, getSchema } from '@tiptap/core';
-import { api } from '../app/api';
+import { editorCommands } from './commands';
 import { appState, showToast } from '../app/appState';
 import { editorExtensions, vocabularyExtensions, type EditorExtensionOptions } from './editorExtensions';
 import type { FocusDimMode } from './extensions/displayAids';
@@ -184,7 +184,7 @@ export function typewriterScrolling(editor: Editor, options: TypewriterOptions):
 // A link's address clicked in an editor ("se:open-url") opens in the system's browser.
 export function openClickedLink(event: Event): void {
   const url = (event as CustomEvent).detail?.url;
-  if (typeof url === 'string') api.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
+  if (typeof url === 'string') editorCommands.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
 }
 
 // The project search's request to show a match ("se:search-navigate"): the editor of that document

@@ -2,8 +2,8 @@
 // and the cursor memory of each pane and document.
 import type { Editor } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { api } from '../app/api';
 import { appState } from '../app/appState';
+import { editorCommands } from './commands';
 import { rememberText } from './historyCache';
 
 // Writes a document's live content into the workspace list and the history cache.
@@ -80,7 +80,7 @@ export function updateSelectionStats(editor: Editor): void {
     appState.setState({ selectionStats: null });
     return;
   }
-  api
+  editorCommands
     .countWords(text)
     .then((count) => {
       if (mine === statsRequest) appState.setState({ selectionStats: { words: count.words, chars: count.chars } });

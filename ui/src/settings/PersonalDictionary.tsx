@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { Section } from './controls';
 import { sendWindowEvent } from './windowEvents';
 import { errorText } from './errorText';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { updateSettings, useSettings } from './settingsStore';
 import { parseWordList } from './wordList';
 

@@ -15,7 +15,7 @@ const commands = vi.hoisted(() => ({
   exportCustomTheme: vi.fn(),
   importCustomTheme: vi.fn(),
 }));
-vi.mock('./settingsCommands', () => ({ settingsCommands: commands }));
+vi.mock('./commands', () => ({ settingsCommands: commands }));
 const { SettingsDialog } = await import('./SettingsDialog');
 const { loadSettings, settingsStore } = await import('./settingsStore');
 

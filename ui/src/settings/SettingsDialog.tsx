@@ -8,7 +8,7 @@ import { EditorTab } from './EditorTab';
 import { errorText } from './errorText';
 import { interfaceFontOptions, type FontCatalogue } from './interfaceFonts';
 import { ReportForm } from './ReportForm';
-import { settingsCommands, type FontMeta } from './settingsCommands';
+import { settingsCommands, type FontMeta } from './commands';
 import { revertSettings, saveSettings, updateSettings } from './settingsStore';
 import { WHATS_NEW, WhatsNewPanel } from './WhatsNew';
 import './settings.css';

@@ -1,7 +1,7 @@
 // The chart bands of Writing Stats: the writing habit with its year heat map, words written over
 // time, and chapter lengths. Every figure uses the goal words of a day.
 import { useEffect, useMemo, useState } from 'react';
-import { api, type ChapterWords } from '../app/api';
+import { type ChapterWords, statsCommands } from './commands';
 import { appState } from '../app/appState';
 import {
   chapterScale,
@@ -339,7 +339,7 @@ export function ChapterLengthsBand() {
       return;
     }
     let live = true;
-    api.getChapterWordCounts().then(
+    statsCommands.getChapterWordCounts().then(
       (list) => live && setChapters(list),
       () => live && setChapters([]),
     );

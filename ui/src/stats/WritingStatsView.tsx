@@ -2,7 +2,7 @@
 // words-over-time charts, the book against its target with deadline and pace, chapter lengths and
 // the two counting switches; a header button swaps the bands for the session log.
 import { useEffect, useRef, useState } from 'react';
-import { api, type GoalMode, type GoalPeriod } from '../app/api';
+import { type GoalMode, type GoalPeriod, statsCommands } from './commands';
 import { appState, showToast } from '../app/appState';
 import { ChoiceList, DatePicker, PanelHeader, grouped } from './controls';
 import { daysBetween, localDateStr, parseLocalDate } from './days';
@@ -48,7 +48,7 @@ export function targetFromField(text: string): number {
 
 function saveGoal(): void {
   const s = appState.getState();
-  void api.setGoalSettings({
+  void statsCommands.setGoalSettings({
     mode: s.goalMode,
     wordsPerDay: s.goalWordsPerDay,
     minutesPerDay: s.goalMinutesPerDay,
@@ -61,12 +61,12 @@ function saveGoal(): void {
 async function saveTarget(withCelebratedMark: boolean): Promise<void> {
   const s = appState.getState();
   try {
-    await api.setManuscriptTargetSettings({
+    await statsCommands.setManuscriptTargetSettings({
       targetWords: s.manuscriptTargetWords,
       deadline: s.manuscriptDeadline,
       writingDays: s.manuscriptWritingDays,
     });
-    if (withCelebratedMark) await api.setManuscriptTargetCelebrated(false);
+    if (withCelebratedMark) await statsCommands.setManuscriptTargetCelebrated(false);
   } catch (error) {
     showToast(`Couldn't save manuscript target: ${error}`);
   }
@@ -102,7 +102,7 @@ function Card(props: { figure: React.ReactNode; label: string; testId?: string; 
 async function findLastSitting(): Promise<number | null> {
   try {
     await flushAllWritingSessions().catch(() => {});
-    const bursts = await api.listBursts(localDateStr(0), 20, 0);
+    const bursts = await statsCommands.listBursts(localDateStr(0), 20, 0);
     const burst = bursts.find((b) => (b.place || 'draft') === 'draft');
     if (!burst) return null;
     const counts = appState.getState().countPastedTowardGoals;
@@ -430,7 +430,7 @@ function CountingBand() {
           onChange={() => {
             const enabled = !appState.getState().countPastedTowardGoals;
             appState.setState({ countPastedTowardGoals: enabled });
-            void api.setCountPastedTowardGoals(enabled);
+            void statsCommands.setCountPastedTowardGoals(enabled);
           }}
         />
         Count pasted text toward goals and streaks
@@ -443,10 +443,10 @@ function CountingBand() {
           onChange={async () => {
             const enabled = !appState.getState().countFootnotes;
             appState.setState({ countFootnotes: enabled });
-            await api.setCountFootnotes(enabled);
-            const docCounts = await api.getDocumentWordCounts();
+            await statsCommands.setCountFootnotes(enabled);
+            const docCounts = await statsCommands.getDocumentWordCounts();
             appState.setState({ docCounts });
-            const totals = await api.getProjectStats().catch(() => null);
+            const totals = await statsCommands.getProjectStats().catch(() => null);
             if (totals) appState.setState({ projectStats: { words: totals.words, chars: totals.chars } });
           }}
         />
@@ -472,9 +472,9 @@ export function WritingStatsView() {
     try {
       const [, pageCountEstimate, projectActivity, projectTimeActivity] = await Promise.all([
         refreshProjectStats(),
-        api.getEstimatedPageCounts().catch(() => null),
-        api.getProjectActivity().catch(() => null),
-        api.getProjectTimeActivity().catch(() => null),
+        statsCommands.getEstimatedPageCounts().catch(() => null),
+        statsCommands.getProjectActivity().catch(() => null),
+        statsCommands.getProjectTimeActivity().catch(() => null),
       ]);
       appState.setState({ pageCountEstimate, projectActivity, projectTimeActivity });
       setLastSitting(await findLastSitting());

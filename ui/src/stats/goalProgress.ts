@@ -1,6 +1,6 @@
 // Goal progress, streaks, pace toward the book's target and the celebrations, all computed from
 // the statistics copy held in `appState`; the back end keeps only raw per-day figures.
-import type { GoalPeriod } from '../app/api';
+import type { GoalPeriod } from './commands';
 import { appState, type CelebrationTier } from '../app/appState';
 import { addDays, daysBetween, localDateStr, startOfWeek, utcMidnight, weekdayOf } from './days';
 

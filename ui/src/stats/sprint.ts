@@ -1,6 +1,6 @@
 // The sprint timer's operations and the one-second clock that runs it and the writing-time
 // tracker, which turns seconds within 90 seconds of an edit into whole minutes per day.
-import { api } from '../app/api';
+import { statsCommands } from './commands';
 import { appState } from '../app/appState';
 import { playChime } from '../app/chime';
 import { celebrateGoalIfMet, goalMinutesTargetFor } from './goalProgress';
@@ -61,7 +61,7 @@ export function flushActiveMinutes(): void {
   const minutes = Math.floor(activeSeconds / 60);
   if (minutes === 0) return;
   activeSeconds -= minutes * 60;
-  api.recordWritingMinutes(minutes).catch(() => {});
+  statsCommands.recordWritingMinutes(minutes).catch(() => {});
   const today = localDateStr(0);
   appState.setState((s) => ({
     projectTimeActivity: { ...(s.projectTimeActivity ?? {}), [today]: (s.projectTimeActivity?.[today] ?? 0) + minutes },

@@ -1,7 +1,7 @@
 // The statistics' moving parts over a stand-in for the shell's message handler: the save
 // listener, the sprint and its clock, the writing-time tracker and the writing sessions.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SaveResult } from '../app/api';
+import type { SaveResult } from './commands';
 import { appState, initialAppState, type AppStateFields } from '../app/appState';
 import { forgetCelebrations } from './goalProgress';
 import {

@@ -1,6 +1,6 @@
 // The statistics share of the workspace's life: filling the store when a project loads, setting it
 // back when the project closes, keeping it current after each save, and the book-target milestone.
-import { api, type SaveResult } from '../app/api';
+import { type SaveResult, statsCommands } from './commands';
 import { appState, initialAppState } from '../app/appState';
 import { celebrateGoalIfMet, goalWordsTargetFor, triggerGoalCelebration } from './goalProgress';
 import { resetSprintClock } from './sprint';
@@ -20,14 +20,14 @@ export function checkManuscriptTargetReached(): void {
   if ((projectStats?.words ?? 0) < manuscriptTargetWords) return;
   appState.setState({ manuscriptTargetCelebrated: true });
   triggerGoalCelebration('milestone');
-  api.setManuscriptTargetCelebrated(true).catch(() => {});
+  statsCommands.setManuscriptTargetCelebrated(true).catch(() => {});
 }
 
 // Reloads the manuscript totals. Words that arrive or leave without typing (moves, trash, restore,
 // duplicates) shift the sprint's starting words, so they are not counted as sprint words.
 export async function refreshProjectStats(): Promise<void> {
   const noted = generation;
-  const totals = await api.getProjectStats().catch(() => null);
+  const totals = await statsCommands.getProjectStats().catch(() => null);
   if (!totals || noted !== generation) return;
   const { sprintRunning, sprintElapsed, projectStats, sprintStartWords } = appState.getState();
   if ((sprintRunning || sprintElapsed > 0) && projectStats) {
@@ -59,26 +59,26 @@ export function statsSaveListener(id: string, result: SaveResult): void {
 export async function loadProjectStats(): Promise<void> {
   const noted = ++generation;
   const stale = () => noted !== generation;
-  const projectStats = await api.getProjectStats().catch(() => null);
+  const projectStats = await statsCommands.getProjectStats().catch(() => null);
   if (stale()) return;
   appState.setState({ projectStats });
-  const docCounts = await api.getDocumentWordCounts();
+  const docCounts = await statsCommands.getDocumentWordCounts();
   if (stale()) return;
   appState.setState({ docCounts });
-  const pageCountEstimate = await api.getEstimatedPageCounts().catch(() => null);
+  const pageCountEstimate = await statsCommands.getEstimatedPageCounts().catch(() => null);
   if (stale()) return;
   appState.setState({ pageCountEstimate });
   const [projectActivity, projectTimeActivity] = await Promise.all([
-    api.getProjectActivity().catch(() => null),
-    api.getProjectTimeActivity().catch(() => null),
+    statsCommands.getProjectActivity().catch(() => null),
+    statsCommands.getProjectTimeActivity().catch(() => null),
   ]);
   if (stale()) return;
   appState.setState({ projectActivity, projectTimeActivity });
-  const countPastedTowardGoals = await api.getCountPastedTowardGoals();
-  const countFootnotes = await api.getCountFootnotes();
+  const countPastedTowardGoals = await statsCommands.getCountPastedTowardGoals();
+  const countFootnotes = await statsCommands.getCountFootnotes();
   if (stale()) return;
   appState.setState({ countPastedTowardGoals, countFootnotes });
-  const goal = await api.getGoalSettings();
+  const goal = await statsCommands.getGoalSettings();
   if (stale()) return;
   appState.setState({
     goalMode: goal.mode,
@@ -88,14 +88,14 @@ export async function loadProjectStats(): Promise<void> {
     goalMinutesPerWeek: goal.minutesPerWeek,
     goalPeriod: goal.period,
   });
-  const target = await api.getManuscriptTargetSettings();
+  const target = await statsCommands.getManuscriptTargetSettings();
   if (stale()) return;
   appState.setState({
     manuscriptTargetWords: target.targetWords,
     manuscriptDeadline: target.deadline,
     manuscriptWritingDays: target.writingDays,
   });
-  const manuscriptTargetCelebrated = await api.getManuscriptTargetCelebrated();
+  const manuscriptTargetCelebrated = await statsCommands.getManuscriptTargetCelebrated();
   if (stale()) return;
   appState.setState({ manuscriptTargetCelebrated });
 }

@@ -2,9 +2,8 @@
 // own (a section), with one toolbar for the active section.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { api } from '../../app/api';
+import { editorCommands } from '../commands';
 import { appState, type Document } from '../../app/appState';
-import { binderUi } from '../../binder/binderActions';
 import { flushBurst } from '../../stats/writingSessions';
 import { autosaveDelay, projectGeneration, recordSavedBurst, registerFlusher } from '../autosave';
 import { CONTINUOUS_STYLE_ID, editorStyleSheet, injectStyleSheet } from '../bookStyleSheet';
@@ -33,7 +32,11 @@ import './continuous.css';
 export interface ContinuousViewProps {
   settings: EditorSettings;
   style?: Record<string, unknown> | null;
+  // The binder's continuous selection in selection order.
+  selectedIds?: string[];
 }
+
+const NOTHING_SELECTED: string[] = [];
 
 export function ContinuousView(props: ContinuousViewProps) {
   const documents = appState((s) => s.documents);
@@ -42,7 +45,7 @@ export function ContinuousView(props: ContinuousViewProps) {
   const focusMode = appState((s) => s.focusMode);
   const selectionStats = appState((s) => s.selectionStats);
   const docCounts = appState((s) => s.docCounts);
-  const selected = binderUi((s) => s.continuous.ids);
+  const selected = props.selectedIds ?? NOTHING_SELECTED;
   const sections = useMemo(() => continuousSections(documents, selected, activeFolderId), [documents, selected, activeFolderId]);
   const sectionKey = sections.map((doc) => doc.id).join(',');
   const activeId = activeSectionId(sections, chosen);
@@ -80,7 +83,7 @@ export function ContinuousView(props: ContinuousViewProps) {
         setLoaded((old) => new Set(old).add(doc.id));
         continue;
       }
-      api
+      editorCommands
         .getDocumentContent(doc.id)
         .then((content) => {
           if (stopped) return;
@@ -316,7 +319,7 @@ function SectionEditor(props: SectionEditorProps) {
       tally.words = 0;
       tally.chars = 0;
       try {
-        const result = await api.updateDocumentContent(id, content, sent.words);
+        const result = await editorCommands.updateDocumentContent(id, content, sent.words);
         if (result.wordsDelta || result.charsDelta) recordSavedBurst(id, result, sent.words, sent.chars);
       } catch (error) {
         console.error('[section] save failed', error);

@@ -3,7 +3,8 @@
 // and saves every change this window sends back.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
-import { api } from '../../app/api';
+import { editorCommands } from '../commands';
+import { statsCommands } from '../../stats/commands';
 import { appState } from '../../app/appState';
 import { convertFileSrc, emitTo, listen, onCloseRequested } from '../../app/bridge';
 import { Toast } from '../../app/Toast';
@@ -71,8 +72,8 @@ export function FloatingWindow({ docId }: { docId: string }) {
 
   // Start: listen for the document and the workspace's requests, then ask for the document.
   useEffect(() => {
-    api.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
-    api
+    editorCommands.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
+    statsCommands
       .getDocumentWordCounts()
       .then((counts) => {
         const entry = (counts as Record<string, [number, number]>)[docId];
@@ -175,7 +176,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         setSelectionWords(null);
         return;
       }
-      api
+      editorCommands
         .countWords(text)
         .then((count) => mine === statsRequest && setSelectionWords(count.words))
         .catch(() => undefined);
@@ -194,7 +195,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
 
   // Links, the footnote switch and the find keys.
   useEffect(() => {
-    api.getCountFootnotes().then((on) => appState.setState({ countFootnotes: on }));
+    statsCommands.getCountFootnotes().then((on) => appState.setState({ countFootnotes: on }));
     const onNavigate = (event: Event) => {
       const target = (event as CustomEvent).detail?.docId;
       if (typeof target === 'string') void emitTo('main', EV.navigateMain, { docId: target });
@@ -222,7 +223,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
     const before = docRef.current;
     if (!before || !trimmed || trimmed === before.name) return;
     try {
-      await api.updateDocumentName(docId, trimmed);
+      await editorCommands.updateDocumentName(docId, trimmed);
       const next = { ...before, name: trimmed };
       docRef.current = next;
       setDoc(next);

@@ -1,10 +1,9 @@
 // The workspace's side of floating document windows: opening one for a document, providing the
 // document to it, saving the content it sends, telling it the saved word count, and bringing every
 // floating window's pending content home before the workspace saves or closes.
-import { api, onDocumentSaved } from '../../app/api';
+import { editorCommands, onDocumentSaved } from '../commands';
 import { appState, showToast } from '../../app/appState';
 import { closeWindow, emitTo, listen, openWindow } from '../../app/bridge';
-import { openDocument } from '../../binder/binderActions';
 import { settingsStore } from '../../settings/settingsStore';
 import { addPastedTally, flushEditorSaves, projectGeneration, registerFlusher, saveDocument } from '../autosave';
 import { dropHistory, mountsOf } from '../historyCache';
@@ -46,7 +45,7 @@ export async function provideDocument(id: string): Promise<void> {
   const doc = findDoc(id);
   if (!doc) return;
   let content = typeof doc.content === 'string' ? doc.content : '';
-  if (!content) content = await api.getDocumentContent(id).catch(() => '');
+  if (!content) content = await editorCommands.getDocumentContent(id).catch(() => '');
   await emitTo(popoutLabel(id), EV.provideDoc(id), {
     id,
     name: doc.name,
@@ -101,8 +100,9 @@ export async function syncFloatingWindows(): Promise<void> {
   await saves.flush();
 }
 
-// Listens for the floating windows' events; answers the function that stops.
-export function startFloatingHost(): () => void {
+// Listens for the floating windows' events; answers the function that stops. A floating window's
+// request to show a document in the main window goes to `openDocument`, the binder's opening.
+export function startFloatingHost(openDocument: (id: string) => unknown): () => void {
   const onReplaced = (event: Event) => {
     const docId = (event as CustomEvent).detail?.docId;
     if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);

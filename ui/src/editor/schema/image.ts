@@ -3,7 +3,7 @@
 import { Node, type NodeViewRendererProps } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import type { NodeView } from '@tiptap/pm/view';
-import { api } from '../../app/api';
+import { editorCommands } from '../commands';
 import { isMac } from '../../app/shortcuts';
 import {
   IMAGES_DIR_CHANGED,
@@ -237,7 +237,7 @@ function createPictureView(props: NodeViewRendererProps): NodeView {
   const openImage = (reveal: boolean) => {
     const name = node.attrs.src as string;
     closeMenu();
-    api.openProjectImage(name, reveal).catch((error) => console.error('Open image failed:', error));
+    editorCommands.openProjectImage(name, reveal).catch((error) => console.error('Open image failed:', error));
   };
 
   img.addEventListener('contextmenu', (event) => {

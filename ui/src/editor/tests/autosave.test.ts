@@ -12,7 +12,7 @@ import {
   pastedTally,
   registerFlusher,
 } from '../autosave';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
 
 let shell: FakeShell;
 let content = '';

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { ContinuousView } from '../continuous/ContinuousView';
 import type { EditorSettings } from '../documentEditor';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
 
 let shell: FakeShell | null = null;
 let root: TestRoot | null = null;

@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, initialAppState, type Document } from '../../app/appState';
 import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { DocumentPage } from '../DocumentPage';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
 
 let shell: FakeShell;
 let view: TestRoot;

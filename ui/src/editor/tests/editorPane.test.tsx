@@ -11,7 +11,7 @@ import type { EditorSettings } from '../documentEditor';
 import { EditorPane } from '../EditorPane';
 import { clearHistories } from '../historyCache';
 import { press, typeText } from './editorHarness';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
 
 const settings: EditorSettings = {
   autosaveIntervalMs: 50,

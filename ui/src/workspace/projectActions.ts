@@ -2,9 +2,11 @@
 // project (with the repair offer for a damaged one), closing it, backing it up, and the main
 // window's close handling.
 import { create } from 'zustand';
-import { api, type OpenResult } from './api';
-import { appState, initialAppState, showToast } from './appState';
-import { resetBinderExpansion, loadBinderExpansion } from './binderExpansion';
+import { binderCommands } from '../binder/commands';
+import { editorCommands } from '../editor/commands';
+import { type OpenResult, workspaceCommands } from './commands';
+import { appState, initialAppState, showToast } from '../app/appState';
+import { resetBinderExpansion, loadBinderExpansion } from '../binder/binderExpansion';
 import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
 import { clearHistories } from '../editor/historyCache';
 import { setImagesDirPath } from '../editor/pictureAddress';
@@ -53,9 +55,9 @@ export async function loadProject(answer: OpenResult): Promise<void> {
     researchId: answer.researchId ?? null,
     trashId: answer.trashId ?? null,
   });
-  if (answer.dbPath) await api.allowProjectScope(answer.dbPath).catch(() => {});
-  await api.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
-  const [mode, title] = await Promise.all([api.getProjectMode(), api.getProjectTitle()]);
+  if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
+  await editorCommands.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
+  const [mode, title] = await Promise.all([workspaceCommands.getProjectMode(), workspaceCommands.getProjectTitle()]);
   appState.setState({ projectMode: mode, storedProjectTitle: title });
   await loadBinderExpansion();
   await loadBinder().catch((error) => showToast(`Could not read the binder: ${error}`));
@@ -81,7 +83,7 @@ export async function openProjectSafely(path: string): Promise<boolean> {
   await leaveProject();
   let answer: OpenResult;
   try {
-    answer = await api.openProject(path);
+    answer = await workspaceCommands.openProject(path);
   } catch (error) {
     const text = String(error);
     showToast(heldElsewhere(text) ? text : `Could not open "${path}": ${text}`);
@@ -99,7 +101,7 @@ export async function openProjectSafely(path: string): Promise<boolean> {
 export async function openProjectDialogSafely(): Promise<void> {
   let path: string | null;
   try {
-    path = await api.pickProjectFile();
+    path = await workspaceCommands.pickProjectFile();
   } catch (error) {
     showToast(`Could not open project: ${error}`);
     return;
@@ -111,7 +113,7 @@ export async function openProjectDialogSafely(): Promise<void> {
 export async function backUpNow(): Promise<void> {
   appState.setState({ backingUp: true });
   try {
-    await api.backupProjectNow();
+    await workspaceCommands.backupProjectNow();
     showToast('Backup complete.', 'success');
   } catch (error) {
     showToast(`Backup failed: ${error}`);
@@ -124,7 +126,7 @@ export async function backUpNow(): Promise<void> {
 async function rememberLastDocument(): Promise<void> {
   const { panes, focusedPaneIndex } = appState.getState();
   const id = panes[focusedPaneIndex]?.activeDocId;
-  if (id) await api.setLastOpenDocId(id);
+  if (id) await binderCommands.setLastOpenDocId(id);
 }
 
 // Closes the open project: backs it up, marks it closed cleanly and empties the workspace.
@@ -134,12 +136,12 @@ export async function closeProject(): Promise<void> {
   await leaveProject();
   await rememberLastDocument();
   try {
-    await api.backupProjectNow();
+    await workspaceCommands.backupProjectNow();
   } catch (error) {
     showToast(`Backup before close failed: ${error}`);
   }
-  await api.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
-  await api.closeProject().catch((error) => console.error('[close] close failed', error));
+  await workspaceCommands.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
+  await workspaceCommands.closeProject().catch((error) => console.error('[close] close failed', error));
   resetBinderExpansion();
   bumpProjectGeneration();
   clearHistories();
@@ -165,7 +167,7 @@ export async function closeMainWindow(): Promise<void> {
   } catch (error) {
     console.error('Record writing session before window close failed:', error);
   }
-  const backup = api.backupProjectNow().then(
+  const backup = workspaceCommands.backupProjectNow().then(
     () => true,
     (error) => {
       console.error('[close] backup failed', error);
@@ -174,7 +176,7 @@ export async function closeMainWindow(): Promise<void> {
   );
   const timeout = new Promise<boolean>((done) => setTimeout(() => done(false), 10_000));
   if (await Promise.race([backup, timeout])) {
-    await api.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
+    await workspaceCommands.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
   } else {
     console.log('Backup before window close took over 10 s; closing without it');
   }

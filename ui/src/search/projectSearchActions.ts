@@ -1,15 +1,16 @@
 // What the project search does to the workspace: opening the panel, showing a chosen match in the
 // editor (or the floating window that shows its document), and replacing matches in the stored
 // documents with the saves and announcements that follow.
-import { api } from '../../app/api';
-import { appState, type Document } from '../../app/appState';
-import { emitTo } from '../../app/bridge';
-import { binderUi, flushMetaSave, openDocument } from '../../binder/binderActions';
-import { flushEditorSaves, saveDocument } from '../autosave';
-import { continuousSections } from '../continuous/continuousSections';
-import { EV, popoutLabel } from '../floating/floatingDoc';
-import { openInFloatingWindow, syncFloatingWindows } from '../floating/floatingHost';
-import { findPattern, type FindOptions } from './findText';
+import { binderCommands } from '../binder/commands';
+import { editorCommands } from '../editor/commands';
+import { appState, type Document } from '../app/appState';
+import { emitTo } from '../app/bridge';
+import { binderUi, flushMetaSave, openDocument } from '../binder/binderActions';
+import { flushEditorSaves, saveDocument } from '../editor/autosave';
+import { continuousSections } from '../editor/continuous/continuousSections';
+import { EV, popoutLabel } from '../editor/floating/floatingDoc';
+import { openInFloatingWindow, syncFloatingWindows } from '../editor/floating/floatingHost';
+import { findPattern, type FindOptions } from '../editor/search/findText';
 import { replaceInContent, replaceInPlain, type SearchField, type SearchMatch } from './projectSearch';
 
 export interface SearchQuery extends FindOptions {
@@ -125,7 +126,7 @@ function patchDoc(id: string, patch: Partial<Document>): void {
 
 async function contentOf(doc: Document): Promise<string> {
   if (typeof doc.content === 'string' && doc.content) return doc.content;
-  return api.getDocumentContent(doc.id).catch(() => '');
+  return editorCommands.getDocumentContent(doc.id).catch(() => '');
 }
 
 // Stores a replaced text: the workspace list, a save, and the announcement that rebuilds editors
@@ -139,7 +140,7 @@ function storeContent(doc: Document, content: string): void {
 async function storeMeta(doc: Document, field: 'synopsis' | 'notes', text: string): Promise<void> {
   patchDoc(doc.id, { [field]: text });
   const now = findDoc(doc.id) ?? doc;
-  await api.updateDocumentMeta(
+  await binderCommands.updateDocumentMeta(
     doc.id,
     String(now.synopsis ?? ''),
     String(now.notes ?? ''),

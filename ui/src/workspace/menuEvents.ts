@@ -1,11 +1,11 @@
 // What the workspace does with the application menu's events.
-import { api } from './api';
-import { appState, enterStylerView, exitStylerView, showToast, type ViewMode } from './appState';
-import { listen } from './bridge';
+import { workspaceCommands } from './commands';
+import { appState, enterStylerView, exitStylerView, showToast, type ViewMode } from '../app/appState';
+import { listen } from '../app/bridge';
 import { undoOrRedoFocused } from './menuUndo';
 import { backUpNow, closeProject, openProjectDialogSafely } from './projectActions';
 import { toggleShowInvisibles } from '../editor/invisiblesSetting';
-import { openProjectSearch } from '../editor/search/projectSearchActions';
+import { openProjectSearch } from '../search/projectSearchActions';
 
 function toggleView(mode: ViewMode): void {
   const { activeViewMode } = appState.getState();
@@ -19,7 +19,7 @@ const projectOpen = () => appState.getState().projectOpen;
 export const menuActions: Record<string, () => void | Promise<void>> = {
   'menu:new-window': async () => {
     try {
-      await api.openNewWindow();
+      await workspaceCommands.openNewWindow();
     } catch (error) {
       showToast(String(error));
     }

@@ -3,10 +3,10 @@
 // match; the next press replaces it and moves on.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../../app/appState';
-import { mountTestRoot, typeInto, type TestRoot } from '../../testing/render';
-import { ProjectSearch } from '../search/ProjectSearch';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { appState, initialAppState } from '../app/appState';
+import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
+import { ProjectSearch } from './ProjectSearch';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 
 const text = (words: string) =>
   JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: words }] }] });
