@@ -4,12 +4,13 @@
 // forward and reload the list.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
+import { appState } from '../app/appState';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { CommentsTab, useInspectorComments } from './CommentsTab';
 import { documentComments } from './commentsState';
 import type { Comment } from './records';
+import { resetStores } from '../testing/stores';
 
 const comment = (id: string, anchor: string, content: string, resolved = false): Comment => ({
   id,
@@ -40,7 +41,7 @@ function Host({ docId }: { docId: string | null }) {
 }
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   documentComments.setState({ docId: null, comments: [], highlighted: null });
   stored = [comment('c1', 'global', 'Whole scene'), comment('c2', 'a-2', 'Why here?'), comment('c3', 'a-3', 'Done', true)];
   shown = 0;

@@ -17,6 +17,7 @@ import type { Snapshot } from './records';
 import { compareDocuments, type Change } from './snapshotDiff';
 import { MISSING_PICTURE_NOTE, SnapshotMarks, pictureFileName, setSnapshotMarks } from './snapshotMarks';
 import { closeSnapshotView, confirmSnapshotRestore, restoredMessage, shortTime, snapshotTitle } from './snapshotState';
+import { annotationsStore } from './annotationStore';
 
 const COMPARE_DELAY_MS = 300;
 const TRASH_WALK_LIMIT = 64;
@@ -79,9 +80,9 @@ export function samePicture(snap: Snapshot, documentPicture: unknown): boolean {
 
 export function SnapshotPane({ snap }: { snap: Snapshot }) {
   const doc = appState((s) => s.documents.find((d) => d.id === snap.document_id));
-  const showChanges = appState((s) => s.snapshotShowChanges);
-  const changeIndex = appState((s) => s.snapshotChangeIndex);
-  const compare = appState((s) => s.snapshotCompare) as { same: boolean } | null;
+  const showChanges = annotationsStore((s) => s.snapshotShowChanges);
+  const changeIndex = annotationsStore((s) => s.snapshotChangeIndex);
+  const compare = annotationsStore((s) => s.snapshotCompare) as { same: boolean } | null;
   const host = useRef<HTMLDivElement>(null);
   const editorRef = useRef<Editor | null>(null);
   const changesRef = useRef<Change[] | null>(null);
@@ -100,7 +101,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
   const renewMarks = () => {
     const editor = editorRef.current;
     if (!editor || editor.isDestroyed) return;
-    const { snapshotShowChanges, snapshotChangeIndex } = appState.getState();
+    const { snapshotShowChanges, snapshotChangeIndex } = annotationsStore.getState();
     editor.view.dispatch(
       setSnapshotMarks(editor.state, {
         changes: snapshotShowChanges ? changesRef.current : null,
@@ -128,7 +129,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
     }
     changesRef.current = changes;
     const same = changes !== null && changes.length === 0 && samePicture(snap, current?.title_image_path);
-    appState.setState({ snapshotCompare: { same } });
+    annotationsStore.setState({ snapshotCompare: { same } });
     renewMarks();
   };
 
@@ -192,7 +193,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
       editorRef.current = null;
       setFindEditor(null);
       find.close();
-      appState.setState({ snapshotCompare: null });
+      annotationsStore.setState({ snapshotCompare: null });
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [snap.id]);
@@ -347,7 +348,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
 // and the pane that shows the open snapshot, in the order of the panes. A focused pane that is
 // the view's pane shows the snapshot alone.
 export function WithSnapshotPane({ children }: { children: ReactNode }) {
-  const view = appState((s) => s.snapshotView) as { snap: Snapshot; paneId: string } | null;
+  const view = annotationsStore((s) => s.snapshotView) as { snap: Snapshot; paneId: string } | null;
   const panes = appState((s) => s.panes);
   const focused = appState((s) => s.focusedPaneIndex);
   const at = view ? panes.findIndex((p) => p.id === view.paneId && !!p.snapshotId) : -1;

@@ -17,6 +17,7 @@ import {
   setShowChanges,
   shortTime,
 } from './snapshotState';
+import { annotationsStore } from './annotationStore';
 
 const FOCUS_DELAY_MS = 20;
 
@@ -79,10 +80,10 @@ function SnapshotRow({ snap, words, open, onDelete }: { snap: Snapshot; words: n
 }
 
 export function VersionsTab() {
-  const snapshots = appState((s) => s.snapshots) as unknown as Snapshot[];
-  const loading = appState((s) => s.snapshotsLoading);
-  const view = appState((s) => s.snapshotView);
-  const showChanges = appState((s) => s.snapshotShowChanges);
+  const snapshots = annotationsStore((s) => s.snapshots) as unknown as Snapshot[];
+  const loading = annotationsStore((s) => s.snapshotsLoading);
+  const view = annotationsStore((s) => s.snapshotView);
+  const showChanges = annotationsStore((s) => s.snapshotShowChanges);
   const activeId = appState(() => getActiveDoc()?.id ?? null);
   const [naming, setNaming] = useState(false);
   const [name, setName] = useState('');
@@ -90,7 +91,7 @@ export function VersionsTab() {
   const [pendingDelete, setPendingDelete] = useState<Snapshot | null>(null);
   const nameInput = useRef<HTMLInputElement>(null);
 
-  useEffect(() => appState.setState({ snapshotShowChanges: readShowChanges() }), []);
+  useEffect(() => annotationsStore.setState({ snapshotShowChanges: readShowChanges() }), []);
   useEffect(() => {
     if (activeId) void loadSnapshots(activeId);
   }, [activeId]);

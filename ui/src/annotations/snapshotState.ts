@@ -5,6 +5,7 @@ import { editorCommands } from '../editor/commands';
 import { appState, getActiveDoc, type Pane } from '../app/appState';
 import { flushEditorSaves } from '../editor/autosave';
 import type { Snapshot } from './records';
+import { annotationsStore } from './annotationStore';
 
 // The "Show changes" switch, kept across restarts as "1" or "0".
 export const SHOW_CHANGES_KEY = 'tavlen.versions.showChanges';
@@ -18,7 +19,7 @@ export function readShowChanges(): boolean {
 }
 
 export function setShowChanges(on: boolean): void {
-  appState.setState({ snapshotShowChanges: on });
+  annotationsStore.setState({ snapshotShowChanges: on });
   try {
     localStorage.setItem(SHOW_CHANGES_KEY, on ? '1' : '0');
   } catch {
@@ -58,25 +59,25 @@ export function safetyMessage(snap: Snapshot): string {
 }
 
 function currentSnapshots(): Snapshot[] {
-  return appState.getState().snapshots as unknown as Snapshot[];
+  return annotationsStore.getState().snapshots as unknown as Snapshot[];
 }
 
 function setSnapshots(snapshots: Snapshot[]): void {
-  appState.setState({ snapshots: snapshots as unknown as Record<string, unknown>[] });
+  annotationsStore.setState({ snapshots: snapshots as unknown as Record<string, unknown>[] });
 }
 
 function currentView(): { snap: Snapshot; paneId: string; addedPane: boolean } | null {
-  return appState.getState().snapshotView as { snap: Snapshot; paneId: string; addedPane: boolean } | null;
+  return annotationsStore.getState().snapshotView as { snap: Snapshot; paneId: string; addedPane: boolean } | null;
 }
 
 export async function loadSnapshots(docId: string): Promise<void> {
-  appState.setState({ snapshotsLoading: true });
+  annotationsStore.setState({ snapshotsLoading: true });
   try {
     setSnapshots(await annotationCommands.getSnapshots(docId));
   } catch (error) {
     console.error('Loading the snapshots failed:', error);
   } finally {
-    appState.setState({ snapshotsLoading: false });
+    annotationsStore.setState({ snapshotsLoading: false });
   }
 }
 
@@ -100,7 +101,7 @@ export async function renameSnapshotById(id: string, message: string): Promise<v
   await annotationCommands.renameSnapshot(id, message);
   setSnapshots(currentSnapshots().map((s) => (s.id === id ? { ...s, message } : s)));
   const view = currentView();
-  if (view?.snap.id === id) appState.setState({ snapshotView: { ...view, snap: { ...view.snap, message } } as never });
+  if (view?.snap.id === id) annotationsStore.setState({ snapshotView: { ...view, snap: { ...view.snap, message } } as never });
 }
 
 // The index of the pane to show a snapshot of `docId` in, or null for a new pane at the end.
@@ -119,10 +120,8 @@ export function openSnapshotView(snap: Snapshot): void {
   if (state.activeViewMode !== 'editor') appState.setState({ activeViewMode: 'editor' });
   const view = currentView();
   if (view && state.panes.some((p) => p.id === view.paneId)) {
-    appState.setState({
-      panes: state.panes.map((p) => (p.id === view.paneId ? { ...p, snapshotId: snap.id } : p)),
-      snapshotView: { ...view, snap } as never,
-    });
+    annotationsStore.setState({ snapshotView: { ...view, snap } as never });
+    appState.setState({ panes: state.panes.map((p) => (p.id === view.paneId ? { ...p, snapshotId: snap.id } : p)) });
     return;
   }
   const index = snapshotPaneFor(state.panes, snap.document_id);
@@ -136,16 +135,16 @@ export function openSnapshotView(snap: Snapshot): void {
     panes = state.panes.map((p, i) => (i === index ? { ...p, snapshotId: snap.id } : p));
   }
   const focus = panes.findIndex((p) => !p.snapshotId && p.activeDocId === snap.document_id);
+  annotationsStore.setState({ snapshotView: { snap, paneId, addedPane: index === null } as never });
   appState.setState({
     panes,
-    snapshotView: { snap, paneId, addedPane: index === null } as never,
     ...(focus >= 0 ? { focusedPaneIndex: focus } : {}),
   });
 }
 
 export function closeSnapshotView(): void {
   const view = currentView();
-  appState.setState({ snapshotView: null, snapshotCompare: null });
+  annotationsStore.setState({ snapshotView: null, snapshotCompare: null });
   if (!view) return;
   const { panes, focusedPaneIndex } = appState.getState();
   const index = panes.findIndex((p) => p.id === view.paneId);
@@ -162,7 +161,7 @@ export function closeSnapshotView(): void {
 export function removePane(index: number): void {
   const { panes } = appState.getState();
   if (panes.length <= 1 || index < 0 || index >= panes.length) return;
-  if (currentView()?.paneId === panes[index].id) appState.setState({ snapshotView: null, snapshotCompare: null });
+  if (currentView()?.paneId === panes[index].id) annotationsStore.setState({ snapshotView: null, snapshotCompare: null });
   appState.setState({ panes: panes.filter((_, i) => i !== index), focusedPaneIndex: Math.max(0, index - 1) });
 }
 

@@ -67,6 +67,7 @@ import {
 } from './tree';
 import { openInFloatingWindow } from '../editor/floating/floatingHost';
 import './binder.css';
+import { annotationsStore } from '../annotations/annotationStore';
 
 const DRAFT_MENU: [string, string][] = [
   ['folder', 'Folder'],
@@ -146,7 +147,7 @@ export function BinderPanel() {
   const notesId = appState((s) => s.notesId);
   appState((s) => s.storedProjectTitle);
   const activeId = appState((s) => s.panes[s.focusedPaneIndex]?.activeDocId ?? null);
-  const hoveredId = appState((s) => s.hoveredDocId);
+  const hoveredId = binderUi((s) => s.hoveredDocId);
   const open = binderExpansion((s) => s.open);
   const ui = binderUi();
   const inContinuous = appState((s) => s.activeViewMode === 'scrivenings');
@@ -541,8 +542,8 @@ function TreeRow(props: TreeRowProps) {
       }}
       onContextMenu={props.onContext}
       onFocus={() => binderUi.setState({ focusedRowId: doc.id })}
-      onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}
-      onMouseLeave={() => appState.setState({ hoveredDocId: null })}
+      onMouseEnter={() => binderUi.setState({ hoveredDocId: doc.id })}
+      onMouseLeave={() => binderUi.setState({ hoveredDocId: null })}
     >
       <span
         className="binder-arrow"
@@ -635,8 +636,8 @@ function TreeRow(props: TreeRowProps) {
 // A row's status ring (filled by the status's place in the workflow, a tick at the last one) and
 // label bar.
 function RowTags({ doc }: { doc: Doc }) {
-  const statuses = appState((s) => s.statuses) as unknown as ColourTag[];
-  const labels = appState((s) => s.labels) as unknown as ColourTag[];
+  const statuses = annotationsStore((s) => s.statuses) as unknown as ColourTag[];
+  const labels = annotationsStore((s) => s.labels) as unknown as ColourTag[];
   const ring = statusRing(statuses, doc.status_id);
   const label = labels.find((l) => l.id === doc.label_id);
   const colour = ring.status?.color && ring.status.color !== PLAIN_STATUS_COLOUR ? ring.status.color : 'currentColor';
@@ -763,8 +764,8 @@ function draftItems(doc: Doc, rowIds: string[], several: boolean, tags: { labels
     if (tags.labels.length > 0) items.push(chooser('label', tags.labels, doc.label_id, 'No label'));
   }
   if (canHaveTarget(doc)) {
-    const label = several ? `Set Target (${rowIds.length})…` : appState.getState().docTargets[doc.id] ? 'Change Target…' : 'Set Target…';
-    items.push({ label, action: () => appState.setState({ targetDialogIds: rowIds }) });
+    const label = several ? `Set Target (${rowIds.length})…` : binderUi.getState().docTargets[doc.id] ? 'Change Target…' : 'Set Target…';
+    items.push({ label, action: () => binderUi.setState({ targetDialogIds: rowIds }) });
   }
   const after: MenuItem[] = [];
   if (t !== 'folder') after.push({ label: 'Open in Floating Window', action: () => openInFloatingWindow(doc.id) });
@@ -799,8 +800,8 @@ function researchItems(doc: Doc, rowIds: string[]): MenuItem[] {
 
 function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
   const doc = findDoc(menu.id);
-  const labels = appState((s) => s.labels) as unknown as ColourTag[];
-  const statuses = appState((s) => s.statuses) as unknown as ColourTag[];
+  const labels = annotationsStore((s) => s.labels) as unknown as ColourTag[];
+  const statuses = annotationsStore((s) => s.statuses) as unknown as ColourTag[];
   const [openSub, setOpenSub] = useState<string | null>(null);
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {

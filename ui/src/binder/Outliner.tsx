@@ -63,6 +63,8 @@ import {
 import { canHaveTarget, docTargetProgress } from './targets';
 import { childrenOf, dropPlace, isContainerKind, type Doc, type DropTarget } from './tree';
 import './binder.css';
+import { annotationsStore } from '../annotations/annotationStore';
+import { statsStore } from '../stats/statsStore';
 
 interface Named {
   id: string;
@@ -76,9 +78,9 @@ const ADD_NAMES: Record<string, string> = { scene: 'New Scene', chapter: 'New Ch
 
 export function Outliner() {
   const documents = appState((s) => s.documents) as Doc[];
-  const docCounts = appState((s) => s.docCounts);
-  const labels = appState((s) => s.labels) as unknown as Named[];
-  const statuses = appState((s) => s.statuses) as unknown as Named[];
+  const docCounts = statsStore((s) => s.docCounts);
+  const labels = annotationsStore((s) => s.labels) as unknown as Named[];
+  const statuses = annotationsStore((s) => s.statuses) as unknown as Named[];
   const draftId = appState((s) => s.draftId);
   const activeFolderId = appState((s) => s.activeFolderId);
   const selection = binderUi((s) => s.selection.ids);
@@ -668,8 +670,8 @@ function Card(props: CardProps) {
       tabIndex={0}
       onClick={props.onActivate}
       onKeyDown={(e) => e.key === 'Enter' && e.target === e.currentTarget && props.onActivate()}
-      onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}
-      onMouseLeave={() => appState.setState({ hoveredDocId: null })}
+      onMouseEnter={() => binderUi.setState({ hoveredDocId: doc.id })}
+      onMouseLeave={() => binderUi.setState({ hoveredDocId: null })}
     >
       <span className="outliner-grip" title="Drag to reorder" {...attributes} {...listeners} onClick={(e) => e.stopPropagation()}>
         ⠿
@@ -724,7 +726,7 @@ function InsideButton({ doc, onStepIn }: { doc: Doc; onStepIn: () => void }) {
 // first scene, and a way to open it.
 function LeadCard(props: { chapter: Doc; meta: string; labels: Named[]; statuses: Named[]; onOpen: () => void }) {
   const { chapter } = props;
-  const own = appState((s) => s.docCounts[chapter.id]?.[0] ?? 0);
+  const own = statsStore((s) => s.docCounts[chapter.id]?.[0] ?? 0);
   return (
     <div className="outliner-card outliner-lead" data-lead-id={chapter.id}>
       <div className="outliner-meta">{props.meta}</div>
@@ -798,7 +800,7 @@ function OutlinerTable(props: TableProps) {
     setHidden(next);
     writeSetting('tavlen.outliner.hiddenCols', next);
   };
-  const customDefs = appState((s) => s.customFieldDefs) as unknown as { id: string }[];
+  const customDefs = annotationsStore((s) => s.customFieldDefs) as unknown as { id: string }[];
   const shownCols = [...COLUMNS.map(([col]) => col).filter((col) => col === 'title' || shows(col)), ...customDefs.map((d) => `custom:${d.id}`)];
   const stretch = stretchColumn(shownCols);
   // Dragging a header's right edge sets that column's width; it is stored when the drag ends.
@@ -966,7 +968,7 @@ function OutlinerTable(props: TableProps) {
                 key={doc.id}
                 data-row-doc={doc.id}
                 className={rowTarget?.id === doc.id ? `drop-${rowTarget.indicator}` : dragged?.id === doc.id ? 'dragging' : undefined}
-                onMouseEnter={() => appState.setState({ hoveredDocId: doc.id })}
+                onMouseEnter={() => binderUi.setState({ hoveredDocId: doc.id })}
               >
                 <td>
                   <RowGrip id={doc.id} disabled={!!sort} />
@@ -1039,11 +1041,11 @@ function OutlinerTable(props: TableProps) {
 // added up) with a bar, or "+ Target"; either opens the word-target dialog.
 function TargetCell({ doc }: { doc: Doc }) {
   const documents = appState((s) => s.documents) as Doc[];
-  const docCounts = appState((s) => s.docCounts);
-  const docTargets = appState((s) => s.docTargets);
+  const docCounts = statsStore((s) => s.docCounts);
+  const docTargets = binderUi((s) => s.docTargets);
   if (!canHaveTarget(doc)) return null;
   const progress = docTargetProgress(documents, docCounts, docTargets, doc.id);
-  const open = () => appState.setState({ targetDialogIds: [doc.id] });
+  const open = () => binderUi.setState({ targetDialogIds: [doc.id] });
   if (!progress) {
     return (
       <button className="outliner-chip" onClick={open}>

@@ -28,6 +28,7 @@ import {
   type ConvertKind,
   type Selection,
 } from './tree';
+import { statsStore } from '../stats/statsStore';
 
 export interface BinderUi {
   selection: Selection;
@@ -40,6 +41,10 @@ export interface BinderUi {
   lastDropAt: number;
   renamingId: string | null;
   focusedRowId: string | null;
+  // Word targets by document id, and the documents whose target the target dialog edits.
+  docTargets: Record<string, number>;
+  targetDialogIds: string[] | null;
+  hoveredDocId: string | null;
 }
 
 function freshBinderUi(): BinderUi {
@@ -52,6 +57,9 @@ function freshBinderUi(): BinderUi {
     lastDropAt: 0,
     renamingId: null,
     focusedRowId: null,
+    docTargets: {},
+    targetDialogIds: null,
+    hoveredDocId: null,
   };
 }
 
@@ -86,7 +94,7 @@ export async function loadDocuments(): Promise<void> {
   const documents = read.map((d) => (held.has(d.id) && held.get(d.id) !== undefined ? { ...d, content: held.get(d.id) } : d));
   appState.setState({ documents });
   const docCounts = await statsCommands.getDocumentWordCounts();
-  appState.setState({ docCounts });
+  statsStore.setState({ docCounts });
 }
 
 // Reads the Draft's totals as they are: on opening a project and after a save. Changes made in the
@@ -94,7 +102,7 @@ export async function loadDocuments(): Promise<void> {
 export async function refreshStats(): Promise<void> {
   try {
     const projectStats = await statsCommands.getProjectStats();
-    appState.setState({ projectStats });
+    statsStore.setState({ projectStats });
   } catch (error) {
     console.error('[binder] statistics refresh failed', error);
   }
@@ -106,15 +114,15 @@ export async function loadBinder(): Promise<void> {
   appState.setState({ showBinder: true, showInspector: true });
   await loadDocuments();
   const docTargets = await binderCommands.getDocumentTargets().catch(() => ({}));
-  appState.setState({ docTargets });
+  binderUi.setState({ docTargets });
   await refreshStats();
 }
 
 // Keeps the counts of a saved document and the Draft's totals current.
 onDocumentSaved((id, result) => {
-  const counts = appState.getState().docCounts;
+  const counts = statsStore.getState().docCounts;
   const [words, chars] = counts[id] ?? [0, 0];
-  appState.setState({
+  statsStore.setState({
     docCounts: {
       ...counts,
       [id]: [Math.max(0, words + (result.wordsDelta ?? 0)), Math.max(0, chars + (result.charsDelta ?? 0))],
@@ -421,8 +429,8 @@ export async function duplicateRows(ids: string[]): Promise<void> {
   await flushMetaSave();
   const copies = await binderCommands.duplicateDocuments(ids);
   await loadDocuments();
-  const docTargets = await binderCommands.getDocumentTargets().catch(() => appState.getState().docTargets);
-  appState.setState({ docTargets });
+  const docTargets = await binderCommands.getDocumentTargets().catch(() => binderUi.getState().docTargets);
+  binderUi.setState({ docTargets });
   void refreshProjectStats();
   if (Array.isArray(copies)) binderUi.setState({ selection: { ids: copies, lastClicked: copies.at(-1) ?? null } });
 }

@@ -4,11 +4,12 @@
 import type { Editor } from '@tiptap/core';
 import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState, newPane } from '../app/appState';
+import { appState, newPane } from '../app/appState';
 import { FieldEditor } from '../editor/FieldEditor';
 import { searchStateOf } from '../editor/search/searchHighlight';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { useInspectorSearch } from './inspectorSearch';
+import { resetStores, setFields } from '../testing/stores';
 
 function Fields() {
   const [tab, setTab] = useState<'synopsis' | 'notes'>('synopsis');
@@ -25,17 +26,14 @@ function Fields() {
 let view: TestRoot;
 
 beforeEach(() => {
-  appState.setState(
-    {
-      ...initialAppState(),
+  resetStores();
+  setFields({
       documents: [
         { id: 'a', name: 'A', synopsis: 'harbour', notes: 'no match' },
         { id: 'b', name: 'B', synopsis: 'nothing', notes: 'Tide tables; check the tide' },
       ],
       panes: [{ ...newPane(), activeDocId: 'a' }],
-    },
-    true,
-  );
+  });
   view = mountTestRoot();
 });
 afterEach(async () => {

@@ -33,6 +33,7 @@ import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { InsertPictureDialog } from './PictureDialog';
 import { FindBar, useFindRequests } from './search/FindBar';
 import './editor.css';
+import { editorStore } from './editorStore';
 
 // Document types shown without a text editor (their panels live elsewhere).
 export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
@@ -138,7 +139,7 @@ export function EditorPane(props: EditorPaneProps) {
     evictHistories(keep);
 
     current.commands.command(() => {
-      const color = appState.getState().stickyColor;
+      const color = editorStore.getState().stickyColor;
       if (color) current.storage.stickyColor.color = color;
       return true;
     });
@@ -323,7 +324,7 @@ export function EditorPane(props: EditorPaneProps) {
   // The revision colour follows the workspace.
   useEffect(
     () =>
-      appState.subscribe((state, previous) => {
+      editorStore.subscribe((state, previous) => {
         if (state.stickyColor !== previous.stickyColor && editor && !editor.isDestroyed) {
           editor.storage.stickyColor.color = state.stickyColor;
         }

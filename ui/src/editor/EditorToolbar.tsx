@@ -6,6 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNo
 import { appState } from '../app/appState';
 import { shortcutLabels } from '../app/shortcuts';
 import { sendFromEditor } from './schema/inlineAtoms';
+import { editorStore } from './editorStore';
 
 // One dialog the toolbar opens: whether it is open, and how to open it.
 export interface DialogHook {
@@ -578,8 +579,8 @@ function ListButtons(props: { editor: Editor | null; state: ToolbarState | null;
 }
 
 function useStickyColor(): string | null {
-  const [color, setColor] = useState(appState.getState().stickyColor);
-  useEffect(() => appState.subscribe((state) => setColor(state.stickyColor)), []);
+  const [color, setColor] = useState(editorStore.getState().stickyColor);
+  useEffect(() => editorStore.subscribe((state) => setColor(state.stickyColor)), []);
   return color;
 }
 

@@ -4,6 +4,8 @@
 import { editorCommands } from './commands';
 import type { SaveResult } from '../stats/commands';
 import { appState } from '../app/appState';
+import { statsStore } from '../stats/statsStore';
+import { editorStore } from './editorStore';
 
 export const DEFAULT_AUTOSAVE_MS = 300;
 const BACKUP_CHECK_MS = 2000;
@@ -101,11 +103,11 @@ let savedTimer: ReturnType<typeof setTimeout> | null = null;
 function setStatus(status: 'idle' | 'saving' | 'saved' | 'error'): void {
   if (savedTimer) clearTimeout(savedTimer);
   savedTimer = null;
-  appState.setState({ saveStatus: status });
+  editorStore.setState({ saveStatus: status });
   if (status === 'saved') {
     savedTimer = setTimeout(() => {
       savedTimer = null;
-      if (appState.getState().saveStatus === 'saved') appState.setState({ saveStatus: 'idle' });
+      if (editorStore.getState().saveStatus === 'saved') editorStore.setState({ saveStatus: 'idle' });
     }, SAVED_SHOWN_MS);
   }
 }
@@ -217,7 +219,7 @@ export function createAutosave(target: AutosaveTarget): Autosave {
         backupTimer = null;
         editorCommands.checkWordcountBackup().catch(() => undefined);
       }, BACKUP_CHECK_MS);
-      if (fromAuthor) appState.setState({ lastEditTimestamp: Date.now() });
+      if (fromAuthor) statsStore.setState({ lastEditTimestamp: Date.now() });
     },
     async leave() {
       if (!timer) return;

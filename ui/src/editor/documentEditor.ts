@@ -12,6 +12,7 @@ import { editorJson } from './liveContent';
 import { loadContent, type LoadedContent } from './loadContent';
 import { insertPictureByName, uploadForeignPictures, type InsertPictureOptions } from './pictureInsert';
 import { clearSearch, showMatch, type MatchRequest } from './search/searchHighlight';
+import { editorStore } from './editorStore';
 
 // The settings the editor reads; the host passes them from the settings store.
 export interface EditorSettings {
@@ -86,7 +87,7 @@ export function createDocumentEditor(options: DocumentEditorOptions): { editor: 
     extensions: editorExtensions({
       ...options.aids,
       pasteHost: host,
-      onStickyColor: (color) => appState.setState({ stickyColor: color }),
+      onStickyColor: (color) => editorStore.setState({ stickyColor: color }),
     }).filter((extension) => !leaveOut.has(extension.name)),
     editorProps: {
       attributes: {

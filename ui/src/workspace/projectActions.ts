@@ -2,19 +2,17 @@
 // project (with the repair offer for a damaged one), closing it, backing it up, and the main
 // window's close handling.
 import { create } from 'zustand';
-import { binderCommands } from '../binder/commands';
-import { editorCommands } from '../editor/commands';
-import { type OpenResult, workspaceCommands } from './commands';
+import { annotationsProject } from '../annotations/annotationStore';
 import { appState, initialAppState, showToast } from '../app/appState';
-import { resetBinderExpansion, loadBinderExpansion } from '../binder/binderExpansion';
-import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
-import { clearHistories } from '../editor/historyCache';
-import { setImagesDirPath } from '../editor/pictureAddress';
-import { loadBinder, resetBinderUi } from '../binder/binderActions';
-import { loadAnnotationLists } from '../annotations/annotationStore';
+import type { ProjectPart } from '../app/projectPart';
+import { binderCommands } from '../binder/commands';
+import { binderProject } from '../binder/project';
+import { flushEditorSaves } from '../editor/autosave';
+import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
-import { loadProjectStats, resetProjectStats } from '../stats/statsState';
+import { statsProject } from '../stats/statsState';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
+import { type OpenResult, workspaceCommands } from './commands';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -35,19 +33,25 @@ export function forgetRepair(): void {
   repairOffer.setState({ path: null, then: null });
 }
 
+// The project's mode and title, read after the editor's share and before the binder's.
+const projectInfo: ProjectPart = {
+  name: 'project',
+  reset: () => {},
+  async load() {
+    const [mode, title] = await Promise.all([workspaceCommands.getProjectMode(), workspaceCommands.getProjectTitle()]);
+    appState.setState({ projectMode: mode, storedProjectTitle: title });
+  },
+};
+
+// Every subsystem's share of a project's opening and closing, in the order they run: labels,
+// statuses and custom fields come after the documents, the statistics last.
+export const PROJECT_PARTS: readonly ProjectPart[] = [editorProject, projectInfo, binderProject, annotationsProject, statsProject];
+
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.
 export async function loadProject(answer: OpenResult): Promise<void> {
-  // Saves still scheduled for the project before are dropped; its editors' histories go.
-  bumpProjectGeneration();
-  clearHistories();
-  const { sprintMinutes, sprintElapsed, sprintRunning, sprintStartWords, sprintComplete } = appState.getState();
+  for (const part of PROJECT_PARTS) part.reset('open');
   appState.setState({
     ...initialAppState(),
-    sprintMinutes,
-    sprintElapsed,
-    sprintRunning,
-    sprintStartWords,
-    sprintComplete,
     projectOpen: true,
     projectPath: answer.dbPath ?? null,
     draftId: answer.draftId ?? null,
@@ -56,14 +60,7 @@ export async function loadProject(answer: OpenResult): Promise<void> {
     trashId: answer.trashId ?? null,
   });
   if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
-  await editorCommands.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
-  const [mode, title] = await Promise.all([workspaceCommands.getProjectMode(), workspaceCommands.getProjectTitle()]);
-  appState.setState({ projectMode: mode, storedProjectTitle: title });
-  await loadBinderExpansion();
-  await loadBinder().catch((error) => showToast(`Could not read the binder: ${error}`));
-  // Labels, statuses and custom fields come with the documents.
-  await loadAnnotationLists();
-  await loadProjectStats();
+  for (const part of PROJECT_PARTS) await part.load?.();
 }
 
 // What runs before the open project is left for another: its writing sessions and minutes are
@@ -142,14 +139,8 @@ export async function closeProject(): Promise<void> {
   }
   await workspaceCommands.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
   await workspaceCommands.closeProject().catch((error) => console.error('[close] close failed', error));
-  resetBinderExpansion();
-  bumpProjectGeneration();
-  clearHistories();
-  setImagesDirPath(null);
-  resetBinderUi();
-  const { countFootnotes, docCounts } = appState.getState();
-  appState.setState({ ...initialAppState(), countFootnotes, docCounts }, true);
-  resetProjectStats();
+  for (const part of PROJECT_PARTS) part.reset('close');
+  appState.setState(initialAppState(), true);
 }
 
 // What the main window does when asked to close with a project open: save what is pending, back

@@ -28,6 +28,7 @@ import { displayAddress } from '../pictureAddress';
 import { FindBar, useFindRequests } from '../search/FindBar';
 import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
 import './continuous.css';
+import { statsStore } from '../../stats/statsStore';
 
 export interface ContinuousViewProps {
   settings: EditorSettings;
@@ -43,8 +44,8 @@ export function ContinuousView(props: ContinuousViewProps) {
   const activeFolderId = appState((s) => s.activeFolderId);
   const chosen = appState((s) => s.scriveningsActiveDocId);
   const focusMode = appState((s) => s.focusMode);
-  const selectionStats = appState((s) => s.selectionStats);
-  const docCounts = appState((s) => s.docCounts);
+  const selectionStats = statsStore((s) => s.selectionStats);
+  const docCounts = statsStore((s) => s.docCounts);
   const selected = props.selectedIds ?? NOTHING_SELECTED;
   const sections = useMemo(() => continuousSections(documents, selected, activeFolderId), [documents, selected, activeFolderId]);
   const sectionKey = sections.map((doc) => doc.id).join(',');
@@ -330,7 +331,7 @@ function SectionEditor(props: SectionEditorProps) {
       if (saveTimer) clearTimeout(saveTimer);
       saveGeneration = projectGeneration();
       saveTimer = setTimeout(() => void save(), autosaveDelay(settingsRef.current.autosaveIntervalMs));
-      appState.setState({ lastEditTimestamp: Date.now() });
+      statsStore.setState({ lastEditTimestamp: Date.now() });
       storePastedPictures(current);
     };
 

@@ -5,7 +5,6 @@ import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
 import { editorCommands } from '../commands';
 import { statsCommands } from '../../stats/commands';
-import { appState } from '../../app/appState';
 import { convertFileSrc, emitTo, listen, onCloseRequested } from '../../app/bridge';
 import { Toast } from '../../app/Toast';
 import { settingsStore } from '../../settings/settingsStore';
@@ -24,6 +23,7 @@ import { showMatch, type MatchRequest } from '../search/searchHighlight';
 import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type ProvidedDoc } from './floatingDoc';
 import '../editor.css';
 import './floating.css';
+import { statsStore } from '../../stats/statsStore';
 
 const SAVED_SHOWN_MS = 2000;
 
@@ -171,7 +171,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
     const onSelection = () => {
       const { from, to, empty } = current.state.selection;
       const mine = ++statsRequest;
-      const text = empty ? '' : selectionText(current.state.doc, from, to, appState.getState().countFootnotes);
+      const text = empty ? '' : selectionText(current.state.doc, from, to, statsStore.getState().countFootnotes);
       if (!text.trim()) {
         setSelectionWords(null);
         return;
@@ -195,7 +195,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
 
   // Links, the footnote switch and the find keys.
   useEffect(() => {
-    statsCommands.getCountFootnotes().then((on) => appState.setState({ countFootnotes: on }));
+    statsCommands.getCountFootnotes().then((on) => statsStore.setState({ countFootnotes: on }));
     const onNavigate = (event: Event) => {
       const target = (event as CustomEvent).detail?.docId;
       if (typeof target === 'string') void emitTo('main', EV.navigateMain, { docId: target });
