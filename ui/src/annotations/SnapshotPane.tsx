@@ -11,13 +11,14 @@ import { vocabularyExtensions } from '../editor/editorExtensions';
 import { loadContent } from '../editor/loadContent';
 import { FindBar } from '../editor/search/FindBar';
 import { SearchHighlight } from '../editor/search/searchHighlight';
-import { IMAGES_DIR_CHANGED, imagesDirPath } from '../editor/pictureAddress';
+import { imagesDirPath } from '../editor/pictureAddress';
 import { ConfirmDialog } from './ConfirmDialog';
 import type { Snapshot } from './records';
 import { compareDocuments, type Change } from './snapshotDiff';
 import { MISSING_PICTURE_NOTE, SnapshotMarks, pictureFileName, setSnapshotMarks } from './snapshotMarks';
 import { closeSnapshotView, confirmSnapshotRestore, restoredMessage, shortTime, snapshotTitle } from './snapshotState';
 import { annotationsStore } from './annotationStore';
+import { on, type PageEvents } from '../app/events';
 
 const COMPARE_DELAY_MS = 300;
 const TRASH_WALK_LIMIT = 64;
@@ -40,8 +41,7 @@ function useSnapshotFind(pane: RefObject<HTMLDivElement | null>, editor: Editor 
     const onPress = (event: Event) => {
       focused = inside(event.target);
     };
-    const onOpenFind = (event: Event) => {
-      const detail = (event as CustomEvent).detail as { handled?: boolean } | undefined;
+    const onOpenFind = (detail: PageEvents['open-find'], event: Event) => {
       if (!detail || detail.handled || !focused || !editor || editor.isDestroyed) return;
       detail.handled = true;
       event.stopImmediatePropagation();
@@ -49,11 +49,11 @@ function useSnapshotFind(pane: RefObject<HTMLDivElement | null>, editor: Editor 
     };
     document.addEventListener('mousedown', onPress, true);
     document.addEventListener('focusin', onPress, true);
-    document.addEventListener('se:open-find', onOpenFind, true);
+    const stopFind = on('open-find', onOpenFind, { capture: true });
     return () => {
       document.removeEventListener('mousedown', onPress, true);
       document.removeEventListener('focusin', onPress, true);
-      document.removeEventListener('se:open-find', onOpenFind, true);
+      stopFind();
     };
   }, [pane, editor]);
   return { request, close: () => setRequest(null) };
@@ -213,9 +213,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
 
   // The chapter picture of the snapshot, when it had one.
   useEffect(() => {
-    const onDir = () => setImagesDir(imagesDirPath());
-    document.addEventListener(IMAGES_DIR_CHANGED, onDir);
-    return () => document.removeEventListener(IMAGES_DIR_CHANGED, onDir);
+    return on('images-dir-changed', () => setImagesDir(imagesDirPath()));
   }, []);
   useEffect(() => {
     setPictureExists(true);

@@ -4,6 +4,7 @@
 import { create } from 'zustand';
 import { annotationCommands } from './commands';
 import type { Comment } from './records';
+import { emit } from '../app/events';
 
 // The anchor of a comment on the whole document, which has no mark in the text.
 export const GLOBAL_ANCHOR = 'global';
@@ -39,8 +40,8 @@ export function groupComments(comments: Comment[]): { notes: Comment[]; inline: 
   };
 }
 
-function tellEditor(event: string, commentId: string): void {
-  document.dispatchEvent(new CustomEvent(event, { detail: { commentId } }));
+function tellEditor(event: 'resolve-comment-mark' | 'remove-comment-mark' | 'scroll-to-comment', commentId: string): void {
+  emit(event, { commentId });
 }
 
 function replace(id: string, change: (c: Comment) => Comment | null): void {
@@ -63,19 +64,19 @@ export async function editComment(comment: Comment, text: string): Promise<boole
 export async function resolveComment(comment: Comment): Promise<void> {
   await annotationCommands.resolveComment(comment.id);
   replace(comment.id, (c) => ({ ...c, is_resolved: true }));
-  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('se:resolve-comment-mark', comment.anchor_id);
+  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('resolve-comment-mark', comment.anchor_id);
 }
 
 export async function deleteComment(comment: Comment): Promise<void> {
   await annotationCommands.deleteComment(comment.id);
   replace(comment.id, () => null);
-  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('se:remove-comment-mark', comment.anchor_id);
+  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('remove-comment-mark', comment.anchor_id);
 }
 
 // A click on an inline comment: highlighted here, and the editor scrolls to its mark.
 export function showCommentInText(comment: Comment): void {
   documentComments.setState({ highlighted: comment.anchor_id });
-  tellEditor('se:scroll-to-comment', comment.anchor_id);
+  tellEditor('scroll-to-comment', comment.anchor_id);
 }
 
 // "21 Mar 2026, 14:05" in the system's locale: month short, day, year, hour and minutes.

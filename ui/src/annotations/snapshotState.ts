@@ -6,6 +6,7 @@ import { appState, getActiveDoc, type Pane } from '../app/appState';
 import { flushEditorSaves } from '../editor/autosave';
 import type { Snapshot } from './records';
 import { annotationsStore } from './annotationStore';
+import { emit } from '../app/events';
 
 // The "Show changes" switch, kept across restarts as "1" or "0".
 export const SHOW_CHANGES_KEY = 'tavlen.versions.showChanges';
@@ -84,7 +85,7 @@ export async function loadSnapshots(docId: string): Promise<void> {
 // A snapshot of the active document's text as the editor holds it now.
 export async function createDocSnapshot(message: string): Promise<void> {
   // Open editors write their live text into the store first.
-  document.dispatchEvent(new CustomEvent('se:sync-content'));
+  emit('sync-content');
   const doc = getActiveDoc();
   if (!doc) return;
   const snap = await annotationCommands.createSnapshot(doc.id, doc.content ?? '', message);
@@ -193,7 +194,7 @@ export async function confirmSnapshotRestore(): Promise<RestoreOutcome | null> {
   closeSnapshotView();
   if (getActiveDoc()?.id === docId) await loadSnapshots(docId);
   // Open editors of the document show the restored text.
-  document.dispatchEvent(new CustomEvent('se:content-replaced', { detail: { docId } }));
+  emit('content-replaced', { docId });
   return { imageRestored: restore.image_restored, imageMissing: !!snap.title_image && !restore.image_restored };
 }
 

@@ -10,6 +10,7 @@ import { searchStateOf } from '../editor/search/searchHighlight';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { useInspectorSearch } from './inspectorSearch';
 import { resetStores, setFields } from '../testing/stores';
+import { emit } from '../app/events';
 
 function Fields() {
   const [tab, setTab] = useState<'synopsis' | 'notes'>('synopsis');
@@ -46,11 +47,7 @@ describe('a search match in the inspector', () => {
   it('opens the notes of the document that opens meanwhile and selects the match', async () => {
     await view.render(<Fields />);
     await act(async () => {
-      document.dispatchEvent(
-        new CustomEvent('se:search-navigate-meta', {
-          detail: { docId: 'b', field: 'notes', index: 1, term: 'tide', matchCase: false, wholeWord: true },
-        }),
-      );
+      emit('search-navigate-meta', { docId: 'b', field: 'notes', index: 1, term: 'tide', matchCase: false, wholeWord: true });
       // The document becomes the one on show a moment later.
       appState.setState({ panes: [{ ...appState.getState().panes[0], activeDocId: 'b' }] });
     });
@@ -60,7 +57,7 @@ describe('a search match in the inspector', () => {
     expect(searchStateOf(editor.state)!.matches).toHaveLength(2);
     expect(editor.state.selection.from).toBe(searchStateOf(editor.state)!.matches[1].from);
 
-    await act(async () => document.dispatchEvent(new CustomEvent('se:search-clear')));
+    await act(async () => emit('search-clear'));
     expect(searchStateOf(editor.state)!.search.enabled).toBe(false);
   });
 });

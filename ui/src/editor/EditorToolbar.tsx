@@ -4,8 +4,8 @@
 import type { Editor } from '@tiptap/core';
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { appState } from '../app/appState';
-import { shortcutLabels } from '../app/shortcuts';
-import { sendFromEditor } from './schema/inlineAtoms';
+import { keyLabel } from '../app/actions';
+import { sendFromEditor, type DialogEvent } from './schema/inlineAtoms';
 import { editorStore } from './editorStore';
 
 // One dialog the toolbar opens: whether it is open, and how to open it.
@@ -279,7 +279,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
     setTimeout(() => editor && !editor.isDestroyed && editor.commands.focus(), 10);
   }, [editor]);
 
-  const dialog = (name: keyof ToolbarDialogs, eventName: string) => () => {
+  const dialog = (name: keyof ToolbarDialogs, eventName: DialogEvent) => () => {
     const hook = props.dialogs?.[name];
     if (hook) hook.onOpen();
     else if (editor) sendFromEditor(editor.view, eventName, {});
@@ -371,21 +371,21 @@ export function EditorToolbar(props: EditorToolbarProps) {
         {popover === 'link' && editor && <LinkPopover editor={editor} close={() => setPopover(null)} />}
       </div>
     ),
-    comment: <Button title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'se:insert-comment-shortcut')} />,
+    comment: <Button title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'insert-comment-shortcut')} />,
     footnote: (
       <span className="tb-group">
-        <Button title="Insert Footnote / Endnote" label={'\u2020'} active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'se:insert-footnote-shortcut')} />
+        <Button title="Insert Footnote / Endnote" label={'\u2020'} active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'insert-footnote-shortcut')} />
         {showIndex && (
-          <Button title="Add to Index (Alt+Shift+X)" label="Ix" active={props.dialogs?.index?.open} disabled={off} onPress={dialog('index', 'se:insert-index-shortcut')} />
+          <Button title="Add to Index (Alt+Shift+X)" label="Ix" active={props.dialogs?.index?.open} disabled={off} onPress={dialog('index', 'insert-index-shortcut')} />
         )}
       </span>
     ),
-    citation: <Button title="Insert Citation" label={'[\u2009]'} active={props.dialogs?.citation?.open} disabled={off} onPress={dialog('citation', 'se:insert-citation-shortcut')} />,
+    citation: <Button title="Insert Citation" label={'[\u2009]'} active={props.dialogs?.citation?.open} disabled={off} onPress={dialog('citation', 'insert-citation-shortcut')} />,
     sceneBreak: <Button title="Scene Break" label={'\u2042'} disabled={off} onPress={run((e) => e.chain().focus().setHorizontalRule().run())} />,
     picture: <Button title="Insert Image" label={'\u{1F5BC}\uFE0E'} disabled={off} onPress={props.onInsertImage} />,
     find: (
       <Button
-        title={`Find in this document (${shortcutLabels.find})`}
+        title={`Find in this document (${keyLabel('find')})`}
         label={'\u{1F50D}\uFE0E'}
         active={props.dialogs?.find?.open}
         disabled={off}
@@ -394,7 +394,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
     ),
     invisibles: (
       <Button
-        title={`Show formatting marks \u2014 spaces, paragraph ends (${shortcutLabels.marks})`}
+        title={`Show formatting marks \u2014 spaces, paragraph ends (${keyLabel('showInvisibles')})`}
         label={'\u00b6'}
         active={props.showInvisibles}
         disabled={off}
@@ -403,8 +403,8 @@ export function EditorToolbar(props: EditorToolbarProps) {
     ),
     history: (
       <span className="tb-group">
-        <Button title={`Undo (${shortcutLabels.undo})`} label={'\u21b6'} disabled={off} onPress={run((e) => e.commands.undo())} />
-        <Button title={`Redo (${shortcutLabels.redo})`} label={'\u21b7'} disabled={off} onPress={run((e) => e.commands.redo())} />
+        <Button title={`Undo (${keyLabel('undo')})`} label={'\u21b6'} disabled={off} onPress={run((e) => e.commands.undo())} />
+        <Button title={`Redo (${keyLabel('redo')})`} label={'\u21b7'} disabled={off} onPress={run((e) => e.commands.redo())} />
       </span>
     ),
   };

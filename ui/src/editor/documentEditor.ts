@@ -11,8 +11,9 @@ import { editorGone } from './historyCache';
 import { editorJson } from './liveContent';
 import { loadContent, type LoadedContent } from './loadContent';
 import { insertPictureByName, uploadForeignPictures, type InsertPictureOptions } from './pictureInsert';
-import { clearSearch, showMatch, type MatchRequest } from './search/searchHighlight';
+import { clearSearch, showMatch } from './search/searchHighlight';
 import { editorStore } from './editorStore';
+import type { PageEvents } from '../app/events';
 
 // The settings the editor reads; the host passes them from the settings store.
 export interface EditorSettings {
@@ -182,23 +183,21 @@ export function typewriterScrolling(editor: Editor, options: TypewriterOptions):
   };
 }
 
-// A link's address clicked in an editor ("se:open-url") opens in the system's browser.
-export function openClickedLink(event: Event): void {
-  const url = (event as CustomEvent).detail?.url;
+// A link's address clicked in an editor ("open-url") opens in the system's browser.
+export function openClickedLink({ url }: PageEvents['open-url']): void {
   if (typeof url === 'string') editorCommands.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
 }
 
-// The project search's request to show a match ("se:search-navigate"): the editor of that document
+// The project search's request to show a match ("search-navigate"): the editor of that document
 // shows it and claims the request, after `reveal` has made it visible; any other clears its
 // highlight.
 export function showSearchMatch(
-  event: Event,
+  detail: PageEvents['search-navigate'] | undefined,
   editor: Editor,
   docId: string | null,
   scroller: () => HTMLElement | null,
   reveal?: () => void,
 ): void {
-  const detail = (event as CustomEvent).detail as (MatchRequest & { docId?: string; handled?: boolean }) | undefined;
   if (!detail || editor.isDestroyed) return;
   if (detail.docId !== docId) {
     clearSearch(editor.view);

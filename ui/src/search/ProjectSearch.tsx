@@ -15,11 +15,12 @@ import {
 } from './projectSearch';
 import { bringLiveContentIn, replaceInDocument, showSearchMatch, takeReplaceOnOpen, type SearchQuery } from './projectSearchActions';
 import '../editor/search/search.css';
+import { emit, on } from '../app/events';
 
 const SEARCH_DELAY_MS = 250;
 const NAV_CLICK_MS = 150;
 
-const clearHighlights = () => document.dispatchEvent(new CustomEvent('se:search-clear'));
+const clearHighlights = () => emit('search-clear');
 
 export function ProjectSearch() {
   const [term, setTerm] = useState('');
@@ -84,12 +85,8 @@ export function ProjectSearch() {
       setShowReplace(true);
       focusField();
     };
-    document.addEventListener('se:open-replace', onReplace);
-    document.addEventListener('se:focus-project-search', focusField);
-    return () => {
-      document.removeEventListener('se:open-replace', onReplace);
-      document.removeEventListener('se:focus-project-search', focusField);
-    };
+    const stops = [on('open-replace', onReplace), on('focus-project-search', focusField)];
+    return () => stops.forEach((stop) => stop());
   }, [focusField]);
 
   const all = flatMatches(results);

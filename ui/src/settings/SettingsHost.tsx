@@ -7,6 +7,8 @@ import { applyTheme, type AppearanceSettings } from './applyTheme';
 import type { Config } from './config';
 import { SettingsDialog, type SettingsTab } from './SettingsDialog';
 import { loadSettings, settingsStore } from './settingsStore';
+import { emit } from '../app/events';
+import { ACTIONS } from '../app/actions';
 
 const APPEARANCE_KEYS: readonly (keyof AppearanceSettings)[] = [
   'theme',
@@ -42,14 +44,14 @@ export function startAppearance(): Promise<void> {
 // The workspace's loader of the project background listens to this event and reads the
 // project's background again.
 const reloadProjectBackground = async () => {
-  window.dispatchEvent(new CustomEvent('se:project-background-changed'));
+  emit('project-background-changed', undefined, window);
 };
 
 export function SettingsHost() {
   const [tab, setTab] = useState<SettingsTab | null>(null);
   const projectOpen = appState((s) => s.projectOpen);
   const projectBgImage = appState((s) => s.projectBgImage);
-  useEffect(() => listen('menu:settings', () => setTab('appearance')), []);
+  useEffect(() => listen(ACTIONS.settings.menu, () => setTab('appearance')), []);
   if (!tab) return null;
   const project = projectOpen ? { imageUrl: projectBgImage, reload: reloadProjectBackground } : undefined;
   return <SettingsDialog key={tab} tab={tab} project={project} onClose={() => setTab(null)} />;

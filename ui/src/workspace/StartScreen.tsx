@@ -6,6 +6,7 @@ import { deliverEvent, openFolderDialog } from '../app/bridge';
 import { loadProject, openProjectDialogSafely, openProjectSafely } from './projectActions';
 import { lastComponent, shelfPaths } from '../editor/pageLogic';
 import '../editor/startScreen.css';
+import { ACTIONS } from '../app/actions';
 
 const TAGLINES: { line: string; author?: string }[] = [
   { line: 'A page a day is a book a year.' },
@@ -200,7 +201,7 @@ export function StartScreen() {
                 New Project
               </button>
             )}
-            <button type="button" className="start-settings" title="Settings" aria-label="Settings" onClick={() => deliverEvent('menu:settings', null)}>
+            <button type="button" className="start-settings" title="Settings" aria-label="Settings" onClick={() => deliverEvent(ACTIONS.settings.menu, null)}>
               ⚙
             </button>
           </div>

@@ -1,4 +1,5 @@
 // What the workspace does with the application menu's events.
+import { ACTIONS, type ActionId } from '../app/actions';
 import { workspaceCommands } from './commands';
 import { appState, enterStylerView, exitStylerView, showToast, type ViewMode } from '../app/appState';
 import { listen } from '../app/bridge';
@@ -6,6 +7,7 @@ import { undoOrRedoFocused } from './menuUndo';
 import { backUpNow, closeProject, openProjectDialogSafely } from './projectActions';
 import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { openProjectSearch } from '../search/projectSearchActions';
+import { emit } from '../app/events';
 
 function toggleView(mode: ViewMode): void {
   const { activeViewMode } = appState.getState();
@@ -14,50 +16,50 @@ function toggleView(mode: ViewMode): void {
 
 const projectOpen = () => appState.getState().projectOpen;
 
-// Identifier → action. Items whose views arrive with later parts of the interface are added here
-// by those views.
-export const menuActions: Record<string, () => void | Promise<void>> = {
-  'menu:new-window': async () => {
+// What the workspace does for each action of the table. Actions whose views arrive with later parts
+// of the interface are added here by those views; the settings dialog listens for its own.
+export const menuActions: Partial<Record<ActionId, () => void | Promise<void>>> = {
+  newWindow: async () => {
     try {
       await workspaceCommands.openNewWindow();
     } catch (error) {
       showToast(String(error));
     }
   },
-  'menu:open': openProjectDialogSafely,
-  'menu:backup-now': () => {
+  open: openProjectDialogSafely,
+  backupNow: () => {
     if (projectOpen() && !appState.getState().backingUp) return backUpNow();
   },
-  'menu:close-project': closeProject,
-  'menu:find': () => {
+  closeProject,
+  find: () => {
     if (!projectOpen() || !document.hasFocus()) return;
     const detail = { replace: false, handled: false };
-    document.dispatchEvent(new CustomEvent('se:open-find', { detail }));
+    emit('open-find', detail);
     if (!detail.handled) openProjectSearch(detail.replace);
   },
-  'menu:find-in-project': () => {
+  findInProject: () => {
     if (projectOpen()) openProjectSearch();
   },
-  'menu:toggle-styles': () =>
+  toggleStyles: () =>
     appState.getState().activeViewMode === 'styler' ? exitStylerView() : enterStylerView(),
-  'menu:toggle-outliner': () => toggleView('outliner'),
-  'menu:toggle-codex': () => toggleView('codex'),
-  'menu:toggle-continuous': () => toggleView('scrivenings'),
-  'menu:toggle-timeline': () => toggleView('timeline'),
-  'menu:writing-stats': () => toggleView('stats'),
-  'menu:toggle-binder': () => appState.setState((s) => ({ showBinder: !s.showBinder })),
-  'menu:toggle-inspector': () => appState.setState((s) => ({ showInspector: !s.showInspector })),
-  'menu:undo': () => undoOrRedoFocused('undo'),
-  'menu:redo': () => undoOrRedoFocused('redo'),
-  'menu:show-invisibles': toggleShowInvisibles,
+  toggleOutliner: () => toggleView('outliner'),
+  toggleCodex: () => toggleView('codex'),
+  toggleContinuous: () => toggleView('scrivenings'),
+  toggleTimeline: () => toggleView('timeline'),
+  writingStats: () => toggleView('stats'),
+  toggleBinder: () => appState.setState((s) => ({ showBinder: !s.showBinder })),
+  toggleInspector: () => appState.setState((s) => ({ showInspector: !s.showInspector })),
+  undo: () => undoOrRedoFocused('undo'),
+  redo: () => undoOrRedoFocused('redo'),
+  showInvisibles: toggleShowInvisibles,
   // Focus mode hides the binder and the inspector while it lasts; their own switches stay as set.
-  'menu:focus-mode': () => appState.setState((s) => ({ focusMode: !s.focusMode })),
+  focusMode: () => appState.setState((s) => ({ focusMode: !s.focusMode })),
 };
 
 // Listens to every menu event that has an action; answers the function that stops.
 export function listenToMenu(): () => void {
-  const stops = Object.entries(menuActions).map(([id, action]) =>
-    listen(id, () => {
+  const stops = (Object.entries(menuActions) as [ActionId, () => void | Promise<void>][]).map(([id, action]) =>
+    listen(ACTIONS[id].menu, () => {
       Promise.resolve()
         .then(action)
         .catch((error) => console.error(`[menu] ${id} failed`, error));

@@ -29,6 +29,7 @@ import { FindBar, useFindRequests } from '../search/FindBar';
 import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
 import './continuous.css';
 import { statsStore } from '../../stats/statsStore';
+import { on, type PageEvents } from '../../app/events';
 
 export interface ContinuousViewProps {
   settings: EditorSettings;
@@ -110,9 +111,7 @@ export function ContinuousView(props: ContinuousViewProps) {
   // A link clicked in a section opens in the system's browser: the editor pane, which opens them
   // otherwise, is not shown beside this view. One listener for all sections.
   useEffect(() => {
-    const onOpenUrl = (event: Event) => openClickedLink(event);
-    document.addEventListener('se:open-url', onOpenUrl);
-    return () => document.removeEventListener('se:open-url', onOpenUrl);
+    return on('open-url', openClickedLink);
   }, []);
 
   // A click outside the section menu closes it.
@@ -364,19 +363,21 @@ function SectionEditor(props: SectionEditorProps) {
       if (typeof text !== 'string' || !text || text === lastWritten || text === editorJson(current)) return;
       retake(text);
     });
-    const onReplaced = (event: Event) => {
-      if ((event as CustomEvent).detail?.docId !== id) return;
+    const onReplaced = ({ docId }: { docId: string }) => {
+      if (docId !== id) return;
       const text = appState.getState().documents.find((d) => d.id === id)?.content;
       if (typeof text === 'string' && text) retake(text);
     };
     const onSync = live.flush;
     const onReveal = () => onExpandRef.current();
-    const onNavigate = (event: Event) =>
-      showSearchMatch(event, current, id, () => element.closest<HTMLElement>('.scriv-scroll'), () => onExpandRef.current());
-    document.addEventListener('se:content-replaced', onReplaced);
-    document.addEventListener('se:sync-content', onSync);
-    document.addEventListener('se:search-navigate', onNavigate);
-    element.addEventListener('se:find-reveal', onReveal);
+    const onNavigate = (detail: PageEvents['search-navigate']) =>
+      showSearchMatch(detail, current, id, () => element.closest<HTMLElement>('.scriv-scroll'), () => onExpandRef.current());
+    const stops = [
+      on('content-replaced', onReplaced),
+      on('sync-content', onSync),
+      on('search-navigate', onNavigate),
+      on('find-reveal', onReveal, { target: element }),
+    ];
     const unregister = registerFlusher(async () => {
       onSync();
       if (saveTimer) await save();
@@ -391,10 +392,7 @@ function SectionEditor(props: SectionEditorProps) {
       void pendingSave.then(() => flushBurst(id));
       unregister();
       unsubscribe();
-      document.removeEventListener('se:content-replaced', onReplaced);
-      document.removeEventListener('se:sync-content', onSync);
-      document.removeEventListener('se:search-navigate', onNavigate);
-      element.removeEventListener('se:find-reveal', onReveal);
+      stops.forEach((stop) => stop());
       typewriter.stop();
       current.off('update', onUpdate);
       current.off('focus', onFocus);

@@ -24,6 +24,8 @@ import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type Provide
 import '../editor.css';
 import './floating.css';
 import { statsStore } from '../../stats/statsStore';
+import { emit, on } from '../../app/events';
+import { ACTIONS } from '../../app/actions';
 
 const SAVED_SHOWN_MS = 2000;
 
@@ -107,7 +109,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         if (hasPending()) void sendNow().finally(answer);
         else void answer();
       }),
-      listen('menu:find', () => {
+      listen(ACTIONS.find.menu, () => {
         if (document.hasFocus()) openFind(false);
       }),
       listen(EV.searchNavigate, (payload) => {
@@ -196,8 +198,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
   // Links, the footnote switch and the find keys.
   useEffect(() => {
     statsCommands.getCountFootnotes().then((on) => statsStore.setState({ countFootnotes: on }));
-    const onNavigate = (event: Event) => {
-      const target = (event as CustomEvent).detail?.docId;
+    const onNavigate = ({ docId: target }: { docId: string }) => {
       if (typeof target === 'string') void emitTo('main', EV.navigateMain, { docId: target });
     };
     const onKey = (event: KeyboardEvent) => {
@@ -208,12 +209,10 @@ export function FloatingWindow({ docId }: { docId: string }) {
         openFind(key === 'h');
       }
     };
-    document.addEventListener('se:open-url', openClickedLink);
-    document.addEventListener('se:navigate-to-doc', onNavigate);
+    const stops = [on('open-url', openClickedLink), on('navigate-to-doc', onNavigate)];
     window.addEventListener('keydown', onKey, true);
     return () => {
-      document.removeEventListener('se:open-url', openClickedLink);
-      document.removeEventListener('se:navigate-to-doc', onNavigate);
+      stops.forEach((stop) => stop());
       window.removeEventListener('keydown', onKey, true);
     };
   }, []);
@@ -267,8 +266,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
 
 // Opens the find bar on this window's editor; the find bar answers the request when it is present.
 function openFind(replace: boolean): void {
-  const detail = { replace, handled: false };
-  document.dispatchEvent(new CustomEvent('se:open-find', { detail }));
+  emit('open-find', { replace, handled: false });
 }
 
 function FloatingTitle(props: { name: string; onRename: (name: string) => void }) {
@@ -394,7 +392,7 @@ function FloatingToolbar(props: FloatingToolbarProps) {
         {popover === 'link' && editor && <ExternalLink editor={editor} close={() => setPopover(null)} />}
       </span>
       {/* The footnote dialog answers this request once it is present, as in the editor pane. */}
-      {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'se:insert-footnote-shortcut', {}))}
+      {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'insert-footnote-shortcut', {}))}
       {button('Find', '\u{1f50d}', () => openFind(false))}
       {button('Undo', '\u21b6', (e) => e.commands.undo())}
       {button('Redo', '\u21b7', (e) => e.commands.redo())}

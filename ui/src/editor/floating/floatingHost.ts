@@ -9,6 +9,7 @@ import { addPastedTally, flushEditorSaves, projectGeneration, registerFlusher, s
 import { dropHistory, mountsOf } from '../historyCache';
 import { writeListContent } from '../liveContent';
 import { EV, createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpdate } from './floatingDoc';
+import { emit, on } from '../../app/events';
 
 const SYNC_WAIT_MS = 1000;
 
@@ -61,7 +62,7 @@ export async function openInFloatingWindow(id: string): Promise<void> {
   const doc = findDoc(id);
   if (!doc) return;
   if (!poppedOut(id)) {
-    document.dispatchEvent(new CustomEvent('se:sync-content'));
+    emit('sync-content');
     await flushEditorSaves();
     appState.setState((s) => ({
       panes: s.panes.map((pane) => (pane.activeDocId === id ? { ...pane, activeDocId: null } : pane)),
@@ -103,13 +104,10 @@ export async function syncFloatingWindows(): Promise<void> {
 // Listens for the floating windows' events; answers the function that stops. A floating window's
 // request to show a document in the main window goes to `openDocument`, the binder's opening.
 export function startFloatingHost(openDocument: (id: string) => unknown): () => void {
-  const onReplaced = (event: Event) => {
-    const docId = (event as CustomEvent).detail?.docId;
-    if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
-  };
-  document.addEventListener('se:content-replaced', onReplaced);
   const stops = [
-    () => document.removeEventListener('se:content-replaced', onReplaced),
+    on('content-replaced', ({ docId }) => {
+      if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
+    }),
     listen(EV.requestDocData, (payload) => {
       const docId = (payload as { docId?: unknown } | null)?.docId;
       if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
