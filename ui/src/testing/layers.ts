@@ -86,7 +86,7 @@ export function layerFaults(imports: CrossImport[]): string[] {
     return false;
   };
   for (const imp of imports) {
-    if (reaches(imp.to, imp.from)) faults.push(`${imp.file} imports ${imp.to}/, which imports ${imp.from}/ back: ${imp.spec}`);
+    if (reaches(imp.to, imp.from)) faults.push(`${imp.file} imports ${imp.to}/, which leads back to ${imp.from}/: ${imp.spec}`);
   }
   return faults;
 }
