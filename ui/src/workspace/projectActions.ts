@@ -2,17 +2,17 @@
 // project (with the repair offer for a damaged one), closing it, backing it up, and the main
 // window's close handling.
 import { create } from 'zustand';
-import { api, type OpenResult } from './api';
-import { appState, initialAppState, showToast } from './appState';
-import { resetBinderExpansion, loadBinderExpansion } from './binderExpansion';
-import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
-import { clearHistories } from '../editor/historyCache';
-import { setImagesDirPath } from '../editor/pictureAddress';
-import { loadBinder, resetBinderUi } from '../binder/binderActions';
-import { loadAnnotationLists } from '../annotations/annotationStore';
+import { annotationsProject } from '../annotations/annotationStore';
+import { appState, initialAppState, showToast } from '../app/appState';
+import type { ProjectPart } from '../app/projectPart';
+import { binderCommands } from '../binder/commands';
+import { binderProject } from '../binder/project';
+import { flushEditorSaves } from '../editor/autosave';
+import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
-import { loadProjectStats, resetProjectStats } from '../stats/statsState';
+import { statsProject } from '../stats/statsState';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
+import { type OpenResult, workspaceCommands } from './commands';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -33,19 +33,25 @@ export function forgetRepair(): void {
   repairOffer.setState({ path: null, then: null });
 }
 
+// The project's mode and title, read after the editor's share and before the binder's.
+const projectInfo: ProjectPart = {
+  name: 'project',
+  reset: () => {},
+  async load() {
+    const [mode, title] = await Promise.all([workspaceCommands.getProjectMode(), workspaceCommands.getProjectTitle()]);
+    appState.setState({ projectMode: mode, storedProjectTitle: title });
+  },
+};
+
+// Every subsystem's share of a project's opening and closing, in the order they run: labels,
+// statuses and custom fields come after the documents, the statistics last.
+export const PROJECT_PARTS: readonly ProjectPart[] = [editorProject, projectInfo, binderProject, annotationsProject, statsProject];
+
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.
 export async function loadProject(answer: OpenResult): Promise<void> {
-  // Saves still scheduled for the project before are dropped; its editors' histories go.
-  bumpProjectGeneration();
-  clearHistories();
-  const { sprintMinutes, sprintElapsed, sprintRunning, sprintStartWords, sprintComplete } = appState.getState();
+  for (const part of PROJECT_PARTS) part.reset('open');
   appState.setState({
     ...initialAppState(),
-    sprintMinutes,
-    sprintElapsed,
-    sprintRunning,
-    sprintStartWords,
-    sprintComplete,
     projectOpen: true,
     projectPath: answer.dbPath ?? null,
     draftId: answer.draftId ?? null,
@@ -53,15 +59,8 @@ export async function loadProject(answer: OpenResult): Promise<void> {
     researchId: answer.researchId ?? null,
     trashId: answer.trashId ?? null,
   });
-  if (answer.dbPath) await api.allowProjectScope(answer.dbPath).catch(() => {});
-  await api.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
-  const [mode, title] = await Promise.all([api.getProjectMode(), api.getProjectTitle()]);
-  appState.setState({ projectMode: mode, storedProjectTitle: title });
-  await loadBinderExpansion();
-  await loadBinder().catch((error) => showToast(`Could not read the binder: ${error}`));
-  // Labels, statuses and custom fields come with the documents.
-  await loadAnnotationLists();
-  await loadProjectStats();
+  if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
+  for (const part of PROJECT_PARTS) await part.load?.();
 }
 
 // What runs before the open project is left for another: its writing sessions and minutes are
@@ -81,7 +80,7 @@ export async function openProjectSafely(path: string): Promise<boolean> {
   await leaveProject();
   let answer: OpenResult;
   try {
-    answer = await api.openProject(path);
+    answer = await workspaceCommands.openProject(path);
   } catch (error) {
     const text = String(error);
     showToast(heldElsewhere(text) ? text : `Could not open "${path}": ${text}`);
@@ -99,7 +98,7 @@ export async function openProjectSafely(path: string): Promise<boolean> {
 export async function openProjectDialogSafely(): Promise<void> {
   let path: string | null;
   try {
-    path = await api.pickProjectFile();
+    path = await workspaceCommands.pickProjectFile();
   } catch (error) {
     showToast(`Could not open project: ${error}`);
     return;
@@ -111,7 +110,7 @@ export async function openProjectDialogSafely(): Promise<void> {
 export async function backUpNow(): Promise<void> {
   appState.setState({ backingUp: true });
   try {
-    await api.backupProjectNow();
+    await workspaceCommands.backupProjectNow();
     showToast('Backup complete.', 'success');
   } catch (error) {
     showToast(`Backup failed: ${error}`);
@@ -124,7 +123,7 @@ export async function backUpNow(): Promise<void> {
 async function rememberLastDocument(): Promise<void> {
   const { panes, focusedPaneIndex } = appState.getState();
   const id = panes[focusedPaneIndex]?.activeDocId;
-  if (id) await api.setLastOpenDocId(id);
+  if (id) await binderCommands.setLastOpenDocId(id);
 }
 
 // Closes the open project: backs it up, marks it closed cleanly and empties the workspace.
@@ -134,20 +133,14 @@ export async function closeProject(): Promise<void> {
   await leaveProject();
   await rememberLastDocument();
   try {
-    await api.backupProjectNow();
+    await workspaceCommands.backupProjectNow();
   } catch (error) {
     showToast(`Backup before close failed: ${error}`);
   }
-  await api.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
-  await api.closeProject().catch((error) => console.error('[close] close failed', error));
-  resetBinderExpansion();
-  bumpProjectGeneration();
-  clearHistories();
-  setImagesDirPath(null);
-  resetBinderUi();
-  const { countFootnotes, docCounts } = appState.getState();
-  appState.setState({ ...initialAppState(), countFootnotes, docCounts }, true);
-  resetProjectStats();
+  await workspaceCommands.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
+  await workspaceCommands.closeProject().catch((error) => console.error('[close] close failed', error));
+  for (const part of PROJECT_PARTS) part.reset('close');
+  appState.setState(initialAppState(), true);
 }
 
 // What the main window does when asked to close with a project open: save what is pending, back
@@ -165,7 +158,7 @@ export async function closeMainWindow(): Promise<void> {
   } catch (error) {
     console.error('Record writing session before window close failed:', error);
   }
-  const backup = api.backupProjectNow().then(
+  const backup = workspaceCommands.backupProjectNow().then(
     () => true,
     (error) => {
       console.error('[close] backup failed', error);
@@ -174,7 +167,7 @@ export async function closeMainWindow(): Promise<void> {
   );
   const timeout = new Promise<boolean>((done) => setTimeout(() => done(false), 10_000));
   if (await Promise.race([backup, timeout])) {
-    await api.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
+    await workspaceCommands.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
   } else {
     console.log('Backup before window close took over 10 s; closing without it');
   }

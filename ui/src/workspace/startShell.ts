@@ -1,13 +1,14 @@
 // Start-up of a window's page inside the desktop shell: the menu and back-end event listeners,
 // the close handling, showing the window, and opening the project the process was asked to open.
-import { onDocumentSaved } from './api';
-import { appState, showToast } from './appState';
-import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from './bridge';
+import { onDocumentSaved } from '../editor/commands';
+import { appState, showToast } from '../app/appState';
+import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from '../app/bridge';
 import { listenToMenu } from './menuEvents';
 import { closeMainWindow, openProjectSafely } from './projectActions';
 import { setBurstRecorder } from '../editor/autosave';
+import { openDocument } from '../binder/binderActions';
 import { startFloatingHost } from '../editor/floating/floatingHost';
-import { listenForReplaceKey } from '../editor/search/projectSearchActions';
+import { listenForReplaceKey } from '../search/projectSearchActions';
 import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
 import { addToBurst } from '../stats/writingSessions';
@@ -24,7 +25,7 @@ export function startShell(): () => void {
     listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
     onCloseRequested(closeMainWindow),
     onDocumentSaved(statsSaveListener),
-    startFloatingHost(),
+    startFloatingHost(openDocument),
   ];
   // The window shows once the settings' look has been applied, so never in the wrong colours.
   let timer: ReturnType<typeof setTimeout> | undefined;

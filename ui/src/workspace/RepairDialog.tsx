@@ -1,6 +1,6 @@
 // The offer to repair a project whose database and journal do not match, and its outcome.
 import { useEffect, useState } from 'react';
-import { api, type OpenResult, type RecoveredDoc } from './api';
+import { type OpenResult, type RecoveredDoc, workspaceCommands } from './commands';
 import { forgetRepair, repairOffer } from './projectActions';
 
 type Stage =
@@ -47,7 +47,7 @@ export function RepairDialog() {
     if (!path) return;
     setStage({ kind: 'repairing' });
     try {
-      const answer = await api.repairAndOpenProject(path);
+      const answer = await workspaceCommands.repairAndOpenProject(path);
       const docs = Array.isArray(answer.recoveredDocs) ? answer.recoveredDocs : [];
       if (docs.length > 0) setStage({ kind: 'report', answer, docs });
       else finish(answer);

@@ -1,9 +1,9 @@
 // The project search: finds a term in every document's title, text, synopsis and notes, groups
 // the results by area and document, and replaces matches in stored content (the JSON of the text,
 // walked as the editor walks its blocks) and in synopses and notes.
-import { plainTextOf } from '../../app/plainText';
-import { convertQuotes } from '../typingAids';
-import { OBJECT_CHAR, findPattern, matchOffsets, pieceText, type FindOptions } from './findText';
+import { plainTextOf } from '../app/plainText';
+import { convertQuotes } from '../editor/typingAids';
+import { OBJECT_CHAR, findPattern, matchOffsets, pieceText, type FindOptions } from '../editor/search/findText';
 
 export type SearchField = 'title' | 'synopsis' | 'notes' | null;
 export type AreaId = 'draft' | 'research' | 'trash';

@@ -1,7 +1,10 @@
-// The command layer over a stand-in for the shell's message handler: the save queue, fallbacks,
+// The command modules over a stand-in for the shell's message handler: the save queue, fallbacks,
 // refusals passed on unchanged, and the tracked project path.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { api, getCurrentFilePath, onDocumentSaved, snapshotName } from './api';
+import { binderCommands } from '../binder/commands';
+import { editorCommands, onDocumentSaved } from '../editor/commands';
+import { settingsCommands } from '../settings/commands';
+import { getCurrentFilePath, snapshotName, workspaceCommands } from './commands';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -39,9 +42,9 @@ describe('the save queue', () => {
     const first = deferred();
     answer = (call) =>
       call.args.content === 'a' ? first.promise.then(() => ({ error: 'disk full' })) : Promise.resolve({ ok: { wordsDelta: 1, charsDelta: 2 } });
-    const a = api.updateDocumentContent('doc', 'a');
-    const b = api.updateDocumentContent('doc', 'b', 3);
-    const other = api.updateDocumentContent('other', 'c');
+    const a = editorCommands.updateDocumentContent('doc', 'a');
+    const b = editorCommands.updateDocumentContent('doc', 'b', 3);
+    const other = editorCommands.updateDocumentContent('other', 'c');
     await other;
     await Promise.resolve();
     expect(calls.map((c) => c.args.content)).toEqual(['a', 'c']);
@@ -62,10 +65,10 @@ describe('the save queue', () => {
       throw new Error('broken listener');
     });
     const stopB = onDocumentSaved((id, result) => heard.push(`${id}:${result.wordsDelta}`));
-    await api.updateDocumentContent('doc', 'x');
+    await editorCommands.updateDocumentContent('doc', 'x');
     stopA();
     stopB();
-    await api.updateDocumentContent('doc', 'y');
+    await editorCommands.updateDocumentContent('doc', 'y');
     expect(heard).toEqual(['doc:5']);
   });
 });
@@ -73,24 +76,24 @@ describe('the save queue', () => {
 describe('answers', () => {
   it('passes error texts on unchanged, or answers the fallback where one is given', async () => {
     answer = async () => ({ error: 'No project open' });
-    await expect(api.getEffectiveBackupDir()).rejects.toBe('No project open');
-    await expect(api.getProjectMode()).resolves.toBe('fiction');
-    await expect(api.getProjectTitle()).resolves.toBeNull();
-    await expect(api.setLastOpenDocId('d')).resolves.toBeUndefined();
+    await expect(settingsCommands.getEffectiveBackupDir()).rejects.toBe('No project open');
+    await expect(workspaceCommands.getProjectMode()).resolves.toBe('fiction');
+    await expect(workspaceCommands.getProjectTitle()).resolves.toBeNull();
+    await expect(binderCommands.setLastOpenDocId('d')).resolves.toBeUndefined();
   });
 
   it('tracks the open project file', async () => {
     answer = async () => ({ ok: { status: 'wal_recoverable', path: '/b/Book.tavlen' } });
-    await api.closeProject();
-    await api.openProject('/b');
+    await workspaceCommands.closeProject();
+    await workspaceCommands.openProject('/b');
     expect(getCurrentFilePath()).toBeNull();
     answer = async () => ({ ok: { status: 'ok', dbPath: '/b/Book.tavlen' } });
-    await api.openProject('/b');
+    await workspaceCommands.openProject('/b');
     expect(getCurrentFilePath()).toBe('/b/Book.tavlen');
     answer = async () => ({ ok: null });
-    expect(await api.getCurrentFile()).toBeNull();
+    expect(await workspaceCommands.getCurrentFile()).toBeNull();
     expect(getCurrentFilePath()).toBe('/b/Book.tavlen');
-    await api.newProject();
+    await workspaceCommands.newProject();
     expect(getCurrentFilePath()).toBeNull();
   });
 });

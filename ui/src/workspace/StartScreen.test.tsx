@@ -2,10 +2,11 @@
 // The start screen: which recent books the shelf asks details for, and the new-project form.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../../app/appState';
-import { mountTestRoot, typeInto, type TestRoot } from '../../testing/render';
-import { StartScreen } from '../StartScreen';
-import { installFakeShell, type Call, type FakeShell } from './fakeShell';
+import { appState } from '../app/appState';
+import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
+import { StartScreen } from './StartScreen';
+import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShell';
+import { resetStores } from '../testing/stores';
 
 let shell: FakeShell;
 let view: TestRoot;
@@ -36,7 +37,7 @@ function answer(call: Call): unknown {
 }
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   recent = [];
   createError = null;
   shell = installFakeShell(answer);

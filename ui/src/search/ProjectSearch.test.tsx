@@ -3,10 +3,11 @@
 // match; the next press replaces it and moves on.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../../app/appState';
-import { mountTestRoot, typeInto, type TestRoot } from '../../testing/render';
-import { ProjectSearch } from '../search/ProjectSearch';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { appState } from '../app/appState';
+import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
+import { ProjectSearch } from './ProjectSearch';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
+import { resetStores, setFields } from '../testing/stores';
 
 const text = (words: string) =>
   JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: words }] }] });
@@ -20,18 +21,15 @@ beforeEach(() => {
       ? { words: 6, chars: 28, wordsDelta: 0, charsDelta: -3, today: '2026-01-01', todayActivity: {}, draftWords: 6, draftChars: 28 }
       : null,
   );
-  appState.setState(
-    {
-      ...initialAppState(),
+  resetStores();
+  setFields({
       projectOpen: true,
       draftId: 'draft',
       documents: [
         { id: 'draft', name: 'Draft', doc_type: 'system_folder', parent_id: null, position: 0 },
         { id: 'a', name: 'Arrival', doc_type: 'chapter', parent_id: 'draft', position: 0, content: text('The harbour and the harbour wall') },
       ],
-    },
-    true,
-  );
+  });
   view = mountTestRoot();
 });
 afterEach(async () => {

@@ -2,8 +2,8 @@
 // title, text, synopsis and notes; results by area and document; stepping through them, choosing
 // one to show it, and replacing one, per document or everywhere outside the Trash.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import { api } from '../../app/api';
-import { appState } from '../../app/appState';
+import { editorCommands } from '../editor/commands';
+import { appState } from '../app/appState';
 import {
   FIELD_TAGS,
   flatMatches,
@@ -14,12 +14,13 @@ import {
   type SearchResults,
 } from './projectSearch';
 import { bringLiveContentIn, replaceInDocument, showSearchMatch, takeReplaceOnOpen, type SearchQuery } from './projectSearchActions';
-import './search.css';
+import '../editor/search/search.css';
+import { emit, on } from '../app/events';
 
 const SEARCH_DELAY_MS = 250;
 const NAV_CLICK_MS = 150;
 
-const clearHighlights = () => document.dispatchEvent(new CustomEvent('se:search-clear'));
+const clearHighlights = () => emit('search-clear');
 
 export function ProjectSearch() {
   const [term, setTerm] = useState('');
@@ -53,7 +54,7 @@ export function ProjectSearch() {
       queryRef.current,
       state.documents as never,
       { draftId: state.draftId, researchId: state.researchId, trashId: state.trashId },
-      (id) => api.getDocumentContent(id),
+      (id) => editorCommands.getDocumentContent(id),
     );
     if (mine !== generation.current) return null;
     setRunning(false);
@@ -84,12 +85,8 @@ export function ProjectSearch() {
       setShowReplace(true);
       focusField();
     };
-    document.addEventListener('se:open-replace', onReplace);
-    document.addEventListener('se:focus-project-search', focusField);
-    return () => {
-      document.removeEventListener('se:open-replace', onReplace);
-      document.removeEventListener('se:focus-project-search', focusField);
-    };
+    const stops = [on('open-replace', onReplace), on('focus-project-search', focusField)];
+    return () => stops.forEach((stop) => stop());
   }, [focusField]);
 
   const all = flatMatches(results);

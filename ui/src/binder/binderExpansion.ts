@@ -1,7 +1,7 @@
 // Which binder nodes are open, per project: kept in memory, saved in the project 400 ms after the
 // last change, and read back when a project opens.
 import { create } from 'zustand';
-import { api } from './api';
+import { binderCommands } from './commands';
 
 export const binderExpansion = create<{ open: Record<string, boolean> }>()(() => ({ open: {} }));
 
@@ -13,7 +13,7 @@ function scheduleSave(): void {
   const noted = generation;
   saveTimer = setTimeout(() => {
     if (noted !== generation) return;
-    api.setBinderExpansion(JSON.stringify(binderExpansion.getState().open)).catch(() => {});
+    binderCommands.setBinderExpansion(JSON.stringify(binderExpansion.getState().open)).catch(() => {});
   }, 400);
 }
 
@@ -44,7 +44,7 @@ export async function loadBinderExpansion(): Promise<void> {
   const noted = generation;
   let stored: unknown = {};
   try {
-    const text = await api.getBinderExpansion();
+    const text = await binderCommands.getBinderExpansion();
     if (text !== null && text !== undefined) stored = JSON.parse(text);
   } catch {
     stored = {};

@@ -1,12 +1,13 @@
 // The start screen of the editor pane with no project open: a line of encouragement, the shelf of
 // recent books with their covers, opening a book and the form for a new one.
 import { useEffect, useState } from 'react';
-import { api, type OpenResult } from '../app/api';
+import { type OpenResult, workspaceCommands } from './commands';
 import { deliverEvent, openFolderDialog } from '../app/bridge';
-import { loadProject, openProjectDialogSafely, openProjectSafely } from '../app/projectActions';
+import { loadProject, openProjectDialogSafely, openProjectSafely } from './projectActions';
+import { lastComponent, shelfPaths } from '../editor/pageLogic';
+import '../editor/startScreen.css';
 import { loadStartScreenFace } from '../fonts/startScreenFace';
-import { lastComponent, shelfPaths } from './pageLogic';
-import './startScreen.css';
+import { ACTIONS } from '../app/actions';
 
 const TAGLINES: { line: string; author?: string }[] = [
   { line: 'A page a day is a book a year.' },
@@ -103,7 +104,7 @@ function NewProjectForm(props: { onCancel: () => void }) {
     setError(null);
     let answer: OpenResult;
     try {
-      answer = await api.createProject(name.trim(), folder);
+      answer = await workspaceCommands.createProject(name.trim(), folder);
     } catch (failure) {
       setError(String(failure));
       setBusy(false);
@@ -166,14 +167,14 @@ export function StartScreen() {
     let live = true;
     void (async () => {
       const [recent, dataDir] = await Promise.all([
-        api.getRecentProjects().catch(() => [] as string[]),
-        api.getAppDataDir().catch(() => null),
+        workspaceCommands.getRecentProjects().catch(() => [] as string[]),
+        workspaceCommands.getAppDataDir().catch(() => null),
       ]);
       const shown = shelfPaths(recent, dataDir);
       if (!live) return;
       setPaths(shown);
       if (shown.length === 0) return;
-      const answer = (await api.getRecentBooks(shown).catch(() => [])) as RecentBook[];
+      const answer = (await workspaceCommands.getRecentBooks(shown).catch(() => [])) as RecentBook[];
       if (live) setBooks(Object.fromEntries(answer.map((book) => [book.path, book])));
     })();
     return () => {
@@ -183,7 +184,7 @@ export function StartScreen() {
 
   const remove = (path: string) => {
     setPaths((shown) => (shown ?? []).filter((p) => p !== path));
-    api.removeRecentProject(path).catch((error) => console.error('Removing the recent project failed:', error));
+    workspaceCommands.removeRecentProject(path).catch((error) => console.error('Removing the recent project failed:', error));
   };
   const hasRecent = (paths?.length ?? 0) > 0;
 
@@ -205,7 +206,7 @@ export function StartScreen() {
                 New Project
               </button>
             )}
-            <button type="button" className="start-settings" title="Settings" aria-label="Settings" onClick={() => deliverEvent('menu:settings', null)}>
+            <button type="button" className="start-settings" title="Settings" aria-label="Settings" onClick={() => deliverEvent(ACTIONS.settings.menu, null)}>
               ⚙
             </button>
           </div>

@@ -1,16 +1,18 @@
 // What the project search does to the workspace: opening the panel, showing a chosen match in the
 // editor (or the floating window that shows its document), and replacing matches in the stored
 // documents with the saves and announcements that follow.
-import { api } from '../../app/api';
-import { appState, type Document } from '../../app/appState';
-import { emitTo } from '../../app/bridge';
-import { binderUi, flushMetaSave, openDocument } from '../../binder/binderActions';
-import { flushEditorSaves, saveDocument } from '../autosave';
-import { continuousSections } from '../continuous/continuousSections';
-import { EV, popoutLabel } from '../floating/floatingDoc';
-import { openInFloatingWindow, syncFloatingWindows } from '../floating/floatingHost';
-import { findPattern, type FindOptions } from './findText';
+import { binderCommands } from '../binder/commands';
+import { editorCommands } from '../editor/commands';
+import { appState, type Document } from '../app/appState';
+import { emitTo } from '../app/bridge';
+import { binderUi, flushMetaSave, openDocument } from '../binder/binderActions';
+import { flushEditorSaves, saveDocument } from '../editor/autosave';
+import { continuousSections } from '../editor/continuous/continuousSections';
+import { EV, popoutLabel } from '../editor/floating/floatingDoc';
+import { openInFloatingWindow, syncFloatingWindows } from '../editor/floating/floatingHost';
+import { findPattern, type FindOptions } from '../editor/search/findText';
 import { replaceInContent, replaceInPlain, type SearchField, type SearchMatch } from './projectSearch';
+import { emit } from '../app/events';
 
 export interface SearchQuery extends FindOptions {
   term: string;
@@ -27,7 +29,7 @@ export function openProjectSearch(replace = false): void {
     appState.setState({ showSearch: true });
     return;
   }
-  document.dispatchEvent(new CustomEvent(replace ? 'se:open-replace' : 'se:focus-project-search'));
+  emit(replace ? 'open-replace' : 'focus-project-search');
 }
 
 // Read once by the panel when it mounts.
@@ -44,7 +46,7 @@ export function listenForReplaceKey(): () => void {
     if (!appState.getState().projectOpen || navigator.userAgent.includes('Mac')) return;
     event.preventDefault();
     const detail = { replace: true, handled: false };
-    document.dispatchEvent(new CustomEvent('se:open-find', { detail }));
+    emit('open-find', detail);
     if (!detail.handled) openProjectSearch(true);
   };
   document.addEventListener('keydown', onKey);
@@ -83,24 +85,27 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
     openDocument(match.docId);
   }
   if (match.field === 'title') {
-    document.dispatchEvent(new CustomEvent('se:search-clear'));
+    emit('search-clear');
     if (inContinuous) document.getElementById(`scriv-sec-${match.docId}`)?.scrollIntoView({ block: 'start' });
     return;
   }
   if (match.field !== null) {
     appState.setState({ showInspector: true });
-    document.dispatchEvent(
-      new CustomEvent('se:search-navigate-meta', {
-        detail: { docId: match.docId, field: match.field, index: match.index, term: query.term, matchCase: query.matchCase, wholeWord: query.wholeWord },
-      }),
-    );
+    emit('search-navigate-meta', {
+      docId: match.docId,
+      field: match.field,
+      index: match.index,
+      term: query.term,
+      matchCase: query.matchCase,
+      wholeWord: query.wholeWord,
+    });
     return;
   }
   let tries = 0;
   const send = () => {
     if (mine !== choice) return;
     const detail = { ...request, handled: false };
-    document.dispatchEvent(new CustomEvent('se:search-navigate', { detail }));
+    emit('search-navigate', detail);
     if (!detail.handled && ++tries < 60) setTimeout(send, 50);
   };
   send();
@@ -110,7 +115,7 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
 
 // Brings every editor's live content (floating windows' too) and pending saves into the workspace.
 export async function bringLiveContentIn(): Promise<void> {
-  document.dispatchEvent(new CustomEvent('se:sync-content'));
+  emit('sync-content');
   await flushMetaSave();
   await Promise.all([flushEditorSaves(), syncFloatingWindows()]);
 }
@@ -125,7 +130,7 @@ function patchDoc(id: string, patch: Partial<Document>): void {
 
 async function contentOf(doc: Document): Promise<string> {
   if (typeof doc.content === 'string' && doc.content) return doc.content;
-  return api.getDocumentContent(doc.id).catch(() => '');
+  return editorCommands.getDocumentContent(doc.id).catch(() => '');
 }
 
 // Stores a replaced text: the workspace list, a save, and the announcement that rebuilds editors
@@ -133,13 +138,13 @@ async function contentOf(doc: Document): Promise<string> {
 function storeContent(doc: Document, content: string): void {
   patchDoc(doc.id, { content });
   void saveDocument(doc.id, content, { showStatus: false });
-  document.dispatchEvent(new CustomEvent('se:content-replaced', { detail: { docId: doc.id } }));
+  emit('content-replaced', { docId: doc.id });
 }
 
 async function storeMeta(doc: Document, field: 'synopsis' | 'notes', text: string): Promise<void> {
   patchDoc(doc.id, { [field]: text });
   const now = findDoc(doc.id) ?? doc;
-  await api.updateDocumentMeta(
+  await binderCommands.updateDocumentMeta(
     doc.id,
     String(now.synopsis ?? ''),
     String(now.notes ?? ''),

@@ -1,25 +1,26 @@
 // The application's top-level view: the workspace frame (binder, the editor area or the outliner,
 // the inspector) with its transient message and the repair offer.
 import { useEffect } from 'react';
-import { WithSnapshotPane } from './annotations/SnapshotPane';
-import { RepairDialog } from './app/RepairDialog';
-import { Toast } from './app/Toast';
-import { appState, getProjectDisplayTitle } from './app/appState';
-import { startShell } from './app/startShell';
-import { BinderPanel } from './binder/BinderPanel';
-import { Inspector } from './binder/Inspector';
-import { Outliner } from './binder/Outliner';
-import { TargetDialog } from './binder/TargetDialog';
-import type { EditorSettings } from './editor/documentEditor';
-import { EditorPane } from './editor/EditorPane';
-import { ContinuousView } from './editor/continuous/ContinuousView';
-import { StartScreen } from './editor/StartScreen';
-import { ProjectSearch } from './editor/search/ProjectSearch';
-import { CelebrationOverlay, GoalChip, SprintTimer } from './stats/FloatingWidgets';
-import { WritingStatsView } from './stats/WritingStatsView';
-import { SettingsHost } from './settings/SettingsHost';
-import { toggleShowInvisibles } from './editor/invisiblesSetting';
-import { useSettings } from './settings/settingsStore';
+import { WithSnapshotPane } from '../annotations/SnapshotPane';
+import { RepairDialog } from './RepairDialog';
+import { Toast } from '../app/Toast';
+import { appState, getProjectDisplayTitle } from '../app/appState';
+import { startShell } from './startShell';
+import { BinderPanel } from '../binder/BinderPanel';
+import { binderUi } from '../binder/binderActions';
+import { Inspector } from '../binder/Inspector';
+import { Outliner } from '../binder/Outliner';
+import { TargetDialog } from '../binder/TargetDialog';
+import type { EditorSettings } from '../editor/documentEditor';
+import { EditorPane } from '../editor/EditorPane';
+import { ContinuousView } from '../editor/continuous/ContinuousView';
+import { StartScreen } from './StartScreen';
+import { ProjectSearch } from '../search/ProjectSearch';
+import { CelebrationOverlay, GoalChip, SprintTimer } from '../stats/FloatingWidgets';
+import { WritingStatsView } from '../stats/WritingStatsView';
+import { SettingsHost } from '../settings/SettingsHost';
+import { toggleShowInvisibles } from '../editor/invisiblesSetting';
+import { useSettings } from '../settings/settingsStore';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
 // and the formatting-marks button saves the settings.
@@ -54,7 +55,8 @@ function EditorArea() {
 }
 
 function ContinuousArea() {
-  return <ContinuousView settings={useEditorSettings()} />;
+  const selectedIds = binderUi((s) => s.continuous.ids);
+  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} />;
 }
 
 export function App() {
