@@ -1,17 +1,23 @@
 // What the windowed application and tavlen-cmd build alike: the one list of the subsystems'
-// command registrations and the settings record as the set-up step registers it.
+// command registrations, the services record the subsystems hand down, and the settings record as
+// the set-up step registers it.
 #pragma once
 
 #include <memory>
 
 #include "command_registry.h"
 #include "config.h"
+#include "services.h"
 
 namespace app_core {
 
 // Registers every subsystem's commands that need no window. The window shell adds its own
 // window commands on top of these.
 void register_all_commands(registry::Registry& registry);
+
+// The services record of the process: each service filled by the subsystem that provides it.
+// Built once at start-up and handed to `AppState::create`.
+tavlen::Services build_services();
 
 // The settings file's record, or the defaults (without writing) when it cannot be loaded.
 std::unique_ptr<config::ConfigState> load_config_state();

@@ -47,14 +47,14 @@ int run_windowed(std::vector<std::string> args) {
 
   shell::Hooks hooks;
   hooks.setup = [&](const std::optional<std::string>& requested) -> tavlen::Status {
-    auto state = tavlen::AppState::create();
+    auto state = tavlen::AppState::create(app_core::build_services());
     if (!state) return tavlen::err("Failed to init DB: " + state.error());
     app_state = std::move(*state);
     // The requested book is the open project from the first command on, under this window's
     // claim; the interface takes the path with "get_pending_file_to_open" and finishes opening it
     // through "open_project" (also when it could not be opened here, so the user learns why).
     if (requested) {
-      if (auto book = lifecycle::open_requested_book(*requested)) {
+      if (auto book = lifecycle::open_requested_book(*requested, app_state->services)) {
         app_state->db = std::move(*book);
         app_state->project_path = *requested;
       }

@@ -29,7 +29,7 @@ size_t temporary_copies() {
 
 // Every table's rows except SQLite's own counter table.
 std::map<std::string, std::vector<std::string>> user_rows(const fs::path& file) {
-  auto db = tavlen::Database::open(file);
+  auto db = tavlen::Database::open(file, {});
   EXPECT_TRUE(db.ok()) << db.error();
   if (!db.ok()) return {};
   auto all = scratch::contents(*db);
@@ -62,7 +62,7 @@ bool damaged_on_open(const fs::path& file) {
   fs::path copy = probe / "Probe.tavlen";
   fs::copy_file(file, copy);
   tavlen::DbCodes codes;
-  auto db = tavlen::Database::open(copy, &codes);
+  auto db = tavlen::Database::open(copy, {}, &codes);
   if (!db.ok()) return recovery::is_damaged_file_error(codes);
   auto read = db->prepare("SELECT * FROM documents");
   if (!read.ok()) return recovery::is_damaged_file_error(db->last_codes());
@@ -83,7 +83,7 @@ class DeepRecovery : public ::testing::Test {
   std::string back_up() {
     fs::path copy;
     {
-      auto db = tavlen::Database::open(book.file);
+      auto db = tavlen::Database::open(book.file, {});
       EXPECT_TRUE(db.ok());
       copy = *backup::snapshot_db(*db);
     }
@@ -164,8 +164,8 @@ TEST_F(DeepRecovery, AnIntactProjectIsCopiedWhole) {
   EXPECT_TRUE(outcome->recovered.empty());
   EXPECT_EQ(book::checksum(book.file), before);
 
-  auto original = tavlen::Database::open(book.file);
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto original = tavlen::Database::open(book.file, {});
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(original.ok() && copy.ok());
   EXPECT_EQ(scratch::table_names(*copy), scratch::table_names(*original));
   EXPECT_EQ(scratch::indexes(*copy), scratch::indexes(*original));
@@ -216,7 +216,7 @@ TEST_F(DeepRecovery, UnreadableDocumentRowsAreRebuiltFromTheBestSource) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
 
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   auto row = [&](const std::string& id) {
     return scratch::one(*copy, "SELECT name || '|' || content || '|' || doc_type || '|' || position || '|' ||"
@@ -262,7 +262,7 @@ TEST_F(DeepRecovery, OverwrittenPagesOfADocumentCostOnlyItsText) {
   ASSERT_EQ(outcome->recovered.size(), 1u);
   EXPECT_EQ(outcome->recovered[0],
             (RecoveredDoc{"ch-2", "Chapter 2", {RecoveryKind::snapshot, "2024-02-20T09:30:00+00:00"}}));
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   // Cells stored after the text were on the lost pages too: they are filled in.
   EXPECT_EQ(scratch::one(*copy, "SELECT parent_id || '|' || content || '|' || doc_type || '|' || created_at"
@@ -284,7 +284,7 @@ TEST_F(DeepRecovery, ATruncatedFileKeepsEveryReadableRowAndEveryDocument) {
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(book::checksum(damaged), before);
 
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
   // The documents on the lost pages are still listed by the table's index: each keeps a place in
@@ -366,7 +366,7 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(book::checksum(file), before);
     EXPECT_TRUE(outcome->recovered.empty());
-    auto copy = tavlen::Database::open(outcome->repaired_path);
+    auto copy = tavlen::Database::open(outcome->repaired_path, {});
     ASSERT_TRUE(copy.ok());
     auto comments = scratch::rows(*copy, "SELECT id FROM comments ORDER BY id");
     std::vector<std::string> expected = {"c-1", "c-2", "c-3", "c-4", "c-5", "c-6"};
@@ -390,7 +390,7 @@ TEST_F(DeepRecovery, OnlySingleCreateStatementsOfTheDamagedSchemaAreReplayed) {
   book::log_text();
   auto outcome = recovery::deep_recover(book.file, backups, book.stem);
   ASSERT_TRUE(outcome.ok()) << outcome.error();
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::rows(*copy, "SELECT name FROM sqlite_master WHERE name IN ('extra', 'sneaky', 'chapters')"),
             std::vector<std::string>{});
