@@ -23,13 +23,6 @@ std::string as_sqlite_file_name(std::string name) {
   return name;
 }
 
-// Brings a freshly opened project connection to its pragmas and the current schema.
-Status make_ready(Database& db, const char* pragmas, const Services& services) {
-  Status ready = db.exec(pragmas);
-  if (ready) ready = init_schema(db, services);
-  return ready;
-}
-
 }  // namespace
 
 Result<Database> Database::open(const std::filesystem::path& path, const Services& services, DbCodes* failure) {
@@ -38,36 +31,35 @@ Result<Database> Database::open(const std::filesystem::path& path, const Service
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The project path contains a NUL character.");
   }
-  auto db = open_named(as_sqlite_file_name(native), kOpenFlags, failure);
-  if (!db) return db;
-  sqlite3_busy_timeout(db->conn_, kBusyTimeoutMs);
-  if (Status ready = make_ready(*db, kFilePragmas, services); !ready) {
-    if (failure) *failure = db->last_codes();
-    return ready.take_error();
-  }
-  return db;
+  return open_project(as_sqlite_file_name(native), kFilePragmas, services, failure);
 }
 
 Result<Database> Database::open_memory(const Services& services, DbCodes* failure) {
-  auto db = open_named(":memory:", kOpenFlags, failure);
+  return open_project(":memory:", kMemoryPragmas, services, failure);
+}
+
+Result<Database> Database::open_read_only(const std::filesystem::path& path, DbCodes* failure) {
+  return open_named(as_sqlite_file_name(path.native()), kReadOnlyFlags, false, failure);
+}
+
+Result<Database> Database::open_bare(const std::filesystem::path& path, DbCodes* failure) {
+  return open_named(as_sqlite_file_name(path.native()), kOpenFlags, true, failure);
+}
+
+Result<Database> Database::open_project(const std::string& name, const char* pragmas, const Services& services,
+                                        DbCodes* failure) {
+  auto db = open_named(name, kOpenFlags, true, failure);
   if (!db) return db;
-  sqlite3_busy_timeout(db->conn_, kBusyTimeoutMs);
-  if (Status ready = make_ready(*db, kMemoryPragmas, services); !ready) {
+  Status ready = db->exec(pragmas);
+  if (ready) ready = init_schema(*db, services);
+  if (!ready) {
     if (failure) *failure = db->last_codes();
     return ready.take_error();
   }
   return db;
 }
 
-Result<Database> Database::open_read_only(const std::filesystem::path& path, DbCodes* failure) {
-  return open_named(as_sqlite_file_name(path.native()), kReadOnlyFlags, failure);
-}
-
-Result<Database> Database::open_bare(const std::filesystem::path& path, DbCodes* failure) {
-  return open_named(as_sqlite_file_name(path.native()), kOpenFlags, failure);
-}
-
-Result<Database> Database::open_named(const std::string& name, int flags, DbCodes* failure) {
+Result<Database> Database::open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure) {
   if (name.find('\0') != std::string::npos) {
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The path contains a NUL character.");
@@ -81,6 +73,7 @@ Result<Database> Database::open_named(const std::string& name, int flags, DbCode
     return error;
   }
   sqlite3_extended_result_codes(conn, 1);
+  if (wait_for_locks) sqlite3_busy_timeout(conn, kBusyTimeoutMs);
   return Database(conn);
 }
 

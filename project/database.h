@@ -43,7 +43,8 @@ class Database {
   // no pragmas, no schema upgrade, nothing written. The file must exist.
   static Result<Database> open_read_only(const std::filesystem::path& path, DbCodes* failure = nullptr);
   // A file opened (created when missing) as it is, without the project's pragmas or schema: the
-  // copy that recovery rebuilds table by table.
+  // copy that recovery rebuilds table by table. Waits for other connections' locks as an open
+  // project does.
   static Result<Database> open_bare(const std::filesystem::path& path, DbCodes* failure = nullptr);
 
   Database(Database&& other) noexcept;
@@ -75,7 +76,11 @@ class Database {
 
  private:
   explicit Database(sqlite3* conn) : conn_(conn) {}
-  static Result<Database> open_named(const std::string& name, int flags, DbCodes* failure);
+  // Opens with SQLite's flags; `wait_for_locks` waits for other connections' locks a while.
+  static Result<Database> open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure);
+  // Opens, sets the pragmas and brings the schema up to date.
+  static Result<Database> open_project(const std::string& name, const char* pragmas, const Services& services,
+                                       DbCodes* failure);
   Error last_error() const;
 
   sqlite3* conn_ = nullptr;

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "project_settings.h"
-#include "root_folders.h"
 
 namespace tavlen {
 
@@ -174,8 +173,8 @@ Status save_project_style_value(Database& db, const Services& services, Json sty
 }
 
 Status scrub_for_template(Database& db, const Services& services,
-                          const std::function<Status(Database& db, const std::string& trash_id)>& empty_trash) {
-  if (auto folders = seed_system_folders(db); folders && empty_trash) empty_trash(db, folders->trash_id);
+                          const std::function<Status(Database& db)>& clear_binder) {
+  if (clear_binder) (void)clear_binder(db);
 
   Status scrubbed = db.exec(
       "DELETE FROM snapshots; DELETE FROM comments; DELETE FROM document_stats;"

@@ -57,12 +57,12 @@ const Json* json_at(const Json& root, const JsonPath& path);
 // floating-point number.
 bool json_equal(const Json& a, const Json& b);
 
-// Prepares a copy of a project to become a template: ensures the root folders and empties the
-// trash with `empty_trash` (given the trash folder's id; failures of both ignored); deletes
+// Prepares a copy of a project to become a template: lets `clear_binder` do the binder's part (the
+// binder ensures the root folders and empties the trash; its failure is ignored); deletes
 // snapshots, comments, statistics, the writing log, the old research rows and the personal
 // settings; marks it closed cleanly where the mark exists; empties the style's book metadata;
 // and compacts the file. Never run on the open project.
 Status scrub_for_template(Database& db, const Services& services,
-                          const std::function<Status(Database& db, const std::string& trash_id)>& empty_trash);
+                          const std::function<Status(Database& db)>& clear_binder);
 
 }  // namespace tavlen

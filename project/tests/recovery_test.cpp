@@ -39,20 +39,9 @@ std::map<std::string, std::vector<std::string>> user_rows(const fs::path& file) 
 
 // A plain read of a file that must not upgrade or otherwise touch it.
 std::vector<std::string> read_only_rows(const fs::path& file, const std::string& sql) {
-  sqlite3* conn = nullptr;
-  std::vector<std::string> out;
-  if (sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        out.push_back(text ? reinterpret_cast<const char*>(text) : "∅");
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close_v2(conn);
-  return out;
+  auto db = tavlen::Database::open_read_only(file);
+  if (!db) return {};
+  return scratch::rows(*db, sql);
 }
 
 // Whether opening the file, then reading every document, fails with a damaged-file error: what
@@ -329,14 +318,11 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
   // A book last written in WAL mode, as a crash leaves it: the file, its "-wal" holding a later
   // comment, and its "-shm". The writer stays open so nothing is folded back into the file.
   fs::path live = book.copy_to(root / "live", "Wal");
-  sqlite3* writer = nullptr;
-  ASSERT_EQ(sqlite3_open(live.c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer,
-                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                         "INSERT INTO comments (id, document_id, anchor_id, content, created_at)"
-                         " VALUES ('c-wal', 'ch-1', 'a', 'late', 'now');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  auto writer = tavlen::Database::open_bare(live);
+  ASSERT_TRUE(writer) << writer.error();
+  ASSERT_TRUE(writer->exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "INSERT INTO comments (id, document_id, anchor_id, content, created_at)"
+                           " VALUES ('c-wal', 'ch-1', 'a', 'late', 'now');"));
 
   auto garble = [](const fs::path& file) {
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -375,7 +361,6 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
     EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM documents"), "7");
     EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
   }
-  sqlite3_close(writer);
 }
 
 TEST_F(DeepRecovery, OnlySingleCreateStatementsOfTheDamagedSchemaAreReplayed) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "project_settings.h"
-#include "root_folders.h"
 #include "scratch.h"
 #include "small_style.h"
 #include "stored_style.h"
@@ -219,12 +218,12 @@ TEST(TemplateScrub, KeepsTheBookAndDropsThePersonal) {
   scratch::Folder folder;
   auto db = Database::open(folder / "copy.tavlen", {});
   ASSERT_TRUE(db);
-  auto roots = seed_system_folders(*db);
-  ASSERT_TRUE(roots);
   ASSERT_TRUE(db->exec(
-      ("INSERT INTO documents (id, parent_id, name, doc_type, created_at, updated_at) VALUES"
-       " ('chap', '" + roots->draft_id + "', 'One', 'chapter', 't', 't'),"
-       " ('gone', '" + roots->trash_id + "', 'Old', 'scene', 't', 't');"
+      std::string("INSERT INTO documents (id, parent_id, name, doc_type, created_at, updated_at, system_role) VALUES"
+       " ('draft', NULL, 'Draft', 'system_folder', 't', 't', 'draft'),"
+       " ('trash', NULL, 'Trash', 'system_folder', 't', 't', 'trash'),"
+       " ('chap', 'draft', 'One', 'chapter', 't', 't', NULL),"
+       " ('gone', 'trash', 'Old', 'scene', 't', 't', NULL);"
        "INSERT INTO snapshots (id, document_id, content, message, created_at) VALUES ('s', 'chap', '', '', 't');"
        "INSERT INTO comments (id, document_id, anchor_id, created_at) VALUES ('c', 'chap', 'a', 't');"
        "INSERT INTO document_stats VALUES ('chap', 1, 1);"
@@ -241,14 +240,15 @@ TEST(TemplateScrub, KeepsTheBookAndDropsThePersonal) {
           .c_str()));
   ASSERT_TRUE(write_project_style_text(*db, full_style(R"({"size":"b5","margin":12.5})")));
 
-  std::vector<std::string> emptied;
-  auto empty_trash = [&](Database& on, const std::string& trash_id) -> Status {
-    emptied.push_back(trash_id);
-    return on.exec(("DELETE FROM documents WHERE parent_id = '" + trash_id + "'").c_str());
+  // The binder's part, as the binder would do it: here only the trash is emptied.
+  int binder_parts = 0;
+  auto clear_binder = [&](Database& on) -> Status {
+    ++binder_parts;
+    return on.exec("DELETE FROM documents WHERE parent_id = 'trash'");
   };
-  ASSERT_TRUE(scrub_for_template(*db, model, empty_trash));
+  ASSERT_TRUE(scrub_for_template(*db, model, clear_binder));
 
-  EXPECT_EQ(emptied, std::vector<std::string>{roots->trash_id});
+  EXPECT_EQ(binder_parts, 1);
   EXPECT_EQ(scratch::rows(*db, "SELECT name FROM documents WHERE system_role IS NULL"),
             std::vector<std::string>{"One"});
   for (const char* table : {"snapshots", "comments", "document_stats", "writing_activity", "doc_day_baseline",
