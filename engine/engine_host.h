@@ -85,6 +85,16 @@ class EngineHost {
   // readies the next build of the same style and a changed text is always built anew.
   tavlen::Result<std::optional<std::string>> check_csl(std::string_view style_text, std::string_view locale_text);
 
+  // Reads a BibTeX or BibLaTeX text with the host's BibTeX reader (leniently, never as an address).
+  // Answers the entries as a JSON list of CSL-JSON items in file order, or a `refused` text: the
+  // reader's description of its first error (several lines, possibly empty). An error when the host
+  // cannot answer.
+  struct BibtexParse {
+    tavlen::Json items = tavlen::Json::array();
+    std::optional<std::string> refused;
+  };
+  tavlen::Result<BibtexParse> parse_bibtex(std::string_view text);
+
   // The running host's process id, or 0 when none runs.
   int host_pid() const;
 

@@ -103,11 +103,11 @@ async function cslEngineFor(styleText, localeText) {
   return kept;
 }
 
-function readText(file, what) {
+function readText(file, what, reader = 'citation processor') {
   try {
     return fs.readFileSync(file, 'utf8');
   } catch (e) {
-    throw new HostError(`Cannot read ${what} "${file}" for the citation processor: ${e.message}.`);
+    throw new HostError(`Cannot read ${what} "${file}" for the ${reader}: ${e.message}.`);
   }
 }
 
@@ -267,6 +267,31 @@ const handlers = {
     }
   },
 };
+
+// BibTeX and BibLaTeX reading: the text of a file, read leniently (entries lacking a year or an
+// author pass) and always as BibLaTeX text, so the reader never takes it for an address to fetch.
+// Answers the entries as CSL-JSON items in file order, or "refused" with the parser's description
+// of its first error.
+const bibtex = async () => {
+  const { default: core } = await loadPackage('@citation-js/core', 'BibTeX reader');
+  await loadPackage('@citation-js/plugin-bibtex', 'BibTeX reader');
+  core.plugins.config.get('@bibtex').parse.strict = false;
+  return core;
+};
+
+async function parseBibtex(request) {
+  const text = readText(requiredString(request, 'text'), 'the BibTeX file', 'BibTeX reader');
+  const { plugins } = await bibtex();
+  try {
+    const items = await plugins.input.chainAsync(text, {
+      forceType: '@biblatex/text', target: '@csl/list+object', generateGraph: false,
+    });
+    return { items };
+  } catch (e) {
+    return { refused: String(e?.message ?? '') };
+  }
+}
+handlers['bibtex.parse'] = parseBibtex;
 
 async function answer(line) {
   let request;
