@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app_state.h"
+#include "citations/citation_usage.h"
 #include "citations/csl_style.h"
 #include "citations/source_store.h"
 
@@ -23,6 +24,14 @@ void register_commands(registry::Registry& r) {
           return save_citation_sources(state.db, sources, std::chrono::system_clock::now());
         },
         registry::arg<std::vector<CitationSource>>("sources", &read_sources), registry::app_state());
+  r.add("citation_usage", registry::Runs::main,
+        [](AppState& state) -> Result<Json> {
+          std::lock_guard lock(state.db_mutex);
+          auto counts = citation_usage(state.db);
+          if (!counts) return counts.take_error();
+          return usage_to_json(*counts);
+        },
+        registry::app_state());
   // Building the processor for a large style takes seconds: off the main thread.
   r.add("validate_csl_file", registry::Runs::task, [](const std::string& path) { return validate_csl_file(path); },
         registry::arg<std::string>("path"));

@@ -1,6 +1,7 @@
 // The citation commands as the command registry calls them:
 //   "get_citation_sources"              -> get_citation_sources (under the database lock)
 //   "save_citation_sources" {sources}   -> read_sources by the registry, then save_citation_sources
+//   "citation_usage"                    -> citation_usage, as {source id: count} (under the database lock)
 //   "validate_csl_file" {path}          -> validate_csl_file (no project needed; runs as a task)
 #pragma once
 

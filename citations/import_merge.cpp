@@ -3,7 +3,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "citations/source_ids.h"
+#include "citations/source_entry.h"
 #include "document/unicode_chars.h"
 
 namespace tavlen::citations {
@@ -88,7 +88,7 @@ std::vector<CitationSource> merge_import(const std::vector<CitationSource>& stor
   for (size_t i = 0; i < imported.size(); ++i) {
     if (match_of[i]) continue;
     CitationSource added = imported[i];
-    if (is_blank(added.id)) added.id = suggest_id(added, number);
+    if (is_blank(added.id)) added.id = suggest_id(added, static_cast<std::uint32_t>(number));
     ++number;
     if (used.insert(added.id).second) {
       result.push_back(std::move(added));

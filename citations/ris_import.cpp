@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "citations/source_ids.h"
+#include "citations/source_entry.h"
 #include "document/unicode_chars.h"
 
 namespace tavlen::citations {

@@ -436,6 +436,29 @@ Result<EngineHost::BibtexParse> EngineHost::parse_bibtex(std::string_view text) 
   return parsed;
 }
 
+Result<Json> EngineHost::plan_csl(std::string_view style_text, std::string_view locale_text, const Json& plan) {
+  std::lock_guard lock(state_->mutex);
+  State& s = *state_;
+  if (auto made = s.make_private_dir(); !made) return made.take_error();
+  uint64_t job = s.next_id;
+  fs::path style_file = s.job_file(job, ".csl");
+  fs::path locale_file = s.job_file(job, ".xml");
+  fs::path plan_file = s.job_file(job, ".json");
+  JobFiles cleanup{{style_file, locale_file, plan_file}};
+
+  if (auto written = tavlen::write_file_atomic(style_file, style_text); !written) return written.take_error();
+  if (auto written = tavlen::write_file_atomic(locale_file, locale_text); !written) return written.take_error();
+  std::string plan_text = plan.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (auto written = tavlen::write_file_atomic(plan_file, plan_text); !written) return written.take_error();
+  auto answer = s.request(Json{{"op", "csl.plan"},
+                               {"style", tavlen::path_text(style_file)},
+                               {"locale", tavlen::path_text(locale_file)},
+                               {"plan", tavlen::path_text(plan_file)}});
+  if (!answer) return answer.take_error();
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
+  return result_of(*answer);
+}
+
 EngineHost& shared_host() {
   static EngineHost host;
   return host;

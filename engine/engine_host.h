@@ -95,6 +95,14 @@ class EngineHost {
   };
   tavlen::Result<BibtexParse> parse_bibtex(std::string_view text);
 
+  // Renders a citation plan with the CSL processor kept for the style and locale texts (as for
+  // check_csl). `plan` holds "items" (CSL-JSON), "citations" in order ({"id", "locator", "note"}),
+  // "uncited" ids and "format" ("runs", or "html" for the processor's own output). Answers
+  // {"citations": [...], "bibliography": null or {"hanging_indent", "entries": [{"id",
+  // "first_field", "content"}]}}, or the host's sentence when it cannot answer.
+  tavlen::Result<tavlen::Json> plan_csl(std::string_view style_text, std::string_view locale_text,
+                                        const tavlen::Json& plan);
+
   // The running host's process id, or 0 when none runs.
   int host_pid() const;
 

@@ -1,9 +1,7 @@
-// The RIS reader over small texts made here, and the year and id readings it uses.
+// The RIS reader over small texts made here.
 #include "citations/ris_import.h"
 
 #include <gtest/gtest.h>
-
-#include "citations/source_ids.h"
 
 namespace tavlen::citations {
 namespace {
@@ -16,41 +14,6 @@ CitationSource only_record(std::string_view text) {
     return {};
   }
   return read->front();
-}
-
-TEST(SourceIds, ParseYear) {
-  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
-      {"2019", 2019}, {"c. 1850?", 1850}, {"0999 1987", 1987}, {"12345", 1234},
-      {"n.d.", std::nullopt}, {"circa 850", std::nullopt}, {"2019///", 2019}, {"", std::nullopt},
-      {"3000 or 2999", 2999}, {"ü1999", 1999},
-  };
-  for (const auto& [text, year] : cases) EXPECT_EQ(parse_year(text), year) << text;
-}
-
-TEST(SourceIds, SuggestId) {
-  struct Case {
-    std::vector<std::string> authors;
-    std::string title, year;
-    size_t counter;
-    std::string id;
-  };
-  const std::vector<Case> cases = {
-      {{"Ødegård, Kari"}, "", "2019", 0, "ødegård2019"},
-      {{}, "The Long Road", "n.d.", 0, "thend"},
-      {{"—"}, "Title", "2001", 0, "source2001"},  // no fall-back to the title after filtering
-      {{"Smith, J."}, "", "2020", 2, "smith2020-2"},
-      {{"  , J."}, "  Dune: Messiah", "", 0, "dunend"},  // a blank family part takes the title's word
-      {{}, "   ", "", 0, "sourcend"},
-      {{"O'Brien-Ng, Á."}, "", "c. 1999", 1, "obrienng1999-1"},
-      {{"World Health Organization"}, "", "", 0, "worldhealthorganizationnd"},
-  };
-  for (const auto& c : cases) {
-    CitationSource s;
-    s.authors = c.authors;
-    s.title = c.title;
-    s.year = c.year;
-    EXPECT_EQ(suggest_id(s, c.counter), c.id) << c.title << " " << c.year;
-  }
 }
 
 TEST(RisImport, ReadsRecordsInOrderWithTheirFields) {
