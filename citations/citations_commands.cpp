@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "app_state.h"
+#include "citations/citation_import.h"
 #include "citations/citation_usage.h"
 #include "citations/csl_style.h"
+#include "citations/import_merge.h"
 #include "citations/source_store.h"
 
 namespace tavlen::citations {
@@ -32,6 +34,20 @@ void register_commands(registry::Registry& r) {
           return usage_to_json(*counts);
         },
         registry::app_state());
+  // Reading the file and the BibTeX reader's answer can take a while; the lock is held only to
+  // read the stored list, and the merged list is answered, not stored.
+  r.add("import_citation_file", registry::Runs::task,
+        [](const std::string& path, AppState& state) -> Result<Json> {
+          auto imported = read_citation_file(path, engine::shared_host());
+          if (!imported) return imported.take_error();
+          std::vector<CitationSource> stored;
+          {
+            std::lock_guard lock(state.db_mutex);
+            stored = get_citation_sources(state.db);
+          }
+          return sources_to_json(merge_import(stored, *imported));
+        },
+        registry::arg<std::string>("path"), registry::app_state());
   // Building the processor for a large style takes seconds: off the main thread.
   r.add("validate_csl_file", registry::Runs::task, [](const std::string& path) { return validate_csl_file(path); },
         registry::arg<std::string>("path"));
