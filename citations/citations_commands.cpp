@@ -34,9 +34,9 @@ void register_commands(registry::Registry& r) {
           return usage_to_json(*counts);
         },
         registry::app_state());
-  // Reading the file and the BibTeX reader's answer can take a while; the lock is held only to
-  // read the stored list, and the merged list is answered, not stored.
-  r.add("import_citation_file", registry::Runs::task,
+  // Runs on the thread that delivers it; the lock is held only to read the stored list, and the
+  // merged list is answered, not stored.
+  r.add("import_citation_file", registry::Runs::main,
         [](const std::string& path, AppState& state) -> Result<Json> {
           auto imported = read_citation_file(path, engine::shared_host());
           if (!imported) return imported.take_error();
