@@ -1,8 +1,6 @@
 // Speed of a citation plan of 400 citations of 150 sources on a warm engine host, against plain
 // Node running the CSL processor with a prebuilt engine on the same items, in the same run. Prints
 // both medians and their ratio per style (the aim is at most 1.3).
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,12 +12,12 @@
 #include "citations/builtin_styles.h"
 #include "citations/citation_plan.h"
 #include "common/atomic_file.h"
+#include "median_time.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tavlen::citations;
-using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 7;
 
 std::vector<CitationSource> sources() {
@@ -51,18 +49,6 @@ std::vector<CitationUse> uses() {
   return out;
 }
 
-template <class Body>
-double median_ms(Body body) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    auto start = Clock::now();
-    body();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -81,7 +67,7 @@ int main() {
       std::fprintf(stderr, "%s\n", warm.error().c_str());
       return 2;
     }
-    double ours = median_ms([&] { (void)build_plan(all_uses, all_sources, config, host); });
+    double ours = bench::median_ms(kRuns, [&] { (void)build_plan(all_uses, all_sources, config, host); });
 
     auto style = read_style_text(std::string(builtin_style_text(id)));
     auto request = plan_request(all_uses, all_sources, style && style->style.style_class == StyleClass::note).request;
