@@ -5,7 +5,7 @@
 
 #include "citations/citation_plan.h"
 #include "document/unicode_chars.h"
-#include "project/root_folders.h"
+#include "binder/root_folders.h"
 
 namespace tavlen::citations {
 
