@@ -22,17 +22,6 @@ bool flag(const Json& run, const char* name) {
   return found != run.end() && found->is_boolean() && found->get<bool>();
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t at = 0;
-  for (size_t hit; (hit = text.find(from, at)) != std::string::npos; at = hit + from.size()) {
-    out.append(text, at, hit - at);
-    out += to;
-  }
-  out.append(text, at);
-  text = std::move(out);
-}
-
 std::string_view trim_end_spaces(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;

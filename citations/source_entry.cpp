@@ -257,20 +257,10 @@ std::string suggest_id(const CitationSource& source, std::uint32_t counter) {
 
 std::string tex_marks(std::string_view text) {
   std::string out(text);
-  auto replace_all = [&out](std::string_view from, std::string_view to) {
-    std::string next;
-    size_t at = 0;
-    for (size_t hit; (hit = out.find(from, at)) != std::string::npos; at = hit + from.size()) {
-      next.append(out, at, hit - at);
-      next += to;
-    }
-    next.append(out, at);
-    out = std::move(next);
-  };
-  replace_all("---", "\u2014");
-  replace_all("--", "\u2013");
-  replace_all("``", "\u201C");
-  replace_all("''", "\u201D");
+  replace_all(out, "---", "\u2014");
+  replace_all(out, "--", "\u2013");
+  replace_all(out, "``", "\u201C");
+  replace_all(out, "''", "\u201D");
   std::string result;
   bool open = false;
   for (char c : out) {

@@ -1,6 +1,9 @@
 // The citation plan on the real engine host and its CSL processor.
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include "citations/builtin_styles.h"
 #include "citations/citation_plan.h"
 
 namespace tavlen::citations {
@@ -45,6 +48,152 @@ std::string plain(const Runs& runs) {
 }
 
 const std::vector<CitationUse> kUses = {{"A", ""}, {"A", " 12 "}, {"nobody", ""}, {"B", ""}};
+
+// --- The processor's own HTML read back into runs, to hold our output format against it.
+
+struct HtmlRuns {
+  Runs main;
+  std::optional<Runs> margin;
+};
+
+void merge_into(Runs& runs, RichSpan span) {
+  if (span.text.empty()) return;
+  if (!runs.empty()) {
+    RichSpan last = runs.back();
+    last.text = span.text;
+    if (last == span) {
+      runs.back().text += span.text;
+      return;
+    }
+  }
+  runs.push_back(std::move(span));
+}
+
+Runs merged(const Runs& runs) {
+  Runs out;
+  for (const auto& r : runs) merge_into(out, r);
+  return out;
+}
+
+}  // namespace
+
+// How a run shows in a failed expectation.
+void PrintTo(const RichSpan& span, std::ostream* out) {
+  *out << '"' << span.text << '"' << (span.link ? " link " + *span.link : "") << (span.italic ? " i" : "")
+       << (span.bold ? " b" : "") << (span.small_caps ? " sc" : "") << (span.underline ? " u" : "")
+       << (span.superscript ? " sup" : "") << (span.subscript ? " sub" : "");
+}
+
+namespace {
+
+HtmlRuns runs_of_html(std::string_view html) {
+  // The indent the processor writes before an entry's element.
+  while (html.starts_with(' ')) html.remove_prefix(1);
+  struct Level {
+    RichSpan format;
+    bool margin = false;
+  };
+  HtmlRuns out;
+  std::vector<Level> stack = {{}};
+  std::regex token("<(/?)([a-z]+)([^>]*)>|[^<]+");
+  std::string text_of_html(html);
+  for (auto it = std::sregex_iterator(text_of_html.begin(), text_of_html.end(), token); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (!m[2].matched) {
+      std::string text = m.str();
+      if (text.find('\n') != std::string::npos && text.find_first_not_of(" \n") == std::string::npos) continue;
+      for (auto [entity, c] : {std::pair{"&#38;", "&"}, {"&#60;", "<"}, {"&#62;", ">"}}) {
+        for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, 5, c);
+      }
+      RichSpan span = stack.back().format;
+      span.text = text;
+      merge_into(stack.back().margin ? *out.margin : out.main, span);
+      continue;
+    }
+    if (m[1].length()) {
+      if (stack.size() > 1) stack.pop_back();
+      continue;
+    }
+    Level level = stack.back();
+    std::string tag = m[2], attrs = m[3];
+    RichSpan& f = level.format;
+    if (tag == "i") f.italic = true;
+    if (tag == "b") f.bold = true;
+    if (tag == "sup") f.superscript = true, f.subscript = false;
+    if (tag == "sub") f.subscript = true, f.superscript = false;
+    if (tag == "a") f.link = attrs.substr(attrs.find('"') + 1, attrs.rfind('"') - attrs.find('"') - 1);
+    if (attrs.find("font-style:normal") != std::string::npos) f.italic = false;
+    if (attrs.find("font-variant:small-caps") != std::string::npos) f.small_caps = true;
+    if (attrs.find("font-variant:normal") != std::string::npos) f.small_caps = false;
+    if (attrs.find("font-weight:normal") != std::string::npos) f.bold = false;
+    if (attrs.find("text-decoration:underline") != std::string::npos) f.underline = true;
+    if (attrs.find("text-decoration:none") != std::string::npos) f.underline = false;
+    if (attrs.find("\"baseline\"") != std::string::npos) f.superscript = f.subscript = false;
+    if (attrs.find("csl-left-margin") != std::string::npos) {
+      level.margin = true;
+      if (!out.margin) out.margin = Runs{};
+    }
+    stack.push_back(level);
+  }
+  return out;
+}
+
+TEST(CitationPlanOnHost, RunsMatchTheProcessorsOwnHtml) {
+  CitationSource web;
+  web.id = "W";
+  web.source_type = "webpage";
+  web.title = "Pages & <Things>";
+  web.authors = {"World Health Organization"};
+  web.container_title = "WHO Site";
+  web.year = "2021";
+  web.url = "https://example.org/who";
+  web.accessed = "2022";
+  CitationSource chapter = book("H", {}, "A Chapter: In Parts", "1999");
+  chapter.source_type = "chapter";
+  chapter.editors = {"King, Jr., Martin Luther"};
+  chapter.container_title = "Collected Essays";
+  chapter.pages = "10-20";
+  std::vector<CitationSource> sources = abc_sources();
+  sources.push_back(web);
+  sources.push_back(chapter);
+  std::vector<CitationUse> uses = {{"A", "3"}, {"B", ""}, {"W", ""}, {"H", "12"}, {"A", ""}};
+
+  engine::EngineHost host;
+  for (auto id : {CitationStyleId::apa, CitationStyleId::mla, CitationStyleId::chicago_notes,
+                  CitationStyleId::chicago_author_date, CitationStyleId::harvard, CitationStyleId::ieee,
+                  CitationStyleId::vancouver, CitationStyleId::ama}) {
+    SCOPED_TRACE(std::string(builtin_style_file(id)));
+    auto style = read_style_text(std::string(builtin_style_text(id)));
+    ASSERT_TRUE(style.ok());
+    auto request = plan_request(uses, sources, style->style.style_class == StyleClass::note).request;
+    request["format"] = "runs";
+    auto runs = host.plan_csl(builtin_style_text(id), en_us_locale_text(), request);
+    request["format"] = "html";
+    auto html = host.plan_csl(builtin_style_text(id), en_us_locale_text(), request);
+    ASSERT_TRUE(runs.ok()) << runs.error();
+    ASSERT_TRUE(html.ok()) << html.error();
+
+    ASSERT_EQ((*runs)["citations"].size(), (*html)["citations"].size());
+    for (size_t i = 0; i < (*runs)["citations"].size(); ++i) {
+      HtmlRuns expected = runs_of_html((*html)["citations"][i].get<std::string>());
+      EXPECT_EQ(merged(runs_from_json((*runs)["citations"][i])), expected.main) << "citation " << i;
+    }
+    const Json& ours = (*runs)["bibliography"]["entries"];
+    const Json& theirs = (*html)["bibliography"]["entries"];
+    ASSERT_EQ(ours.size(), theirs.size());
+    ASSERT_EQ(ours.size(), 5u);  // D is neither cited nor marked
+    for (size_t i = 0; i < ours.size(); ++i) {
+      SCOPED_TRACE(theirs[i]["html"].get<std::string>());
+      EXPECT_EQ(ours[i]["id"], theirs[i]["id"]);
+      HtmlRuns expected = runs_of_html(theirs[i]["html"].get<std::string>());
+      EXPECT_EQ(merged(runs_from_json(ours[i]["content"])), expected.main);
+      ASSERT_EQ(ours[i]["first_field"].is_array(), expected.margin.has_value());
+      if (expected.margin) {
+        EXPECT_EQ(merged(runs_from_json(ours[i]["first_field"])), *expected.margin);
+      }
+    }
+  }
+}
 
 TEST(CitationPlanOnHost, NumberedStyleLabelsEveryEntry) {
   engine::EngineHost host;
