@@ -6,6 +6,7 @@
 #include "annotations_commands.h"
 #include "app_commands.h"
 #include "binder_commands.h"
+#include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
 #include "document_commands.h"
 #include "fonts/fonts_commands.h"
@@ -26,6 +27,7 @@ void register_all_commands(registry::Registry& registry) {
   // Every project opened from here on recounts its stored counts with its own footnote choice.
   stats::install_count_hooks();
   binder::register_binder_commands(registry);   // documents and their tree
+  tavlen::bookparts::register_commands(registry);  // special pages and the default paper
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
