@@ -55,7 +55,8 @@ export interface MenuState {
 }
 
 // "Add to Draft": choosing an entry or pressing outside closes it. Of the Front Matter and Back
-// Matter submenus one is open at a time.
+// Matter submenus one is open at a time; each unfolds inside the menu, which the binder's narrow
+// panel would otherwise cut off at its edge.
 export function DraftAddMenu({ onClose }: { onClose: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
   const [openSub, setOpenSub] = useState<'Front Matter' | 'Back Matter' | null>(null);
@@ -84,11 +85,11 @@ export function DraftAddMenu({ onClose }: { onClose: () => void }) {
       ))}
       {submenus.map(([title, types], i) => (
         <div key={title} className={`binder-menu-entry${i === 0 ? ' divided' : ''}`} onMouseEnter={() => setOpenSub(title)}>
-          <button role="menuitem" aria-haspopup="menu" aria-expanded={openSub === title} onClick={() => setOpenSub(openSub === title ? null : title)}>
+          <button role="menuitem" aria-haspopup="menu" aria-expanded={openSub === title} onClick={() => setOpenSub(title)}>
             {title} <span className="binder-menu-more">›</span>
           </button>
           {openSub === title && (
-            <div className="binder-menu binder-submenu" role="menu" aria-label={title}>
+            <div className="binder-menu binder-submenu binder-submenu-inline" role="menu" aria-label={title}>
               {types.map((type) => (
                 <button key={type} role="menuitem" onClick={() => choose(() => addMatterPage(type))}>
                   {SPECIAL_PAGE_LABELS[type as keyof typeof SPECIAL_PAGE_LABELS]}
