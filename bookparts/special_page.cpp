@@ -2,6 +2,7 @@
 // picture settings.
 #include "bookparts/special_page.h"
 
+#include <array>
 #include <utility>
 
 #include "common/json.h"
@@ -46,7 +47,11 @@ constexpr Entry kCatalogue[] = {
     {"full_page_image", {"Full Page Image", kFullPageImage, Matter::none}},
 };
 
-static_assert(std::size(kCatalogue) == std::size(kTypes));
+constexpr auto kTypes = [] {
+  std::array<std::string_view, std::size(kCatalogue)> types{};
+  for (std::size_t i = 0; i < types.size(); ++i) types[i] = kCatalogue[i].type;
+  return types;
+}();
 
 // Both placeholders in one pass over the text, so that a value holding a placeholder's spelling
 // is put in as it is and never filled again.
@@ -86,6 +91,8 @@ void fill_text_nodes(Json& node, const style::BookMetadata& metadata) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> special_page_types() { return kTypes; }
 
 SpecialPageMeta special_page_meta(std::string_view doc_type) {
   for (const Entry& entry : kCatalogue) {

@@ -3,6 +3,7 @@
 // placeholders and the settings of a full-page picture.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,10 +26,7 @@ struct SpecialPageMeta {
 SpecialPageMeta special_page_meta(std::string_view doc_type);
 
 // The sixteen special-page types, in the binder's order.
-inline constexpr std::string_view kTypes[] = {
-    "title_page", "copyright", "dedication", "epigraph",  "foreword",        "preface",
-    "toc",        "about_author", "acknowledgments", "also_by", "teaser", "book_club",
-    "glossary",   "references", "index",    "full_page_image"};
+std::span<const std::string_view> special_page_types();
 
 bool is_special_frontmatter(std::string_view doc_type);
 bool is_special_backmatter(std::string_view doc_type);

@@ -18,7 +18,8 @@ TEST(SpecialPages, FrontAndBackMatterAreExactlyTheirSets) {
                                             "copyright", "title_page", "dedication"};
   const std::set<std::string_view> back = {"index",     "teaser",     "also_by",      "glossary",
                                            "book_club", "references", "about_author", "acknowledgments"};
-  for (std::string_view type : kTypes) {
+  ASSERT_EQ(special_page_types().size(), 16u);
+  for (std::string_view type : special_page_types()) {
     EXPECT_EQ(is_special_frontmatter(type), front.count(type) == 1) << type;
     EXPECT_EQ(is_special_backmatter(type), back.count(type) == 1) << type;
   }
