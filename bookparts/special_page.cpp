@@ -114,7 +114,8 @@ std::string fill_copyright_placeholders(const std::string& content,
   Json doc = Json::parse(content, nullptr, false);
   if (doc.is_discarded()) return content;
   fill_text_nodes(doc, metadata);
-  return doc.dump();
+  // A publisher or ISBN typed with broken UTF-8 is written with replacement characters.
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace tavlen::bookparts::special_page

@@ -89,6 +89,10 @@ TEST(SpecialPages, PlaceholdersAreFilledInTextNodesOnly) {
                 ["content"][0]["content"][0]["text"],
             "Published by [ISBN] Press");
   EXPECT_EQ(fill_copyright_placeholders("not json [ISBN]", book), "not json [ISBN]");
+  book.isbn = "978\xff";
+  EXPECT_EQ(Json::parse(fill_copyright_placeholders(std::string(special_page_meta("copyright").content), book))
+                ["content"][1]["content"][0]["text"],
+            "ISBN: 978\uFFFD");
 }
 
 TEST(SpecialPages, FullPageImageReadsLikeTheEditor) {
