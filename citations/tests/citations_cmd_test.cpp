@@ -41,6 +41,44 @@ const Json kOnlyA = Json::parse(
     R"("container_title":"","publisher":"","publisher_place":"","volume":"","issue":"","pages":"","edition":"",)"
     R"("doi":"","isbn":"","url":"","accessed":"","genre":"","organization":"","note":"","include_uncited":false})");
 
+Json cite(std::string source_id) {
+  return Json{{"type", "citationRef"}, {"attrs", {{"sourceId", std::move(source_id)}, {"locator", "p. 1"}}}};
+}
+
+std::string paragraph_of(Json inlines) {
+  return Json{{"type", "doc"}, {"content", Json::array({Json{{"type", "paragraph"}, {"content", inlines}}})}}.dump();
+}
+
+TEST(CitationsCommands, UsageCountsEveryDocumentOutsideTheTrash) {
+  Cmd cmd;
+  EXPECT_EQ(cmd.ok("citation_usage"), Json::object());  // the stand-by database
+  cmd.ok("create_project", {{"name", "Counted"}, {"parentDir", cmd.books}});
+  EXPECT_EQ(cmd.ok("citation_usage"), Json::object());
+
+  const Json roots = cmd.ok("get_system_folder_ids");
+  auto make = [&](const std::string& parent, const std::string& name, const std::string& type) {
+    return cmd.ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", 0}})["id"]
+        .get<std::string>();
+  };
+  auto fill = [&](const std::string& id, Json inlines) {
+    cmd.ok("update_document_content", {{"id", id}, {"content", paragraph_of(std::move(inlines))}, {"pastedWords", 0}});
+  };
+  std::string chapter = make(roots["draftId"], "One", "chapter");
+  std::string note = make(roots["notesId"], "Note", "note");
+  std::string trashed = make(roots["trashId"], "Gone", "scene");
+  std::string trashed_folder = make(roots["trashId"], "Old", "folder");
+  std::string deep = make(trashed_folder, "Deep", "scene");
+  std::string deeper_folder = make(trashed_folder, "Older", "folder");
+  std::string deeper = make(deeper_folder, "Deeper", "scene");
+  Json empty_id = Json{{"type", "citationRef"}, {"attrs", {{"sourceId", ""}}}};
+  fill(chapter, Json::array({cite("a"), Json{{"type", "text"}, {"text", "x"}}, cite("a"), empty_id, cite("a")}));
+  fill(note, Json::array({cite("a"), cite("not-a-source")}));
+  fill(trashed, Json::array({cite("a")}));
+  fill(deep, Json::array({cite("a")}));
+  fill(deeper, Json::array({cite("b")}));
+  EXPECT_EQ(cmd.ok("citation_usage"), Json::parse(R"({"a": 4, "not-a-source": 1})"));
+}
+
 TEST(CitationsCommands, SourcesOfANewBookAreSavedWholeInFieldOrder) {
   Cmd cmd;
   EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());  // the stand-by database
@@ -90,7 +128,7 @@ TEST(CitationsCommands, UnreadableStoredSourcesAreKeptBeforeTheNextSave) {
   Json created = cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
   const std::string bad = R"([{"id":"a","title":"x","title":"y"}])";
   {
-    auto db = tavlen::Database::open(created["dbPath"].get<std::string>());
+    auto db = tavlen::Database::open_bare(created["dbPath"].get<std::string>());
     ASSERT_TRUE(db.ok()) << db.error();
     ASSERT_TRUE(tavlen::write_project_setting(*db, "citation_sources", bad).ok());
   }
@@ -99,7 +137,7 @@ TEST(CitationsCommands, UnreadableStoredSourcesAreKeptBeforeTheNextSave) {
   EXPECT_EQ(cmd.ok("get_citation_sources")[0]["id"], "new");
   cmd.finish();
 
-  auto db = tavlen::Database::open(created["dbPath"].get<std::string>());
+  auto db = tavlen::Database::open_bare(created["dbPath"].get<std::string>());
   ASSERT_TRUE(db.ok()) << db.error();
   auto stmt = db->prepare("SELECT key, value FROM project_metadata WHERE key LIKE 'citation_sources_unreadable_%'");
   ASSERT_TRUE(stmt.ok());
@@ -170,6 +208,138 @@ TEST(CitationsCommands, ValidatingCslFilesWithNoProjectOpen) {
   for (const auto& r : refusals) EXPECT_EQ(cmd.error("validate_csl_file", {{"path", r.path}}), r.error) << r.path;
   EXPECT_EQ(cmd.error("validate_csl_file", {{"path", 3}}),
             "invalid args `path` for command `validate_csl_file`: expected text, found the number 3");
+}
+
+// A file in the sandbox's import folder; answers its path.
+std::string put_file(const Cmd& cmd, const std::string& name, const std::string& text) {
+  const fs::path dir = cmd.root / "imports";
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary) << text;
+  return (dir / name).string();
+}
+
+// Two records by one author in one year, saved with a byte order mark and CR LF line ends.
+std::string two_smith_records(const std::string& volume) {
+  std::string text =
+      "\xEF\xBB\xBFTY  - JOUR\n"
+      "AU  - Smith, Jane\n"
+      "PY  - 2020///\n"
+      "TI  - Gardens of the\n"
+      "    northern shore\n"
+      "JO  - Journal of Gardens\n"
+      "VL  - " + volume + "\n"
+      "SP  - 12\n"
+      "EP  - 34\n"
+      "SN  - 0028-0836\n"
+      "ER  - \n"
+      "TY  - BOOK\n"
+      "AU  - Smith, J.\n"
+      "PY  - 2020\n"
+      "TI  - Hedges\n"
+      "EP  - 34\n"
+      "SP  - 12\n"
+      "SN  - 978-0-14-118776-1\n"
+      "ER  - \n";
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
+TEST(CitationsCommands, ImportingARisFileTwiceRefreshesInsteadOfAdding) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  const std::string path = put_file(cmd, "library.ris", two_smith_records("7"));
+  Json first = cmd.ok("import_citation_file", {{"path", path}});
+  ASSERT_EQ(first.size(), 2u) << first.dump();
+  EXPECT_EQ(first[0]["id"], "smith2020");
+  EXPECT_EQ(first[1]["id"], "smith2020-2");
+  EXPECT_EQ(first[0]["source_type"], "article-journal");
+  EXPECT_EQ(first[0]["title"], "Gardens of the northern shore");
+  EXPECT_EQ(first[0]["year"], "2020");
+  EXPECT_EQ(first[0]["pages"], "12-34");
+  EXPECT_EQ(first[1]["pages"], "12-34");
+  EXPECT_EQ(first[0]["isbn"], "");
+  EXPECT_EQ(first[1]["isbn"], "978-0-14-118776-1");
+  EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());  // nothing stored by the import
+
+  first[1]["include_uncited"] = true;
+  cmd.ok("save_citation_sources", {{"sources", first}});
+  put_file(cmd, "library.ris", two_smith_records("8"));
+  Json second = cmd.ok("import_citation_file", {{"path", path}});
+  ASSERT_EQ(second.size(), 2u) << second.dump();
+  EXPECT_EQ(second[0]["id"], "smith2020");
+  EXPECT_EQ(second[1]["id"], "smith2020-2");
+  EXPECT_EQ(second[0]["volume"], "8");
+  EXPECT_EQ(second[1]["include_uncited"], true);
+}
+
+TEST(CitationsCommands, ImportRefusalsAndTheReaderByExtension) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  const std::string ris = "TY  - BOOK\nAU  - Le Guin, Ursula K.\nPY  - 1969\nTI  - The Left Hand of Darkness\nER  - \n";
+  // RIS saved under another extension: BibTeX finds no entry in it, so it is read as RIS.
+  Json as_text = cmd.ok("import_citation_file", {{"path", put_file(cmd, "export.txt", ris)}});
+  ASSERT_EQ(as_text.size(), 1u);
+  EXPECT_EQ(as_text[0]["id"], "leguin1969");
+
+  struct Refusal {
+    std::string name, text, error;
+  };
+  const std::vector<Refusal> refusals = {
+      {"lower.ris", "ty  - BOOK\nti  - Lower case\ner  - \n", "No records found in that .ris file."},
+      {"empty.ris", "", "No records found in that .ris file."},
+      {"notes.bib", "% only comments\n\n", "No sources found in that file."},
+      {"notes.txt", "nothing of either kind\n", "No sources found in that file."},
+      {"broken.bib", "@book{broken, title = {Unclosed",
+       "Could not read that .bib file: expected \"text\", got EOF at line 1 col 32:"},
+      // A BibTeX error under another extension falls to RIS, whose error is the answer.
+      {"broken", "@book{broken, title = {Unclosed", "No records found in that .ris file."},
+      {"ris-as.bib", ris, "No sources found in that file."},
+      {"latin1.ris", "TY  - BOOK\nTI  - Caf\xE9\nER  - \n", ""},
+  };
+  for (const auto& r : refusals) {
+    const std::string path = put_file(cmd, r.name, r.text);
+    const std::string error = r.error.empty() ? "Could not read " + path + ": the file is not UTF-8 text" : r.error;
+    EXPECT_EQ(cmd.error("import_citation_file", {{"path", path}}), error) << r.name;
+  }
+  const std::string gone = (cmd.root / "imports" / "gone.ris").string();
+  EXPECT_EQ(cmd.error("import_citation_file", {{"path", gone}}), "Could not read " + gone + ": No such file or directory");
+  EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());
+}
+
+TEST(CitationsCommands, ImportingABibtexFile) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  const std::string bib =
+      "\xEF\xBB\xBF@string{pen = \"Penguin Books\"}\n"
+      "@book{tolkien1937,\n"
+      "  title = {The ``Hobbit'' --- There and Back},\n"
+      "  author = {Tolkien, J. R. R. and others},\n"
+      "  publisher = pen, address = {London}, year = 1937, note = {A `first' edition -- rare}\n"
+      "}\n"
+      "@inproceedings{talk, crossref = {proc}, title = {On Stacks}, author = {van Beethoven, Ludwig},\n"
+      "  pages = {12--34}, doi = {10.1000/TALK--2}}\n"
+      "@proceedings{proc, title = {Proceedings of Things}, year = {2001}, publisher = {ACM}}\n";
+  Json imported = cmd.ok("import_citation_file", {{"path", put_file(cmd, "library.BIB", bib)}});
+  // Every source has all keys; "and others" and the particle "van" are left out; the crossref
+  // gives the talk its container, year and publisher; the reader and the TeX marks give the
+  // quotation marks and dashes, in the four text fields only (not in the DOI).
+  auto source = [](const Json& fields) {
+    Json s = kOnlyA;
+    s.update(fields);
+    return s;
+  };
+  const Json expected = Json::array({
+      source({{"id", "tolkien1937"}, {"source_type", "book"}, {"title", "The \u201CHobbit\u201D \u2014 There and Back"},
+              {"authors", {"Tolkien, J. R. R."}}, {"year", "1937"}, {"publisher", "Penguin Books"},
+              {"publisher_place", "London"}, {"note", "A \u2018first\u2019 edition \u2013 rare"}}),
+      source({{"id", "talk"}, {"source_type", "paper-conference"}, {"title", "On Stacks"},
+              {"authors", {"Beethoven, Ludwig"}}, {"year", "2001"}, {"container_title", "Proceedings of Things"},
+              {"publisher", "ACM"}, {"pages", "12-34"}, {"doi", "10.1000/TALK--2"}}),
+      source({{"id", "proc"}, {"source_type", "book"}, {"title", "Proceedings of Things"}, {"year", "2001"},
+              {"publisher", "ACM"}}),
+  });
+  EXPECT_EQ(imported.dump(2), expected.dump(2));
 }
 
 }  // namespace
