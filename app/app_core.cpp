@@ -6,6 +6,7 @@
 #include "annotations_commands.h"
 #include "app_commands.h"
 #include "binder_commands.h"
+#include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
 #include "document_commands.h"
 #include "fonts/fonts_commands.h"
@@ -24,6 +25,7 @@ void register_all_commands(registry::Registry& registry) {
   tiptap::register_commands(registry);          // document model: the clipboard's text
   stats::register_commands(registry);           // counts, goals, targets, writing log
   binder::register_binder_commands(registry);   // documents, their tree and their bodies
+  tavlen::bookparts::register_commands(registry);  // special pages and the default paper
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
