@@ -8,7 +8,7 @@
 
 #include "style/book_metadata.h"
 #include "style/chapter_header.h"
-#include "style/citations.h"
+#include "style/citations_config.h"
 #include "style/element_styles.h"
 #include "style/field_table.h"
 #include "style/font_json.h"
