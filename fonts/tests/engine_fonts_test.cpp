@@ -28,7 +28,9 @@ std::vector<std::string> pdf_font_names(const fs::path& pdf) {
     if (auto plus = name.find('+'); plus != std::string::npos) name = name.substr(plus + 1);
     names.push_back(name);
   }
-  if (pipe) EXPECT_EQ(::pclose(pipe), 0);
+  if (pipe) {
+    EXPECT_EQ(::pclose(pipe), 0);
+  }
   return names;
 }
 

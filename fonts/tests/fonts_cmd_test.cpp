@@ -27,7 +27,9 @@ std::string startup_stderr(const tavlen::testing::CmdSandbox& box) {
   std::string out;
   char buffer[512];
   while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  if (pipe) EXPECT_EQ(::pclose(pipe), 0);
+  if (pipe) {
+    EXPECT_EQ(::pclose(pipe), 0);
+  }
   return out;
 }
 

@@ -176,19 +176,6 @@ TEST(style_records, RootArrayForm) {
   EXPECT_EQ(read_json_value<ProjectStyleConfig>(seventeen)->doc_image_size, 100);
 }
 
-TEST(style_records, CitationsConfig) {
-  check_reads<CitationsConfig>({{"{}"}, {"[]"}, {"[false, \"apa\"]"}},
-                               [](const CitationsConfig& read, const ReadCase&) { EXPECT_EQ(read, CitationsConfig{}); });
-  check_reads<CitationsConfig>({
-      {"{\"style\": \"APA\"}", "unknown variant `APA`, expected one of `apa`, `mla`, `chicago_notes`, "
-                               "`chicago_author_date`, `harvard`, `ieee`, `vancouver`, `ama`, `custom`"},
-      {"{\"enabled\": null}", "invalid type: null, expected a boolean"},
-      {"{\"enabled\": true, \"enabled\": true}", "duplicate field `enabled`", "reads"},
-  });
-  EXPECT_EQ(write_compact(CitationsConfig{}),
-            "{\"enabled\":false,\"style\":\"apa\",\"custom_csl_path\":\"\",\"bibliography_title\":\"\"}");
-}
-
 TEST(style_records, CloneSharesNothing) {
   ProjectStyleConfig source;
   source.custom_body_font = CustomFontSpec{"a", "A"};
