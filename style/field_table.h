@@ -327,6 +327,26 @@ std::string write_pretty(const T& value) {
   return sink.take();
 }
 
+// A value as one entry of a JSON object that a caller is writing as text, `depth` objects deep
+// (1: a member of the outermost object): a comma unless it is the first entry, then the key and the
+// value. Pretty, the entry starts on a new line indented two spaces per level and the value's own
+// lines follow that indentation.
+template <class T>
+std::string write_compact_entry(std::string_view key, const T& value, bool first) {
+  JsonTextSink sink(false, 1, first);
+  sink.key(key);
+  write_value(sink, value);
+  return sink.take();
+}
+
+template <class T>
+std::string write_pretty_entry(std::string_view key, const T& value, std::size_t depth, bool first) {
+  JsonTextSink sink(true, depth, first);
+  sink.key(key);
+  write_value(sink, value);
+  return sink.take();
+}
+
 // Reads the value at the cursor of a larger document's text; the document's reader goes on after it.
 template <class T>
 Result<T> read_json_at(JsonTextReader& reader) {

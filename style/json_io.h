@@ -61,6 +61,11 @@ class JsonValueSink final : public JsonSink {
 class JsonTextSink final : public JsonSink {
  public:
   explicit JsonTextSink(bool pretty) : pretty_(pretty) {}
+  // Continues inside `depth` objects that a caller is writing (depth at least 1), the innermost
+  // holding entries already unless `first`: what is written next is one more entry of it.
+  JsonTextSink(bool pretty, std::size_t depth, bool first) : pretty_(pretty), has_entries_(depth, true) {
+    has_entries_.back() = !first;
+  }
   void begin_object() override;
   void key(std::string_view key) override;
   void end_object() override;

@@ -176,6 +176,34 @@ TEST(style_records, RootArrayForm) {
   EXPECT_EQ(read_json_value<ProjectStyleConfig>(seventeen)->doc_image_size, 100);
 }
 
+// A preset as its library file holds one: the style as an entry beside others.
+struct Preset {
+  std::string name;
+  ProjectStyleConfig config;
+  bool operator==(const Preset&) const = default;
+};
+
+const RecordTable<Preset>& record_table(const Preset*) {
+  static const auto table =
+      make_record_table<Preset>("Preset", field("name", &Preset::name), field("config", &Preset::config));
+  return table;
+}
+
+TEST(style_records, StyleAsAnEntryOfALargerObject) {
+  Preset preset{"Mine", ProjectStyleConfig{}};
+  preset.config.special_pages.toc.title_text = "Inhalt";
+  EXPECT_EQ("{\"name\":\"Mine\"" + write_compact_entry("config", preset.config, false) + "}", write_compact(preset));
+  EXPECT_EQ(write_compact_entry("config", preset.config, true), "\"config\":" + write_compact(preset.config));
+  EXPECT_EQ("{\n  \"name\": \"Mine\"" + write_pretty_entry("config", preset.config, 1, false) + "\n}",
+            write_pretty(preset));
+  // One level deeper, every line of the style moves two spaces right, its closing brace included.
+  const std::string deeper = write_pretty_entry("config", preset.config, 2, true);
+  EXPECT_EQ(deeper.rfind("\n    }"), deeper.size() - 6);
+  const std::string library = "{\n  \"mine\": {" + deeper + "\n  }\n}";
+  EXPECT_EQ(read_json_text<ProjectStyleConfig>(write_pretty(preset.config)).value(),
+            read_json_value<Preset>(Json::parse(library)["mine"]).value().config);
+}
+
 TEST(style_records, CloneSharesNothing) {
   ProjectStyleConfig source;
   source.custom_body_font = CustomFontSpec{"a", "A"};
