@@ -2,7 +2,6 @@
 #include "backup_archive.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,16 +76,6 @@ std::string seconds_text(Clock::duration elapsed) {
   std::snprintf(buffer, sizeof buffer, "%.2f",
                 std::chrono::duration<double>(elapsed).count());
   return buffer;
-}
-
-// Read-only: reading the file references must never change the database it reads.
-sqlite3* open_read_only(const fs::path& file) {
-  sqlite3* conn = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(conn);
-    return nullptr;
-  }
-  return conn;
 }
 
 // The first component of a relative path without "..", when it is a plain name.
@@ -224,32 +213,26 @@ Status rotate_backups(const fs::path& backup_folder, const std::string& stem, st
 
 std::vector<std::string> db_referenced_subdirs(const fs::path& db_file) {
   std::vector<std::string> names;
-  sqlite3* conn = open_read_only(db_file);
-  if (!conn) return names;
+  // Read-only: reading the file references must never change the database it reads.
+  auto db = tavlen::Database::open_read_only(db_file);
+  if (!db) return names;
   const char* queries[] = {
       "SELECT DISTINCT file_path FROM documents WHERE file_path IS NOT NULL AND file_path <> ''",
       "SELECT DISTINCT file_path FROM research_items WHERE file_path IS NOT NULL AND file_path <> ''",
   };
   for (const char* sql : queries) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(stmt);
-      continue;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) continue;
-      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      if (!text) continue;
-      auto first = first_component(std::string(text, sqlite3_column_bytes(stmt, 0)));
+    auto stmt = db->prepare(sql);
+    if (!stmt) continue;
+    for (auto row = stmt->step(); row && *row; row = stmt->step()) {
+      if (stmt->type_at(0) != SQLITE_TEXT) continue;
+      auto first = first_component(stmt->text_at(0));
       if (!first) continue;
       bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
         return equal_ignoring_ascii_case(n, *first);
       });
       if (!known) names.push_back(*first);
     }
-    sqlite3_finalize(stmt);
   }
-  sqlite3_close_v2(conn);
   return names;
 }
 

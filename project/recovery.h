@@ -2,8 +2,6 @@
 // damaged one still lets us read, with lost documents rebuilt from snapshots or backup archives.
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -89,17 +87,17 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string, Bl
 bool is_safe_ident(std::string_view name);
 
 // The columns of a table in order; empty for a missing table or a name that is not safe.
-tavlen::Result<std::vector<ColInfo>> table_info(sqlite3* conn, const std::string& table);
+tavlen::Result<std::vector<ColInfo>> table_info(tavlen::Database& db, const std::string& table);
 // The safe names among them.
-tavlen::Result<std::vector<std::string>> column_names(sqlite3* conn, const std::string& table);
+tavlen::Result<std::vector<std::string>> column_names(tavlen::Database& db, const std::string& table);
 
 // Reads one row by rowid, one value per column. Fails when the row cannot be read whole: SQLite
 // reports an error, the row is missing, or a text cell is not valid UTF-8.
-tavlen::Result<std::vector<Value>> try_read_row(sqlite3* conn, const std::string& table,
+tavlen::Result<std::vector<Value>> try_read_row(tavlen::Database& db, const std::string& table,
                                                 const std::vector<std::string>& columns,
                                                 std::int64_t rowid);
 // Inserts one row; answers the number of rows written.
-tavlen::Result<int> insert_row(sqlite3* conn, const std::string& table,
+tavlen::Result<int> insert_row(tavlen::Database& db, const std::string& table,
                                const std::vector<std::string>& columns,
                                const std::vector<Value>& values);
 
@@ -109,7 +107,7 @@ tavlen::Result<int> insert_row(sqlite3* conn, const std::string& table,
 // takes the text from the row, the newest snapshot, the newest backup archive holding it or a
 // placeholder, fills the other columns and writes a note for the author. Never fails.
 std::pair<RecoveredDoc, std::vector<Value>> reconstruct_document_row(
-    sqlite3* damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
+    tavlen::Database& damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
     const std::vector<std::string>& columns, const std::vector<ColInfo>& info);
 
 // The document's text in the newest complete backup archive of the book that holds it, with the

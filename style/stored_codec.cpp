@@ -23,6 +23,6 @@ StyleCodec project_style_codec() {
   return codec;
 }
 
-void install_style_codec() { set_style_codec(project_style_codec()); }
+void provide_style(Services& services) { services.style = project_style_codec(); }
 
 }  // namespace tavlen::style

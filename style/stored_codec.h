@@ -1,9 +1,9 @@
-// The book design as the project database stores it: the style model handed to the stored-style
-// code of the project folder (its default, its strict readers and its plain-value parse), and its
-// installation for the process.
+// The book design as the project database stores it: the style model handed down to the
+// stored-style code of the project folder (its default, its strict readers and its plain-value
+// parse) through the services record.
 #pragma once
 
-#include "stored_style.h"
+#include "services.h"
 
 namespace tavlen::style {
 
@@ -11,7 +11,7 @@ namespace tavlen::style {
 // as a JSON value; a stored text that is not JSON fails with this model's reader's message.
 StyleCodec project_style_codec();
 
-// Installs project_style_codec() for the whole process; called once by the application's set-up.
-void install_style_codec();
+// Fills `services.style` with project_style_codec(); leaves the rest of the record as it is.
+void provide_style(Services& services);
 
 }  // namespace tavlen::style

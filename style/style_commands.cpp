@@ -18,7 +18,7 @@ namespace {
 Result<Json> get_project_style(AppState& state) {
   Result<Json> stored = [&] {
     std::lock_guard lock(state.db_mutex);
-    return load_project_style(state.db);
+    return load_project_style(state.db, state.services);
   }();
   if (!stored) return stored.take_error();
   auto style = read_json_value<ProjectStyleConfig>(*stored);
@@ -29,7 +29,7 @@ Result<Json> get_project_style(AppState& state) {
 Status save_project_style(AppState& state, const ProjectStyleConfig& style) {
   {
     std::lock_guard lock(state.db_mutex);
-    if (Status saved = save_project_style_value(state.db, write_json_value(style)); !saved) return saved;
+    if (Status saved = save_project_style_value(state.db, state.services, write_json_value(style)); !saved) return saved;
   }
   prepare_custom_fonts(state.font_cache, style);
   return {};
