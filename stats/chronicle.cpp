@@ -216,7 +216,8 @@ std::vector<WritingBurst> bursts_page(Database& db, const std::optional<std::str
   tavlen::Statement& q = *query;
   int next = 1;
   if (date) q.bind_text(next++, *date);
-  q.bind_int(next++, limit).bind_int(next, offset);
+  q.bind_int(next++, limit);
+  q.bind_int(next, offset);
   // A failed bind or step ends the page where it is.
   for (auto row = q.step(); row && *row; row = q.step()) {
     NewBurst burst;
