@@ -15,6 +15,8 @@
 #include "counting_services.h"
 #include "settings_commands.h"
 #include "stats_commands.h"
+#include "style/stored_codec.h"
+#include "style/style_commands.h"
 
 namespace app_core {
 
@@ -30,6 +32,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in font families and their folder
+  tavlen::style::register_commands(registry);   // the book design: the styler's read and save
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
@@ -44,6 +47,8 @@ tavlen::Services build_services() {
   // Every project opened recounts its stored counts with its own footnote choice; a saved or
   // restored body is counted; the backups' growth trigger reads the Draft's words.
   stats::provide_counting(services);
+  // Every project database reads and stores its book design with the style model.
+  tavlen::style::provide_style(services);
   return services;
 }
 
