@@ -27,7 +27,9 @@ std::string startup_stderr(const tavlen::testing::CmdSandbox& box) {
   std::string out;
   char buffer[512];
   while (pipe && std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  if (pipe) EXPECT_EQ(::pclose(pipe), 0);
+  if (pipe) {
+    EXPECT_EQ(::pclose(pipe), 0);
+  }
   return out;
 }
 
@@ -55,6 +57,56 @@ TEST(FontsCommands, ListTheBuiltInFamiliesInOrderWithTheirStagedStyles) {
 TEST(FontsCommands, StartUpAnnouncesTheCacheOnStandardError) {
   tavlen::testing::CmdSandbox box("fonts-startup");
   size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(TAVLEN_FONTS_DIR)) {
+    files += entry.path().extension() == ".ttf";
+  }
+  EXPECT_EQ(startup_stderr(box), "[fonts] Cache built: 29 body families, " +
+                                     std::to_string(files) + " Typst font slots\n");
+}
+
+TEST(FontsCommands, CustomFontsAreUploadedListedAndDeleted) {
+  Cmd cmd;
+  const fs::path custom = cmd.data / "com.tavlen.app" / "custom_fonts";
+  EXPECT_TRUE(fs::equivalent(cmd.ok("get_custom_fonts_dir").get<std::string>(), custom));
+  EXPECT_EQ(cmd.ok("get_custom_fonts"), Json::array());
+
+  const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  EXPECT_EQ(cmd.ok("read_font_name_from_binary", {{"path", serif}}), "DejaVu Serif");
+  EXPECT_TRUE(cmd.ok("upload_custom_fonts",
+                     {{"paths", {serif, "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"}}})
+                  .is_null());
+  const Json fonts = cmd.ok("get_custom_fonts");
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0]["stem"], "dejavuserif");
+  EXPECT_EQ(fonts[0]["display"], "DejaVu Serif");
+  EXPECT_EQ(fonts[0]["variants"], Json({"regular", "bold"}));
+  const std::string url = fonts[0]["asset_url"].get<std::string>();
+  EXPECT_EQ(url.rfind("tavlen-asset://localhost/", 0), 0u) << url;
+  EXPECT_NE(url.find("custom_fonts%2Fdejavuserif-regular.ttf"), std::string::npos) << url;
+
+  // A file that is no font is refused by name; an unsafe variant names no file.
+  EXPECT_NE(cmd.error("upload_custom_fonts", {{"paths", {std::string(TAVLEN_CMD)}}})
+                .find("is not a font file"),
+            std::string::npos);
+  EXPECT_NE(cmd.error("upload_custom_font_variant", {{"stem", "../x"}, {"display", "DejaVu Serif"},
+                                                     {"variant", "regular"}, {"srcPath", serif}})
+                .find("names no font file"),
+            std::string::npos);
+
+  EXPECT_TRUE(cmd.ok("delete_custom_font", {{"stem", "dejavuserif"}}).is_null());
+  EXPECT_EQ(cmd.ok("get_custom_fonts"), Json::array());
+  EXPECT_FALSE(fs::exists(custom / "dejavuserif-regular.ttf"));
+  EXPECT_FALSE(fs::exists(custom / "dejavuserif-bold.ttf"));
+}
+
+TEST(FontsCommands, StartUpLoadsTheInstalledCustomFonts) {
+  tavlen::testing::CmdSandbox box("fonts-custom-startup");
+  {
+    tavlen::testing::CmdSession cmd(box);
+    cmd.ok("upload_custom_fonts", {{"paths", {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}}});
+    EXPECT_EQ(cmd.finish(), 0);
+  }
+  size_t files = 1;  // the custom font's one file
   for (const auto& entry : fs::directory_iterator(TAVLEN_FONTS_DIR)) {
     files += entry.path().extension() == ".ttf";
   }
