@@ -10,6 +10,7 @@
 #include "common/digest.h"
 #include "common/text.h"
 #include "fonts/custom_fonts.h"
+#include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "platform.h"
 
@@ -207,32 +208,11 @@ std::shared_ptr<const FontCache::Family> FontCache::custom_family(
   return family;
 }
 
-namespace {
-
-// Each custom font once by stem, in order.
-std::vector<style::CustomFontSpec> distinct_fonts(const std::optional<style::CustomFontSpec>& body,
-                                                  const std::optional<style::CustomFontSpec>& heading,
-                                                  const std::vector<style::CustomFontSpec>& others) {
-  std::vector<style::CustomFontSpec> fonts;
-  auto add = [&](const style::CustomFontSpec& font) {
-    for (const auto& seen : fonts) {
-      if (seen.stem == font.stem) return;
-    }
-    fonts.push_back(font);
-  };
-  if (body) add(*body);
-  if (heading) add(*heading);
-  for (const auto& font : others) add(font);
-  return fonts;
-}
-
-}  // namespace
-
 std::shared_ptr<const CustomFontSet> FontCache::get_or_build_custom_world(
     const std::optional<style::CustomFontSpec>& body,
     const std::optional<style::CustomFontSpec>& heading,
     const std::vector<style::CustomFontSpec>& others, const fs::path& custom_dir) const {
-  const auto fonts = distinct_fonts(body, heading, others);
+  const auto fonts = font_bundle::fonts_referenced_by(body, heading, others);
   std::string key;
   for (const auto& font : fonts) key += font.stem + "\n";
   {
@@ -255,7 +235,7 @@ std::vector<CssSubstitution> FontCache::get_or_build_custom_css_subs(
     const std::optional<style::CustomFontSpec>& body,
     const std::optional<style::CustomFontSpec>& heading, const fs::path& custom_dir) const {
   std::vector<CssSubstitution> subs;
-  for (const auto& font : distinct_fonts(body, heading, {})) {
+  for (const auto& font : font_bundle::fonts_referenced_by(body, heading, {})) {
     auto family = custom_family(font, custom_dir);
     if (!family || family->files.empty()) {
       applog::log("custom_fonts", "No font files for " + font.display + " for CSS embed");

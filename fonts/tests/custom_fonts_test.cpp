@@ -21,6 +21,7 @@
 #include "fonts/font_instance.h"
 #include "fonts/font_preparation.h"
 #include "fonts/font_upload.h"
+#include "fonts/tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tavlen::fonts;
@@ -35,16 +36,8 @@ const fs::path kInterVf = "/usr/share/fonts/truetype/inter-vf";
 const fs::path kInterRoman = kInterVf / "InterDisplay-roman.var.ttf";
 const fs::path kInterItalic = kInterVf / "InterDisplay-italic.var.ttf";
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("tavlen-custom-fonts-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
+struct TempDir : tavlen::fonts::testing::TempDir {
+  TempDir() : tavlen::fonts::testing::TempDir("tavlen-custom-fonts-") {}
 };
 
 void write(const fs::path& file, const std::string& bytes) {
