@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -240,6 +241,13 @@ TEST(CustomFontUpload, VariableFontBecomesStaticInstances) {
     // Every glyph kept: as many as the variable font has.
     EXPECT_GT(fs::file_size(file), 100000u);
   }
+  // fontTools, as font tools downstream would, reads every table with its checksum checked.
+  const std::string check =
+      "/usr/bin/python3 -c \"import sys; from fontTools.ttLib import TTFont\n"
+      "for f in sys.argv[1:]:\n t = TTFont(f, checkChecksums=2); t.ensureDecompiled()\n"
+      " assert 'fvar' not in t and t['maxp'].numGlyphs == 2545, f\" " +
+      (dir.path / "interdisplay-*.ttf").string() + " 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0);
   // The bold instance really is heavier: its outlines differ from the regular one's.
   EXPECT_NE(read(dir.path / "interdisplay-bold.ttf"), read(dir.path / "interdisplay-regular.ttf"));
 }
