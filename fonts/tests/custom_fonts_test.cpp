@@ -14,6 +14,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "common/applog.h"
 #include "common/atomic_file.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
@@ -129,6 +130,17 @@ TEST(CustomFontManifest, DamagedListIsRefusedNotOverwritten) {
   EXPECT_EQ(read(dir.path / "manifest.json"),
             R"([{"stem":"a","display":"A","variants":["regular"]},{"st)");
   EXPECT_FALSE(fs::exists(dir.path / "dejavuserif-regular.ttf"));
+}
+
+TEST(CustomFontManifest, FolderIsCreatedOrRefusedWithASentence) {
+  TempDir dir;
+  auto made = custom_fonts_dir_in(dir.path / "data");
+  ASSERT_TRUE(made.ok());
+  EXPECT_TRUE(fs::is_directory(dir.path / "data" / "custom_fonts"));
+  write(dir.path / "blocked", "a file where the data folder should be");
+  auto blocked = custom_fonts_dir_in(dir.path / "blocked");
+  ASSERT_FALSE(blocked.ok());
+  EXPECT_EQ(blocked.error().rfind("Cannot create custom_fonts dir: ", 0), 0u) << blocked.error();
 }
 
 TEST(CustomFontManifest, EntriesThatNameNoFontAreDropped) {
@@ -355,9 +367,13 @@ TEST(CustomFontCache, StartUpReadsTheManifestAndLaterFontsArePreparedOnce) {
   EXPECT_EQ(world->font_paths.size(), cache->font_paths().size() + 2);
   EXPECT_EQ(world->family_names.back(), "Inter Display");
 
-  // Unsafe and missing families give nothing.
+  // Unsafe and missing families give nothing, and say so in the log.
+  applog::init(dir.path / "data");
   EXPECT_TRUE(cache->get_or_build_custom_css_subs(CustomFontSpec{"../x", "X"}, CustomFontSpec{"nope", "Nope"},
                                                   custom).empty());
+  const std::string log = read(applog::path());
+  EXPECT_NE(log.find("[custom_fonts] No font files for X for CSS embed\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[custom_fonts] No font files for Nope for CSS embed\n"), std::string::npos);
   // After new files the family is built again.
   cache->forget_custom("interdisplay");
   EXPECT_FALSE(cache->knows_custom("interdisplay"));
