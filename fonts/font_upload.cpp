@@ -86,6 +86,7 @@ std::vector<Variant> variable_variants(const FontFaceInfo& info) {
 
 // One file to write: a family's variant.
 struct Pending {
+  std::string label;  // the source file
   std::string family;
   Variant variant;
   std::string bytes;
@@ -94,13 +95,14 @@ struct Pending {
 
 Result<std::vector<Pending>> files_of(const SourceFont& font) {
   if (!font.info.variable()) {
-    return std::vector<Pending>{{font.info.family, static_variant(font.info), font.bytes, std::nullopt}};
+    return std::vector<Pending>{
+        {font.label, font.info.family, static_variant(font.info), font.bytes, std::nullopt}};
   }
   std::vector<Pending> out;
   for (Variant variant : variable_variants(font.info)) {
     auto instance = make_static_instance(font.bytes, font.label, font.info.axes, font.info.family, variant);
     if (!instance) return instance.take_error();
-    out.push_back(Pending{font.info.family, variant, std::move(*instance), font.info.family});
+    out.push_back(Pending{font.label, font.info.family, variant, std::move(*instance), font.info.family});
   }
   return out;
 }
@@ -156,6 +158,17 @@ Result<std::vector<std::string>> upload_custom_fonts(const fs::path& dir,
     auto files = files_of(*font);
     if (!files) return files.take_error();
     for (auto& file : *files) pending.push_back(std::move(file));
+  }
+  // Two files for one face would silently replace each other (a condensed width shares its
+  // family's name and weight, for one).
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    for (std::size_t k = 0; k < i; ++k) {
+      if (pending[k].family == pending[i].family && pending[k].variant == pending[i].variant) {
+        return tavlen::err(pending[k].label + " and " + pending[i].label + " are both the " +
+                           std::string(variant_name(pending[i].variant)) + " of " + pending[i].family +
+                           "; upload one of them.");
+      }
+    }
   }
   std::vector<std::pair<fs::path, std::string>> writes;
   std::vector<std::string> stems;

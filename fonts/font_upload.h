@@ -15,7 +15,7 @@ namespace tavlen::fonts {
 // Installs the families of the files into `dir`; answers the stems written. A family already
 // installed under the same name gets the new files under its stem. Refuses the whole upload,
 // writing nothing, when a file is no font, is a CFF2 variable font or is named like a built-in
-// family.
+// family, and when two files would be the same variant of one family.
 Result<std::vector<std::string>> upload_custom_fonts(const std::filesystem::path& dir,
                                                      const std::vector<std::filesystem::path>& paths);
 

@@ -190,7 +190,9 @@ TEST(CustomFontUpload, RefusesNonFontsAndBuiltInNamesWritingNothing) {
     std::string says;
   } cases[] = {{dir.path / "in" / "notes.ttf", "notes.ttf is not a font file"},
                {dir.path / "in" / "lora.ttf", "holds the family Lora, which is a built-in font"},
-               {dir.path / "in" / "missing.ttf", "missing.ttf"}};
+               {dir.path / "in" / "missing.ttf", "missing.ttf"},
+               // Its typographic family is DejaVu Serif, at the same weight and slant.
+               {kDejaVu / "DejaVuSerifCondensed.ttf", "are both the regular of DejaVu Serif"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     auto upload = upload_custom_fonts(dir.path / "store", {kSerif, c.file});
