@@ -131,8 +131,10 @@ std::optional<fs::path> custom_fonts_dir_path() {
 std::string new_stem(std::string_view family, const std::vector<CustomFontEntry>& installed) {
   std::string base;
   for (char c : family) {
-    if (c >= 'A' && c <= 'Z') base += static_cast<char>(c - 'A' + 'a');
-    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) base += c;
+    if (c >= 'A' && c <= 'Z')
+      base += static_cast<char>(c - 'A' + 'a');
+    else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      base += c;
   }
   if (base.empty()) base = "font";
   base.resize(std::min<std::size_t>(base.size(), 56));  // room for a counter within 64

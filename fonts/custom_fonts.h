@@ -46,10 +46,12 @@ Result<std::vector<CustomFontEntry>> load_manifest(const std::filesystem::path& 
 // The same for readers that only look: anything unreadable reads as no entries.
 std::vector<CustomFontEntry> read_manifest_or_empty(const std::filesystem::path& file);
 // Writes the entries as a pretty JSON array, whole or not at all.
-Status write_manifest(const std::filesystem::path& file, const std::vector<CustomFontEntry>& entries);
+Status write_manifest(const std::filesystem::path& file,
+                      const std::vector<CustomFontEntry>& entries);
 
 // The first entry with this stem, or none.
-const CustomFontEntry* find_entry(const std::vector<CustomFontEntry>& entries, std::string_view stem);
+const CustomFontEntry* find_entry(const std::vector<CustomFontEntry>& entries,
+                                  std::string_view stem);
 
 // "custom_fonts" in `data_dir`, created with its parents when missing, or
 // "Cannot create custom_fonts dir: {}".

@@ -61,7 +61,8 @@ struct Written {
 
 }  // namespace
 
-Status stage_fonts_for_bundle(const fs::path& custom_dir, const std::vector<style::CustomFontSpec>& fonts,
+Status stage_fonts_for_bundle(const fs::path& custom_dir,
+                              const std::vector<style::CustomFontSpec>& fonts,
                               const fs::path& folder) {
   if (fonts.empty()) return {};
   const auto installed = read_manifest_or_empty(custom_dir / kManifestName);
@@ -84,11 +85,13 @@ Status stage_fonts_for_bundle(const fs::path& custom_dir, const std::vector<styl
     if (copied) staged.push_back(*entry);
   }
   if (staged.empty()) return {};
-  if (auto done = write_manifest(folder / kBundleManifest, staged); !done) return written.fail(done);
+  if (auto done = write_manifest(folder / kBundleManifest, staged); !done)
+    return written.fail(done);
   return {};
 }
 
-Status stage_fonts_for_bundle(const std::vector<style::CustomFontSpec>& fonts, const fs::path& folder) {
+Status stage_fonts_for_bundle(const std::vector<style::CustomFontSpec>& fonts,
+                              const fs::path& folder) {
   auto dir = custom_fonts_dir();
   if (!dir) return dir.take_error();
   return stage_fonts_for_bundle(*dir, fonts, folder);
@@ -101,14 +104,16 @@ Status import_bundled_fonts(const fs::path& custom_dir, const fs::path& folder) 
     fs::remove_all(folder / kBundleFolder, ec);
   };
   auto bundled = load_manifest(folder / kBundleManifest);
-  if (!bundled) return tavlen::err("The fonts of this file cannot be installed: " + bundled.error());
+  if (!bundled)
+    return tavlen::err("The fonts of this file cannot be installed: " + bundled.error());
   auto installed = load_manifest(custom_dir / kManifestName);
   if (!installed) return installed.take_error();
   Written written;
   bool added = false;
   for (const CustomFontEntry& entry : *bundled) {
     bool taken = false;
-    for (const auto& have : *installed) taken = taken || have.stem == entry.stem || have.display == entry.display;
+    for (const auto& have : *installed)
+      taken = taken || have.stem == entry.stem || have.display == entry.display;
     if (taken) continue;
     CustomFontEntry copy{entry.stem, entry.display, {}, entry.parent};
     for (const std::string& variant : entry.variants) {
@@ -126,7 +131,8 @@ Status import_bundled_fonts(const fs::path& custom_dir, const fs::path& folder) 
     added = true;
   }
   if (added) {
-    if (auto done = write_manifest(custom_dir / kManifestName, *installed); !done) return written.fail(done);
+    if (auto done = write_manifest(custom_dir / kManifestName, *installed); !done)
+      return written.fail(done);
   }
   clean_up();
   return {};

@@ -38,7 +38,8 @@ Status stage_fonts_for_bundle(const std::vector<style::CustomFontSpec>& fonts,
 // "fonts_manifest.json" and "fonts" are removed from `folder`. A missing "fonts_manifest.json"
 // is an empty set; one that cannot be read fails with a sentence. A failed copy or manifest
 // write removes the files this run copied.
-Status import_bundled_fonts(const std::filesystem::path& custom_dir, const std::filesystem::path& folder);
+Status import_bundled_fonts(const std::filesystem::path& custom_dir,
+                            const std::filesystem::path& folder);
 // The same with the application's custom-font folder, whose failure is the answer.
 Status import_bundled_fonts(const std::filesystem::path& folder);
 

@@ -19,11 +19,11 @@ struct FontAxis {
 };
 
 struct FontFaceInfo {
-  std::string family;    // the typographic family name (name 16), else the family name (name 1)
-  int weight = 400;      // OS/2 usWeightClass
-  bool italic = false;   // the italic style bit
+  std::string family;   // the typographic family name (name 16), else the family name (name 1)
+  int weight = 400;     // OS/2 usWeightClass
+  bool italic = false;  // the italic style bit
   std::vector<FontAxis> axes;  // empty for a static font
-  bool cff2 = false;     // CFF2 outlines
+  bool cff2 = false;           // CFF2 outlines
   bool variable() const { return !axes.empty(); }
 };
 

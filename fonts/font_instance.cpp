@@ -123,7 +123,8 @@ std::vector<NameRecord> name_records(std::string_view table) {
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::size_t rec = 6 + std::size_t(i) * 12;
     if (rec + 12 > table.size()) break;
-    const std::size_t length = get16(table, rec + 8), at = strings + std::size_t(get16(table, rec + 10));
+    const std::size_t length = get16(table, rec + 8),
+                      at = strings + std::size_t(get16(table, rec + 10));
     if (at + length > table.size()) continue;
     records.push_back(NameRecord{get16(table, rec), get16(table, rec + 2), get16(table, rec + 4),
                                  get16(table, rec + 6), std::string(table.substr(at, length))});
@@ -137,14 +138,18 @@ std::string utf16be(std::string_view utf8) {
     unsigned char c = utf8[i];
     char32_t cp;
     std::size_t n;
-    if (c < 0x80) cp = c, n = 1;
-    else if ((c >> 5) == 6 && i + 1 < utf8.size()) cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F), n = 2;
+    if (c < 0x80)
+      cp = c, n = 1;
+    else if ((c >> 5) == 6 && i + 1 < utf8.size())
+      cp = ((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F), n = 2;
     else if ((c >> 4) == 14 && i + 2 < utf8.size())
       cp = ((c & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F), n = 3;
     else if (i + 3 < utf8.size())
       cp = ((c & 0x07) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) |
-           (utf8[i + 3] & 0x3F), n = 4;
-    else cp = 0xFFFD, n = 1;
+           (utf8[i + 3] & 0x3F),
+      n = 4;
+    else
+      cp = 0xFFFD, n = 1;
     i += n;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -163,7 +168,8 @@ std::string postscript_name(std::string_view family, Variant variant) {
   std::string out;
   auto add = [&](std::string_view text) {
     for (char c : text) {
-      if (c > 32 && c < 127 && std::string_view("[](){}<>/%").find(c) == std::string_view::npos) out += c;
+      if (c > 32 && c < 127 && std::string_view("[](){}<>/%").find(c) == std::string_view::npos)
+        out += c;
     }
   };
   add(family);
@@ -180,7 +186,16 @@ std::string renamed_name_table(std::string_view table, std::string_view family, 
   std::vector<NameRecord> records;
   for (auto& record : name_records(table)) {
     switch (record.id) {
-      case 1: case 2: case 3: case 4: case 6: case 16: case 17: case 21: case 22: case 25:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 6:
+      case 16:
+      case 17:
+      case 21:
+      case 22:
+      case 25:
         continue;
       default:
         if (record.id >= 256) continue;  // names of the dropped axes and instances
@@ -189,8 +204,11 @@ std::string renamed_name_table(std::string_view table, std::string_view family, 
   }
   const std::string sub(subfamily_name(variant));
   const std::string full = std::string(family) + " " + sub;
-  for (auto [id, text] : {std::pair<std::uint16_t, std::string>{1, std::string(family)}, {2, sub},
-                          {3, full}, {4, full}, {6, postscript_name(family, variant)}}) {
+  for (auto [id, text] : {std::pair<std::uint16_t, std::string>{1, std::string(family)},
+                          {2, sub},
+                          {3, full},
+                          {4, full},
+                          {6, postscript_name(family, variant)}}) {
     records.push_back(NameRecord{3, 1, 0x409, id, utf16be(text)});
   }
   std::sort(records.begin(), records.end(), [](const NameRecord& a, const NameRecord& b) {
@@ -253,10 +271,14 @@ void keep_layout(hb_face_t* face, hb_subset_input_t* input) {
 
 std::string_view subfamily_name(Variant variant) {
   switch (variant) {
-    case Variant::regular: return "Regular";
-    case Variant::italic: return "Italic";
-    case Variant::bold: return "Bold";
-    case Variant::bold_italic: return "Bold Italic";
+    case Variant::regular:
+      return "Regular";
+    case Variant::italic:
+      return "Italic";
+    case Variant::bold:
+      return "Bold";
+    case Variant::bold_italic:
+      return "Bold Italic";
   }
   return "Regular";
 }
@@ -315,13 +337,15 @@ Result<std::string> make_static_instance(std::string_view bytes, std::string_vie
   name = renamed_name_table(name, family, variant);
   if (auto os2 = tables->find(axis_tag("OS/2")); os2 != tables->end() && os2->second.size() >= 64) {
     put16(os2->second, 4, is_bold(variant) ? 700 : 400);
-    std::uint16_t selection = get16(os2->second, 62) & ~std::uint16_t(0x61);  // italic, bold, regular
+    std::uint16_t selection =
+        get16(os2->second, 62) & ~std::uint16_t(0x61);  // italic, bold, regular
     if (is_italic(variant)) selection |= 0x01;
     if (is_bold(variant)) selection |= 0x20;
     if (variant == Variant::regular) selection |= 0x40;
     put16(os2->second, 62, selection);
   }
-  if (auto head = tables->find(axis_tag("head")); head != tables->end() && head->second.size() >= 54) {
+  if (auto head = tables->find(axis_tag("head"));
+      head != tables->end() && head->second.size() >= 54) {
     std::uint16_t style = get16(head->second, 44) & ~std::uint16_t(0x03);
     if (is_bold(variant)) style |= 0x01;
     if (is_italic(variant)) style |= 0x02;

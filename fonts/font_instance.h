@@ -20,8 +20,8 @@ std::vector<std::pair<std::uint32_t, double>> instance_location(const std::vecto
 // The static instance of `bytes` at `variant`'s location named as `family`'s `variant`, or an
 // error sentence naming `label`.
 Result<std::string> make_static_instance(std::string_view bytes, std::string_view label,
-                                         const std::vector<FontAxis>& axes,
-                                         std::string_view family, Variant variant);
+                                         const std::vector<FontAxis>& axes, std::string_view family,
+                                         Variant variant);
 
 // The subfamily name of a variant: "Regular", "Italic", "Bold", "Bold Italic".
 std::string_view subfamily_name(Variant variant);

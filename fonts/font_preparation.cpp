@@ -1,6 +1,8 @@
 #include "fonts/font_preparation.h"
 
+#include "common/applog.h"
 #include "fonts/custom_fonts.h"
+#include "fonts/font_bundle.h"
 #include "fonts/font_cache.h"
 
 namespace tavlen::fonts {
@@ -46,7 +48,7 @@ void FontPreparer::submit(CustomFontRequest request) {
   std::lock_guard lock(mutex_);
   if (stopping_) return;
   waiting_ = std::move(request);
-  if (running_) return;  // the running worker takes it next
+  if (running_) return;                    // the running worker takes it next
   if (worker_.joinable()) worker_.join();  // finished: it cleared running_ on its way out
   running_ = true;
   worker_ = std::thread([this] { work(); });
@@ -74,6 +76,12 @@ void FontPreparer::work() {
       for (const auto& font : request.others) {
         cache_.get_or_build_custom_css_subs(font, std::nullopt, request.dir);
       }
+      std::string stems;
+      for (const auto& font :
+           font_bundle::fonts_referenced_by(request.body, request.heading, request.others)) {
+        stems += (stems.empty() ? "" : ", ") + font.stem;
+      }
+      applog::log("custom_fonts", "Prepared " + stems);
     }
     std::lock_guard lock(mutex_);
     ++runs_;

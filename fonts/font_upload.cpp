@@ -48,7 +48,8 @@ Result<SourceFont> open_source(const fs::path& path) {
   if (!info) return info.take_error();
   font.info = std::move(*info);
   if (font.info.variable() && font.info.cff2) {
-    return tavlen::err(font.label + " is a variable font with CFF2 outlines, which cannot be made "
+    return tavlen::err(font.label +
+                       " is a variable font with CFF2 outlines, which cannot be made "
                        "static here; install its static fonts instead.");
   }
   if (is_builtin_family(font.info.family)) {
@@ -67,7 +68,7 @@ Variant static_variant(const FontFaceInfo& info) {
 // The variants a variable font gives: an italic file its italic ones, another file its upright
 // ones and, with an ital or slnt axis, its italic ones too; the bold ones only with a wght axis.
 std::vector<Variant> variable_variants(const FontFaceInfo& info) {
-  auto has = [&](const char (&tag)[5]) {
+  auto has = [&](const char(&tag)[5]) {
     return std::any_of(info.axes.begin(), info.axes.end(),
                        [&](const FontAxis& a) { return a.tag == axis_tag(tag); });
   };
@@ -100,9 +101,11 @@ Result<std::vector<Pending>> files_of(const SourceFont& font) {
   }
   std::vector<Pending> out;
   for (Variant variant : variable_variants(font.info)) {
-    auto instance = make_static_instance(font.bytes, font.label, font.info.axes, font.info.family, variant);
+    auto instance =
+        make_static_instance(font.bytes, font.label, font.info.axes, font.info.family, variant);
     if (!instance) return instance.take_error();
-    out.push_back(Pending{font.label, font.info.family, variant, std::move(*instance), font.info.family});
+    out.push_back(
+        Pending{font.label, font.info.family, variant, std::move(*instance), font.info.family});
   }
   return out;
 }
@@ -113,9 +116,10 @@ void add_variant(CustomFontEntry& entry, Variant variant) {
     entry.variants.push_back(name);
   }
   // Kept in the order regular, italic, bold, bold-italic.
-  std::sort(entry.variants.begin(), entry.variants.end(), [](const std::string& a, const std::string& b) {
-    return *variant_from_name(a) < *variant_from_name(b);
-  });
+  std::sort(entry.variants.begin(), entry.variants.end(),
+            [](const std::string& a, const std::string& b) {
+              return *variant_from_name(a) < *variant_from_name(b);
+            });
 }
 
 // Writes the files and then the manifest; on a failure removes the files this run created.
@@ -165,8 +169,8 @@ Result<std::vector<std::string>> upload_custom_fonts(const fs::path& dir,
     for (std::size_t k = 0; k < i; ++k) {
       if (pending[k].family == pending[i].family && pending[k].variant == pending[i].variant) {
         return tavlen::err(pending[k].label + " and " + pending[i].label + " are both the " +
-                           std::string(variant_name(pending[i].variant)) + " of " + pending[i].family +
-                           "; upload one of them.");
+                           std::string(variant_name(pending[i].variant)) + " of " +
+                           pending[i].family + "; upload one of them.");
       }
     }
   }
@@ -176,20 +180,23 @@ Result<std::vector<std::string>> upload_custom_fonts(const fs::path& dir,
     auto same = std::find_if(manifest->begin(), manifest->end(),
                              [&](const CustomFontEntry& e) { return e.display == file.family; });
     if (same == manifest->end()) {
-      manifest->push_back(CustomFontEntry{new_stem(file.family, *manifest), file.family, {}, file.parent});
+      manifest->push_back(
+          CustomFontEntry{new_stem(file.family, *manifest), file.family, {}, file.parent});
       same = manifest->end() - 1;
     }
     if (file.parent) same->parent = file.parent;
     add_variant(*same, file.variant);
-    if (std::find(stems.begin(), stems.end(), same->stem) == stems.end()) stems.push_back(same->stem);
+    if (std::find(stems.begin(), stems.end(), same->stem) == stems.end())
+      stems.push_back(same->stem);
     writes.emplace_back(dir / font_file_name(same->stem, file.variant), std::move(file.bytes));
   }
   if (auto done = install(dir, writes, *manifest); !done) return done.take_error();
   return stems;
 }
 
-Status upload_custom_font_variant(const fs::path& dir, std::string_view stem, std::string_view display,
-                                  std::string_view variant, const fs::path& source) {
+Status upload_custom_font_variant(const fs::path& dir, std::string_view stem,
+                                  std::string_view display, std::string_view variant,
+                                  const fs::path& source) {
   auto target = custom_font_file(dir, stem, variant);
   if (!target) {
     return tavlen::err("\"" + std::string(stem) + "\" with \"" + std::string(variant) +
@@ -207,7 +214,8 @@ Status upload_custom_font_variant(const fs::path& dir, std::string_view stem, st
   std::string bytes = font->bytes;
   std::optional<std::string> parent;
   if (font->info.variable()) {
-    auto instance = make_static_instance(font->bytes, font->label, font->info.axes, display, wanted);
+    auto instance =
+        make_static_instance(font->bytes, font->label, font->info.axes, display, wanted);
     if (!instance) return instance.take_error();
     bytes = std::move(*instance);
     parent = font->info.family;

@@ -16,8 +16,8 @@ namespace tavlen::fonts {
 // installed under the same name gets the new files under its stem. Refuses the whole upload,
 // writing nothing, when a file is no font, is a CFF2 variable font or is named like a built-in
 // family, and when two files would be the same variant of one family.
-Result<std::vector<std::string>> upload_custom_fonts(const std::filesystem::path& dir,
-                                                     const std::vector<std::filesystem::path>& paths);
+Result<std::vector<std::string>> upload_custom_fonts(
+    const std::filesystem::path& dir, const std::vector<std::filesystem::path>& paths);
 
 // Installs one file as the `variant` of the family `stem`, creating the entry as {stem, display}
 // when it is missing. The file's family must be `display`.

@@ -1,7 +1,7 @@
 // The custom-font folder over real font files: names and paths, the manifest, uploads of static
 // and variable fonts, font sets and the cache's families added after start-up.
+#include <ft2build.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,8 +9,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -91,11 +89,19 @@ TEST(CustomFontNames, UnsafeStemsAndVariantsBuildNoPath) {
     std::string stem, variant;
     bool named;
   } cases[] = {
-      {"dejavuserif", "regular", true}, {"a_b-2", "bold-italic", true},
-      {std::string(64, 'x'), "italic", true}, {std::string(65, 'x'), "italic", false},
-      {"../x", "regular", false}, {"a/b", "regular", false}, {"", "regular", false},
-      {"x y", "regular", false}, {"x", "bold2", false}, {"x", "", false},
-      {"x", "../regular", false}, {"x\\y", "bold", false}, {"caf\xC3\xA9", "bold", false},
+      {"dejavuserif", "regular", true},
+      {"a_b-2", "bold-italic", true},
+      {std::string(64, 'x'), "italic", true},
+      {std::string(65, 'x'), "italic", false},
+      {"../x", "regular", false},
+      {"a/b", "regular", false},
+      {"", "regular", false},
+      {"x y", "regular", false},
+      {"x", "bold2", false},
+      {"x", "", false},
+      {"x", "../regular", false},
+      {"x\\y", "bold", false},
+      {"caf\xC3\xA9", "bold", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stem + " / " + c.variant);
@@ -145,9 +151,10 @@ TEST(CustomFontManifest, FolderIsCreatedOrRefusedWithASentence) {
 
 TEST(CustomFontManifest, EntriesThatNameNoFontAreDropped) {
   TempDir dir;
-  write(dir.path / "manifest.json",
-        R"([{"stem":"../up","display":"Up","variants":["regular"]},)"
-        R"({"stem":"ok","display":"Ok","variants":["regular","bold2","../x","bold","bold"],"parent":null}])");
+  write(
+      dir.path / "manifest.json",
+      R"([{"stem":"../up","display":"Up","variants":["regular"]},)"
+      R"({"stem":"ok","display":"Ok","variants":["regular","bold2","../x","bold","bold"],"parent":null}])");
   EXPECT_EQ(manifest_of(dir.path),
             (std::vector<CustomFontEntry>{{"ok", "Ok", {"regular", "bold"}, std::nullopt}}));
 }
@@ -159,13 +166,15 @@ TEST(CustomFontUpload, StaticFamilyIsListedAndDeleted) {
   EXPECT_EQ(*stems, std::vector<std::string>{"dejavuserif"});
   EXPECT_EQ(read(dir.path / "manifest.json"),
             "[\n  {\n    \"stem\": \"dejavuserif\",\n    \"display\": \"DejaVu Serif\",\n"
-            "    \"variants\": [\n      \"regular\",\n      \"bold\"\n    ],\n    \"parent\": null\n  }\n]");
+            "    \"variants\": [\n      \"regular\",\n      \"bold\"\n    ],\n    \"parent\": "
+            "null\n  }\n]");
   EXPECT_EQ(read(dir.path / "dejavuserif-bold.ttf"), read(kSerifBold));
   EXPECT_EQ(*read_font_name_from_binary(dir.path / "dejavuserif-regular.ttf"), "DejaVu Serif");
 
   auto listed = list_custom_fonts(dir.path);
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].asset_url.rfind("tavlen-asset://localhost/%2F", 0), 0u) << listed[0].asset_url;
+  EXPECT_EQ(listed[0].asset_url.rfind("tavlen-asset://localhost/%2F", 0), 0u)
+      << listed[0].asset_url;
   EXPECT_NE(listed[0].asset_url.find("dejavuserif-regular.ttf"), std::string::npos);
 
   // Uploading the family again adds to its entry instead of making a second one.
@@ -206,12 +215,14 @@ TEST(CustomFontUpload, RefusesNonFontsAndBuiltInNamesWritingNothing) {
 
 TEST(CustomFontUpload, OneVariantMustHoldTheNamedFamily) {
   TempDir dir;
-  ASSERT_TRUE(upload_custom_font_variant(dir.path, "serif", "DejaVu Serif", "bold", kSerifBold).ok());
+  ASSERT_TRUE(
+      upload_custom_font_variant(dir.path, "serif", "DejaVu Serif", "bold", kSerifBold).ok());
   EXPECT_EQ(manifest_of(dir.path),
             (std::vector<CustomFontEntry>{{"serif", "DejaVu Serif", {"bold"}, std::nullopt}}));
   auto wrong = upload_custom_font_variant(dir.path, "serif", "DejaVu Sans", "regular", kSerif);
   ASSERT_FALSE(wrong.ok());
-  EXPECT_NE(wrong.error().find("holds the family DejaVu Serif, not DejaVu Sans"), std::string::npos);
+  EXPECT_NE(wrong.error().find("holds the family DejaVu Serif, not DejaVu Sans"),
+            std::string::npos);
   for (auto [stem, variant] : {std::pair{"../serif", "regular"}, {"serif", "bold2"}}) {
     auto unsafe = upload_custom_font_variant(dir.path, stem, "DejaVu Serif", variant, kSerif);
     EXPECT_FALSE(unsafe.ok());
@@ -228,7 +239,8 @@ TEST(CustomFontUpload, VariableFontBecomesStaticInstances) {
   auto stems = upload_custom_fonts(dir.path, {kInterRoman, kInterItalic});
   ASSERT_TRUE(stems.ok()) << stems.error();
   EXPECT_EQ(manifest_of(dir.path),
-            (std::vector<CustomFontEntry>{{"interdisplay", "Inter Display",
+            (std::vector<CustomFontEntry>{{"interdisplay",
+                                           "Inter Display",
                                            {"regular", "italic", "bold", "bold-italic"},
                                            "Inter Display"}}));
   struct Expect {
@@ -298,8 +310,9 @@ TEST(FontBundle, RoundTripsThroughStageAndImport) {
   EXPECT_FALSE(fs::exists(box / "fonts" / "dejavusans-regular.ttf"));  // not named by the style
 
   ASSERT_TRUE(font_bundle::import_bundled_fonts(to, box).ok());
-  EXPECT_EQ(manifest_of(to), (std::vector<CustomFontEntry>{
-                                 {"dejavuserif", "DejaVu Serif", {"regular", "bold"}, std::nullopt}}));
+  EXPECT_EQ(manifest_of(to),
+            (std::vector<CustomFontEntry>{
+                {"dejavuserif", "DejaVu Serif", {"regular", "bold"}, std::nullopt}}));
   EXPECT_EQ(read(to / "dejavuserif-regular.ttf"), read(kSerif));
   EXPECT_FALSE(fs::exists(box / "fonts_manifest.json"));
   EXPECT_FALSE(fs::exists(box / "fonts"));
@@ -323,8 +336,8 @@ TEST(FontBundle, ImportChecksFilesAndRefusesAnUnreadableList) {
   write(box / "fonts" / "..-regular.ttf", read(kSerif));
   ASSERT_TRUE(font_bundle::import_bundled_fonts(to, box).ok());
   // The entry without a copied file stays out; only the file copied is listed.
-  EXPECT_EQ(manifest_of(to), (std::vector<CustomFontEntry>{
-                                 {"serif", "DejaVu Serif", {"regular"}, std::nullopt}}));
+  EXPECT_EQ(manifest_of(to),
+            (std::vector<CustomFontEntry>{{"serif", "DejaVu Serif", {"regular"}, std::nullopt}}));
   EXPECT_FALSE(fs::exists(to / "fake-regular.ttf"));
 
   write(box / "fonts_manifest.json", R"([{"stem":"x",)");
@@ -371,10 +384,13 @@ TEST(CustomFontCache, StartUpReadsTheManifestAndLaterFontsArePreparedOnce) {
 
   // Unsafe and missing families give nothing, and say so in the log.
   applog::init(dir.path / "data");
-  EXPECT_TRUE(cache->get_or_build_custom_css_subs(CustomFontSpec{"../x", "X"}, CustomFontSpec{"nope", "Nope"},
-                                                  custom).empty());
+  EXPECT_TRUE(cache
+                  ->get_or_build_custom_css_subs(CustomFontSpec{"../x", "X"},
+                                                 CustomFontSpec{"nope", "Nope"}, custom)
+                  .empty());
   const std::string log = read(applog::path());
-  EXPECT_NE(log.find("[custom_fonts] No font files for X for CSS embed\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[custom_fonts] No font files for X for CSS embed\n"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("[custom_fonts] No font files for Nope for CSS embed\n"), std::string::npos);
   // After new files the family is built again.
   cache->forget_custom("interdisplay");
