@@ -50,12 +50,16 @@ std::string font_file_problem(const fs::path& path) {
   if (!in) return "cannot be read";
   char tag[4] = {};
   if (!in.read(tag, 4)) return "is too short to be a font";
-  const std::string_view start(tag, 4);
-  if (start == std::string_view("\0\1\0\0", 4) || start == "OTTO" || start == "true") return "";
+  if (starts_like_font(std::string_view(tag, 4))) return "";
   return "is not a TrueType or OpenType font";
 }
 
 }  // namespace
+
+bool starts_like_font(std::string_view bytes) {
+  const std::string_view start = bytes.substr(0, 4);
+  return start == std::string_view("\0\1\0\0", 4) || start == "OTTO" || start == "true";
+}
 
 struct FontCache::Family {
   std::string stem;

@@ -35,6 +35,10 @@ std::string_view variant_name(Variant variant);
 // "{stem}-{variant}.ttf", the name of a family's file in the fonts folder.
 std::string font_file_name(std::string_view stem, Variant variant);
 
+// Whether font bytes start as a single TrueType or OpenType font does (TrueType or CFF outlines),
+// which is what the font files of a family must be: no web font, no collection.
+bool starts_like_font(std::string_view bytes);
+
 // One font file of a family with its bytes.
 struct FontFile {
   std::string stem;

@@ -7,6 +7,7 @@
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "fonts/custom_fonts.h"
+#include "fonts/font_cache.h"
 #include "fonts/font_face_info.h"
 #include "fonts/font_instance.h"
 #include "style/font_refs.h"
@@ -46,6 +47,10 @@ Result<SourceFont> open_source(const fs::path& path) {
   font.bytes = std::move(*bytes);
   auto info = read_font_face_info(font.bytes, font.label);
   if (!info) return info.take_error();
+  if (!starts_like_font(font.bytes)) {
+    return tavlen::err(font.label + " is a web font or a font collection; install its TrueType or "
+                       "OpenType file instead.");
+  }
   font.info = std::move(*info);
   if (font.info.variable() && font.info.cff2) {
     return tavlen::err(font.label +

@@ -200,6 +200,10 @@ TEST(CustomFontUpload, RefusesNonFontsAndBuiltInNamesWritingNothing) {
   } cases[] = {{dir.path / "in" / "notes.ttf", "notes.ttf is not a font file"},
                {dir.path / "in" / "lora.ttf", "holds the family Lora, which is a built-in font"},
                {dir.path / "in" / "missing.ttf", "missing.ttf"},
+               {fs::path(TAVLEN_SOURCE_DIR) /
+                    "fonts/node_modules/@fontsource/ibarra-real-nova/files/"
+                    "ibarra-real-nova-latin-400-normal.woff",
+                "is a web font"},
                // Its typographic family is DejaVu Serif, at the same weight and slant.
                {kDejaVu / "DejaVuSerifCondensed.ttf", "are both the regular of DejaVu Serif"}};
   for (const auto& c : cases) {
