@@ -14,6 +14,8 @@
 #include "recount.h"
 #include "settings_commands.h"
 #include "stats_commands.h"
+#include "style/stored_codec.h"
+#include "style/style_commands.h"
 
 namespace app_core {
 
@@ -29,6 +31,9 @@ void register_all_commands(registry::Registry& registry) {
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
+  tavlen::style::register_commands(registry);   // the book design: the styler's read and save
+  // Every project database from here on reads and stores its book design with the style model.
+  tavlen::style::install_style_codec();
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

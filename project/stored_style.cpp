@@ -12,6 +12,8 @@ namespace tavlen {
 namespace {
 
 constexpr const char* kStyleKey = "project_style";
+// The database layer's refusal of a stored value it cannot read.
+const std::string kParameterError = "Invalid parameter name: ";
 
 std::mutex codec_mutex;
 std::optional<StyleCodec> installed_codec;
@@ -24,7 +26,8 @@ Result<StyleCodec> required_codec() {
 
 Json* member_at(Json& root, const JsonPath& path) { return const_cast<Json*>(json_at(root, path)); }
 
-Result<Json> parse_json(std::string_view text) {
+Result<Json> parse_json(const StyleCodec& codec, std::string_view text) {
+  if (codec.parse_text) return codec.parse_text(text);
   try {
     return Json::parse(text);
   } catch (const Json::exception& e) {
@@ -160,9 +163,11 @@ Result<Json> load_project_style(Database& db) {
   auto text = read_project_style_text(db);
   if (!text || !*text) return codec->default_value();
   if (auto strict = codec->read_text(**text)) return strict;
-  auto stored = parse_json(**text);
-  if (!stored) return stored.take_error();
-  return codec->read_value(read_style_tolerantly(*codec, *stored).merged);
+  auto stored = parse_json(*codec, **text);
+  if (!stored) return err(kParameterError + stored.error());
+  auto merged = codec->read_value(read_style_tolerantly(*codec, *stored).merged);
+  if (!merged) return err(kParameterError + merged.error());
+  return merged;
 }
 
 Status save_project_style_value(Database& db, Json style) {
@@ -170,7 +175,7 @@ Status save_project_style_value(Database& db, Json style) {
   if (!codec) return codec.take_error();
   auto text = read_project_style_text(db);
   if (text && *text && !codec->read_text(**text)) {
-    if (auto stored = parse_json(**text)) {
+    if (auto stored = parse_json(*codec, **text)) {
       // Carry over the stored parts this version cannot read, but only where the style being
       // saved still holds what the read put in their place: a change made there wins.
       TolerantStyle read = read_style_tolerantly(*codec, *stored);

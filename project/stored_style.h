@@ -28,6 +28,10 @@ struct StyleCodec {
   std::function<Json()> default_value;                          // the default style as a JSON value
   std::function<Result<Json>(std::string_view text)> read_text;  // a whole text; trailing non-space fails
   std::function<Result<Json>(const Json& value)> read_value;     // a JSON value
+  // Parses a stored text that does not read strictly into a plain JSON value for the tolerant
+  // read, with the model's own messages ("expected value at line 1 column 1"). Empty: a generic
+  // JSON parse.
+  std::function<Result<Json>(std::string_view text)> parse_text = {};
 };
 
 // Installs the style model for the whole process (replacing an earlier one; none removes it).
@@ -37,7 +41,8 @@ std::optional<StyleCodec> style_codec();
 
 // The stored style: the default when no row exists or it cannot be read; the stored style when it
 // reads strictly; else the tolerant merge read strictly. Text that is not JSON, or a merge that
-// still does not read, is an error with the reader's message; no read changes the stored text.
+// still does not read, is the database error "Invalid parameter name: " and the reader's message;
+// no read changes the stored text.
 // The answer is the style as the codec writes it.
 Result<Json> load_project_style(Database& db);
 

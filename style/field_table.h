@@ -304,6 +304,15 @@ Json write_json_value(const T& value) {
   return sink.take();
 }
 
+// A JSON value whose numbers are the doubles of the text writers' shortest decimals: for a value
+// that is handed on and written as text by another JSON writer (a command's answer).
+template <class T>
+Json write_reply_value(const T& value) {
+  JsonValueSink sink(JsonValueSink::Numbers::shortest);
+  write_value(sink, value);
+  return sink.take();
+}
+
 template <class T>
 std::string write_compact(const T& value) {
   JsonTextSink sink(false);

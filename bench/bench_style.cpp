@@ -1,0 +1,54 @@
+// Speed of the style's own JSON form beside the general JSON library, in the same run: reading the
+// default book design from its compact text into the record and writing it back, against parsing
+// the same text into an ordered JSON value and dumping it. The record's reader checks every key,
+// type and enumeration on the way, so it may take longer, but at most three times as long.
+// Prints both medians and their ratio; exits 1 when the ratio is above 3.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "style/project_style.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Body>
+double median_us(int runs, Body body) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    body();
+    times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  using tavlen::style::ProjectStyleConfig;
+  const std::string text = tavlen::style::write_compact(ProjectStyleConfig{});
+  constexpr int kRuns = 2001;
+  std::size_t written = 0;
+  double style = median_us(kRuns, [&] {
+    auto read = tavlen::style::read_json_text<ProjectStyleConfig>(text);
+    written = read ? tavlen::style::write_compact(*read).size() : 0;
+  });
+  if (written != text.size()) {
+    std::fprintf(stderr, "The default style did not read back whole.\n");
+    return 2;
+  }
+  std::size_t dumped = 0;
+  double library = median_us(kRuns, [&] { dumped = tavlen::Json::parse(text).dump().size(); });
+  const double ratio = style / library;
+  std::printf("default style: %zu bytes of compact JSON (library dump %zu bytes)\n", text.size(), dumped);
+  std::printf("style record read + write: %.1f us (median of %d)\n", style, kRuns);
+  std::printf("ordered_json parse + dump: %.1f us (median of %d)\n", library, kRuns);
+  std::printf("style / ordered_json: %.2f (at most 3 wanted)\n", ratio);
+  return ratio <= 3.0 ? 0 : 1;
+}
