@@ -29,6 +29,31 @@ std::vector<style::CustomFontSpec> fonts_referenced_by(
   return fonts;
 }
 
+std::vector<style::CustomFontSpec> element_custom_fonts(const style::ProjectStyleConfig& style) {
+  const auto& e = style.advanced_elements;
+  const std::optional<style::CustomFontSpec>* named[] = {
+      &e.subheading.custom_font,   &e.heading3.custom_font,     &e.blockquote.custom_font,
+      &e.attribution.custom_font,  &e.verse.custom_font,        &e.written_note.custom_font,
+      &e.conversation.custom_font, &e.inset_block.custom_font,
+      &style.print_specs.running_header_custom_font};
+  std::vector<style::CustomFontSpec> fonts;
+  for (const auto* font : named) {
+    if (!*font) continue;
+    const std::string& stem = (*font)->stem;
+    if ((style.custom_body_font && style.custom_body_font->stem == stem) ||
+        (style.custom_header_font && style.custom_header_font->stem == stem)) {
+      continue;
+    }
+    fonts.push_back(**font);
+  }
+  return fonts_referenced_by(std::nullopt, std::nullopt, fonts);
+}
+
+std::vector<style::CustomFontSpec> fonts_referenced_by(const style::ProjectStyleConfig& style) {
+  return fonts_referenced_by(style.custom_body_font, style.custom_header_font,
+                             element_custom_fonts(style));
+}
+
 namespace {
 
 // The bytes of a font file, or none when it is missing or no font (logged).

@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "style/font_refs.h"
+#include "style/project_style.h"
 
 namespace tavlen::fonts::font_bundle {
 
@@ -20,6 +21,12 @@ std::vector<style::CustomFontSpec> fonts_referenced_by(
     const std::optional<style::CustomFontSpec>& body,
     const std::optional<style::CustomFontSpec>& heading,
     const std::vector<style::CustomFontSpec>& others);
+
+// The custom fonts of a style's eight advanced elements (in their declaration order) and of its
+// running header, each stem once, without the stems of its body and heading custom fonts.
+std::vector<style::CustomFontSpec> element_custom_fonts(const style::ProjectStyleConfig& style);
+// The custom fonts the style names: fonts_referenced_by its body, heading and element fonts.
+std::vector<style::CustomFontSpec> fonts_referenced_by(const style::ProjectStyleConfig& style);
 
 // Copies the installed files of `fonts` from `custom_dir` into "fonts" in `folder` and lists
 // their entries in "fonts_manifest.json" there, written last. Fonts the manifest does not know,
