@@ -6,6 +6,7 @@
 #include "annotations_commands.h"
 #include "app_commands.h"
 #include "binder_commands.h"
+#include "citations/citations_commands.h"
 #include "document_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/fonts_commands.h"
@@ -29,6 +30,7 @@ void register_all_commands(registry::Registry& registry) {
   stats::install_count_hooks();
   binder::register_binder_commands(registry);   // documents and their tree
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
+  tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::style::register_commands(registry);   // the book design: the styler's read and save

@@ -136,8 +136,8 @@ struct Planner {
   }
 
   void walk(const tiptap::TiptapNode& node) {
-    if (node.type == "indexMark") mark(node);
-    if (node.type == "indexEnd") end(node);
+    if (node.type == tiptap::NodeKind::IndexMark) mark(node);
+    if (node.type == tiptap::NodeKind::IndexEnd) end(node);
     for (const auto& child : node.content) walk(child);
   }
 };

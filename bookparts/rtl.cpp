@@ -54,9 +54,11 @@ bool is_rtl_letter(UChar32 c) {
   return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
 }
 
-constexpr std::array<std::string_view, 11> kScopedBlocks{
-    "heading",     "paragraph",  "subheading",   "blockquote",   "verseBlock",      "insetBlock",
-    "bulletList",  "writtenNote", "orderedList", "conversation", "attributionBlock"};
+constexpr std::array<tiptap::NodeKind, 11> kScopedBlocks{
+    tiptap::NodeKind::Heading,     tiptap::NodeKind::Paragraph,   tiptap::NodeKind::Subheading,
+    tiptap::NodeKind::Blockquote,  tiptap::NodeKind::VerseBlock,  tiptap::NodeKind::InsetBlock,
+    tiptap::NodeKind::BulletList,  tiptap::NodeKind::WrittenNote, tiptap::NodeKind::OrderedList,
+    tiptap::NodeKind::Conversation, tiptap::NodeKind::AttributionBlock};
 
 // What each digit style writes.
 struct DigitForms {
@@ -190,7 +192,7 @@ bool is_rtl(const tiptap::TiptapNode& node) {
 
 std::optional<Dir> scope_change(const tiptap::TiptapNode& node) {
   if (!ACTIVE) return std::nullopt;
-  if (std::find(kScopedBlocks.begin(), kScopedBlocks.end(), node.type) == kScopedBlocks.end()) {
+  if (std::find(kScopedBlocks.begin(), kScopedBlocks.end(), node.type.kind()) == kScopedBlocks.end()) {
     return std::nullopt;
   }
   std::optional<Dir> d = explicit_dir(node);

@@ -6,7 +6,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 const api = vi.hoisted(() => ({
   getAvailableFonts: vi.fn(),
 }));
-vi.mock('../app/api', () => ({ api }));
+vi.mock('./commands', () => ({ fontCommands: api }));
 
 const LORA = { id: 'lora', display: 'Lora', asset_url: '/fonts/lora-regular.ttf', css_stack: "'Lora', serif", variants: ['regular'] };
 const EB = {

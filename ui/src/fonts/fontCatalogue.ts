@@ -2,8 +2,7 @@
 // ("get_available_fonts"), loaded once, and a font face per family added the first time the
 // family is named, from its regular file among the embedded interface files.
 import { createStore } from 'zustand/vanilla';
-import { api, type FontMeta } from '../app/api';
-import type { FontCatalogue } from '../settings/interfaceFonts';
+import { type CustomFontInfo, type FontMeta, fontCommands } from './commands';
 
 export const FALLBACK_FONT_LIST = "Georgia, 'Times New Roman', Arial, serif";
 
@@ -14,7 +13,7 @@ let loading: Promise<void> | null = null;
 // Reads the list once; a failure is logged and leaves it empty (a later call tries again).
 export function loadFonts(): Promise<void> {
   if (fontStore.getState().fonts.length) return Promise.resolve();
-  loading ??= api.getAvailableFonts().then(
+  loading ??= fontCommands.getAvailableFonts().then(
     (fonts) => fontStore.setState({ fonts }),
     (error) => {
       console.error('Could not load the list of built-in fonts:', error);
@@ -22,6 +21,14 @@ export function loadFonts(): Promise<void> {
     },
   );
   return loading;
+}
+
+// What the font functions need of the font catalogue: the built-in families, the custom fonts,
+// and the font list for a reference (installing its face).
+export interface FontCatalogue {
+  fonts: readonly FontMeta[];
+  customFonts: readonly CustomFontInfo[];
+  ensureFontFaceLoaded(font: string): string;
 }
 
 const facesAdded = new Set<string>();

@@ -1,6 +1,6 @@
 // The start screen's display face, Cormorant Garamond, loaded once per page from the built-in
 // fonts folder through the local-file route.
-import { callCommand } from '../app/api';
+import { fontCommands } from './commands';
 import { convertFileSrc } from '../app/bridge';
 
 const STYLES: readonly { variant: string; descriptors: FontFaceDescriptors }[] = [
@@ -14,7 +14,7 @@ let loaded: Promise<void> | null = null;
 export function loadStartScreenFace(): Promise<void> {
   loaded ??= (async () => {
     if (typeof FontFace === 'undefined') return;
-    const answer = await callCommand<string>('get_fonts_dir');
+    const answer = await fontCommands.getFontsDir();
     if (typeof answer !== 'string' || !answer) return;
     const dir = answer.replace(/\/+$/, '');
     await Promise.all(

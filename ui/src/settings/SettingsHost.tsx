@@ -10,6 +10,8 @@ import type { Config } from './config';
 import { applyInterfaceFont, applyWritingFont } from './interfaceFonts';
 import { SettingsDialog, type SettingsTab } from './SettingsDialog';
 import { loadSettings, settingsStore } from './settingsStore';
+import { emit } from '../app/events';
+import { ACTIONS } from '../app/actions';
 
 const APPEARANCE_KEYS: readonly (keyof AppearanceSettings)[] = [
   'theme',
@@ -54,7 +56,7 @@ export function startAppearance(): Promise<void> {
 // The workspace's loader of the project background listens to this event and reads the
 // project's background again.
 const reloadProjectBackground = async () => {
-  window.dispatchEvent(new CustomEvent('se:project-background-changed'));
+  emit('project-background-changed', undefined, window);
 };
 
 export function SettingsHost() {
@@ -62,7 +64,7 @@ export function SettingsHost() {
   const projectOpen = appState((s) => s.projectOpen);
   const projectBgImage = appState((s) => s.projectBgImage);
   const fonts = useStore(fontStore, (s) => s.fonts);
-  useEffect(() => listen('menu:settings', () => setTab('appearance')), []);
+  useEffect(() => listen(ACTIONS.settings.menu, () => setTab('appearance')), []);
   if (!tab) return null;
   const project = projectOpen ? { imageUrl: projectBgImage, reload: reloadProjectBackground } : undefined;
   const catalogue = fonts.length ? builtInCatalogue() : undefined;
