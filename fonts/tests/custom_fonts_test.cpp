@@ -303,6 +303,26 @@ TEST(FontBundle, ReferencedFontsAreEachStemOnceInOrder) {
             std::vector<CustomFontSpec>{});
 }
 
+TEST(FontBundle, AStyleNamesItsBodyHeadingElementAndRunningHeaderFonts) {
+  tavlen::style::ProjectStyleConfig style;
+  EXPECT_TRUE(font_bundle::fonts_referenced_by(style).empty());
+  style.custom_body_font = CustomFontSpec{"body", "Body"};
+  style.custom_header_font = CustomFontSpec{"head", "Head"};
+  auto& e = style.advanced_elements;
+  e.verse.custom_font = CustomFontSpec{"shared", "Second"};
+  e.subheading.custom_font = CustomFontSpec{"shared", "First"};  // the first element wins
+  e.blockquote.custom_font = CustomFontSpec{"body", "Body"};
+  e.heading3.custom_font = CustomFontSpec{"head", "Head"};
+  e.inset_block.custom_font = CustomFontSpec{"inset", "Inset"};
+  style.print_specs.running_header_custom_font = CustomFontSpec{"running", "Running"};
+  EXPECT_EQ(font_bundle::element_custom_fonts(style),
+            (std::vector<CustomFontSpec>{{"shared", "First"}, {"inset", "Inset"},
+                                         {"running", "Running"}}));
+  EXPECT_EQ(font_bundle::fonts_referenced_by(style),
+            (std::vector<CustomFontSpec>{{"body", "Body"}, {"head", "Head"}, {"shared", "First"},
+                                         {"inset", "Inset"}, {"running", "Running"}}));
+}
+
 TEST(FontBundle, RoundTripsThroughStageAndImport) {
   TempDir dir;
   const fs::path from = dir.path / "from", to = dir.path / "to", box = dir.path / "preset";

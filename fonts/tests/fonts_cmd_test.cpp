@@ -1,9 +1,13 @@
 // The font commands and the start-up line of tavlen-cmd, as a black box over the staged folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "cmd_session.h"
 #include "json.h"
@@ -112,4 +116,30 @@ TEST(FontsCommands, StartUpLoadsTheInstalledCustomFonts) {
   }
   EXPECT_EQ(startup_stderr(box), "[fonts] Cache built: 29 body families, " +
                                      std::to_string(files) + " Typst font slots\n");
+}
+
+TEST(FontsCommands, SavingAStyleWithAFontInstalledSinceStartUpPreparesItOnce) {
+  Cmd cmd;  // started with no custom fonts
+  cmd.ok("upload_custom_fonts", {{"paths", {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}}});
+  Json style = cmd.ok("get_project_style");
+  style["custom_body_font"] = {{"stem", "dejavuserif"}, {"display", "DejaVu Serif"}};
+  EXPECT_TRUE(cmd.ok("save_project_style", {{"config", style}}).is_null());
+
+  const fs::path log = cmd.data / "com.tavlen.app" / "logs" / "app.log";
+  const std::string prepared = "[custom_fonts] Prepared dejavuserif\n";
+  auto count = [&] {
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t n = 0;
+    for (size_t at = text.find(prepared); at != std::string::npos; at = text.find(prepared, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // The preparation runs beside the commands; wait for its line (the test's own timeout bounds it).
+  while (count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The font is known now: saving again prepares nothing.
+  EXPECT_TRUE(cmd.ok("save_project_style", {{"config", style}}).is_null());
+  EXPECT_EQ(cmd.finish(), 0);
+  EXPECT_EQ(count(), 1u);
 }
