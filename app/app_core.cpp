@@ -9,6 +9,7 @@
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
 #include "document_commands.h"
+#include "fonts/custom_fonts.h"
 #include "fonts/fonts_commands.h"
 #include "project_commands.h"
 #include "project_lifecycle.h"
@@ -31,12 +32,13 @@ void register_all_commands(registry::Registry& registry) {
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
-  tavlen::fonts::register_commands(registry);   // the built-in font families and their folder
+  tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::style::register_commands(registry);   // the book design: the styler's read and save
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
-  auto cache = tavlen::fonts::FontCache::build_with_dir(tavlen::fonts::fonts_dir());
+  auto cache = tavlen::fonts::FontCache::build_with_dir(tavlen::fonts::fonts_dir(),
+                                                         tavlen::fonts::custom_fonts_dir_path());
   std::fprintf(stderr, "[fonts] Cache built: %zu body families, %zu Typst font slots\n",
                cache->body_family_count(), cache->typst_slot_count());
   return cache;

@@ -13,9 +13,9 @@ class FontCache;
 namespace tavlen::style {
 
 // Called once after every successful save, with the project lock released and the saved style.
-// Decides from the font cache's start-up fonts whether the body, heading and element fonts need
-// preparing and, if so, starts that work without waiting for it. It must not fail or block the
-// save's answer. For now it does nothing: the custom-font work fills it in.
+// When the body, heading, element or running-header fonts name an installed font that the font
+// cache has neither loaded at start-up nor prepared since, hands them to the cache's preparation
+// worker without waiting for it (fonts/font_preparation.h). Never fails or blocks the answer.
 void prepare_custom_fonts(const std::shared_ptr<const fonts::FontCache>& cache, const ProjectStyleConfig& saved);
 
 }  // namespace tavlen::style
