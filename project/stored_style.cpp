@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "json_read.h"
 #include "project_settings.h"
 #include "root_folders.h"
 
@@ -24,13 +25,7 @@ Result<StyleCodec> required_codec() {
 
 Json* member_at(Json& root, const JsonPath& path) { return const_cast<Json*>(json_at(root, path)); }
 
-Result<Json> parse_json(std::string_view text) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    return err(e.what());
-  }
-}
+Result<Json> parse_json(std::string_view text) { return tavlen::parse_json_text(text); }
 
 // Takes the stored member at `path` into the root where the whole still reads; where it does
 // not, descends into objects key by key and records what cannot be used.
