@@ -86,7 +86,7 @@ Status update_document_content(Database& db, std::string_view id, std::string_vi
 Result<std::string> get_document_content(Database& db, std::string_view id) {
   auto body = stored_body(db, id);
   if (!body) return body.take_error();
-  if (!*body) return tavlen::err("This document no longer exists.");
+  if (!*body) return tavlen::err("Query returned no rows");
   return pasted_text::to_editor(**body);
 }
 

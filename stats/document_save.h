@@ -46,7 +46,7 @@ tavlen::Result<SaveResult> save_document(tavlen::Database& db, std::string_view 
 // the import's chapter marking). An unchanged body or an unknown id changes nothing.
 tavlen::Status update_document_content(tavlen::Database& db, std::string_view id, std::string_view content);
 
-// A document's body in editor form; an error when the document does not exist.
+// A document's body in editor form; "Query returned no rows" when the document does not exist.
 tavlen::Result<std::string> get_document_content(tavlen::Database& db, std::string_view id);
 
 // Replaces a body so that the change is not writing (a snapshot restore): stores it, writes the
