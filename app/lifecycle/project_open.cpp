@@ -57,7 +57,12 @@ std::string missing_book_message(const fs::path& project_file) {
 // The project file named by what the interface sent, which must exist.
 Result<fs::path> existing_project_file(const std::string& path) {
   if (auto checked = check_path_text(path); !checked) return checked.take_error();
-  auto resolved = app_commands::resolve_project_path(fs::path(path));
+  // A relative path is taken from the working folder now, so that the recent list holds a path
+  // that still finds the book from anywhere.
+  std::error_code ec;
+  const fs::path given = fs::absolute(fs::path(path), ec);
+  if (ec) return err(ec.message());
+  auto resolved = app_commands::resolve_project_path(given);
   if (!resolved) return resolved.take_error();
   if (is_missing(*resolved)) return err(missing_book_message(*resolved));
   return std::move(*resolved);

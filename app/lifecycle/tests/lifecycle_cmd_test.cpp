@@ -247,6 +247,22 @@ TEST(Lifecycle, OpeningWhatIsNotThereOrNotABook) {
             "Only the folder of the open project can be shown in Tavlen.");
 }
 
+TEST(Lifecycle, RelativeFoldersAreResolvedFromTheWorkingFolderOnce) {
+  Sandbox box;
+  const fs::path before = fs::current_path();
+  fs::current_path(box.root);  // the tavlen-cmd process starts here
+  Cmd cmd(box);
+  fs::current_path(before);
+  const fs::path file = box.books / "Rel" / "Rel.tavlen";
+  Json created = cmd.ok("create_project", {{"name", "Rel"}, {"parentDir", "books"}});
+  EXPECT_EQ(created["dbPath"], file.string());
+  EXPECT_EQ(box.settings()["recent_projects"], Json::array({(box.books / "Rel").string()}));
+  EXPECT_EQ(cmd.ok("close_project"), Json(nullptr));
+  Json opened = cmd.ok("open_project", {{"path", "books/Rel"}});
+  EXPECT_EQ(opened["dbPath"], file.string());
+  EXPECT_EQ(box.settings()["last_project_path"], (box.books / "Rel").string());
+}
+
 TEST(Lifecycle, OneBookIsOpenInOneWindowProcessAtATime) {
   Sandbox box;
   const fs::path file = box.books / "Novel" / "Novel.tavlen";
