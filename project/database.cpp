@@ -23,20 +23,31 @@ std::string as_sqlite_file_name(std::string name) {
 
 }  // namespace
 
+// The first line of "PRAGMA quick_check": "ok" for a sound file.
+Result<std::string> quick_check_verdict(Database& db) {
+  auto stmt = db.prepare("PRAGMA quick_check");
+  if (!stmt) return stmt.take_error();
+  auto row = stmt->step();
+  if (!row) return row.take_error();
+  if (!*row) return std::string("ok");
+  return stmt->text_at(0);
+}
+
 Result<Database> Database::open(const std::filesystem::path& path, DbCodes* failure) {
   const std::string& native = path.native();
   if (native.find('\0') != std::string::npos) {
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The project path contains a NUL character.");
   }
-  return open_named(as_sqlite_file_name(native), kFilePragmas, failure);
+  return open_named(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, failure);
 }
 
 Result<Database> Database::open_memory(DbCodes* failure) {
-  return open_named(":memory:", kMemoryPragmas, failure);
+  return open_named(":memory:", kMemoryPragmas, /*check=*/false, failure);
 }
 
-Result<Database> Database::open_named(const std::string& name, const char* pragmas, DbCodes* failure) {
+Result<Database> Database::open_named(const std::string& name, const char* pragmas, bool check,
+                                      DbCodes* failure) {
   sqlite3* conn = nullptr;
   int rc = sqlite3_open_v2(name.c_str(), &conn, kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
@@ -50,6 +61,17 @@ Result<Database> Database::open_named(const std::string& name, const char* pragm
 
   Database db(conn);
   Status ready = db.exec(pragmas);
+  // A file that fails SQLite's own check is not written to: the schema steps would carry on
+  // into the damage. The check reads every page once, which is quick at a book's size.
+  if (ready && check) {
+    auto verdict = quick_check_verdict(db);
+    if (!verdict) {
+      ready = verdict.take_error();
+    } else if (*verdict != "ok") {
+      *db.failed_ = DbCodes{SQLITE_CORRUPT, SQLITE_CORRUPT};
+      ready = err("The project file fails SQLite's check of its pages: " + *verdict);
+    }
+  }
   if (ready) ready = init_schema(db);
   if (!ready) {
     if (failure) *failure = db.last_codes();
@@ -58,12 +80,15 @@ Result<Database> Database::open_named(const std::string& name, const char* pragm
   return db;
 }
 
-Database::Database(Database&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+Database::Database(Database&& other) noexcept : conn_(other.conn_), failed_(std::move(other.failed_)) {
+  other.conn_ = nullptr;
+}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(conn_);
     conn_ = other.conn_;
+    failed_ = std::move(other.failed_);
     other.conn_ = nullptr;
   }
   return *this;
@@ -85,7 +110,7 @@ Result<Statement> Database::prepare(std::string_view sql) {
     sqlite3_finalize(stmt);
     return last_error();
   }
-  return Statement(conn_, stmt);
+  return Statement(conn_, stmt, failed_.get());
 }
 
 Status Database::exec(const char* sql) {
@@ -93,15 +118,24 @@ Status Database::exec(const char* sql) {
   return {};
 }
 
-DbCodes Database::last_codes() const {
-  int extended = sqlite3_extended_errcode(conn_);
+DbCodes Database::last_codes() const { return failed_ ? *failed_ : DbCodes{}; }
+
+namespace {
+
+DbCodes codes_now(sqlite3* conn) {
+  int extended = sqlite3_extended_errcode(conn);
   return DbCodes{extended & 0xff, extended};
 }
 
-Error Database::last_error() const { return Error{sqlite3_errmsg(conn_)}; }
+}  // namespace
+
+Error Database::last_error() const {
+  if (failed_) *failed_ = codes_now(conn_);
+  return Error{sqlite3_errmsg(conn_)};
+}
 
 Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_), stmt_(other.stmt_), bind_error_(other.bind_error_) {
+    : conn_(other.conn_), failed_(other.failed_), stmt_(other.stmt_), bind_error_(other.bind_error_) {
   other.stmt_ = nullptr;
 }
 
@@ -109,6 +143,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(stmt_);
     conn_ = other.conn_;
+    failed_ = other.failed_;
     stmt_ = other.stmt_;
     bind_error_ = other.bind_error_;
     other.stmt_ = nullptr;
@@ -151,6 +186,7 @@ Result<bool> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  if (failed_) *failed_ = codes_now(conn_);
   return Error{sqlite3_errmsg(conn_)};
 }
 
@@ -180,24 +216,27 @@ std::optional<std::string> Statement::optional_text_at(int column) const {
 }
 
 Result<Transaction> Transaction::begin(Database& db) {
-  Status started = db.exec("BEGIN");
+  const bool nested = sqlite3_get_autocommit(db.connection()) == 0;
+  Status started = db.exec(nested ? "SAVEPOINT nested_step" : "BEGIN");
   if (!started) return started.take_error();
-  return Transaction(&db);
+  return Transaction(&db, nested);
 }
 
 Status Transaction::commit() {
   Database* db = db_;
   db_ = nullptr;
   if (!db) return err("The transaction has already ended.");
-  Status done = db->exec("COMMIT");
-  if (!done) db->exec("ROLLBACK");
+  Status done = db->exec(nested_ ? "RELEASE nested_step" : "COMMIT");
+  if (!done) db->exec(nested_ ? "ROLLBACK TO nested_step; RELEASE nested_step" : "ROLLBACK");
   return done;
 }
 
-Transaction::Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Transaction::Transaction(Transaction&& other) noexcept : db_(other.db_), nested_(other.nested_) {
+  other.db_ = nullptr;
+}
 
 Transaction::~Transaction() {
-  if (db_) db_->exec("ROLLBACK");
+  if (db_) db_->exec(nested_ ? "ROLLBACK TO nested_step; RELEASE nested_step" : "ROLLBACK");
 }
 
 }  // namespace tavlen

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,11 @@ struct DbCodes {
   int extended = 0;  // the extended code (e.g. SQLITE_IOERR_SHORT_READ)
 };
 
+class Database;
 class Statement;
+
+// The first line of SQLite's "PRAGMA quick_check" of the connection: "ok" for a sound file.
+Result<std::string> quick_check_verdict(Database& db);
 
 // One open project file, or the in-memory stand-by used while no project is open. Move-only;
 // dropping it closes the connection. The connection has no mutex of SQLite's own: use a handle
@@ -53,17 +58,22 @@ class Database {
   // Runs a batch of statements that take no parameters.
   Status exec(const char* sql);
 
-  // SQLite's codes of the last failed call on this connection.
+  // SQLite's codes of the last failed call on this connection (a prepare, an exec or a step),
+  // taken when it failed: later calls, a finalized statement or a rollback do not reset them.
   DbCodes last_codes() const;
   // The connection itself, for code that needs SQLite's own interface.
   sqlite3* connection() { return conn_; }
 
  private:
-  explicit Database(sqlite3* conn) : conn_(conn) {}
-  static Result<Database> open_named(const std::string& name, const char* pragmas, DbCodes* failure);
+  explicit Database(sqlite3* conn) : conn_(conn), failed_(std::make_unique<DbCodes>()) {}
+  static Result<Database> open_named(const std::string& name, const char* pragmas, bool check,
+                                     DbCodes* failure);
+  // Records SQLite's codes of the call that just failed and answers its message.
   Error last_error() const;
 
   sqlite3* conn_ = nullptr;
+  // Where the connection's statements record their failures; it stays put when the handle moves.
+  std::unique_ptr<DbCodes> failed_;
 };
 
 // A prepared statement; valid while its Database lives. Parameters are numbered from 1, columns
@@ -116,10 +126,12 @@ class Statement {
 
  private:
   friend class Database;
-  Statement(sqlite3* conn, sqlite3_stmt* stmt) : conn_(conn), stmt_(stmt) {}
+  Statement(sqlite3* conn, sqlite3_stmt* stmt, DbCodes* failed)
+      : conn_(conn), stmt_(stmt), failed_(failed) {}
   void note_bind(int rc);
 
   sqlite3* conn_ = nullptr;
+  DbCodes* failed_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   int bind_error_ = SQLITE_OK;
 };
@@ -139,7 +151,8 @@ Result<std::vector<Record>> read_rows(Statement& stmt, Result<Record> (*read_row
   return records;
 }
 
-// A transaction on a handle: rolled back when dropped without commit.
+// A transaction on a handle: rolled back when dropped without commit. Begun inside another one
+// it is a savepoint of it, committed or rolled back with the outer one.
 class Transaction {
  public:
   static Result<Transaction> begin(Database& db);
@@ -151,8 +164,9 @@ class Transaction {
   ~Transaction();
 
  private:
-  explicit Transaction(Database* db) : db_(db) {}
+  Transaction(Database* db, bool nested) : db_(db), nested_(nested) {}
   Database* db_ = nullptr;
+  bool nested_ = false;
 };
 
 }  // namespace tavlen
