@@ -80,6 +80,42 @@ std::string seconds_text(Clock::duration elapsed) {
 }
 
 // Read-only: reading the file references must never change the database it reads.
+// The rows of the documents table in the book's database inside an archive; nothing when the
+// archive or its database cannot be read.
+std::optional<std::int64_t> documents_in_archive(const fs::path& archive, const std::string& stem) {
+  tavlen::ZipReadOptions options;
+  options.max_entry_size = 4ull << 30;  // a whole project file
+  auto zip = tavlen::ZipReader::open_file(archive, options);
+  if (!zip) return std::nullopt;
+  auto bytes = zip->read(stem + ".tavlen");
+  if (!bytes) bytes = zip->read(stem + ".db");
+  if (!bytes || bytes->empty()) return std::nullopt;
+  sqlite3* conn = nullptr;
+  if (sqlite3_open_v2(":memory:", &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(conn);
+    return std::nullopt;
+  }
+  auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes->size()));
+  std::optional<std::int64_t> count;
+  if (image) {
+    std::memcpy(image, bytes->data(), bytes->size());
+    const auto size = static_cast<sqlite3_int64>(bytes->size());
+    // SQLite owns the image from here, whatever the call answers.
+    if (sqlite3_deserialize(conn, "main", image, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) ==
+        SQLITE_OK) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(conn, "SELECT COUNT(*) FROM documents", -1, &stmt, nullptr) == SQLITE_OK &&
+          sqlite3_step(stmt) == SQLITE_ROW) {
+        count = sqlite3_column_int64(stmt, 0);
+      }
+      sqlite3_finalize(stmt);
+    }
+  }
+  sqlite3_close_v2(conn);
+  return count;
+}
+
 sqlite3* open_read_only(const fs::path& file) {
   sqlite3* conn = nullptr;
   if (sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -210,11 +246,32 @@ Status rotate_backups(const fs::path& backup_folder, const std::string& stem, st
   std::stable_sort(archives.begin(), archives.end(),
                    [](const Archive& a, const Archive& b) { return a.modified < b.modified; });
 
-  std::size_t remaining = archives.size();
+  auto is_protected = [&](const fs::path& path) {
+    std::error_code same_ec;
+    return !protect.empty() && fs::equivalent(path, protect, same_ec);
+  };
+  // A book emptied by damage still gets archives; the newest one that held more documents than
+  // the archive just written is what a repair needs, so it is kept whatever its age.
+  std::optional<fs::path> fuller;
+  if (archives.size() > wanted && !protect.empty()) {
+    if (auto written = documents_in_archive(protect, stem)) {
+      for (auto it = archives.rbegin(); it != archives.rend(); ++it) {
+        if (is_protected(it->path)) continue;
+        auto held = documents_in_archive(it->path, stem);
+        if (held && *held > *written) {
+          fuller = it->path;
+          break;
+        }
+      }
+    }
+  }
+
+  // The fuller archive is kept besides the `keep` newest, not in place of one of them.
+  std::size_t remaining = archives.size() - (fuller ? 1 : 0);
   for (const Archive& archive : archives) {
     if (remaining <= wanted) break;
-    std::error_code same_ec;
-    if (!protect.empty() && fs::equivalent(archive.path, protect, same_ec)) continue;
+    if (archive.path == fuller) continue;
+    if (is_protected(archive.path)) continue;
     std::error_code ignored;
     fs::remove(archive.path, ignored);
     --remaining;
