@@ -98,8 +98,13 @@ Result<SaveResult> save_document(Database& db, std::string_view id, std::string_
     if (!*body) return tavlen::err(kNoSuchDocument);
     old_body = std::move(**body);
   }
+  // The text commits on its own first: a failure of the counting must never cost it.
   if (Status stored = update_document_content(db, id, content); !stored) return stored.take_error();
 
+  // The counts, the day's step and the reads of the answer share one transaction: one commit in
+  // place of one per statement. A failure rolls them back together; the next save repairs them.
+  auto transaction = tavlen::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
   auto footnotes = get_count_footnotes(db);
   if (!footnotes) return footnotes.take_error();
   const DocumentCount before = count_tiptap_stats_and_pasted(old_body, *footnotes);
@@ -122,6 +127,7 @@ Result<SaveResult> save_document(Database& db, std::string_view id, std::string_
   result.draft_words = draft->words;
   result.draft_chars = draft->chars;
   result.today_activity = activity_for(db, result.today);
+  if (Status committed = transaction->commit(); !committed) return committed.take_error();
   return result;
 }
 

@@ -37,8 +37,9 @@ void to_json(tavlen::Json& json, const SaveResult& result);
 // alone), writes the document's counts, runs the day step (counting only for a document of a
 // counting type inside the Draft tree) and answers the new counts with today's activity and the
 // manuscript's totals. A document that does not exist answers an error and nothing is written.
-// Statements run one by one: a failure answers the database's message and keeps what was
-// written before it (the next save repairs the counts).
+// The body's UPDATE commits first; the counts, the day step and the answer's reads then run in
+// one transaction, so a failure there keeps the text, leaves the counts as they were and answers
+// the database's message (the next save repairs the counts).
 tavlen::Result<SaveResult> save_document(tavlen::Database& db, std::string_view id, std::string_view content,
                                          tavlen::SystemTime now);
 
