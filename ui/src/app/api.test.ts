@@ -1,7 +1,7 @@
 // The command layer over a stand-in for the shell's message handler: the save queue, fallbacks,
 // refusals passed on unchanged, and the tracked project path.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { api, getCurrentFilePath, onDocumentSaved, snapshotName } from './api';
+import { api, callCommand, getCurrentFilePath, onDocumentSaved, snapshotName, whenBookDamaged } from './api';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -92,6 +92,24 @@ describe('answers', () => {
     expect(getCurrentFilePath()).toBe('/b/Book.tavlen');
     await api.newProject();
     expect(getCurrentFilePath()).toBeNull();
+  });
+});
+
+describe('a damaged open book', () => {
+  it('is reported once a command meets the damaged-file sentence, with the book open only', async () => {
+    const heard: string[] = [];
+    whenBookDamaged((path) => heard.push(path));
+    answer = async () => ({ error: 'database disk image is malformed' });
+    await expect(callCommand('get_all_documents')).rejects.toBe('database disk image is malformed');
+    expect(heard).toEqual([]); // no book open yet
+    answer = async () => ({ ok: { status: 'ok', dbPath: '/b/Book.tavlen' } });
+    await api.openProject('/b');
+    answer = async () => ({ error: 'No project open' });
+    await expect(callCommand('get_all_documents')).rejects.toBe('No project open');
+    answer = async () => ({ error: 'database disk image is malformed' });
+    await expect(callCommand('get_all_documents')).rejects.toBe('database disk image is malformed');
+    expect(heard).toEqual(['/b/Book.tavlen']);
+    whenBookDamaged(null);
   });
 });
 

@@ -12,9 +12,22 @@ import type {
   SnapshotRestore,
 } from '../annotations/records';
 
+// SQLite's sentence for a damaged file. A command that meets it while a book is open means the
+// book needs the repair, whatever the command was.
+const DAMAGED_FILE = 'database disk image is malformed';
+let onDamagedBook: ((path: string) => void) | null = null;
+
+// Who hears that the open book turned out damaged (the project actions, which offer the repair).
+export function whenBookDamaged(handler: ((path: string) => void) | null): void {
+  onDamagedBook = handler;
+}
+
 // Calls a command by name; rejects with the command's error text unchanged.
 export function callCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return invoke<T>(cmd, args);
+  return invoke<T>(cmd, args).catch((error: unknown) => {
+    if (onDamagedBook && currentFilePath && String(error).includes(DAMAGED_FILE)) onDamagedBook(currentFilePath);
+    throw error;
+  });
 }
 
 // One day's writing as the back end keeps it: words written (less words removed) and the share
@@ -115,6 +128,8 @@ export interface OpenResult {
   researchId?: string;
   trashId?: string;
   recoveredDocs?: RecoveredDoc[];
+  // The backup archive whose documents a repair had to bring back.
+  restoredFromBackup?: string;
   [key: string]: unknown;
 }
 

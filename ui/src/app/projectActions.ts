@@ -2,7 +2,7 @@
 // project (with the repair offer for a damaged one), closing it, backing it up, and the main
 // window's close handling.
 import { create } from 'zustand';
-import { api, type OpenResult } from './api';
+import { api, whenBookDamaged, type OpenResult } from './api';
 import { appState, initialAppState, showToast } from './appState';
 import { resetBinderExpansion, loadBinderExpansion } from './binderExpansion';
 import { bumpProjectGeneration, flushEditorSaves } from '../editor/autosave';
@@ -32,6 +32,12 @@ export function offerRepair(path: string, then: (answer: OpenResult) => void): v
 export function forgetRepair(): void {
   repairOffer.setState({ path: null, then: null });
 }
+
+// A command of the open book met a damaged file: the repair is offered once, not a bare error.
+whenBookDamaged((path) => {
+  if (repairOffer.getState().path) return;
+  offerRepair(path, (repaired) => void loadProject(repaired));
+});
 
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.
 export async function loadProject(answer: OpenResult): Promise<void> {
