@@ -2,7 +2,8 @@
 // book is repaired from what the file and its newest backup still hold, and its chapters are back.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { closeSync, openSync, writeSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, writeSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { booksFolder, docJson, makeSandbox, runTool, startApp, startCmd, waitFor } from './harness.mjs';
 
@@ -52,6 +53,7 @@ describe('a damaged book', () => {
 
     // The author's own sandbox: the book on the shelf and one backup of it, then the damage.
     const sandbox = makeSandbox();
+    mkdirSync(join(sandbox.home, 'Documents'), { recursive: true }); // where backups go by default
     const answers = runTool(
       [
         { cmd: 'open_project', args: { path: book } },
@@ -60,7 +62,7 @@ describe('a damaged book', () => {
       ],
       sandbox,
     );
-    assert.ok(answers.every((a) => 'ok' in a), JSON.stringify(answers));
+    assert.ok(answers.filter((a) => !('event' in a)).every((a) => 'ok' in a), JSON.stringify(answers));
     overwritePages(book, pagesOf(book, 'documents'), pageSize(book));
 
     const app = await startApp({ sandbox });
