@@ -75,7 +75,7 @@ describe('a damaged book', () => {
 
       await waitFor('the repair report', async () => (await app.text('[role="dialog"] h2')) === 'Project Repaired', 60000);
       const listed = await app.texts('.recovered-docs strong');
-      for (const name of CHAPTERS) assert.ok(listed.includes(name), `${name} in the report: ${listed}`);
+      assert.deepEqual([...listed].sort(), [...CHAPTERS].sort());
       assert.match(await app.text('[role="dialog"] p'), /restored from the backup Torn_/);
       await app.screenshot('repair-report');
       await app.session.click(await app.button('Open Project'));

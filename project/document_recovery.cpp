@@ -238,7 +238,7 @@ std::pair<RecoveredDoc, std::vector<Value>> reconstruct_document_row(
   std::optional<std::string> parent;
   if (parent_cell) parent = *parent_cell;
   const std::string* name = salvaged_text(cells, "name");
-  doc.name = (name && !name->empty()) ? *name : "Recovered Document";
+  doc.name = (name && !name->empty()) ? *name : kUnreadableName;
 
   std::string text;
   std::optional<std::string> snapshot_time;

@@ -160,6 +160,9 @@ std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const st
 // partial file stays).
 std::optional<fs::path> extract_tavlen_entry(const fs::path& archive, const std::string& entry);
 
+// The name a rebuilt document gets when its own cannot be read.
+inline constexpr const char* kUnreadableName = "Recovered Document";
+
 // The placeholder content and the notes shown with a rebuilt document.
 extern const char* const kPlaceholderDocument;
 std::string recovery_note(const RecoverySource& source);

@@ -236,6 +236,24 @@ Result<std::vector<RecoveredDoc>> merge_attached(sqlite3* copy, const std::strin
   return added;
 }
 
+// Once the archive has given the documents back, a placeholder of which nothing could be read
+// (neither its text nor its name, so neither its id) only stands for a row the archive restored
+// or for nothing at all: it goes, and out of the report.
+void drop_empty_placeholders(sqlite3* copy, std::vector<RecoveredDoc>& recovered) {
+  std::vector<RecoveredDoc> kept;
+  for (RecoveredDoc& doc : recovered) {
+    if (doc.source.kind == RecoveryKind::unrecoverable && doc.name == kUnreadableName) {
+      sqlite::Statement drop;
+      if (drop.prepare(copy, "DELETE FROM main.documents WHERE id = ?1")) {
+        sqlite::bind_text(drop.stmt, 1, doc.id);
+        if (sqlite3_step(drop.stmt) == SQLITE_DONE) continue;
+      }
+    }
+    kept.push_back(std::move(doc));
+  }
+  recovered = std::move(kept);
+}
+
 }  // namespace
 
 bool fit_to_columns(const std::vector<ColInfo>& info, const std::vector<std::string>& columns,
@@ -317,6 +335,7 @@ Result<std::string> restore_from_newest_backup(sqlite3* copy, const fs::path& ba
     (void)exec(copy, "DETACH bak");
     if (!added) return added.take_error();
     if (!fewer) return std::string();
+    drop_empty_placeholders(copy, recovered);
     recovered.insert(recovered.end(), added->begin(), added->end());
     return label;
   }

@@ -486,6 +486,9 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
       EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM comments WHERE document_id = '" + id + "'"), "1");
     }
     EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM snapshots WHERE document_id = 'ch-2'"), "2");
+    // Placeholders of which nothing could be read stood for what the archive gave back.
+    EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM documents WHERE name = 'Recovered Document'"), "0");
+    for (const RecoveredDoc& doc : outcome->recovered) EXPECT_NE(doc.source.kind, RecoveryKind::unrecoverable);
     copy = tavlen::Database::open_memory();
     fs::remove(outcome->repaired_path);
     fs::remove_all(book.folder / "cases");
