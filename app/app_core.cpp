@@ -1,10 +1,14 @@
 // The one place that lists the subsystems' command registration functions.
 #include "app_core.h"
 
+#include <cstdio>
+
 #include "annotations_commands.h"
 #include "app_commands.h"
 #include "binder_commands.h"
+#include "citations/citations_commands.h"
 #include "document_commands.h"
+#include "fonts/fonts_commands.h"
 #include "project_commands.h"
 #include "project_lifecycle.h"
 #include "recount.h"
@@ -23,7 +27,16 @@ void register_all_commands(registry::Registry& registry) {
   stats::install_count_hooks();
   binder::register_binder_commands(registry);   // documents and their tree
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
+  tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
+  tavlen::fonts::register_commands(registry);   // the built-in font families and their folder
+}
+
+std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
+  auto cache = tavlen::fonts::FontCache::build_with_dir(tavlen::fonts::fonts_dir());
+  std::fprintf(stderr, "[fonts] Cache built: %zu body families, %zu Typst font slots\n",
+               cache->body_family_count(), cache->typst_slot_count());
+  return cache;
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {

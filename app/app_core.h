@@ -6,12 +6,17 @@
 
 #include "command_registry.h"
 #include "config.h"
+#include "fonts/font_cache.h"
 
 namespace app_core {
 
 // Registers every subsystem's commands that need no window. The window shell adds its own
 // window commands on top of these.
 void register_all_commands(registry::Registry& registry);
+
+// The set-up step's font cache of the built-in font folder; announces its counts on standard
+// error as "[fonts] Cache built: {} body families, {} Typst font slots".
+std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache();
 
 // The settings file's record, or the defaults (without writing) when it cannot be loaded.
 std::unique_ptr<config::ConfigState> load_config_state();

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Failed to init DB: %s\n", state.error().c_str());
     return 101;
   }
+  (*state)->font_cache = app_core::build_font_cache();
   auto config_state = app_core::load_config_state();
   app.app_state = state->get();
   app.config_state = config_state.get();

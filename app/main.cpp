@@ -47,9 +47,14 @@ int run_windowed(std::vector<std::string> args) {
 
   shell::Hooks hooks;
   hooks.setup = [&](const std::optional<std::string>& requested) -> tavlen::Status {
+    // The built-in fonts, which the page may load through its local-file route. The typesetting
+    // engine's warm-up belongs right after this, on a thread of its own sharing the cache.
+    auto font_cache = app_core::build_font_cache();
+    shell::allow_asset_folder(font_cache->builtin_dir(), false);
     auto state = tavlen::AppState::create();
     if (!state) return tavlen::err("Failed to init DB: " + state.error());
     app_state = std::move(*state);
+    app_state->font_cache = std::move(font_cache);
     // The requested book is the open project from the first command on, under this window's
     // claim; the interface takes the path with "get_pending_file_to_open" and finishes opening it
     // through "open_project" (also when it could not be opened here, so the user learns why).

@@ -1,4 +1,5 @@
-// Build tool: compresses every file of the built interface with Zstandard into one blob and writes
+// Build tool: compresses every file of the built interface (and of the folders given after it, such
+// as the interface's copy of the book fonts) with Zstandard into one blob and writes
 // the C++ source that carries the blob (by .incbin) and the table of paths and content types.
 #include <zstd.h>
 
@@ -76,18 +77,23 @@ std::uint64_t fnv1a(const std::string& bytes) {
   return hash;
 }
 
-Result<std::vector<Entry>> pack(const fs::path& folder, std::string& blob) {
+// Every file below the folders, each named by its path inside its own folder.
+Result<std::vector<Entry>> pack(const std::vector<fs::path>& folders, std::string& blob) {
   std::error_code ec;
-  std::vector<fs::path> files;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+  std::vector<std::pair<fs::path, std::string>> files;
+  for (const fs::path& folder : folders) {
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->is_regular_file()) {
+        files.emplace_back(it->path(), "/" + it->path().lexically_relative(folder).generic_string());
+      }
+    }
+    if (ec) return err("Could not list " + tavlen::path_text(folder) + ": " + ec.message() + ".");
   }
-  if (ec) return err("Could not list " + tavlen::path_text(folder) + ": " + ec.message() + ".");
 
   std::vector<Entry> entries;
-  for (const fs::path& file : files) {
+  for (const auto& [file, path] : files) {
     Entry entry;
-    entry.path = "/" + file.lexically_relative(folder).generic_string();
+    entry.path = path;
     auto type = content_types().find(lower(file.extension().string()));
     if (type == content_types().end()) {
       return err("The interface build produced " + entry.path +
@@ -108,10 +114,14 @@ Result<std::vector<Entry>> pack(const fs::path& folder, std::string& blob) {
   }
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.path < b.path; });
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].path == entries[i - 1].path)
+      return err("Two of the folders to embed hold " + entries[i].path + ".");
+  }
   bool has_index = std::any_of(entries.begin(), entries.end(),
                                [](const Entry& e) { return e.path == "/index.html"; });
   if (!has_index)
-    return err("The interface build in " + tavlen::path_text(folder) + " has no index.html.");
+    return err("The interface build in " + tavlen::path_text(folders[0]) + " has no index.html.");
   return entries;
 }
 
@@ -153,9 +163,10 @@ std::string source(const std::vector<Entry>& entries, const fs::path& blob_path,
   return out;
 }
 
-Status run(const fs::path& folder, const fs::path& source_path, const fs::path& blob_path) {
+Status run(const std::vector<fs::path>& folders, const fs::path& source_path,
+           const fs::path& blob_path) {
   std::string blob;
-  auto entries = pack(folder, blob);
+  auto entries = pack(folders, blob);
   if (!entries) return entries.take_error();
   if (auto written = tavlen::write_file_atomic(blob_path, blob); !written) return written;
   return tavlen::write_file_atomic(source_path, source(*entries, blob_path, fnv1a(blob)));
@@ -164,12 +175,16 @@ Status run(const fs::path& folder, const fs::path& source_path, const fs::path& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "Usage: %s <built interface folder> <output .cpp> <output blob>\n",
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "Usage: %s <built interface folder> <output .cpp> <output blob> "
+                 "[<more folders whose files join the interface's>...]\n",
                  argv[0]);
     return 2;
   }
-  Status done = run(argv[1], argv[2], argv[3]);
+  std::vector<fs::path> folders = {argv[1]};
+  for (int i = 4; i < argc; ++i) folders.emplace_back(argv[i]);
+  Status done = run(folders, argv[2], argv[3]);
   if (!done) {
     std::fprintf(stderr, "%s\n", done.error().c_str());
     return 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json.h"
+#include "plain_text.h"
 #include "tiptap.h"
 
 namespace {
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   const int runs = 300;
 
   tiptap::TiptapDoc doc = tiptap::TiptapDoc::parse(text);
-  const size_t words = count_words(doc.to_plain_text());
+  const size_t words = count_words(tiptap::to_plain_text(doc));
   if (words == 0) {
     std::fprintf(stderr, "The chapter holds no words.\n");
     return 1;
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
        median_ns([&] { sink += tavlen::Json::parse(text).size(); }, runs)},
       {"TiptapDoc::parse", median_ns([&] { sink += tiptap::TiptapDoc::parse(text).content.size(); }, runs)},
       {"TiptapDoc::to_json", median_ns([&] { sink += doc.to_json().size(); }, runs)},
-      {"TiptapDoc::to_plain_text", median_ns([&] { sink += doc.to_plain_text().size(); }, runs)},
+      {"to_plain_text", median_ns([&] { sink += tiptap::to_plain_text(doc).size(); }, runs)},
   };
 
   const double scale = 100000.0 / static_cast<double>(words);

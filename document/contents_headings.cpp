@@ -1,6 +1,8 @@
 // Contents headings of a section, language tags of a locale, and blank paragraphs: small rules
 // that the Typst, EPUB and DOCX writers share so that they agree.
-#include "tiptap.h"
+#include "contents_headings.h"
+
+#include "plain_text.h"
 #include "unicode_chars.h"
 
 namespace tiptap {
@@ -15,7 +17,7 @@ char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 3
 }  // namespace
 
 std::optional<uint8_t> heading_level_of(const TiptapNode& node) {
-  if (node.type != "heading" && node.type != "subheading") return std::nullopt;
+  if (node.type != NodeKind::Heading && node.type != NodeKind::Subheading) return std::nullopt;
   const Json* level = node.attrs.find("level");
   bool deep = level && ((level->is_number_unsigned() && level->get<uint64_t>() >= 3) ||
                         (level->is_number_integer() && level->get<int64_t>() >= 3));
@@ -28,7 +30,7 @@ std::vector<DocHeading> collect_headings(const TiptapDoc& doc) {
     auto level = heading_level_of(doc.content[i]);
     if (!level) continue;
     std::string text;
-    doc.content[i].collect_text(text);
+    collect_text(doc.content[i], text);
     std::string_view trimmed = trim_white_space(text);
     if (trimmed.empty()) continue;
     headings.push_back({std::string(trimmed), "h-" + std::to_string(i + 1), *level});
@@ -72,7 +74,7 @@ std::optional<std::string> lang_export_tag(std::string_view locale) {
 
 bool is_blank_paragraph(const TiptapNode& node) {
   for (const auto& child : node.content)
-    if (child.type != "hardBreak") return false;
+    if (child.type != NodeKind::HardBreak) return false;
   return true;
 }
 

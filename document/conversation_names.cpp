@@ -7,7 +7,7 @@ namespace tiptap {
 
 namespace {
 
-bool is_message(const TiptapNode& node) { return node.type == "conversationMessage"; }
+bool is_message(const TiptapNode& node) { return node.type == NodeKind::ConversationMessage; }
 
 bool is_label(const TiptapNode& node) {
   if (!is_message(node)) return false;
@@ -23,7 +23,7 @@ void migrate_messages(std::vector<TiptapNode>& children) {
     any_label = true;
     std::string name;
     for (const auto& part : children[i].content)
-      if (part.type == "text" && part.text) name += *part.text;
+      if (part.type == NodeKind::Text && part.text) name += *part.text;
     std::string trimmed(trim_white_space(name));
     if (trimmed.empty()) continue;
     auto labellable = [&](size_t k) { return is_message(children[k]) && !is_label(children[k]); };
@@ -53,7 +53,7 @@ void migrate_messages(std::vector<TiptapNode>& children) {
 }  // namespace
 
 void migrate_conversation_names(TiptapNode& node) {
-  if (node.type == "conversation") migrate_messages(node.content);
+  if (node.type == NodeKind::Conversation) migrate_messages(node.content);
   for (auto& child : node.content) migrate_conversation_names(child);
 }
 

@@ -118,7 +118,7 @@ bool starts_elision(std::u32string_view following) {
 }
 
 void apply_smart_quotes(TiptapNode& node) {
-  if (node.type == "paragraph" || node.type == "heading") {
+  if (node.type == NodeKind::Paragraph || node.type == NodeKind::Heading) {
     curl_block(node);
     return;
   }

@@ -42,10 +42,10 @@ std::string* text_of(Json& node) {
   return &text->get_ref<std::string&>();
 }
 
-bool is_type(const Json& node, std::string_view type) {
+bool is_type(const Json& node, NodeKind kind) {
   if (!node.is_object()) return false;
   auto it = node.find("type");
-  return it != node.end() && it->is_string() && it->get_ref<const std::string&>() == type;
+  return it != node.end() && it->is_string() && it->get_ref<const std::string&>() == stored_name(kind);
 }
 
 // Whether a note still holds a top-level block with content of its own.
@@ -92,7 +92,7 @@ std::optional<std::string> strip_struck_text(std::string_view json_text) {
 bool strip_struck_node(Json& node) {
   if (!node.is_object()) return false;
   bool changed = false;
-  if (is_type(node, "footnoteRef")) {
+  if (is_type(node, NodeKind::FootnoteRef)) {
     const Json* note = note_content(node);
     if (note && note->is_string()) {
       if (auto stripped = strip_struck_text(note->get_ref<const std::string&>())) {
@@ -137,7 +137,7 @@ bool strip_struck_node(Json& node) {
       continue;
     }
     std::string_view trimmed = *text;
-    if (kept.empty() || is_type(kept.back(), "hardBreak") ||
+    if (kept.empty() || is_type(kept.back(), NodeKind::HardBreak) ||
         (text_of(kept.back()) && ends_with_white_space(*text_of(kept.back()))))
       trimmed = trim_start_white_space(trimmed);
     if (trimmed.empty()) continue;

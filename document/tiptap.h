@@ -1,6 +1,7 @@
 // The TipTap document model: the records of every rich text, its tolerant parse and compact
-// writer, the attribute accessors and importer constructors, the renderings and the passes that
-// normalise every parsed document.
+// writer, the attribute accessors and importer constructors, and the passes that normalise every
+// parsed document. The writers into other formats are modules of their own that take the model
+// (plain_text.h, markdown.h).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "json.h"
+#include "node_kind.h"
 #include "result.h"
 
 namespace tiptap {
@@ -60,7 +62,7 @@ struct TiptapMark {
 
 // One node: a block, an inline leaf or a text run.
 struct TiptapNode {
-  std::string type;
+  NodeType type;
   std::optional<std::string> text;  // present only on text nodes; absent and empty differ
   Attrs attrs;
   std::vector<TiptapNode> content;
@@ -125,18 +127,6 @@ struct TiptapNode {
   // none when the first node carries no bold mark.
   static std::optional<std::pair<std::vector<TiptapNode>, std::vector<TiptapNode>>>
   split_glossary_entry(const std::vector<TiptapNode>& inlines);
-
-  // --- Renderings.
-  // Appends the node's text, then each child's collected text, with one space after every
-  // block child. Marks are ignored.
-  void collect_text(std::string& out) const;
-  // The texts of the text nodes among `inlines`, joined; children are not visited.
-  static std::string plain_text_of(const std::vector<TiptapNode>& inlines);
-  // Appends this block's Markdown, respectively plain text.
-  void append_markdown(std::string& out) const;
-  void append_plain_text(std::string& out) const;
-  // The Markdown of the node's children read as inline content.
-  std::string inlines_to_markdown() const;
 };
 
 // One rich text: its top-level blocks.
@@ -158,14 +148,6 @@ struct TiptapDoc {
   // Compact JSON: keys in the order type, text, attrs, content, marks; an absent text and empty
   // attrs, content and marks left out ("content" of the document always written).
   std::string to_json() const;
-
-  // Markdown and plain text: LF line ends, blocks separated by blank lines, nothing escaped,
-  // trailing white space removed.
-  std::string to_markdown() const;
-  std::string to_plain_text() const;
-  // Markdown with footnotes numbered from notes_before + 1 and listed at the end; answers the
-  // text and the number of notes of this document.
-  std::pair<std::string, size_t> to_markdown_with_notes_from(size_t notes_before) const;
 };
 
 // --- Normalising passes run by TiptapDoc::parse on each top-level node in turn.
@@ -187,34 +169,18 @@ std::optional<std::string> strip_struck_text(std::string_view json_text);
 // The worker on one node's JSON value; answers whether anything below it changed.
 bool strip_struck_node(Json& node);
 
-// --- Contents headings, language tags and blank paragraphs.
-struct DocHeading {
-  std::string text;  // the heading's collected text, trimmed
-  std::string id;    // "h-" and the 1-based position among the top-level blocks
-  uint8_t level = 2;  // 2 or 3
-};
-// Contents level of a top-level block: 2 or 3 for a "heading" or "subheading", else none.
-std::optional<uint8_t> heading_level_of(const TiptapNode& node);
-std::vector<DocHeading> collect_headings(const TiptapDoc& doc);
-// A locale such as "en-US" or "pt_BR" as (language, region); none for "none" or no language.
-std::optional<std::pair<std::string, std::optional<std::string>>> split_locale(
-    std::string_view locale);
-// "{language}-{region}", or the language alone; none for no language.
-std::optional<std::string> lang_export_tag(std::string_view locale);
-// True when the node has no children or only hard breaks.
-bool is_blank_paragraph(const TiptapNode& node);
-
 // The importers' block accumulator: gathers consecutive lines of one block kind into one block.
 struct BlockAcc {
-  std::optional<std::string> kind;             // the open block's type name; none when closed
+  std::optional<NodeKind> kind;                // the open block's kind; none when closed
   std::vector<std::vector<TiptapNode>> lines;  // each line a list of inline nodes
 
   // Closes the open block as flush does (answering its node) and opens an empty one of `kind`.
-  std::optional<TiptapNode> start(std::string kind);
+  std::optional<TiptapNode> start(NodeKind kind);
   // Adds a line to the open block; dropped when no block is open.
   void push_line(std::vector<TiptapNode> line);
-  // Closes the open block: its lines as paragraphs inside a node of its kind ("blockquote" for
-  // an unknown kind); none when no block was open or it had no lines.
+  // Closes the open block: its lines as paragraphs inside a node of its kind (a blockquote for
+  // a kind that is not one of the gathered blocks); none when no block was open or it had no
+  // lines.
   std::optional<TiptapNode> flush();
 };
 

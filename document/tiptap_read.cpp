@@ -122,6 +122,7 @@ class Reader {
   const char* end_;
   int depth_ = 0;
   std::string key_buffer_;
+  std::string type_buffer_;
 
   [[noreturn]] void fail(std::string what, const char* at) { throw ReadFailure{std::move(what), at}; }
 
@@ -263,7 +264,7 @@ class Reader {
       mark_seen(seen, key);
       switch (key) {
         case Key::Type:
-          expect_string_into(node.type, "\"type\"");
+          read_node_type(node.type);
           break;
         case Key::Text:
           if (peek() == 'n') {
@@ -318,6 +319,12 @@ class Reader {
       expect_colon();
       attrs.entries.emplace_back(std::move(name), read_value());
     });
+  }
+
+  // A node's "type", its name looked up in the table of kinds.
+  void read_node_type(NodeType& type) {
+    if (peek() != '"') wrong_kind("\"type\"", "a string");
+    type = NodeType(read_string_view(type_buffer_));
   }
 
   void expect_string_into(std::string& out, const char* field) {

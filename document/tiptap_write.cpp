@@ -103,7 +103,14 @@ void append_mark(std::string& out, const TiptapMark& mark) {
 
 void append_node(std::string& out, const TiptapNode& node) {
   out += "{\"type\":";
-  append_string(out, node.type);
+  if (node.type == NodeKind::Other) {
+    append_string(out, node.type.name());
+  } else {
+    // The table's names need no escapes.
+    out += '"';
+    out += node.type.name();
+    out += '"';
+  }
   if (node.text) {
     out += ",\"text\":";
     append_string(out, *node.text);
@@ -161,7 +168,7 @@ size_t estimate_attrs(const Attrs& attrs) {
 }
 
 size_t estimate_node(const TiptapNode& node) {
-  size_t size = 16 + node.type.size();
+  size_t size = 16 + node.type.name().size();
   if (node.text) size += 12 + node.text->size() + node.text->size() / 8;
   if (!node.attrs.empty()) size += estimate_attrs(node.attrs);
   if (!node.content.empty()) {
@@ -265,7 +272,7 @@ std::string TiptapDoc::to_json() const {
 
 Json TiptapNode::to_json_value() const {
   Json object(Json::value_t::object);
-  object["type"] = type;
+  object["type"] = std::string(type.name());
   if (text) object["text"] = *text;
   if (!attrs.empty()) object["attrs"] = attrs_value(attrs);
   if (!content.empty()) {

@@ -65,9 +65,15 @@ std::optional<uint64_t> whole_number(const Attrs& attrs, std::string_view name) 
   return std::nullopt;
 }
 
-TiptapNode with_content(std::string type, std::vector<TiptapNode> content) {
+// Whether the node or any node below it holds text that is not white space.
+bool has_visible_text(const TiptapNode& node) {
+  if (node.text && !trim_white_space(*node.text).empty()) return true;
+  return std::any_of(node.content.begin(), node.content.end(), has_visible_text);
+}
+
+TiptapNode with_content(NodeKind kind, std::vector<TiptapNode> content) {
   TiptapNode node;
-  node.type = std::move(type);
+  node.type = kind;
   node.content = std::move(content);
   return node;
 }
@@ -113,12 +119,7 @@ bool TiptapNode::image_has_caption() const {
   std::string json = image_caption_json();
   if (json.empty()) return false;
   TiptapDoc doc = TiptapDoc::parse(json);
-  std::string text;
-  for (const auto& node : doc.content) {
-    node.collect_text(text);
-    text += ' ';
-  }
-  return !trim_white_space(text).empty();
+  return std::any_of(doc.content.begin(), doc.content.end(), has_visible_text);
 }
 
 std::string TiptapNode::image_size_variant() const {
@@ -185,7 +186,7 @@ TiptapNode::split_glossary_entry(const std::vector<TiptapNode>& inlines) {
 
 TiptapNode TiptapNode::text_node(std::string text) {
   TiptapNode node;
-  node.type = "text";
+  node.type = NodeKind::Text;
   node.text = std::move(text);
   return node;
 }
@@ -196,64 +197,64 @@ TiptapNode TiptapNode::text_with_marks(std::string text, std::vector<TiptapMark>
   return node;
 }
 
-TiptapNode TiptapNode::hard_break() { return with_content("hardBreak", {}); }
-TiptapNode TiptapNode::horizontal_rule() { return with_content("horizontalRule", {}); }
+TiptapNode TiptapNode::hard_break() { return with_content(NodeKind::HardBreak, {}); }
+TiptapNode TiptapNode::horizontal_rule() { return with_content(NodeKind::HorizontalRule, {}); }
 
 TiptapNode TiptapNode::paragraph(std::vector<TiptapNode> inlines) {
-  return with_content("paragraph", std::move(inlines));
+  return with_content(NodeKind::Paragraph, std::move(inlines));
 }
 
 TiptapNode TiptapNode::heading(uint8_t level, std::vector<TiptapNode> inlines) {
-  TiptapNode node = with_content("heading", std::move(inlines));
+  TiptapNode node = with_content(NodeKind::Heading, std::move(inlines));
   node.attrs.set("level", Json(static_cast<uint64_t>(level)));
   return node;
 }
 
 TiptapNode TiptapNode::subheading(std::vector<TiptapNode> nodes) {
-  return with_content("subheading", std::move(nodes));
+  return with_content(NodeKind::Subheading, std::move(nodes));
 }
 
 TiptapNode TiptapNode::attribution_block(std::vector<TiptapNode> inlines) {
-  return with_content("attributionBlock", std::move(inlines));
+  return with_content(NodeKind::AttributionBlock, std::move(inlines));
 }
 
 TiptapNode TiptapNode::blockquote(std::vector<TiptapNode> blocks) {
-  return with_content("blockquote", std::move(blocks));
+  return with_content(NodeKind::Blockquote, std::move(blocks));
 }
 
 TiptapNode TiptapNode::verse_block(std::vector<TiptapNode> blocks) {
-  return with_content("verseBlock", std::move(blocks));
+  return with_content(NodeKind::VerseBlock, std::move(blocks));
 }
 
 TiptapNode TiptapNode::inset_block(std::vector<TiptapNode> blocks) {
-  return with_content("insetBlock", std::move(blocks));
+  return with_content(NodeKind::InsetBlock, std::move(blocks));
 }
 
 TiptapNode TiptapNode::written_note(std::vector<TiptapNode> blocks) {
-  return with_content("writtenNote", std::move(blocks));
+  return with_content(NodeKind::WrittenNote, std::move(blocks));
 }
 
 TiptapNode TiptapNode::conversation(std::vector<TiptapNode> children) {
-  return with_content("conversation", std::move(children));
+  return with_content(NodeKind::Conversation, std::move(children));
 }
 
 TiptapNode TiptapNode::bullet_list(std::vector<TiptapNode> items) {
-  return with_content("bulletList", std::move(items));
+  return with_content(NodeKind::BulletList, std::move(items));
 }
 
 TiptapNode TiptapNode::ordered_list(std::vector<TiptapNode> items) {
-  return with_content("orderedList", std::move(items));
+  return with_content(NodeKind::OrderedList, std::move(items));
 }
 
 TiptapNode TiptapNode::list_item(std::vector<TiptapNode> inlines) {
   std::vector<TiptapNode> content;
   content.push_back(paragraph(std::move(inlines)));
-  return with_content("listItem", std::move(content));
+  return with_content(NodeKind::ListItem, std::move(content));
 }
 
 TiptapNode TiptapNode::image(std::string src) {
   TiptapNode node;
-  node.type = "image";
+  node.type = NodeKind::Image;
   node.attrs.set("src", Json(std::move(src)));
   node.attrs.set("sizeVariant", Json("m"));
   node.attrs.set("caption", Json(""));
@@ -283,9 +284,9 @@ std::vector<TiptapNode> TiptapNode::paragraphs(std::vector<std::vector<TiptapNod
 
 // --- Block accumulator
 
-std::optional<TiptapNode> BlockAcc::start(std::string new_kind) {
+std::optional<TiptapNode> BlockAcc::start(NodeKind new_kind) {
   std::optional<TiptapNode> closed = flush();
-  kind = std::move(new_kind);
+  kind = new_kind;
   return closed;
 }
 
@@ -294,20 +295,21 @@ void BlockAcc::push_line(std::vector<TiptapNode> line) {
 }
 
 std::optional<TiptapNode> BlockAcc::flush() {
-  std::optional<std::string> open = std::move(kind);
+  std::optional<NodeKind> open = kind;
   std::vector<std::vector<TiptapNode>> taken = std::move(lines);
   kind.reset();
   lines.clear();
   if (!open || taken.empty()) return std::nullopt;
   std::vector<TiptapNode> blocks = TiptapNode::paragraphs(std::move(taken));
-  const std::string& k = *open;
-  if (k == "verseBlock") return TiptapNode::verse_block(std::move(blocks));
-  if (k == "insetBlock") return TiptapNode::inset_block(std::move(blocks));
-  if (k == "writtenNote") return TiptapNode::written_note(std::move(blocks));
-  if (k == "conversation") return TiptapNode::conversation(std::move(blocks));
-  if (k == "subheading") return TiptapNode::subheading(std::move(blocks));
-  if (k == "attributionBlock") return TiptapNode::attribution_block(std::move(blocks));
-  return TiptapNode::blockquote(std::move(blocks));
+  switch (*open) {
+    case NodeKind::VerseBlock: return TiptapNode::verse_block(std::move(blocks));
+    case NodeKind::InsetBlock: return TiptapNode::inset_block(std::move(blocks));
+    case NodeKind::WrittenNote: return TiptapNode::written_note(std::move(blocks));
+    case NodeKind::Conversation: return TiptapNode::conversation(std::move(blocks));
+    case NodeKind::Subheading: return TiptapNode::subheading(std::move(blocks));
+    case NodeKind::AttributionBlock: return TiptapNode::attribution_block(std::move(blocks));
+    default: return TiptapNode::blockquote(std::move(blocks));
+  }
 }
 
 }  // namespace tiptap

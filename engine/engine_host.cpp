@@ -115,6 +115,15 @@ std::string status_text(int status) {
   return "status " + std::to_string(status);
 }
 
+// Files of one request in the private folder, removed when the request is over.
+struct JobFiles {
+  std::vector<fs::path> paths;
+  ~JobFiles() {
+    std::error_code ec;
+    for (const auto& path : paths) fs::remove(path, ec);
+  }
+};
+
 fs::path exe_dir() {
   auto exe = platform::executable_path();
   return exe ? exe->parent_path() : fs::path();
@@ -342,14 +351,7 @@ Result<CompileOutput> EngineHost::compile(const CompileOptions& options) {
   uint64_t job = s.next_id;
   fs::path main_file = s.job_file(job, ".typ");
   fs::path output = s.job_file(job, options.format == OutputFormat::pdf ? ".pdf" : ".svg");
-  struct Cleanup {
-    fs::path a, b;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove(a, ec);
-      fs::remove(b, ec);
-    }
-  } cleanup{main_file, output};
+  JobFiles cleanup{{main_file, output}};
 
   if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
     return written.take_error();
@@ -374,13 +376,7 @@ Result<Json> EngineHost::query(const QueryOptions& options) {
   State& s = *state_;
   if (auto made = s.make_private_dir(); !made) return made.take_error();
   fs::path main_file = s.job_file(s.next_id, ".typ");
-  struct Cleanup {
-    fs::path a;
-    ~Cleanup() {
-      std::error_code ec;
-      fs::remove(a, ec);
-    }
-  } cleanup{main_file};
+  JobFiles cleanup{{main_file}};
 
   if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
     return written.take_error();
@@ -394,6 +390,28 @@ Result<Json> EngineHost::query(const QueryOptions& options) {
   if (!answer) return answer.take_error();
   if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
   return result_of(*answer)["value"];
+}
+
+Result<std::optional<std::string>> EngineHost::check_csl(std::string_view style_text, std::string_view locale_text) {
+  std::lock_guard lock(state_->mutex);
+  State& s = *state_;
+  if (auto made = s.make_private_dir(); !made) return made.take_error();
+  uint64_t job = s.next_id;
+  fs::path style_file = s.job_file(job, ".csl");
+  fs::path locale_file = s.job_file(job, ".xml");
+  JobFiles cleanup{{style_file, locale_file}};
+
+  if (auto written = tavlen::write_file_atomic(style_file, style_text); !written) return written.take_error();
+  if (auto written = tavlen::write_file_atomic(locale_file, locale_text); !written) return written.take_error();
+  auto answer = s.request(
+      Json{{"op", "csl.check"}, {"style", tavlen::path_text(style_file)}, {"locale", tavlen::path_text(locale_file)}});
+  if (!answer) return answer.take_error();
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
+  Json result = result_of(*answer);
+  if (auto refused = result.find("refused"); refused != result.end() && refused->is_string()) {
+    return std::optional<std::string>(refused->get<std::string>());
+  }
+  return std::optional<std::string>();
 }
 
 EngineHost& shared_host() {

@@ -1,12 +1,14 @@
 // Engine host client: runs the Node.js engine host (engine/host.mjs) as a child process and asks it
-// to typeset Typst sources to PDF or SVG and to query typeset documents.
+// to typeset Typst sources to PDF or SVG, to query typeset documents and to check CSL styles.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json.h"
@@ -76,6 +78,12 @@ class EngineHost {
 
   // Typesets a document and answers the matching elements (or their field) as a JSON list.
   tavlen::Result<tavlen::Json> query(const QueryOptions& options);
+
+  // Builds a CSL processor from a style text and a locale text. Answers none when the processor
+  // accepts the style, or what the processor threw when it refuses it; an error when the host
+  // cannot answer. The host keeps a few built processors by the SHA-256 of both texts, so a check
+  // readies the next build of the same style and a changed text is always built anew.
+  tavlen::Result<std::optional<std::string>> check_csl(std::string_view style_text, std::string_view locale_text);
 
   // The running host's process id, or 0 when none runs.
   int host_pid() const;

@@ -1,4 +1,4 @@
-// Engine host: serves the Typst typesetting engine (and, later, the CSL processor) to the back end,
+// Engine host: serves the Typst typesetting engine and the CSL citation processor to the back end,
 // one JSON request per line on standard input and one JSON answer per line on standard output.
 //
 // Usage: node host.mjs <private folder>
@@ -9,9 +9,13 @@
 // or "ok": false with "error" (one sentence) or with "stage" and "diagnostics" (the engine's own
 // messages, for the back end to word).
 
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
+
+// Standard output carries the answers only: anything a package prints goes to standard error.
+console.log = console.info = console.debug = console.error;
 
 const privateDir = process.argv[2];
 if (!privateDir) {
@@ -28,18 +32,22 @@ const mainPath = path.join(typstRoot, '.main.typ');
 
 // Packages are loaded on first use, so that a missing install is reported per request in a sentence
 // instead of killing the host before it can answer.
-let typstModule = null;
-async function typst() {
-  if (!typstModule) {
+const packages = new Map();
+async function loadPackage(name, what) {
+  if (!packages.has(name)) {
     try {
-      typstModule = await import('@myriaddreamin/typst-ts-node-compiler');
+      packages.set(name, await import(name));
     } catch (e) {
-      throw new HostError('The typesetting engine\'s packages are not installed ' +
+      throw new HostError(`The ${what}'s packages are not installed ` +
         `(run "npm ci" in the engine folder): ${e.message}`);
     }
   }
-  return typstModule;
+  return packages.get(name);
 }
+
+const typst = () => loadPackage('@myriaddreamin/typst-ts-node-compiler', 'typesetting engine');
+// The CSL processor is a CommonJS package: its exports are the module's default.
+const csl = async () => (await loadPackage('citeproc', 'citation processor')).default;
 
 // Setting up a compiler scans its fonts, so one is kept per list of font paths.
 const compilers = new Map();
@@ -61,6 +69,47 @@ async function compilerFor(fontPaths) {
 }
 
 class HostError extends Error {}
+
+// Building a processor from a large style takes seconds, so the last few built ones are kept, by
+// the SHA-256 of the style text and of the locale text: a check readies the next build of the same
+// style, and a changed style, being new text, is built anew. Each keeps its "sys", whose items the
+// citation requests set before they use the processor.
+const cslEngines = new Map();
+const maxCslEngines = 4;
+
+function sha256(text) {
+  return crypto.createHash('sha256').update(text).digest('hex');
+}
+
+// The processor for a style and a locale text, built when it is not kept; throws what the
+// processor throws for a style it refuses.
+async function cslEngineFor(styleText, localeText) {
+  const key = `${sha256(styleText)}:${sha256(localeText)}`;
+  let kept = cslEngines.get(key);
+  if (kept) {
+    // Most recently used last.
+    cslEngines.delete(key);
+  } else {
+    const CSL = await csl();
+    const sys = {
+      items: new Map(),
+      retrieveLocale: (lang) => (lang === 'en-US' ? localeText : undefined),
+      retrieveItem: (id) => sys.items.get(id),
+    };
+    kept = { engine: new CSL.Engine(sys, styleText, 'en-US', true), sys };
+    if (cslEngines.size >= maxCslEngines) cslEngines.delete(cslEngines.keys().next().value);
+  }
+  cslEngines.set(key, kept);
+  return kept;
+}
+
+function readText(file, what) {
+  try {
+    return fs.readFileSync(file, 'utf8');
+  } catch (e) {
+    throw new HostError(`Cannot read ${what} "${file}" for the citation processor: ${e.message}.`);
+  }
+}
 
 // A failure the engine reported about the document, in its own messages.
 class EngineFailure extends Error {
@@ -167,6 +216,20 @@ function writeOutput(file, bytes) {
 
 const handlers = {
   ping: async () => ({}),
+
+  // Builds a processor from the style and locale files; answers "refused" with what the processor
+  // threw when it cannot build one.
+  'csl.check': async (request) => {
+    const styleText = readText(requiredString(request, 'style'), 'the style');
+    const localeText = readText(requiredString(request, 'locale'), 'the locale');
+    try {
+      await cslEngineFor(styleText, localeText);
+    } catch (e) {
+      if (e instanceof HostError) throw e;
+      return { refused: String(e?.message ?? e) };
+    }
+    return {};
+  },
 
   // Typesets the main source and writes the PDF (optionally to a PDF standard) or the SVG of all
   // pages to "output"; answers the page count.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing on a Debian 12 machine: Debian packages, then the npm packages of ui/ and engine/.
+# Installs what is missing on a Debian 12 machine: Debian packages, then the npm packages of ui/, engine/ and fonts/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -18,7 +18,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-for dir in ui engine; do
+for dir in ui engine fonts; do
   if [ -f "$here/$dir/package-lock.json" ]; then
     stamp="$here/$dir/node_modules/.lock-stamp"
     sum=$(sha256sum "$here/$dir/package-lock.json" | cut -d' ' -f1)

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "json_text.h"
+#include "node_kind.h"
 #include "pasted_text.h"
 
 namespace stats {
 
 using tavlen::Json;
+using tiptap::NodeKind;
+using tiptap::stored_name;
 
 void to_json(Json& json, const TextCount& count) {
   json = Json::object();
@@ -118,7 +121,7 @@ struct DocumentWalk {
   // together (a quote and its first paragraph) add one space between them.
   void walk(const Json& node, bool& boundary) {
     const std::string* type = type_of(node);
-    if (type && *type == "text") {
+    if (type && *type == stored_name(NodeKind::Text)) {
       std::string_view text;
       auto member = node.find("text");
       if (member != node.end() && member->is_string()) text = member->get_ref<const std::string&>();
@@ -132,7 +135,8 @@ struct DocumentWalk {
       boundary = false;
       return;
     }
-    if (type && (*type == "indexMark" || *type == "indexEnd")) return;
+    if (type && (*type == stored_name(NodeKind::IndexMark) || *type == stored_name(NodeKind::IndexEnd)))
+      return;
     if (node.is_object()) {
       auto content = node.find("content");
       if (content != node.end()) {
@@ -150,7 +154,7 @@ struct DocumentWalk {
     push();
     ++chars;
     boundary = false;
-    if (count_footnotes && type && *type == "footnoteRef") walk_footnote(node, boundary);
+    if (count_footnotes && type && *type == stored_name(NodeKind::FootnoteRef)) walk_footnote(node, boundary);
   }
 
   void walk_footnote(const Json& reference, bool& boundary) {

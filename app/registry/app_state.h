@@ -13,6 +13,10 @@
 
 namespace tavlen {
 
+namespace fonts {
+class FontCache;
+}
+
 // Each field has its own mutex, held only for the length of one operation on that field. Lock
 // order where two are needed: the backup lock before the database lock.
 struct AppState {
@@ -38,6 +42,10 @@ struct AppState {
   // "get_pending_file_to_open".
   std::mutex pending_mutex;
   std::optional<std::string> pending_file;
+
+  // The built-in fonts, set by the set-up step before any command runs and never replaced; the
+  // engine's warm-up shares it. Its own caches lock inside.
+  std::shared_ptr<const fonts::FontCache> font_cache;
 
   // Held by a backup for its whole run, so that one process writes one backup at a time.
   std::mutex backup_mutex;

@@ -21,7 +21,8 @@ TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
       "compile_document",   "repair_external_images_cmd", "fetch_web_snapshot",
       "reload_web_snapshot", "fetch_and_upload_image",    "backup_project_now",
       "export_codex_pdf",   "get_recent_books",           "import_manuscript",
-      "import_markdown_folder", "import_markdown_manuscript", "share_with_beta_readers"};
+      "import_markdown_folder", "import_markdown_manuscript", "share_with_beta_readers",
+      "validate_csl_file"};
 
   registry::Registry commands;
   app_core::register_all_commands(commands);

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "common/atomic_file.h"
+#include "style/font_refs.h"
 
 using tavlen::assets::lookup;
 
@@ -62,5 +66,17 @@ TEST(Assets, UnknownPathsAnswerNothing) {
        {"", "/missing.html", "index.html", "/index.htm", "/index.html/", "/assets", "/assets/",
         "/../index.html", "//index.html", "/INDEX.HTML"}) {
     EXPECT_FALSE(lookup(path)) << path;
+  }
+}
+
+TEST(Assets, EveryBodyFamilysRegularFileIsEmbeddedAsStaged) {
+  for (const auto& family : tavlen::style::body_font_families()) {
+    const std::string name = std::string(family.stem) + "-regular.ttf";
+    auto font = lookup("/fonts/" + name);
+    ASSERT_TRUE(font) << name;
+    EXPECT_EQ(font->content_type, "font/ttf");
+    auto staged = tavlen::read_file(std::filesystem::path(TAVLEN_FONTS_DIR) / name);
+    ASSERT_TRUE(staged.ok()) << name;
+    EXPECT_EQ(font->bytes, *staged) << name;
   }
 }

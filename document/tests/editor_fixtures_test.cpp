@@ -6,7 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "contents_headings.h"
+#include "markdown.h"
 #include "pasted_text.h"
+#include "plain_text.h"
 #include "tiptap.h"
 
 using namespace tiptap;
@@ -73,12 +76,12 @@ TEST(EditorFixtures, PastedMarksSurviveTheStoredForm) {
 
 TEST(EditorFixtures, TheEditorsDocumentsRender) {
   TiptapDoc blocks = TiptapDoc::parse(read_text(fs::path(TAVLEN_TEST_DATA) / "editor" / "blocks.json"));
-  EXPECT_EQ(blocks.to_markdown(),
+  EXPECT_EQ(to_markdown(blocks),
             "#### A subheading\n\n#### A deeper one\n\n> Quoted text.\n> Second paragraph.\n\n"
             "> \xE2\x80\x94 Someone\n\nRoses are red,  \nviolets are blue.  \n\n> Dear reader,\n> yours.\n\n"
             "> Inset.\n\nHi!\nHello.\n\n- onenested  \n- two\n\n1. three\n2. four\n\n---\n\n"
             "![Harbour](a1b2c3.png)\n\n![](d4e5f6.jpg)");
-  EXPECT_EQ(blocks.to_plain_text(),
+  EXPECT_EQ(to_plain_text(blocks),
             "A subheading\n\nA deeper one\n\nQuoted text.\nSecond paragraph.\n\n\xE2\x80\x94 Someone\n\n"
             "Roses are red,\nviolets are blue.\n\nDear reader,\nyours.\n\nInset.\n\nHi!\nHello.\n\n"
             "- one nested   \n- two \n\n1. three \n2. four \n\n* * *");

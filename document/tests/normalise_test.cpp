@@ -2,6 +2,7 @@
 // "name" messages folded into "speakerName".
 #include <gtest/gtest.h>
 
+#include "plain_text.h"
 #include "tiptap.h"
 
 using namespace tiptap;
@@ -116,7 +117,7 @@ TEST(ConversationNames, LabelsBecomeSpeakerNames) {
     size_t colon = row.find(':');
     std::string kind = row.substr(0, colon), body = row.substr(colon + 1);
     TiptapNode node;
-    node.type = kind == "p" ? "paragraph" : "conversationMessage";
+    node.type = kind == "p" ? NodeKind::Paragraph : NodeKind::ConversationMessage;
     if (kind != "p" && kind != "msg") node.attrs.set("msgType", Json(kind == "name" ? "name" : kind));
     if (!body.empty()) node.content.push_back(TiptapNode::text_node(body));
     return node;
@@ -128,7 +129,7 @@ TEST(ConversationNames, LabelsBecomeSpeakerNames) {
     migrate_conversation_names(conversation);
     std::vector<std::string> out;
     for (const auto& child : conversation.content) {
-      std::string line = TiptapNode::plain_text_of(child.content);
+      std::string line = plain_text_of(child.content);
       if (const Json* name = child.attrs.find("speakerName")) line += "=" + name->get<std::string>();
       out.push_back(line);
     }

@@ -237,6 +237,38 @@ TEST(ReadWrite, WriterOutputOfBuiltRecords) {
             R"({"type":"paragraph","attrs":{"nan":null,"level":2},"content":[{"type":"text","text":"x"}]})");
 }
 
+TEST(ReadWrite, NodeTypesReadAsKindsAndWriteBackTheirNames) {
+  auto one_node = [](const std::string& type) { return R"({"type":"doc","content":[{"type":)" + type + "}]}"; };
+  for (const auto& [kind, name] : kNodeKindNames) {
+    if (kind == NodeKind::Other) continue;
+    std::string text = one_node("\"" + std::string(name) + "\"");
+    TiptapDoc doc = TiptapDoc::parse_strict(text).value();
+    EXPECT_EQ(doc.content.at(0).type, kind) << name;
+    EXPECT_EQ(doc.content[0].type, NodeType(name)) << name;
+    EXPECT_EQ(doc.to_json(), text) << name;
+    EXPECT_EQ(doc.content[0].to_json_value().at("type"), std::string(name));
+  }
+  // Names the table does not list are kept as read; an escaped listed name is that kind.
+  struct Case {
+    std::string type;
+    NodeKind kind;
+    std::string written;
+  } cases[] = {
+      {R"("Paragraph")", NodeKind::Other, R"("Paragraph")"},
+      {R"("")", NodeKind::Other, R"("")"},
+      {R"("para\u0067raph")", NodeKind::Paragraph, R"("paragraph")"},
+      {R"("a\"b\u0001")", NodeKind::Other, R"("a\"b\u0001")"},
+  };
+  for (const auto& c : cases) {
+    TiptapDoc doc = TiptapDoc::parse_strict(one_node(c.type)).value();
+    EXPECT_EQ(doc.content.at(0).type, c.kind) << c.type;
+    EXPECT_EQ(doc.to_json(), one_node(c.written)) << c.type;
+  }
+  EXPECT_NE(NodeType("x"), NodeType("y"));
+  EXPECT_EQ(NodeType(""), NodeType());
+  EXPECT_EQ(NodeType(NodeKind::Image).name(), "image");
+}
+
 TEST(ReadWrite, NodeAsJsonValueHasTheWrittenKeysAndOrder) {
   std::string text =
       R"({"type":"doc","content":[{"content":[{"marks":[{"type":"bold"},{"attrs":{"href":"u"},"type":"link"}],"text":"a","type":"text"},{"type":"hardBreak"}],"attrs":{"textAlign":null},"type":"paragraph"}]})";

@@ -2,6 +2,8 @@
 // footnotes of a Markdown export.
 #include <gtest/gtest.h>
 
+#include "markdown.h"
+#include "plain_text.h"
 #include "tiptap.h"
 
 using namespace tiptap;
@@ -83,8 +85,8 @@ TEST(Rendering, EveryBlockInMarkdownAndPlainText) {
   };
   for (const auto& c : cases) {
     TiptapDoc doc = doc_of(c.blocks);
-    EXPECT_EQ(doc.to_markdown(), c.markdown) << c.name;
-    EXPECT_EQ(doc.to_plain_text(), c.plain) << c.name;
+    EXPECT_EQ(to_markdown(doc), c.markdown) << c.name;
+    EXPECT_EQ(to_plain_text(doc), c.plain) << c.name;
   }
 }
 
@@ -109,32 +111,48 @@ TEST(Rendering, MarksInMarkdown) {
   };
   for (const auto& c : cases) {
     TiptapDoc doc = doc_of(para(run("t", c.marks)));
-    EXPECT_EQ(doc.to_markdown(), c.markdown) << c.marks;
-    EXPECT_EQ(doc.to_plain_text(), "t") << c.marks;
+    EXPECT_EQ(to_markdown(doc), c.markdown) << c.marks;
+    EXPECT_EQ(to_plain_text(doc), "t") << c.marks;
   }
 }
 
 TEST(Rendering, InlineLeavesAndCollectedText) {
   TiptapDoc doc = doc_of(para(
       R"({"type":"text","text":"a"},{"type":"citationRef","attrs":{"label":"L"}},{"type":"indexMark"},{"type":"text"},{"type":"text","text":"b"})"));
-  EXPECT_EQ(doc.content[0].inlines_to_markdown(), "ab");
+  EXPECT_EQ(inlines_to_markdown(doc.content[0]), "ab");
   std::string collected;
-  doc_of(R"({"type":"blockquote","content":[)" + A + R"(,{"type":"image"},)" + B + "]}").content[0].collect_text(collected);
+  collect_text(doc_of(R"({"type":"blockquote","content":[)" + A + R"(,{"type":"image"},)" + B + "]}").content[0], collected);
   EXPECT_EQ(collected, "A B ");
-  EXPECT_EQ(TiptapNode::plain_text_of(doc_of(para(R"({"type":"text","text":"x"},{"type":"hardBreak"},{"type":"text","text":"y"})")).content[0].content), "xy");
+  EXPECT_EQ(plain_text_of(doc_of(para(R"({"type":"text","text":"x"},{"type":"hardBreak"},{"type":"text","text":"y"})")).content[0].content), "xy");
 }
 
 TEST(Rendering, FootnotesNumberAcrossDocuments) {
   TiptapDoc doc = doc_of(para(R"({"type":"text","text":"one"},)" + note("first  note") + R"(,{"type":"text","text":" two"},)" + note("second")) +
                          R"(,{"type":"paragraph","content":[{"type":"footnoteRef","attrs":{"noteContent":"not json"}},{"type":"footnoteRef"}]})");
   testing::internal::CaptureStderr();
-  auto [markdown, count] = doc.to_markdown_with_notes_from(3);
+  auto [markdown, count] = to_markdown_with_notes_from(doc, 3);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(count, 4u);
   EXPECT_EQ(markdown, "one[^4] two[^5]\n\n[^6][^7]\n\n[^4]: first note\n[^5]: second\n[^6]: \n[^7]:");
   // The collection ends with the call.
-  EXPECT_EQ(doc.to_markdown(), "one two");
-  auto [plain, none] = doc_of(A).to_markdown_with_notes_from(9);
+  EXPECT_EQ(to_markdown(doc), "one two");
+  auto [plain, none] = to_markdown_with_notes_from(doc_of(A), 9);
   EXPECT_EQ(plain, "A");
   EXPECT_EQ(none, 0u);
+}
+
+TEST(Rendering, FootnotesInsideANoteAreNumberedBeforeIt) {
+  auto reference = [](const TiptapDoc& note) {
+    TiptapNode node;
+    node.type = NodeKind::FootnoteRef;
+    node.attrs.set("noteContent", Json(note.to_json()));
+    return node;
+  };
+  TiptapDoc inner, outer, doc;
+  inner.content.push_back(TiptapNode::paragraph({TiptapNode::text_node("inner")}));
+  outer.content.push_back(TiptapNode::paragraph({TiptapNode::text_node("outer"), reference(inner)}));
+  doc.content.push_back(TiptapNode::paragraph({TiptapNode::text_node("body"), reference(outer)}));
+  auto [markdown, count] = to_markdown_with_notes_from(doc, 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(markdown, "body[^2]\n\n[^1]: inner\n[^2]: outer[^1]");
 }

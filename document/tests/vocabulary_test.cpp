@@ -2,6 +2,7 @@
 // constructors, the block accumulator, contents headings, locales and blank paragraphs.
 #include <gtest/gtest.h>
 
+#include "contents_headings.h"
 #include "tiptap.h"
 
 using namespace tiptap;
@@ -198,22 +199,22 @@ TEST(Vocabulary, BlockAccumulator) {
 
   BlockAcc acc;
   EXPECT_EQ(json(acc.flush()), "none");
-  EXPECT_EQ(json(acc.start("verseBlock")), "none");
+  EXPECT_EQ(json(acc.start(NodeKind::VerseBlock)), "none");
   EXPECT_EQ(json(acc.flush()), "none");
 
-  acc.start("verseBlock");
+  acc.start(NodeKind::VerseBlock);
   acc.push_line(line("a"));
   acc.push_line({});
-  EXPECT_EQ(json(acc.start("insetBlock")),
+  EXPECT_EQ(json(acc.start(NodeKind::InsetBlock)),
             doc(R"({"type":"verseBlock","content":[{"type":"paragraph","content":[{"type":"text","text":"a"}]},{"type":"paragraph"}]})"));
   acc.push_line(line("b"));
   EXPECT_EQ(json(acc.flush()),
             doc(R"({"type":"insetBlock","content":[{"type":"paragraph","content":[{"type":"text","text":"b"}]}]})"));
   EXPECT_FALSE(acc.kind);
 
-  acc.start("verseBlock");
+  acc.start(NodeKind::VerseBlock);
   acc.push_line(line("1"));
-  EXPECT_EQ(json(acc.start("verseBlock")),
+  EXPECT_EQ(json(acc.start(NodeKind::VerseBlock)),
             doc(R"({"type":"verseBlock","content":[{"type":"paragraph","content":[{"type":"text","text":"1"}]}]})"));
   acc.push_line(line("2"));
   EXPECT_EQ(json(acc.flush()),
@@ -230,12 +231,12 @@ TEST(Vocabulary, BlockAccumulator) {
                {"blockquote", "blockquote"},   {"paragraph", "blockquote"},
                {"Verse", "blockquote"}};
   for (const auto& k : kinds) {
-    acc.start(k.kind);
+    acc.start(node_kind_named(k.kind));
     acc.push_line(line("x"));
     auto node = acc.flush();
     ASSERT_TRUE(node) << k.kind;
-    EXPECT_EQ(node->type, k.type) << k.kind;
-    EXPECT_EQ(node->content.at(0).type, "paragraph");
+    EXPECT_EQ(node->type.name(), k.type) << k.kind;
+    EXPECT_EQ(node->content.at(0).type, NodeKind::Paragraph);
   }
 }
 

@@ -1,7 +1,7 @@
 // Entry of the interface: mounts the application into the page.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import { App } from './workspace/App';
 import { installBridge, windowLabel } from './app/bridge';
 import { FloatingWindow } from './editor/floating/FloatingWindow';
 import { popoutDocId } from './editor/floating/floatingDoc';

@@ -4,12 +4,14 @@
 // forward and reload the list.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { appState } from '../app/appState';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { CommentsTab, useInspectorComments } from './CommentsTab';
 import { documentComments } from './commentsState';
 import type { Comment } from './records';
+import { resetStores } from '../testing/stores';
+import { emit, on } from '../app/events';
 
 const comment = (id: string, anchor: string, content: string, resolved = false): Comment => ({
   id,
@@ -26,8 +28,8 @@ let view: TestRoot;
 let stored: Comment[];
 let shown: number;
 const editorRequests: string[] = [];
-const onRequest = (event: Event) => editorRequests.push(`${event.type} ${(event as CustomEvent).detail.commentId}`);
-const requests = ['se:resolve-comment-mark', 'se:remove-comment-mark', 'se:scroll-to-comment'];
+const requests = ['resolve-comment-mark', 'remove-comment-mark', 'scroll-to-comment'] as const;
+let stopRequests: (() => void)[] = [];
 
 function Host({ docId }: { docId: string | null }) {
   const count = useInspectorComments(docId, () => (shown += 1));
@@ -40,12 +42,12 @@ function Host({ docId }: { docId: string | null }) {
 }
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   documentComments.setState({ docId: null, comments: [], highlighted: null });
   stored = [comment('c1', 'global', 'Whole scene'), comment('c2', 'a-2', 'Why here?'), comment('c3', 'a-3', 'Done', true)];
   shown = 0;
   editorRequests.length = 0;
-  for (const name of requests) document.addEventListener(name, onRequest);
+  stopRequests = requests.map((name) => on(name, ({ commentId }) => editorRequests.push(`${name} ${commentId}`)));
   shell = installFakeShell((call) => {
     if (call.cmd === 'get_document_comments') return call.args.docId === 'doc' ? stored : [];
     return null;
@@ -54,7 +56,7 @@ beforeEach(() => {
 });
 afterEach(async () => {
   await view.unmount();
-  for (const name of requests) document.removeEventListener(name, onRequest);
+  stopRequests.forEach((stop) => stop());
   shell.remove();
 });
 
@@ -85,13 +87,13 @@ describe('Comments tab', () => {
       { cmd: 'delete_comment', args: { id: 'c1' } },
     ]);
     // A comment on the whole document has no mark to settle.
-    expect(editorRequests).toEqual(['se:resolve-comment-mark a-2', 'se:remove-comment-mark a-3']);
+    expect(editorRequests).toEqual(['resolve-comment-mark a-2', 'remove-comment-mark a-3']);
     expect(buttonIn(rowOf('c2'), 'Resolve')).toBeUndefined();
     expect(view.host.querySelectorAll('li')).toHaveLength(1);
 
     // A click on an inline comment asks the editor to show its mark.
     await act(async () => rowOf('c2').querySelector<HTMLElement>('.comment-text')!.click());
-    expect(editorRequests.at(-1)).toBe('se:scroll-to-comment a-2');
+    expect(editorRequests.at(-1)).toBe('scroll-to-comment a-2');
     expect(rowOf('c2').classList.contains('highlighted')).toBe(true);
   });
 
@@ -116,19 +118,19 @@ describe('Comments tab', () => {
     expect(rowOf('c2').textContent).toContain('Because of the storm');
   });
 
-  it('reloads on "se:comments-updated" for its document and comes forward on a clicked mark', async () => {
+  it('reloads on "comments-updated" for its document and comes forward on a clicked mark', async () => {
     await view.render(<Host docId="doc" />);
     await settle();
     stored = [...stored, comment('c4', 'global', 'New one')];
-    await act(async () => void document.dispatchEvent(new CustomEvent('se:comments-updated', { detail: { docId: 'other' } })));
+    await act(async () => void emit('comments-updated', { docId: 'other' }));
     await settle();
     expect(view.host.querySelectorAll('li')).toHaveLength(3);
-    await act(async () => void document.dispatchEvent(new CustomEvent('se:comments-updated', { detail: { docId: 'doc' } })));
+    await act(async () => void emit('comments-updated', { docId: 'doc' }));
     await settle();
     expect(view.host.querySelectorAll('li')).toHaveLength(4);
 
     appState.setState({ inspectorSection: 'preview' });
-    await act(async () => void document.dispatchEvent(new CustomEvent('se:comment-clicked', { detail: { commentId: 'a-2' } })));
+    await act(async () => void emit('comment-clicked', { commentId: 'a-2' }));
     expect(appState.getState().inspectorSection).toBe('meta');
     expect(shown).toBe(3);
     expect(rowOf('c2').classList.contains('highlighted')).toBe(true);

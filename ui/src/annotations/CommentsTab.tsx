@@ -15,9 +15,10 @@ import {
   showCommentInText,
 } from './commentsState';
 import type { Comment } from './records';
+import { on } from '../app/events';
 
-// Keeps the comments of the inspector's document and answers "se:comments-updated" {docId} and
-// "se:comment-clicked" {commentId}: both bring the inspector to the Comments tab (`show`).
+// Keeps the comments of the inspector's document and answers "comments-updated" {docId} and
+// "comment-clicked" {commentId}: both bring the inspector to the Comments tab (`show`).
 // Answers the number of comments, for the tab's badge.
 export function useInspectorComments(docId: string | null, show: () => void): number {
   const showTab = useRef(show);
@@ -30,22 +31,16 @@ export function useInspectorComments(docId: string | null, show: () => void): nu
       appState.setState({ inspectorSection: 'meta' });
       showTab.current();
     };
-    const onUpdated = (event: Event) => {
-      const updated = (event as CustomEvent).detail?.docId;
+    const onUpdated = ({ docId: updated }: { docId: string }) => {
       if (updated && updated === documentComments.getState().docId) void loadDocumentComments(updated);
       bringForward();
     };
-    const onClicked = (event: Event) => {
-      const anchor = (event as CustomEvent).detail?.commentId;
+    const onClicked = ({ commentId: anchor }: { commentId: string }) => {
       if (typeof anchor === 'string') documentComments.setState({ highlighted: anchor });
       bringForward();
     };
-    document.addEventListener('se:comments-updated', onUpdated);
-    document.addEventListener('se:comment-clicked', onClicked);
-    return () => {
-      document.removeEventListener('se:comments-updated', onUpdated);
-      document.removeEventListener('se:comment-clicked', onClicked);
-    };
+    const stops = [on('comments-updated', onUpdated), on('comment-clicked', onClicked)];
+    return () => stops.forEach((stop) => stop());
   }, []);
   return documentComments((s) => s.comments.length);
 }

@@ -3,11 +3,12 @@
 // cells (none for parts and folders), a move, and a deletion that takes the values along.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { CustomCells, CustomColumnHeaders } from './CustomColumns';
 import type { CustomFieldDef } from './records';
+import { annotationsStore } from './annotationStore';
+import { resetStores, setFields } from '../testing/stores';
 
 const def = (id: string, name: string, position: number, field_type = 'text', options = '[]'): CustomFieldDef => ({
   id,
@@ -41,8 +42,8 @@ function Table() {
 }
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
-  appState.setState({
+  resetStores();
+  setFields({
     customFieldDefs: [def('mood', 'Mood', 0, 'dropdown', '["calm","storm"]'), def('day', 'Day', 1, 'date')] as never,
     customFieldValues: { 'scene:mood': 'calm', 'part:mood': 'storm' },
   });
@@ -101,7 +102,7 @@ describe('custom columns', () => {
       { documentId: 'scene', fieldDefId: 'mood', value: 'storm' },
       { documentId: 'scene', fieldDefId: 'day', value: '2026-03-04' },
     ]);
-    expect(appState.getState().customFieldValues['scene:day']).toBe('2026-03-04');
+    expect(annotationsStore.getState().customFieldValues['scene:day']).toBe('2026-03-04');
   });
 
   it('moves a column and deletes one with its values', async () => {
@@ -116,7 +117,7 @@ describe('custom columns', () => {
     await act(async () => button(mood, 'Mood options').click());
     await act(async () => button(mood, 'Delete').click());
     expect(headers()).toEqual(['Day']);
-    expect(appState.getState().customFieldValues).toEqual({});
+    expect(annotationsStore.getState().customFieldValues).toEqual({});
     expect(shell.commands('delete_custom_field_def')[0].args).toEqual({ id: 'mood' });
   });
 });

@@ -4,7 +4,7 @@
 import './annotations.css';
 import { useEffect, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { appState, showToast } from '../app/appState';
+import { showToast } from '../app/appState';
 import { FieldDialog } from './FieldDialog';
 import {
   addCustomField,
@@ -17,9 +17,10 @@ import {
 } from './annotationStore';
 import { OUTLINER_FIELD_TYPES, parseOptions, valueKey, type FieldDraft } from './customFields';
 import type { CustomFieldDef, FieldType } from './records';
+import { annotationsStore } from './annotationStore';
 
 function useDefs(): CustomFieldDef[] {
-  return appState((s) => s.customFieldDefs) as unknown as CustomFieldDef[];
+  return annotationsStore((s) => s.customFieldDefs) as unknown as CustomFieldDef[];
 }
 
 function draftOf(def: CustomFieldDef): FieldDraft {
@@ -172,7 +173,7 @@ function FieldValue({ docId, def, value }: { docId: string; def: CustomFieldDef;
 // A row's cells of the custom columns (empty for parts and folders), and the add column's cell.
 export function CustomCells({ doc }: { doc: { id: string; doc_type?: unknown } }) {
   const defs = useDefs();
-  const values = appState((s) => s.customFieldValues);
+  const values = annotationsStore((s) => s.customFieldValues);
   const edits = editsCustomFields(doc.doc_type);
   return (
     <>

@@ -2,18 +2,20 @@
 // The "Metadata Manager": adding with its checks, and deleting a label that documents carry.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { appState } from '../app/appState';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { FieldDialog } from './FieldDialog';
 import { MetadataManager } from './MetadataManager';
+import { annotationsStore } from './annotationStore';
+import { resetStores, setFields } from '../testing/stores';
 
 let shell: FakeShell;
 let view: TestRoot;
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
-  appState.setState({
+  resetStores();
+  setFields({
     labels: [{ id: 'red', name: 'Red', color: '#c9566b', position: 0 }],
     statuses: [],
     documents: [
@@ -59,7 +61,7 @@ describe('Metadata Manager', () => {
     await type(name, '  Flashback ');
     await act(async () => button('Add').click());
     expect(shell.commands('create_label')[0].args).toEqual({ name: 'Flashback', color: '#6b9fd4' });
-    expect(appState.getState().labels.map((l) => l.name)).toEqual(['Red', 'Flashback']);
+    expect(annotationsStore.getState().labels.map((l) => l.name)).toEqual(['Red', 'Flashback']);
 
     await act(async () => button('Delete label').click());
     expect(view.host.textContent).toContain(
@@ -68,7 +70,7 @@ describe('Metadata Manager', () => {
     await act(async () => button('Delete').click());
     expect(shell.commands('delete_label')[0].args).toEqual({ id: 'red' });
     expect(appState.getState().documents.map((d) => d.label_id)).toEqual([null, null, null]);
-    expect(appState.getState().labels.map((l) => l.name)).toEqual(['Flashback']);
+    expect(annotationsStore.getState().labels.map((l) => l.name)).toEqual(['Flashback']);
   });
 
   it('shows the statuses tab with its hint and empty list', async () => {

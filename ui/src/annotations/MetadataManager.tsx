@@ -2,7 +2,7 @@
 // The inspector opens it on one tab from its label and status choosers.
 import './annotations.css';
 import { useEffect, useState } from 'react';
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
 import { appState } from '../app/appState';
 import { ColourPicker } from '../app/ColourPicker';
 import { ConfirmDialog } from './ConfirmDialog';
@@ -19,20 +19,21 @@ import {
   type TagKind,
 } from './metadataTexts';
 import type { ColourTag } from './records';
+import { annotationsStore } from './annotationStore';
 
 const LIST_KEY = { label: 'labels', status: 'statuses' } as const;
 
 function listOf(kind: TagKind): ColourTag[] {
-  return appState.getState()[LIST_KEY[kind]] as unknown as ColourTag[];
+  return annotationsStore.getState()[LIST_KEY[kind]] as unknown as ColourTag[];
 }
 
 function setList(kind: TagKind, list: ColourTag[]): void {
-  appState.setState({ [LIST_KEY[kind]]: list } as never);
+  annotationsStore.setState({ [LIST_KEY[kind]]: list } as never);
 }
 
 const commands = {
-  label: { create: api.createLabel, rename: api.renameLabel, recolour: api.updateLabelColor, remove: api.deleteLabel },
-  status: { create: api.createStatus, rename: api.renameStatus, recolour: api.updateStatusColor, remove: api.deleteStatus },
+  label: { create: annotationCommands.createLabel, rename: annotationCommands.renameLabel, recolour: annotationCommands.updateLabelColor, remove: annotationCommands.deleteLabel },
+  status: { create: annotationCommands.createStatus, rename: annotationCommands.renameStatus, recolour: annotationCommands.updateStatusColor, remove: annotationCommands.deleteStatus },
 };
 
 function TagRow({ kind, tag, count, onDelete }: { kind: TagKind; tag: ColourTag; count: number; onDelete: () => void }) {
@@ -86,7 +87,7 @@ function TagRow({ kind, tag, count, onDelete }: { kind: TagKind; tag: ColourTag;
 }
 
 function TagTab({ kind, onError }: { kind: TagKind; onError: (error: string | null) => void }) {
-  const list = appState((s) => s[LIST_KEY[kind]]) as unknown as ColourTag[];
+  const list = annotationsStore((s) => s[LIST_KEY[kind]]) as unknown as ColourTag[];
   const documents = appState((s) => s.documents);
   const [name, setName] = useState('');
   const [color, setColor] = useState(ADD_COLOUR[kind]);
@@ -203,8 +204,8 @@ export interface MetadataManagerProps {
 export function MetadataManager({ initialTab, onClose }: MetadataManagerProps) {
   const [tab, setTab] = useState<TagKind>(initialTab);
   const [error, setError] = useState<string | null>(null);
-  const labels = appState((s) => s.labels);
-  const statuses = appState((s) => s.statuses);
+  const labels = annotationsStore((s) => s.labels);
+  const statuses = annotationsStore((s) => s.statuses);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onClose();

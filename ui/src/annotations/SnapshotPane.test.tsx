@@ -2,12 +2,14 @@
 // The snapshot pane: the comparison with the current text, its marks, and what the head offers.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { appState } from '../app/appState';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import type { Snapshot } from './records';
 import { SnapshotPane, isInTrash } from './SnapshotPane';
 import { setShowChanges } from './snapshotState';
+import { annotationsStore } from './annotationStore';
+import { resetStores } from '../testing/stores';
 
 const text = (...paragraphs: string[]) =>
   JSON.stringify({ type: 'doc', content: paragraphs.map((p) => ({ type: 'paragraph', content: [{ type: 'text', text: p }] })) });
@@ -25,7 +27,7 @@ let shell: FakeShell;
 let view: TestRoot;
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   shell = installFakeShell((call) => (call.cmd === 'project_images_exist' ? call.args.filenames.map(() => true) : null));
   view = mountTestRoot();
 });
@@ -45,7 +47,7 @@ const restoreButton = () => [...view.host.querySelectorAll('button')].find((b) =
 describe('snapshot pane', () => {
   it('marks what a restore brings back and takes away when changes are shown', async () => {
     await show(snap(text('The red fox.', 'Kept.')), text('The blue fox.', 'Kept.', 'Added later.'));
-    expect(appState.getState().snapshotCompare).toEqual({ same: false });
+    expect(annotationsStore.getState().snapshotCompare).toEqual({ same: false });
     expect(restoreButton().disabled).toBe(false);
     expect(view.host.querySelector('.snap-back')).toBeNull();
 
@@ -54,35 +56,35 @@ describe('snapshot pane', () => {
     expect([...view.host.querySelectorAll('.snap-removed')].map((e) => e.textContent)).toEqual(['blue', 'Added later.']);
     expect(view.host.querySelectorAll('.snap-change-active')).toHaveLength(2); // both marks of change 0
 
-    await act(async () => appState.setState({ snapshotChangeIndex: 1 }));
+    await act(async () => annotationsStore.setState({ snapshotChangeIndex: 1 }));
     expect(view.host.querySelector('.snap-change-active')?.textContent).toBe('Added later.');
     await act(async () => setShowChanges(false));
   });
 
   it('offers no restore of a snapshot equal to the current text and picture', async () => {
     await show(snap(text('Same words.')), text('Same words.'));
-    expect(appState.getState().snapshotCompare).toEqual({ same: true });
+    expect(annotationsStore.getState().snapshotCompare).toEqual({ same: true });
     expect(restoreButton().disabled).toBe(true);
     expect(restoreButton().title).toBe('Same as your current text');
   });
 
   it('counts another picture as a change, and an older snapshot as the same picture', async () => {
     await show(snap(text('Same.'), ''), text('Same.'), 'cover.png');
-    expect(appState.getState().snapshotCompare).toEqual({ same: false });
+    expect(annotationsStore.getState().snapshotCompare).toEqual({ same: false });
     await view.render(<></>);
     await show({ ...snap(text('Same.'), null), id: 's2' }, text('Same.'), 'cover.png');
-    expect(appState.getState().snapshotCompare).toEqual({ same: true });
+    expect(annotationsStore.getState().snapshotCompare).toEqual({ same: true });
     expect(view.host.textContent).toContain('This snapshot was taken before Tavlen saved chapter images');
   });
 
   it('compares again after the current text changes', async () => {
     await show(snap(text('Alpha.')), text('Alpha.'));
-    expect(appState.getState().snapshotCompare).toEqual({ same: true });
+    expect(annotationsStore.getState().snapshotCompare).toEqual({ same: true });
     await act(async () => {
       appState.setState({ documents: [{ id: 'doc', name: 'Chapter One', content: text('Beta.') }] });
       await new Promise((resolve) => setTimeout(resolve, 350));
     });
-    expect(appState.getState().snapshotCompare).toEqual({ same: false });
+    expect(annotationsStore.getState().snapshotCompare).toEqual({ same: false });
   });
 
   it('tells a document inside the Trash', () => {

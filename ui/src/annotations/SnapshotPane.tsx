@@ -4,19 +4,21 @@
 import './annotations.css';
 import { Editor, getSchema, type Extensions } from '@tiptap/core';
 import { useEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
-import { api } from '../app/api';
+import { editorCommands } from '../editor/commands';
 import { appState, showToast } from '../app/appState';
 import { convertFileSrc } from '../app/bridge';
 import { vocabularyExtensions } from '../editor/editorExtensions';
 import { loadContent } from '../editor/loadContent';
 import { FindBar } from '../editor/search/FindBar';
 import { SearchHighlight } from '../editor/search/searchHighlight';
-import { IMAGES_DIR_CHANGED, imagesDirPath } from '../editor/pictureAddress';
+import { imagesDirPath } from '../editor/pictureAddress';
 import { ConfirmDialog } from './ConfirmDialog';
 import type { Snapshot } from './records';
 import { compareDocuments, type Change } from './snapshotDiff';
 import { MISSING_PICTURE_NOTE, SnapshotMarks, pictureFileName, setSnapshotMarks } from './snapshotMarks';
 import { closeSnapshotView, confirmSnapshotRestore, restoredMessage, shortTime, snapshotTitle } from './snapshotState';
+import { annotationsStore } from './annotationStore';
+import { on, type PageEvents } from '../app/events';
 
 const COMPARE_DELAY_MS = 300;
 const TRASH_WALK_LIMIT = 64;
@@ -39,8 +41,7 @@ function useSnapshotFind(pane: RefObject<HTMLDivElement | null>, editor: Editor 
     const onPress = (event: Event) => {
       focused = inside(event.target);
     };
-    const onOpenFind = (event: Event) => {
-      const detail = (event as CustomEvent).detail as { handled?: boolean } | undefined;
+    const onOpenFind = (detail: PageEvents['open-find'], event: Event) => {
       if (!detail || detail.handled || !focused || !editor || editor.isDestroyed) return;
       detail.handled = true;
       event.stopImmediatePropagation();
@@ -48,11 +49,11 @@ function useSnapshotFind(pane: RefObject<HTMLDivElement | null>, editor: Editor 
     };
     document.addEventListener('mousedown', onPress, true);
     document.addEventListener('focusin', onPress, true);
-    document.addEventListener('se:open-find', onOpenFind, true);
+    const stopFind = on('open-find', onOpenFind, { capture: true });
     return () => {
       document.removeEventListener('mousedown', onPress, true);
       document.removeEventListener('focusin', onPress, true);
-      document.removeEventListener('se:open-find', onOpenFind, true);
+      stopFind();
     };
   }, [pane, editor]);
   return { request, close: () => setRequest(null) };
@@ -79,9 +80,9 @@ export function samePicture(snap: Snapshot, documentPicture: unknown): boolean {
 
 export function SnapshotPane({ snap }: { snap: Snapshot }) {
   const doc = appState((s) => s.documents.find((d) => d.id === snap.document_id));
-  const showChanges = appState((s) => s.snapshotShowChanges);
-  const changeIndex = appState((s) => s.snapshotChangeIndex);
-  const compare = appState((s) => s.snapshotCompare) as { same: boolean } | null;
+  const showChanges = annotationsStore((s) => s.snapshotShowChanges);
+  const changeIndex = annotationsStore((s) => s.snapshotChangeIndex);
+  const compare = annotationsStore((s) => s.snapshotCompare) as { same: boolean } | null;
   const host = useRef<HTMLDivElement>(null);
   const editorRef = useRef<Editor | null>(null);
   const changesRef = useRef<Change[] | null>(null);
@@ -100,7 +101,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
   const renewMarks = () => {
     const editor = editorRef.current;
     if (!editor || editor.isDestroyed) return;
-    const { snapshotShowChanges, snapshotChangeIndex } = appState.getState();
+    const { snapshotShowChanges, snapshotChangeIndex } = annotationsStore.getState();
     editor.view.dispatch(
       setSnapshotMarks(editor.state, {
         changes: snapshotShowChanges ? changesRef.current : null,
@@ -128,7 +129,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
     }
     changesRef.current = changes;
     const same = changes !== null && changes.length === 0 && samePicture(snap, current?.title_image_path);
-    appState.setState({ snapshotCompare: { same } });
+    annotationsStore.setState({ snapshotCompare: { same } });
     renewMarks();
   };
 
@@ -164,7 +165,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
     });
     missingRef.current = new Set();
     if (names.length > 0) {
-      api.projectImagesExist(names).then(
+      editorCommands.projectImagesExist(names).then(
         (exists) => {
           missingRef.current = new Set(names.filter((_, i) => exists[i] === false));
           renewMarks();
@@ -192,7 +193,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
       editorRef.current = null;
       setFindEditor(null);
       find.close();
-      appState.setState({ snapshotCompare: null });
+      annotationsStore.setState({ snapshotCompare: null });
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [snap.id]);
@@ -212,14 +213,12 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
 
   // The chapter picture of the snapshot, when it had one.
   useEffect(() => {
-    const onDir = () => setImagesDir(imagesDirPath());
-    document.addEventListener(IMAGES_DIR_CHANGED, onDir);
-    return () => document.removeEventListener(IMAGES_DIR_CHANGED, onDir);
+    return on('images-dir-changed', () => setImagesDir(imagesDirPath()));
   }, []);
   useEffect(() => {
     setPictureExists(true);
     if (!snap.title_image) return;
-    api.projectImagesExist([snap.title_image]).then(
+    editorCommands.projectImagesExist([snap.title_image]).then(
       (exists) => setPictureExists(exists[0] !== false),
       () => setPictureExists(true),
     );
@@ -347,7 +346,7 @@ export function SnapshotPane({ snap }: { snap: Snapshot }) {
 // and the pane that shows the open snapshot, in the order of the panes. A focused pane that is
 // the view's pane shows the snapshot alone.
 export function WithSnapshotPane({ children }: { children: ReactNode }) {
-  const view = appState((s) => s.snapshotView) as { snap: Snapshot; paneId: string } | null;
+  const view = annotationsStore((s) => s.snapshotView) as { snap: Snapshot; paneId: string } | null;
   const panes = appState((s) => s.panes);
   const focused = appState((s) => s.focusedPaneIndex);
   const at = view ? panes.findIndex((p) => p.id === view.paneId && !!p.snapshotId) : -1;

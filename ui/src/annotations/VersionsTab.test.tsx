@@ -3,11 +3,13 @@
 // and opening one in the view.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { appState } from '../app/appState';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import type { Snapshot } from './records';
 import { VersionsTab } from './VersionsTab';
+import { annotationsStore } from './annotationStore';
+import { resetStores } from '../testing/stores';
 
 const snap = (id: string, message: string): Snapshot => ({
   id,
@@ -22,7 +24,7 @@ let shell: FakeShell;
 let view: TestRoot;
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   appState.setState({
     documents: [{ id: 'doc', name: 'D', content: 'NOW' }],
     panes: [{ id: 'p', activeDocId: 'doc', activeResearchItemId: null }],
@@ -54,7 +56,7 @@ describe('Versions tab', () => {
     expect(view.host.textContent).not.toContain('Show changes');
 
     await act(async () => (rows[1].firstChild as HTMLElement).click());
-    expect((appState.getState().snapshotView?.snap as never as Snapshot).id).toBe('a');
+    expect((annotationsStore.getState().snapshotView?.snap as never as Snapshot).id).toBe('a');
     expect(view.host.textContent).toContain('Show changes');
     // The open row offers no "Restore" of its own.
     expect(view.host.querySelectorAll('.versions-row')[1].textContent).not.toContain('Restore');

@@ -2,7 +2,7 @@
 // deleting, and opening one in the snapshot view (where it can be restored).
 import './annotations.css';
 import { useEffect, useRef, useState } from 'react';
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
 import { appState, getActiveDoc } from '../app/appState';
 import { ConfirmDialog } from './ConfirmDialog';
 import type { Snapshot } from './records';
@@ -17,6 +17,7 @@ import {
   setShowChanges,
   shortTime,
 } from './snapshotState';
+import { annotationsStore } from './annotationStore';
 
 const FOCUS_DELAY_MS = 20;
 
@@ -79,10 +80,10 @@ function SnapshotRow({ snap, words, open, onDelete }: { snap: Snapshot; words: n
 }
 
 export function VersionsTab() {
-  const snapshots = appState((s) => s.snapshots) as unknown as Snapshot[];
-  const loading = appState((s) => s.snapshotsLoading);
-  const view = appState((s) => s.snapshotView);
-  const showChanges = appState((s) => s.snapshotShowChanges);
+  const snapshots = annotationsStore((s) => s.snapshots) as unknown as Snapshot[];
+  const loading = annotationsStore((s) => s.snapshotsLoading);
+  const view = annotationsStore((s) => s.snapshotView);
+  const showChanges = annotationsStore((s) => s.snapshotShowChanges);
   const activeId = appState(() => getActiveDoc()?.id ?? null);
   const [naming, setNaming] = useState(false);
   const [name, setName] = useState('');
@@ -90,7 +91,7 @@ export function VersionsTab() {
   const [pendingDelete, setPendingDelete] = useState<Snapshot | null>(null);
   const nameInput = useRef<HTMLInputElement>(null);
 
-  useEffect(() => appState.setState({ snapshotShowChanges: readShowChanges() }), []);
+  useEffect(() => annotationsStore.setState({ snapshotShowChanges: readShowChanges() }), []);
   useEffect(() => {
     if (activeId) void loadSnapshots(activeId);
   }, [activeId]);
@@ -98,7 +99,7 @@ export function VersionsTab() {
   // Word counts of every listed snapshot in one call; an answer for an older list is dropped.
   useEffect(() => {
     let current = true;
-    api.countDocuments(snapshots.map((s) => s.content ?? '')).then(
+    annotationCommands.countDocuments(snapshots.map((s) => s.content ?? '')).then(
       (answered) => {
         if (!current) return;
         const next: Record<string, number> = {};

@@ -1,8 +1,7 @@
 // @vitest-environment happy-dom
 // The annotation lists in the workspace store and the custom-field changes of the outliner.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import {
   addCustomField,
   customFieldValue,
@@ -12,10 +11,12 @@ import {
   moveCustomField,
   setCustomFieldValue,
 } from './annotationStore';
+import { annotationsStore } from './annotationStore';
+import { resetStores } from '../testing/stores';
 
 let shell: FakeShell;
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   shell = installFakeShell((call) => {
     switch (call.cmd) {
       case 'get_labels':
@@ -42,13 +43,13 @@ beforeEach(() => {
 });
 afterEach(() => shell.remove());
 
-const order = () => appState.getState().customFieldDefs.map((d) => `${d.id}@${d.position}`);
+const order = () => annotationsStore.getState().customFieldDefs.map((d) => `${d.id}@${d.position}`);
 
 describe('annotation lists', () => {
   it('loads the lists of a project, a failed one empty', async () => {
     await loadAnnotationLists();
-    expect(appState.getState().labels).toHaveLength(1);
-    expect(appState.getState().statuses).toEqual([]);
+    expect(annotationsStore.getState().labels).toHaveLength(1);
+    expect(annotationsStore.getState().statuses).toEqual([]);
     expect(customFieldValue('d1', 'b')).toBe('y');
     expect(customFieldValue('d2', 'b')).toBe('');
   });

@@ -2,8 +2,9 @@
 // when a comment of it was added elsewhere; editing, resolving and deleting them, with the
 // requests to the editor to settle the comment's mark in the text.
 import { create } from 'zustand';
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
 import type { Comment } from './records';
+import { emit } from '../app/events';
 
 // The anchor of a comment on the whole document, which has no mark in the text.
 export const GLOBAL_ANCHOR = 'global';
@@ -24,7 +25,7 @@ export async function loadDocumentComments(docId: string | null): Promise<void> 
   if (documentComments.getState().docId !== docId) documentComments.setState({ docId, comments: [], highlighted: null });
   if (!docId) return;
   try {
-    const comments = await api.getDocumentComments(docId);
+    const comments = await annotationCommands.getDocumentComments(docId);
     if (documentComments.getState().docId === docId) documentComments.setState({ comments });
   } catch (error) {
     console.error('Reading the comments failed:', error);
@@ -39,8 +40,8 @@ export function groupComments(comments: Comment[]): { notes: Comment[]; inline: 
   };
 }
 
-function tellEditor(event: string, commentId: string): void {
-  document.dispatchEvent(new CustomEvent(event, { detail: { commentId } }));
+function tellEditor(event: 'resolve-comment-mark' | 'remove-comment-mark' | 'scroll-to-comment', commentId: string): void {
+  emit(event, { commentId });
 }
 
 function replace(id: string, change: (c: Comment) => Comment | null): void {
@@ -55,27 +56,27 @@ function replace(id: string, change: (c: Comment) => Comment | null): void {
 export async function editComment(comment: Comment, text: string): Promise<boolean> {
   const content = text.trim();
   if (!content) return false;
-  await api.updateComment(comment.id, content);
+  await annotationCommands.updateComment(comment.id, content);
   replace(comment.id, (c) => ({ ...c, content }));
   return true;
 }
 
 export async function resolveComment(comment: Comment): Promise<void> {
-  await api.resolveComment(comment.id);
+  await annotationCommands.resolveComment(comment.id);
   replace(comment.id, (c) => ({ ...c, is_resolved: true }));
-  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('se:resolve-comment-mark', comment.anchor_id);
+  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('resolve-comment-mark', comment.anchor_id);
 }
 
 export async function deleteComment(comment: Comment): Promise<void> {
-  await api.deleteComment(comment.id);
+  await annotationCommands.deleteComment(comment.id);
   replace(comment.id, () => null);
-  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('se:remove-comment-mark', comment.anchor_id);
+  if (comment.anchor_id !== GLOBAL_ANCHOR) tellEditor('remove-comment-mark', comment.anchor_id);
 }
 
 // A click on an inline comment: highlighted here, and the editor scrolls to its mark.
 export function showCommentInText(comment: Comment): void {
   documentComments.setState({ highlighted: comment.anchor_id });
-  tellEditor('se:scroll-to-comment', comment.anchor_id);
+  tellEditor('scroll-to-comment', comment.anchor_id);
 }
 
 // "21 Mar 2026, 14:05" in the system's locale: month short, day, year, hour and minutes.

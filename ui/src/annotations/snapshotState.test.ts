@@ -2,8 +2,8 @@
 // The workspace's snapshot functions: where the view opens and how it closes, the list kept in
 // step with the commands, and the restore that saves first and reports what came back.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState, type Pane } from '../app/appState';
-import { installFakeShell, type FakeShell } from '../editor/tests/fakeShell';
+import { appState, type Pane } from '../app/appState';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import type { Snapshot } from './records';
 import {
   closeSnapshotView,
@@ -18,6 +18,8 @@ import {
   snapshotPaneFor,
   snapshotTitle,
 } from './snapshotState';
+import { annotationsStore } from './annotationStore';
+import { resetStores } from '../testing/stores';
 
 const pane = (id: string, activeDocId: string | null, snapshotId?: string): Pane => ({
   id,
@@ -38,7 +40,7 @@ const snap = (id: string, extra: Partial<Snapshot> = {}): Snapshot => ({
 
 let shell: FakeShell;
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   shell = installFakeShell(() => null);
 });
 afterEach(() => shell.remove());
@@ -60,7 +62,7 @@ describe('the pane of a snapshot', () => {
     expect(state.activeViewMode).toBe('editor');
     expect(state.panes).toHaveLength(2);
     expect(state.panes[1].snapshotId).toBe('s1');
-    expect(state.snapshotView).toMatchObject({ paneId: state.panes[1].id, addedPane: true });
+    expect(annotationsStore.getState().snapshotView).toMatchObject({ paneId: state.panes[1].id, addedPane: true });
     expect(state.focusedPaneIndex).toBe(0);
 
     openSnapshotView(snap('s2'));
@@ -71,7 +73,7 @@ describe('the pane of a snapshot', () => {
     closeSnapshotView();
     state = appState.getState();
     expect(state.panes.map((p) => p.id)).toEqual(['a']);
-    expect(state.snapshotView).toBeNull();
+    expect(annotationsStore.getState().snapshotView).toBeNull();
   });
 
   it('gives a borrowed pane back to its document', () => {
@@ -80,7 +82,7 @@ describe('the pane of a snapshot', () => {
     expect(appState.getState().panes[0].snapshotId).toBe('s1');
     expect(appState.getState().focusedPaneIndex).toBe(1);
     removePane(0);
-    expect(appState.getState().snapshotView).toBeNull();
+    expect(annotationsStore.getState().snapshotView).toBeNull();
     expect(appState.getState().panes.map((p) => p.id)).toEqual(['b']);
     removePane(0);
     expect(appState.getState().panes).toHaveLength(1);
@@ -110,18 +112,18 @@ describe('titles and messages', () => {
 describe('the list and the restore', () => {
   it('puts a new snapshot first and keeps renames and deletions in step', async () => {
     appState.setState({ documents: [{ id: 'doc', name: 'D', content: 'TEXT' }], panes: [pane('a', 'doc')] });
-    appState.setState({ snapshots: [snap('old')] as never });
+    annotationsStore.setState({ snapshots: [snap('old')] as never });
     shell.answer = (call) => (call.cmd === 'create_snapshot' ? snap('new', { message: call.args.message }) : null);
     await createDocSnapshot('Named');
     expect(shell.commands('create_snapshot')[0].args).toEqual({ documentId: 'doc', content: 'TEXT', message: 'Named' });
-    expect((appState.getState().snapshots as never as Snapshot[]).map((s) => s.id)).toEqual(['new', 'old']);
+    expect((annotationsStore.getState().snapshots as never as Snapshot[]).map((s) => s.id)).toEqual(['new', 'old']);
 
     openSnapshotView(snap('old'));
     await renameSnapshotById('old', 'Renamed');
-    expect((appState.getState().snapshotView?.snap as never as Snapshot).message).toBe('Renamed');
+    expect((annotationsStore.getState().snapshotView?.snap as never as Snapshot).message).toBe('Renamed');
     await deleteSnapshotById('old');
-    expect(appState.getState().snapshotView).toBeNull();
-    expect((appState.getState().snapshots as never as Snapshot[]).map((s) => s.id)).toEqual(['new']);
+    expect(annotationsStore.getState().snapshotView).toBeNull();
+    expect((annotationsStore.getState().snapshots as never as Snapshot[]).map((s) => s.id)).toEqual(['new']);
   });
 
   it('restores safely, fetches the text and settles the picture in the store', async () => {
@@ -132,7 +134,7 @@ describe('the list and the restore', () => {
       { title_image: null, image_restored: false, picture: 'now.png', missing: false },
     ];
     for (const c of cases) {
-      appState.setState(initialAppState(), true);
+      resetStores();
       appState.setState({
         documents: [{ id: 'doc', name: 'D', content: 'NOW', title_image_path: 'now.png' }],
         panes: [pane('a', 'doc')],
@@ -155,7 +157,7 @@ describe('the list and the restore', () => {
       const doc = appState.getState().documents[0];
       expect(doc.content).toBe('THEN');
       expect(doc.title_image_path).toBe(c.picture);
-      expect(appState.getState().snapshotView).toBeNull();
+      expect(annotationsStore.getState().snapshotView).toBeNull();
       expect(appState.getState().panes).toHaveLength(1);
     }
   });
@@ -167,6 +169,6 @@ describe('the list and the restore', () => {
       throw 'Query returned no rows';
     };
     await expect(confirmSnapshotRestore()).rejects.toBe('Query returned no rows');
-    expect(appState.getState().snapshotView).not.toBeNull();
+    expect(annotationsStore.getState().snapshotView).not.toBeNull();
   });
 });

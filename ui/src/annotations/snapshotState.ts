@@ -1,9 +1,12 @@
 // The snapshot functions of the workspace: the active document's list of snapshots, the view of
 // one snapshot in a pane, and the restore, which always goes through the safe restore.
-import { api } from '../app/api';
+import { annotationCommands } from './commands';
+import { editorCommands } from '../editor/commands';
 import { appState, getActiveDoc, type Pane } from '../app/appState';
 import { flushEditorSaves } from '../editor/autosave';
 import type { Snapshot } from './records';
+import { annotationsStore } from './annotationStore';
+import { emit } from '../app/events';
 
 // The "Show changes" switch, kept across restarts as "1" or "0".
 export const SHOW_CHANGES_KEY = 'tavlen.versions.showChanges';
@@ -17,7 +20,7 @@ export function readShowChanges(): boolean {
 }
 
 export function setShowChanges(on: boolean): void {
-  appState.setState({ snapshotShowChanges: on });
+  annotationsStore.setState({ snapshotShowChanges: on });
   try {
     localStorage.setItem(SHOW_CHANGES_KEY, on ? '1' : '0');
   } catch {
@@ -57,49 +60,49 @@ export function safetyMessage(snap: Snapshot): string {
 }
 
 function currentSnapshots(): Snapshot[] {
-  return appState.getState().snapshots as unknown as Snapshot[];
+  return annotationsStore.getState().snapshots as unknown as Snapshot[];
 }
 
 function setSnapshots(snapshots: Snapshot[]): void {
-  appState.setState({ snapshots: snapshots as unknown as Record<string, unknown>[] });
+  annotationsStore.setState({ snapshots: snapshots as unknown as Record<string, unknown>[] });
 }
 
 function currentView(): { snap: Snapshot; paneId: string; addedPane: boolean } | null {
-  return appState.getState().snapshotView as { snap: Snapshot; paneId: string; addedPane: boolean } | null;
+  return annotationsStore.getState().snapshotView as { snap: Snapshot; paneId: string; addedPane: boolean } | null;
 }
 
 export async function loadSnapshots(docId: string): Promise<void> {
-  appState.setState({ snapshotsLoading: true });
+  annotationsStore.setState({ snapshotsLoading: true });
   try {
-    setSnapshots(await api.getSnapshots(docId));
+    setSnapshots(await annotationCommands.getSnapshots(docId));
   } catch (error) {
     console.error('Loading the snapshots failed:', error);
   } finally {
-    appState.setState({ snapshotsLoading: false });
+    annotationsStore.setState({ snapshotsLoading: false });
   }
 }
 
 // A snapshot of the active document's text as the editor holds it now.
 export async function createDocSnapshot(message: string): Promise<void> {
   // Open editors write their live text into the store first.
-  document.dispatchEvent(new CustomEvent('se:sync-content'));
+  emit('sync-content');
   const doc = getActiveDoc();
   if (!doc) return;
-  const snap = await api.createSnapshot(doc.id, doc.content ?? '', message);
+  const snap = await annotationCommands.createSnapshot(doc.id, doc.content ?? '', message);
   setSnapshots([snap, ...currentSnapshots()]);
 }
 
 export async function deleteSnapshotById(id: string): Promise<void> {
-  await api.deleteSnapshot(id);
+  await annotationCommands.deleteSnapshot(id);
   if (currentView()?.snap.id === id) closeSnapshotView();
   setSnapshots(currentSnapshots().filter((s) => s.id !== id));
 }
 
 export async function renameSnapshotById(id: string, message: string): Promise<void> {
-  await api.renameSnapshot(id, message);
+  await annotationCommands.renameSnapshot(id, message);
   setSnapshots(currentSnapshots().map((s) => (s.id === id ? { ...s, message } : s)));
   const view = currentView();
-  if (view?.snap.id === id) appState.setState({ snapshotView: { ...view, snap: { ...view.snap, message } } as never });
+  if (view?.snap.id === id) annotationsStore.setState({ snapshotView: { ...view, snap: { ...view.snap, message } } as never });
 }
 
 // The index of the pane to show a snapshot of `docId` in, or null for a new pane at the end.
@@ -118,10 +121,8 @@ export function openSnapshotView(snap: Snapshot): void {
   if (state.activeViewMode !== 'editor') appState.setState({ activeViewMode: 'editor' });
   const view = currentView();
   if (view && state.panes.some((p) => p.id === view.paneId)) {
-    appState.setState({
-      panes: state.panes.map((p) => (p.id === view.paneId ? { ...p, snapshotId: snap.id } : p)),
-      snapshotView: { ...view, snap } as never,
-    });
+    annotationsStore.setState({ snapshotView: { ...view, snap } as never });
+    appState.setState({ panes: state.panes.map((p) => (p.id === view.paneId ? { ...p, snapshotId: snap.id } : p)) });
     return;
   }
   const index = snapshotPaneFor(state.panes, snap.document_id);
@@ -135,16 +136,16 @@ export function openSnapshotView(snap: Snapshot): void {
     panes = state.panes.map((p, i) => (i === index ? { ...p, snapshotId: snap.id } : p));
   }
   const focus = panes.findIndex((p) => !p.snapshotId && p.activeDocId === snap.document_id);
+  annotationsStore.setState({ snapshotView: { snap, paneId, addedPane: index === null } as never });
   appState.setState({
     panes,
-    snapshotView: { snap, paneId, addedPane: index === null } as never,
     ...(focus >= 0 ? { focusedPaneIndex: focus } : {}),
   });
 }
 
 export function closeSnapshotView(): void {
   const view = currentView();
-  appState.setState({ snapshotView: null, snapshotCompare: null });
+  annotationsStore.setState({ snapshotView: null, snapshotCompare: null });
   if (!view) return;
   const { panes, focusedPaneIndex } = appState.getState();
   const index = panes.findIndex((p) => p.id === view.paneId);
@@ -161,7 +162,7 @@ export function closeSnapshotView(): void {
 export function removePane(index: number): void {
   const { panes } = appState.getState();
   if (panes.length <= 1 || index < 0 || index >= panes.length) return;
-  if (currentView()?.paneId === panes[index].id) appState.setState({ snapshotView: null, snapshotCompare: null });
+  if (currentView()?.paneId === panes[index].id) annotationsStore.setState({ snapshotView: null, snapshotCompare: null });
   appState.setState({ panes: panes.filter((_, i) => i !== index), focusedPaneIndex: Math.max(0, index - 1) });
 }
 
@@ -177,10 +178,10 @@ export async function confirmSnapshotRestore(): Promise<RestoreOutcome | null> {
   if (!snap) return null;
   // Every pending edit is saved first, so that the safety snapshot holds the latest text.
   await flushEditorSaves();
-  const restore = await api.restoreSnapshotSafely(snap.id, safetyMessage(snap));
+  const restore = await annotationCommands.restoreSnapshotSafely(snap.id, safetyMessage(snap));
   const docId = restore.document_id;
   // A failed read, or none, reads as the empty text.
-  const content = (await api.getDocumentContent(docId).catch(() => '')) ?? '';
+  const content = (await editorCommands.getDocumentContent(docId).catch(() => '')) ?? '';
   appState.setState({
     documents: appState.getState().documents.map((d) => {
       if (d.id !== docId) return d;
@@ -193,7 +194,7 @@ export async function confirmSnapshotRestore(): Promise<RestoreOutcome | null> {
   closeSnapshotView();
   if (getActiveDoc()?.id === docId) await loadSnapshots(docId);
   // Open editors of the document show the restored text.
-  document.dispatchEvent(new CustomEvent('se:content-replaced', { detail: { docId } }));
+  emit('content-replaced', { docId });
   return { imageRestored: restore.image_restored, imageMissing: !!snap.title_image && !restore.image_restored };
 }
 

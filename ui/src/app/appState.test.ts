@@ -6,13 +6,13 @@ import {
   exitStylerView,
   getActiveDoc,
   getProjectDisplayTitle,
-  initialAppState,
   showToast,
   toastDuration,
 } from './appState';
+import { resetStores } from '../testing/stores';
 
 afterEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   vi.useRealTimers();
 });
 

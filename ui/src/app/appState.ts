@@ -1,7 +1,7 @@
-// The workspace's shared state (`appState`), its defaults, the small getters and view switches
-// kept beside it, and the transient message (`showToast`).
+// The state the whole application shares (`appState`: the document list, panes and views, the open
+// project, the transient message), its defaults, the small getters and view switches kept beside
+// it, and `showToast`. Each subsystem keeps its own state in a store of its own.
 import { create } from 'zustand';
-import type { DailyActivity, GoalMode, GoalPeriod, PageCountEstimate, TextCount } from './api';
 
 // A binder document as the back end lists it; each subsystem reads the fields it owns.
 export interface Document {
@@ -37,36 +37,6 @@ export type ViewMode =
   | 'sources'
   | 'styler';
 
-export interface TimelineCalendar {
-  enabled: boolean;
-  epoch_date: string;
-  days_per_unit: number;
-  date_field_id: string | null;
-}
-
-export const CALENDAR_OFF: TimelineCalendar = {
-  enabled: false,
-  epoch_date: '',
-  days_per_unit: 1,
-  date_field_id: null,
-};
-
-export type CelebrationTier = 'start' | 'halfway' | 'almost' | 'goal' | 'double' | 'milestone';
-export interface Celebration {
-  tier: CelebrationTier;
-  id: number;
-}
-
-// A finished sprint waiting for the author's answer.
-export interface SprintComplete {
-  minutes: number;
-  words: number;
-  id: number;
-}
-
-// Records of other subsystems stay loosely typed here; their own modules give them shape.
-type Rec = Record<string, unknown>;
-
 export interface AppStateFields {
   documents: Document[];
   panes: Pane[];
@@ -75,46 +45,10 @@ export interface AppStateFields {
   showInspector: boolean;
   focusMode: boolean;
   activeViewMode: ViewMode;
-  stickyColor: string | null;
-  saveStatus: 'idle' | 'saving' | 'saved' | 'error';
-  labels: Rec[];
-  statuses: Rec[];
-  codexEntries: Rec[];
-  pendingCodexSelectId: string | null;
-  inspectorCodexRequest: unknown;
-  inspectorSection: 'meta' | 'preview' | 'codex';
-  codexRevealRequest: { docId: string; entryId: string } | null;
-  pendingRevealDocId: string | null;
-  hoveredDocId: string | null;
-  selectedTimelineEvent: unknown;
-  newEventLaneId: string | null;
-  newEventDefaultSortKey: number;
-  newEventEntryIds: string[];
-  newEventDocumentId: string | null;
-  timelineFocusEventId: string | null;
-  timelinePlotlines: Rec[];
-  timelineUnitLabel: string;
-  timelineEvents: Rec[];
-  timelineCalendar: TimelineCalendar;
-  codexTypeOptions: { character_role: Rec[]; location_type: Rec[]; item_type: Rec[]; [category: string]: Rec[] };
-  codexSections: Rec[];
-  codexTemplates: Rec[];
-  codexTemplateFields: Rec[];
-  codexTemplateSections: Rec[];
-  codexEntrySections: Rec[];
-  codexEntryFields: Rec[];
-  customFieldDefs: Rec[];
-  customFieldValues: Record<string, string>;
+  inspectorSection: 'meta' | 'preview';
   projectOpen: boolean;
   projectPath: string | null;
   projectBgImage: string | null;
-  snapshots: Rec[];
-  snapshotsLoading: boolean;
-  snapshotView: { snap: Rec; paneId: string; addedPane: boolean } | null;
-  snapshotShowChanges: boolean;
-  snapshotCompare: unknown;
-  snapshotChangeIndex: number;
-  previewNested: boolean;
   draftId: string | null;
   notesId: string | null;
   researchId: string | null;
@@ -127,35 +61,7 @@ export interface AppStateFields {
   storedProjectTitle: string | null;
   preStylerView: ViewMode;
   showSearch: boolean;
-  projectStats: TextCount | null;
-  docCounts: Record<string, [number, number]>;
-  selectionStats: { words: number; chars: number } | null;
-  pageCountEstimate: PageCountEstimate | null;
-  projectActivity: Record<string, DailyActivity> | null;
-  projectTimeActivity: Record<string, number> | null;
-  countPastedTowardGoals: boolean;
-  countFootnotes: boolean;
-  goalMode: GoalMode;
-  goalWordsPerDay: number;
-  goalMinutesPerDay: number;
-  goalWordsPerWeek: number;
-  goalMinutesPerWeek: number;
-  goalPeriod: GoalPeriod;
-  statsActiveTab: 'today' | 'manuscript' | 'history';
-  manuscriptTargetWords: number;
-  manuscriptDeadline: string | null;
-  manuscriptWritingDays: number[];
-  manuscriptTargetCelebrated: boolean;
-  docTargets: Record<string, number>;
-  targetDialogIds: string[] | null;
-  celebration: Celebration | null;
-  lastEditTimestamp: number;
   backingUp: boolean;
-  sprintMinutes: number;
-  sprintElapsed: number;
-  sprintRunning: boolean;
-  sprintStartWords: number;
-  sprintComplete: SprintComplete | null;
 }
 
 export function newPane(): Pane {
@@ -172,46 +78,10 @@ export function initialAppState(): AppStateFields {
     showInspector: false,
     focusMode: false,
     activeViewMode: 'editor',
-    stickyColor: null,
-    saveStatus: 'idle',
-    labels: [],
-    statuses: [],
-    codexEntries: [],
-    pendingCodexSelectId: null,
-    inspectorCodexRequest: null,
     inspectorSection: 'meta',
-    codexRevealRequest: null,
-    pendingRevealDocId: null,
-    hoveredDocId: null,
-    selectedTimelineEvent: null,
-    newEventLaneId: null,
-    newEventDefaultSortKey: 0,
-    newEventEntryIds: [],
-    newEventDocumentId: null,
-    timelineFocusEventId: null,
-    timelinePlotlines: [],
-    timelineUnitLabel: 'Day',
-    timelineEvents: [],
-    timelineCalendar: { ...CALENDAR_OFF },
-    codexTypeOptions: { character_role: [], location_type: [], item_type: [] },
-    codexSections: [],
-    codexTemplates: [],
-    codexTemplateFields: [],
-    codexTemplateSections: [],
-    codexEntrySections: [],
-    codexEntryFields: [],
-    customFieldDefs: [],
-    customFieldValues: {},
     projectOpen: false,
     projectPath: null,
     projectBgImage: null,
-    snapshots: [],
-    snapshotsLoading: false,
-    snapshotView: null,
-    snapshotShowChanges: false,
-    snapshotCompare: null,
-    snapshotChangeIndex: 0,
-    previewNested: false,
     draftId: null,
     notesId: null,
     researchId: null,
@@ -224,35 +94,7 @@ export function initialAppState(): AppStateFields {
     storedProjectTitle: null,
     preStylerView: 'editor',
     showSearch: false,
-    projectStats: null,
-    docCounts: {},
-    selectionStats: null,
-    pageCountEstimate: null,
-    projectActivity: null,
-    projectTimeActivity: null,
-    countPastedTowardGoals: true,
-    countFootnotes: true,
-    goalMode: 'off',
-    goalWordsPerDay: 500,
-    goalMinutesPerDay: 30,
-    goalWordsPerWeek: 3500,
-    goalMinutesPerWeek: 210,
-    goalPeriod: 'daily',
-    statsActiveTab: 'today',
-    manuscriptTargetWords: 0,
-    manuscriptDeadline: null,
-    manuscriptWritingDays: [0, 1, 2, 3, 4, 5, 6],
-    manuscriptTargetCelebrated: false,
-    docTargets: {},
-    targetDialogIds: null,
-    celebration: null,
-    lastEditTimestamp: 0,
     backingUp: false,
-    sprintMinutes: 25,
-    sprintElapsed: 0,
-    sprintRunning: false,
-    sprintStartWords: 0,
-    sprintComplete: null,
   };
 }
 

@@ -13,6 +13,9 @@ import { importedAt, wordsWithInside } from './inspectorLogic';
 import { canHaveTarget, docTargetProgress } from './targets';
 import type { Doc } from './tree';
 import './binder.css';
+import { annotationsStore } from '../annotations/annotationStore';
+import { statsStore } from '../stats/statsStore';
+import { binderUi } from './binderActions';
 
 const grouped = (n: number) => n.toLocaleString();
 
@@ -73,12 +76,12 @@ export function Inspector() {
   appState((s) => s.focusedPaneIndex);
   appState((s) => s.scriveningsActiveDocId);
   const documents = appState((s) => s.documents) as Doc[];
-  const docCounts = appState((s) => s.docCounts);
-  const docTargets = appState((s) => s.docTargets);
-  const projectStats = appState((s) => s.projectStats);
-  const labels = appState((s) => s.labels) as unknown as Named[];
-  const statuses = appState((s) => s.statuses) as unknown as Named[];
-  const selectionStats = appState((s) => s.selectionStats);
+  const docCounts = statsStore((s) => s.docCounts);
+  const docTargets = binderUi((s) => s.docTargets);
+  const projectStats = statsStore((s) => s.projectStats);
+  const labels = annotationsStore((s) => s.labels) as unknown as Named[];
+  const statuses = annotationsStore((s) => s.statuses) as unknown as Named[];
+  const selectionStats = statsStore((s) => s.selectionStats);
   const doc = getActiveDoc() as Doc | null;
   const research = getActiveResearchItem() as Doc | null;
   const [tab, setTab] = useState<'synopsis' | 'notes' | 'comments' | 'versions'>('synopsis');
@@ -204,14 +207,14 @@ export function Inspector() {
 }
 
 function TargetButton({ doc, documents }: { doc: Doc; documents: Doc[] }) {
-  const docCounts = appState((s) => s.docCounts);
-  const docTargets = appState((s) => s.docTargets);
+  const docCounts = statsStore((s) => s.docCounts);
+  const docTargets = binderUi((s) => s.docTargets);
   const progress = docTargetProgress(documents, docCounts, docTargets, doc.id);
   const title = progress
     ? `${progress.percent}% of a ${grouped(progress.target)}-word target${progress.own ? '' : ' (the targets set inside it, added up)'}. Click to change it.`
     : 'Set a word target for this document';
   return (
-    <button className="inspector-target" title={title} aria-label={title} onClick={() => appState.setState({ targetDialogIds: [doc.id] })}>
+    <button className="inspector-target" title={title} aria-label={title} onClick={() => binderUi.setState({ targetDialogIds: [doc.id] })}>
       🎯
       {progress && (
         <span className={`inspector-target-bar${progress.percent >= 100 ? ' done' : ''}`} style={{ width: `${Math.min(100, progress.percent)}%` }} />

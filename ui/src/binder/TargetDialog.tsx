@@ -1,36 +1,37 @@
 // The word-target dialog for one or several documents (the store's `targetDialogIds`).
 import { useState } from 'react';
-import { api } from '../app/api';
+import { binderCommands } from './commands';
 import { appState } from '../app/appState';
 import { parseTarget } from './targets';
+import { binderUi } from './binderActions';
 
 // Sets (or with null removes) the target of every id, then keeps `docTargets` in step.
 export async function setDocTargets(ids: string[], words: number | null): Promise<void> {
-  await api.setDocumentTargets(ids, words);
-  const docTargets = { ...appState.getState().docTargets };
+  await binderCommands.setDocumentTargets(ids, words);
+  const docTargets = { ...binderUi.getState().docTargets };
   for (const id of ids) {
     if (words === null) delete docTargets[id];
     else docTargets[id] = words;
   }
-  appState.setState({ docTargets });
+  binderUi.setState({ docTargets });
 }
 
 export function TargetDialog() {
-  const ids = appState((s) => s.targetDialogIds);
+  const ids = binderUi((s) => s.targetDialogIds);
   if (!ids || ids.length === 0) return null;
   return <TargetDialogCard key={ids.join(',')} ids={ids} />;
 }
 
 function TargetDialogCard({ ids }: { ids: string[] }) {
   const documents = appState((s) => s.documents);
-  const docTargets = appState((s) => s.docTargets);
+  const docTargets = binderUi((s) => s.docTargets);
   const targets = ids.map((id) => docTargets[id]);
   const common = targets.every((t) => t === targets[0]) && targets[0] ? String(targets[0]) : '';
   const anyHasTarget = targets.some((t) => t !== undefined);
   const [text, setText] = useState(common);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const close = () => appState.setState({ targetDialogIds: null });
+  const close = () => binderUi.setState({ targetDialogIds: null });
   const name = ids.length === 1 ? documents.find((d) => d.id === ids[0])?.name || 'this document' : '';
   const run = async (words: number | null) => {
     setBusy(true);

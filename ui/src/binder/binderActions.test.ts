@@ -18,6 +18,7 @@ import {
   toggleBook,
   trashDocuments,
 } from './binderActions';
+import { statsStore } from '../stats/statsStore';
 
 type Call = { cmd: string; args: Record<string, unknown> };
 let calls: Call[];
@@ -173,9 +174,9 @@ describe('words that arrive or leave without typing', () => {
       if (call.cmd === 'duplicate_documents') return [];
       return null;
     };
-    appState.setState({ projectStats: { words: 1000, chars: 5000 }, sprintRunning: true, sprintElapsed: 30, sprintStartWords: 700 });
+    statsStore.setState({ projectStats: { words: 1000, chars: 5000 }, sprintRunning: true, sprintElapsed: 30, sprintStartWords: 700 });
     await change();
-    await vi.waitFor(() => expect(appState.getState().projectStats).toEqual({ words: 400, chars: 2000 }));
-    expect(appState.getState().projectStats!.words - appState.getState().sprintStartWords).toBe(300);
+    await vi.waitFor(() => expect(statsStore.getState().projectStats).toEqual({ words: 400, chars: 2000 }));
+    expect(statsStore.getState().projectStats!.words - statsStore.getState().sprintStartWords).toBe(300);
   });
 });

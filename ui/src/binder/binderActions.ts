@@ -2,9 +2,11 @@
 // renaming, moving, trashing and restoring documents and saving their properties, with the binder's
 // own state (selection, drag, renaming).
 import { create } from 'zustand';
-import { api, onDocumentSaved } from '../app/api';
+import { binderCommands } from './commands';
+import { editorCommands, onDocumentSaved } from '../editor/commands';
+import { statsCommands } from '../stats/commands';
 import { appState, showToast, type Document } from '../app/appState';
-import { setExpanded } from '../app/binderExpansion';
+import { setExpanded } from './binderExpansion';
 import { flushEditorSaves } from '../editor/autosave';
 import { plainTextOf } from '../app/plainText';
 import { refreshProjectStats } from '../stats/statsState';
@@ -26,6 +28,7 @@ import {
   type ConvertKind,
   type Selection,
 } from './tree';
+import { statsStore } from '../stats/statsStore';
 
 export interface BinderUi {
   selection: Selection;
@@ -38,6 +41,10 @@ export interface BinderUi {
   lastDropAt: number;
   renamingId: string | null;
   focusedRowId: string | null;
+  // Word targets by document id, and the documents whose target the target dialog edits.
+  docTargets: Record<string, number>;
+  targetDialogIds: string[] | null;
+  hoveredDocId: string | null;
 }
 
 function freshBinderUi(): BinderUi {
@@ -50,6 +57,9 @@ function freshBinderUi(): BinderUi {
     lastDropAt: 0,
     renamingId: null,
     focusedRowId: null,
+    docTargets: {},
+    targetDialogIds: null,
+    hoveredDocId: null,
   };
 }
 
@@ -79,20 +89,20 @@ function patchDoc(id: string, patch: Partial<Doc>): void {
 
 // Reads the whole list again, keeping the contents already loaded, then the word counts.
 export async function loadDocuments(): Promise<void> {
-  const read = (await api.getAllDocuments()) as Document[];
+  const read = (await binderCommands.getAllDocuments()) as Document[];
   const held = new Map(appState.getState().documents.map((d) => [d.id, d.content]));
   const documents = read.map((d) => (held.has(d.id) && held.get(d.id) !== undefined ? { ...d, content: held.get(d.id) } : d));
   appState.setState({ documents });
-  const docCounts = await api.getDocumentWordCounts();
-  appState.setState({ docCounts });
+  const docCounts = await statsCommands.getDocumentWordCounts();
+  statsStore.setState({ docCounts });
 }
 
 // Reads the Draft's totals as they are: on opening a project and after a save. Changes made in the
 // binder use refreshProjectStats instead, which keeps their words out of a running sprint.
 export async function refreshStats(): Promise<void> {
   try {
-    const projectStats = await api.getProjectStats();
-    appState.setState({ projectStats });
+    const projectStats = await statsCommands.getProjectStats();
+    statsStore.setState({ projectStats });
   } catch (error) {
     console.error('[binder] statistics refresh failed', error);
   }
@@ -103,16 +113,16 @@ export async function loadBinder(): Promise<void> {
   resetBinderUi();
   appState.setState({ showBinder: true, showInspector: true });
   await loadDocuments();
-  const docTargets = await api.getDocumentTargets().catch(() => ({}));
-  appState.setState({ docTargets });
+  const docTargets = await binderCommands.getDocumentTargets().catch(() => ({}));
+  binderUi.setState({ docTargets });
   await refreshStats();
 }
 
 // Keeps the counts of a saved document and the Draft's totals current.
 onDocumentSaved((id, result) => {
-  const counts = appState.getState().docCounts;
+  const counts = statsStore.getState().docCounts;
   const [words, chars] = counts[id] ?? [0, 0];
-  appState.setState({
+  statsStore.setState({
     docCounts: {
       ...counts,
       [id]: [Math.max(0, words + (result.wordsDelta ?? 0)), Math.max(0, chars + (result.charsDelta ?? 0))],
@@ -136,7 +146,7 @@ export function openDocument(id: string): boolean {
   );
   appState.setState({ panes });
   binderUi.setState({ openedAt: Date.now() });
-  void api.setLastOpenDocId(id);
+  void binderCommands.setLastOpenDocId(id);
   return true;
 }
 
@@ -183,7 +193,7 @@ export function addContext(): string | null {
 }
 
 async function createAndOpen(parentId: string, index: number, kind: string, name: string): Promise<string | null> {
-  const answer = await api.createDocument(parentId, name, kind, index);
+  const answer = await binderCommands.createDocument(parentId, name, kind, index);
   const id = typeof answer?.id === 'string' ? answer.id : null;
   await loadDocuments();
   void refreshStats();
@@ -202,7 +212,7 @@ export async function addFromDraftMenu(entry: string): Promise<void> {
   setExpanded(place.parentId, true);
   const id = await createAndOpen(place.parentId, place.index, kind, name);
   if (id && (entry === 'prologue' || entry === 'epilogue')) {
-    await api.setChapterKind(id, entry);
+    await binderCommands.setChapterKind(id, entry);
     patchDoc(id, { chapter_kind: entry });
   }
 }
@@ -210,7 +220,7 @@ export async function addFromDraftMenu(entry: string): Promise<void> {
 // The context menu's "Add Chapter/Scene/Folder/Part" (inside the row) and "Add Scene Below".
 export async function addInside(rowId: string, kind: string): Promise<void> {
   const count = docs().filter((d) => d.parent_id === rowId).length;
-  const answer = await api.createDocument(rowId, NEW_NAMES[kind], kind, count);
+  const answer = await binderCommands.createDocument(rowId, NEW_NAMES[kind], kind, count);
   if (answer && typeof answer.id === 'string') {
     appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
     setExpanded(rowId, true);
@@ -222,7 +232,7 @@ export async function addSceneBelow(rowId: string): Promise<void> {
   const doc = findDoc(rowId);
   if (!doc?.parent_id) return;
   const count = docs().filter((d) => d.parent_id === doc.parent_id).length;
-  const answer = await api.createDocument(doc.parent_id, 'New Scene', 'scene', count);
+  const answer = await binderCommands.createDocument(doc.parent_id, 'New Scene', 'scene', count);
   if (answer && typeof answer.id === 'string') {
     appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
     openDocument(answer.id);
@@ -236,7 +246,7 @@ export async function renameDocument(id: string, name: string, onlyChanged = fal
   if (!doc || !trimmed || (onlyChanged && trimmed === doc.name)) return;
   patchDoc(id, { name: trimmed });
   try {
-    await api.updateDocumentName(id, trimmed);
+    await editorCommands.updateDocumentName(id, trimmed);
   } catch (error) {
     showToast(String(error));
   }
@@ -249,7 +259,7 @@ export async function trashDocuments(ids: string[]): Promise<void> {
   if (chosen.length === 0) return;
   clearPanesShowing(new Set(chosen));
   try {
-    await Promise.all(chosen.map((id) => api.trashDocument(id)));
+    await Promise.all(chosen.map((id) => binderCommands.trashDocument(id)));
   } finally {
     binderUi.setState((s) => ({ selection: { ids: s.selection.ids.filter((x) => !chosen.includes(x)), lastClicked: null } }));
     await loadDocuments();
@@ -259,7 +269,7 @@ export async function trashDocuments(ids: string[]): Promise<void> {
 
 export async function restoreDocument(id: string): Promise<void> {
   try {
-    await api.restoreDocument(id);
+    await binderCommands.restoreDocument(id);
   } finally {
     await loadDocuments();
     void refreshProjectStats();
@@ -269,7 +279,7 @@ export async function restoreDocument(id: string): Promise<void> {
 export async function deleteDocument(id: string): Promise<void> {
   clearPanesShowing(new Set([id]));
   try {
-    await api.deleteDocument(id);
+    await binderCommands.deleteDocument(id);
   } finally {
     await loadDocuments();
     void refreshProjectStats();
@@ -283,7 +293,7 @@ export async function emptyTrash(): Promise<void> {
     clearPanesShowing(new Set(inside.map((d) => d.id)));
   }
   try {
-    await api.emptyTrash();
+    await binderCommands.emptyTrash();
   } finally {
     await loadDocuments();
     void refreshProjectStats();
@@ -295,7 +305,7 @@ export async function emptyTrash(): Promise<void> {
 export async function moveDocument(id: string, parentId: string, index: number): Promise<void> {
   if (moveRefused(docs(), id, parentId)) return;
   appState.setState({ documents: applyMove(docs(), id, parentId, index) });
-  await api.moveDocument(id, parentId, index);
+  await binderCommands.moveDocument(id, parentId, index);
   await refreshProjectStats();
 }
 
@@ -310,13 +320,13 @@ export async function moveSelection(selected: string[], parentId: string, index:
     moved.push({ id, index: index + i });
   });
   binderUi.setState({ selection: { ids: moved.map((m) => m.id), lastClicked: moved.at(-1)?.id ?? null } });
-  for (const m of moved) await api.moveDocument(m.id, parentId, m.index);
+  for (const m of moved) await binderCommands.moveDocument(m.id, parentId, m.index);
   if (moved.length > 0) await refreshProjectStats();
 }
 
 // Restores a Trash row and puts it at a chosen place.
 export async function restoreTo(id: string, parentId: string, index: number): Promise<void> {
-  await api.restoreDocument(id);
+  await binderCommands.restoreDocument(id);
   await loadDocuments();
   await moveDocument(id, parentId, index);
 }
@@ -342,7 +352,7 @@ function metaOf(id: string) {
 export async function saveMeta(id: string, patch: MetaPatch): Promise<void> {
   patchDoc(id, { ...patch });
   const m = metaOf(id);
-  await api.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id);
+  await binderCommands.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id);
 }
 
 // Typing in the synopsis or notes patches the list at once and saves 500 ms after the last key.
@@ -362,7 +372,7 @@ export async function flushMetaSave(): Promise<void> {
   clearTimeout(timer);
   pendingMeta = null;
   const m = metaOf(id);
-  await api.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id).catch(() => {});
+  await binderCommands.updateDocumentMeta(id, m.synopsis, m.notes, m.label_id, m.status_id).catch(() => {});
 }
 
 // Drops a pending save without sending it (another document became the current one after a save).
@@ -380,7 +390,7 @@ export async function convertRows(ids: string[], kind: ConvertKind): Promise<voi
   const skipped = [...plan.skipped];
   for (const id of plan.convert) {
     try {
-      await api.updateDocumentType(id, kind);
+      await binderCommands.updateDocumentType(id, kind);
       patchDoc(id, { doc_type: kind });
       converted += 1;
     } catch {
@@ -397,7 +407,7 @@ export async function toggleExcluded(clickedId: string, ids: string[]): Promise<
   const value = !findDoc(clickedId)?.excluded_from_compile;
   const old = new Map(ids.map((id) => [id, findDoc(id)?.excluded_from_compile]));
   ids.forEach((id) => patchDoc(id, { excluded_from_compile: value }));
-  const results = await Promise.allSettled(ids.map((id) => api.setDocumentExcludedFromCompile(id, value)));
+  const results = await Promise.allSettled(ids.map((id) => binderCommands.setDocumentExcludedFromCompile(id, value)));
   const failed = ids.filter((_, i) => results[i].status === 'rejected');
   failed.forEach((id) => patchDoc(id, { excluded_from_compile: old.get(id) }));
   if (failed.length === 1 && ids.length === 1) {
@@ -409,7 +419,7 @@ export async function toggleExcluded(clickedId: string, ids: string[]): Promise<
 
 export async function setFolderColor(id: string, color: string | null): Promise<void> {
   patchDoc(id, { folder_color: color });
-  await api.updateDocumentColor(id, color);
+  await binderCommands.updateDocumentColor(id, color);
 }
 
 // Duplicates the row's selection after saving what is being typed (the text and the properties),
@@ -417,10 +427,10 @@ export async function setFolderColor(id: string, color: string | null): Promise<
 export async function duplicateRows(ids: string[]): Promise<void> {
   await flushEditorSaves();
   await flushMetaSave();
-  const copies = await api.duplicateDocuments(ids);
+  const copies = await binderCommands.duplicateDocuments(ids);
   await loadDocuments();
-  const docTargets = await api.getDocumentTargets().catch(() => appState.getState().docTargets);
-  appState.setState({ docTargets });
+  const docTargets = await binderCommands.getDocumentTargets().catch(() => binderUi.getState().docTargets);
+  binderUi.setState({ docTargets });
   void refreshProjectStats();
   if (Array.isArray(copies)) binderUi.setState({ selection: { ids: copies, lastClicked: copies.at(-1) ?? null } });
 }
@@ -452,7 +462,7 @@ export async function toggleBook(id: string): Promise<void> {
   const old = !!findDoc(id)?.is_book;
   patchDoc(id, { is_book: !old });
   try {
-    await api.setDocumentIsBook(id, !old);
+    await binderCommands.setDocumentIsBook(id, !old);
   } catch {
     patchDoc(id, { is_book: old });
     showToast('That could not be saved. The book is unchanged.');
@@ -472,7 +482,7 @@ export async function convertResearchFolder(id: string, kind: 'part' | 'chapter'
   const doc = findDoc(id);
   if (!doc) return;
   try {
-    await api.updateDocumentType(id, kind);
+    await binderCommands.updateDocumentType(id, kind);
     patchDoc(id, { doc_type: kind });
     showToast(`"${doc.name}" is now a ${kind === 'part' ? 'Part' : 'Chapter'}.`);
   } catch (error) {
@@ -487,7 +497,7 @@ export async function copyAsPlainText(ids: string[]): Promise<void> {
   const pieces = await Promise.all(
     chosen.map(async (doc) => {
       let content = typeof doc.content === 'string' ? doc.content : '';
-      if (!content) content = (await api.getDocumentContent(doc.id).catch(() => null)) ?? '';
+      if (!content) content = (await editorCommands.getDocumentContent(doc.id).catch(() => null)) ?? '';
       return { doc, text: plainTextOf(content) };
     }),
   );

@@ -1,15 +1,15 @@
 // The distance a press must travel before it starts a drag, from the global settings, for the
 // binder's rows and the outliner's list rows.
 import { useEffect, useState } from 'react';
-import { api } from '../app/api';
+import { settingsCommands } from '../settings/commands';
 
 // The global drag threshold in pixels (6 until the settings have been read).
 export function useDragThreshold(): number {
   const [threshold, setThreshold] = useState(6);
   useEffect(() => {
-    api.getGlobalConfig().then(
+    settingsCommands.getGlobalConfig().then(
       (config) => {
-        const value = Number((config as Record<string, unknown>)?.drag_threshold);
+        const value = Number((config as unknown as Record<string, unknown>)?.drag_threshold);
         if (Number.isFinite(value) && value >= 0) setThreshold(value);
       },
       () => {},

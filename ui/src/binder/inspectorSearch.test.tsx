@@ -4,11 +4,13 @@
 import type { Editor } from '@tiptap/core';
 import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { appState, initialAppState, newPane } from '../app/appState';
+import { appState, newPane } from '../app/appState';
 import { FieldEditor } from '../editor/FieldEditor';
 import { searchStateOf } from '../editor/search/searchHighlight';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { useInspectorSearch } from './inspectorSearch';
+import { resetStores, setFields } from '../testing/stores';
+import { emit } from '../app/events';
 
 function Fields() {
   const [tab, setTab] = useState<'synopsis' | 'notes'>('synopsis');
@@ -25,17 +27,14 @@ function Fields() {
 let view: TestRoot;
 
 beforeEach(() => {
-  appState.setState(
-    {
-      ...initialAppState(),
+  resetStores();
+  setFields({
       documents: [
         { id: 'a', name: 'A', synopsis: 'harbour', notes: 'no match' },
         { id: 'b', name: 'B', synopsis: 'nothing', notes: 'Tide tables; check the tide' },
       ],
       panes: [{ ...newPane(), activeDocId: 'a' }],
-    },
-    true,
-  );
+  });
   view = mountTestRoot();
 });
 afterEach(async () => {
@@ -48,11 +47,7 @@ describe('a search match in the inspector', () => {
   it('opens the notes of the document that opens meanwhile and selects the match', async () => {
     await view.render(<Fields />);
     await act(async () => {
-      document.dispatchEvent(
-        new CustomEvent('se:search-navigate-meta', {
-          detail: { docId: 'b', field: 'notes', index: 1, term: 'tide', matchCase: false, wholeWord: true },
-        }),
-      );
+      emit('search-navigate-meta', { docId: 'b', field: 'notes', index: 1, term: 'tide', matchCase: false, wholeWord: true });
       // The document becomes the one on show a moment later.
       appState.setState({ panes: [{ ...appState.getState().panes[0], activeDocId: 'b' }] });
     });
@@ -62,7 +57,7 @@ describe('a search match in the inspector', () => {
     expect(searchStateOf(editor.state)!.matches).toHaveLength(2);
     expect(editor.state.selection.from).toBe(searchStateOf(editor.state)!.matches[1].from);
 
-    await act(async () => document.dispatchEvent(new CustomEvent('se:search-clear')));
+    await act(async () => emit('search-clear'));
     expect(searchStateOf(editor.state)!.search.enabled).toBe(false);
   });
 });

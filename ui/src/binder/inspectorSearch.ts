@@ -3,6 +3,7 @@
 import { useEffect, useRef } from 'react';
 import { getActiveDoc } from '../app/appState';
 import type { FieldEditorHandle } from '../editor/FieldEditor';
+import { on, type PageEvents } from '../app/events';
 
 type MetaField = 'synopsis' | 'notes';
 
@@ -18,8 +19,7 @@ export function useInspectorSearch(showTab: (field: MetaField) => void) {
 
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const onNavigate = (event: Event) => {
-      const detail = (event as CustomEvent).detail;
+    const onNavigate = (detail: PageEvents['search-navigate-meta']) => {
       if (!detail || (detail.field !== 'synopsis' && detail.field !== 'notes')) return;
       const field: MetaField = detail.field;
       showTabRef.current(field);
@@ -44,12 +44,10 @@ export function useInspectorSearch(showTab: (field: MetaField) => void) {
       synopsis.current?.clearSearch();
       notes.current?.clearSearch();
     };
-    document.addEventListener('se:search-navigate-meta', onNavigate);
-    document.addEventListener('se:search-clear', onClear);
+    const stops = [on('search-navigate-meta', onNavigate), on('search-clear', onClear)];
     return () => {
       clearTimeout(timer);
-      document.removeEventListener('se:search-navigate-meta', onNavigate);
-      document.removeEventListener('se:search-clear', onClear);
+      stops.forEach((stop) => stop());
     };
   }, []);
 

@@ -1,14 +1,11 @@
 // The binder's tree logic on the in-memory document list: children and orders, the visible rows,
 // keyboard moves, selection clicks, where a new node goes, drop targets and places, and the
 // in-memory move.
-import { SPECIAL_PAGE_TYPES, type Document } from '../app/appState';
+import { SPECIAL_PAGE_TYPES } from '../app/appState';
+import { childrenOf, type Doc } from '../app/documents';
 
-export type Doc = Document & {
-  parent_id?: string | null;
-  position?: number;
-  doc_type?: string;
-  system_role?: string | null;
-};
+export { childrenOf, type Doc };
+
 
 export type Indicator = 'before' | 'after' | 'inside';
 export type Section = 'draft' | 'research' | 'trash';
@@ -35,20 +32,6 @@ export function byId(docs: Doc[]): Map<string, Doc> {
   return new Map(docs.map((d) => [d.id, d]));
 }
 
-const pos = (d: Doc) => d.position ?? 0;
-
-// A parent's children sorted by position; in the Research tree folders come first.
-export function childrenOf(docs: Doc[], parentId: string | null, foldersFirst = false): Doc[] {
-  const kids = docs.filter((d) => (d.parent_id ?? null) === parentId);
-  return kids.sort((a, b) => {
-    if (foldersFirst) {
-      const fa = a.doc_type === 'folder' ? 0 : 1;
-      const fb = b.doc_type === 'folder' ? 0 : 1;
-      if (fa !== fb) return fa - fb;
-    }
-    return pos(a) - pos(b);
-  });
-}
 
 // Ancestors from the parent upwards; stops on a loop.
 export function ancestorsOf(docs: Doc[], id: string): Doc[] {

@@ -1,7 +1,7 @@
 // The document page above the editor: the type badge, the title that renames on a click, the
 // panels of special page types and the recovery note; with no document, the empty state.
 import { useEffect, useRef, useState } from 'react';
-import { api } from '../app/api';
+import { editorCommands } from './commands';
 import { appState, showToast, type Document } from '../app/appState';
 import { titleScale, typeBadge } from './floating/floatingDoc';
 import {
@@ -33,7 +33,7 @@ function PageTitle({ doc }: { doc: Document }) {
     const name = value.trim();
     if (!name || name === doc.name) return;
     patchDoc(doc.id, { name });
-    api.updateDocumentName(doc.id, name).catch((error) => console.error('Rename failed:', error));
+    editorCommands.updateDocumentName(doc.id, name).catch((error) => console.error('Rename failed:', error));
   };
 
   if (editing) {
@@ -107,7 +107,7 @@ function FullPagePanel({ doc }: { doc: Document }) {
   const change = (patch: Partial<PageLayout>) => {
     const json = withPageLayout(content, patch);
     patchDoc(doc.id, { content: json });
-    api.updateDocumentContent(doc.id, json, 0).catch((error) => {
+    editorCommands.updateDocumentContent(doc.id, json, 0).catch((error) => {
       console.error('Saving the page layout failed:', error);
       showToast('Could not save the page layout');
     });
@@ -210,7 +210,7 @@ function RecoveryNote({ doc }: { doc: Document }) {
         type="button"
         onClick={() => {
           patchDoc(doc.id, { recovery_note: null });
-          api.clearRecoveryNote(doc.id).catch((error) => console.error('Failed to clear recovery note:', error));
+          editorCommands.clearRecoveryNote(doc.id).catch((error) => console.error('Failed to clear recovery note:', error));
         }}
       >
         Got it

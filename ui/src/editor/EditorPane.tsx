@@ -27,12 +27,14 @@ import {
   updateSelectionStats,
   writeLiveContent,
 } from './liveContent';
-import { INVISIBLES_CHANGED, refreshFocusDim } from './extensions/displayAids';
+import { refreshFocusDim } from './extensions/displayAids';
 import { DocumentPage } from './DocumentPage';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { InsertPictureDialog } from './PictureDialog';
 import { FindBar, useFindRequests } from './search/FindBar';
 import './editor.css';
+import { editorStore } from './editorStore';
+import { emit, on } from '../app/events';
 
 // Document types shown without a text editor (their panels live elsewhere).
 export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
@@ -138,7 +140,7 @@ export function EditorPane(props: EditorPaneProps) {
     evictHistories(keep);
 
     current.commands.command(() => {
-      const color = appState.getState().stickyColor;
+      const color = editorStore.getState().stickyColor;
       if (color) current.storage.stickyColor.color = color;
       return true;
     });
@@ -230,18 +232,15 @@ export function EditorPane(props: EditorPaneProps) {
       dropHistory(id);
       setRebuild((n) => n + 1);
     });
-    const onReplaced = (event: Event) => {
-      if ((event as CustomEvent).detail?.docId !== id) return;
+    const onReplaced = ({ docId: replaced }: { docId: string }) => {
+      if (replaced !== id) return;
       dropHistory(id);
       setRebuild((n) => n + 1);
     };
     const onSync = live.flush;
-    // A listener of this pane's own, so that another pane's leaving never takes it away.
-    const onOpenUrl = (event: Event) => openClickedLink(event);
-    const onNavigate = (event: Event) => {
+    const onNavigate = ({ docId: target }: { docId: string }) => {
       const state = appState.getState();
       if (state.panes[state.focusedPaneIndex]?.id !== paneId) return;
-      const target = (event as CustomEvent).detail?.docId;
       const found = state.documents.find((d) => d.id === target);
       if (!found) {
         showToast('Document not found. It may have been deleted.');
@@ -254,10 +253,12 @@ export function EditorPane(props: EditorPaneProps) {
       }
       appState.setState({ panes: state.panes.map((pane) => (pane.id === paneId ? { ...pane, activeDocId: target } : pane)) });
     };
-    document.addEventListener('se:content-replaced', onReplaced);
-    document.addEventListener('se:sync-content', onSync);
-    document.addEventListener('se:open-url', onOpenUrl);
-    document.addEventListener('se:navigate-to-doc', onNavigate);
+    const stops = [
+      on('content-replaced', onReplaced),
+      on('sync-content', onSync),
+      on('open-url', openClickedLink),
+      on('navigate-to-doc', onNavigate),
+    ];
     const unregister = registerFlusher(async () => {
       onSync();
       await autosave.leave();
@@ -278,10 +279,7 @@ export function EditorPane(props: EditorPaneProps) {
       });
       for (const handle of frames) cancelAnimationFrame(handle);
       unsubscribe();
-      document.removeEventListener('se:content-replaced', onReplaced);
-      document.removeEventListener('se:sync-content', onSync);
-      document.removeEventListener('se:open-url', onOpenUrl);
-      document.removeEventListener('se:navigate-to-doc', onNavigate);
+      stops.forEach((stop) => stop());
       typewriter.stop();
       current.off('update', onUpdate);
       current.off('selectionUpdate', onSelection);
@@ -310,9 +308,7 @@ export function EditorPane(props: EditorPaneProps) {
   useEffect(() => closeFind(), [docId]);
   useEffect(() => {
     if (!editor) return;
-    const onNavigate = (event: Event) => showSearchMatch(event, editor, docId, () => scrollContainer(mountRef.current));
-    document.addEventListener('se:search-navigate', onNavigate);
-    return () => document.removeEventListener('se:search-navigate', onNavigate);
+    return on('search-navigate', (detail) => showSearchMatch(detail, editor, docId, () => scrollContainer(mountRef.current)));
   }, [editor, docId]);
   const findEditors = useMemo(() => (editor ? [editor] : []), [editor]);
   const dialogs = {
@@ -323,7 +319,7 @@ export function EditorPane(props: EditorPaneProps) {
   // The revision colour follows the workspace.
   useEffect(
     () =>
-      appState.subscribe((state, previous) => {
+      editorStore.subscribe((state, previous) => {
         if (state.stickyColor !== previous.stickyColor && editor && !editor.isDestroyed) {
           editor.storage.stickyColor.color = state.stickyColor;
         }
@@ -348,7 +344,7 @@ export function EditorPane(props: EditorPaneProps) {
 
   // The display aids follow their settings and the focus mode.
   useEffect(() => {
-    window.dispatchEvent(new Event(INVISIBLES_CHANGED));
+    emit('invisibles-changed', undefined, window);
   }, [settings.showInvisibles, settings.flagWhitespaceIssues, editor]);
   const focusMode = appState((s) => s.focusMode);
   useEffect(() => {

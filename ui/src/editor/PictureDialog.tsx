@@ -2,7 +2,7 @@
 // name it.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
-import { api } from '../app/api';
+import { editorCommands } from './commands';
 import { openFileDialog } from '../app/bridge';
 import { displayAddress } from './pictureAddress';
 import { insertPictureByName, type InsertPictureOptions } from './pictureInsert';
@@ -27,7 +27,7 @@ function errorText(error: unknown): string {
 }
 
 function saveName(filename: string, name: string): void {
-  api.setImageName(filename, name.trim()).catch((error) => console.error('Naming the image failed:', error));
+  editorCommands.setImageName(filename, name.trim()).catch((error) => console.error('Naming the image failed:', error));
 }
 
 function NameFields(props: { filename: string; initialName: string; initialAlt: string; altLabel: string; onAlt: (alt: string) => void }) {
@@ -70,7 +70,7 @@ function UploadTab(props: PictureDialogProps) {
   const fileInput = useRef<HTMLInputElement>(null);
 
   const afterStore = async (filename: string) => {
-    const names = await api.getImageNames();
+    const names = await editorCommands.getImageNames();
     const name = names[filename] ?? '';
     alt.current = name;
     setStored({ filename, name });
@@ -82,7 +82,7 @@ function UploadTab(props: PictureDialogProps) {
     try {
       const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
       const extension = file.name.includes('.') ? file.name.split('.').pop()!.toLowerCase() : 'png';
-      const filename = await api.uploadImageBytes(bytes, extension, file.name);
+      const filename = await editorCommands.uploadImageBytes(bytes, extension, file.name);
       await afterStore(filename);
     } catch (failure) {
       setError(errorText(failure));
@@ -97,7 +97,7 @@ function UploadTab(props: PictureDialogProps) {
       const sourcePath = await openFileDialog({ filters: [PICTURE_FILTER] });
       if (!sourcePath) return;
       setWorking(true);
-      const filename = await api.uploadImage(sourcePath);
+      const filename = await editorCommands.uploadImage(sourcePath);
       await afterStore(filename);
     } catch (failure) {
       setError(errorText(failure));
@@ -175,7 +175,7 @@ function ProjectImagesTab(props: PictureDialogProps) {
   const load = () => {
     setFiles(null);
     setError(null);
-    Promise.all([api.listImages(), api.getImageNames()])
+    Promise.all([editorCommands.listImages(), editorCommands.getImageNames()])
       .then(([list, map]) => {
         setFiles(list);
         setNames(map ?? {});
@@ -200,7 +200,7 @@ function ProjectImagesTab(props: PictureDialogProps) {
   const clean = async () => {
     setCleaning(true);
     try {
-      const removed = await api.cleanupOrphanedImages();
+      const removed = await editorCommands.cleanupOrphanedImages();
       const count = Array.isArray(removed) ? removed.length : Number(removed) || 0;
       setReport(count === 0 ? 'No unused images found.' : `Removed ${count} ${count === 1 ? 'image' : 'images'}.`);
       load();

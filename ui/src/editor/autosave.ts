@@ -1,8 +1,11 @@
 // Autosave of the shown document: a short timer after each edit sends the whole content through
 // the per-document save queue with the words pasted since the last save; failed saves are shown
 // and retried until one succeeds, and saves scheduled before a project switch are dropped.
-import { api, type SaveResult } from '../app/api';
+import { editorCommands } from './commands';
+import type { SaveResult } from '../stats/commands';
 import { appState } from '../app/appState';
+import { statsStore } from '../stats/statsStore';
+import { editorStore } from './editorStore';
 
 export const DEFAULT_AUTOSAVE_MS = 300;
 const BACKUP_CHECK_MS = 2000;
@@ -100,11 +103,11 @@ let savedTimer: ReturnType<typeof setTimeout> | null = null;
 function setStatus(status: 'idle' | 'saving' | 'saved' | 'error'): void {
   if (savedTimer) clearTimeout(savedTimer);
   savedTimer = null;
-  appState.setState({ saveStatus: status });
+  editorStore.setState({ saveStatus: status });
   if (status === 'saved') {
     savedTimer = setTimeout(() => {
       savedTimer = null;
-      if (appState.getState().saveStatus === 'saved') appState.setState({ saveStatus: 'idle' });
+      if (editorStore.getState().saveStatus === 'saved') editorStore.setState({ saveStatus: 'idle' });
     }, SAVED_SHOWN_MS);
   }
 }
@@ -152,7 +155,7 @@ export async function saveDocument(docId: string, content: string, options: Save
   const sent = pastedTally(docId);
   if (options.showStatus) setStatus('saving');
   try {
-    const result = await api.updateDocumentContent(docId, content, sent.words);
+    const result = await editorCommands.updateDocumentContent(docId, content, sent.words);
     if (noted !== generation) return true;
     settleTally(docId, sent);
     if (latestSave.get(docId) === mine) {
@@ -214,9 +217,9 @@ export function createAutosave(target: AutosaveTarget): Autosave {
       if (backupTimer) clearTimeout(backupTimer);
       backupTimer = setTimeout(() => {
         backupTimer = null;
-        api.checkWordcountBackup().catch(() => undefined);
+        editorCommands.checkWordcountBackup().catch(() => undefined);
       }, BACKUP_CHECK_MS);
-      if (fromAuthor) appState.setState({ lastEditTimestamp: Date.now() });
+      if (fromAuthor) statsStore.setState({ lastEditTimestamp: Date.now() });
     },
     async leave() {
       if (!timer) return;

@@ -2,7 +2,7 @@
 // floating windows), and the wiring those views share: live content at most once per frame, pasted
 // pictures stored after the edit, typewriter scrolling, links opened and search matches shown.
 import { Editor, getSchema } from '@tiptap/core';
-import { api } from '../app/api';
+import { editorCommands } from './commands';
 import { appState, showToast } from '../app/appState';
 import { editorExtensions, vocabularyExtensions, type EditorExtensionOptions } from './editorExtensions';
 import type { FocusDimMode } from './extensions/displayAids';
@@ -11,7 +11,9 @@ import { editorGone } from './historyCache';
 import { editorJson } from './liveContent';
 import { loadContent, type LoadedContent } from './loadContent';
 import { insertPictureByName, uploadForeignPictures, type InsertPictureOptions } from './pictureInsert';
-import { clearSearch, showMatch, type MatchRequest } from './search/searchHighlight';
+import { clearSearch, showMatch } from './search/searchHighlight';
+import { editorStore } from './editorStore';
+import type { PageEvents } from '../app/events';
 
 // The settings the editor reads; the host passes them from the settings store.
 export interface EditorSettings {
@@ -86,7 +88,7 @@ export function createDocumentEditor(options: DocumentEditorOptions): { editor: 
     extensions: editorExtensions({
       ...options.aids,
       pasteHost: host,
-      onStickyColor: (color) => appState.setState({ stickyColor: color }),
+      onStickyColor: (color) => editorStore.setState({ stickyColor: color }),
     }).filter((extension) => !leaveOut.has(extension.name)),
     editorProps: {
       attributes: {
@@ -181,23 +183,21 @@ export function typewriterScrolling(editor: Editor, options: TypewriterOptions):
   };
 }
 
-// A link's address clicked in an editor ("se:open-url") opens in the system's browser.
-export function openClickedLink(event: Event): void {
-  const url = (event as CustomEvent).detail?.url;
-  if (typeof url === 'string') api.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
+// A link's address clicked in an editor ("open-url") opens in the system's browser.
+export function openClickedLink({ url }: PageEvents['open-url']): void {
+  if (typeof url === 'string') editorCommands.openExternalUrl(url).catch((error) => console.error('Opening the address failed:', error));
 }
 
-// The project search's request to show a match ("se:search-navigate"): the editor of that document
+// The project search's request to show a match ("search-navigate"): the editor of that document
 // shows it and claims the request, after `reveal` has made it visible; any other clears its
 // highlight.
 export function showSearchMatch(
-  event: Event,
+  detail: PageEvents['search-navigate'] | undefined,
   editor: Editor,
   docId: string | null,
   scroller: () => HTMLElement | null,
   reveal?: () => void,
 ): void {
-  const detail = (event as CustomEvent).detail as (MatchRequest & { docId?: string; handled?: boolean }) | undefined;
   if (!detail || editor.isDestroyed) return;
   if (detail.docId !== docId) {
     clearSearch(editor.view);

@@ -2,9 +2,10 @@
 // and the cursor memory of each pane and document.
 import type { Editor } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { api } from '../app/api';
 import { appState } from '../app/appState';
+import { editorCommands } from './commands';
 import { rememberText } from './historyCache';
+import { statsStore } from '../stats/statsStore';
 
 // Writes a document's live content into the workspace list and the history cache.
 export function writeLiveContent(docId: string, content: string): void {
@@ -75,20 +76,20 @@ let statsRequest = 0;
 export function updateSelectionStats(editor: Editor): void {
   const { from, to, empty } = editor.state.selection;
   const mine = ++statsRequest;
-  const text = empty ? '' : selectionText(editor.state.doc, from, to, appState.getState().countFootnotes);
+  const text = empty ? '' : selectionText(editor.state.doc, from, to, statsStore.getState().countFootnotes);
   if (!text.trim()) {
-    appState.setState({ selectionStats: null });
+    statsStore.setState({ selectionStats: null });
     return;
   }
-  api
+  editorCommands
     .countWords(text)
     .then((count) => {
-      if (mine === statsRequest) appState.setState({ selectionStats: { words: count.words, chars: count.chars } });
+      if (mine === statsRequest) statsStore.setState({ selectionStats: { words: count.words, chars: count.chars } });
     })
     .catch(() => undefined);
 }
 
 export function clearSelectionStats(): void {
   statsRequest += 1;
-  appState.setState({ selectionStats: null });
+  statsStore.setState({ selectionStats: null });
 }

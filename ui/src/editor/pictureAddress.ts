@@ -1,6 +1,7 @@
 // Picture names and addresses: the project's picture folder, stored picture names, the address a
 // picture is shown from, and the src of pictures read from HTML.
 import { convertFileSrc } from '../app/bridge';
+import { emit } from '../app/events';
 
 // A stored picture's file name: a UUID or 64 hexadecimal digits, a dot and an extension.
 const STORED_NAME = /^(?:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|[0-9a-f]{64})\.[a-z0-9]+$/i;
@@ -8,8 +9,6 @@ const STORED_NAME = /^(?:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f
 // The picture addresses that earlier versions wrote into documents.
 const OLD_PICTURE_SCHEME = 'tavlen-image://';
 const ASSET_SCHEME = 'tavlen-asset://';
-
-export const IMAGES_DIR_CHANGED = 'images-dir-changed';
 
 let imagesDir: string | null = null;
 
@@ -22,7 +21,7 @@ export function setImagesDirPath(path: string | null): void {
   const next = path ? path.replace(/\\/g, '/') : null;
   if (next === imagesDir) return;
   imagesDir = next;
-  document.dispatchEvent(new CustomEvent(IMAGES_DIR_CHANGED, { detail: { path: next } }));
+  emit('images-dir-changed', { path: next });
 }
 
 export function imagesDirPath(): string | null {

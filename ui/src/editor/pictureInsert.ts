@@ -1,7 +1,7 @@
 // Putting pictures into the text: inserting a stored picture by name, and copying pictures that a
 // paste or drop brought in (blob and data addresses) into the project's picture store.
 import type { Editor } from '@tiptap/core';
-import { api } from '../app/api';
+import { editorCommands } from './commands';
 import { editorGone } from './historyCache';
 import { displayAddress, extensionFromMime } from './pictureAddress';
 
@@ -77,7 +77,7 @@ async function storeLocalPicture(src: string): Promise<string> {
   const response = await fetch(src);
   const blob = await response.blob();
   const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
-  return api.uploadImageBytes(bytes, extensionFromMime(blob.type));
+  return editorCommands.uploadImageBytes(bytes, extensionFromMime(blob.type));
 }
 
 function replaceSource(editor: Editor, from: string, to: string): void {

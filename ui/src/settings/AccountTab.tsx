@@ -13,6 +13,17 @@ const NOTICES: readonly { group: string; entries: readonly { name: string; licen
     ],
   },
   {
+    group: 'Citation styles',
+    entries: [
+      {
+        name: 'Citation Style Language styles (APA, MLA, Chicago, Cite Them Right, IEEE, NLM/Vancouver, AMA) and the en-US locale',
+        licence: 'CC BY-SA 3.0',
+        notice:
+          'From the Citation Style Language project, under the Creative Commons Attribution-ShareAlike 3.0 Unported licence. The NLM/Vancouver style carries one change: an empty name element for its authors.',
+      },
+    ],
+  },
+  {
     group: 'Fonts',
     entries: [
       { name: 'Crimson Pro', licence: 'SIL Open Font License 1.1', notice: 'Copyright 2018 The Crimson Pro Project Authors.' },

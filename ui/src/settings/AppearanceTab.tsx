@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { ChoiceList, FontPicker, Section, Switch } from './controls';
 import { errorText } from './errorText';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { updateSettings, useSettings } from './settingsStore';
 import { ThemeSection } from './ThemeSection';
 

@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { Section } from './controls';
 import { errorText } from './errorText';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { updateSettings, useSettings } from './settingsStore';
 
 // A number field's value brought into its range; empty or 0 gives the default.

@@ -4,7 +4,7 @@ import { editorTextSizePx, TEXT_SIZE_NAMES } from './config';
 import { ChoiceList, FontPicker, Section, Switch } from './controls';
 import { PersonalDictionary } from './PersonalDictionary';
 import { updateSettings, useSettings } from './settingsStore';
-import { sendWindowEvent } from './windowEvents';
+import { emit } from '../app/events';
 import {
   addDictionary,
   chooseMainDictionary,
@@ -98,7 +98,7 @@ function Spelling({ failedDictionaries }: { failedDictionaries: readonly string[
   const inUse = dictionariesInUse({ spellcheck_locales: locales, spellcheck_locale: locale });
   const store = (list: string[]) => {
     updateSettings(dictionarySettings(list));
-    sendWindowEvent('se:spellcheck-settings-changed');
+    emit('spellcheck-settings-changed', undefined, window);
   };
   const failed = inUse.filter((l) => failedDictionaries.includes(l));
   return (
@@ -108,7 +108,7 @@ function Spelling({ failedDictionaries }: { failedDictionaries: readonly string[
         checked={enabled}
         onChange={(on) => {
           updateSettings({ spellcheck_enabled: on });
-          sendWindowEvent('se:spellcheck-settings-changed');
+          emit('spellcheck-settings-changed', undefined, window);
         }}
       />
       <ChoiceList
@@ -169,7 +169,7 @@ export function EditorTab({
   const previewFont = writingFont ? fontList(writingFont) : 'var(--font-main)';
   const toggleInvisibles = (change: Partial<typeof s>) => {
     updateSettings(change);
-    sendWindowEvent('se:invisibles-changed');
+    emit('invisibles-changed', undefined, window);
   };
   return (
     <>

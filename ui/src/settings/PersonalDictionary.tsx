@@ -1,9 +1,9 @@
 // The personal dictionary section: search, add (typed or from a file), remove, export.
 import { useState } from 'react';
 import { Section } from './controls';
-import { sendWindowEvent } from './windowEvents';
+import { emit } from '../app/events';
 import { errorText } from './errorText';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { updateSettings, useSettings } from './settingsStore';
 import { parseWordList } from './wordList';
 
@@ -54,7 +54,7 @@ export function PersonalDictionary() {
       const before = words.length;
       const after = await settingsCommands.addWordsToDictionary(offered);
       updateSettings({ custom_dictionary: after });
-      sendWindowEvent('se:spellcheck-settings-changed');
+      emit('spellcheck-settings-changed', undefined, window);
       if (!fromFile) {
         setTyped('');
         setAdding(false);
@@ -65,7 +65,7 @@ export function PersonalDictionary() {
     run(async () => {
       const after = await settingsCommands.removeWordsFromDictionary(list);
       updateSettings({ custom_dictionary: after });
-      sendWindowEvent('se:spellcheck-settings-changed');
+      emit('spellcheck-settings-changed', undefined, window);
       return done;
     });
 

@@ -9,13 +9,16 @@ import { interfaceDefaults } from './config';
 const commands = vi.hoisted(() => ({
   getGlobalConfig: vi.fn(),
   updateGlobalConfig: vi.fn(),
-  getAvailableFonts: vi.fn(async () => [
-    { id: 'lora', display: 'Lora', asset_url: null, css_stack: "'Lora', serif" },
-  ]),
   exportCustomTheme: vi.fn(),
   importCustomTheme: vi.fn(),
 }));
-vi.mock('./settingsCommands', () => ({ settingsCommands: commands }));
+const fontCommands = vi.hoisted(() => ({
+  getAvailableFonts: vi.fn(async () => [
+    { id: 'lora', display: 'Lora', asset_url: null, css_stack: "'Lora', serif" },
+  ]),
+}));
+vi.mock('./commands', () => ({ settingsCommands: commands }));
+vi.mock('../fonts/commands', () => ({ fontCommands }));
 const { SettingsDialog } = await import('./SettingsDialog');
 const { loadSettings, settingsStore } = await import('./settingsStore');
 

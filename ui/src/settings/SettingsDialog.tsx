@@ -8,7 +8,7 @@ import { EditorTab } from './EditorTab';
 import { errorText } from './errorText';
 import { interfaceFontOptions, type FontCatalogue } from './interfaceFonts';
 import { ReportForm } from './ReportForm';
-import { settingsCommands, type FontMeta } from './settingsCommands';
+import { fontCommands, type FontMeta } from '../fonts/commands';
 import { revertSettings, saveSettings, updateSettings } from './settingsStore';
 import { WHATS_NEW, WhatsNewPanel } from './WhatsNew';
 import './settings.css';
@@ -50,7 +50,7 @@ export function SettingsDialog({
   useEffect(() => {
     if (catalogue?.fonts.length) return;
     let live = true;
-    settingsCommands.getAvailableFonts().then(
+    fontCommands.getAvailableFonts().then(
       (fonts) => live && setLoadedFonts(fonts),
       (error) => live && setFontsError(errorText(error)),
     );

@@ -1,12 +1,17 @@
 // The root page's side of the settings: loading them at start, applying the look whenever an
 // appearance setting changes, and the settings dialog that the menu's "Settings…" opens.
 import { useEffect, useState } from 'react';
+import { useStore } from 'zustand';
 import { appState } from '../app/appState';
 import { listen } from '../app/bridge';
+import { builtInCatalogue, fontStore, loadFonts } from '../fonts/fontCatalogue';
 import { applyTheme, type AppearanceSettings } from './applyTheme';
 import type { Config } from './config';
+import { applyInterfaceFont, applyWritingFont } from './interfaceFonts';
 import { SettingsDialog, type SettingsTab } from './SettingsDialog';
 import { loadSettings, settingsStore } from './settingsStore';
+import { emit } from '../app/events';
+import { ACTIONS } from '../app/actions';
 
 const APPEARANCE_KEYS: readonly (keyof AppearanceSettings)[] = [
   'theme',
@@ -23,6 +28,12 @@ const APPEARANCE_KEYS: readonly (keyof AppearanceSettings)[] = [
 
 const appearanceChanged = (a: Config, b: Config) => APPEARANCE_KEYS.some((key) => a[key] !== b[key]);
 
+function applyFonts(settings: Config): void {
+  const catalogue = builtInCatalogue();
+  applyInterfaceFont(settings.editor_font, catalogue);
+  applyWritingFont(settings.writing_font, catalogue);
+}
+
 let appearance: Promise<void> | null = null;
 
 // Loads the settings and applies the look, once per page; afterwards every change of an
@@ -34,7 +45,10 @@ export function startAppearance(): Promise<void> {
     applyTheme(settingsStore.getState());
     settingsStore.subscribe((now, before) => {
       if (appearanceChanged(now, before)) applyTheme(now);
+      if (now.editor_font !== before.editor_font || now.writing_font !== before.writing_font) applyFonts(now);
     });
+    // The fonts follow once their list is in; the window need not wait for it.
+    void loadFonts().then(() => applyFonts(settingsStore.getState()));
   })();
   return appearance;
 }
@@ -42,15 +56,17 @@ export function startAppearance(): Promise<void> {
 // The workspace's loader of the project background listens to this event and reads the
 // project's background again.
 const reloadProjectBackground = async () => {
-  window.dispatchEvent(new CustomEvent('se:project-background-changed'));
+  emit('project-background-changed', undefined, window);
 };
 
 export function SettingsHost() {
   const [tab, setTab] = useState<SettingsTab | null>(null);
   const projectOpen = appState((s) => s.projectOpen);
   const projectBgImage = appState((s) => s.projectBgImage);
-  useEffect(() => listen('menu:settings', () => setTab('appearance')), []);
+  const fonts = useStore(fontStore, (s) => s.fonts);
+  useEffect(() => listen(ACTIONS.settings.menu, () => setTab('appearance')), []);
   if (!tab) return null;
   const project = projectOpen ? { imageUrl: projectBgImage, reload: reloadProjectBackground } : undefined;
-  return <SettingsDialog key={tab} tab={tab} project={project} onClose={() => setTab(null)} />;
+  const catalogue = fonts.length ? builtInCatalogue() : undefined;
+  return <SettingsDialog key={tab} tab={tab} project={project} catalogue={catalogue} onClose={() => setTab(null)} />;
 }

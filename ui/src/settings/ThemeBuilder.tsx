@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState, type CSSProperties } from 'react';
 import { ColourPicker } from '../app/ColourPicker';
 import { isValidColour } from './colour';
 import { errorText, newUuid } from './errorText';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { BUILDER_PRESETS, type BuilderPreset } from './themeBuilderPresets';
 import { deriveThemeVariables, legibilityReport, normaliseCustomTheme } from './themeEngine';
 import { COLOUR_SLOTS, type CustomTheme, type ThemeVariables } from './themes';

@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import { addImportedTheme, deleteCustomTheme, saveBuiltTheme } from './customThemes';
 import { errorText, newUuid } from './errorText';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { settingsStore, updateSettings, useSettings } from './settingsStore';
 import { ThemeBuilder } from './ThemeBuilder';
 import { deriveThemeVariables } from './themeEngine';

@@ -9,7 +9,7 @@ const commands = vi.hoisted(() => ({
   setWebViewZoom: vi.fn(async (_factor: number) => null),
   localFileUrl: (path: string) => `tavlen-asset://localhost/${encodeURIComponent(path)}`,
 }));
-vi.mock('./settingsCommands', () => ({ settingsCommands: commands }));
+vi.mock('./commands', () => ({ settingsCommands: commands }));
 const { applyTheme, setProjectBackground } = await import('./applyTheme');
 
 const dusk: CustomTheme = { id: 'dusk', name: 'Dusk', seed: '#334455', mode: 'dark' };

@@ -3,7 +3,7 @@
 // line height, width and alignment, the focus width, the density, the background picture and the
 // web view's zoom.
 import { editorTextSizePx, type Config } from './config';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { deriveThemeVariables, isDarkTheme } from './themeEngine';
 import { THEME_VARIABLES } from './themes';
 

@@ -1,21 +1,9 @@
 // The interface font and the writing font: apply the settings "editor_font" and "writing_font" to
 // the page through the font catalogue (the built-in families and the user's custom fonts).
-import type { FontMeta } from './settingsCommands';
+import type { FontCatalogue } from '../fonts/fontCatalogue';
 import { saveSettings, settingsStore, updateSettings } from './settingsStore';
 
-export interface CustomFontInfo {
-  stem: string;
-  display: string;
-  variants: string[];
-}
-
-// What the font functions need of the font catalogue, which the styler's store keeps: the
-// built-in families, the custom fonts, and the font list for a reference (installing its face).
-export interface FontCatalogue {
-  fonts: readonly FontMeta[];
-  customFonts: readonly CustomFontInfo[];
-  ensureFontFaceLoaded(font: string): string;
-}
+export type { FontCatalogue };
 
 const DEFAULT_FONT_LIST = "'Crimson Pro', Georgia, serif";
 

@@ -7,7 +7,7 @@ const commands = vi.hoisted(() => ({
   getGlobalConfig: vi.fn(),
   updateGlobalConfig: vi.fn(),
 }));
-vi.mock('./settingsCommands', () => ({ settingsCommands: commands }));
+vi.mock('./commands', () => ({ settingsCommands: commands }));
 
 const { loadSettings, revertSettings, saveSettings, settingsStore, updateSettings } = await import(
   './settingsStore'

@@ -3,7 +3,7 @@
 import { useStore } from 'zustand';
 import { createStore } from 'zustand/vanilla';
 import { interfaceDefaults, WHOLE_NUMBER_KEYS, type Config } from './config';
-import { settingsCommands } from './settingsCommands';
+import { settingsCommands } from './commands';
 import { DEFAULT_THEME, isBuiltInTheme } from './themes';
 
 export const settingsStore = createStore<Config>()(() => interfaceDefaults());

@@ -1,7 +1,6 @@
 // What floats over the workspace: the celebration overlay, the sprint timer (whose one-second
 // clock also drives the writing-time tracker) and the goal chip.
 import { useEffect, useMemo, useState } from 'react';
-import { appState } from '../app/appState';
 import { ConfirmDialog, grouped } from './controls';
 import {
   getBestStreak,
@@ -15,6 +14,8 @@ import {
 } from './goalProgress';
 import { isWritingActive, pauseSprint, resetSprint, resumeSprint, startSprint, startWritingClock } from './sprint';
 import { TIER_COLOURS } from './WritingStatsView';
+import { statsStore } from './statsStore';
+import { appState } from '../app/appState';
 
 const SPRINT_KEY = 'tavlen:sprintCardCollapsed';
 const CHIP_KEY = 'tavlen:goalChipCollapsed';
@@ -68,7 +69,8 @@ function Ring({ pct, colour, children }: { pct: number; colour: string; children
 const two = (v: number) => String(v).padStart(2, '0');
 
 export function SprintTimer() {
-  const s = appState();
+  const s = statsStore();
+  const projectOpen = appState((state) => state.projectOpen);
   const [collapsed, setCollapsed] = useCollapsed(SPRINT_KEY);
   const [active, setActive] = useState(false);
   useEffect(() => {
@@ -88,7 +90,7 @@ export function SprintTimer() {
   const complete = s.sprintComplete;
   return (
     <>
-      {s.projectOpen && sprintActive && collapsed !== null && (
+      {projectOpen && sprintActive && collapsed !== null && (
         collapsed ? (
           <button
             type="button"
@@ -129,10 +131,10 @@ export function SprintTimer() {
           confirmLabel="Start another sprint"
           cancelLabel="Back to writing"
           onConfirm={() => {
-            appState.setState({ sprintComplete: null });
+            statsStore.setState({ sprintComplete: null });
             startSprint(complete.minutes);
           }}
-          onClose={() => appState.setState({ sprintComplete: null })}
+          onClose={() => statsStore.setState({ sprintComplete: null })}
         />
       )}
     </>
@@ -141,14 +143,14 @@ export function SprintTimer() {
 
 // The chip's two lines: the goal's and the book's, each empty when there is nothing to say.
 export function goalLine(): string {
-  const { goalMode, goalPeriod } = appState.getState();
+  const { goalMode, goalPeriod } = statsStore.getState();
   if (goalMode === 'off') return '';
   const unit = goalMode === 'minutes' ? ' min ' : ' words ';
   return `${grouped(getGoalCurrentValue())} / ${grouped(getGoalTarget())}${unit}${goalPeriod === 'weekly' ? 'this week' : 'today'}`;
 }
 
 export function manuscriptLine(): string {
-  const { manuscriptTargetWords } = appState.getState();
+  const { manuscriptTargetWords } = statsStore.getState();
   if (manuscriptTargetWords <= 0) return '';
   const pace = getRequiredDailyPace();
   return (
@@ -158,14 +160,16 @@ export function manuscriptLine(): string {
 }
 
 export function GoalChip() {
-  const s = appState();
+  const s = statsStore();
+  const projectOpen = appState((state) => state.projectOpen);
+  const activeViewMode = appState((state) => state.activeViewMode);
   const [collapsed, setCollapsed] = useCollapsed(CHIP_KEY);
   const goal = goalLine();
   const book = manuscriptLine();
-  const statsOpen = s.activeViewMode === 'stats';
+  const statsOpen = activeViewMode === 'stats';
   const showGoal = goal !== '' && !(statsOpen && s.statsActiveTab === 'today');
   const showBook = book !== '' && !(statsOpen && s.statsActiveTab === 'manuscript');
-  if (!s.projectOpen || (!showGoal && !showBook) || collapsed === null) return null;
+  if (!projectOpen || (!showGoal && !showBook) || collapsed === null) return null;
   const goalPct = getGoalProgressPct();
   const ringPct = showGoal ? Math.min(100, goalPct) : Math.min(100, getManuscriptProgressPct());
   const ringColour = TIER_COLOURS[getGoalTier(showGoal ? goalPct : getManuscriptProgressPct())];
@@ -212,7 +216,7 @@ const BANNERS: Record<string, [string, string]> = {
 };
 
 export function CelebrationOverlay() {
-  const celebration = appState((s) => s.celebration);
+  const celebration = statsStore((s) => s.celebration);
   const pieces = useMemo(() => {
     if (!celebration) return [];
     const count = celebration.tier === 'double' || celebration.tier === 'milestone' ? 46 : 28;

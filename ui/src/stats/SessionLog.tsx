@@ -1,7 +1,7 @@
 // The session log: the recorded writing sessions, newest first, grouped by day, with what changed
 // and how much of it was pasted. It reads the log only; it never shows prose.
 import { Fragment, useEffect, useState } from 'react';
-import { api, type WritingBurst } from '../app/api';
+import { statsCommands, type WritingBurst } from './commands';
 import { DatePicker } from './controls';
 import { localDateStr } from './days';
 import {
@@ -104,7 +104,7 @@ export function SessionLog({ startDay, onBack }: { startDay: string | null; onBa
       setLoadingMore(true);
     }
     await flushAllWritingSessions();
-    const rows = await api.listBursts(day, PAGE_SIZE + 1, fresh ? 0 : offset);
+    const rows = await statsCommands.listBursts(day, PAGE_SIZE + 1, fresh ? 0 : offset);
     if (!live()) return;
     const page = rows.slice(0, PAGE_SIZE);
     setSessions((before) => (fresh ? page : [...before, ...page]));

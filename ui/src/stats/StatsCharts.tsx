@@ -1,8 +1,7 @@
 // The chart bands of Writing Stats: the writing habit with its year heat map, words written over
 // time, and chapter lengths. Every figure uses the goal words of a day.
 import { useEffect, useMemo, useState } from 'react';
-import { api, type ChapterWords } from '../app/api';
-import { appState } from '../app/appState';
+import { type ChapterWords, statsCommands } from './commands';
 import {
   chapterScale,
   chartPoints,
@@ -21,11 +20,13 @@ import {
 import { ChoiceList, DatePicker, grouped } from './controls';
 import { addDays, localDateStr, parseLocalDate } from './days';
 import { effectiveWordsFor, getBestStreak, getCurrentStreak } from './goalProgress';
+import { statsStore } from './statsStore';
+import { appState } from '../app/appState';
 
 // Day key → goal words, for every day on record.
 function useGoalWords(): Record<string, number> {
-  const activity = appState((s) => s.projectActivity);
-  const counts = appState((s) => s.countPastedTowardGoals);
+  const activity = statsStore((s) => s.projectActivity);
+  const counts = statsStore((s) => s.countPastedTowardGoals);
   return useMemo(() => {
     const map: Record<string, number> = {};
     for (const day of Object.keys(activity ?? {})) map[day] = effectiveWordsFor(day);
@@ -75,7 +76,7 @@ function shortLabel(key: string, grouping: Grouping): string {
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 
 export function HabitBand({ onOpenDay }: { onOpenDay: (day: string) => void }) {
-  const s = appState();
+  const s = statsStore();
   const words = useGoalWords();
   const today = localDateStr(0);
   const current = getCurrentStreak();
@@ -161,7 +162,7 @@ const TREND_WORDS: Record<RangeId, string> = {
 const W = { left: 44, top: 12, width: 744, height: 182 };
 
 export function WordsOverTimeBand() {
-  const s = appState();
+  const s = statsStore();
   const words = useGoalWords();
   const today = localDateStr(0);
   const [grouping, setGrouping] = useState<Grouping>('day');
@@ -329,7 +330,7 @@ const C = { left: 44, top: 14, width: 744, height: 156 };
 
 export function ChapterLengthsBand() {
   const projectOpen = appState((s) => s.projectOpen);
-  const manuscriptWords = appState((s) => s.projectStats?.words ?? null);
+  const manuscriptWords = statsStore((s) => s.projectStats?.words ?? null);
   const documentCount = appState((s) => s.documents.length);
   const [chapters, setChapters] = useState<ChapterWords[]>([]);
   const [hover, setHover] = useState<number | null>(null);
@@ -339,7 +340,7 @@ export function ChapterLengthsBand() {
       return;
     }
     let live = true;
-    api.getChapterWordCounts().then(
+    statsCommands.getChapterWordCounts().then(
       (list) => live && setChapters(list),
       () => live && setChapters([]),
     );

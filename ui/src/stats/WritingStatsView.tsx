@@ -2,8 +2,8 @@
 // words-over-time charts, the book against its target with deadline and pace, chapter lengths and
 // the two counting switches; a header button swaps the bands for the session log.
 import { useEffect, useRef, useState } from 'react';
-import { api, type GoalMode, type GoalPeriod } from '../app/api';
-import { appState, showToast } from '../app/appState';
+import { type GoalMode, type GoalPeriod, statsCommands } from './commands';
+import { showToast } from '../app/appState';
 import { ChoiceList, DatePicker, PanelHeader, grouped } from './controls';
 import { daysBetween, localDateStr, parseLocalDate } from './days';
 import {
@@ -26,6 +26,8 @@ import { startSprint } from './sprint';
 import { refreshProjectStats } from './statsState';
 import { flushAllWritingSessions } from './writingSessions';
 import './stats.css';
+import { statsStore } from './statsStore';
+import { appState } from '../app/appState';
 
 // Deadlines and projections: short month, day and year in the locale's form.
 export function shortDate(key: string): string {
@@ -47,8 +49,8 @@ export function targetFromField(text: string): number {
 }
 
 function saveGoal(): void {
-  const s = appState.getState();
-  void api.setGoalSettings({
+  const s = statsStore.getState();
+  void statsCommands.setGoalSettings({
     mode: s.goalMode,
     wordsPerDay: s.goalWordsPerDay,
     minutesPerDay: s.goalMinutesPerDay,
@@ -59,14 +61,14 @@ function saveGoal(): void {
 }
 
 async function saveTarget(withCelebratedMark: boolean): Promise<void> {
-  const s = appState.getState();
+  const s = statsStore.getState();
   try {
-    await api.setManuscriptTargetSettings({
+    await statsCommands.setManuscriptTargetSettings({
       targetWords: s.manuscriptTargetWords,
       deadline: s.manuscriptDeadline,
       writingDays: s.manuscriptWritingDays,
     });
-    if (withCelebratedMark) await api.setManuscriptTargetCelebrated(false);
+    if (withCelebratedMark) await statsCommands.setManuscriptTargetCelebrated(false);
   } catch (error) {
     showToast(`Couldn't save manuscript target: ${error}`);
   }
@@ -102,10 +104,10 @@ function Card(props: { figure: React.ReactNode; label: string; testId?: string; 
 async function findLastSitting(): Promise<number | null> {
   try {
     await flushAllWritingSessions().catch(() => {});
-    const bursts = await api.listBursts(localDateStr(0), 20, 0);
+    const bursts = await statsCommands.listBursts(localDateStr(0), 20, 0);
     const burst = bursts.find((b) => (b.place || 'draft') === 'draft');
     if (!burst) return null;
-    const counts = appState.getState().countPastedTowardGoals;
+    const counts = statsStore.getState().countPastedTowardGoals;
     return Math.max(0, counts ? burst.words_added : burst.words_added - burst.pasted_words);
   } catch {
     return null;
@@ -115,7 +117,7 @@ async function findLastSitting(): Promise<number | null> {
 type GoalAmountField = 'goalWordsPerDay' | 'goalWordsPerWeek' | 'goalMinutesPerDay' | 'goalMinutesPerWeek';
 
 function GoalBand({ lastSitting }: { lastSitting: number | null }) {
-  const s = appState();
+  const s = statsStore();
   const [open, setOpen] = useState(false);
   const [sprintLength, setSprintLength] = useState<'15' | '25' | '45'>('25');
   const sprintActive = s.sprintRunning || s.sprintElapsed > 0;
@@ -135,7 +137,7 @@ function GoalBand({ lastSitting }: { lastSitting: number | null }) {
       if ('key' in event && event.key !== 'Enter') return;
       const value = goalNumberFromField(event.currentTarget.value, fallback);
       event.currentTarget.value = String(value);
-      appState.setState({ [field]: value } as never);
+      statsStore.setState({ [field]: value } as never);
       saveGoal();
     };
   const wordsField = weekly ? 'goalWordsPerWeek' : 'goalWordsPerDay';
@@ -194,7 +196,7 @@ function GoalBand({ lastSitting }: { lastSitting: number | null }) {
             testId="goal-mode"
             value={s.goalMode}
             onChange={(goalMode) => {
-              appState.setState({ goalMode });
+              statsStore.setState({ goalMode });
               saveGoal();
             }}
             options={[
@@ -209,7 +211,7 @@ function GoalBand({ lastSitting }: { lastSitting: number | null }) {
               testId="goal-period"
               value={s.goalPeriod}
               onChange={(goalPeriod) => {
-                appState.setState({ goalPeriod });
+                statsStore.setState({ goalPeriod });
                 saveGoal();
               }}
               options={[
@@ -262,7 +264,7 @@ function GoalBand({ lastSitting }: { lastSitting: number | null }) {
 const WEEKDAYS = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 
 function BookBand() {
-  const s = appState();
+  const s = statsStore();
   const [open, setOpen] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   // A pending target save runs at once when the view goes.
@@ -281,8 +283,8 @@ function BookBand() {
   const today = localDateStr(0);
   const onTargetInput = (text: string) => {
     const value = targetFromField(text);
-    if (value === appState.getState().manuscriptTargetWords) return;
-    appState.setState({ manuscriptTargetWords: value, manuscriptTargetCelebrated: false });
+    if (value === statsStore.getState().manuscriptTargetWords) return;
+    statsStore.setState({ manuscriptTargetWords: value, manuscriptTargetCelebrated: false });
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => {
       timer.current = null;
@@ -327,7 +329,7 @@ function BookBand() {
                 clearable
                 placeholder="Set deadline…"
                 onChange={(day) => {
-                  appState.setState({ manuscriptDeadline: day });
+                  statsStore.setState({ manuscriptDeadline: day });
                   void saveTarget(false);
                 }}
               />
@@ -403,7 +405,7 @@ function BookBand() {
                   aria-pressed={active}
                   onClick={() => {
                     const days = active ? s.manuscriptWritingDays.filter((d) => d !== day) : [...s.manuscriptWritingDays, day];
-                    appState.setState({ manuscriptWritingDays: days.sort((a, b) => a - b) });
+                    statsStore.setState({ manuscriptWritingDays: days.sort((a, b) => a - b) });
                     void saveTarget(false);
                   }}
                 >
@@ -419,7 +421,7 @@ function BookBand() {
 }
 
 function CountingBand() {
-  const s = appState();
+  const s = statsStore();
   return (
     <section className="stats-band stats-counting">
       <label className="round-check">
@@ -428,9 +430,9 @@ function CountingBand() {
           data-testid="count-pasted"
           checked={s.countPastedTowardGoals}
           onChange={() => {
-            const enabled = !appState.getState().countPastedTowardGoals;
-            appState.setState({ countPastedTowardGoals: enabled });
-            void api.setCountPastedTowardGoals(enabled);
+            const enabled = !statsStore.getState().countPastedTowardGoals;
+            statsStore.setState({ countPastedTowardGoals: enabled });
+            void statsCommands.setCountPastedTowardGoals(enabled);
           }}
         />
         Count pasted text toward goals and streaks
@@ -441,13 +443,13 @@ function CountingBand() {
           data-testid="count-footnotes"
           checked={s.countFootnotes}
           onChange={async () => {
-            const enabled = !appState.getState().countFootnotes;
-            appState.setState({ countFootnotes: enabled });
-            await api.setCountFootnotes(enabled);
-            const docCounts = await api.getDocumentWordCounts();
-            appState.setState({ docCounts });
-            const totals = await api.getProjectStats().catch(() => null);
-            if (totals) appState.setState({ projectStats: { words: totals.words, chars: totals.chars } });
+            const enabled = !statsStore.getState().countFootnotes;
+            statsStore.setState({ countFootnotes: enabled });
+            await statsCommands.setCountFootnotes(enabled);
+            const docCounts = await statsCommands.getDocumentWordCounts();
+            statsStore.setState({ docCounts });
+            const totals = await statsCommands.getProjectStats().catch(() => null);
+            if (totals) statsStore.setState({ projectStats: { words: totals.words, chars: totals.chars } });
           }}
         />
         Count footnotes and endnotes in word counts
@@ -458,8 +460,8 @@ function CountingBand() {
 
 export function WritingStatsView() {
   const projectOpen = appState((s) => s.projectOpen);
-  const hasStats = appState((s) => s.projectStats !== null || s.projectActivity !== null);
-  const activityLoaded = appState((s) => s.projectActivity !== null);
+  const hasStats = statsStore((s) => s.projectStats !== null || s.projectActivity !== null);
+  const activityLoaded = statsStore((s) => s.projectActivity !== null);
   const [refreshing, setRefreshing] = useState(false);
   const [lastSitting, setLastSitting] = useState<number | null>(null);
   const [log, setLog] = useState<{ day: string | null } | null>(null);
@@ -472,11 +474,11 @@ export function WritingStatsView() {
     try {
       const [, pageCountEstimate, projectActivity, projectTimeActivity] = await Promise.all([
         refreshProjectStats(),
-        api.getEstimatedPageCounts().catch(() => null),
-        api.getProjectActivity().catch(() => null),
-        api.getProjectTimeActivity().catch(() => null),
+        statsCommands.getEstimatedPageCounts().catch(() => null),
+        statsCommands.getProjectActivity().catch(() => null),
+        statsCommands.getProjectTimeActivity().catch(() => null),
       ]);
-      appState.setState({ pageCountEstimate, projectActivity, projectTimeActivity });
+      statsStore.setState({ pageCountEstimate, projectActivity, projectTimeActivity });
       setLastSitting(await findLastSitting());
     } finally {
       running.current = false;

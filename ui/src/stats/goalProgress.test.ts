@@ -1,7 +1,6 @@
 // Goal words, weeks, streaks, pace and projections over month, year and clock-change boundaries
 // in several time zones, and the once-a-day rule of the celebrations.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { appState, initialAppState, type AppStateFields } from '../app/appState';
 import { addDays, daysBetween, localDateStr, localTimestamp, startOfWeek } from './days';
 import {
   countWritingDays,
@@ -20,6 +19,8 @@ import {
   getRequiredDailyPace,
   triggerGoalCelebration,
 } from './goalProgress';
+import { statsStore } from './statsStore';
+import { resetStores, setFields, type AllFields } from '../testing/stores';
 
 // The test runner's environment; the local time zone is switched through TZ.
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env;
@@ -28,12 +29,13 @@ const ZONES = ['UTC', 'America/New_York', 'Pacific/Auckland', 'Asia/Kolkata', 'P
 const originalTz = env.TZ;
 
 // Sets the local zone and today's date (noon local time) and the store.
-function at(zone: string, today: string, fields: Partial<AppStateFields> = {}, hour = 12) {
+function at(zone: string, today: string, fields: Partial<AllFields> = {}, hour = 12) {
   env.TZ = zone;
   const [y, m, d] = today.split('-').map(Number);
   vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'] });
   vi.setSystemTime(new Date(y, m - 1, d, hour, 0, 0));
-  appState.setState({ ...initialAppState(), ...fields }, true);
+  resetStores();
+  setFields({ ...fields });
 }
 
 const act = (entries: Record<string, number | [number, number]>) =>
@@ -45,7 +47,7 @@ afterEach(() => {
   vi.useRealTimers();
   env.TZ = originalTz;
   forgetCelebrations();
-  appState.setState(initialAppState(), true);
+  resetStores();
 });
 
 describe('days', () => {
@@ -113,7 +115,7 @@ describe('goal words of a day', () => {
     });
     expect(getGoalCurrentValue()).toBe(600);
     expect(getGoalProgressPct()).toBe(17);
-    appState.setState({ goalMode: 'minutes' });
+    statsStore.setState({ goalMode: 'minutes' });
     expect(getGoalCurrentValue()).toBe(45);
     expect(getGoalProgressPct()).toBe(21);
   });
@@ -135,7 +137,7 @@ describe('streaks', () => {
   it.each(ZONES)('an unwritten today does not break the run; across a year end in %s', (zone) => {
     at(zone, '2026-01-01', { projectActivity: act({ '2025-12-30': 10, '2025-12-31': 20 }) });
     expect(getCurrentStreak()).toBe(2);
-    appState.setState({ projectActivity: act({ '2025-12-30': 10, '2025-12-31': 20, '2026-01-01': 1 }) });
+    statsStore.setState({ projectActivity: act({ '2025-12-30': 10, '2025-12-31': 20, '2026-01-01': 1 }) });
     expect(getCurrentStreak()).toBe(3);
   });
 
@@ -160,7 +162,7 @@ describe('streaks', () => {
   it('nothing loaded gives 0; loaded with no active day gives 0', () => {
     at('UTC', '2026-04-20');
     expect([getCurrentStreak(), getBestStreak()]).toEqual([0, 0]);
-    appState.setState({ projectActivity: act({ '2026-04-19': 0 }), projectTimeActivity: {} });
+    statsStore.setState({ projectActivity: act({ '2026-04-19': 0 }), projectTimeActivity: {} });
     expect([getCurrentStreak(), getBestStreak()]).toEqual([0, 0]);
   });
 });
@@ -225,7 +227,7 @@ describe('pace toward the book', () => {
   it('reached target: the projection is today; no target and no deadline: nothing', () => {
     at('UTC', '2026-03-02', { projectStats: { words: 5, chars: 0 }, manuscriptTargetWords: 5 });
     expect(getProjectedFinishDate()).toBe('2026-03-02');
-    appState.setState({ manuscriptTargetWords: 0 });
+    statsStore.setState({ manuscriptTargetWords: 0 });
     expect(getProjectedFinishDate()).toBeNull();
     expect(getPaceStatus()).toBeNull();
   });
@@ -235,7 +237,7 @@ describe('celebrations', () => {
   it('"goal" and "double" show once a day each, nothing after "double"; "milestone" always; each clears after 4 s', () => {
     at('UTC', '2026-03-02');
     const shown: string[] = [];
-    const stop = appState.subscribe((s, before) => {
+    const stop = statsStore.subscribe((s, before) => {
       if (s.celebration && s.celebration !== before.celebration) shown.push(s.celebration.tier);
     });
     triggerGoalCelebration('goal');
@@ -247,9 +249,9 @@ describe('celebrations', () => {
     triggerGoalCelebration('milestone');
     expect(shown).toEqual(['goal', 'double', 'milestone']);
     vi.advanceTimersByTime(3999);
-    expect(appState.getState().celebration).not.toBeNull();
+    expect(statsStore.getState().celebration).not.toBeNull();
     vi.advanceTimersByTime(1);
-    expect(appState.getState().celebration).toBeNull();
+    expect(statsStore.getState().celebration).toBeNull();
     stop();
   });
 });

@@ -1,12 +1,12 @@
 // Goal progress, streaks, pace toward the book's target and the celebrations, all computed from
-// the statistics copy held in `appState`; the back end keeps only raw per-day figures.
-import type { GoalPeriod } from '../app/api';
-import { appState, type CelebrationTier } from '../app/appState';
+// the statistics copy held in `statsStore`; the back end keeps only raw per-day figures.
+import type { GoalPeriod } from './commands';
 import { addDays, daysBetween, localDateStr, startOfWeek, utcMidnight, weekdayOf } from './days';
+import { statsStore, type CelebrationTier } from './statsStore';
 
 export { localDateStr, parseLocalDate, startOfWeek } from './days';
 
-const state = () => appState.getState();
+const state = () => statsStore.getState();
 
 // The day's words that count toward goals: never below 0, less the pasted share when pasted text
 // does not count.
@@ -236,8 +236,8 @@ export function triggerGoalCelebration(tier: CelebrationTier): void {
     lastCelebration = { date, tier };
   }
   clearTimeout(celebrationTimer);
-  appState.setState({ celebration: { tier, id: Date.now() } });
-  celebrationTimer = setTimeout(() => appState.setState({ celebration: null }), 4000);
+  statsStore.setState({ celebration: { tier, id: Date.now() } });
+  celebrationTimer = setTimeout(() => statsStore.setState({ celebration: null }), 4000);
 }
 
 // Forgets the remembered celebration; for tests, which stand in for a fresh page.

@@ -1,6 +1,6 @@
 // The session log's grouping, totals and texts.
 import { describe, expect, it } from 'vitest';
-import type { WritingBurst } from '../app/api';
+import type { WritingBurst } from './commands';
 import { groupSessions, longStart, startTime, summaryLine, totalsParts } from './sessionLogText';
 
 let next = 1;

@@ -1,5 +1,5 @@
 // The session log's grouping by day, day totals and texts, apart from the view that shows them.
-import type { WritingBurst } from '../app/api';
+import type { WritingBurst } from './commands';
 import { parseLocalDate } from './days';
 
 export const PAGE_SIZE = 100;

@@ -1,10 +1,10 @@
 // The sprint timer's operations and the one-second clock that runs it and the writing-time
 // tracker, which turns seconds within 90 seconds of an edit into whole minutes per day.
-import { api } from '../app/api';
-import { appState } from '../app/appState';
+import { statsCommands } from './commands';
 import { playChime } from '../app/chime';
 import { celebrateGoalIfMet, goalMinutesTargetFor } from './goalProgress';
 import { localDateStr } from './days';
+import { statsStore } from './statsStore';
 
 // Seconds of active writing not yet sent as whole minutes.
 let activeSeconds = 0;
@@ -19,31 +19,31 @@ export function resetSprintClock(): void {
 }
 
 export function startSprint(minutes: number): void {
-  appState.setState({
+  statsStore.setState({
     sprintMinutes: minutes,
     sprintElapsed: 0,
     sprintRunning: true,
-    sprintStartWords: appState.getState().projectStats?.words ?? 0,
+    sprintStartWords: statsStore.getState().projectStats?.words ?? 0,
   });
 }
 
 export function pauseSprint(): void {
-  appState.setState({ sprintRunning: false });
+  statsStore.setState({ sprintRunning: false });
 }
 
 export function resumeSprint(): void {
-  appState.setState({ sprintRunning: true });
+  statsStore.setState({ sprintRunning: true });
 }
 
 export function resetSprint(): void {
-  appState.setState({ sprintRunning: false, sprintElapsed: 0 });
+  statsStore.setState({ sprintRunning: false, sprintElapsed: 0 });
 }
 
 // Ends the sprint with the net manuscript words written since it started.
 export function completeSprint(): void {
-  const { projectStats, sprintStartWords, sprintMinutes } = appState.getState();
+  const { projectStats, sprintStartWords, sprintMinutes } = statsStore.getState();
   const words = Math.max(0, (projectStats?.words ?? 0) - sprintStartWords);
-  appState.setState({
+  statsStore.setState({
     sprintRunning: false,
     sprintComplete: { minutes: sprintMinutes, words, id: Date.now() },
     sprintElapsed: 0,
@@ -61,12 +61,12 @@ export function flushActiveMinutes(): void {
   const minutes = Math.floor(activeSeconds / 60);
   if (minutes === 0) return;
   activeSeconds -= minutes * 60;
-  api.recordWritingMinutes(minutes).catch(() => {});
+  statsCommands.recordWritingMinutes(minutes).catch(() => {});
   const today = localDateStr(0);
-  appState.setState((s) => ({
+  statsStore.setState((s) => ({
     projectTimeActivity: { ...(s.projectTimeActivity ?? {}), [today]: (s.projectTimeActivity?.[today] ?? 0) + minutes },
   }));
-  const { goalMode, goalPeriod } = appState.getState();
+  const { goalMode, goalPeriod } = statsStore.getState();
   if (goalMode === 'minutes') celebrateGoalIfMet(goalMinutesTargetFor(goalPeriod));
 }
 
@@ -74,17 +74,17 @@ const IDLE_AFTER_MS = 90_000;
 
 // Whether the author has edited within the last 90 seconds.
 export function isWritingActive(now = Date.now()): boolean {
-  const { lastEditTimestamp } = appState.getState();
+  const { lastEditTimestamp } = statsStore.getState();
   return lastEditTimestamp !== 0 && now - lastEditTimestamp <= IDLE_AFTER_MS;
 }
 
 // One second of the clock, ending at `now`.
 export function clockSecond(now = Date.now()): void {
   if (isWritingActive(now)) tickActiveSecond();
-  const { sprintRunning, sprintElapsed, sprintMinutes } = appState.getState();
+  const { sprintRunning, sprintElapsed, sprintMinutes } = statsStore.getState();
   if (!sprintRunning) return;
   const elapsed = sprintElapsed + 1;
-  appState.setState({ sprintElapsed: elapsed });
+  statsStore.setState({ sprintElapsed: elapsed });
   if (elapsed >= sprintMinutes * 60) completeSprint();
 }
 

@@ -1,8 +1,8 @@
 // The statistics' moving parts over a stand-in for the shell's message handler: the save
 // listener, the sprint and its clock, the writing-time tracker and the writing sessions.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { SaveResult } from '../app/api';
-import { appState, initialAppState, type AppStateFields } from '../app/appState';
+import type { SaveResult } from './commands';
+import { appState } from '../app/appState';
 import { forgetCelebrations } from './goalProgress';
 import {
   activeSecondsCounted,
@@ -15,6 +15,8 @@ import {
 } from './sprint';
 import { refreshProjectStats, statsSaveListener } from './statsState';
 import { addToBurst, flushAllWritingSessions, settleWritingSessionsBeforeSwitch, unsentBursts } from './writingSessions';
+import { statsStore } from './statsStore';
+import { resetStores, setFields, type AllFields } from '../testing/stores';
 
 // The test runner's environment; the local time zone is switched through TZ.
 const env = (globalThis as unknown as { process: { env: Record<string, string | undefined> } }).process.env;
@@ -58,25 +60,22 @@ afterEach(async () => {
   delete (globalThis as Record<string, unknown>).window;
   forgetCelebrations();
   resetSprintClock();
-  appState.setState(initialAppState(), true);
+  resetStores();
 });
 
 const TODAY = '2026-03-04';
 const sent = (cmd: string) => calls.filter((c) => c.cmd === cmd).map((c) => c.args);
 
-function open(fields: Partial<AppStateFields> = {}) {
-  appState.setState(
-    {
-      ...initialAppState(),
+function open(fields: Partial<AllFields> = {}) {
+  resetStores();
+  setFields({
       projectOpen: true,
       documents: [{ id: 'ch1', name: 'Chapter One' }],
       projectActivity: {},
       projectTimeActivity: {},
       projectStats: { words: 1000, chars: 5000 },
       ...fields,
-    },
-    true,
-  );
+  });
 }
 
 function saved(todayWords: number, draftWords: number): SaveResult {
@@ -94,7 +93,7 @@ function saved(todayWords: number, draftWords: number): SaveResult {
 
 const tiers = () => {
   const shown: string[] = [];
-  const stop = appState.subscribe((s, before) => {
+  const stop = statsStore.subscribe((s, before) => {
     if (s.celebration && s.celebration !== before.celebration) shown.push(s.celebration.tier);
   });
   return { shown, stop };
@@ -105,9 +104,9 @@ describe('the save listener', () => {
     open({ goalMode: 'words', goalWordsPerDay: 500 });
     const { shown, stop } = tiers();
     statsSaveListener('ch1', saved(520, 1520));
-    expect(appState.getState().projectActivity?.[TODAY]).toEqual({ words: 520, pasted_words: 0 });
-    expect(appState.getState().projectStats).toEqual({ words: 1520, chars: 7600 });
-    expect(appState.getState().docCounts.ch1).toEqual([10, 50]);
+    expect(statsStore.getState().projectActivity?.[TODAY]).toEqual({ words: 520, pasted_words: 0 });
+    expect(statsStore.getState().projectStats).toEqual({ words: 1520, chars: 7600 });
+    expect(statsStore.getState().docCounts.ch1).toEqual([10, 50]);
     statsSaveListener('ch1', saved(1010, 2010));
     statsSaveListener('ch1', saved(1200, 2200));
     expect(shown).toEqual(['goal', 'double']);
@@ -117,9 +116,9 @@ describe('the save listener', () => {
   it('a document outside the list updates its counts only', () => {
     open();
     statsSaveListener('elsewhere', saved(900, 9000));
-    expect(appState.getState().docCounts.elsewhere).toEqual([10, 50]);
-    expect(appState.getState().projectActivity).toEqual({});
-    expect(appState.getState().projectStats?.words).toBe(1000);
+    expect(statsStore.getState().docCounts.elsewhere).toEqual([10, 50]);
+    expect(statsStore.getState().projectActivity).toEqual({});
+    expect(statsStore.getState().projectStats?.words).toBe(1000);
   });
 
   it('reaching the book target celebrates once and stores the mark', async () => {
@@ -130,7 +129,7 @@ describe('the save listener', () => {
     statsSaveListener('ch1', saved(250, 1250));
     await vi.runOnlyPendingTimersAsync();
     expect(shown).toEqual(['milestone']);
-    expect(appState.getState().manuscriptTargetCelebrated).toBe(true);
+    expect(statsStore.getState().manuscriptTargetCelebrated).toBe(true);
     expect(sent('set_manuscript_target_celebrated')).toEqual([{ celebrated: true }]);
     stop();
   });
@@ -143,13 +142,13 @@ describe('the sprint and the writing-time tracker', () => {
     for (let i = 0; i < 600; i++) clockSecond();
     pauseSprint();
     for (let i = 0; i < 120; i++) clockSecond();
-    expect(appState.getState().sprintElapsed).toBe(600);
+    expect(statsStore.getState().sprintElapsed).toBe(600);
     resumeSprint();
     for (let i = 0; i < 299; i++) clockSecond();
-    expect(appState.getState().sprintComplete).toBeNull();
+    expect(statsStore.getState().sprintComplete).toBeNull();
     clockSecond();
-    expect(appState.getState()).toMatchObject({ sprintRunning: false, sprintElapsed: 0 });
-    expect(appState.getState().sprintComplete).toMatchObject({ minutes: 15, words: 0 });
+    expect(statsStore.getState()).toMatchObject({ sprintRunning: false, sprintElapsed: 0 });
+    expect(statsStore.getState().sprintComplete).toMatchObject({ minutes: 15, words: 0 });
   });
 
   it('words that arrive without typing do not count: 300 typed, a 1,000-word chapter trashed', async () => {
@@ -159,13 +158,13 @@ describe('the sprint and the writing-time tracker', () => {
     answer = (call) => (call.cmd === 'get_project_stats' ? { words: 300, chars: 1500 } : null);
     await refreshProjectStats();
     for (let i = 0; i < 60; i++) clockSecond();
-    expect(appState.getState().sprintComplete).toMatchObject({ minutes: 1, words: 300 });
+    expect(statsStore.getState().sprintComplete).toMatchObject({ minutes: 1, words: 300 });
   });
 
   it('counts seconds only within 90 s of an edit and sends whole minutes; the 30th minute of a 30-minute goal celebrates', async () => {
     open({ goalMode: 'minutes', goalMinutesPerDay: 30, projectTimeActivity: { [TODAY]: 29 } });
     const { shown, stop } = tiers();
-    appState.setState({ lastEditTimestamp: Date.now() });
+    statsStore.setState({ lastEditTimestamp: Date.now() });
     for (let i = 0; i < 150; i++) {
       vi.advanceTimersByTime(1000);
       clockSecond();
@@ -173,17 +172,17 @@ describe('the sprint and the writing-time tracker', () => {
     // 90 seconds counted: one minute sent, 30 left over.
     expect(activeSecondsCounted()).toBe(30);
     expect(sent('record_writing_minutes')).toEqual([{ minutes: 1 }]);
-    expect(appState.getState().projectTimeActivity?.[TODAY]).toBe(30);
+    expect(statsStore.getState().projectTimeActivity?.[TODAY]).toBe(30);
     expect(shown).toEqual(['goal']);
     stop();
   });
 
   it('advancing the clock 900 seconds at once completes a 15-minute sprint and counts only 90 seconds of writing', () => {
     open();
-    appState.setState({ lastEditTimestamp: Date.now() });
+    statsStore.setState({ lastEditTimestamp: Date.now() });
     startSprint(15);
     advanceClock(900);
-    expect(appState.getState().sprintComplete).toMatchObject({ minutes: 15 });
+    expect(statsStore.getState().sprintComplete).toMatchObject({ minutes: 15 });
     expect(sent('record_writing_minutes')).toEqual([{ minutes: 1 }]);
     expect(activeSecondsCounted()).toBe(30);
   });

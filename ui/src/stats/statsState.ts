@@ -1,9 +1,11 @@
 // The statistics share of the workspace's life: filling the store when a project loads, setting it
 // back when the project closes, keeping it current after each save, and the book-target milestone.
-import { api, type SaveResult } from '../app/api';
-import { appState, initialAppState } from '../app/appState';
+import { type SaveResult, statsCommands } from './commands';
+import { appState } from '../app/appState';
+import type { ProjectPart } from '../app/projectPart';
 import { celebrateGoalIfMet, goalWordsTargetFor, triggerGoalCelebration } from './goalProgress';
 import { resetSprintClock } from './sprint';
+import { initialStats, statsStore } from './statsStore';
 
 // Raised whenever the statistics are loaded for a project or set back; an answer that arrives
 // under an older generation belongs to another project and is dropped.
@@ -15,41 +17,41 @@ export function statsGeneration(): number {
 
 // Celebrates the book's target once: when it is set, not yet celebrated and reached.
 export function checkManuscriptTargetReached(): void {
-  const { manuscriptTargetWords, manuscriptTargetCelebrated, projectStats } = appState.getState();
+  const { manuscriptTargetWords, manuscriptTargetCelebrated, projectStats } = statsStore.getState();
   if (manuscriptTargetWords <= 0 || manuscriptTargetCelebrated) return;
   if ((projectStats?.words ?? 0) < manuscriptTargetWords) return;
-  appState.setState({ manuscriptTargetCelebrated: true });
+  statsStore.setState({ manuscriptTargetCelebrated: true });
   triggerGoalCelebration('milestone');
-  api.setManuscriptTargetCelebrated(true).catch(() => {});
+  statsCommands.setManuscriptTargetCelebrated(true).catch(() => {});
 }
 
 // Reloads the manuscript totals. Words that arrive or leave without typing (moves, trash, restore,
 // duplicates) shift the sprint's starting words, so they are not counted as sprint words.
 export async function refreshProjectStats(): Promise<void> {
   const noted = generation;
-  const totals = await api.getProjectStats().catch(() => null);
+  const totals = await statsCommands.getProjectStats().catch(() => null);
   if (!totals || noted !== generation) return;
-  const { sprintRunning, sprintElapsed, projectStats, sprintStartWords } = appState.getState();
+  const { sprintRunning, sprintElapsed, projectStats, sprintStartWords } = statsStore.getState();
   if ((sprintRunning || sprintElapsed > 0) && projectStats) {
-    appState.setState({ sprintStartWords: sprintStartWords + (totals.words - projectStats.words) });
+    statsStore.setState({ sprintStartWords: sprintStartWords + (totals.words - projectStats.words) });
   }
-  appState.setState({ projectStats: { words: totals.words, chars: totals.chars } });
+  statsStore.setState({ projectStats: { words: totals.words, chars: totals.chars } });
 }
 
 // Runs after every successful save of document content.
 export function statsSaveListener(id: string, result: SaveResult): void {
-  appState.setState((s) => ({ docCounts: { ...s.docCounts, [id]: [result.words, result.chars] } }));
-  const s = appState.getState();
-  if (!s.documents.some((doc) => doc.id === id)) return;
+  statsStore.setState((s) => ({ docCounts: { ...s.docCounts, [id]: [result.words, result.chars] } }));
+  const s = statsStore.getState();
+  if (!appState.getState().documents.some((doc) => doc.id === id)) return;
   const previousToday = s.projectActivity?.[result.today]?.words ?? 0;
   const previousWords = s.projectStats?.words;
-  appState.setState({
+  statsStore.setState({
     projectActivity: { ...(s.projectActivity ?? {}), [result.today]: result.todayActivity },
     projectStats: { words: result.draftWords, chars: result.draftChars },
   });
   if (previousWords !== undefined && result.draftWords > previousWords) checkManuscriptTargetReached();
   if (result.todayActivity.words > previousToday) {
-    const { goalMode, goalPeriod } = appState.getState();
+    const { goalMode, goalPeriod } = statsStore.getState();
     if (goalMode === 'words') celebrateGoalIfMet(goalWordsTargetFor(goalPeriod));
   }
 }
@@ -59,28 +61,28 @@ export function statsSaveListener(id: string, result: SaveResult): void {
 export async function loadProjectStats(): Promise<void> {
   const noted = ++generation;
   const stale = () => noted !== generation;
-  const projectStats = await api.getProjectStats().catch(() => null);
+  const projectStats = await statsCommands.getProjectStats().catch(() => null);
   if (stale()) return;
-  appState.setState({ projectStats });
-  const docCounts = await api.getDocumentWordCounts();
+  statsStore.setState({ projectStats });
+  const docCounts = await statsCommands.getDocumentWordCounts();
   if (stale()) return;
-  appState.setState({ docCounts });
-  const pageCountEstimate = await api.getEstimatedPageCounts().catch(() => null);
+  statsStore.setState({ docCounts });
+  const pageCountEstimate = await statsCommands.getEstimatedPageCounts().catch(() => null);
   if (stale()) return;
-  appState.setState({ pageCountEstimate });
+  statsStore.setState({ pageCountEstimate });
   const [projectActivity, projectTimeActivity] = await Promise.all([
-    api.getProjectActivity().catch(() => null),
-    api.getProjectTimeActivity().catch(() => null),
+    statsCommands.getProjectActivity().catch(() => null),
+    statsCommands.getProjectTimeActivity().catch(() => null),
   ]);
   if (stale()) return;
-  appState.setState({ projectActivity, projectTimeActivity });
-  const countPastedTowardGoals = await api.getCountPastedTowardGoals();
-  const countFootnotes = await api.getCountFootnotes();
+  statsStore.setState({ projectActivity, projectTimeActivity });
+  const countPastedTowardGoals = await statsCommands.getCountPastedTowardGoals();
+  const countFootnotes = await statsCommands.getCountFootnotes();
   if (stale()) return;
-  appState.setState({ countPastedTowardGoals, countFootnotes });
-  const goal = await api.getGoalSettings();
+  statsStore.setState({ countPastedTowardGoals, countFootnotes });
+  const goal = await statsCommands.getGoalSettings();
   if (stale()) return;
-  appState.setState({
+  statsStore.setState({
     goalMode: goal.mode,
     goalWordsPerDay: goal.wordsPerDay,
     goalMinutesPerDay: goal.minutesPerDay,
@@ -88,24 +90,24 @@ export async function loadProjectStats(): Promise<void> {
     goalMinutesPerWeek: goal.minutesPerWeek,
     goalPeriod: goal.period,
   });
-  const target = await api.getManuscriptTargetSettings();
+  const target = await statsCommands.getManuscriptTargetSettings();
   if (stale()) return;
-  appState.setState({
+  statsStore.setState({
     manuscriptTargetWords: target.targetWords,
     manuscriptDeadline: target.deadline,
     manuscriptWritingDays: target.writingDays,
   });
-  const manuscriptTargetCelebrated = await api.getManuscriptTargetCelebrated();
+  const manuscriptTargetCelebrated = await statsCommands.getManuscriptTargetCelebrated();
   if (stale()) return;
-  appState.setState({ manuscriptTargetCelebrated });
+  statsStore.setState({ manuscriptTargetCelebrated });
 }
 
 // Sets the statistics, goal, target and sprint fields back after the project has closed. The
 // footnote switch, the document counts and the celebration memory stay.
 export function resetProjectStats(): void {
   generation += 1;
-  const initial = initialAppState();
-  appState.setState({
+  const initial = initialStats();
+  statsStore.setState({
     projectStats: null,
     pageCountEstimate: null,
     projectActivity: null,
@@ -130,3 +132,20 @@ export function resetProjectStats(): void {
   });
   resetSprintClock();
 }
+
+// The statistics' share of a project's opening and closing. A sprint under way carries over to
+// the next project; closing keeps the footnote switch and the document counts.
+export const statsProject: ProjectPart = {
+  name: 'stats',
+  reset(reason) {
+    const { sprintMinutes, sprintElapsed, sprintRunning, sprintStartWords, sprintComplete, countFootnotes, docCounts } =
+      statsStore.getState();
+    if (reason === 'open') {
+      statsStore.setState({ ...initialStats(), sprintMinutes, sprintElapsed, sprintRunning, sprintStartWords, sprintComplete });
+      return;
+    }
+    statsStore.setState({ ...initialStats(), countFootnotes, docCounts });
+    resetProjectStats();
+  },
+  load: loadProjectStats,
+};

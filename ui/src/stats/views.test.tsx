@@ -2,24 +2,25 @@
 // their data did not load, the goal chip's rows and the goal and target fields' readings.
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { appState, initialAppState, type AppStateFields } from '../app/appState';
 import { goalLine, manuscriptLine } from './FloatingWidgets';
 import { WritingStatsView, goalNumberFromField, targetFromField } from './WritingStatsView';
+import { statsStore } from './statsStore';
+import { resetStores, setFields, fillServerSnapshots, type AllFields } from '../testing/stores';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(2026, 2, 4, 10));
 });
 afterEach(() => {
-  Object.assign(appState.getInitialState(), initialAppState());
   vi.useRealTimers();
-  appState.setState(initialAppState(), true);
+  resetStores();
 });
 
-function show(fields: Partial<AppStateFields>): string {
-  appState.setState({ ...initialAppState(), projectOpen: true, projectStats: { words: 0, chars: 0 }, ...fields }, true);
+function show(fields: Partial<AllFields>): string {
+  resetStores();
+  setFields({ projectOpen: true, projectStats: { words: 0, chars: 0 }, ...fields });
   // Rendering without a browser reads the store's server snapshot, its initial record: fill it.
-  Object.assign(appState.getInitialState(), appState.getState());
+  fillServerSnapshots();
   return renderToStaticMarkup(<WritingStatsView />);
 }
 
@@ -83,8 +84,8 @@ describe('Writing Stats', () => {
 
 describe('the goal chip', () => {
   it('reads the goal and the book', () => {
-    appState.setState({
-      ...initialAppState(),
+    resetStores();
+    setFields({
       projectOpen: true,
       goalMode: 'minutes',
       goalPeriod: 'weekly',
@@ -95,7 +96,7 @@ describe('the goal chip', () => {
     });
     expect(goalLine()).toBe('120 / 210 min this week');
     expect(manuscriptLine()).toBe('75% to 80,000 · 2,000/day needed');
-    appState.setState({ goalMode: 'off', manuscriptTargetWords: 0 });
+    statsStore.setState({ goalMode: 'off', manuscriptTargetWords: 0 });
     expect([goalLine(), manuscriptLine()]).toEqual(['', '']);
   });
 });

@@ -1,7 +1,7 @@
 // Writing sessions (bursts): the count changes that saves of one document report, gathered until
 // 45 seconds pass without another, then appended to the project's writing log. A recording that
 // fails is kept and sent again; it is never dropped without the author being told.
-import { api, type NewBurst } from '../app/api';
+import { type NewBurst, statsCommands } from './commands';
 import { appState, showToast } from '../app/appState';
 import { emitTo, listen } from '../app/bridge';
 import { localTimestamp } from './days';
@@ -37,7 +37,7 @@ function sendUnsent(): Promise<void> {
   sending = (async () => {
     while (unsent.length) {
       try {
-        await api.recordWritingBurst(unsent[0]);
+        await statsCommands.recordWritingBurst(unsent[0]);
         unsent.shift();
         retryDelay = RETRY_FIRST_MS;
       } catch (error) {

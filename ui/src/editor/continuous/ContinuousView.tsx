@@ -2,9 +2,8 @@
 // own (a section), with one toolbar for the active section.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { api } from '../../app/api';
+import { editorCommands } from '../commands';
 import { appState, type Document } from '../../app/appState';
-import { binderUi } from '../../binder/binderActions';
 import { flushBurst } from '../../stats/writingSessions';
 import { autosaveDelay, projectGeneration, recordSavedBurst, registerFlusher } from '../autosave';
 import { CONTINUOUS_STYLE_ID, editorStyleSheet, injectStyleSheet } from '../bookStyleSheet';
@@ -29,20 +28,26 @@ import { displayAddress } from '../pictureAddress';
 import { FindBar, useFindRequests } from '../search/FindBar';
 import { activeSectionId, continuousSections, sectionPill } from './continuousSections';
 import './continuous.css';
+import { statsStore } from '../../stats/statsStore';
+import { on, type PageEvents } from '../../app/events';
 
 export interface ContinuousViewProps {
   settings: EditorSettings;
   style?: Record<string, unknown> | null;
+  // The binder's continuous selection in selection order.
+  selectedIds?: string[];
 }
+
+const NOTHING_SELECTED: string[] = [];
 
 export function ContinuousView(props: ContinuousViewProps) {
   const documents = appState((s) => s.documents);
   const activeFolderId = appState((s) => s.activeFolderId);
   const chosen = appState((s) => s.scriveningsActiveDocId);
   const focusMode = appState((s) => s.focusMode);
-  const selectionStats = appState((s) => s.selectionStats);
-  const docCounts = appState((s) => s.docCounts);
-  const selected = binderUi((s) => s.continuous.ids);
+  const selectionStats = statsStore((s) => s.selectionStats);
+  const docCounts = statsStore((s) => s.docCounts);
+  const selected = props.selectedIds ?? NOTHING_SELECTED;
   const sections = useMemo(() => continuousSections(documents, selected, activeFolderId), [documents, selected, activeFolderId]);
   const sectionKey = sections.map((doc) => doc.id).join(',');
   const activeId = activeSectionId(sections, chosen);
@@ -80,7 +85,7 @@ export function ContinuousView(props: ContinuousViewProps) {
         setLoaded((old) => new Set(old).add(doc.id));
         continue;
       }
-      api
+      editorCommands
         .getDocumentContent(doc.id)
         .then((content) => {
           if (stopped) return;
@@ -106,9 +111,7 @@ export function ContinuousView(props: ContinuousViewProps) {
   // A link clicked in a section opens in the system's browser: the editor pane, which opens them
   // otherwise, is not shown beside this view. One listener for all sections.
   useEffect(() => {
-    const onOpenUrl = (event: Event) => openClickedLink(event);
-    document.addEventListener('se:open-url', onOpenUrl);
-    return () => document.removeEventListener('se:open-url', onOpenUrl);
+    return on('open-url', openClickedLink);
   }, []);
 
   // A click outside the section menu closes it.
@@ -316,7 +319,7 @@ function SectionEditor(props: SectionEditorProps) {
       tally.words = 0;
       tally.chars = 0;
       try {
-        const result = await api.updateDocumentContent(id, content, sent.words);
+        const result = await editorCommands.updateDocumentContent(id, content, sent.words);
         if (result.wordsDelta || result.charsDelta) recordSavedBurst(id, result, sent.words, sent.chars);
       } catch (error) {
         console.error('[section] save failed', error);
@@ -327,7 +330,7 @@ function SectionEditor(props: SectionEditorProps) {
       if (saveTimer) clearTimeout(saveTimer);
       saveGeneration = projectGeneration();
       saveTimer = setTimeout(() => void save(), autosaveDelay(settingsRef.current.autosaveIntervalMs));
-      appState.setState({ lastEditTimestamp: Date.now() });
+      statsStore.setState({ lastEditTimestamp: Date.now() });
       storePastedPictures(current);
     };
 
@@ -360,19 +363,21 @@ function SectionEditor(props: SectionEditorProps) {
       if (typeof text !== 'string' || !text || text === lastWritten || text === editorJson(current)) return;
       retake(text);
     });
-    const onReplaced = (event: Event) => {
-      if ((event as CustomEvent).detail?.docId !== id) return;
+    const onReplaced = ({ docId }: { docId: string }) => {
+      if (docId !== id) return;
       const text = appState.getState().documents.find((d) => d.id === id)?.content;
       if (typeof text === 'string' && text) retake(text);
     };
     const onSync = live.flush;
     const onReveal = () => onExpandRef.current();
-    const onNavigate = (event: Event) =>
-      showSearchMatch(event, current, id, () => element.closest<HTMLElement>('.scriv-scroll'), () => onExpandRef.current());
-    document.addEventListener('se:content-replaced', onReplaced);
-    document.addEventListener('se:sync-content', onSync);
-    document.addEventListener('se:search-navigate', onNavigate);
-    element.addEventListener('se:find-reveal', onReveal);
+    const onNavigate = (detail: PageEvents['search-navigate']) =>
+      showSearchMatch(detail, current, id, () => element.closest<HTMLElement>('.scriv-scroll'), () => onExpandRef.current());
+    const stops = [
+      on('content-replaced', onReplaced),
+      on('sync-content', onSync),
+      on('search-navigate', onNavigate),
+      on('find-reveal', onReveal, { target: element }),
+    ];
     const unregister = registerFlusher(async () => {
       onSync();
       if (saveTimer) await save();
@@ -387,10 +392,7 @@ function SectionEditor(props: SectionEditorProps) {
       void pendingSave.then(() => flushBurst(id));
       unregister();
       unsubscribe();
-      document.removeEventListener('se:content-replaced', onReplaced);
-      document.removeEventListener('se:sync-content', onSync);
-      document.removeEventListener('se:search-navigate', onNavigate);
-      element.removeEventListener('se:find-reveal', onReveal);
+      stops.forEach((stop) => stop());
       typewriter.stop();
       current.off('update', onUpdate);
       current.off('focus', onFocus);

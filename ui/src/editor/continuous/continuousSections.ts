@@ -1,6 +1,6 @@
 // Which documents the continuous view shows, which of them is active, and its header's count.
 import type { Document } from '../../app/appState';
-import { childrenOf, type Doc } from '../../binder/tree';
+import { childrenOf, type Doc } from '../../app/documents';
 
 const LEFT_OUT = new Set(['system_folder', 'folder', 'note']);
 

@@ -5,9 +5,8 @@ import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import { on } from '../../app/events';
 
-// Window event announcing that the formatting-mark settings changed.
-export const INVISIBLES_CHANGED = 'se:invisibles-changed';
 const ISSUE_DELAY_MS = 550;
 const VISIBLE_MARGIN_PX = 800;
 // Stands for every inline child that is not text.
@@ -221,7 +220,7 @@ export const ShowInvisibles = Extension.create<ShowInvisiblesOptions>({
         };
         window.addEventListener('scroll', schedule, true);
         window.addEventListener('resize', schedule);
-        window.addEventListener(INVISIBLES_CHANGED, onChanged);
+        const stopChanged = on('invisibles-changed', onChanged, { target: window });
         document.addEventListener('visibilitychange', onVisible);
         schedule();
         return {
@@ -231,7 +230,7 @@ export const ShowInvisibles = Extension.create<ShowInvisiblesOptions>({
             if (timer !== null) clearTimeout(timer);
             window.removeEventListener('scroll', schedule, true);
             window.removeEventListener('resize', schedule);
-            window.removeEventListener(INVISIBLES_CHANGED, onChanged);
+            stopChanged();
             document.removeEventListener('visibilitychange', onVisible);
           },
         };
@@ -265,14 +264,14 @@ export const ShowInvisibles = Extension.create<ShowInvisiblesOptions>({
             if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta(issuesKey, 'rebuild').setMeta('addToHistory', false));
           }, ISSUE_DELAY_MS);
         };
-        window.addEventListener(INVISIBLES_CHANGED, later);
+        const stopChanged = on('invisibles-changed', later, { target: window });
         return {
           update(_view, before) {
             if (!view.state.doc.eq(before.doc)) later();
           },
           destroy() {
             if (timer !== null) clearTimeout(timer);
-            window.removeEventListener(INVISIBLES_CHANGED, later);
+            stopChanged();
           },
         };
       },

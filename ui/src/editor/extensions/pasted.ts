@@ -4,7 +4,7 @@ import { Mark, type Editor } from '@tiptap/core';
 import { Fragment, Slice, type Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
-import { api } from '../../app/api';
+import { editorCommands } from '../commands';
 import {
   INSERTABLE_PICTURES,
   classifyIncoming,
@@ -102,7 +102,7 @@ export async function accountIncoming(editor: Editor, host: PasteHost, rawText: 
   storage.fromOutside = !!text && cls !== 'typed';
   if (!storage.fromOutside) return;
   try {
-    const count = await api.countWords(text);
+    const count = await editorCommands.countWords(text);
     if (count.words > 0) host.addPastedWords(count.words, Math.max(0, count.chars));
   } catch {
     // counting is only statistics
@@ -147,7 +147,7 @@ async function takeOverPaste(editor: Editor, host: PasteHost, text: string, html
       }
     }
     try {
-      const name = await api.pasteClipboardImage();
+      const name = await editorCommands.pasteClipboardImage();
       if (typeof name === 'string' && name) {
         await host.insertPicture(name, 'pasted image');
         return;
@@ -164,7 +164,7 @@ async function takeOverPaste(editor: Editor, host: PasteHost, text: string, html
     }
     let clip = '';
     try {
-      clip = await api.pasteClipboardText();
+      clip = await editorCommands.pasteClipboardText();
     } catch {
       return;
     }
@@ -209,7 +209,7 @@ async function dropPictures(editor: Editor, host: PasteHost, files: File[], pos:
     }
     try {
       const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-      const name = await api.uploadImageBytes(bytes, extension);
+      const name = await editorCommands.uploadImageBytes(bytes, extension);
       await host.insertPicture(name, '');
       const { selection } = view.state;
       if (!selection.empty) view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, selection.to)));

@@ -3,8 +3,8 @@
 // and saves every change this window sends back.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
-import { api } from '../../app/api';
-import { appState } from '../../app/appState';
+import { editorCommands } from '../commands';
+import { statsCommands } from '../../stats/commands';
 import { convertFileSrc, emitTo, listen, onCloseRequested } from '../../app/bridge';
 import { Toast } from '../../app/Toast';
 import { settingsStore } from '../../settings/settingsStore';
@@ -12,7 +12,8 @@ import { flushLocalBursts } from '../../stats/writingSessions';
 import { autosaveDelay } from '../autosave';
 import { createDocumentEditor, loadStoredText, openClickedLink, storePastedPictures } from '../documentEditor';
 import { PLACEHOLDER } from '../editorExtensions';
-import { applyBlockStyle, blockLabel, BLOCK_STYLES, normaliseLinkAddress, PRESET_COLOURS, readToolbarState, RemoveLinkButton, type BlockStyle, type ToolbarState } from '../EditorToolbar';
+import { applyBlockStyle, blockLabel, BLOCK_STYLES, normaliseLinkAddress, PRESET_COLOURS, readToolbarState, type BlockStyle, type ToolbarState } from '../toolbar/toolbarState';
+import { RemoveLinkButton } from '../toolbar/ToolbarPopovers';
 import { sendFromEditor } from '../schema/inlineAtoms';
 import { editorJson, selectionText } from '../liveContent';
 import { InsertPictureDialog } from '../PictureDialog';
@@ -23,6 +24,9 @@ import { showMatch, type MatchRequest } from '../search/searchHighlight';
 import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type ProvidedDoc } from './floatingDoc';
 import '../editor.css';
 import './floating.css';
+import { statsStore } from '../../stats/statsStore';
+import { emit, on } from '../../app/events';
+import { ACTIONS } from '../../app/actions';
 
 const SAVED_SHOWN_MS = 2000;
 
@@ -71,8 +75,8 @@ export function FloatingWindow({ docId }: { docId: string }) {
 
   // Start: listen for the document and the workspace's requests, then ask for the document.
   useEffect(() => {
-    api.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
-    api
+    editorCommands.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
+    statsCommands
       .getDocumentWordCounts()
       .then((counts) => {
         const entry = (counts as Record<string, [number, number]>)[docId];
@@ -106,7 +110,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         if (hasPending()) void sendNow().finally(answer);
         else void answer();
       }),
-      listen('menu:find', () => {
+      listen(ACTIONS.find.menu, () => {
         if (document.hasFocus()) openFind(false);
       }),
       listen(EV.searchNavigate, (payload) => {
@@ -170,12 +174,12 @@ export function FloatingWindow({ docId }: { docId: string }) {
     const onSelection = () => {
       const { from, to, empty } = current.state.selection;
       const mine = ++statsRequest;
-      const text = empty ? '' : selectionText(current.state.doc, from, to, appState.getState().countFootnotes);
+      const text = empty ? '' : selectionText(current.state.doc, from, to, statsStore.getState().countFootnotes);
       if (!text.trim()) {
         setSelectionWords(null);
         return;
       }
-      api
+      editorCommands
         .countWords(text)
         .then((count) => mine === statsRequest && setSelectionWords(count.words))
         .catch(() => undefined);
@@ -194,9 +198,8 @@ export function FloatingWindow({ docId }: { docId: string }) {
 
   // Links, the footnote switch and the find keys.
   useEffect(() => {
-    api.getCountFootnotes().then((on) => appState.setState({ countFootnotes: on }));
-    const onNavigate = (event: Event) => {
-      const target = (event as CustomEvent).detail?.docId;
+    statsCommands.getCountFootnotes().then((on) => statsStore.setState({ countFootnotes: on }));
+    const onNavigate = ({ docId: target }: { docId: string }) => {
       if (typeof target === 'string') void emitTo('main', EV.navigateMain, { docId: target });
     };
     const onKey = (event: KeyboardEvent) => {
@@ -207,12 +210,10 @@ export function FloatingWindow({ docId }: { docId: string }) {
         openFind(key === 'h');
       }
     };
-    document.addEventListener('se:open-url', openClickedLink);
-    document.addEventListener('se:navigate-to-doc', onNavigate);
+    const stops = [on('open-url', openClickedLink), on('navigate-to-doc', onNavigate)];
     window.addEventListener('keydown', onKey, true);
     return () => {
-      document.removeEventListener('se:open-url', openClickedLink);
-      document.removeEventListener('se:navigate-to-doc', onNavigate);
+      stops.forEach((stop) => stop());
       window.removeEventListener('keydown', onKey, true);
     };
   }, []);
@@ -222,7 +223,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
     const before = docRef.current;
     if (!before || !trimmed || trimmed === before.name) return;
     try {
-      await api.updateDocumentName(docId, trimmed);
+      await editorCommands.updateDocumentName(docId, trimmed);
       const next = { ...before, name: trimmed };
       docRef.current = next;
       setDoc(next);
@@ -266,8 +267,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
 
 // Opens the find bar on this window's editor; the find bar answers the request when it is present.
 function openFind(replace: boolean): void {
-  const detail = { replace, handled: false };
-  document.dispatchEvent(new CustomEvent('se:open-find', { detail }));
+  emit('open-find', { replace, handled: false });
 }
 
 function FloatingTitle(props: { name: string; onRename: (name: string) => void }) {
@@ -393,7 +393,7 @@ function FloatingToolbar(props: FloatingToolbarProps) {
         {popover === 'link' && editor && <ExternalLink editor={editor} close={() => setPopover(null)} />}
       </span>
       {/* The footnote dialog answers this request once it is present, as in the editor pane. */}
-      {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'se:insert-footnote-shortcut', {}))}
+      {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'insert-footnote-shortcut', {}))}
       {button('Find', '\u{1f50d}', () => openFind(false))}
       {button('Undo', '\u21b6', (e) => e.commands.undo())}
       {button('Redo', '\u21b7', (e) => e.commands.redo())}

@@ -1,15 +1,15 @@
 // The workspace's side of floating document windows: opening one for a document, providing the
 // document to it, saving the content it sends, telling it the saved word count, and bringing every
 // floating window's pending content home before the workspace saves or closes.
-import { api, onDocumentSaved } from '../../app/api';
+import { editorCommands, onDocumentSaved } from '../commands';
 import { appState, showToast } from '../../app/appState';
 import { closeWindow, emitTo, listen, openWindow } from '../../app/bridge';
-import { openDocument } from '../../binder/binderActions';
 import { settingsStore } from '../../settings/settingsStore';
 import { addPastedTally, flushEditorSaves, projectGeneration, registerFlusher, saveDocument } from '../autosave';
 import { dropHistory, mountsOf } from '../historyCache';
 import { writeListContent } from '../liveContent';
 import { EV, createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpdate } from './floatingDoc';
+import { emit, on } from '../../app/events';
 
 const SYNC_WAIT_MS = 1000;
 
@@ -46,7 +46,7 @@ export async function provideDocument(id: string): Promise<void> {
   const doc = findDoc(id);
   if (!doc) return;
   let content = typeof doc.content === 'string' ? doc.content : '';
-  if (!content) content = await api.getDocumentContent(id).catch(() => '');
+  if (!content) content = await editorCommands.getDocumentContent(id).catch(() => '');
   await emitTo(popoutLabel(id), EV.provideDoc(id), {
     id,
     name: doc.name,
@@ -62,7 +62,7 @@ export async function openInFloatingWindow(id: string): Promise<void> {
   const doc = findDoc(id);
   if (!doc) return;
   if (!poppedOut(id)) {
-    document.dispatchEvent(new CustomEvent('se:sync-content'));
+    emit('sync-content');
     await flushEditorSaves();
     appState.setState((s) => ({
       panes: s.panes.map((pane) => (pane.activeDocId === id ? { ...pane, activeDocId: null } : pane)),
@@ -101,15 +101,13 @@ export async function syncFloatingWindows(): Promise<void> {
   await saves.flush();
 }
 
-// Listens for the floating windows' events; answers the function that stops.
-export function startFloatingHost(): () => void {
-  const onReplaced = (event: Event) => {
-    const docId = (event as CustomEvent).detail?.docId;
-    if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
-  };
-  document.addEventListener('se:content-replaced', onReplaced);
+// Listens for the floating windows' events; answers the function that stops. A floating window's
+// request to show a document in the main window goes to `openDocument`, the binder's opening.
+export function startFloatingHost(openDocument: (id: string) => unknown): () => void {
   const stops = [
-    () => document.removeEventListener('se:content-replaced', onReplaced),
+    on('content-replaced', ({ docId }) => {
+      if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
+    }),
     listen(EV.requestDocData, (payload) => {
       const docId = (payload as { docId?: unknown } | null)?.docId;
       if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);

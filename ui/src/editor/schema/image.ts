@@ -3,16 +3,16 @@
 import { Node, type NodeViewRendererProps } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import type { NodeView } from '@tiptap/pm/view';
-import { api } from '../../app/api';
-import { isMac } from '../../app/shortcuts';
+import { editorCommands } from '../commands';
+import { isMac } from '../../app/actions';
 import {
-  IMAGES_DIR_CHANGED,
   displayAddress,
   isStoredPictureName,
   normalisePictureSrc,
   sizeFromWidthStyle,
 } from '../pictureAddress';
 import { sendFromEditor } from './inlineAtoms';
+import { on } from '../../app/events';
 
 interface InlineJson {
   type: string;
@@ -213,7 +213,7 @@ function createPictureView(props: NodeViewRendererProps): NodeView {
   caption.addEventListener('click', (event) => {
     event.preventDefault();
     const pos = typeof getPos === 'function' ? getPos() : undefined;
-    sendFromEditor(editor.view, 'se:caption-clicked', {
+    sendFromEditor(editor.view, 'caption-clicked', {
       pos,
       captionContent: node.attrs.captionContent,
       caption: node.attrs.caption,
@@ -237,7 +237,7 @@ function createPictureView(props: NodeViewRendererProps): NodeView {
   const openImage = (reveal: boolean) => {
     const name = node.attrs.src as string;
     closeMenu();
-    api.openProjectImage(name, reveal).catch((error) => console.error('Open image failed:', error));
+    editorCommands.openProjectImage(name, reveal).catch((error) => console.error('Open image failed:', error));
   };
 
   img.addEventListener('contextmenu', (event) => {
@@ -269,8 +269,7 @@ function createPictureView(props: NodeViewRendererProps): NodeView {
     window.addEventListener('blur', closeMenu);
   });
 
-  const onFolderChange = () => render();
-  document.addEventListener(IMAGES_DIR_CHANGED, onFolderChange);
+  const stopFolderChange = on('images-dir-changed', () => render());
   render();
 
   return {
@@ -289,7 +288,7 @@ function createPictureView(props: NodeViewRendererProps): NodeView {
     },
     destroy() {
       closeMenu();
-      document.removeEventListener(IMAGES_DIR_CHANGED, onFolderChange);
+      stopFolderChange();
     },
   };
 }

@@ -5,17 +5,20 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
 import { ReplaceAroundStep, ReplaceStep } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
+import { emit, type PageEventName, type PageEvents } from '../../app/events';
 
 // The body of a new footnote: the editor's empty document.
 export const EMPTY_NOTE = JSON.stringify({ type: 'doc', content: [{ type: 'paragraph' }] });
 
-// Sends one of the editor's "se:" events from the editor element; it bubbles to the page.
-export function sendFromEditor(view: EditorView, name: string, detail: unknown): void {
-  view.dom.dispatchEvent(new CustomEvent(name, { bubbles: true, detail }));
+// Sends one of the editor's page events from the editor element; it bubbles to the page.
+export function sendFromEditor<K extends PageEventName>(view: EditorView, name: K, detail: PageEvents[K]): void {
+  emit<PageEventName>(name, detail as never, view.dom);
 }
 
-// A key that asks the page for one of its dialogs by sending the dialog's "se:" event.
-export function dialogKey(editor: Editor, key: string, name: string): Record<string, () => boolean> {
+export type DialogEvent = 'insert-comment-shortcut' | 'insert-footnote-shortcut' | 'insert-index-shortcut' | 'insert-citation-shortcut';
+
+// A key that asks the page for one of its dialogs by sending the dialog's page event.
+export function dialogKey(editor: Editor, key: string, name: DialogEvent): Record<string, () => boolean> {
   return {
     [key]: () => {
       sendFromEditor(editor.view, name, {});
@@ -70,7 +73,7 @@ export const FootnoteRef = Node.create({
   addProseMirrorPlugins() {
     return [
       clickPlugin(this.name, (view, node, pos) =>
-        sendFromEditor(view, 'se:footnote-clicked', { pos, noteContent: node.attrs.noteContent }),
+        sendFromEditor(view, 'footnote-clicked', { pos, noteContent: node.attrs.noteContent }),
       ),
     ];
   },
@@ -112,12 +115,12 @@ export const CitationRef = Node.create({
     return citationText(node.attrs.label, node.attrs.locator);
   },
   addKeyboardShortcuts() {
-    return dialogKey(this.editor, 'Mod-Shift-k', 'se:insert-citation-shortcut');
+    return dialogKey(this.editor, 'Mod-Shift-k', 'insert-citation-shortcut');
   },
   addProseMirrorPlugins() {
     return [
       clickPlugin(this.name, (view, node, pos) =>
-        sendFromEditor(view, 'se:citation-clicked', { pos, sourceId: node.attrs.sourceId, locator: node.attrs.locator }),
+        sendFromEditor(view, 'citation-clicked', { pos, sourceId: node.attrs.sourceId, locator: node.attrs.locator }),
       ),
     ];
   },
@@ -187,16 +190,16 @@ export const IndexMark = Node.create({
     return '';
   },
   addKeyboardShortcuts() {
-    return dialogKey(this.editor, 'Alt-Shift-x', 'se:insert-index-shortcut');
+    return dialogKey(this.editor, 'Alt-Shift-x', 'insert-index-shortcut');
   },
   addProseMirrorPlugins() {
     return [
       clickPlugin(this.name, (view, node, pos) =>
-        sendFromEditor(view, 'se:index-clicked', { pos, term: node.attrs.term, sub: node.attrs.sub }),
+        sendFromEditor(view, 'index-clicked', { pos, term: node.attrs.term, sub: node.attrs.sub }),
       ),
       clickPlugin('indexEnd', (view, node) => {
         const mark = findIndexMark(view.state.doc, node.attrs.id);
-        if (mark) sendFromEditor(view, 'se:index-clicked', { pos: mark.pos, term: mark.node.attrs.term, sub: mark.node.attrs.sub });
+        if (mark) sendFromEditor(view, 'index-clicked', { pos: mark.pos, term: mark.node.attrs.term, sub: mark.node.attrs.sub });
       }),
       new Plugin({
         key: new PluginKey('indexEndCleanup'),

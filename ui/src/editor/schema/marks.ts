@@ -3,6 +3,7 @@
 import { Mark, mergeAttributes } from '@tiptap/core';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { dialogKey } from './inlineAtoms';
+import { emit } from '../../app/events';
 
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
@@ -13,10 +14,6 @@ declare module '@tiptap/core' {
   }
 }
 
-// Sends a page event (on the document), as the views around the editor listen for them.
-export function sendToPage(name: string, detail: unknown): void {
-  document.dispatchEvent(new CustomEvent(name, { detail }));
-}
 
 export const Comment = Mark.create({
   name: 'comment',
@@ -42,7 +39,7 @@ export const Comment = Mark.create({
     return ['span', mergeAttributes(HTMLAttributes, { class: 'se-comment' }), 0];
   },
   addKeyboardShortcuts() {
-    return dialogKey(this.editor, 'Mod-Shift-c', 'se:insert-comment-shortcut');
+    return dialogKey(this.editor, 'Mod-Shift-c', 'insert-comment-shortcut');
   },
   addProseMirrorPlugins() {
     return [
@@ -52,7 +49,7 @@ export const Comment = Mark.create({
           handleClick(_view, _pos, event) {
             const target = (event.target as HTMLElement | null)?.closest?.('.se-comment');
             const commentId = target?.getAttribute('data-comment-id');
-            if (commentId) sendToPage('se:comment-clicked', { commentId });
+            if (commentId) emit('comment-clicked', { commentId });
             return false;
           },
         },
@@ -120,9 +117,9 @@ export const Link = Mark.create({
               $pos.marks().find((m) => m.type === type) ?? $pos.nodeAfter?.marks.find((m) => m.type === type);
             if (!mark) return false;
             if (mark.attrs.linkType === 'internal' && mark.attrs.docId) {
-              sendToPage('se:navigate-to-doc', { docId: mark.attrs.docId });
+              emit('navigate-to-doc', { docId: mark.attrs.docId });
             } else if (mark.attrs.href) {
-              sendToPage('se:open-url', { url: mark.attrs.href });
+              emit('open-url', { url: mark.attrs.href });
             }
             return true;
           },

@@ -6,6 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, u
 import { findMatches, findPattern, replaceMatches, type MatchRange } from './findText';
 import { clearSearch, scrollToThird, setSearch } from './searchHighlight';
 import './search.css';
+import { emit, on, type PageEvents } from '../../app/events';
 
 export interface FindBarProps {
   // The editors searched, in order; the active one (where the caret is) among them.
@@ -131,7 +132,7 @@ export function FindBar(props: FindBarProps) {
 
   const reveal = useCallback((match: GlobalMatch) => {
     const dom = match.editor.view.dom as HTMLElement;
-    dom.dispatchEvent(new CustomEvent('se:find-reveal', { bubbles: true, detail: {} }));
+    emit('find-reveal', {}, dom);
     requestAnimationFrame(() => scrollToThird(match.editor.view, match.local.from));
   }, []);
 
@@ -364,9 +365,9 @@ export interface FindRequests {
   close: () => void;
 }
 
-// The page's find requests ("se:open-find") open a view's find bar while `answers()` says the view
+// The page's find requests ("open-find") open a view's find bar while `answers()` says the view
 // takes them; the first view that answers claims the request. With `highlighted`, a request to
-// clear the highlights ("se:search-clear") takes them from those editors while the bar is closed.
+// clear the highlights ("search-clear") takes them from those editors while the bar is closed.
 // The listeners are renewed when `deps` change, as with an effect.
 export function useFindRequests(answers: () => boolean, deps: DependencyList, highlighted?: () => Editor[]): FindRequests {
   const [find, setFind] = useState<FindState | null>(null);
@@ -375,8 +376,7 @@ export function useFindRequests(answers: () => boolean, deps: DependencyList, hi
   const request = (replace: boolean) =>
     setFind((shown) => ({ replace: replace || (shown?.replace ?? false), request: (shown?.request ?? 0) + 1 }));
   useEffect(() => {
-    const onOpenFind = (event: Event) => {
-      const detail = (event as CustomEvent).detail as { replace?: boolean; handled?: boolean } | undefined;
+    const onOpenFind = (detail: PageEvents['open-find']) => {
       if (!detail || detail.handled || !answers()) return;
       detail.handled = true;
       request(!!detail.replace);
@@ -384,12 +384,8 @@ export function useFindRequests(answers: () => boolean, deps: DependencyList, hi
     const onClear = () => {
       if (!open.current) highlighted?.().forEach((editor) => !editor.isDestroyed && clearSearch(editor.view));
     };
-    document.addEventListener('se:open-find', onOpenFind);
-    if (highlighted) document.addEventListener('se:search-clear', onClear);
-    return () => {
-      document.removeEventListener('se:open-find', onOpenFind);
-      document.removeEventListener('se:search-clear', onClear);
-    };
+    const stops = [on('open-find', onOpenFind), ...(highlighted ? [on('search-clear', onClear)] : [])];
+    return () => stops.forEach((stop) => stop());
   }, deps);
   return { find, request, close: () => setFind(null) };
 }

@@ -2,7 +2,7 @@
 // Autosave: one save per pause with the whole content, pasted words sent once, failed saves shown
 // and retried with their pasted words, and saves of a closed project dropped.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { appState, initialAppState } from '../../app/appState';
+import { appState } from '../../app/appState';
 import {
   addPastedTally,
   autosaveDelay,
@@ -12,7 +12,10 @@ import {
   pastedTally,
   registerFlusher,
 } from '../autosave';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
+import { statsStore } from '../../stats/statsStore';
+import { editorStore } from '../editorStore';
+import { resetStores } from '../../testing/stores';
 
 let shell: FakeShell;
 let content = '';
@@ -21,7 +24,7 @@ const SAVED = { words: 2, chars: 9, wordsDelta: 1, charsDelta: 4, today: 0, toda
 
 beforeEach(() => {
   vi.useFakeTimers();
-  appState.setState(initialAppState(), true);
+  resetStores();
   appState.setState({ documents: [{ id: 'd1', name: 'One', content: '' }] });
   failNext = 0;
   shell = installFakeShell((call) => {
@@ -62,10 +65,10 @@ describe('autosave', () => {
       { id: 'd1', content: 'abc', pastedWords: 5 },
       { id: 'd1', content: 'abcd', pastedWords: 0 },
     ]);
-    expect(appState.getState().saveStatus).toBe('saved');
+    expect(editorStore.getState().saveStatus).toBe('saved');
     await vi.advanceTimersByTimeAsync(2000);
-    expect(appState.getState().saveStatus).toBe('idle');
-    expect(appState.getState().lastEditTimestamp).toBeGreaterThan(0);
+    expect(editorStore.getState().saveStatus).toBe('idle');
+    expect(statsStore.getState().lastEditTimestamp).toBeGreaterThan(0);
   });
 
   it('shows a failed save and retries it, pasted words included, without a new edit', async () => {
@@ -76,17 +79,17 @@ describe('autosave', () => {
     failNext = 2;
     save.edited(true);
     await vi.advanceTimersByTimeAsync(300);
-    expect(appState.getState().saveStatus).toBe('error');
+    expect(editorStore.getState().saveStatus).toBe('error');
     expect(pastedTally('d1')).toEqual({ words: 3, chars: 12 });
     await vi.advanceTimersByTimeAsync(2000);
-    expect(appState.getState().saveStatus).toBe('error');
+    expect(editorStore.getState().saveStatus).toBe('error');
     await vi.advanceTimersByTimeAsync(4000);
     expect(saves()).toEqual([
       { id: 'd1', content: 'typed text', pastedWords: 3 },
       { id: 'd1', content: 'typed text', pastedWords: 3 },
       { id: 'd1', content: 'typed text', pastedWords: 3 },
     ]);
-    expect(appState.getState().saveStatus).toBe('saved');
+    expect(editorStore.getState().saveStatus).toBe('saved');
     expect(pastedTally('d1')).toEqual({ words: 0, chars: 0 });
   });
 

@@ -5,7 +5,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { ContinuousView } from '../continuous/ContinuousView';
 import type { EditorSettings } from '../documentEditor';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
+import { emit } from '../../app/events';
 
 let shell: FakeShell | null = null;
 let root: TestRoot | null = null;
@@ -19,7 +20,7 @@ afterEach(async () => {
 const settings = {} as EditorSettings;
 
 function clickLink(url: string) {
-  document.dispatchEvent(new CustomEvent('se:open-url', { detail: { url } }));
+  emit('open-url', { url });
 }
 
 describe('links in the continuous view', () => {

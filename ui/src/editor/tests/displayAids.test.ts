@@ -4,8 +4,9 @@
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { afterEach, describe, expect, it } from 'vitest';
-import { INVISIBLES_CHANGED, issueDecorations, refreshFocusDim, sentenceSpan, type FocusDimMode } from '../extensions/displayAids';
+import { issueDecorations, refreshFocusDim, sentenceSpan, type FocusDimMode } from '../extensions/displayAids';
 import { doc, makeEditor, p } from './editorHarness';
+import { emit } from '../../app/events';
 
 let editors: Editor[] = [];
 afterEach(() => {
@@ -16,7 +17,7 @@ afterEach(() => {
 function withMarks(content: object, flag = true): Editor {
   const editor = makeEditor(content, { showInvisibles: () => true, flagWhitespaceIssues: () => flag });
   editors.push(editor);
-  window.dispatchEvent(new Event(INVISIBLES_CHANGED));
+  emit('invisibles-changed', undefined, window);
   return editor;
 }
 
@@ -51,7 +52,7 @@ describe('formatting marks and white-space flags', () => {
     expect(all(withMarks(content), '.inv-break')).toEqual(['\u21b5']);
     const off = makeEditor(content, { showInvisibles: () => false });
     editors.push(off);
-    window.dispatchEvent(new Event(INVISIBLES_CHANGED));
+    emit('invisibles-changed', undefined, window);
     expect(all(off, '.inv-ws, .inv-break')).toHaveLength(0);
     expect(editorText(off)).toBe('a bc');
   });

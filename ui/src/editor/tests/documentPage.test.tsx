@@ -3,16 +3,17 @@
 // panels and the full-page picture's layout saved with the document.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { appState, initialAppState, type Document } from '../../app/appState';
+import { appState, type Document } from '../../app/appState';
 import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { DocumentPage } from '../DocumentPage';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
+import { resetStores } from '../../testing/stores';
 
 let shell: FakeShell;
 let view: TestRoot;
 
 beforeEach(() => {
-  appState.setState(initialAppState(), true);
+  resetStores();
   shell = installFakeShell((call) => {
     if (call.args.id === 'broken') throw 'The document could not be saved.';
     return call.cmd === 'update_document_content' ? { words: 0, chars: 0 } : null;

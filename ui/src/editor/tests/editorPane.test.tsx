@@ -4,14 +4,15 @@
 import type { Editor } from '@tiptap/core';
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { appState, initialAppState } from '../../app/appState';
+import { appState } from '../../app/appState';
 import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { bumpProjectGeneration } from '../autosave';
 import type { EditorSettings } from '../documentEditor';
 import { EditorPane } from '../EditorPane';
 import { clearHistories } from '../historyCache';
 import { press, typeText } from './editorHarness';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
+import { resetStores } from '../../testing/stores';
 
 const settings: EditorSettings = {
   autosaveIntervalMs: 50,
@@ -29,7 +30,7 @@ let view: TestRoot;
 
 beforeEach(() => {
   clearHistories();
-  appState.setState(initialAppState(), true);
+  resetStores();
   shell = installFakeShell((call) =>
     call.cmd === 'update_document_content'
       ? { words: 1, chars: 1, wordsDelta: 1, charsDelta: 1, today: 0, todayActivity: 0, draftWords: 0, draftChars: 0 }

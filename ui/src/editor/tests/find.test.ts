@@ -13,7 +13,7 @@ import {
   searchProject,
   summaryText,
   type SearchDoc,
-} from '../search/projectSearch';
+} from '../../search/projectSearch';
 import { decoratedIndices, searchStateOf, setSearch, showMatch } from '../search/searchHighlight';
 import { globalMatches, stepIndex, termFromSelection } from '../search/FindBar';
 import { doc, makeEditor, p } from './editorHarness';

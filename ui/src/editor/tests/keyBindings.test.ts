@@ -3,6 +3,7 @@
 import type { Editor, JSONContent } from '@tiptap/core';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { blockTypes, blocks, caretAt, doc, endOf, makeEditor, p, press, typeText } from './editorHarness';
+import { on } from '../../app/events';
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -47,15 +48,15 @@ describe('formatting keys', () => {
   });
 
   it.each([
-    ['Mod-Shift-c', 'se:insert-comment-shortcut'],
-    ['Mod-Shift-k', 'se:insert-citation-shortcut'],
-    ['Alt-Shift-x', 'se:insert-index-shortcut'],
-  ])('%s asks for %s from the editor element', (combo, eventName) => {
+    ['Mod-Shift-c', 'insert-comment-shortcut'],
+    ['Mod-Shift-k', 'insert-citation-shortcut'],
+    ['Alt-Shift-x', 'insert-index-shortcut'],
+  ] as const)('%s asks for %s from the editor element', (combo, eventName) => {
     editor = makeEditor(doc(p('Text')));
     const heard = vi.fn();
-    document.addEventListener(eventName, heard);
+    const stop = on(eventName, heard);
     expect(press(editor, combo)).toBe(true);
-    document.removeEventListener(eventName, heard);
+    stop();
     expect(heard).toHaveBeenCalledTimes(1);
   });
 

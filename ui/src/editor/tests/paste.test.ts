@@ -16,7 +16,7 @@ import {
   recordCopy,
 } from '../pasteRules';
 import { blocks, caretAt, doc, endOf, makeEditor, p, press, typeText, type Json } from './editorHarness';
-import { installFakeShell, type FakeShell } from './fakeShell';
+import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
 
 let shell: FakeShell;
 let host: PasteHost;

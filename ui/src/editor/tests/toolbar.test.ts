@@ -2,7 +2,7 @@
 // The toolbar's rules: block styles, link addresses and which buttons move into the overflow menu.
 import type { Editor } from '@tiptap/core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { applyBlockStyle, blockLabel, fitCells, normaliseLinkAddress, readToolbarState, type BlockStyle } from '../EditorToolbar';
+import { applyBlockStyle, blockLabel, fitCells, normaliseLinkAddress, readToolbarState, type BlockStyle } from '../toolbar/toolbarState';
 import { blocks, caretAt, doc, makeEditor, p, type Json } from './editorHarness';
 
 let editor: Editor | null = null;

@@ -1,0 +1,59 @@
+// Speed of building the font cache over the shipped fonts folder beside reading the same font
+// files whole, in the same run: the start-up only looks at the folder, so the build should take at
+// most half as long as the read. Prints both medians and their ratio; exits 1 when the build is
+// slower than that.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "fonts/font_cache.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Body>
+double median_ms(int runs, Body body) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    body();
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path dir = argc > 1 ? argv[1] : TAVLEN_FONTS_DIR;
+  auto cache = tavlen::fonts::FontCache::build_with_dir(dir);
+  const auto files = cache->font_paths();
+  if (cache->body_family_count() == 0) {
+    std::fprintf(stderr, "No built-in fonts in %s.\n", dir.c_str());
+    return 2;
+  }
+  constexpr int kRuns = 41;
+  std::size_t bytes = 0;
+  // Both read from the page cache: the first pass of each warms it.
+  double read = median_ms(kRuns, [&] {
+    bytes = 0;
+    for (const auto& file : files) bytes += tavlen::read_file(file).value_or(std::string()).size();
+  });
+  std::size_t slots = 0;
+  double build = median_ms(kRuns, [&] {
+    slots = tavlen::fonts::FontCache::build_with_dir(dir)->typst_slot_count();
+  });
+  const double ratio = build / read;
+  std::printf("fonts folder: %zu families, %zu files, %.1f MB\n", cache->body_family_count(), slots,
+              bytes / 1e6);
+  std::printf("build the cache: %.2f ms (median of %d)\n", build, kRuns);
+  std::printf("read the files whole: %.2f ms (median of %d)\n", read, kRuns);
+  std::printf("build / read: %.3f (at most 0.5 wanted)\n", ratio);
+  return ratio <= 0.5 ? 0 : 1;
+}

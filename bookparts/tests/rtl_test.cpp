@@ -1,0 +1,224 @@
+// Text direction and digit shapes: the per-thread state, directions of texts and nodes, and the
+// XHTML marking.
+#include "bookparts/rtl.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tavlen::bookparts::rtl;
+using tavlen::style::NumberDigits;
+using tiptap::TiptapDoc;
+using tiptap::TiptapNode;
+
+namespace {
+
+TiptapNode node_of(const char* json) {
+  auto doc = TiptapDoc::parse_strict(std::string("{\"type\":\"doc\",\"content\":[") + json + "]}");
+  EXPECT_TRUE(doc.ok()) << json;
+  return doc ? doc->content.at(0) : TiptapNode{};
+}
+
+// Each test starts from a left-to-right book with Western digits and no context.
+class Rtl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_book("", false);
+    set_digits(NumberDigits::western, "");
+    CONTEXT.reset();
+  }
+};
+
+TEST_F(Rtl, BookDirectionAndDigitsFollowTheLanguageAndTheStyle) {
+  struct Case {
+    const char* language;
+    bool has_rtl_text;
+    NumberDigits digits;
+    Dir book;
+    bool active;
+    DigitStyle style;
+  } cases[] = {
+      {"ar-EG", false, NumberDigits::automatic, Dir::Rtl, true, DigitStyle::ArabicIndic},
+      {"iw", false, NumberDigits::automatic, Dir::Rtl, true, DigitStyle::Western},
+      {"English", false, NumberDigits::automatic, Dir::Ltr, false, DigitStyle::Western},
+      {"", false, NumberDigits::automatic, Dir::Ltr, false, DigitStyle::Western},
+      {"", true, NumberDigits::automatic, Dir::Ltr, true, DigitStyle::Western},
+      {"fa", false, NumberDigits::automatic, Dir::Rtl, true, DigitStyle::ExtendedArabicIndic},
+      {"en", false, NumberDigits::arabic, Dir::Ltr, false, DigitStyle::ArabicIndic},
+      {"en-US", true, NumberDigits::persian, Dir::Ltr, true, DigitStyle::ExtendedArabicIndic},
+      {"ar", false, NumberDigits::western, Dir::Rtl, true, DigitStyle::Western},
+      {" UR_pk ", false, NumberDigits::automatic, Dir::Rtl, true, DigitStyle::ExtendedArabicIndic},
+      {"KU-Arab", false, NumberDigits::automatic, Dir::Rtl, true, DigitStyle::ArabicIndic},
+      {"he -IL", false, NumberDigits::automatic, Dir::Rtl, true, DigitStyle::Western},
+      {"ara", false, NumberDigits::automatic, Dir::Ltr, false, DigitStyle::Western},
+      {"a-r", false, NumberDigits::automatic, Dir::Ltr, false, DigitStyle::Western},
+  };
+  for (const auto& c : cases) {
+    set_book(c.language, c.has_rtl_text);
+    set_digits(c.digits, c.language);
+    EXPECT_EQ(BOOK, c.book) << c.language;
+    EXPECT_EQ(ACTIVE, c.active) << c.language;
+    EXPECT_EQ(DIGITS, c.style) << c.language;
+  }
+}
+
+TEST_F(Rtl, DigitsAreRewrittenInTheChosenStyle) {
+  struct Case {
+    NumberDigits digits;
+    const char* chapter;
+    const char* typst_one;
+    const char* list_rule;
+  } cases[] = {
+      {NumberDigits::western, "Chapter 12", "1", ""},
+      {NumberDigits::arabic, "Chapter \u0661\u0662", "\u0661",
+       "ol { list-style-type: arabic-indic; }"},
+      {NumberDigits::persian, "Chapter \u06F1\u06F2", "\u06F1", "ol { list-style-type: persian; }"},
+  };
+  for (const auto& c : cases) {
+    set_digits(c.digits, "ar");
+    EXPECT_EQ(digits("Chapter 12"), c.chapter);
+    EXPECT_EQ(typst_digit_style(), c.typst_one);
+    EXPECT_EQ(list_css(), c.list_rule);
+  }
+  set_digits(NumberDigits::persian, "");
+  EXPECT_EQ(digits("0-9 \u0661"), "\u06F0-\u06F9 \u0661");  // other digits stay as they are
+}
+
+TEST_F(Rtl, LeftHandPagesSwapWithTheBookDirection) {
+  EXPECT_EQ(typst_left_page("here().page()"), "calc.even(here().page())");
+  set_book("he", false);
+  EXPECT_EQ(typst_left_page("here().page()"), "calc.odd(here().page())");
+  set_book("en", true);  // right-to-left text alone does not turn the book
+  EXPECT_EQ(typst_left_page("p"), "calc.even(p)");
+}
+
+TEST_F(Rtl, TextDirectionComesFromStrongCharacters) {
+  struct Case {
+    const char* text;
+    bool has_rtl;
+    std::optional<Dir> dir;
+  } cases[] = {
+      {"\u05E9\u05DC\u05D5\u05DD", true, Dir::Rtl},        // Hebrew
+      {"\u0645\u0631\u062D\u0628\u0627", true, Dir::Rtl},  // Arabic
+      {"Hello", false, Dir::Ltr},
+      {"12345", false, std::nullopt},
+      {"\u0661\u0662\u0663", false, std::nullopt},  // Arabic-Indic digits are not letters
+      {"12, Hello \u05E2\u05D5\u05DC\u05DD", true, Dir::Ltr},
+      {"(12) \u05E2\u05D5\u05DC\u05DD Hello", true, Dir::Rtl},
+      {"", false, std::nullopt},
+      {"\xff\xfe\xd7", false, std::nullopt},  // not UTF-8
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_rtl_text(c.text), c.has_rtl) << c.text;
+    EXPECT_EQ(text_dir(c.text), c.dir) << c.text;
+  }
+}
+
+TEST_F(Rtl, NodeDirections) {
+  const char* hebrew_in_list =
+      R"({"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph",
+          "content":[{"type":"text","text":"12 "},{"type":"text","text":"\u05E9\u05DC\u05D5\u05DD"}]}]}]})";
+  const char* ltr_marked_hebrew =
+      R"({"type":"paragraph","attrs":{"dir":"ltr"},"content":[{"type":"text","text":"\u05E9"}]})";
+  const char* rtl_marked_latin =
+      R"({"type":"paragraph","attrs":{"dir":"rtl"},"content":[{"type":"text","text":"abc"}]})";
+  const char* auto_digits =
+      R"({"type":"paragraph","attrs":{"dir":"auto"},"content":[{"type":"text","text":"42"}]})";
+  struct Case {
+    const char* json;
+    std::optional<Dir> explicit_d, first;
+    bool any;
+  } cases[] = {
+      {hebrew_in_list, std::nullopt, Dir::Rtl, true},
+      {ltr_marked_hebrew, Dir::Ltr, Dir::Rtl, true},
+      {rtl_marked_latin, Dir::Rtl, Dir::Ltr, true},
+      {auto_digits, std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    TiptapNode node = node_of(c.json);
+    EXPECT_EQ(explicit_dir(node), c.explicit_d) << c.json;
+    EXPECT_EQ(node_dir::first(node), c.first) << c.json;
+    EXPECT_EQ(any_rtl(node), c.any) << c.json;
+  }
+
+  // The attribute wins over the text, and the context decides only when neither has a say.
+  EXPECT_FALSE(is_rtl(node_of(ltr_marked_hebrew)));
+  EXPECT_TRUE(is_rtl(node_of(rtl_marked_latin)));
+  EXPECT_FALSE(is_rtl(node_of(auto_digits)));
+  {
+    scoped inside(Dir::Rtl);
+    EXPECT_TRUE(is_rtl(node_of(auto_digits)));
+    {
+      scoped nested(Dir::Ltr);
+      EXPECT_EQ(CONTEXT, Dir::Ltr);
+    }
+    EXPECT_EQ(CONTEXT, Dir::Rtl);
+  }
+  EXPECT_EQ(CONTEXT, std::nullopt);
+}
+
+TEST_F(Rtl, ScopeChangesOnlyWhereTheDirectionChanges) {
+  TiptapNode hebrew = node_of(
+      R"({"type":"paragraph","content":[{"type":"text","text":"\u05E9\u05DC\u05D5\u05DD"}]})");
+  TiptapNode picture = node_of(R"({"type":"image","attrs":{"alt":"\u05E9"}})");
+  EXPECT_EQ(scope_change(hebrew), std::nullopt);  // handling is off
+  set_book("en", true);
+  EXPECT_EQ(scope_change(hebrew), Dir::Rtl);
+  EXPECT_EQ(scope_change(picture), std::nullopt);  // not a block that carries a direction
+  scoped inside(Dir::Rtl);
+  EXPECT_EQ(scope_change(hebrew), std::nullopt);  // already right to left
+}
+
+TEST_F(Rtl, StateIsPerThread) {
+  set_book("ar", false);
+  set_digits(NumberDigits::automatic, "ar");
+  scoped inside(Dir::Rtl);
+  Dir other_book = Dir::Rtl;
+  DigitStyle other_digits = DigitStyle::ArabicIndic;
+  std::optional<Dir> other_context = Dir::Rtl;
+  std::thread([&] {
+    set_book("en", false);
+    set_digits(NumberDigits::persian, "en");
+    other_book = BOOK;
+    other_digits = DIGITS;
+    other_context = CONTEXT;
+  }).join();
+  EXPECT_EQ(other_book, Dir::Ltr);
+  EXPECT_EQ(other_digits, DigitStyle::ExtendedArabicIndic);
+  EXPECT_EQ(other_context, std::nullopt);
+  EXPECT_EQ(BOOK, Dir::Rtl);
+  EXPECT_EQ(DIGITS, DigitStyle::ArabicIndic);
+}
+
+TEST(RtlXhtml, MarkAddsDirectionAndClassToTheFirstStartTag) {
+  struct Case {
+    const char* xhtml;
+    std::optional<Dir> dir;
+    const char* marked;
+  } cases[] = {
+      {"<p>x</p>", Dir::Rtl, R"(<p dir="rtl" class="se-rtl">x</p>)"},
+      {"\n<p class=\"se-indent\">x</p>", Dir::Ltr,
+       "\n<p class=\"se-indent se-ltr\" dir=\"ltr\">x</p>"},
+      {"<!-- <b> --><br/>", Dir::Rtl, R"(<!-- <b> --><br dir="rtl" class="se-rtl"/>)"},
+      {"<p dir='ltr' class=se-x>y</p>", Dir::Rtl, R"(<p dir="rtl" class="se-x se-rtl">y</p>)"},
+      {R"(<h2 class="se-rtl">t</h2>)", Dir::Rtl, R"(<h2 class="se-rtl" dir="rtl">t</h2>)"},
+      {R"(<div title="a > b"><p>z</p></div>)", Dir::Rtl,
+       R"(<div title="a > b" dir="rtl" class="se-rtl"><p>z</p></div>)"},
+      {"<![CDATA[<i>]]><p>x</p>", Dir::Ltr, R"(<![CDATA[<i>]]><p dir="ltr" class="se-ltr">x</p>)"},
+      {"<!-- never closed <p>", Dir::Rtl, "<!-- never closed <p>"},
+      {"<p>x</p>", std::nullopt, "<p>x</p>"},
+      {"text without tags", Dir::Rtl, "text without tags"},
+      {"<p class=\"unclosed>", Dir::Rtl, "<p class=\"unclosed>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mark_xhtml(c.xhtml, c.dir), c.marked) << c.xhtml;
+}
+
+TEST(RtlCss, ArabicFontFaces) {
+  EXPECT_EQ(arabic_font_faces(),
+            "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; "
+            "src: url('../fonts/amiri-regular.ttf'); }\n"
+            "@font-face { font-family: 'Amiri'; font-weight: 700; font-style: normal; "
+            "src: url('../fonts/amiri-bold.ttf'); }\n");
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The citation commands as the command registry calls them:
+//   "get_citation_sources"              -> get_citation_sources (under the database lock)
+//   "save_citation_sources" {sources}   -> read_sources by the registry, then save_citation_sources
+//   "validate_csl_file" {path}          -> validate_csl_file (no project needed; runs as a task)
+#pragma once
+
+#include "command_registry.h"
+
+namespace tavlen::citations {
+
+void register_commands(registry::Registry& registry);
+
+}  // namespace tavlen::citations

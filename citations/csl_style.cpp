@@ -1,0 +1,158 @@
+// Loading a CSL style: the carried text or the user's file, the locale-file and dependent-style
+// refusals, the XML reading of the few properties the program uses, and the processor's own check.
+#include "citations/csl_style.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "citations/builtin_styles.h"
+#include "common/text.h"
+#include "document/unicode_chars.h"
+
+namespace tavlen::citations {
+
+using style::CitationStyleId;
+
+namespace {
+
+// The whole file as bytes, or the system's reason.
+Result<std::string> read_whole_file(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(std::strerror(errno));
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int saved = errno;
+      close(fd);
+      return err(std::strerror(saved));
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+Result<std::string> style_text(const style::CitationsConfig& config) {
+  if (config.style != CitationStyleId::custom) return std::string(builtin_style_text(config.style));
+  std::string path(tiptap::trim_white_space(config.custom_csl_path));
+  if (path.empty()) return err(std::string(kNoCustomFile));
+  auto bytes = read_whole_file(path);
+  if (!bytes) return err(could_not_read(path, bytes.error()));
+  if (!is_valid_utf8(*bytes)) return err(could_not_read(path, "the file is not UTF-8 text"));
+  return std::move(*bytes);
+}
+
+// "line L, column C" of a byte offset, counting columns in characters.
+std::string place_of(std::string_view text, std::ptrdiff_t offset) {
+  std::size_t end = std::min(text.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+std::string could_not_read(std::string_view path, std::string_view reason) {
+  return "Could not read " + std::string(path) + ": " + std::string(reason);
+}
+
+std::string not_a_style(std::string_view description) {
+  return "That file is not a CSL citation style Tavlen can read (" + std::string(description) + ").";
+}
+
+bool is_locale_file(std::string_view text) {
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (at + 1 < text.size() && (text[at + 1] == '!' || text[at + 1] == '?')) continue;
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] != '>' && text[end] != '<') {
+      std::size_t next = end;
+      if (tiptap::is_white_space(tiptap::next_char(text, next))) break;
+      end = next;
+    }
+    return text.substr(at + 1, end - at - 1) == "locale";
+  }
+  return false;
+}
+
+Result<StyleRead> read_style_text(std::string text) {
+  pugi::xml_document doc;
+  // The default parse reads no document type and expands no external entity, so a style cannot
+  // pull other files in.
+  pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed) return err(std::string(parsed.description()) + " at " + place_of(text, parsed.offset));
+  pugi::xml_node root = doc.document_element();
+  if (std::string_view(root.name()) != "style") {
+    return err("the root element is <" + std::string(root.name()) + ">, not <style>");
+  }
+  pugi::xml_node info = root.child("info");
+  pugi::xml_node citation = root.child("citation");
+  StyleRead read;
+  if (!citation) {
+    for (pugi::xml_node link : info.children("link")) {
+      if (std::string_view(link.attribute("rel").value()) == "independent-parent") {
+        read.kind = StyleRead::Kind::dependent;
+        return read;
+      }
+    }
+  }
+  std::string_view style_class = root.attribute("class").value();
+  if (style_class == "in-text") {
+    read.style.style_class = StyleClass::in_text;
+  } else if (style_class == "note") {
+    read.style.style_class = StyleClass::note;
+  } else if (!root.attribute("class")) {
+    return err("the style has no class");
+  } else {
+    return err("the class \"" + std::string(style_class) + "\" is neither \"in-text\" nor \"note\"");
+  }
+  pugi::xml_node title = info.child("title");
+  if (!title) return err("the style has no title in its info block");
+  if (!citation) return err("the style has no citation element");
+  read.style.title = title.text().get();
+  if (pugi::xml_node bibliography = root.child("bibliography")) {
+    read.style.has_bibliography = true;
+    read.style.bibliography_labels = !bibliography.attribute("second-field-align").empty();
+    for (pugi::xml_node key : bibliography.child("sort").children("key")) {
+      if (key.attribute("macro")) read.style.bibliography_sorted_by_macro = true;
+    }
+  }
+  read.style.text = std::move(text);
+  return read;
+}
+
+Result<CslStyle> load_style(const style::CitationsConfig& config, engine::EngineHost& host) {
+  auto text = style_text(config);
+  if (!text) return text.take_error();
+  if (is_locale_file(*text)) return err(std::string(kLocaleFile));
+  auto read = read_style_text(std::move(*text));
+  if (!read) return err(not_a_style(read.error()));
+  if (read->kind == StyleRead::Kind::dependent) return err(std::string(kDependentStyle));
+  auto refused = host.check_csl(read->style.text, en_us_locale_text());
+  if (!refused) return refused.take_error();
+  if (*refused) return err(not_a_style(**refused));
+  return std::move(read->style);
+}
+
+Result<std::string> validate_csl_file(std::string_view path, engine::EngineHost& host) {
+  style::CitationsConfig config{true, CitationStyleId::custom, std::string(path), ""};
+  auto style = load_style(config, host);
+  if (!style) return style.take_error();
+  return std::move(style->title);
+}
+
+}  // namespace tavlen::citations

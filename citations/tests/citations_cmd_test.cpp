@@ -1,0 +1,175 @@
+// The citation commands as a black box: one tavlen-cmd process per test, in a sandbox of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cmd_session.h"
+#include "common/json.h"
+#include "project/database.h"
+#include "project/project_settings.h"
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Cmd() : CmdSandbox("citations"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every line of the sandbox's application logs.
+std::string logs(const fs::path& root) {
+  std::string all;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == "app.log") all += read_text(entry.path());
+  }
+  return all;
+}
+
+const Json kOnlyA = Json::parse(
+    R"({"id":"a","source_type":"","title":"","authors":[],"editors":[],"translators":[],"year":"",)"
+    R"("container_title":"","publisher":"","publisher_place":"","volume":"","issue":"","pages":"","edition":"",)"
+    R"("doi":"","isbn":"","url":"","accessed":"","genre":"","organization":"","note":"","include_uncited":false})");
+
+TEST(CitationsCommands, SourcesOfANewBookAreSavedWholeInFieldOrder) {
+  Cmd cmd;
+  EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());  // the stand-by database
+  Json created = cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());
+
+  EXPECT_EQ(cmd.ok("save_citation_sources", {{"sources", Json::parse(R"([{"id":"a"}])")}}), Json(nullptr));
+  EXPECT_EQ(cmd.ok("get_citation_sources").dump(), Json::array({kOnlyA}).dump());
+
+  // Keys out of order, an unknown key, a type outside the ten and a repeated id.
+  Json sent = Json::parse(R"([{"include_uncited":true,"title":"T","id":"b","shelf":3,"source_type":"zine",)"
+                          R"("authors":["Doe, Jane","Acme"]},{"id":"b"}])");
+  cmd.ok("save_citation_sources", {{"sources", sent}});
+  Json expected_b = kOnlyA;
+  expected_b["id"] = "b";
+  Json first = expected_b;
+  first["source_type"] = "zine";
+  first["title"] = "T";
+  first["authors"] = {"Doe, Jane", "Acme"};
+  first["include_uncited"] = true;
+  const Json stored = cmd.ok("get_citation_sources");
+  EXPECT_EQ(stored.dump(), Json::array({first, expected_b}).dump());
+
+  // Refused arguments store nothing.
+  struct Refusal {
+    Json sources;
+    std::string reason;
+  };
+  const std::vector<Refusal> refusals = {
+      {Json::parse(R"([{"id":"b","year":1999}])"), "source 0 has `year` as the number 1999 where a text belongs"},
+      {Json::parse(R"([{"id":"c"},{"title":"no id"}])"), "source 1 has no `id`"},
+      {Json::parse(R"([{"id":"c","note":null}])"), "source 0 has `note` as null where a text belongs"},
+      {Json(nullptr), "the sources must be a list, not null"},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(cmd.error("save_citation_sources", {{"sources", r.sources}}),
+              "invalid args `sources` for command `save_citation_sources`: " + r.reason);
+  }
+  EXPECT_EQ(cmd.error("save_citation_sources"),
+            "invalid args `sources` for command `save_citation_sources`: command save_citation_sources missing "
+            "required key sources");
+  EXPECT_EQ(cmd.ok("get_citation_sources"), stored);
+}
+
+TEST(CitationsCommands, UnreadableStoredSourcesAreKeptBeforeTheNextSave) {
+  Cmd cmd;
+  Json created = cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  const std::string bad = R"([{"id":"a","title":"x","title":"y"}])";
+  {
+    auto db = tavlen::Database::open(created["dbPath"].get<std::string>());
+    ASSERT_TRUE(db.ok()) << db.error();
+    ASSERT_TRUE(tavlen::write_project_setting(*db, "citation_sources", bad).ok());
+  }
+  EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());
+  cmd.ok("save_citation_sources", {{"sources", Json::parse(R"([{"id":"new"}])")}});
+  EXPECT_EQ(cmd.ok("get_citation_sources")[0]["id"], "new");
+  cmd.finish();
+
+  auto db = tavlen::Database::open(created["dbPath"].get<std::string>());
+  ASSERT_TRUE(db.ok()) << db.error();
+  auto stmt = db->prepare("SELECT key, value FROM project_metadata WHERE key LIKE 'citation_sources_unreadable_%'");
+  ASSERT_TRUE(stmt.ok());
+  std::vector<std::pair<std::string, std::string>> kept;
+  ASSERT_TRUE(stmt->each_row([&] { kept.emplace_back(stmt->text_at(0), stmt->text_at(1)); }).ok());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].second, bad);
+  // "citation_sources_unreadable_2026-12-16T13:28:42.123+00:00"
+  EXPECT_TRUE(kept[0].first.ends_with("+00:00")) << kept[0].first;
+  EXPECT_NE(logs(cmd.root).find("[citations] the stored citation sources could not be read (the key `title` is given "
+                                "twice in one object); they were kept under \"" + kept[0].first + "\""),
+            std::string::npos)
+      << logs(cmd.root);
+}
+
+TEST(CitationsCommands, ValidatingCslFilesWithNoProjectOpen) {
+  Cmd cmd;
+  const fs::path dir = cmd.root / "styles";
+  fs::create_directories(dir);
+  struct Builtin {
+    const char* file;
+    const char* title;
+  };
+  const std::vector<Builtin> builtins = {
+      {"apa.csl", "APA Style 7th edition"},
+      {"modern-language-association.csl", "MLA Handbook 9th edition (in-text citations)"},
+      {"chicago-notes-bibliography.csl", "Chicago Manual of Style 18th edition (notes and bibliography)"},
+      {"chicago-author-date.csl", "Chicago Manual of Style 18th edition (author-date)"},
+      {"harvard-cite-them-right.csl", "Cite Them Right 12th edition (author-date/Harvard)"},
+      {"ieee.csl", "IEEE Reference Guide version 11.29.2023"},
+      {"nlm-citation-sequence.csl", "NLM/Vancouver: Citing Medicine 2nd edition (citation-sequence)"},
+      {"american-medical-association.csl", "AMA Manual of Style 11th edition"},
+  };
+  const fs::path carried = fs::path(TAVLEN_SOURCE_DIR) / "citations" / "styles";
+  for (const auto& b : builtins) {
+    fs::copy_file(carried / b.file, dir / b.file);
+    EXPECT_EQ(cmd.ok("validate_csl_file", {{"path", (dir / b.file).string()}}), b.title) << b.file;
+  }
+
+  auto put = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  fs::copy_file(carried / "locales-en-US.xml", dir / "locales-en-US.xml");
+  const std::string dependent = put(
+      "journal.csl",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<style xmlns=\"http://purl.org/net/xbiblio/csl\" "
+      "class=\"in-text\" version=\"1.0\" default-locale=\"en-US\">\n  <info>\n    <title>A Journal</title>\n"
+      "    <link href=\"http://www.zotero.org/styles/apa\" rel=\"independent-parent\"/>\n  </info>\n</style>\n");
+  const std::string html =
+      put("styles.csl", "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"/><title>Styles</title>"
+                        "</head><body><p>Citation styles</p></body></html>\n");
+  struct Refusal {
+    std::string path;
+    std::string error;
+  };
+  const std::vector<Refusal> refusals = {
+      {(dir / "locales-en-US.xml").string(),
+       "That .csl file is a locale file — it holds one language's terms, not a citation style. Choose the style's "
+       "own .csl file instead."},
+      {dependent,
+       "That .csl file is a dependent style — it only points at another style. Download the independent style it "
+       "names instead."},
+      {html, "That file is not a CSL citation style Tavlen can read (the root element is <html>, not <style>)."},
+      {"   ", "No custom .csl file selected."},
+      {(dir / "gone.csl").string() + "\n", "Could not read " + (dir / "gone.csl").string() + ": No such file or directory"},
+  };
+  for (const auto& r : refusals) EXPECT_EQ(cmd.error("validate_csl_file", {{"path", r.path}}), r.error) << r.path;
+  EXPECT_EQ(cmd.error("validate_csl_file", {{"path", 3}}),
+            "invalid args `path` for command `validate_csl_file`: expected text, found the number 3");
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The Markdown writer. Footnotes are gathered by the writer of one export call, so that the
+// documents of one export number their notes in a row.
+#include "markdown.h"
+
+#include <optional>
+#include <vector>
+
+#include "text_blocks.h"
+
+namespace tiptap {
+
+namespace {
+
+bool has_mark(const TiptapNode& node, std::string_view a, std::string_view b = {}) {
+  for (const auto& mark : node.marks)
+    if (mark.type == a || (!b.empty() && mark.type == b)) return true;
+  return false;
+}
+
+// The words of a text joined by single spaces.
+std::string join_words(std::string_view text) {
+  std::string out;
+  size_t i = 0, word_start = 0;
+  bool in_word = false;
+  while (i < text.size()) {
+    size_t at = i;
+    bool space = is_white_space(next_char(text, i));
+    if (space && in_word) {
+      if (!out.empty()) out += ' ';
+      out.append(text.substr(word_start, at - word_start));
+      in_word = false;
+    } else if (!space && !in_word) {
+      word_start = at;
+      in_word = true;
+    }
+  }
+  if (in_word) {
+    if (!out.empty()) out += ' ';
+    out.append(text.substr(word_start));
+  }
+  return out;
+}
+
+// Heading level for Markdown: a whole number from 1 to 6, larger ones as 6, anything else 1.
+size_t markdown_heading_level(const TiptapNode& node) {
+  const Json* level = node.attrs.find("level");
+  uint64_t value = 0;
+  if (level && level->is_number_unsigned()) value = level->get<uint64_t>();
+  else if (level && level->is_number_integer() && level->get<int64_t>() > 0)
+    value = static_cast<uint64_t>(level->get<int64_t>());
+  if (value == 0) return 1;
+  return value > 6 ? 6 : static_cast<size_t>(value);
+}
+
+void append_heading_line(std::string& out, std::string_view inline_markdown) {
+  std::string_view line = trim_white_space(inline_markdown);
+  if (line.empty()) return;
+  out += "#### ";
+  out += line;
+  out += '\n';
+}
+
+// Each line of the text (split at LF, a CR before the LF dropped) behind "> ".
+void append_quoted_lines(std::string& out, std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out += "> ";
+    out += line;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
+class MarkdownWriter {
+ public:
+  // `notes` gathers the footnotes met, numbered after `notes_before`; none writes no references.
+  MarkdownWriter(std::vector<std::string>* notes, size_t notes_before)
+      : notes_(notes), notes_before_(notes_before) {}
+
+  std::string document(const TiptapDoc& doc) {
+    return render_blocks(doc,
+                         [this](const TiptapNode& node, std::string& out) { block(node, out); });
+  }
+
+  std::string inlines(const TiptapNode& node) {
+    std::string out;
+    for (const auto& child : node.content) {
+      if (child.type == NodeKind::Text) {
+        if (!child.text) continue;
+        std::string run = *child.text;
+        if (has_mark(child, "strike", "strikethrough")) run = "~~" + run + "~~";
+        bool bold = has_mark(child, "bold", "boldItalic");
+        bool italic = has_mark(child, "italic", "boldItalic");
+        if (bold && italic) run = "***" + run + "***";
+        else if (bold) run = "**" + run + "**";
+        else if (italic) run = "_" + run + "_";
+        for (const auto& mark : child.marks) {
+          if (mark.type != "link") continue;
+          if (auto href = mark.link_href()) run = "[" + run + "](" + *href + ")";
+          break;
+        }
+        out += run;
+      } else if (child.type == NodeKind::HardBreak) {
+        out += "  \n";
+      } else if (child.type == NodeKind::FootnoteRef) {
+        if (!notes_) continue;
+        // The note's own references are gathered first, so its number is taken afterwards.
+        std::string note = note_text(child);
+        notes_->push_back(std::move(note));
+        out += "[^" + std::to_string(notes_before_ + notes_->size()) + "]";
+      } else {
+        collect_text(child, out);
+      }
+    }
+    return out;
+  }
+
+  void block(const TiptapNode& node, std::string& out) {
+    switch (node.type.kind()) {
+      case NodeKind::Paragraph:
+        out += inlines(node);
+        out += '\n';
+        return;
+      case NodeKind::Heading:
+        out.append(markdown_heading_level(node), '#');
+        out += ' ';
+        out += inlines(node);
+        out += '\n';
+        return;
+      case NodeKind::Subheading:
+        if (has_paragraph_child(node)) {
+          for (const auto& child : node.content)
+            if (child.type == NodeKind::Paragraph) append_heading_line(out, inlines(child));
+        } else {
+          append_heading_line(out, inlines(node));
+        }
+        return;
+      case NodeKind::Blockquote:
+        for (const auto& child : node.content) {
+          std::string inner;
+          block(child, inner);
+          append_quoted_lines(out, trim_end_white_space(inner));
+        }
+        return;
+      case NodeKind::AttributionBlock:
+        if (!has_paragraph_child(node)) {
+          // The editor's attribution holds its text directly: one quoted line.
+          if (!node.content.empty()) append_quoted_line(out, node);
+          return;
+        }
+        [[fallthrough]];
+      case NodeKind::InsetBlock:
+      case NodeKind::WrittenNote:
+        for (const auto& child : node.content) append_quoted_line(out, child);
+        return;
+      case NodeKind::VerseBlock:
+        // A hard line break ends each line, so that the stanza stays one block.
+        append_lines(out, node, "  \n");
+        return;
+      case NodeKind::BulletList:
+      case NodeKind::OrderedList:
+        append_list(out, node, [this](const TiptapNode& item, std::string& line) {
+          line += inlines(item);
+        });
+        return;
+      case NodeKind::Conversation:
+        append_lines(out, node, "\n");
+        return;
+      case NodeKind::SceneBreak:
+      case NodeKind::HorizontalRule:
+        out += "---\n";
+        return;
+      case NodeKind::Image: {
+        auto src = node.image_src();
+        if (!src) return;
+        out += "![";
+        out += node.image_alt().value_or(std::string());
+        out += "](";
+        out += *src;
+        out += ")\n";
+        return;
+      }
+      default:
+        append_text_line(out, node);
+        return;
+    }
+  }
+
+ private:
+  std::vector<std::string>* notes_;
+  size_t notes_before_;
+
+  // Each child's inline Markdown as a line ending in `line_end`.
+  void append_lines(std::string& out, const TiptapNode& node, std::string_view line_end) {
+    for (const auto& child : node.content) {
+      out += inlines(child);
+      out += line_end;
+    }
+  }
+
+  // The node's inline Markdown as one line behind "> ".
+  void append_quoted_line(std::string& out, const TiptapNode& node) {
+    out += "> ";
+    out += inlines(node);
+    out += '\n';
+  }
+
+  // A footnote's text on one line; footnotes inside it are gathered by this same writer.
+  std::string note_text(const TiptapNode& node) {
+    const Json* content = node.attrs.find("noteContent");
+    if (!content || !content->is_string()) return std::string();
+    return join_words(document(TiptapDoc::parse(content->get_ref<const std::string&>())));
+  }
+};
+
+}  // namespace
+
+std::string to_markdown(const TiptapDoc& doc) { return MarkdownWriter(nullptr, 0).document(doc); }
+
+std::string inlines_to_markdown(const TiptapNode& node) {
+  return MarkdownWriter(nullptr, 0).inlines(node);
+}
+
+std::pair<std::string, size_t> to_markdown_with_notes_from(const TiptapDoc& doc,
+                                                          size_t notes_before) {
+  std::vector<std::string> notes;
+  std::string markdown = MarkdownWriter(&notes, notes_before).document(doc);
+  if (notes.empty()) return {std::move(markdown), 0};
+  markdown += "\n\n";
+  for (size_t i = 0; i < notes.size(); ++i) {
+    markdown += "[^" + std::to_string(notes_before + i + 1) + "]: ";
+    markdown += notes[i];
+    markdown += '\n';
+  }
+  trim_end_in_place(markdown);
+  return {std::move(markdown), notes.size()};
+}
+
+}  // namespace tiptap

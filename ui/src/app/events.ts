@@ -1,0 +1,91 @@
+// The page's own events between its views and subsystems: one map of every event's name to the
+// detail it carries, sent with `emit` and heard with `on`. An event goes to the document unless a
+// target is given (an editor's element, from which it bubbles up to the document, or the window).
+// A listener may answer a request by setting its `handled` flag, which the sender reads back.
+
+// A request to show one match of the project search, or of a term in one field of the inspector.
+export interface SearchRequest {
+  term: string;
+  matchCase: boolean;
+  wholeWord: boolean;
+}
+
+export interface PageEvents {
+  // Find and replace: open a view's find bar; clear the highlights; reveal a match inside an editor.
+  'open-find': { replace: boolean; handled: boolean };
+  'search-clear': undefined;
+  'find-reveal': Record<string, never>;
+  // The project search panel: focus its field, or open it for replacing.
+  'focus-project-search': undefined;
+  'open-replace': undefined;
+  // A project search match to show: in a document's text, or in one of its inspector fields.
+  'search-navigate': SearchRequest & { docId?: string; matchIndex: number; focus: boolean; handled: boolean };
+  'search-navigate-meta': SearchRequest & { docId: string; field: string | null; index: number };
+  // Every editor brings its live content into the workspace's list.
+  'sync-content': undefined;
+  // A document's body changed outside its editors (a replace, a snapshot restored).
+  'content-replaced': { docId: string };
+  // Links clicked in an editor.
+  'open-url': { url: string };
+  'navigate-to-doc': { docId: string };
+  // Comments: a comment mark clicked, a document's comments changed, and what the comments tab
+  // asks of the editors.
+  'comment-clicked': { commentId: string };
+  'comments-updated': { docId: string };
+  'scroll-to-comment': { commentId: string };
+  'resolve-comment-mark': { commentId: string };
+  'remove-comment-mark': { commentId: string };
+  // Inline atoms clicked in an editor, and the keys and buttons that ask for their dialogs.
+  'footnote-clicked': { pos: number; noteContent: unknown };
+  'citation-clicked': { pos: number; sourceId: unknown; locator: unknown };
+  'index-clicked': { pos: number; term: unknown; sub: unknown };
+  'caption-clicked': Record<string, unknown>;
+  'insert-comment-shortcut': Record<string, never>;
+  'insert-footnote-shortcut': Record<string, never>;
+  'insert-index-shortcut': Record<string, never>;
+  'insert-citation-shortcut': Record<string, never>;
+  // Settings changed that the editors and the spell checker read again (sent to the window).
+  'invisibles-changed': undefined;
+  'spellcheck-settings-changed': undefined;
+  'project-background-changed': undefined;
+  // The open project's picture folder changed.
+  'images-dir-changed': { path: string | null };
+}
+
+export type PageEventName = keyof PageEvents;
+
+// The DOM event that carries a page event.
+export function domEventName(name: PageEventName): string {
+  return `tavlen:${name}`;
+}
+
+// Sends an event with its detail; the detail object reaches every listener as it is, so they can
+// answer through it. Without a page (a test's timer firing after its page has gone) nothing is sent.
+export function emit<K extends PageEventName>(
+  name: K,
+  ...[detail, target]: PageEvents[K] extends undefined ? [detail?: undefined, target?: EventTarget] : [detail: PageEvents[K], target?: EventTarget]
+): void {
+  const to = target ?? (typeof document === 'undefined' ? undefined : document);
+  to?.dispatchEvent(new CustomEvent(domEventName(name), { bubbles: true, detail }));
+}
+
+export interface ListenOptions {
+  // Where to listen: the document unless given.
+  target?: EventTarget;
+  // Hear the event before the listeners of the bubbling phase.
+  capture?: boolean;
+}
+
+// Listens to one event; answers the function that stops listening. The DOM event comes second,
+// for a listener that must stop it from reaching the others.
+export function on<K extends PageEventName>(
+  name: K,
+  listener: (detail: PageEvents[K], event: Event) => void,
+  options: ListenOptions = {},
+): () => void {
+  const target = options.target ?? document;
+  const capture = options.capture ?? false;
+  const handle = (event: Event) => listener((event as CustomEvent<PageEvents[K]>).detail, event);
+  target.addEventListener(domEventName(name), handle, capture);
+  return () => target.removeEventListener(domEventName(name), handle, capture);
+}

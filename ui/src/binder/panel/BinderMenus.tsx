@@ -1,0 +1,346 @@
+// The binder's menus and dialogs: adding to the Draft or to Research, a row's context menu with
+// what applies to the chosen rows, and the confirmation that empties the trash.
+import { useEffect, useRef, useState } from 'react';
+import { appState, showToast, SPECIAL_PAGE_TYPES } from '../../app/appState';
+import { addFromDraftMenu, addInside, addSceneBelow, addToResearch, convertResearchFolder, copyAsPlainText, binderUi, convertRows, duplicateRows, setFolderColor, toggleExcluded, docs, emptyTrash, findDoc, roots, setMetaOnRows, toggleBook, trashDocuments } from '../binderActions';
+import { type ColourTag } from '../rowMarks';
+import { canHaveTarget } from '../targets';
+import { sectionOf, type Doc } from '../tree';
+import { openInFloatingWindow } from '../../editor/floating/floatingHost';
+import { annotationsStore } from '../../annotations/annotationStore';
+import { DEFAULT_FOLDER_COLOUR } from './BinderRow';
+
+export const DRAFT_MENU: [string, string][] = [
+  ['folder', 'Folder'],
+  ['chapter', 'Chapter'],
+  ['scene', 'Scene'],
+  ['note', 'Note'],
+  ['part', 'Part'],
+  ['prologue', 'Prologue'],
+  ['epilogue', 'Epilogue'],
+];
+
+export const RESEARCH_MENU: [string, string][] = [
+  ['chapter', 'New Chapter'],
+  ['scene', 'New Scene'],
+  ['note', 'New Note'],
+];
+
+export const FOLDER_COLOURS: [string, string | null][] = [
+  ['Default', null],
+  ['Amber', '#d4a853'],
+  ['Rose', '#c9566b'],
+  ['Sage', '#5a8c6e'],
+  ['Slate', '#5a7a94'],
+  ['Lavender', '#8b7db8'],
+  ['Terracotta', '#b06840'],
+];
+
+export interface AddMenuState {
+  section: 'draft' | 'research';
+  rect: DOMRect;
+}
+
+export interface MenuState {
+  id: string;
+  x: number;
+  y: number;
+}
+
+// "Add to Draft": choosing an entry or pressing outside closes it.
+export function DraftAddMenu({ onClose }: { onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const away = (e: PointerEvent) => {
+      const target = e.target as HTMLElement;
+      if (!ref.current?.contains(target) && !target.closest?.('[aria-label="Add to Draft"]')) onClose();
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [onClose]);
+  return (
+    <div className="binder-menu binder-add-menu" role="menu" ref={ref}>
+      {DRAFT_MENU.map(([entry, label]) => (
+        <button
+          key={entry}
+          role="menuitem"
+          onClick={() => {
+            onClose();
+            addFromDraftMenu(entry).catch((error) => showToast(String(error)));
+          }}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+// "Add to Research": below its button, or above it when the button is in the lower half of the
+// window. New documents go to the end of the Research root.
+export function ResearchAddMenu({ researchId, rect, onClose }: { researchId: string; rect: DOMRect; onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const away = (e: PointerEvent) => {
+      const target = e.target as HTMLElement;
+      if (!ref.current?.contains(target) && !target.closest?.('[aria-label="Add to Research"]')) onClose();
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [onClose]);
+  const below = rect.top < window.innerHeight / 2;
+  const place = below ? { top: rect.bottom } : { bottom: window.innerHeight - rect.top };
+  return (
+    <div className="binder-menu" role="menu" ref={ref} style={{ position: 'fixed', left: Math.max(8, rect.right - 180), ...place }}>
+      {RESEARCH_MENU.map(([kind, label]) => (
+        <button
+          key={kind}
+          role="menuitem"
+          onClick={() => {
+            onClose();
+            addToResearch(researchId, kind).catch((error) => showToast(String(error)));
+          }}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export interface SubItem {
+  label: string;
+  color?: string;
+  checked?: boolean;
+  action: () => unknown;
+}
+
+export interface MenuItem {
+  label: string;
+  action?: () => unknown;
+  submenu?: SubItem[];
+  swatches?: boolean;
+  divided?: boolean;
+}
+
+export const EDITOR_KINDS = new Set<string>(['note', 'chapter', 'scene', 'part', ...SPECIAL_PAGE_TYPES]);
+
+// The entries of a Draft row's menu, in their order.
+export function draftItems(doc: Doc, rowIds: string[], several: boolean, tags: { labels: ColourTag[]; statuses: ColourTag[] }): MenuItem[] {
+  const t = doc.doc_type ?? '';
+  const counted = (label: string) => (several ? `${label} (${rowIds.length})` : label);
+  const items: MenuItem[] = [
+    { label: 'Rename', action: () => binderUi.setState({ renamingId: doc.id }) },
+    { label: 'Duplicate', action: () => duplicateRows(rowIds) },
+  ];
+  const add = (kind: string) => () => addInside(doc.id, kind);
+  if (t === 'folder') {
+    items.push(
+      { label: 'Add Chapter', action: add('chapter') },
+      { label: 'Add Scene', action: add('scene') },
+      { label: 'Add Folder', action: add('folder') },
+      { label: 'Add Part', action: add('part') },
+      { label: 'Folder Color', swatches: true },
+    );
+  } else if (t === 'part') {
+    items.push({ label: 'Add Chapter', action: add('chapter') }, { label: 'Add Folder', action: add('folder') });
+  } else if (t === 'chapter') {
+    items.push({ label: 'Add Scene', action: add('scene') }, { label: 'Add Folder', action: add('folder') });
+  } else {
+    items.push({ label: 'Add Scene Below', action: () => addSceneBelow(doc.id) });
+  }
+  if (['chapter', 'scene', 'part', 'folder'].includes(t)) {
+    const kinds = (
+      [
+        ['chapter', 'Chapter'],
+        ['scene', 'Scene'],
+        ['part', 'Part'],
+      ] as const
+    ).filter(([kind]) => several || !(kind === t || (kind === 'scene' && t === 'folder')));
+    items.push({ label: counted('Convert To'), submenu: kinds.map(([kind, label]) => ({ label, action: () => convertRows(rowIds, kind) })) });
+  }
+  if (t !== 'folder' || several) {
+    const chooser = (kind: 'status' | 'label', list: ColourTag[], current: unknown, none: string): MenuItem => ({
+      label: counted(kind === 'status' ? 'Status' : 'Label'),
+      submenu: [
+        ...list.map((tag) => ({ label: tag.name, color: tag.color, checked: tag.id === current, action: () => setMetaOnRows(rowIds, kind, tag.id) })),
+        { label: none, action: () => setMetaOnRows(rowIds, kind, null) },
+      ],
+    });
+    if (tags.statuses.length > 0) items.push(chooser('status', tags.statuses, doc.status_id, 'No status'));
+    if (tags.labels.length > 0) items.push(chooser('label', tags.labels, doc.label_id, 'No label'));
+  }
+  if (canHaveTarget(doc)) {
+    const label = several ? `Set Target (${rowIds.length})…` : binderUi.getState().docTargets[doc.id] ? 'Change Target…' : 'Set Target…';
+    items.push({ label, action: () => binderUi.setState({ targetDialogIds: rowIds }) });
+  }
+  const after: MenuItem[] = [];
+  if (t !== 'folder') after.push({ label: 'Open in Floating Window', action: () => openInFloatingWindow(doc.id) });
+  if (appState.getState().activeViewMode === 'scrivenings') {
+    after.push({ label: several ? `Copy ${rowIds.length} Documents as Plain Text` : 'Copy as Plain Text', action: () => copyAsPlainText(rowIds) });
+  }
+  if (t === 'part') {
+    after.push({ label: doc.is_book ? 'Not a Separate Book' : 'Make This a Separate Book', action: () => toggleBook(doc.id) });
+  }
+  after.push({ label: counted(doc.excluded_from_compile ? 'Include in Export' : 'Exclude from Export'), action: () => toggleExcluded(doc.id, rowIds) });
+  after[0].divided = true;
+  return [...items, ...after];
+}
+
+// The entries of a Research row's menu.
+export function researchItems(doc: Doc, rowIds: string[]): MenuItem[] {
+  const t = doc.doc_type ?? '';
+  const items: MenuItem[] = [{ label: 'Rename', action: () => binderUi.setState({ renamingId: doc.id }) }];
+  if (t === 'folder' || EDITOR_KINDS.has(t)) items.push({ label: 'Duplicate', action: () => duplicateRows(rowIds) });
+  if (t === 'folder') {
+    items.push(
+      { label: 'New Chapter Inside', action: () => addToResearch(doc.id, 'chapter') },
+      { label: 'New Scene Inside', action: () => addToResearch(doc.id, 'scene') },
+      { label: 'New Note Inside', action: () => addToResearch(doc.id, 'note') },
+      { label: 'Convert to Part', action: () => convertResearchFolder(doc.id, 'part') },
+      { label: 'Convert to Chapter', action: () => convertResearchFolder(doc.id, 'chapter') },
+    );
+  }
+  if (EDITOR_KINDS.has(t)) items.push({ label: 'Open in Floating Window', action: () => openInFloatingWindow(doc.id) });
+  return items;
+}
+
+export function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => void }) {
+  const doc = findDoc(menu.id);
+  const labels = annotationsStore((s) => s.labels) as unknown as ColourTag[];
+  const statuses = annotationsStore((s) => s.statuses) as unknown as ColourTag[];
+  const [openSub, setOpenSub] = useState<string | null>(null);
+  const ref = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    ref.current?.querySelector<HTMLElement>('button')?.focus();
+    const away = (e: PointerEvent) => {
+      if (!ref.current?.contains(e.target as Node)) onClose();
+    };
+    document.addEventListener('pointerdown', away);
+    return () => document.removeEventListener('pointerdown', away);
+  }, [onClose]);
+  useEffect(() => {
+    if (openSub) ref.current?.querySelector<HTMLElement>('.binder-submenu button')?.focus();
+  }, [openSub]);
+  if (!doc) return null;
+  const section = sectionOf(docs(), doc.id, roots());
+  const { selection, continuous } = binderUi.getState();
+  // In the continuous view a Draft row's menu acts on the continuous selection; trashing always
+  // takes the binder selection.
+  const rowSelection = section === 'draft' && appState.getState().activeViewMode === 'scrivenings' ? continuous : selection;
+  const several = rowSelection.ids.length > 1 && rowSelection.ids.includes(doc.id);
+  const rowIds = several ? rowSelection.ids : [doc.id];
+  const trashMany = selection.ids.length > 1 && selection.ids.includes(doc.id);
+  const items: MenuItem[] =
+    section === 'draft' ? draftItems(doc, rowIds, several, { labels, statuses }) : section === 'research' ? researchItems(doc, rowIds) : [];
+  if (section !== 'trash') {
+    items.push({ label: 'Move to Trash', divided: items.length > 0, action: () => trashDocuments(trashMany ? selection.ids : [doc.id]) });
+  }
+  const run = (action: () => unknown) => {
+    onClose();
+    Promise.resolve()
+      .then(action)
+      .catch((error) => showToast(String(error)));
+  };
+  const left = Math.min(menu.x, window.innerWidth - 400);
+  const top = Math.max(8, Math.min(menu.y, window.innerHeight - items.length * 28 - 8));
+  return (
+    <div
+      className="binder-menu"
+      role="menu"
+      ref={ref}
+      style={{ left: Math.max(8, left), top, position: 'fixed' }}
+      onKeyDown={(e) => {
+        const active = document.activeElement as HTMLElement | null;
+        const list = active?.closest('[role="menu"]');
+        const buttons = [...(list?.querySelectorAll<HTMLElement>(':scope > button, :scope > .binder-menu-entry > button') ?? [])];
+        const at = buttons.indexOf(active as HTMLElement);
+        const inSub = !!active?.closest('.binder-submenu');
+        if (e.key === 'Escape' || (e.key === 'ArrowLeft' && inSub)) {
+          e.preventDefault();
+          if (inSub) {
+            const owner = openSub;
+            setOpenSub(null);
+            ref.current?.querySelector<HTMLElement>(`[data-submenu="${owner}"]`)?.focus();
+          } else onClose();
+        }
+        if (e.key === 'ArrowDown') (e.preventDefault(), buttons[(at + 1) % buttons.length]?.focus());
+        if (e.key === 'ArrowUp') (e.preventDefault(), buttons[(at - 1 + buttons.length) % buttons.length]?.focus());
+        if (e.key === 'ArrowRight' && active?.dataset.submenu) (e.preventDefault(), setOpenSub(active.dataset.submenu));
+      }}
+    >
+      {items.map((item) =>
+        item.swatches ? (
+          <div key={item.label} className="binder-swatches" aria-label="Folder Color" role="group">
+            {FOLDER_COLOURS.map(([name, value]) => (
+              <button
+                key={name}
+                title={name}
+                aria-label={name}
+                style={{ background: value ?? DEFAULT_FOLDER_COLOUR }}
+                onClick={() => run(() => setFolderColor(doc.id, value))}
+              />
+            ))}
+          </div>
+        ) : item.submenu ? (
+          <div key={item.label} className={`binder-menu-entry${item.divided ? ' divided' : ''}`} onMouseEnter={() => setOpenSub(item.label)}>
+            <button role="menuitem" aria-haspopup="menu" aria-expanded={openSub === item.label} data-submenu={item.label} onClick={() => setOpenSub(item.label)}>
+              {item.label} <span className="binder-menu-more">›</span>
+            </button>
+            {openSub === item.label && (
+              <div className="binder-menu binder-submenu" role="menu" aria-label={item.label}>
+                {item.submenu.map((sub) => (
+                  <button
+                    key={sub.label}
+                    role={sub.color !== undefined || sub.checked !== undefined ? 'menuitemradio' : 'menuitem'}
+                    aria-checked={sub.checked}
+                    onClick={() => run(sub.action)}
+                  >
+                    <span className="binder-menu-tick">{sub.checked ? '✓' : ''}</span>
+                    {sub.color && <span className="binder-menu-colour" style={{ background: sub.color }} />}
+                    {sub.label}
+                  </button>
+                ))}
+              </div>
+            )}
+          </div>
+        ) : (
+          <button
+            key={item.label}
+            role="menuitem"
+            className={item.divided ? 'divided' : undefined}
+            onMouseEnter={() => setOpenSub(null)}
+            onClick={() => run(item.action!)}
+          >
+            {item.label}
+          </button>
+        ),
+      )}
+    </div>
+  );
+}
+
+export function EmptyTrashDialog({ onClose }: { onClose: () => void }) {
+  const [text, setText] = useState('');
+  return (
+    <div className="modal-backdrop" onClick={onClose}>
+      <div className="modal-card" role="dialog" aria-label="Empty Trash" onClick={(e) => e.stopPropagation()}>
+        <h2>Empty Trash</h2>
+        <p>Permanently delete everything in Trash? This cannot be undone.</p>
+        <input autoFocus aria-label="Type DELETE to confirm" value={text} onChange={(e) => setText(e.target.value)} />
+        <div className="modal-buttons">
+          <button onClick={onClose}>Cancel</button>
+          <button
+            disabled={text !== 'DELETE'}
+            onClick={() => {
+              onClose();
+              emptyTrash().catch((error) => showToast(String(error)));
+            }}
+          >
+            Empty Trash
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

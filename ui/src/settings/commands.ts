@@ -1,0 +1,54 @@
+// The back-end commands and shell services the settings views use, in one place: the global
+// settings, themes, the backup folder, the personal dictionary and the project background.
+import { convertFileSrc, openFileDialog, openFolderDialog, saveFileDialog, setWebViewZoom } from '../app/bridge';
+import { callCommand } from '../app/commands';
+import type { Config } from './config';
+import type { CustomTheme } from './themes';
+
+const THEME_FILTER = [{ name: 'Tavlen Theme', extensions: ['tavlentheme'] }];
+
+export const settingsCommands = {
+  getGlobalConfig: () => callCommand<Config>('get_global_config'),
+  updateGlobalConfig: (newConfig: Config) => callCommand<null>('update_global_config', { newConfig }),
+  getEffectiveBackupDir: () => callCommand<string>('get_effective_backup_dir'),
+  openPathInSystem: (path: string) => callCommand<null>('open_path_in_system', { path }),
+  async exportCustomTheme(theme: CustomTheme): Promise<boolean> {
+    const destPath = await saveFileDialog({
+      defaultName: `${theme.name || 'theme'}.tavlentheme`,
+      filters: THEME_FILTER,
+    });
+    if (!destPath) return false;
+    await callCommand<null>('export_custom_theme', { theme, destPath });
+    return true;
+  },
+  async importCustomTheme(): Promise<CustomTheme | null> {
+    const path = await openFileDialog({ filters: THEME_FILTER });
+    if (typeof path !== 'string' || !path) return null;
+    return callCommand<CustomTheme>('import_custom_theme', { path });
+  },
+  setProjectBgImage: (sourcePath: string | null) => callCommand<string | null>('set_project_bg_image', { sourcePath }),
+  getProjectBgImage: () => callCommand<string | null>('get_project_bg_image'),
+  addWordsToDictionary: (words: string[]) => callCommand<string[]>('add_words_to_dictionary', { words }),
+  removeWordsFromDictionary: (words: string[]) => callCommand<string[]>('remove_words_from_dictionary', { words }),
+  async importDictionaryFile(): Promise<string | null> {
+    const path = await openFileDialog({ filters: [{ name: 'Word Lists', extensions: ['txt', 'dic'] }] });
+    if (!path) return null;
+    return callCommand<string>('read_dictionary_file', { path });
+  },
+  async exportDictionaryFile(words: string[]): Promise<boolean> {
+    const path = await saveFileDialog({
+      defaultName: 'tavlen-dictionary.txt',
+      filters: [{ name: 'Word List', extensions: ['txt'] }],
+    });
+    if (!path) return false;
+    await callCommand<null>('write_dictionary_file', { path, contents: words.map((w) => `${w}\n`).join('') });
+    return true;
+  },
+  pickImageFile: () =>
+    openFileDialog({
+      filters: [{ name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'webp', 'gif', 'avif', 'heic', 'heif'] }],
+    }),
+  pickFolder: () => openFolderDialog(),
+  setWebViewZoom,
+  localFileUrl: convertFileSrc,
+};

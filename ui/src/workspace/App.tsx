@@ -1,0 +1,122 @@
+// The application's top-level view: the workspace frame (binder, the editor area or the outliner,
+// the inspector) with its transient message and the repair offer.
+import { useEffect } from 'react';
+import { WithSnapshotPane } from '../annotations/SnapshotPane';
+import { RepairDialog } from './RepairDialog';
+import { Toast } from '../app/Toast';
+import { appState, getProjectDisplayTitle } from '../app/appState';
+import { startShell } from './startShell';
+import { BinderPanel } from '../binder/BinderPanel';
+import { binderUi } from '../binder/binderActions';
+import { Inspector } from '../binder/Inspector';
+import { Outliner } from '../binder/Outliner';
+import { TargetDialog } from '../binder/TargetDialog';
+import type { EditorSettings } from '../editor/documentEditor';
+import { EditorPane } from '../editor/EditorPane';
+import { ContinuousView } from '../editor/continuous/ContinuousView';
+import { StartScreen } from './StartScreen';
+import { ProjectSearch } from '../search/ProjectSearch';
+import { CelebrationOverlay, GoalChip, SprintTimer } from '../stats/FloatingWidgets';
+import { WritingStatsView } from '../stats/WritingStatsView';
+import { SettingsHost } from '../settings/SettingsHost';
+import { toggleShowInvisibles } from '../editor/invisiblesSetting';
+import { useSettings } from '../settings/settingsStore';
+
+// The editor's settings from the live settings store: the editors follow every change at once,
+// and the formatting-marks button saves the settings.
+function useEditorSettings(): EditorSettings {
+  const autosaveIntervalMs = useSettings((s) => s.autosave_interval_ms);
+  const autoCapitalise = useSettings((s) => s.auto_capitalise);
+  const typewriterScrolling = useSettings((s) => s.typewriter_scrolling);
+  const showInvisibles = useSettings((s) => s.show_invisibles);
+  const flagWhitespaceIssues = useSettings((s) => s.flag_whitespace_issues);
+  const focusDimming = useSettings((s) => s.focus_dimming);
+  return {
+    autosaveIntervalMs: typeof autosaveIntervalMs === 'number' ? autosaveIntervalMs : 300,
+    autoCapitalise: autoCapitalise !== false,
+    typewriterScrolling: typewriterScrolling === true,
+    showInvisibles: showInvisibles === true,
+    toggleShowInvisibles,
+    flagWhitespaceIssues: flagWhitespaceIssues !== false,
+    focusDimming: focusDimming === 'paragraph' || focusDimming === 'sentence' ? focusDimming : 'off',
+  };
+}
+
+// The focused pane's editor; an open snapshot shows in its own pane beside it.
+function EditorArea() {
+  const pane = appState((s) => s.panes[s.focusedPaneIndex]);
+  const settings = useEditorSettings();
+  if (!pane) return null;
+  return (
+    <WithSnapshotPane>
+      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} />
+    </WithSnapshotPane>
+  );
+}
+
+function ContinuousArea() {
+  const selectedIds = binderUi((s) => s.continuous.ids);
+  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} />;
+}
+
+export function App() {
+  useEffect(() => startShell(), []);
+  const projectOpen = appState((s) => s.projectOpen);
+  const showBinder = appState((s) => s.showBinder);
+  const showInspector = appState((s) => s.showInspector);
+  const focusMode = appState((s) => s.focusMode);
+  const viewMode = appState((s) => s.activeViewMode);
+  const showSearch = appState((s) => s.showSearch);
+  appState((s) => s.storedProjectTitle);
+  const title = projectOpen ? getProjectDisplayTitle() : null;
+  return (
+    <main className="workspace" data-project-open={projectOpen ? 'true' : 'false'}>
+      <header className="workspace-header">
+        <h1>Tavlen</h1>
+        {title && <span className="project-title">{title}</span>}
+        <button
+          className="toolbar-outliner"
+          disabled={!projectOpen}
+          aria-pressed={viewMode === 'outliner'}
+          onClick={() => appState.setState({ activeViewMode: viewMode === 'outliner' ? 'editor' : 'outliner' })}
+        >
+          Outliner
+        </button>
+        <button
+          type="button"
+          className="toolbar-stats"
+          disabled={!projectOpen}
+          aria-pressed={viewMode === 'stats'}
+          onClick={() => appState.setState({ activeViewMode: viewMode === 'stats' ? 'editor' : 'stats' })}
+        >
+          Writing Stats
+        </button>
+      </header>
+      <div className="workspace-body">
+        {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
+        {projectOpen && showSearch && <ProjectSearch />}
+        <section className="workspace-center">
+          {!projectOpen && <StartScreen />}
+          {projectOpen &&
+            (viewMode === 'outliner' ? (
+              <Outliner />
+            ) : viewMode === 'stats' ? (
+              <WritingStatsView />
+            ) : viewMode === 'scrivenings' ? (
+              <ContinuousArea />
+            ) : (
+              <EditorArea />
+            ))}
+        </section>
+        {projectOpen && showInspector && !focusMode && <Inspector />}
+      </div>
+      <TargetDialog />
+      <CelebrationOverlay />
+      <SprintTimer />
+      <GoalChip />
+      <Toast />
+      <RepairDialog />
+      <SettingsHost />
+    </main>
+  );
+}

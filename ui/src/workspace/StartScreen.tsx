@@ -1,0 +1,227 @@
+// The start screen of the editor pane with no project open: a line of encouragement, the shelf of
+// recent books with their covers, opening a book and the form for a new one.
+import { useEffect, useState } from 'react';
+import { type OpenResult, workspaceCommands } from './commands';
+import { deliverEvent, openFolderDialog } from '../app/bridge';
+import { loadProject, openProjectDialogSafely, openProjectSafely } from './projectActions';
+import { lastComponent, shelfPaths } from '../editor/pageLogic';
+import '../editor/startScreen.css';
+import { loadStartScreenFace } from '../fonts/startScreenFace';
+import { ACTIONS } from '../app/actions';
+
+const TAGLINES: { line: string; author?: string }[] = [
+  { line: 'A page a day is a book a year.' },
+  { line: 'Write the sentence in front of you. Then the next one.' },
+  { line: 'The first draft only has to exist.' },
+  { line: 'Messy words on the page beat perfect ones in your head.' },
+  { line: 'Every finished book was once a blank page, too.' },
+  { line: 'Small sessions add up to whole chapters.' },
+];
+
+// Chosen once per page load.
+const tagline = TAGLINES[Math.floor(Math.random() * TAGLINES.length)];
+
+// A recent book's card as "get_recent_books" answers it.
+export interface RecentBook {
+  path: string;
+  title: string;
+  author: string;
+  cover: string | null;
+  source: string;
+}
+
+function BookCard(props: { path: string; book: RecentBook | undefined; onRemove: () => void }) {
+  const { path, book } = props;
+  const title = book?.title || lastComponent(path);
+  return (
+    <div className="shelf-book" data-path={path}>
+      <button type="button" className="shelf-cover" onClick={() => void openProjectSafely(path)}>
+        {book?.cover ? (
+          <img src={book.cover} alt={`Cover of ${title}`} data-source={book.source} />
+        ) : (
+          <span className="shelf-placeholder">
+            <span className="shelf-placeholder-title">{title}</span>
+            {book?.author && <span className="shelf-placeholder-author">{book.author}</span>}
+            {book && <span className="shelf-placeholder-hint">Add a cover in Export ▸ Metadata to show it here</span>}
+          </span>
+        )}
+      </button>
+      <span className="shelf-title">{title}</span>
+      <button
+        type="button"
+        className="shelf-remove"
+        title="Remove from recents"
+        aria-label={`Remove ${title} from recents`}
+        onClick={props.onRemove}
+      >
+        ×
+      </button>
+    </div>
+  );
+}
+
+function EmptyShelf(props: { onNew: () => void }) {
+  return (
+    <>
+      <div className="shelf-books">
+        <button type="button" className="shelf-book shelf-empty" onClick={props.onNew}>
+          <span className="shelf-plus">+</span>
+          <span>Your first book</span>
+        </button>
+        <div className="shelf-book shelf-empty">
+          <span>The next one</span>
+          <span className="shelf-title">Book two</span>
+        </div>
+        <div className="shelf-book shelf-empty">
+          <span>And the one after</span>
+          <span className="shelf-title">Book three</span>
+        </div>
+      </div>
+      <p className="shelf-note">Every book you write lands here.</p>
+    </>
+  );
+}
+
+// The form for a new blank project: a name and the folder it goes in.
+function NewProjectForm(props: { onCancel: () => void }) {
+  const [name, setName] = useState('');
+  const [folder, setFolder] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const ready = name.trim() !== '' && !!folder && !busy;
+
+  const browse = async () => {
+    try {
+      const chosen = await openFolderDialog({ title: 'Choose where to save this project' });
+      if (chosen) setFolder(chosen);
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
+  const create = async () => {
+    if (!ready || !folder) return;
+    setBusy(true);
+    setError(null);
+    let answer: OpenResult;
+    try {
+      answer = await workspaceCommands.createProject(name.trim(), folder);
+    } catch (failure) {
+      setError(String(failure));
+      setBusy(false);
+      return;
+    }
+    await loadProject(answer).catch((failure) => console.error('Loading the new project failed:', failure));
+  };
+  const cancel = () => {
+    setName('');
+    setFolder(null);
+    setError(null);
+    props.onCancel();
+  };
+
+  return (
+    <form
+      className="start-form"
+      onSubmit={(event) => {
+        event.preventDefault();
+        void create();
+      }}
+    >
+      <input
+        className="start-form-name"
+        placeholder="Project name"
+        aria-label="Project name"
+        value={name}
+        autoFocus
+        onChange={(event) => setName(event.target.value)}
+      />
+      <div className="start-form-row">
+        <span className="start-form-path">{folder ?? 'Click Browse to choose where to save this project'}</span>
+        <button type="button" onClick={() => void browse()}>
+          Browse…
+        </button>
+      </div>
+      {error && <p className="start-form-error">{error}</p>}
+      <div className="start-form-actions">
+        <button type="button" onClick={cancel}>
+          Cancel
+        </button>
+        <button type="submit" disabled={!ready}>
+          {busy ? 'Creating…' : 'Create'}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+export function StartScreen() {
+  const [paths, setPaths] = useState<string[] | null>(null);
+  const [books, setBooks] = useState<Record<string, RecentBook>>({});
+  const [showForm, setShowForm] = useState(false);
+
+  useEffect(() => {
+    void loadStartScreenFace();
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    void (async () => {
+      const [recent, dataDir] = await Promise.all([
+        workspaceCommands.getRecentProjects().catch(() => [] as string[]),
+        workspaceCommands.getAppDataDir().catch(() => null),
+      ]);
+      const shown = shelfPaths(recent, dataDir);
+      if (!live) return;
+      setPaths(shown);
+      if (shown.length === 0) return;
+      const answer = (await workspaceCommands.getRecentBooks(shown).catch(() => [])) as RecentBook[];
+      if (live) setBooks(Object.fromEntries(answer.map((book) => [book.path, book])));
+    })();
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const remove = (path: string) => {
+    setPaths((shown) => (shown ?? []).filter((p) => p !== path));
+    workspaceCommands.removeRecentProject(path).catch((error) => console.error('Removing the recent project failed:', error));
+  };
+  const hasRecent = (paths?.length ?? 0) > 0;
+
+  return (
+    <div className="start-screen">
+      <blockquote className="start-tagline">
+        <p>{tagline.line}</p>
+        {tagline.author && <footer>{tagline.author}</footer>}
+      </blockquote>
+      <section className="start-shelf" aria-label={hasRecent ? 'Recent projects' : 'Your bookshelf'}>
+        <header className="start-shelf-header">
+          <h2>{hasRecent ? 'Recent Projects' : 'Your Bookshelf'}</h2>
+          <div className="start-actions">
+            <button type="button" onClick={() => void openProjectDialogSafely()}>
+              Open…
+            </button>
+            {hasRecent && (
+              <button type="button" aria-expanded={showForm} onClick={() => setShowForm((shown) => !shown)}>
+                New Project
+              </button>
+            )}
+            <button type="button" className="start-settings" title="Settings" aria-label="Settings" onClick={() => deliverEvent(ACTIONS.settings.menu, null)}>
+              ⚙
+            </button>
+          </div>
+        </header>
+        {showForm && <NewProjectForm onCancel={() => setShowForm(false)} />}
+        {paths === null ? null : hasRecent ? (
+          <div className="shelf-books">
+            {paths.map((path) => (
+              <BookCard key={path} path={path} book={books[path]} onRemove={() => remove(path)} />
+            ))}
+          </div>
+        ) : (
+          <EmptyShelf onNew={() => setShowForm(true)} />
+        )}
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,182 @@
+// The workspace's project actions that the start-up, the menu and the views call: opening a
+// project (with the repair offer for a damaged one), closing it, backing it up, and the main
+// window's close handling.
+import { create } from 'zustand';
+import { annotationsProject } from '../annotations/annotationStore';
+import { appState, initialAppState, showToast } from '../app/appState';
+import { whenFileDamaged } from '../app/commands';
+import type { ProjectPart } from '../app/projectPart';
+import { binderCommands } from '../binder/commands';
+import { binderProject } from '../binder/project';
+import { flushEditorSaves } from '../editor/autosave';
+import { editorProject } from '../editor/project';
+import { flushActiveMinutes } from '../stats/sprint';
+import { statsProject } from '../stats/statsState';
+import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
+import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
+
+// The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
+// opening. Shown while a path is held.
+export interface RepairOffer {
+  path: string | null;
+  then: ((answer: OpenResult) => void) | null;
+  // Bumped by every new offer, so the dialog starts again at its first state.
+  round: number;
+}
+
+export const repairOffer = create<RepairOffer>()(() => ({ path: null, then: null, round: 0 }));
+
+export function offerRepair(path: string, then: (answer: OpenResult) => void): void {
+  repairOffer.setState((s) => ({ path, then, round: s.round + 1 }));
+}
+
+export function forgetRepair(): void {
+  repairOffer.setState({ path: null, then: null });
+}
+
+// A command of the open book met a damaged file: the repair is offered once, not a bare error.
+whenFileDamaged(() => {
+  const path = getCurrentFilePath();
+  if (!path || repairOffer.getState().path) return;
+  offerRepair(path, (repaired) => void loadProject(repaired));
+});
+
+// The project's mode and title, read after the editor's share and before the binder's.
+const projectInfo: ProjectPart = {
+  name: 'project',
+  reset: () => {},
+  async load() {
+    const [mode, title] = await Promise.all([workspaceCommands.getProjectMode(), workspaceCommands.getProjectTitle()]);
+    appState.setState({ projectMode: mode, storedProjectTitle: title });
+  },
+};
+
+// Every subsystem's share of a project's opening and closing, in the order they run: labels,
+// statuses and custom fields come after the documents, the statistics last.
+export const PROJECT_PARTS: readonly ProjectPart[] = [editorProject, projectInfo, binderProject, annotationsProject, statsProject];
+
+// Puts an opened project into the workspace. A sprint under way carries over to the next project.
+export async function loadProject(answer: OpenResult): Promise<void> {
+  for (const part of PROJECT_PARTS) part.reset('open');
+  appState.setState({
+    ...initialAppState(),
+    projectOpen: true,
+    projectPath: answer.dbPath ?? null,
+    draftId: answer.draftId ?? null,
+    notesId: answer.notesId ?? null,
+    researchId: answer.researchId ?? null,
+    trashId: answer.trashId ?? null,
+  });
+  if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
+  for (const part of PROJECT_PARTS) await part.load?.();
+}
+
+// What runs before the open project is left for another: its writing sessions and minutes are
+// recorded while it is still the open one.
+async function leaveProject(): Promise<void> {
+  if (!appState.getState().projectOpen) return;
+  await settleWritingSessionsBeforeSwitch();
+  flushActiveMinutes();
+}
+
+const heldElsewhere = (error: string) => error.includes('is already open in another Tavlen window');
+
+// Opens a project by path; a damaged one is offered for repair first, a failure is shown.
+export async function openProjectSafely(path: string): Promise<boolean> {
+  // What the author typed in the project still open is saved before the back end switches.
+  await flushEditorSaves();
+  await leaveProject();
+  let answer: OpenResult;
+  try {
+    answer = await workspaceCommands.openProject(path);
+  } catch (error) {
+    const text = String(error);
+    showToast(heldElsewhere(text) ? text : `Could not open "${path}": ${text}`);
+    return false;
+  }
+  if (answer.status === 'wal_recoverable') {
+    offerRepair(answer.path ?? path, (repaired) => void loadProject(repaired));
+    return false;
+  }
+  await loadProject(answer);
+  return true;
+}
+
+// Lets the user choose a project file and opens it.
+export async function openProjectDialogSafely(): Promise<void> {
+  let path: string | null;
+  try {
+    path = await workspaceCommands.pickProjectFile();
+  } catch (error) {
+    showToast(`Could not open project: ${error}`);
+    return;
+  }
+  if (path) await openProjectSafely(path);
+}
+
+// Runs the backup that closing makes and tells the user when it fails.
+export async function backUpNow(): Promise<void> {
+  appState.setState({ backingUp: true });
+  try {
+    await workspaceCommands.backupProjectNow();
+    showToast('Backup complete.', 'success');
+  } catch (error) {
+    showToast(`Backup failed: ${error}`);
+  } finally {
+    appState.setState({ backingUp: false });
+  }
+}
+
+// Records the document the author was on, for the next opening.
+async function rememberLastDocument(): Promise<void> {
+  const { panes, focusedPaneIndex } = appState.getState();
+  const id = panes[focusedPaneIndex]?.activeDocId;
+  if (id) await binderCommands.setLastOpenDocId(id);
+}
+
+// Closes the open project: backs it up, marks it closed cleanly and empties the workspace.
+export async function closeProject(): Promise<void> {
+  if (!appState.getState().projectOpen) return;
+  await flushEditorSaves();
+  await leaveProject();
+  await rememberLastDocument();
+  try {
+    await workspaceCommands.backupProjectNow();
+  } catch (error) {
+    showToast(`Backup before close failed: ${error}`);
+  }
+  await workspaceCommands.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
+  await workspaceCommands.closeProject().catch((error) => console.error('[close] close failed', error));
+  for (const part of PROJECT_PARTS) part.reset('close');
+  appState.setState(initialAppState(), true);
+}
+
+// What the main window does when asked to close with a project open: save what is pending, back
+// up (waiting at most 10 seconds) and mark the project closed cleanly when the backup answered.
+export async function closeMainWindow(): Promise<void> {
+  if (!appState.getState().projectOpen) return;
+  await flushEditorSaves();
+  try {
+    await rememberLastDocument();
+  } catch (error) {
+    console.error('[close] recording the last document failed', error);
+  }
+  try {
+    await flushAllWritingSessions();
+  } catch (error) {
+    console.error('Record writing session before window close failed:', error);
+  }
+  const backup = workspaceCommands.backupProjectNow().then(
+    () => true,
+    (error) => {
+      console.error('[close] backup failed', error);
+      return true;
+    },
+  );
+  const timeout = new Promise<boolean>((done) => setTimeout(() => done(false), 10_000));
+  if (await Promise.race([backup, timeout])) {
+    await workspaceCommands.markProjectClosedCleanly().catch((error) => console.error('[close] mark clean failed', error));
+  } else {
+    console.log('Backup before window close took over 10 s; closing without it');
+  }
+}

@@ -1,0 +1,47 @@
+// Start-up of a window's page inside the desktop shell: the menu and back-end event listeners,
+// the close handling, showing the window, and opening the project the process was asked to open.
+import { onDocumentSaved } from '../editor/commands';
+import { appState, showToast } from '../app/appState';
+import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from '../app/bridge';
+import { listenToMenu } from './menuEvents';
+import { closeMainWindow, openProjectSafely } from './projectActions';
+import { setBurstRecorder } from '../editor/autosave';
+import { openDocument } from '../binder/binderActions';
+import { startFloatingHost } from '../editor/floating/floatingHost';
+import { listenForReplaceKey } from '../search/projectSearchActions';
+import { installClockHookForTests } from '../stats/sprint';
+import { statsSaveListener } from '../stats/statsState';
+import { addToBurst } from '../stats/writingSessions';
+import { startAppearance } from '../settings/SettingsHost';
+
+export function startShell(): () => void {
+  if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
+  installClockHookForTests();
+  setBurstRecorder(addToBurst);
+  const stops = [
+    listenToMenu(),
+    listenForReplaceKey(),
+    listen('backup-status', (payload) => appState.setState({ backingUp: payload === 'started' })),
+    listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
+    onCloseRequested(closeMainWindow),
+    onDocumentSaved(statsSaveListener),
+    startFloatingHost(openDocument),
+  ];
+  // The window shows once the settings' look has been applied, so never in the wrong colours.
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let stopped = false;
+  void startAppearance().then(() => {
+    if (!stopped) timer = setTimeout(showAndOpen, 50);
+  });
+  const showAndOpen = async () => {
+    await invoke('show_main_window').catch(() => {});
+    const pending = await invoke<string | null>('get_pending_file_to_open').catch(() => null);
+    if (pending) await openProjectSafely(pending);
+  };
+  return () => {
+    setBurstRecorder(null);
+    stopped = true;
+    clearTimeout(timer);
+    stops.forEach((stop) => stop());
+  };
+}
