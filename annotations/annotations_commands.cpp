@@ -51,7 +51,7 @@ void register_snapshots(registry::Registry& r) {
         app_state(), arg<std::string>("snapshotId"));
   r.add("restore_snapshot", Runs::main,
         [](AppState& state, Text snapshot_id) {
-          return locked(state, [&](auto& db) { return restore_snapshot(db, snapshot_id); });
+          return locked(state, [&](auto& db) { return restore_snapshot(db, state.services, snapshot_id); });
         },
         app_state(), arg<std::string>("snapshotId"));
   r.add("restore_snapshot_safely", Runs::main,
@@ -61,7 +61,7 @@ void register_snapshots(registry::Registry& r) {
           if (auto path = state.current_project_path(); path && !path->parent_path().empty()) {
             folder = path->parent_path();
           }
-          return locked(state, [&](auto& db) { return restore_snapshot_safely(db, folder, snapshot_id, safety_message); });
+          return locked(state, [&](auto& db) { return restore_snapshot_safely(db, state.services, folder, snapshot_id, safety_message); });
         },
         app_state(), arg<std::string>("snapshotId"), arg<std::string>("safetyMessage"));
 }
@@ -94,7 +94,7 @@ void register_comments(registry::Registry& r) {
         [](AppState& state) { return locked(state, [&](auto& db) { return get_all_comments(db); }); }, app_state());
   r.add("create_comment", Runs::main,
         [](AppState& state, Text doc_id, Text anchor_id, Text content) {
-          return locked(state, [&](auto& db) { return add_comment(db, doc_id, anchor_id, content); });
+          return locked(state, [&](auto& db) { return add_comment(db, state.services, doc_id, anchor_id, content); });
         },
         app_state(), arg<std::string>("docId"), arg<std::string>("anchorId"), arg<std::string>("content"));
   r.add("update_comment", Runs::main,

@@ -4,10 +4,11 @@
 #include "clock.h"
 #include "ids.h"
 #include "project_settings.h"
-#include "sql_rows.h"
+#include "sql_params.h"
 
 namespace annotations {
 
+namespace sql = tavlen::sql;
 using tavlen::Result;
 
 namespace {
@@ -55,14 +56,14 @@ Result<std::vector<Comment>> get_all_comments(tavlen::Database& db) {
                                    " FROM comments WHERE document_id NOT IN (SELECT id FROM trashed)"
                                    " ORDER BY created_at ASC");
   if (!stmt) return stmt.take_error();
-  return sql::read_rows(*stmt, read_comment);
+  return tavlen::read_rows(*stmt, read_comment);
 }
 
 Result<std::vector<Comment>> get_comments_for_document(tavlen::Database& db, std::string_view document_id) {
   auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM comments WHERE document_id = ?1 ORDER BY created_at ASC",
                            {document_id});
   if (!stmt) return stmt.take_error();
-  return sql::read_rows(*stmt, read_comment);
+  return tavlen::read_rows(*stmt, read_comment);
 }
 
 tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment) {
@@ -73,10 +74,10 @@ tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment) {
                    comment.created_at, std::int64_t{comment.is_resolved ? 1 : 0}});
 }
 
-Result<Comment> add_comment(tavlen::Database& db, std::string_view document_id, std::string_view anchor_id,
+Result<Comment> add_comment(tavlen::Database& db, const tavlen::Services& services, std::string_view document_id, std::string_view anchor_id,
                             std::string_view content) {
   Comment comment;
-  comment.author = tavlen::get_project_author(db);
+  comment.author = tavlen::get_project_author(db, services);
   comment.id = tavlen::new_uuid();
   comment.created_at = tavlen::now_rfc3339();
   comment.document_id = document_id;

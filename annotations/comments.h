@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "database.h"
+#include "services.h"
 #include "json.h"
 #include "result.h"
 
@@ -46,7 +47,7 @@ tavlen::Result<std::vector<Comment>> get_comments_for_document(tavlen::Database&
 // Inserts an unresolved comment with a new id, the current time and the project's author, and
 // answers it as built (not read back). Neither the document nor the anchor is checked first: a
 // document that does not exist fails on the foreign key. The text is not trimmed.
-tavlen::Result<Comment> add_comment(tavlen::Database& db, std::string_view document_id, std::string_view anchor_id,
+tavlen::Result<Comment> add_comment(tavlen::Database& db, const tavlen::Services& services, std::string_view document_id, std::string_view anchor_id,
                                     std::string_view content);
 // Inserts the comment as given: the one insert that importers and the duplication share.
 tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment);

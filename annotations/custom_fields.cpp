@@ -4,10 +4,11 @@
 #include <algorithm>
 
 #include "ids.h"
-#include "sql_rows.h"
+#include "sql_params.h"
 
 namespace annotations {
 
+namespace sql = tavlen::sql;
 using tavlen::Result;
 
 namespace {
@@ -57,7 +58,7 @@ void to_json(tavlen::Json& json, const DocumentCustomFieldValue& value) {
 Result<std::vector<CustomFieldDef>> get_custom_field_defs(tavlen::Database& db) {
   auto stmt = sql::prepare(db, "SELECT id,name,position,field_type,options FROM custom_field_defs ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return sql::read_rows(*stmt, read_def);
+  return tavlen::read_rows(*stmt, read_def);
 }
 
 tavlen::Status create_custom_field_def(tavlen::Database& db, const CustomFieldDef& def) {
@@ -108,7 +109,7 @@ tavlen::Status set_document_custom_field_value(tavlen::Database& db, std::string
 Result<std::vector<DocumentCustomFieldValue>> get_document_custom_field_values(tavlen::Database& db) {
   auto stmt = sql::prepare(db, "SELECT document_id,field_def_id,value FROM document_custom_field_values");
   if (!stmt) return stmt.take_error();
-  return sql::read_rows(*stmt, read_value);
+  return tavlen::read_rows(*stmt, read_value);
 }
 
 }  // namespace annotations

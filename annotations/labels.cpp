@@ -2,10 +2,11 @@
 #include "labels.h"
 
 #include "ids.h"
-#include "sql_rows.h"
+#include "sql_params.h"
 
 namespace annotations {
 
+namespace sql = tavlen::sql;
 using tavlen::Result;
 
 namespace {
@@ -38,7 +39,7 @@ void to_json(tavlen::Json& json, const Label& label) {
 Result<std::vector<Label>> get_list(tavlen::Database& db, ColourList list) {
   auto stmt = sql::prepare(db, std::string("SELECT id,name,color,position FROM ") + table(list) + " ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return sql::read_rows(*stmt, read_label);
+  return tavlen::read_rows(*stmt, read_label);
 }
 
 tavlen::Status insert_into_list(tavlen::Database& db, ColourList list, const Label& row) {

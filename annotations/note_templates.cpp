@@ -2,13 +2,14 @@
 #include "note_templates.h"
 
 #include "clock.h"
-#include "document_save.h"
+#include "document_body.h"
 #include "ids.h"
 #include "pasted_text.h"
-#include "sql_rows.h"
+#include "sql_params.h"
 
 namespace annotations {
 
+namespace sql = tavlen::sql;
 using tavlen::Result;
 
 namespace {
@@ -46,7 +47,7 @@ Result<std::vector<Template>> get_templates(tavlen::Database& db) {
                            "SELECT id,name,category,content,is_builtin,created_at FROM templates"
                            " ORDER BY is_builtin DESC, category, name");
   if (!stmt) return stmt.take_error();
-  return sql::read_rows(*stmt, read_template);
+  return tavlen::read_rows(*stmt, read_template);
 }
 
 Result<Template> create_template(tavlen::Database& db, std::string_view name, std::string_view category,
@@ -64,7 +65,7 @@ Result<Template> create_template(tavlen::Database& db, std::string_view name, st
 
 Result<Template> create_template_from_note(tavlen::Database& db, std::string_view note_id, std::string_view name,
                                            std::string_view category) {
-  auto content = stats::get_document_content(db, note_id);
+  auto content = binder::get_document_content(db, note_id);
   if (!content) return content.take_error();
   return create_template(db, name, category, *content);
 }

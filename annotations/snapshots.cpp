@@ -4,15 +4,16 @@
 #include <chrono>
 
 #include "clock.h"
+#include "document_body.h"
 #include "document_properties.h"
-#include "document_save.h"
 #include "ids.h"
 #include "pasted_text.h"
 #include "picture_lookup.h"
-#include "sql_rows.h"
+#include "sql_params.h"
 
 namespace annotations {
 
+namespace sql = tavlen::sql;
 using tavlen::Result;
 
 namespace {
@@ -61,7 +62,8 @@ Result<Snapshot> read_stored(tavlen::Database& db, std::string_view snapshot_id)
 
 // Keeps the current text, then writes the snapshot's; inside one transaction, so that a failure
 // of any step leaves neither the safety snapshot nor a change of the document.
-Result<SnapshotRestore> restore_keeping_current(tavlen::Database& db, std::string_view snapshot_id,
+Result<SnapshotRestore> restore_keeping_current(tavlen::Database& db, const tavlen::Services& services,
+                                                std::string_view snapshot_id,
                                                 std::string_view safety_message, PictureStep picture_step,
                                                 bool restore_image) {
   auto transaction = tavlen::Transaction::begin(db);
@@ -69,7 +71,7 @@ Result<SnapshotRestore> restore_keeping_current(tavlen::Database& db, std::strin
   auto snap = read_stored(db, snapshot_id);
   if (!snap) return snap.take_error();
 
-  auto current = stats::get_document_content(db, snap->document_id);
+  auto current = binder::get_document_content(db, snap->document_id);
   if (!current) return current.take_error();
   auto current_picture = title_image_for_snapshot(db, snap->document_id);
   if (!current_picture) return current_picture.take_error();
@@ -81,7 +83,7 @@ Result<SnapshotRestore> restore_keeping_current(tavlen::Database& db, std::strin
 
   // The snapshot's content goes back as stored; the write takes either form.
   tavlen::Status replaced =
-      stats::replace_document_text(db, snap->document_id, snap->content, std::chrono::system_clock::now());
+      binder::replace_document_text(db, services, snap->document_id, snap->content, std::chrono::system_clock::now());
   if (!replaced) return replaced.take_error();
 
   if (picture_step == PictureStep::settle && snap->title_image) {
@@ -122,7 +124,7 @@ Result<std::vector<Snapshot>> get_snapshots(tavlen::Database& db, std::string_vi
   auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM snapshots WHERE document_id=?1 ORDER BY created_at DESC",
                            {document_id});
   if (!stmt) return stmt.take_error();
-  return sql::read_rows(*stmt, read_listed_row);
+  return tavlen::read_rows(*stmt, read_listed_row);
 }
 
 tavlen::Status create_snapshot(tavlen::Database& db, const Snapshot& snapshot) {
@@ -163,22 +165,24 @@ tavlen::Status delete_snapshot(tavlen::Database& db, std::string_view snapshot_i
   return sql::run(db, "DELETE FROM snapshots WHERE id=?1", {snapshot_id});
 }
 
-Result<std::string> restore_snapshot(tavlen::Database& db, std::string_view snapshot_id) {
+Result<std::string> restore_snapshot(tavlen::Database& db, const tavlen::Services& services,
+                                     std::string_view snapshot_id) {
   auto snap = read_stored(db, snapshot_id);
   if (!snap) return snap.take_error();
   const std::string& title = snap->message.empty() ? snap->created_at : snap->message;
   const std::string safety_message = "Before restoring \u201C" + title + "\u201D";
-  auto restored = restore_keeping_current(db, snapshot_id, safety_message, PictureStep::leave, false);
+  auto restored = restore_keeping_current(db, services, snapshot_id, safety_message, PictureStep::leave, false);
   if (!restored) return restored.take_error();
   return std::move(restored->document_id);
 }
 
-Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Database& db, std::string_view snapshot_id,
+Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Database& db, const tavlen::Services& services,
+                                                         std::string_view snapshot_id,
                                                          std::string_view safety_message, bool restore_image) {
-  return restore_keeping_current(db, snapshot_id, safety_message, PictureStep::settle, restore_image);
+  return restore_keeping_current(db, services, snapshot_id, safety_message, PictureStep::settle, restore_image);
 }
 
-Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db,
+Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db, const tavlen::Services& services,
                                                 const std::optional<std::filesystem::path>& project_folder,
                                                 std::string_view snapshot_id, std::string_view safety_message) {
   std::optional<std::string> picture;
@@ -194,7 +198,7 @@ Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db,
   }
   const bool restore_image = picture && !picture->empty() && project_folder &&
                              assets::resolve(*project_folder, *picture).has_value();
-  return restore_snapshot_keeping_current(db, snapshot_id, safety_message, restore_image);
+  return restore_snapshot_keeping_current(db, services, snapshot_id, safety_message, restore_image);
 }
 
 }  // namespace annotations

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "database.h"
+#include "services.h"
 #include "json.h"
 #include "result.h"
 
@@ -69,21 +70,24 @@ tavlen::Status delete_snapshot(tavlen::Database& db, std::string_view snapshot_i
 // alone. Like every restore it first keeps the current text as a snapshot, named
 // "Before restoring “{message}”" (an unnamed snapshot is named by its time), all in one
 // transaction. Answers the document's id.
-tavlen::Result<std::string> restore_snapshot(tavlen::Database& db, std::string_view snapshot_id);
+tavlen::Result<std::string> restore_snapshot(tavlen::Database& db, const tavlen::Services& services,
+                                             std::string_view snapshot_id);
 
 // The safe restore's work inside the database, in one transaction that any failure rolls back
 // whole: keeps the current text and picture as a snapshot named `safety_message`, writes the
 // snapshot's text into the document (not counted as writing) and settles the chapter picture by
 // the snapshot's `title_image`: absent leaves it; "" removes it; a name sets it back only when
 // `restore_image` says its file still exists.
-tavlen::Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Database& db, std::string_view snapshot_id,
+tavlen::Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Database& db, const tavlen::Services& services,
+                                                                 std::string_view snapshot_id,
                                                                  std::string_view safety_message, bool restore_image);
 
 // The safe restore as the interface asks for it: decides whether the snapshot's picture can come
 // back (a name that the picture lookup finds as a regular file in the project's folder; never
 // while no project file is open, `project_folder` empty) and runs
-// restore_snapshot_keeping_current.
-tavlen::Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db,
+// restore_snapshot_keeping_current. Every restore writes the text through the binder, which tells
+// the statistics through `services`.
+tavlen::Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db, const tavlen::Services& services,
                                                         const std::optional<std::filesystem::path>& project_folder,
                                                         std::string_view snapshot_id, std::string_view safety_message);
 

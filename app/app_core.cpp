@@ -11,7 +11,7 @@
 #include "fonts/fonts_commands.h"
 #include "project_commands.h"
 #include "project_lifecycle.h"
-#include "recount.h"
+#include "counting_services.h"
 #include "settings_commands.h"
 #include "stats_commands.h"
 
@@ -22,10 +22,8 @@ void register_all_commands(registry::Registry& registry) {
   config::register_commands(registry);          // global settings and theme files
   app_commands::register_commands(registry);    // shell: links, paths, recent projects and books
   tiptap::register_commands(registry);          // document model: the clipboard's text
-  stats::register_commands(registry);           // counts, saving, goals, targets, writing log
-  // Every project opened from here on recounts its stored counts with its own footnote choice.
-  stats::install_count_hooks();
-  binder::register_binder_commands(registry);   // documents and their tree
+  stats::register_commands(registry);           // counts, goals, targets, writing log
+  binder::register_binder_commands(registry);   // documents, their tree and their bodies
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
@@ -37,6 +35,14 @@ std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
   std::fprintf(stderr, "[fonts] Cache built: %zu body families, %zu Typst font slots\n",
                cache->body_family_count(), cache->typst_slot_count());
   return cache;
+}
+
+tavlen::Services build_services() {
+  tavlen::Services services;
+  // Every project opened recounts its stored counts with its own footnote choice; a saved or
+  // restored body is counted; the backups' growth trigger reads the Draft's words.
+  stats::provide_counting(services);
+  return services;
 }
 
 std::unique_ptr<config::ConfigState> load_config_state() {

@@ -1,5 +1,6 @@
 // What the windowed application and tavlen-cmd build alike: the one list of the subsystems'
-// command registrations and the settings record as the set-up step registers it.
+// command registrations, the services record the subsystems hand down, and the settings record as
+// the set-up step registers it.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include "command_registry.h"
 #include "config.h"
 #include "fonts/font_cache.h"
+#include "services.h"
 
 namespace app_core {
 
@@ -17,6 +19,10 @@ void register_all_commands(registry::Registry& registry);
 // The set-up step's font cache of the built-in font folder; announces its counts on standard
 // error as "[fonts] Cache built: {} body families, {} Typst font slots".
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache();
+
+// The services record of the process: each service filled by the subsystem that provides it.
+// Built once at start-up and handed to `AppState::create`.
+tavlen::Services build_services();
 
 // The settings file's record, or the defaults (without writing) when it cannot be loaded.
 std::unique_ptr<config::ConfigState> load_config_state();

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   app.runtime = &runtime;
   app.events.sink = printer.event_sink();
 
-  auto state = tavlen::AppState::create();
+  auto state = tavlen::AppState::create(app_core::build_services());
   if (!state) {
     std::fprintf(stderr, "Failed to init DB: %s\n", state.error().c_str());
     return 101;

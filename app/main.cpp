@@ -51,7 +51,7 @@ int run_windowed(std::vector<std::string> args) {
     // engine's warm-up belongs right after this, on a thread of its own sharing the cache.
     auto font_cache = app_core::build_font_cache();
     shell::allow_asset_folder(font_cache->builtin_dir(), false);
-    auto state = tavlen::AppState::create();
+    auto state = tavlen::AppState::create(app_core::build_services());
     if (!state) return tavlen::err("Failed to init DB: " + state.error());
     app_state = std::move(*state);
     app_state->font_cache = std::move(font_cache);
@@ -59,7 +59,7 @@ int run_windowed(std::vector<std::string> args) {
     // claim; the interface takes the path with "get_pending_file_to_open" and finishes opening it
     // through "open_project" (also when it could not be opened here, so the user learns why).
     if (requested) {
-      if (auto book = lifecycle::open_requested_book(*requested)) {
+      if (auto book = lifecycle::open_requested_book(*requested, app_state->services)) {
         app_state->db = std::move(*book);
         app_state->project_path = *requested;
       }

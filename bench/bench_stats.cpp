@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "app_state.h"
+#include "binder_commands.h"
 #include "command_registry.h"
+#include "counting_services.h"
 #include "database.h"
 #include "ids.h"
 #include "recount.h"
 #include "root_folders.h"
-#include "stats_commands.h"
 #include "word_counter.h"
 
 namespace {
@@ -66,7 +67,9 @@ std::string chapter_body(int words, std::mt19937& random, const std::string& sal
 }  // namespace
 
 int main() {
-  stats::install_count_hooks();
+  // The counting services, as the application hands them down.
+  tavlen::Services services;
+  stats::provide_counting(services);
   const fs::path folder = fs::temp_directory_path() / ("tavlen-bench-stats-" + tavlen::new_uuid());
   fs::create_directories(folder);
   const fs::path file = folder / "Bench.tavlen";
@@ -75,7 +78,7 @@ int main() {
   std::string chapter_id;
   std::string body_a, body_b;
   {
-    auto db = tavlen::Database::open(file);
+    auto db = tavlen::Database::open(file, services);
     if (!db) {
       std::fprintf(stderr, "Cannot create the book: %s\n", db.error().c_str());
       return 1;
@@ -105,7 +108,7 @@ int main() {
     db->exec("COMMIT");
   }
 
-  auto db = tavlen::Database::open(file);
+  auto db = tavlen::Database::open(file, services);
   if (!db) return 1;
   // The recount at open, alone: every stored count (the backfill has written them first).
   auto filled = stats::backfill_missing_stats(*db);
@@ -136,16 +139,16 @@ int main() {
   std::vector<double> opens;
   for (int i = 0; i < 5; ++i) {
     auto start = Clock::now();
-    auto again = tavlen::Database::open(file);
+    auto again = tavlen::Database::open(file, services);
     opens.push_back(ms_since(start));
     if (!again) return 1;
   }
 
   // Saves through the command, alternating two bodies so that each one changes the chapter, its
   // counts and the day's words.
-  tavlen::AppState state(std::move(*db));
+  tavlen::AppState state(services, std::move(*db));
   registry::Registry commands;
-  stats::register_commands(commands);
+  binder::register_binder_commands(commands);
   registry::AppHandle app;
   app.app_state = &state;
   const int runs = 41;

@@ -2,6 +2,7 @@
 // and hands over to the operation of this folder that does the work.
 #include "binder_commands.h"
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -9,8 +10,8 @@
 #include <vector>
 
 #include "app_state.h"
+#include "document_body.h"
 #include "document_create.h"
-#include "document_save.h"
 #include "document_move.h"
 #include "document_properties.h"
 #include "document_record.h"
@@ -47,9 +48,17 @@ void register_reads_and_tree(registry::Registry& r) {
           auto exists = document_exists(state.db, id);
           if (!exists) return exists.take_error();
           if (!*exists) return no_rows();
-          return stats::get_document_content(state.db, id);
+          return get_document_content(state.db, id);
         },
         app_state(), arg<Text>("id"));
+  r.add("update_document_content", Runs::main,
+        [](const Text& id, const Text& content, const std::optional<std::int64_t>&, const std::optional<std::int64_t>&,
+           const std::optional<std::int64_t>&, AppState& state) {
+          std::lock_guard lock(state.db_mutex);
+          return save_document(state.db, state.services, id, content, std::chrono::system_clock::now());
+        },
+        arg<Text>("id"), arg<Text>("content"), opt<std::int64_t>("wordCount"), opt<std::int64_t>("charCount"),
+        opt<std::int64_t>("pastedWords"), app_state());
   r.add("create_document", Runs::main,
         [](AppState& state, OptText parent_id, Text name, Text doc_type, std::int32_t position) {
           std::lock_guard lock(state.db_mutex);

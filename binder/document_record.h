@@ -3,8 +3,7 @@
 //
 // Commands (each locks the open project's database for its read):
 //   "get_all_documents"                -> get_all_documents, a JSON array of Document
-//   "get_document_content" {id}        -> the content in the editor's form (the statistics' read of
-//                                         it); "Query returned no rows" for an unknown id
+// ("get_document_content" is with the body, in document_body.h.)
 #pragma once
 
 #include <cstdint>

@@ -102,6 +102,6 @@ Result<std::int32_t> next_position_under(Database& db, const std::optional<std::
   return static_cast<std::int32_t>(last + 1);
 }
 
-int changed_rows(Database& db) { return sqlite3_changes(db.connection()); }
+int changed_rows(Database& db) { return static_cast<int>(db.changes()); }
 
 }  // namespace binder

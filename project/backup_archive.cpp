@@ -2,7 +2,6 @@
 #include "backup_archive.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,9 +78,8 @@ std::string seconds_text(Clock::duration elapsed) {
   return buffer;
 }
 
-// Read-only: reading the file references must never change the database it reads.
 // The rows of the documents table in the book's database inside an archive; nothing when the
-// archive or its database cannot be read.
+// archive or its database cannot be read. The copy is read in memory and never written.
 std::optional<std::int64_t> documents_in_archive(const fs::path& archive, const std::string& stem) {
   tavlen::ZipReadOptions options;
   options.max_entry_size = 4ull << 30;  // a whole project file
@@ -90,39 +88,13 @@ std::optional<std::int64_t> documents_in_archive(const fs::path& archive, const 
   auto bytes = zip->read(stem + ".tavlen");
   if (!bytes) bytes = zip->read(stem + ".db");
   if (!bytes || bytes->empty()) return std::nullopt;
-  sqlite3* conn = nullptr;
-  if (sqlite3_open_v2(":memory:", &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(conn);
-    return std::nullopt;
-  }
-  auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes->size()));
-  std::optional<std::int64_t> count;
-  if (image) {
-    std::memcpy(image, bytes->data(), bytes->size());
-    const auto size = static_cast<sqlite3_int64>(bytes->size());
-    // SQLite owns the image from here, whatever the call answers.
-    if (sqlite3_deserialize(conn, "main", image, size, size,
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) ==
-        SQLITE_OK) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(conn, "SELECT COUNT(*) FROM documents", -1, &stmt, nullptr) == SQLITE_OK &&
-          sqlite3_step(stmt) == SQLITE_ROW) {
-        count = sqlite3_column_int64(stmt, 0);
-      }
-      sqlite3_finalize(stmt);
-    }
-  }
-  sqlite3_close_v2(conn);
-  return count;
-}
-
-sqlite3* open_read_only(const fs::path& file) {
-  sqlite3* conn = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(conn);
-    return nullptr;
-  }
-  return conn;
+  auto db = tavlen::Database::open_image(*bytes);
+  if (!db) return std::nullopt;
+  auto stmt = db->prepare("SELECT COUNT(*) FROM documents");
+  if (!stmt) return std::nullopt;
+  auto row = stmt->step();
+  if (!row || !*row) return std::nullopt;
+  return stmt->int_at(0);
 }
 
 // The first component of a relative path without "..", when it is a plain name.
@@ -281,32 +253,26 @@ Status rotate_backups(const fs::path& backup_folder, const std::string& stem, st
 
 std::vector<std::string> db_referenced_subdirs(const fs::path& db_file) {
   std::vector<std::string> names;
-  sqlite3* conn = open_read_only(db_file);
-  if (!conn) return names;
+  // Read-only: reading the file references must never change the database it reads.
+  auto db = tavlen::Database::open_read_only(db_file);
+  if (!db) return names;
   const char* queries[] = {
       "SELECT DISTINCT file_path FROM documents WHERE file_path IS NOT NULL AND file_path <> ''",
       "SELECT DISTINCT file_path FROM research_items WHERE file_path IS NOT NULL AND file_path <> ''",
   };
   for (const char* sql : queries) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(stmt);
-      continue;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT) continue;
-      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      if (!text) continue;
-      auto first = first_component(std::string(text, sqlite3_column_bytes(stmt, 0)));
+    auto stmt = db->prepare(sql);
+    if (!stmt) continue;
+    for (auto row = stmt->step(); row && *row; row = stmt->step()) {
+      if (stmt->type_at(0) != SQLITE_TEXT) continue;
+      auto first = first_component(stmt->text_at(0));
       if (!first) continue;
       bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
         return equal_ignoring_ascii_case(n, *first);
       });
       if (!known) names.push_back(*first);
     }
-    sqlite3_finalize(stmt);
   }
-  sqlite3_close_v2(conn);
   return names;
 }
 

@@ -2,16 +2,13 @@
 // backups one at a time and away from the other commands.
 #include "backup_triggers.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <exception>
 #include <future>
 #include <mutex>
 
 #include "applog.h"
-#include "counting_switches.h"
-#include "manuscript_counts.h"
+#include "project_settings.h"
 #include "text.h"
 
 namespace backup {
@@ -43,10 +40,10 @@ std::optional<std::string> book_stem(const fs::path& project_file) {
 // Whether the open database is the project file a task was started for. A task that waited may
 // find another project (or none) open by then, which it must not archive under its own name.
 bool is_open_project(tavlen::Database& db, const fs::path& project_file) {
-  const char* open_file = sqlite3_db_filename(db.connection(), "main");
-  if (!open_file || !*open_file) return false;
+  const fs::path open_file = db.file_path();
+  if (open_file.empty()) return false;
   std::error_code ec;
-  return fs::equivalent(fs::path(open_file), project_file, ec) && !ec;
+  return fs::equivalent(open_file, project_file, ec) && !ec;
 }
 
 enum class CopyState { made, project_gone, failed };
@@ -86,12 +83,6 @@ bool skips_backups(const fs::path& project_folder) {
   if (!folder.has_filename()) folder = folder.parent_path();
   std::string name = tavlen::utf8_lossy(folder.filename().native());
   return name == kTourFolder || name == kSampleFolder;
-}
-
-Result<std::int64_t> draft_words(tavlen::Database& db) {
-  auto counts = stats::get_draft_stats(db);
-  if (!counts) return counts.take_error();
-  return counts->words;
 }
 
 Status run_manual_backup(AppState& state, const EmitEvent& emit, const BackupJob& job) {
@@ -142,7 +133,7 @@ void run_wordcount_backup(AppState& state, const EmitEvent& emit, const BackupJo
   std::lock_guard db_lock(state.db_mutex);
   // The count belongs to the project that was backed up, never to one opened since.
   if (!is_open_project(state.db, job.project_file)) return;
-  Status stored = stats::set_words_at_last_backup(state.db, counts.current);
+  Status stored = tavlen::set_words_at_last_backup(state.db, counts.current);
   if (!stored) {
     print_error("failed to update words_at_last_backup: " + stored.error());
     applog::log(kTag, "failed to update words_at_last_backup: " + stored.error());
@@ -206,7 +197,7 @@ Status backup_project_now(registry::AppHandle& app, AppState& state,
 Status check_wordcount_backup(registry::AppHandle& app, AppState& state,
                               config::ConfigState& config_state, const DraftWords& draft_words) {
   auto project_file = state.current_project_path();
-  if (!project_file) return {};
+  if (!project_file || !draft_words) return {};
   std::uint32_t threshold = 0;
   {
     std::lock_guard lock(config_state.mutex);
@@ -219,7 +210,7 @@ Status check_wordcount_backup(registry::AppHandle& app, AppState& state,
     auto words = draft_words(state.db);
     if (!words) return words.take_error();
     counts.current = *words;
-    counts.last_backup = stats::get_words_at_last_backup(state.db);
+    counts.last_backup = tavlen::get_words_at_last_backup(state.db);
   }
   // A Draft that shrank never triggers; the difference cannot overflow in 128 bits.
   __int128 growth = static_cast<__int128>(counts.current) - counts.last_backup;

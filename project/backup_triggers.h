@@ -55,14 +55,13 @@ void run_open_time_backup(tavlen::AppState& state, const EmitEvent& emit, const 
 tavlen::Status backup_project_now(registry::AppHandle& app, tavlen::AppState& state,
                                   config::ConfigState& config_state);
 
-// The Draft's word count of the open project, read under the database lock.
+// The Draft's word count of the open project, read under the database lock. The command uses
+// the one of the services record (`Services::draft_words`, the statistics' count).
 using DraftWords = std::function<tavlen::Result<std::int64_t>(tavlen::Database&)>;
-// The one the command uses: the summed counts of the Draft tree (statistics).
-tavlen::Result<std::int64_t> draft_words(tavlen::Database& db);
 
 // "check_wordcount_backup": when the Draft grew by at least `backup_word_threshold` words since
 // the last word-count backup, starts one on the blocking pool. Answers at once; only a failure to
-// read the Draft's count is an error.
+// read the Draft's count is an error. Without a count (`draft_words` empty) it never fires.
 tavlen::Status check_wordcount_backup(registry::AppHandle& app, tavlen::AppState& state,
                                       config::ConfigState& config_state,
                                       const DraftWords& draft_words);

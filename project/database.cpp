@@ -1,7 +1,10 @@
 // The project database handle: opening, pragmas, compacted copies, statements and transactions.
 #include "database.h"
 
+#include <cstring>
+
 #include "schema.h"
+#include "services.h"
 #include "text.h"
 
 namespace tavlen {
@@ -10,6 +13,7 @@ namespace {
 
 // Read-write, created when missing, URI names accepted, no mutex of SQLite's own.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kFilePragmas = "PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=ON;";
 constexpr const char* kMemoryPragmas = "PRAGMA foreign_keys=ON;";
@@ -33,23 +37,79 @@ Result<std::string> quick_check_verdict(Database& db) {
   return stmt->text_at(0);
 }
 
-Result<Database> Database::open(const std::filesystem::path& path, DbCodes* failure) {
+Result<Database> Database::open(const std::filesystem::path& path, const Services& services, DbCodes* failure) {
   const std::string& native = path.native();
   if (native.find('\0') != std::string::npos) {
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The project path contains a NUL character.");
   }
-  return open_named(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, failure);
+  return open_project(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, services, failure);
 }
 
-Result<Database> Database::open_memory(DbCodes* failure) {
-  return open_named(":memory:", kMemoryPragmas, /*check=*/false, failure);
+Result<Database> Database::open_memory(const Services& services, DbCodes* failure) {
+  return open_project(":memory:", kMemoryPragmas, /*check=*/false, services, failure);
 }
 
-Result<Database> Database::open_named(const std::string& name, const char* pragmas, bool check,
-                                      DbCodes* failure) {
+Result<Database> Database::open_read_only(const std::filesystem::path& path, DbCodes* failure) {
+  return open_named(as_sqlite_file_name(path.native()), kReadOnlyFlags, false, failure);
+}
+
+Result<Database> Database::open_bare(const std::filesystem::path& path, DbCodes* failure) {
+  return open_named(as_sqlite_file_name(path.native()), kOpenFlags, true, failure);
+}
+
+Result<Database> Database::open_image(std::string_view bytes, DbCodes* failure) {
+  auto db = open_named(":memory:", kOpenFlags, false, failure);
+  if (!db) return db;
+  const auto size = static_cast<sqlite3_int64>(bytes.size());
+  auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size() ? bytes.size() : 1));
+  if (!image) {
+    if (failure) *failure = DbCodes{SQLITE_NOMEM, SQLITE_NOMEM};
+    return err("There is not enough memory to read the database.");
+  }
+  if (!bytes.empty()) std::memcpy(image, bytes.data(), bytes.size());
+  // SQLite owns the image from here, whatever the call answers.
+  int rc = sqlite3_deserialize(db->conn_, "main", image, size, size,
+                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) {
+    Error error = db->last_error();
+    if (failure) *failure = db->last_codes();
+    return error;
+  }
+  return db;
+}
+
+Result<Database> Database::open_project(const std::string& name, const char* pragmas, bool check,
+                                        const Services& services, DbCodes* failure) {
+  auto db = open_named(name, kOpenFlags, true, failure);
+  if (!db) return db;
+  Status ready = db->exec(pragmas);
+  // A file that fails SQLite's own check is not written to: the schema steps would carry on
+  // into the damage. The check reads every page once, which is quick at a book's size.
+  if (ready && check) {
+    auto verdict = quick_check_verdict(*db);
+    if (!verdict) {
+      ready = verdict.take_error();
+    } else if (*verdict != "ok") {
+      *db->failed_ = DbCodes{SQLITE_CORRUPT, SQLITE_CORRUPT};
+      ready = err("The project file fails SQLite's check of its pages: " + *verdict);
+    }
+  }
+  if (ready) ready = init_schema(*db, services);
+  if (!ready) {
+    if (failure) *failure = db->last_codes();
+    return ready.take_error();
+  }
+  return db;
+}
+
+Result<Database> Database::open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure) {
+  if (name.find('\0') != std::string::npos) {
+    if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
+    return err("The path contains a NUL character.");
+  }
   sqlite3* conn = nullptr;
-  int rc = sqlite3_open_v2(name.c_str(), &conn, kOpenFlags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &conn, flags, nullptr);
   if (rc != SQLITE_OK) {
     Error error{conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc)};
     if (failure) *failure = DbCodes{rc & 0xff, conn ? sqlite3_extended_errcode(conn) : rc};
@@ -57,27 +117,8 @@ Result<Database> Database::open_named(const std::string& name, const char* pragm
     return error;
   }
   sqlite3_extended_result_codes(conn, 1);
-  sqlite3_busy_timeout(conn, kBusyTimeoutMs);
-
-  Database db(conn);
-  Status ready = db.exec(pragmas);
-  // A file that fails SQLite's own check is not written to: the schema steps would carry on
-  // into the damage. The check reads every page once, which is quick at a book's size.
-  if (ready && check) {
-    auto verdict = quick_check_verdict(db);
-    if (!verdict) {
-      ready = verdict.take_error();
-    } else if (*verdict != "ok") {
-      *db.failed_ = DbCodes{SQLITE_CORRUPT, SQLITE_CORRUPT};
-      ready = err("The project file fails SQLite's check of its pages: " + *verdict);
-    }
-  }
-  if (ready) ready = init_schema(db);
-  if (!ready) {
-    if (failure) *failure = db.last_codes();
-    return ready.take_error();
-  }
-  return db;
+  if (wait_for_locks) sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+  return Database(conn);
 }
 
 Database::Database(Database&& other) noexcept : conn_(other.conn_), failed_(std::move(other.failed_)) {
@@ -113,6 +154,18 @@ Result<Statement> Database::prepare(std::string_view sql) {
   return Statement(conn_, stmt, failed_.get());
 }
 
+Result<Statement> Database::prepare_first(std::string_view sql, std::string_view& rest) {
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(conn_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return last_error();
+  }
+  rest = tail ? sql.substr(static_cast<size_t>(tail - sql.data())) : std::string_view();
+  return Statement(conn_, stmt, failed_.get());
+}
+
 Status Database::exec(const char* sql) {
   if (sqlite3_exec(conn_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return last_error();
   return {};
@@ -132,6 +185,18 @@ DbCodes codes_now(sqlite3* conn) {
 Error Database::last_error() const {
   if (failed_) *failed_ = codes_now(conn_);
   return Error{sqlite3_errmsg(conn_)};
+}
+
+bool Database::in_transaction() const { return sqlite3_get_autocommit(conn_) == 0; }
+
+std::int64_t Database::changes() const { return sqlite3_changes64(conn_); }
+
+std::int64_t Database::total_changes() const { return sqlite3_total_changes64(conn_); }
+
+std::filesystem::path Database::file_path() const {
+  const char* file = sqlite3_db_filename(conn_, "main");
+  if (!file) return {};
+  return std::filesystem::path(file);
 }
 
 Statement::Statement(Statement&& other) noexcept
@@ -181,6 +246,11 @@ Statement& Statement::bind_optional_text(int index, const std::optional<std::str
   return text ? bind_text(index, *text) : bind_null(index);
 }
 
+Statement& Statement::bind_blob(int index, std::string_view bytes) {
+  note_bind(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+  return *this;
+}
+
 Result<bool> Statement::step() {
   if (bind_error_ != SQLITE_OK) return err(sqlite3_errstr(bind_error_));
   int rc = sqlite3_step(stmt_);
@@ -215,8 +285,16 @@ std::optional<std::string> Statement::optional_text_at(int column) const {
   return text_at(column);
 }
 
+std::string Statement::blob_at(int column) const {
+  const void* data = sqlite3_column_blob(stmt_, column);
+  if (!data) return {};
+  return std::string(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
 Result<Transaction> Transaction::begin(Database& db) {
-  const bool nested = sqlite3_get_autocommit(db.connection()) == 0;
+  const bool nested = db.in_transaction();
   Status started = db.exec(nested ? "SAVEPOINT nested_step" : "BEGIN");
   if (!started) return started.take_error();
   return Transaction(&db, nested);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "result.h"
+#include "services.h"
 
 namespace tavlen {
 
@@ -37,11 +38,21 @@ Result<std::string> quick_check_verdict(Database& db);
 class Database {
  public:
   // Opens (creating when missing) a project file, sets its pragmas and brings it to the current
-  // schema with its seeds. On failure nothing stays open, the error is SQLite's message text and
-  // `failure`, when given, receives SQLite's codes.
-  static Result<Database> open(const std::filesystem::path& path, DbCodes* failure = nullptr);
+  // schema with its seeds, recounting with `services.recount`. On failure nothing stays open, the
+  // error is SQLite's message text and `failure`, when given, receives SQLite's codes.
+  static Result<Database> open(const std::filesystem::path& path, const Services& services,
+                               DbCodes* failure = nullptr);
   // A new, private in-memory database with the same schema and seeds and no documents.
-  static Result<Database> open_memory(DbCodes* failure = nullptr);
+  static Result<Database> open_memory(const Services& services, DbCodes* failure = nullptr);
+  // Another file opened only to read from it (another book, a backup's copy, a damaged file):
+  // no pragmas, no schema upgrade, nothing written. The file must exist.
+  static Result<Database> open_read_only(const std::filesystem::path& path, DbCodes* failure = nullptr);
+  // A file opened (created when missing) as it is, without the project's pragmas or schema: the
+  // copy that recovery rebuilds table by table. Waits for other connections' locks as an open
+  // project does.
+  static Result<Database> open_bare(const std::filesystem::path& path, DbCodes* failure = nullptr);
+  // A private, read-only copy in memory of a database file's bytes (one read out of an archive).
+  static Result<Database> open_image(std::string_view bytes, DbCodes* failure = nullptr);
 
   Database(Database&& other) noexcept;
   Database& operator=(Database&& other) noexcept;
@@ -55,19 +66,32 @@ class Database {
 
   // Prepares one statement; the error is SQLite's message text.
   Result<Statement> prepare(std::string_view sql);
+  // Prepares the first statement of `sql` and sets `rest` to the text after it. Text that holds
+  // no statement (white space, comments) answers an empty statement.
+  Result<Statement> prepare_first(std::string_view sql, std::string_view& rest);
   // Runs a batch of statements that take no parameters.
   Status exec(const char* sql);
 
   // SQLite's codes of the last failed call on this connection (a prepare, an exec or a step),
   // taken when it failed: later calls, a finalized statement or a rollback do not reset them.
   DbCodes last_codes() const;
-  // The connection itself, for code that needs SQLite's own interface.
-  sqlite3* connection() { return conn_; }
+  // The rows changed by the last INSERT, UPDATE or DELETE on this connection, and by every one
+  // since it opened.
+  std::int64_t changes() const;
+  std::int64_t total_changes() const;
+  // The file behind the connection; empty for an in-memory database.
+  std::filesystem::path file_path() const;
 
  private:
   explicit Database(sqlite3* conn) : conn_(conn), failed_(std::make_unique<DbCodes>()) {}
-  static Result<Database> open_named(const std::string& name, const char* pragmas, bool check,
-                                     DbCodes* failure);
+  friend class Transaction;
+  // Opens with SQLite's flags; `wait_for_locks` waits for other connections' locks a while.
+  static Result<Database> open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure);
+  // Opens, sets the pragmas, checks a file's pages (`check`) and brings the schema up to date.
+  static Result<Database> open_project(const std::string& name, const char* pragmas, bool check,
+                                       const Services& services, DbCodes* failure);
+  // Whether a transaction is open on the connection.
+  bool in_transaction() const;
   // Records SQLite's codes of the call that just failed and answers its message.
   Error last_error() const;
 
@@ -91,6 +115,10 @@ class Statement {
   Statement& bind_real(int index, double value);
   Statement& bind_null(int index);
   Statement& bind_optional_text(int index, const std::optional<std::string>& text);
+  Statement& bind_blob(int index, std::string_view bytes);
+
+  // Whether preparing found no statement (prepare_first on white space or comments).
+  bool empty() const { return stmt_ == nullptr; }
 
   // Advances one row: true when a row is ready, false when the statement has finished.
   Result<bool> step();
@@ -123,11 +151,13 @@ class Statement {
   double real_at(int column) const;
   std::string text_at(int column) const;  // "" for NULL
   std::optional<std::string> optional_text_at(int column) const;
+  std::string blob_at(int column) const;  // the bytes as stored; "" for NULL
+  int column_count() const;
 
  private:
   friend class Database;
   Statement(sqlite3* conn, sqlite3_stmt* stmt, DbCodes* failed)
-      : conn_(conn), stmt_(stmt), failed_(failed) {}
+      : conn_(conn), failed_(failed), stmt_(stmt) {}
   void note_bind(int rc);
 
   sqlite3* conn_ = nullptr;

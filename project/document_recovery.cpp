@@ -23,23 +23,21 @@ namespace {
 // large book, and the format itself ends at 4 GiB.
 constexpr std::uint64_t kMaxProjectEntry = 4ull << 30;
 
-// One statement on the damaged file, prepared for this call.
-struct Query {
-  sqlite::Statement stmt;
-  bool ok = false;
-  Query(sqlite3* db, const std::string& sql) { ok = static_cast<bool>(stmt.prepare(db, sql)); }
-  bool row() { return ok && sqlite3_step(stmt.stmt) == SQLITE_ROW; }
-};
+// Steps to the next row; a failed step counts as no row.
+bool next_row(tavlen::Statement& stmt) {
+  auto row = stmt.step();
+  return row && *row;
+}
 
-std::map<std::string, Value> salvage(sqlite3* damaged, std::int64_t rowid,
+std::map<std::string, Value> salvage(tavlen::Database& damaged, std::int64_t rowid,
                                      const std::vector<std::string>& columns) {
   std::map<std::string, Value> cells;
   for (const std::string& column : columns) {
-    Query query(damaged, "SELECT \"" + column + "\" FROM documents WHERE rowid=?1");
-    if (!query.ok) continue;
-    sqlite3_bind_int64(query.stmt.stmt, 1, rowid);
-    if (!query.row()) continue;
-    if (auto value = sqlite::read_value(query.stmt.stmt, 0)) cells.emplace(column, std::move(*value));
+    auto query = damaged.prepare("SELECT \"" + column + "\" FROM documents WHERE rowid=?1");
+    if (!query) continue;
+    query->bind_int(1, rowid);
+    if (!next_row(*query)) continue;
+    if (auto value = sqlite::read_value(*query, 0)) cells.emplace(column, std::move(*value));
   }
   return cells;
 }
@@ -56,14 +54,13 @@ struct SnapshotText {
 };
 
 // The newest snapshot whose content and time both read as text; a read error ends the search.
-std::optional<SnapshotText> newest_snapshot(sqlite3* damaged, const std::string& id) {
-  Query query(damaged,
-              "SELECT content, created_at FROM snapshots WHERE document_id=?1 ORDER BY created_at DESC");
-  if (!query.ok) return std::nullopt;
-  sqlite::bind_text(query.stmt.stmt, 1, id);
-  while (query.row()) {
-    auto content = sqlite::read_text(query.stmt.stmt, 0);
-    auto created_at = sqlite::read_text(query.stmt.stmt, 1);
+std::optional<SnapshotText> newest_snapshot(tavlen::Database& damaged, const std::string& id) {
+  auto query = damaged.prepare("SELECT content, created_at FROM snapshots WHERE document_id=?1 ORDER BY created_at DESC");
+  if (!query) return std::nullopt;
+  query->bind_text(1, id);
+  while (next_row(*query)) {
+    auto content = sqlite::read_text(*query, 0);
+    auto created_at = sqlite::read_text(*query, 1);
     if (content && created_at) return SnapshotText{std::move(*content), std::move(*created_at)};
   }
   return std::nullopt;
@@ -119,21 +116,20 @@ Value fallback_value(const std::string& column, const std::vector<ColInfo>& info
   return std::monostate{};
 }
 
-std::int64_t next_position(sqlite3* damaged, const std::string& parent) {
-  Query query(damaged, "SELECT COALESCE(MAX(position),-1)+1 FROM documents WHERE parent_id=?1");
-  if (!query.ok) return 0;
-  sqlite::bind_text(query.stmt.stmt, 1, parent);
-  if (!query.row()) return 0;
-  return sqlite3_column_int64(query.stmt.stmt, 0);
+std::int64_t next_position(tavlen::Database& damaged, const std::string& parent) {
+  auto query = damaged.prepare("SELECT COALESCE(MAX(position),-1)+1 FROM documents WHERE parent_id=?1");
+  if (!query) return 0;
+  query->bind_text(1, parent);
+  if (!next_row(*query)) return 0;
+  return query->int_at(0);
 }
 
-std::string sibling_doc_type(sqlite3* damaged, const std::string& parent, std::int64_t rowid) {
-  Query query(damaged, "SELECT doc_type FROM documents WHERE parent_id=?1 AND rowid != ?2 LIMIT 1");
-  if (!query.ok) return "chapter";
-  sqlite::bind_text(query.stmt.stmt, 1, parent);
-  sqlite3_bind_int64(query.stmt.stmt, 2, rowid);
-  if (!query.row()) return "chapter";
-  return sqlite::read_text(query.stmt.stmt, 0).value_or("chapter");
+std::string sibling_doc_type(tavlen::Database& damaged, const std::string& parent, std::int64_t rowid) {
+  auto query = damaged.prepare("SELECT doc_type FROM documents WHERE parent_id=?1 AND rowid != ?2 LIMIT 1");
+  if (!query) return "chapter";
+  query->bind_text(1, parent).bind_int(2, rowid);
+  if (!next_row(*query)) return "chapter";
+  return sqlite::read_text(*query, 0).value_or("chapter");
 }
 
 }  // namespace
@@ -207,14 +203,10 @@ std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const st
     auto copy = extract_book_database(archive, stem);
     if (!copy) continue;
     std::optional<std::string> content;
-    {
-      sqlite::Connection db;
-      if (db.open(*copy, SQLITE_OPEN_READONLY)) {
-        Query query(db.db, "SELECT content FROM documents WHERE id=?1");
-        if (query.ok) {
-          sqlite::bind_text(query.stmt.stmt, 1, document_id);
-          if (query.row()) content = sqlite::read_text(query.stmt.stmt, 0);
-        }
+    if (auto db = tavlen::Database::open_read_only(*copy)) {
+      if (auto query = db->prepare("SELECT content FROM documents WHERE id=?1")) {
+        query->bind_text(1, document_id);
+        if (next_row(*query)) content = sqlite::read_text(*query, 0);
       }
     }
     std::error_code ignored;
@@ -227,7 +219,7 @@ std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const st
 }
 
 std::pair<RecoveredDoc, std::vector<Value>> reconstruct_document_row(
-    sqlite3* damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
+    tavlen::Database& damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
     const std::vector<std::string>& columns, const std::vector<ColInfo>& info) {
   std::map<std::string, Value> cells = salvage(damaged, rowid, columns);
 

@@ -75,7 +75,7 @@ void register_project_commands(registry::Registry& r) {
         config_state());
   r.add("check_wordcount_backup", Runs::main,
         [](registry::AppHandle& handle, AppState& state, config::ConfigState& config) {
-          return backup::check_wordcount_backup(handle, state, config, &backup::draft_words);
+          return backup::check_wordcount_backup(handle, state, config, state.services.draft_words);
         },
         app(), app_state(), config_state());
 }

@@ -2,6 +2,8 @@
 // of the keys this folder owns.
 #include "project_settings.h"
 
+#include <charconv>
+
 #include "json.h"
 #include "json_read.h"
 #include "stored_style.h"
@@ -62,10 +64,10 @@ Status set_project_title(Database& db, std::string_view title) {
   return write_project_setting(db, "project_title", title);
 }
 
-std::string get_project_author(Database& db) {
+std::string get_project_author(Database& db, const Services& services) {
   std::string stored = read_or_none(db, "project_author").value_or("");
   if (stored.find_first_not_of(kWhiteSpace) != std::string::npos) return stored;
-  auto style = load_project_style(db);
+  auto style = load_project_style(db, services);
   if (!style) return {};
   const Json* author = json_at(*style, {"book_metadata", "author"});
   if (!author || !author->is_string()) return {};
@@ -98,6 +100,33 @@ Result<std::optional<std::string>> get_last_open_doc_id(Database& db) {
 
 Status set_last_open_doc_id(Database& db, std::string_view doc_id) {
   return write_project_setting(db, "last_open_doc_id", doc_id);
+}
+
+std::int64_t get_words_at_last_backup(Database& db) {
+  auto value = read_project_setting(db, "words_at_last_backup");
+  if (!value || !*value) return 0;
+  return parse_setting_integer(**value).value_or(0);
+}
+
+Status set_words_at_last_backup(Database& db, std::int64_t words) {
+  return write_project_setting(db, "words_at_last_backup", std::to_string(words));
+}
+
+std::optional<std::int64_t> parse_setting_integer(std::string_view text) {
+  // from_chars takes a "-" but not a "+", and a sign must be followed by digits.
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+  std::int64_t value = 0;
+  const char* first = negative ? digits.data() - 1 : digits.data();
+  const char* last = digits.data() + digits.size();
+  auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last) return std::nullopt;
+  return value;
 }
 
 }  // namespace tavlen

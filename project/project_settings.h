@@ -11,11 +11,13 @@
 //   "get_last_open_doc_id"  -> get_last_open_doc_id       "set_last_open_doc_id" {docId}  -> set_last_open_doc_id
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "database.h"
+#include "services.h"
 
 namespace tavlen {
 
@@ -37,7 +39,7 @@ Status set_project_title(Database& db, std::string_view title);
 
 // The author that comments are signed with: "project_author" unchanged when it holds anything but
 // white space, else the trimmed author of the stored style's book metadata, else "". Never fails.
-std::string get_project_author(Database& db);
+std::string get_project_author(Database& db, const Services& services);
 
 // "clean_shutdown": true only for exactly "1"; any other value, a missing row or a failed read
 // give false. Never fails.
@@ -59,5 +61,15 @@ Status set_binder_expansion(Database& db, std::string_view expansion);
 // name an existing document.
 Result<std::optional<std::string>> get_last_open_doc_id(Database& db);
 Status set_last_open_doc_id(Database& db, std::string_view doc_id);
+
+// "words_at_last_backup": the Draft's words at the last backup that its growth triggered. 0 when
+// the row is missing, unreadable or not a strict decimal. Never fails.
+std::int64_t get_words_at_last_backup(Database& db);
+Status set_words_at_last_backup(Database& db, std::int64_t words);
+
+// Numbers kept as text in the project settings: an optional single "+" or "-", then one or more
+// ASCII digits and nothing else, within the 64-bit range; none for anything else (white space, a
+// decimal point, an exponent, ""). The goal, target and backup-mark settings share it.
+std::optional<std::int64_t> parse_setting_integer(std::string_view text);
 
 }  // namespace tavlen

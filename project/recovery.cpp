@@ -7,6 +7,7 @@
 
 #include "applog.h"
 #include "backup_archive.h"
+#include "sql_params.h"
 #include "sqlite_cells.h"
 #include "text.h"
 
@@ -69,31 +70,23 @@ bool opens_as(const SchemaEntry& entry) {
 
 // Runs one schema entry on the copy. The text comes from the damaged file, so it is taken only as
 // one CREATE TABLE or CREATE INDEX statement, prepared on its own; anything else is refused.
-Status replay(sqlite3* copy, const SchemaEntry& entry) {
-  if (!opens_as(entry)) return err("not a single CREATE TABLE or CREATE INDEX statement");
-  sqlite::Statement stmt;
-  const char* tail = nullptr;
-  Status prepared = stmt.prepare(copy, entry.sql, &tail);
-  if (!prepared) return prepared;
-  if (!stmt.stmt) return err("not a single CREATE TABLE or CREATE INDEX statement");
+Status replay(tavlen::Database& copy, const SchemaEntry& entry) {
+  constexpr const char* kNotSingle = "not a single CREATE TABLE or CREATE INDEX statement";
+  if (!opens_as(entry)) return err(kNotSingle);
+  std::string_view tail;
+  auto stmt = copy.prepare_first(entry.sql, tail);
+  if (!stmt) return stmt.take_error();
+  if (stmt->empty()) return err(kNotSingle);
   // Only white space, comments and semicolons may follow the statement.
-  const char* end = entry.sql.data() + entry.sql.size();
-  while (tail && tail < end) {
-    sqlite::Statement more;
-    const char* next = nullptr;
-    if (!more.prepare(copy, std::string_view(tail, end - tail), &next) || more.stmt) {
-      return err("not a single CREATE TABLE or CREATE INDEX statement");
-    }
-    if (next == tail) break;
+  while (!tail.empty()) {
+    std::string_view next;
+    auto more = copy.prepare_first(tail, next);
+    if (!more || !more->empty()) return err(kNotSingle);
+    if (next.size() == tail.size()) break;
     tail = next;
   }
-  int rc = sqlite3_step(stmt.stmt);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) return err(sqlite3_errmsg(copy));
-  return {};
-}
-
-Status exec(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db));
+  auto row = stmt->step();
+  if (!row) return row.take_error();
   return {};
 }
 
@@ -126,7 +119,7 @@ bool has_detail(RecoveryKind kind) {
 
 }  // namespace
 
-Status replay_schema_entry(sqlite3* copy, const std::string& type, const std::string& sql) {
+Status replay_schema_entry(tavlen::Database& copy, const std::string& type, const std::string& sql) {
   return replay(copy, SchemaEntry{type, "", sql});
 }
 
@@ -195,34 +188,26 @@ bool is_safe_ident(std::string_view name) {
   return true;
 }
 
-Result<std::vector<ColInfo>> table_info(sqlite3* conn, const std::string& table) {
+Result<std::vector<ColInfo>> table_info(tavlen::Database& db, const std::string& table) {
   std::vector<ColInfo> columns;
   if (!is_safe_ident(table)) return columns;
-  sqlite::Statement stmt;
-  Status prepared = stmt.prepare(conn, "PRAGMA table_info(" + quote_ident(table) + ")");
-  if (!prepared) return prepared.take_error();
-  for (;;) {
-    int rc = sqlite3_step(stmt.stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) return err(sqlite3_errmsg(conn));
+  auto stmt = db.prepare("PRAGMA table_info(" + quote_ident(table) + ")");
+  if (!stmt) return stmt.take_error();
+  Status walked = stmt->each_row([&] {
     ColInfo column;
-    auto text = [&](int index) {
-      const unsigned char* cell = sqlite3_column_text(stmt.stmt, index);
-      return cell ? tavlen::utf8_lossy(std::string_view(reinterpret_cast<const char*>(cell),
-                                                        sqlite3_column_bytes(stmt.stmt, index)))
-                  : std::string();
-    };
+    auto text = [&](int index) { return tavlen::utf8_lossy(stmt->text_at(index)); };
     column.name = text(1);
     column.declared_type = text(2);
-    column.not_null = sqlite3_column_int64(stmt.stmt, 3) != 0;
-    if (sqlite3_column_type(stmt.stmt, 4) != SQLITE_NULL) column.default_value = text(4);
+    column.not_null = stmt->int_at(3) != 0;
+    if (!stmt->is_null(4)) column.default_value = text(4);
     columns.push_back(std::move(column));
-  }
+  });
+  if (!walked) return walked.take_error();
   return columns;
 }
 
-Result<std::vector<std::string>> column_names(sqlite3* conn, const std::string& table) {
-  auto info = table_info(conn, table);
+Result<std::vector<std::string>> column_names(tavlen::Database& db, const std::string& table) {
+  auto info = table_info(db, table);
   if (!info) return info.take_error();
   std::vector<std::string> names;
   for (const ColInfo& column : *info) {
@@ -231,58 +216,52 @@ Result<std::vector<std::string>> column_names(sqlite3* conn, const std::string& 
   return names;
 }
 
-Result<std::vector<Value>> try_read_row(sqlite3* conn, const std::string& table,
+Result<std::vector<Value>> try_read_row(tavlen::Database& db, const std::string& table,
                                         const std::vector<std::string>& columns,
                                         std::int64_t rowid) {
-  sqlite::Statement stmt;
-  Status prepared = stmt.prepare(conn, "SELECT " + joined_columns(columns) + " FROM " +
-                                           quote_ident(table) + " WHERE rowid=?1");
-  if (!prepared) return prepared.take_error();
-  sqlite3_bind_int64(stmt.stmt, 1, rowid);
-  int rc = sqlite3_step(stmt.stmt);
-  if (rc == SQLITE_DONE) return err("no row " + std::to_string(rowid) + " in " + table);
-  if (rc != SQLITE_ROW) return err(sqlite3_errmsg(conn));
+  auto stmt = db.prepare("SELECT " + joined_columns(columns) + " FROM " + quote_ident(table) + " WHERE rowid=?1");
+  if (!stmt) return stmt.take_error();
+  stmt->bind_int(1, rowid);
+  auto row = stmt->step();
+  if (!row) return row.take_error();
+  if (!*row) return err("no row " + std::to_string(rowid) + " in " + table);
   std::vector<Value> values;
   values.reserve(columns.size());
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-    auto value = sqlite::read_value(stmt.stmt, i);
+    auto value = sqlite::read_value(*stmt, i);
     if (!value) return err("column " + columns[i] + " of " + table + " cannot be read");
     values.push_back(std::move(*value));
   }
   return values;
 }
 
-Result<int> insert_row(sqlite3* conn, const std::string& table,
+Result<int> insert_row(tavlen::Database& db, const std::string& table,
                        const std::vector<std::string>& columns, const std::vector<Value>& values) {
   std::string placeholders;
   for (size_t i = 0; i < columns.size(); ++i) {
     if (i) placeholders += ", ";
     placeholders += "?" + std::to_string(i + 1);
   }
-  sqlite::Statement stmt;
-  Status prepared = stmt.prepare(conn, "INSERT INTO " + quote_ident(table) + " (" +
-                                           joined_columns(columns) + ") VALUES (" + placeholders +
-                                           ")");
-  if (!prepared) return prepared.take_error();
+  auto stmt = db.prepare("INSERT INTO " + quote_ident(table) + " (" + joined_columns(columns) + ") VALUES (" +
+                         placeholders + ")");
+  if (!stmt) return stmt.take_error();
   for (size_t i = 0; i < values.size() && i < columns.size(); ++i) {
-    if (sqlite::bind_value(stmt.stmt, static_cast<int>(i + 1), values[i]) != SQLITE_OK) {
-      return err(sqlite3_errmsg(conn));
-    }
+    sqlite::bind_value(*stmt, static_cast<int>(i + 1), values[i]);
   }
-  if (sqlite3_step(stmt.stmt) != SQLITE_DONE) return err(sqlite3_errmsg(conn));
-  return sqlite3_changes(conn);
+  if (Status written = stmt->run(); !written) return written.take_error();
+  return static_cast<int>(db.changes());
 }
 
 Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& backup_folder,
                                      const std::string& stem) {
   // Read-only: whatever happens here, the damaged original stays exactly as it was.
-  sqlite::Connection source;
-  Status opened = source.open(damaged, SQLITE_OPEN_READONLY);
-  if (!opened) return opened.take_error();
+  auto opened_source = tavlen::Database::open_read_only(damaged);
+  if (!opened_source) return opened_source.take_error();
+  tavlen::Database& source = *opened_source;
   // A file cut short declares more pages than it has, which SQLite otherwise refuses outright;
   // with this switch it reads the pages that are there. The connection is read-only, so the
   // switch cannot write anything.
-  if (Status lenient = exec(source.db, "PRAGMA writable_schema=ON;"); !lenient) {
+  if (Status lenient = source.exec("PRAGMA writable_schema=ON;"); !lenient) {
     return lenient.take_error();
   }
 
@@ -294,25 +273,24 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   fs::remove(copy_path, ignored);
   // A journal left by an attempt that was cut short would otherwise be played into the new copy.
   fs::remove(fs::path(copy_path.native() + "-journal"), ignored);
-  sqlite::Connection copy;
-  opened = copy.open(copy_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  if (!opened) return opened.take_error();
-  if (Status ready = exec(copy.db, "PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=OFF;"); !ready) {
+  auto opened_copy = tavlen::Database::open_bare(copy_path);
+  if (!opened_copy) return opened_copy.take_error();
+  std::optional<tavlen::Database> copy = std::move(*opened_copy);
+  if (Status ready = copy->exec("PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=OFF;"); !ready) {
     return ready.take_error();
   }
 
   std::vector<SchemaEntry> schema;
   {
-    sqlite::Statement scan;
-    Status prepared = scan.prepare(
-        source.db,
+    auto scan = source.prepare(
         "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN "
         "('table','index') ORDER BY rootpage");
-    if (!prepared) return prepared.take_error();
-    while (sqlite3_step(scan.stmt) == SQLITE_ROW) {
-      auto type = sqlite::read_text(scan.stmt, 0);
-      auto name = sqlite::read_text(scan.stmt, 1);
-      auto sql = sqlite::read_text(scan.stmt, 2);
+    if (!scan) return scan.take_error();
+    // A read error part-way keeps the entries read before it.
+    for (auto row = scan->step(); row && *row; row = scan->step()) {
+      auto type = sqlite::read_text(*scan, 0);
+      auto name = sqlite::read_text(*scan, 1);
+      auto sql = sqlite::read_text(*scan, 2);
       if (!type || !name || !sql) continue;
       schema.push_back({std::move(*type), std::move(*name), std::move(*sql)});
     }
@@ -324,7 +302,7 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   std::vector<std::string> tables;
   for (const SchemaEntry& entry : schema) {
     if (entry.name == "sqlite_sequence") continue;
-    Status replayed = replay(copy.db, entry);
+    Status replayed = replay(*copy, entry);
     if (!replayed) {
       log_line("schema statement for " + entry.name + " failed, skipped: " + replayed.error());
       continue;
@@ -332,15 +310,15 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
     if (entry.type == "table" && is_safe_ident(entry.name)) tables.push_back(entry.name);
   }
 
-  auto documents_info = table_info(source.db, "documents");
+  auto documents_info = table_info(source, "documents");
   if (!documents_info) return documents_info.take_error();
 
   RecoveryOutcome outcome;
   outcome.repaired_path = copy_path;
   for (const std::string& table : tables) {
-    auto columns = column_names(source.db, table);
+    auto columns = column_names(source, table);
     if (!columns) return columns.take_error();
-    auto info = table_info(source.db, table);
+    auto info = table_info(source, table);
     if (!info) return info.take_error();
 
     // The rows are listed twice, by the table itself and by whatever SQLite prefers (an index
@@ -349,19 +327,18 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
     // copied in the order of their rowids.
     std::set<std::int64_t> rowids;
     for (const char* plan : {" NOT INDEXED", ""}) {
-      sqlite::Statement scan;
-      Status prepared = scan.prepare(source.db, "SELECT rowid FROM " + quote_ident(table) + plan);
-      if (!prepared) return prepared.take_error();
-      while (sqlite3_step(scan.stmt) == SQLITE_ROW) rowids.insert(sqlite3_column_int64(scan.stmt, 0));
+      auto scan = source.prepare("SELECT rowid FROM " + quote_ident(table) + plan);
+      if (!scan) return scan.take_error();
+      for (auto row = scan->step(); row && *row; row = scan->step()) rowids.insert(scan->int_at(0));
     }
 
     for (std::int64_t rowid : rowids) {
-      auto row = try_read_row(source.db, table, *columns, rowid);
+      auto row = try_read_row(source, table, *columns, rowid);
       if (row) {
         // A cell of the wrong kind would stop the binder's reading of the copy as it stopped
         // the opening of the original.
         const bool mended = fit_to_columns(*info, *columns, *row);
-        auto inserted = insert_row(copy.db, table, *columns, *row);
+        auto inserted = insert_row(*copy, table, *columns, *row);
         if (!inserted) return inserted.take_error();
         if (mended) {
           log_line(table + "#" + std::to_string(rowid) + ": values of the wrong kind replaced");
@@ -371,9 +348,9 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
       }
       if (table == "documents") {
         auto [doc, values] =
-            reconstruct_document_row(source.db, backup_folder, stem, rowid, *columns, *documents_info);
+            reconstruct_document_row(source, backup_folder, stem, rowid, *columns, *documents_info);
         fit_to_columns(*info, *columns, values);
-        auto inserted = insert_row(copy.db, table, *columns, values);
+        auto inserted = insert_row(*copy, table, *columns, values);
         if (!inserted) return inserted.take_error();
         log_line("documents#" + std::to_string(rowid) + " (" + doc.name + ") reconstructed: " +
                  debug_text(doc.source));
@@ -384,35 +361,27 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
     }
   }
 
-  auto restored = restore_from_newest_backup(copy.db, backup_folder, stem, outcome.recovered);
+  auto restored = restore_from_newest_backup(*copy, backup_folder, stem, outcome.recovered);
   if (!restored) return restored.take_error();
   outcome.restored_from = std::move(*restored);
   if (!outcome.restored_from.empty()) log_line("documents restored from " + outcome.restored_from);
-  {
-    sqlite::Statement count;
-    if (count.prepare(copy.db, "SELECT COUNT(*) FROM documents") &&
-        sqlite3_step(count.stmt) == SQLITE_ROW) {
-      outcome.documents = sqlite3_column_int64(count.stmt, 0);
-    }
+  if (auto counted = tavlen::sql::first_int(*copy, "SELECT COUNT(*) FROM documents"); counted && *counted) {
+    outcome.documents = **counted;
   }
 
-  if (Status on = exec(copy.db, "PRAGMA foreign_keys=ON;"); !on) return on.take_error();
+  if (Status on = copy->exec("PRAGMA foreign_keys=ON;"); !on) return on.take_error();
   std::string verdict;
   {
-    sqlite::Statement check;
-    Status prepared = check.prepare(copy.db, "PRAGMA integrity_check");
-    if (!prepared) return prepared.take_error();
-    int rc = sqlite3_step(check.stmt);
-    if (rc != SQLITE_ROW) return err(sqlite3_errmsg(copy.db));
-    const unsigned char* text = sqlite3_column_text(check.stmt, 0);
-    verdict = text ? reinterpret_cast<const char*>(text) : "";
+    auto check = copy->prepare("PRAGMA integrity_check");
+    if (!check) return check.take_error();
+    auto row = check->step();
+    if (!row) return row.take_error();
+    if (!*row) return err("The integrity check of the repaired copy answered nothing.");
+    verdict = check->text_at(0);
   }
-  if (verdict == "ok") {
-    copy.close();
-    source.close();
-    return outcome;
-  }
-  copy.close();
+  // The copy is closed before it is handed over or deleted.
+  copy.reset();
+  if (verdict == "ok") return outcome;
   fs::remove(copy_path, ignored);
   return err("Deep recovery could not fully repair this project (integrity_check reported: " +
              verdict + "). Your original file was not changed.");

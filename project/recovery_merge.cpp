@@ -6,6 +6,7 @@
 
 #include "backup_archive.h"
 #include "recovery.h"
+#include "sql_params.h"
 #include "sqlite_cells.h"
 
 namespace recovery {
@@ -91,17 +92,13 @@ std::optional<Value> fitted(const ColInfo& column, const Value& value) {
 
 std::string quote_name(const std::string& name) { return "\"" + name + "\""; }
 
-Status exec(sqlite3* db, const std::string& sql) {
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return err(sqlite3_errmsg(db));
-  return {};
-}
+Status exec(tavlen::Database& db, const std::string& sql) { return db.exec(sql.c_str()); }
 
 // The single number a query answers, or nothing when it fails.
-std::optional<std::int64_t> number(sqlite3* db, const std::string& sql) {
-  sqlite::Statement stmt;
-  if (!stmt.prepare(db, sql)) return std::nullopt;
-  if (sqlite3_step(stmt.stmt) != SQLITE_ROW) return std::nullopt;
-  return sqlite3_column_int64(stmt.stmt, 0);
+std::optional<std::int64_t> number(tavlen::Database& db, const std::string& sql) {
+  auto counted = tavlen::sql::first_int(db, sql);
+  if (!counted) return std::nullopt;
+  return *counted;
 }
 
 struct SchemaEntry {
@@ -109,34 +106,30 @@ struct SchemaEntry {
 };
 
 // The tables and indexes of one attached schema ("main" or "bak").
-std::vector<SchemaEntry> schema_of(sqlite3* db, const std::string& schema) {
+std::vector<SchemaEntry> schema_of(tavlen::Database& db, const std::string& schema) {
   std::vector<SchemaEntry> entries;
-  sqlite::Statement scan;
-  if (!scan.prepare(db, "SELECT type, name, sql FROM " + schema +
-                            ".sqlite_master WHERE sql IS NOT NULL AND type IN ('table','index') "
-                            "AND name NOT LIKE 'sqlite_%' ORDER BY rootpage")) {
-    return entries;
-  }
-  while (sqlite3_step(scan.stmt) == SQLITE_ROW) {
-    auto type = sqlite::read_text(scan.stmt, 0);
-    auto name = sqlite::read_text(scan.stmt, 1);
-    auto sql = sqlite::read_text(scan.stmt, 2);
+  auto scan = db.prepare("SELECT type, name, sql FROM " + schema +
+                         ".sqlite_master WHERE sql IS NOT NULL AND type IN ('table','index') "
+                         "AND name NOT LIKE 'sqlite_%' ORDER BY rootpage");
+  if (!scan) return entries;
+  (void)scan->each_row([&] {
+    auto type = sqlite::read_text(*scan, 0);
+    auto name = sqlite::read_text(*scan, 1);
+    auto sql = sqlite::read_text(*scan, 2);
     if (type && name && sql && is_safe_ident(*name)) entries.push_back({*type, *name, *sql});
-  }
+  });
   return entries;
 }
 
 // The column names of `table` in `schema` ("main" or "bak"), safe names only.
-std::vector<std::string> columns_in(sqlite3* db, const std::string& schema, const std::string& table) {
+std::vector<std::string> columns_in(tavlen::Database& db, const std::string& schema, const std::string& table) {
   std::vector<std::string> names;
-  sqlite::Statement stmt;
-  if (!stmt.prepare(db, "SELECT name FROM pragma_table_info(?1, ?2)")) return names;
-  sqlite::bind_text(stmt.stmt, 1, table);
-  sqlite::bind_text(stmt.stmt, 2, schema);
-  while (sqlite3_step(stmt.stmt) == SQLITE_ROW) {
-    auto name = sqlite::read_text(stmt.stmt, 0);
+  auto stmt = tavlen::sql::prepare(db, "SELECT name FROM pragma_table_info(?1, ?2)", {table, schema});
+  if (!stmt) return names;
+  (void)stmt->each_row([&] {
+    auto name = sqlite::read_text(*stmt, 0);
     if (name && is_safe_ident(*name)) names.push_back(*name);
-  }
+  });
   return names;
 }
 
@@ -147,7 +140,7 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 // The columns both copies of a table have, in the order of the repaired copy.
-std::vector<std::string> shared_columns(sqlite3* db, const std::string& table) {
+std::vector<std::string> shared_columns(tavlen::Database& db, const std::string& table) {
   std::vector<std::string> main_columns = columns_in(db, "main", table);
   std::vector<std::string> backup_columns = columns_in(db, "bak", table);
   std::vector<std::string> shared;
@@ -159,12 +152,12 @@ std::vector<std::string> shared_columns(sqlite3* db, const std::string& table) {
   return shared;
 }
 
-std::optional<std::int64_t> document_count(sqlite3* db, const std::string& schema) {
+std::optional<std::int64_t> document_count(tavlen::Database& db, const std::string& schema) {
   return number(db, "SELECT COUNT(*) FROM " + schema + ".documents");
 }
 
 // The column that ties a table's rows to a document, or the empty text.
-std::string document_key(sqlite3* db, const std::string& table) {
+std::string document_key(tavlen::Database& db, const std::string& table) {
   for (const char* key : {"document_id", "doc_id"}) {
     std::vector<std::string> columns = shared_columns(db, table);
     if (std::find(columns.begin(), columns.end(), key) != columns.end()) return key;
@@ -175,7 +168,7 @@ std::string document_key(sqlite3* db, const std::string& table) {
 // With the archive's database attached as "bak": tables the copy lacks are made from the
 // archive's statements and filled whole; documents the copy lacks are added with the rows of
 // every table that names them. Answers the added documents (system folders left out).
-Result<std::vector<RecoveredDoc>> merge_attached(sqlite3* copy, const std::string& label) {
+Result<std::vector<RecoveredDoc>> merge_attached(tavlen::Database& copy, const std::string& label) {
   std::set<std::string> present;
   for (const SchemaEntry& entry : schema_of(copy, "main")) present.insert(entry.name);
   std::set<std::string> made_whole;
@@ -217,21 +210,20 @@ Result<std::vector<RecoveredDoc>> merge_attached(sqlite3* copy, const std::strin
     if (!done) return done.take_error();
   }
 
-  sqlite::Statement listed;
   bool has_role = std::find(document_columns.begin(), document_columns.end(), "system_role") !=
                   document_columns.end();
-  Status prepared = listed.prepare(
-      copy, std::string("SELECT id, name FROM main.documents WHERE id IN (SELECT id FROM "
-                        "temp.restored_ids)") +
-                (has_role ? " AND system_role IS NULL" : "") + " ORDER BY rowid");
-  if (!prepared) return prepared.take_error();
-  while (sqlite3_step(listed.stmt) == SQLITE_ROW) {
+  auto listed = copy.prepare(std::string("SELECT id, name FROM main.documents WHERE id IN (SELECT id FROM "
+                                         "temp.restored_ids)") +
+                             (has_role ? " AND system_role IS NULL" : "") + " ORDER BY rowid");
+  if (!listed) return listed.take_error();
+  Status walked = listed->each_row([&] {
     RecoveredDoc doc;
-    doc.id = sqlite::read_text(listed.stmt, 0).value_or("");
-    doc.name = sqlite::read_text(listed.stmt, 1).value_or("Untitled");
+    doc.id = sqlite::read_text(*listed, 0).value_or("");
+    doc.name = sqlite::read_text(*listed, 1).value_or("Untitled");
     doc.source = {RecoveryKind::backup, label};
     added.push_back(std::move(doc));
-  }
+  });
+  if (!walked) return walked.take_error();
   (void)exec(copy, "DROP TABLE temp.restored_ids");
   return added;
 }
@@ -239,15 +231,11 @@ Result<std::vector<RecoveredDoc>> merge_attached(sqlite3* copy, const std::strin
 // Once the archive has given the documents back, a placeholder of which nothing could be read
 // (neither its text nor its name, so neither its id) only stands for a row the archive restored
 // or for nothing at all: it goes, and out of the report.
-void drop_empty_placeholders(sqlite3* copy, std::vector<RecoveredDoc>& recovered) {
+void drop_empty_placeholders(tavlen::Database& copy, std::vector<RecoveredDoc>& recovered) {
   std::vector<RecoveredDoc> kept;
   for (RecoveredDoc& doc : recovered) {
     if (doc.source.kind == RecoveryKind::unrecoverable && doc.name == kUnreadableName) {
-      sqlite::Statement drop;
-      if (drop.prepare(copy, "DELETE FROM main.documents WHERE id = ?1")) {
-        sqlite::bind_text(drop.stmt, 1, doc.id);
-        if (sqlite3_step(drop.stmt) == SQLITE_DONE) continue;
-      }
+      if (tavlen::sql::run(copy, "DELETE FROM main.documents WHERE id = ?1", {doc.id})) continue;
     }
     kept.push_back(std::move(doc));
   }
@@ -302,7 +290,7 @@ std::optional<fs::path> extract_book_database(const fs::path& archive, const std
   return copy;
 }
 
-Result<std::string> restore_from_newest_backup(sqlite3* copy, const fs::path& backup_folder,
+Result<std::string> restore_from_newest_backup(tavlen::Database& copy, const fs::path& backup_folder,
                                                const std::string& stem,
                                                std::vector<RecoveredDoc>& recovered) {
   // A placeholder for a row whose text and id were both lost is a place, not a document.
@@ -319,13 +307,8 @@ Result<std::string> restore_from_newest_backup(sqlite3* copy, const fs::path& ba
       }
     } cleanup{*extracted};
 
-    {
-      sqlite::Statement attach;
-      if (Status prepared = attach.prepare(copy, "ATTACH ?1 AS bak"); !prepared) {
-        return prepared.take_error();
-      }
-      sqlite::bind_text(attach.stmt, 1, extracted->native());
-      if (sqlite3_step(attach.stmt) != SQLITE_DONE) return err(sqlite3_errmsg(copy));
+    if (Status attached = tavlen::sql::run(copy, "ATTACH ?1 AS bak", {extracted->native()}); !attached) {
+      return attached.take_error();
     }
     std::optional<std::int64_t> held = document_count(copy, "bak");
     Result<std::vector<RecoveredDoc>> added = std::vector<RecoveredDoc>{};

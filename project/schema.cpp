@@ -2,7 +2,6 @@
 // and the counting steps of every open, in the order older files need them.
 #include "schema.h"
 
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -13,14 +12,6 @@
 namespace tavlen {
 
 namespace {
-
-std::mutex hooks_mutex;
-CountHooks installed_hooks;
-
-CountHooks current_hooks() {
-  std::lock_guard lock(hooks_mutex);
-  return installed_hooks;
-}
 
 // Adds a column that older files lack. On a current file the column exists and the addition
 // fails; every failure of an addition is ignored, whatever its cause.
@@ -319,15 +310,14 @@ Status create_daily_statistics(Database& db) {
 }
 
 // The recount counts with this project's own footnote choice.
-Status count_with_project_choice(Database& db) {
+Status count_with_project_choice(Database& db, const Services& services) {
+  if (!services.recount) return {};
   auto stmt = db.prepare("SELECT value FROM project_metadata WHERE key = 'count_footnotes'");
   if (!stmt) return stmt.take_error();
   auto row = stmt->step();
   if (!row) return row.take_error();
   const bool count_footnotes = !(*row && stmt->text_at(0) == "0");
-  CountHooks hooks = current_hooks();
-  if (hooks.recount) return hooks.recount(db, count_footnotes);
-  return {};
+  return services.recount(db, count_footnotes);
 }
 
 Status create_writing_log(Database& db) {
@@ -387,23 +377,22 @@ Status create_timeline(Database& db) {
 
 }  // namespace
 
-void set_count_hooks(CountHooks hooks) {
-  std::lock_guard lock(hooks_mutex);
-  installed_hooks = std::move(hooks);
-}
-
-Status init_schema(Database& db) {
+Status init_schema(Database& db, const Services& services) {
   using Step = Status (*)(Database&);
   // The order matters: columns are added before the research copy reads them, the seeds follow
   // their tables, and the counts are recounted once their tables exist.
-  static constexpr Step steps[] = {
+  static constexpr Step before_count[] = {
       create_early_tables,       create_documents,        create_fields_targets_and_research,
       copy_old_research_tree,    create_snapshots_and_comments, seed_project_mode,
       seed_note_templates,       seed_labels,             seed_statuses,
       create_codex_tables,       create_document_stats,   create_daily_statistics,
-      count_with_project_choice, create_writing_log,      create_timeline,
   };
-  for (Step step : steps) {
+  static constexpr Step after_count[] = {create_writing_log, create_timeline};
+  for (Step step : before_count) {
+    if (Status done = step(db); !done) return done;
+  }
+  if (Status counted = count_with_project_choice(db, services); !counted) return counted;
+  for (Step step : after_count) {
     if (Status done = step(db); !done) return done;
   }
   return {};

@@ -1,12 +1,10 @@
 // The stored book design: tolerant read, save with write-back, and the template scrub.
 #include "stored_style.h"
 
-#include <mutex>
 #include <utility>
 
 #include "json_read.h"
 #include "project_settings.h"
-#include "root_folders.h"
 
 namespace tavlen {
 
@@ -14,13 +12,9 @@ namespace {
 
 constexpr const char* kStyleKey = "project_style";
 
-std::mutex codec_mutex;
-std::optional<StyleCodec> installed_codec;
-
-Result<StyleCodec> required_codec() {
-  auto codec = style_codec();
-  if (!codec) return err("The book design cannot be read: the style model is not available.");
-  return *codec;
+Result<const StyleCodec*> required_codec(const Services& services) {
+  if (!services.style) return err("The book design cannot be read: the style model is not available.");
+  return &*services.style;
 }
 
 Json* member_at(Json& root, const JsonPath& path) { return const_cast<Json*>(json_at(root, path)); }
@@ -59,16 +53,6 @@ void fit(const StyleCodec& codec, Json& root, const JsonPath& path, const Json& 
 }
 
 }  // namespace
-
-void set_style_codec(std::optional<StyleCodec> codec) {
-  std::lock_guard lock(codec_mutex);
-  installed_codec = std::move(codec);
-}
-
-std::optional<StyleCodec> style_codec() {
-  std::lock_guard lock(codec_mutex);
-  return installed_codec;
-}
 
 const Json* json_at(const Json& root, const JsonPath& path) {
   const Json* node = &root;
@@ -149,26 +133,28 @@ Status write_project_style_text(Database& db, std::string_view text) {
   return write_project_setting(db, kStyleKey, text);
 }
 
-Result<Json> load_project_style(Database& db) {
-  auto codec = required_codec();
-  if (!codec) return codec.take_error();
+Result<Json> load_project_style(Database& db, const Services& services) {
+  auto required = required_codec(services);
+  if (!required) return required.take_error();
+  const StyleCodec& codec = **required;
   auto text = read_project_style_text(db);
-  if (!text || !*text) return codec->default_value();
-  if (auto strict = codec->read_text(**text)) return strict;
+  if (!text || !*text) return codec.default_value();
+  if (auto strict = codec.read_text(**text)) return strict;
   auto stored = parse_json(**text);
   if (!stored) return stored.take_error();
-  return codec->read_value(read_style_tolerantly(*codec, *stored).merged);
+  return codec.read_value(read_style_tolerantly(codec, *stored).merged);
 }
 
-Status save_project_style_value(Database& db, Json style) {
-  auto codec = required_codec();
-  if (!codec) return codec.take_error();
+Status save_project_style_value(Database& db, const Services& services, Json style) {
+  auto required = required_codec(services);
+  if (!required) return required.take_error();
+  const StyleCodec& codec = **required;
   auto text = read_project_style_text(db);
-  if (text && *text && !codec->read_text(**text)) {
+  if (text && *text && !codec.read_text(**text)) {
     if (auto stored = parse_json(**text)) {
       // Carry over the stored parts this version cannot read, but only where the style being
       // saved still holds what the read put in their place: a change made there wins.
-      TolerantStyle read = read_style_tolerantly(*codec, *stored);
+      TolerantStyle read = read_style_tolerantly(codec, *stored);
       for (const JsonPath& path : read.unreadable) {
         const Json* now = json_at(style, path);
         const Json* placed = json_at(read.merged, path);
@@ -181,9 +167,9 @@ Status save_project_style_value(Database& db, Json style) {
   return write_project_style_text(db, style.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Status scrub_for_template(Database& db,
-                          const std::function<Status(Database& db, const std::string& trash_id)>& empty_trash) {
-  if (auto folders = seed_system_folders(db); folders && empty_trash) empty_trash(db, folders->trash_id);
+Status scrub_for_template(Database& db, const Services& services,
+                          const std::function<Status(Database& db)>& clear_binder) {
+  if (clear_binder) (void)clear_binder(db);
 
   Status scrubbed = db.exec(
       "DELETE FROM snapshots; DELETE FROM comments; DELETE FROM document_stats;"
@@ -194,13 +180,13 @@ Status scrub_for_template(Database& db,
       "UPDATE project_metadata SET value = '1' WHERE key = 'clean_shutdown';");
   if (!scrubbed) return scrubbed;
 
-  auto style = load_project_style(db);
+  auto style = load_project_style(db, services);
   if (!style) return style.take_error();
   for (const char* text : {"title", "subtitle", "author", "publisher", "language", "year", "author_photo_path",
                            "cover_image_path", "contact_info", "isbn"})
     json_set(*style, {"book_metadata", text}, "");
   json_set(*style, {"book_metadata", "is_fiction"}, false);
-  if (Status saved = save_project_style_value(db, std::move(*style)); !saved) return saved;
+  if (Status saved = save_project_style_value(db, services, std::move(*style)); !saved) return saved;
 
   return db.exec("VACUUM");
 }

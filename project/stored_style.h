@@ -4,7 +4,7 @@
 // and the scrub of a copied project that is to become a template.
 //
 // This folder handles the style as a JSON value; the style model (its default, its strict readers
-// and its writer) is installed by the style subsystem with set_style_codec. Until it is installed,
+// and its writer) comes with the services record (`Services::style`). Without it,
 // load_project_style, save_project_style_value and scrub_for_template answer an error, and the raw
 // text passes through read_project_style_text / write_project_style_text unchanged.
 #pragma once
@@ -17,34 +17,20 @@
 
 #include "database.h"
 #include "json.h"
+#include "services.h"
 
 namespace tavlen {
-
-// The style model as this folder needs it. Each reader reads strictly (unrecognised keys ignored,
-// missing optional keys defaulted; a missing required key, a wrong type or an unrecognised
-// enumeration string fail with the JSON reader's message) and answers the style written back as
-// a JSON value (every key in declaration order).
-struct StyleCodec {
-  std::function<Json()> default_value;                          // the default style as a JSON value
-  std::function<Result<Json>(std::string_view text)> read_text;  // a whole text; trailing non-space fails
-  std::function<Result<Json>(const Json& value)> read_value;     // a JSON value
-};
-
-// Installs the style model for the whole process (replacing an earlier one; none removes it).
-void set_style_codec(std::optional<StyleCodec> codec);
-// The installed model, or none.
-std::optional<StyleCodec> style_codec();
 
 // The stored style: the default when no row exists or it cannot be read; the stored style when it
 // reads strictly; else the tolerant merge read strictly. Text that is not JSON, or a merge that
 // still does not read, is an error with the reader's message; no read changes the stored text.
 // The answer is the style as the codec writes it.
-Result<Json> load_project_style(Database& db);
+Result<Json> load_project_style(Database& db, const Services& services);
 
 // Saves a style given as the codec writes it, carrying over each stored part that this version
 // cannot read wherever the new style still holds what the tolerant read put in its place. Written
 // as compact JSON in one statement; a failure leaves the previous text.
-Status save_project_style_value(Database& db, Json style);
+Status save_project_style_value(Database& db, const Services& services, Json style);
 
 // The stored text itself, byte for byte (none when no row exists), and its plain upsert.
 Result<std::optional<std::string>> read_project_style_text(Database& db);
@@ -71,12 +57,12 @@ const Json* json_at(const Json& root, const JsonPath& path);
 // floating-point number.
 bool json_equal(const Json& a, const Json& b);
 
-// Prepares a copy of a project to become a template: ensures the root folders and empties the
-// trash with `empty_trash` (given the trash folder's id; failures of both ignored); deletes
+// Prepares a copy of a project to become a template: lets `clear_binder` do the binder's part (the
+// binder ensures the root folders and empties the trash; its failure is ignored); deletes
 // snapshots, comments, statistics, the writing log, the old research rows and the personal
 // settings; marks it closed cleanly where the mark exists; empties the style's book metadata;
 // and compacts the file. Never run on the open project.
-Status scrub_for_template(Database& db,
-                          const std::function<Status(Database& db, const std::string& trash_id)>& empty_trash);
+Status scrub_for_template(Database& db, const Services& services,
+                          const std::function<Status(Database& db)>& clear_binder);
 
 }  // namespace tavlen

@@ -1,8 +1,6 @@
 // The hash-chained writing log: recording, verifying and listing bursts.
 #include "chronicle.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <limits>
 #include <tuple>
@@ -47,50 +45,20 @@ Result<std::int64_t> integer_field(const Json& json, const char* key, bool requi
   return member->get<std::int64_t>();
 }
 
-// A statement read through SQLite's own interface, so that each column's stored type can be
-// checked: a row changed by hand to values of another type must not pass as a good row.
-class RawQuery {
- public:
-  RawQuery(Database& db, const char* sql) : conn_(db.connection()) {
-    if (sqlite3_prepare_v2(conn_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(stmt_);
-      stmt_ = nullptr;
-    }
-  }
-  ~RawQuery() { sqlite3_finalize(stmt_); }
-  RawQuery(const RawQuery&) = delete;
-  RawQuery& operator=(const RawQuery&) = delete;
-
-  bool ready() const { return stmt_ != nullptr; }
-  std::string error() const { return sqlite3_errmsg(conn_); }
-  sqlite3_stmt* get() { return stmt_; }
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int step() { return sqlite3_step(stmt_); }
-
-  bool is_int(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
-  bool is_text(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_TEXT; }
-  std::int64_t int_at(int column) const { return sqlite3_column_int64(stmt_, column); }
-  std::string text_at(int column) const {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-                : std::string();
-  }
-
- private:
-  sqlite3* conn_ = nullptr;
-  sqlite3_stmt* stmt_ = nullptr;
-};
+bool is_int(const tavlen::Statement& q, int column) { return q.type_at(column) == SQLITE_INTEGER; }
+bool is_text(const tavlen::Statement& q, int column) { return q.type_at(column) == SQLITE_TEXT; }
 
 // Columns from `first`: at, doc_id, doc_name, kind (texts), the six counts (integers) and place
-// (text) at `place_column`; false when any has another stored type.
-bool read_burst_columns(const RawQuery& q, int first, int place_column, NewBurst& burst) {
+// (text) at `place_column`; false when any has another stored type, so that a row changed by hand
+// to values of another type does not pass as a good row.
+bool read_burst_columns(const tavlen::Statement& q, int first, int place_column, NewBurst& burst) {
   for (int c = first; c < first + 4; ++c) {
-    if (!q.is_text(c)) return false;
+    if (!is_text(q, c)) return false;
   }
   for (int c = first + 4; c < first + 10; ++c) {
-    if (!q.is_int(c)) return false;
+    if (!is_int(q, c)) return false;
   }
-  if (!q.is_text(place_column)) return false;
+  if (!is_text(q, place_column)) return false;
   burst.at = q.text_at(first);
   burst.doc_id = q.text_at(first + 1);
   burst.doc_name = q.text_at(first + 2);
@@ -206,18 +174,19 @@ Status record_burst(Database& db, const NewBurst& burst, std::string_view app_ve
 }
 
 Result<std::optional<std::int64_t>> first_broken_link(Database& db) {
-  RawQuery q(db,
-             "SELECT id, at, doc_id, doc_name, kind, words_added, words_removed, chars_added, chars_removed,"
-             " pasted_words, pasted_chars, app_version, prev_hash, hash, place FROM writing_events ORDER BY id");
-  if (!q.ready()) return tavlen::err("The writing log could not be checked: " + q.error());
+  auto query = db.prepare(
+      "SELECT id, at, doc_id, doc_name, kind, words_added, words_removed, chars_added, chars_removed,"
+      " pasted_words, pasted_chars, app_version, prev_hash, hash, place FROM writing_events ORDER BY id");
+  if (!query) return tavlen::err("The writing log could not be checked: " + query.error());
+  tavlen::Statement& q = *query;
   std::string expected;
   for (;;) {
-    const int rc = q.step();
-    if (rc == SQLITE_DONE) return std::optional<std::int64_t>{};
-    if (rc != SQLITE_ROW) return tavlen::err("The writing log could not be checked: " + q.error());
+    auto row = q.step();
+    if (!row) return tavlen::err("The writing log could not be checked: " + row.error());
+    if (!*row) return std::optional<std::int64_t>{};
     const std::int64_t id = q.int_at(0);
     NewBurst burst;
-    if (!read_burst_columns(q, 1, 14, burst) || !q.is_text(11) || !q.is_text(12) || !q.is_text(13)) {
+    if (!read_burst_columns(q, 1, 14, burst) || !is_text(q, 11) || !is_text(q, 12) || !is_text(q, 13)) {
       return std::optional<std::int64_t>{id};
     }
     const std::string version = q.text_at(11);
@@ -242,18 +211,17 @@ std::vector<WritingBurst> bursts_page(Database& db, const std::optional<std::str
                                       " ORDER BY at DESC, id DESC LIMIT ?2 OFFSET ?3"
                                     : " FROM writing_events ORDER BY at DESC, id DESC LIMIT ?1 OFFSET ?2");
   std::vector<WritingBurst> page;
-  RawQuery q(db, sql.c_str());
-  if (!q.ready()) return page;
+  auto query = db.prepare(sql);
+  if (!query) return page;
+  tavlen::Statement& q = *query;
   int next = 1;
-  if (date && sqlite3_bind_text(q.get(), next++, date->data(), static_cast<int>(date->size()), SQLITE_TRANSIENT) != SQLITE_OK) {
-    return page;
-  }
-  if (sqlite3_bind_int64(q.get(), next++, limit) != SQLITE_OK || sqlite3_bind_int64(q.get(), next, offset) != SQLITE_OK) {
-    return page;
-  }
-  while (q.step() == SQLITE_ROW) {
+  if (date) q.bind_text(next++, *date);
+  q.bind_int(next++, limit);
+  q.bind_int(next, offset);
+  // A failed bind or step ends the page where it is.
+  for (auto row = q.step(); row && *row; row = q.step()) {
     NewBurst burst;
-    if (!q.is_int(0) || !read_burst_columns(q, 1, 11, burst)) continue;
+    if (!is_int(q, 0) || !read_burst_columns(q, 1, 11, burst)) continue;
     page.push_back(WritingBurst{q.int_at(0), burst.at, burst.doc_id, burst.doc_name, burst.kind, burst.words_added,
                                 burst.words_removed, burst.chars_added, burst.chars_removed, burst.pasted_words,
                                 burst.pasted_chars, burst.place});

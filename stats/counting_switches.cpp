@@ -1,4 +1,4 @@
-// The counting switches and the backup word mark.
+// The counting switches.
 #include "counting_switches.h"
 
 #include <string>
@@ -6,7 +6,6 @@
 #include "day_activity.h"
 #include "project_settings.h"
 #include "recount.h"
-#include "setting_numbers.h"
 
 namespace stats {
 
@@ -38,16 +37,6 @@ Result<bool> get_count_pasted_toward_goals(Database& db) { return read_switch(db
 
 Status set_count_pasted_toward_goals(Database& db, bool enabled) {
   return tavlen::write_project_setting(db, "count_pasted_toward_goals", enabled ? "1" : "0");
-}
-
-std::int64_t get_words_at_last_backup(Database& db) {
-  auto value = tavlen::read_project_setting(db, "words_at_last_backup");
-  if (!value || !*value) return 0;
-  return parse_setting_integer(**value).value_or(0);
-}
-
-Status set_words_at_last_backup(Database& db, std::int64_t words) {
-  return tavlen::write_project_setting(db, "words_at_last_backup", std::to_string(words));
 }
 
 }  // namespace stats

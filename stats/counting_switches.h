@@ -1,7 +1,6 @@
-// The counting switches of a project and the backup word mark, kept as project settings:
-// "count_footnotes" (footnote text counts as words everywhere), "count_pasted_toward_goals"
-// (read only by the interface) and "words_at_last_backup" (the Draft's words at the last backup
-// that its growth triggered).
+// The counting switches of a project, kept as project settings: "count_footnotes" (footnote text
+// counts as words everywhere) and "count_pasted_toward_goals" (read only by the interface). The
+// backup word mark beside them belongs to the backups (project_settings.h).
 //
 // The footnote switch is read from the database being counted, every time: a count of the open
 // project always follows that project's own choice, and opening another book (to import its
@@ -12,8 +11,6 @@
 //   "get_count_pasted_toward_goals" / "set_count_pasted_toward_goals" {enabled}
 //   "debug_set_clock_offset" {seconds} -> always the error "not available in a release build"
 #pragma once
-
-#include <cstdint>
 
 #include "clock.h"
 #include "database.h"
@@ -29,9 +26,5 @@ tavlen::Status set_count_footnotes(tavlen::Database& db, bool enabled, tavlen::S
 
 tavlen::Result<bool> get_count_pasted_toward_goals(tavlen::Database& db);
 tavlen::Status set_count_pasted_toward_goals(tavlen::Database& db, bool enabled);
-
-// 0 when the row is missing, unreadable or not a strict decimal. Never fails.
-std::int64_t get_words_at_last_backup(tavlen::Database& db);
-tavlen::Status set_words_at_last_backup(tavlen::Database& db, std::int64_t words);
 
 }  // namespace stats

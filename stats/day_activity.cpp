@@ -3,10 +3,11 @@
 
 #include <chrono>
 
-#include "sql_steps.h"
+#include "sql_params.h"
 
 namespace stats {
 
+namespace sql = tavlen::sql;
 using tavlen::Database;
 using tavlen::Result;
 using tavlen::Status;

@@ -1,16 +1,16 @@
-// The save path of document content and the shared reads and writes of a body.
+// The counts, the day step and the answer of a changed body.
 #include "document_save.h"
 
 #include <optional>
 
 #include "counting_switches.h"
 #include "manuscript_counts.h"
-#include "pasted_text.h"
-#include "sql_steps.h"
+#include "sql_params.h"
 #include "word_counter.h"
 
 namespace stats {
 
+namespace sql = tavlen::sql;
 using tavlen::Database;
 using tavlen::Json;
 using tavlen::Result;
@@ -29,19 +29,6 @@ void to_json(Json& json, const SaveResult& result) {
 }
 
 namespace {
-
-constexpr const char* kNoSuchDocument = "This document no longer exists, so its changes could not be saved.";
-
-// The stored body of a document: the text, none when the document does not exist, or the
-// database's error.
-Result<std::optional<std::string>> stored_body(Database& db, std::string_view id) {
-  auto stmt = sql::prepare(db, "SELECT content FROM documents WHERE id = ?1", {id});
-  if (!stmt) return stmt.take_error();
-  auto row = stmt->step();
-  if (!row) return row.take_error();
-  if (!*row) return std::optional<std::string>();
-  return std::optional<std::string>(stmt->text_at(0));
-}
 
 // Every save leaves the row holding the new counts; a row that already holds them is not
 // rewritten, which spares the file a write.
@@ -75,53 +62,29 @@ Result<bool> counts_toward_manuscript(Database& db, std::string_view id) {
 
 }  // namespace
 
-Status update_document_content(Database& db, std::string_view id, std::string_view content) {
-  const std::string stored = pasted_text::to_stored(content);
-  const std::string now = tavlen::now_rfc3339();
-  // Matches no row when the body is unchanged, so an unchanged save keeps its updated_at.
-  return sql::run(db, "UPDATE documents SET content = ?1, updated_at = ?2 WHERE id = ?3 AND content IS NOT ?1",
-                  {stored, now, id});
-}
-
-Result<std::string> get_document_content(Database& db, std::string_view id) {
-  auto body = stored_body(db, id);
-  if (!body) return body.take_error();
-  if (!*body) return tavlen::err("Query returned no rows");
-  return pasted_text::to_editor(**body);
-}
-
-Result<SaveResult> save_document(Database& db, std::string_view id, std::string_view content,
-                                 tavlen::SystemTime now) {
-  // An unreadable old body counts as empty, so the whole new body is the change.
-  std::string old_body;
-  if (auto body = stored_body(db, id)) {
-    if (!*body) return tavlen::err(kNoSuchDocument);
-    old_body = std::move(**body);
-  }
-  // The text commits on its own first: a failure of the counting must never cost it.
-  if (Status stored = update_document_content(db, id, content); !stored) return stored.take_error();
-
-  // The counts, the day's step and the reads of the answer share one transaction: one commit in
-  // place of one per statement. A failure rolls them back together; the next save repairs them.
+Result<SaveResult> count_saved_body(Database& db, const tavlen::BodyChange& change) {
+  // The counts, the day's step and the reads of the answer share one transaction, after the
+  // text's own UPDATE has committed: one commit in place of one per statement, and a failure
+  // rolls them back together without costing the text (the next save repairs the counts).
   auto transaction = tavlen::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
   auto footnotes = get_count_footnotes(db);
   if (!footnotes) return footnotes.take_error();
-  const DocumentCount before = count_tiptap_stats_and_pasted(old_body, *footnotes);
-  const DocumentCount after = count_tiptap_stats_and_pasted(content, *footnotes);
-  if (Status written = write_counts(db, id, after); !written) return written.take_error();
+  const DocumentCount before = count_tiptap_stats_and_pasted(change.before, *footnotes);
+  const DocumentCount after = count_tiptap_stats_and_pasted(change.after, *footnotes);
+  if (Status written = write_counts(db, change.doc_id, after); !written) return written.take_error();
 
-  auto counts = counts_toward_manuscript(db, id);
+  auto counts = counts_toward_manuscript(db, change.doc_id);
   if (!counts) return counts.take_error();
-  DayChange change{*counts, before.words, after.words, before.pasted_words, after.pasted_words};
-  if (Status stepped = apply_day_step(db, now, id, change); !stepped) return stepped.take_error();
+  DayChange day{*counts, before.words, after.words, before.pasted_words, after.pasted_words};
+  if (Status stepped = apply_day_step(db, change.at, change.doc_id, day); !stepped) return stepped.take_error();
 
   SaveResult result;
   result.words = after.words;
   result.chars = after.chars;
   result.words_delta = after.words - before.words;
   result.chars_delta = after.chars - before.chars;
-  result.today = day_key(now);
+  result.today = day_key(change.at);
   auto draft = get_draft_stats(db);
   if (!draft) return draft.take_error();
   result.draft_words = draft->words;
@@ -131,21 +94,16 @@ Result<SaveResult> save_document(Database& db, std::string_view id, std::string_
   return result;
 }
 
-Status replace_document_text(Database& db, std::string_view id, std::string_view content, tavlen::SystemTime now) {
-  std::string old_body;
-  if (auto body = stored_body(db, id)) {
-    if (!*body) return tavlen::err("This document no longer exists, so it could not be restored.");
-    old_body = std::move(**body);
-  }
-  if (Status stored = update_document_content(db, id, content); !stored) return stored;
+Status count_replaced_body(Database& db, const tavlen::BodyChange& change) {
   auto footnotes = get_count_footnotes(db);
   if (!footnotes) return footnotes.take_error();
-  const DocumentCount before = count_tiptap_stats_and_pasted(old_body, *footnotes);
-  const DocumentCount after = count_tiptap_stats_and_pasted(content, *footnotes);
-  if (Status written = write_counts(db, id, after); !written) return written;
+  const DocumentCount before = count_tiptap_stats_and_pasted(change.before, *footnotes);
+  const DocumentCount after = count_tiptap_stats_and_pasted(change.after, *footnotes);
+  if (Status written = write_counts(db, change.doc_id, after); !written) return written;
   // Today's activity is not reckoned again: it keeps its value, and the moved baseline keeps
   // the restore out of the next reckoning too.
-  return shift_baseline(db, day_key(now), id, after.words - before.words, after.pasted_words - before.pasted_words);
+  return shift_baseline(db, day_key(change.at), change.doc_id, after.words - before.words,
+                        after.pasted_words - before.pasted_words);
 }
 
 std::string document_place(Database& db, std::string_view id) {

@@ -1,21 +1,17 @@
-// Saving a document's content: the stored form of its body, its row of counts, the day step
-// that turns a change in the manuscript into today's writing, and the answer the editor shows.
-// Beside it the other writes and reads of a body that the rest of the program shares.
-//
-// Command (locks the open project's database for the whole save):
-//   "update_document_content" {id, content, wordCount?, charCount?, pastedWords?}
-//       -> save_document, answered as the SaveResult; the three numbers are decoded and not
-//          used: every count comes from the content.
+// What the statistics make of a document's changed body, once the binder has stored it: its row
+// of counts, the day step that turns a change in the manuscript into today's writing, and the
+// answer the editor shows of a save. The binder tells them through the services record
+// (counting_services.h); the body itself belongs to the binder (document_body.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "clock.h"
 #include "database.h"
 #include "day_activity.h"
 #include "json.h"
+#include "services.h"
 
 namespace stats {
 
@@ -33,28 +29,17 @@ struct SaveResult {
 // {"words", "chars", "wordsDelta", "charsDelta", "today", "todayActivity", "draftWords", "draftChars"}
 void to_json(tavlen::Json& json, const SaveResult& result);
 
-// Saves a body given in editor form at `now`: stores it (an unchanged body leaves updated_at
-// alone), writes the document's counts, runs the day step (counting only for a document of a
-// counting type inside the Draft tree) and answers the new counts with today's activity and the
-// manuscript's totals. A document that does not exist answers an error and nothing is written.
-// The body's UPDATE commits first; the counts, the day step and the answer's reads then run in
-// one transaction, so a failure there keeps the text, leaves the counts as they were and answers
-// the database's message (the next save repairs the counts).
-tavlen::Result<SaveResult> save_document(tavlen::Database& db, std::string_view id, std::string_view content,
-                                         tavlen::SystemTime now);
+// Counts a body saved from the editor: writes the document's counts, runs the day step (counting
+// only for a document of a counting type inside the Draft tree) and answers the new counts with
+// today's activity and the manuscript's totals. The text's UPDATE has committed before; these
+// steps run in one transaction, so a failure answers the database's message and leaves the counts
+// as they were (the next save repairs them).
+tavlen::Result<SaveResult> count_saved_body(tavlen::Database& db, const tavlen::BodyChange& change);
 
-// Stores a body given in editor form without touching any statistics (compile's picture repair,
-// the import's chapter marking). An unchanged body or an unknown id changes nothing.
-tavlen::Status update_document_content(tavlen::Database& db, std::string_view id, std::string_view content);
-
-// A document's body in editor form; "Query returned no rows" when the document does not exist.
-tavlen::Result<std::string> get_document_content(tavlen::Database& db, std::string_view id);
-
-// Replaces a body so that the change is not writing (a snapshot restore): stores it, writes the
-// new counts and shifts the document's baseline of the day of `now` by the change. A document
-// that does not exist answers an error.
-tavlen::Status replace_document_text(tavlen::Database& db, std::string_view id, std::string_view content,
-                                     tavlen::SystemTime now);
+// Counts a body that was replaced without being writing (a snapshot restore): writes the new
+// counts and shifts the document's baseline of the day of the change by it, so that the day's
+// activity keeps its value.
+tavlen::Status count_replaced_body(tavlen::Database& db, const tavlen::BodyChange& change);
 
 // The root folder a document lies in: "notes", "research" or "trash" from the nearest ancestor
 // with a role, else "draft" (also for a root folder itself, an unknown id or a failed query).

@@ -2,7 +2,6 @@
 #include "goals.h"
 
 #include "project_settings.h"
-#include "setting_numbers.h"
 
 namespace stats {
 
@@ -29,7 +28,7 @@ void to_json(Json& json, const GoalSettings& goal) {
 std::optional<std::int64_t> read_goal_number(Database& db, std::string_view key) {
   auto text = stored_text(db, key);
   if (!text) return std::nullopt;
-  return parse_setting_integer(*text);
+  return tavlen::parse_setting_integer(*text);
 }
 
 GoalSettings get_goal_settings(Database& db) {
@@ -87,7 +86,7 @@ void to_json(Json& json, const ManuscriptTarget& target) {
 ManuscriptTarget get_manuscript_target_settings(Database& db) {
   ManuscriptTarget target;
   if (auto text = stored_text(db, "manuscript_target_words")) {
-    target.target_words = parse_setting_integer(*text).value_or(0);
+    target.target_words = tavlen::parse_setting_integer(*text).value_or(0);
   }
   if (auto deadline = stored_text(db, "manuscript_deadline"); deadline && !deadline->empty()) {
     target.deadline = *deadline;

@@ -5,12 +5,12 @@
 
 #include "counting_switches.h"
 #include "document_save.h"
-#include "schema.h"
-#include "sql_steps.h"
+#include "sql_params.h"
 #include "word_counter.h"
 
 namespace stats {
 
+namespace sql = tavlen::sql;
 using tavlen::Database;
 using tavlen::Status;
 
@@ -90,11 +90,6 @@ Status backfill_missing_stats(Database& db) {
     if (Status done = insert->run(); !done) return done;
   }
   return transaction->commit();
-}
-
-void install_count_hooks() {
-  tavlen::set_count_hooks(tavlen::CountHooks{
-      [](Database& db, bool count_footnotes) { return recount_word_counts(db, count_footnotes); }});
 }
 
 }  // namespace stats

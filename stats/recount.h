@@ -21,8 +21,4 @@ tavlen::Status recount_word_counts(tavlen::Database& db, bool count_footnotes,
 // transaction, with the footnote choice of the database itself. Nothing missing, no transaction.
 tavlen::Status backfill_missing_stats(tavlen::Database& db);
 
-// Makes every later open of a database recount its stored counts with its own footnote choice
-// (the schema set-up's counting step). Called once at start-up, before a project is opened.
-void install_count_hooks();
-
 }  // namespace stats

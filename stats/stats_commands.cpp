@@ -9,7 +9,6 @@
 #include "chronicle.h"
 #include "counting_switches.h"
 #include "day_activity.h"
-#include "document_save.h"
 #include "document_targets.h"
 #include "goals.h"
 #include "manuscript_counts.h"
@@ -59,14 +58,7 @@ void register_counter(registry::Registry& r) {
         arg<std::vector<std::string>>("contents"), registry::app_state());
 }
 
-void register_saving_and_activity(registry::Registry& r) {
-  r.add("update_document_content", Runs::main,
-        [](const std::string& id, const std::string& content, const std::optional<std::int64_t>&,
-           const std::optional<std::int64_t>&, const std::optional<std::int64_t>&, AppState& state) {
-          return as_json(with_db(state, [&](tavlen::Database& db) { return save_document(db, id, content, now()); }));
-        },
-        arg<std::string>("id"), arg<std::string>("content"), opt<std::int64_t>("wordCount"),
-        opt<std::int64_t>("charCount"), opt<std::int64_t>("pastedWords"), registry::app_state());
+void register_activity(registry::Registry& r) {
   r.add("get_project_activity", Runs::main,
         [](AppState& state) { return as_json(with_db(state, [](tavlen::Database& db) { return get_project_activity(db); })); },
         registry::app_state());
@@ -194,7 +186,7 @@ void register_counts(registry::Registry& r) {
 
 void register_commands(registry::Registry& r) {
   register_counter(r);
-  register_saving_and_activity(r);
+  register_activity(r);
   register_goals_and_targets(r);
   register_switches(r);
   register_writing_log(r);

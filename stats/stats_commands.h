@@ -5,7 +5,7 @@
 
 namespace stats {
 
-// Registers the counter, saving, activity, goal, target, switch, writing-log and count commands
+// Registers the counter, activity, goal, target, switch, writing-log and count commands
 // (the list is in each subject's header).
 void register_commands(registry::Registry& registry);
 

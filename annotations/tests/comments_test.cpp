@@ -21,9 +21,9 @@ TEST(Comments, TrashedDocumentsAreLeftOutOfTheAllCommentsList) {
   std::string chapter = p.add_document(p.roots.draft_id, "Chapter", "", "chapter");
   std::string scene = p.add_document(chapter, "Scene");
   std::string note = p.add_document(p.roots.notes_id, "Note", "", "note");
-  ASSERT_TRUE(annotations::add_comment(p.db, scene, "a1", "in the scene").ok());
-  ASSERT_TRUE(annotations::add_comment(p.db, note, "global", "on the note").ok());
-  ASSERT_TRUE(annotations::add_comment(p.db, chapter, "global", "on the chapter").ok());
+  ASSERT_TRUE(annotations::add_comment(p.db, p.services, scene, "a1", "in the scene").ok());
+  ASSERT_TRUE(annotations::add_comment(p.db, p.services, note, "global", "on the note").ok());
+  ASSERT_TRUE(annotations::add_comment(p.db, p.services, chapter, "global", "on the chapter").ok());
   EXPECT_EQ(contents(annotations::get_all_comments(p.db)),
             (std::vector<std::string>{"in the scene", "on the note", "on the chapter"}));
 
@@ -47,7 +47,7 @@ TEST(Comments, TrashedDocumentsAreLeftOutOfTheAllCommentsList) {
 TEST(Comments, StoredAsSentAndOldestFirst) {
   fixture::Project p;
   std::string scene = p.add_document(p.roots.draft_id, "Scene");
-  auto first = annotations::add_comment(p.db, scene, "global", "  spaced  ");
+  auto first = annotations::add_comment(p.db, p.services, scene, "global", "  spaced  ");
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(first->content, "  spaced  ");
   EXPECT_EQ(first->anchor_id, "global");
@@ -55,7 +55,7 @@ TEST(Comments, StoredAsSentAndOldestFirst) {
   EXPECT_EQ(first->id.size(), 36u);
   // Made later by its stored time, whatever order they were inserted in.
   p.exec("UPDATE comments SET created_at = '2099-01-01T00:00:00+00:00'");
-  ASSERT_TRUE(annotations::add_comment(p.db, scene, "m1", "second").ok());
+  ASSERT_TRUE(annotations::add_comment(p.db, p.services, scene, "m1", "second").ok());
   EXPECT_EQ(contents(annotations::get_comments_for_document(p.db, scene)),
             (std::vector<std::string>{"second", "  spaced  "}));
 
@@ -73,7 +73,7 @@ TEST(Comments, StoredAsSentAndOldestFirst) {
                                  {"created_at", "2099-01-01T00:00:00+00:00"}, {"is_resolved", true}};
   EXPECT_EQ(tavlen::Json(listed.back()).dump(), expected.dump());
 
-  auto refused = annotations::add_comment(p.db, "deleted", "global", "x");
+  auto refused = annotations::add_comment(p.db, p.services, "deleted", "global", "x");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "FOREIGN KEY constraint failed");
   // Deleting the document removes its comments from both reads.
@@ -95,7 +95,7 @@ TEST(Comments, SignedWithTheProjectsAuthor) {
     if (c.project_author) {
       p.exec(std::string("INSERT INTO project_metadata (key, value) VALUES ('project_author', '") + c.project_author + "')");
     }
-    auto made = annotations::add_comment(p.db, scene, "global", "x");
+    auto made = annotations::add_comment(p.db, p.services, scene, "global", "x");
     ASSERT_TRUE(made.ok());
     EXPECT_EQ(made->author, c.expected);
     EXPECT_EQ(p.rows("SELECT author FROM comments"), std::vector<std::string>{c.expected});
@@ -105,7 +105,7 @@ TEST(Comments, SignedWithTheProjectsAuthor) {
 TEST(Comments, ResolvedFlagAndRowsThatCannotBeRead) {
   fixture::Project p;
   std::string scene = p.add_document(p.roots.draft_id, "Scene");
-  auto made = *annotations::add_comment(p.db, scene, "global", "x");
+  auto made = *annotations::add_comment(p.db, p.services, scene, "global", "x");
   p.exec("UPDATE comments SET is_resolved = 2");
   EXPECT_TRUE(annotations::get_comments_for_document(p.db, scene)->front().is_resolved);
   p.exec("UPDATE comments SET is_resolved = 'yes'");

@@ -7,19 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "counting_services.h"
 #include "database.h"
 #include "ids.h"
 #include "root_folders.h"
+#include "services.h"
 #include "scratch.h"
 
 namespace fixture {
 
 struct Project {
-  tavlen::Database db = open();
+  // The statistics count what a restore writes, as in the application.
+  tavlen::Services services = counting();
+  tavlen::Database db = open(services);
   tavlen::SystemFolderIds roots = *tavlen::seed_system_folders(db);
 
-  static tavlen::Database open() {
-    auto db = tavlen::Database::open_memory();
+  static tavlen::Services counting() {
+    tavlen::Services services;
+    stats::provide_counting(services);
+    return services;
+  }
+
+  static tavlen::Database open(const tavlen::Services& services) {
+    auto db = tavlen::Database::open_memory(services);
     EXPECT_TRUE(db.ok());
     return std::move(*db);
   }

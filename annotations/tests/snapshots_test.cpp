@@ -94,7 +94,7 @@ TEST(Snapshots, SafeRestoreSettlesTheChapterPicture) {
 
     std::optional<fs::path> project_folder;
     if (c.project_open) project_folder = folder.path;
-    auto restored = annotations::restore_snapshot_safely(p.db, project_folder, snap->id, "Before restoring \u201CFirst\u201D");
+    auto restored = annotations::restore_snapshot_safely(p.db, p.services, project_folder, snap->id, "Before restoring \u201CFirst\u201D");
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_EQ(restored->image_restored, c.image_restored);
     EXPECT_EQ(restored->document_id, scene);
@@ -118,7 +118,7 @@ TEST(Snapshots, RestoringTheSameTextStillKeepsASafetySnapshot) {
   p.exec("UPDATE documents SET updated_at = 'untouched'");
   auto snap = *annotations::take_snapshot(p.db, scene, paragraph("same words"), "");
   for (int round = 1; round <= 2; ++round) {
-    auto restored = annotations::restore_snapshot_safely(p.db, std::nullopt, snap.id, "again");
+    auto restored = annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, snap.id, "again");
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_TRUE(restored->image_restored);  // "no picture then" is always settled
     EXPECT_EQ(p.one("SELECT updated_at FROM documents WHERE id = '" + scene + "'"), "untouched");
@@ -138,7 +138,7 @@ TEST(Snapshots, PlainRestoreKeepsTheCurrentTextFirstAndLeavesThePicture) {
     auto snap = *annotations::take_snapshot(p.db, scene, paragraph("then"), c.message);
     p.exec("UPDATE snapshots SET created_at = '2021-05-06T07:08:09+00:00', title_image = ''");
     p.exec("UPDATE documents SET content = '" + paragraph("now") + "', title_image_path = 'now.png'");
-    auto restored = annotations::restore_snapshot(p.db, snap.id);
+    auto restored = annotations::restore_snapshot(p.db, p.services, snap.id);
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_EQ(*restored, scene);
     EXPECT_EQ(p.rows("SELECT content, title_image_path FROM documents WHERE id = '" + scene + "'"),
@@ -172,8 +172,8 @@ TEST(Snapshots, FailedRestoreLeavesNoSafetySnapshotAndTheDocumentAsItWas) {
     p.exec("UPDATE documents SET content = '" + paragraph("now") + "', title_image_path = 'now.png'");
     p.exec(c.trigger);
     auto before = p.rows("SELECT content, title_image_path, updated_at FROM documents");
-    const bool failed = c.plain ? !annotations::restore_snapshot(p.db, snap.id).ok()
-                                : !annotations::restore_snapshot_safely(p.db, std::nullopt, snap.id, "s").ok();
+    const bool failed = c.plain ? !annotations::restore_snapshot(p.db, p.services, snap.id).ok()
+                                : !annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, snap.id, "s").ok();
     EXPECT_TRUE(failed);
     EXPECT_EQ(p.rows("SELECT content, title_image_path, updated_at FROM documents"), before);
     EXPECT_EQ(p.rows("SELECT COUNT(*) FROM snapshots"), std::vector<std::string>{"1"});
@@ -182,10 +182,10 @@ TEST(Snapshots, FailedRestoreLeavesNoSafetySnapshotAndTheDocumentAsItWas) {
 
 TEST(Snapshots, RestoreOfASnapshotThatIsNotThere) {
   fixture::Project p;
-  auto plain = annotations::restore_snapshot(p.db, "nope");
+  auto plain = annotations::restore_snapshot(p.db, p.services, "nope");
   ASSERT_FALSE(plain.ok());
   EXPECT_EQ(plain.error(), "Query returned no rows");
-  auto safe = annotations::restore_snapshot_safely(p.db, std::nullopt, "nope", "s");
+  auto safe = annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, "nope", "s");
   ASSERT_FALSE(safe.ok());
   EXPECT_EQ(safe.error(), "Query returned no rows");
 }

@@ -1,8 +1,7 @@
-// Recent books: a read-only SQLite connection per book for its style and title page, and the
+// Recent books: a read-only database connection per book for its style and title page, and the
 // cover picture decoded, scaled and encoded as JPEG with libvips.
 #include "recent_books.h"
 
-#include <sqlite3.h>
 #include <vips/vips.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <mutex>
 
 #include "atomic_file.h"
+#include "database.h"
 #include "digest.h"
 #include "json_read.h"
 #include "picture_lookup.h"
@@ -54,25 +54,13 @@ std::string default_title(const std::string& path) {
   return tavlen::utf8_lossy(name.stem().string());
 }
 
-struct Connection {
-  sqlite3* db = nullptr;
-  ~Connection() { sqlite3_close(db); }
-};
-
-struct Query {
-  sqlite3_stmt* stmt = nullptr;
-  ~Query() { sqlite3_finalize(stmt); }
-};
-
-// The first column of the first row of `sql` as text, or nothing.
-std::optional<std::string> first_text(sqlite3* db, const char* sql) {
-  Query q;
-  if (sqlite3_prepare_v2(db, sql, -1, &q.stmt, nullptr) != SQLITE_OK) return std::nullopt;
-  if (sqlite3_step(q.stmt) != SQLITE_ROW) return std::nullopt;
-  const unsigned char* text = sqlite3_column_text(q.stmt, 0);
-  if (!text) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<std::size_t>(sqlite3_column_bytes(q.stmt, 0)));
+// The first column of the first row of `sql` as text, or nothing (also for NULL).
+std::optional<std::string> first_text(tavlen::Database& db, const char* sql) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return std::nullopt;
+  auto row = stmt->step();
+  if (!row || !*row) return std::nullopt;
+  return stmt->optional_text_at(0);
 }
 
 // A text member of `object`, trimmed, when it is a text that is not blank.
@@ -175,15 +163,12 @@ RecentBook read_recent_book(const std::string& path) {
   if (!fs::is_regular_file(*project_file, ec)) return book;
 
   // Read-only, without creating, upgrading or claiming anything: another window may hold it.
-  Connection conn;
-  if (sqlite3_open_v2(project_file->c_str(), &conn.db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK) {
-    return book;
-  }
+  auto db = tavlen::Database::open_read_only(*project_file);
+  if (!db) return book;
 
   std::vector<Candidate> candidates;
   auto style_text =
-      first_text(conn.db, "SELECT value FROM project_metadata WHERE key = 'project_style'");
+      first_text(*db, "SELECT value FROM project_metadata WHERE key = 'project_style'");
   if (style_text) {
     Json style = tavlen::parse_json_text(*style_text).value_or(Json());
     if (style.is_object() && style.contains("book_metadata")) {
@@ -196,7 +181,7 @@ RecentBook read_recent_book(const std::string& path) {
     }
   }
   // The first title page with a picture that is not directly in the Trash.
-  auto title_page = first_text(conn.db,
+  auto title_page = first_text(*db,
                                "SELECT d.title_image_path FROM documents d "
                                "LEFT JOIN documents p ON p.id = d.parent_id "
                                "WHERE d.doc_type = 'title_page' "

@@ -64,7 +64,7 @@ std::string io_error_text(const std::error_code& ec) { return ec.message(); }
 // Puts a fresh in-memory project in place of the open one: no project file, no book held and
 // none created here. When that database cannot be made, nothing changes.
 Status open_standby(tavlen::AppState& state) {
-  auto db = tavlen::Database::open_memory();
+  auto db = tavlen::Database::open_memory(state.services);
   if (!db) return db.take_error();
   swap_database(state, std::move(*db));
   set_project_path(state, std::nullopt);
@@ -118,7 +118,7 @@ Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
 
   made.note_missing_file(project_file);
   for (const char* suffix : kSideFileSuffixes) made.note_missing_file(with_suffix(project_file, suffix));
-  auto db = tavlen::Database::open(project_file);
+  auto db = tavlen::Database::open(project_file, state.services);
   if (!db) {
     made.undo();
     return db.take_error();

@@ -97,7 +97,8 @@ tavlen::Result<tavlen::Json> finish_opening_project(registry::AppHandle& app,
 // and its database opens (a missing file is created as a new book), its root folders are ensured
 // (a failure ignored) and the book is claimed. Nothing otherwise; the interface's "open_project"
 // of the same path then tells the user why. Finishing the opening is left to that command.
-std::optional<tavlen::Database> open_requested_book(const fs::path& project_file);
+std::optional<tavlen::Database> open_requested_book(const fs::path& project_file,
+                                                  const tavlen::Services& services);
 
 // True for an object whose "status" is the text "wal_recoverable".
 bool is_wal_recoverable_result(const tavlen::Json& value);

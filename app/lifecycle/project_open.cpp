@@ -91,7 +91,7 @@ Result<Json> open_project(registry::AppHandle& app, tavlen::AppState& state,
   if (!claim) return claim.take_error();
   if (is_emptied(*project_file)) return wal_recoverable_answer(*project_file);
   tavlen::DbCodes codes;
-  auto db = tavlen::Database::open(*project_file, &codes);
+  auto db = tavlen::Database::open(*project_file, state.services, &codes);
   if (!db) {
     if (recovery::is_damaged_file_error(codes)) return wal_recoverable_answer(*project_file);
     return db.take_error();
@@ -140,11 +140,12 @@ Result<Json> finish_opening_project(registry::AppHandle& app, tavlen::AppState& 
   return opened_answer(project_file, *ids);
 }
 
-std::optional<tavlen::Database> open_requested_book(const fs::path& project_file) {
+std::optional<tavlen::Database> open_requested_book(const fs::path& project_file,
+                                                  const tavlen::Services& services) {
   auto claim = book_lock::ensure_book_free(project_file);
   if (!claim) return std::nullopt;
   if (is_emptied(project_file)) return std::nullopt;
-  auto db = tavlen::Database::open(project_file);
+  auto db = tavlen::Database::open(project_file, services);
   if (!db) return std::nullopt;
   (void)tavlen::seed_system_folders(*db);
   book_lock::claim_book(std::move(*claim));
@@ -181,7 +182,7 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   // Reopened without its side files; any failure of that (not only a damaged file) goes on to
   // the rebuild. An emptied file is not reopened, which would write a new book into it.
   if (!is_emptied(*project_file)) {
-    auto db = tavlen::Database::open(*project_file);
+    auto db = tavlen::Database::open(*project_file, state.services);
     if (db) {
       auto answer =
           finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
@@ -206,7 +207,7 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   fs::rename(rebuilt->repaired_path, *project_file, ec);
   if (ec) return err(ec.message());
 
-  auto db = tavlen::Database::open(*project_file);
+  auto db = tavlen::Database::open(*project_file, state.services);
   if (!db) return db.take_error();
   auto answer = finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
   if (answer && answer->is_object()) {

@@ -10,6 +10,7 @@
 
 #include "database.h"
 #include "result.h"
+#include "services.h"
 
 namespace tavlen {
 
@@ -20,14 +21,19 @@ class FontCache;
 // Each field has its own mutex, held only for the length of one operation on that field. Lock
 // order where two are needed: the backup lock before the database lock.
 struct AppState {
-  explicit AppState(Database standby) : db(std::move(standby)) {}
+  AppState(Services services_in, Database standby) : services(std::move(services_in)), db(std::move(standby)) {}
 
-  // Starts with the in-memory stand-by database: no project open.
-  static Result<std::unique_ptr<AppState>> create() {
-    auto standby = Database::open_memory();
+  // Starts with the in-memory stand-by database: no project open. `services` is the record the
+  // assembly built; every project opened later is opened with it.
+  static Result<std::unique_ptr<AppState>> create(Services services) {
+    auto standby = Database::open_memory(services);
     if (!standby) return standby.take_error();
-    return std::make_unique<AppState>(std::move(*standby));
+    return std::make_unique<AppState>(std::move(services), std::move(*standby));
   }
+
+  // What the subsystems above the project folder provide (counting, the style model); set once
+  // when the state is created and only read afterwards, so it needs no lock.
+  const Services services;
 
   // The open project's database, or the in-memory stand-by while no project is open. A command
   // holds the lock for the whole of one operation; replacing the handle closes the old one.

@@ -36,7 +36,7 @@ struct Binder {
   tavlen::SystemFolderIds roots{"draft", "notes", "research", "trash"};
 
   static Database fresh() {
-    auto opened = Database::open_memory();
+    auto opened = Database::open_memory({});
     EXPECT_TRUE(opened) << opened.error();
     auto ids = tavlen::seed_system_folders(*opened);
     EXPECT_TRUE(ids) << ids.error();

@@ -9,7 +9,7 @@ namespace tavlen::citations {
 namespace {
 
 Database fresh() {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   EXPECT_TRUE(db.ok());
   return std::move(*db);
 }

@@ -62,7 +62,7 @@ class BackupArchive : public ::testing::Test {
   tavlen::Status back_up(std::uint32_t keep) {
     fs::path copy;
     {
-      auto db = tavlen::Database::open(book.file);
+      auto db = tavlen::Database::open(book.file, {});
       EXPECT_TRUE(db.ok());
       auto made = backup::snapshot_db(*db);
       EXPECT_TRUE(made.ok()) << made.error();
@@ -137,7 +137,7 @@ TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
   book::log_text();  // the log is written from here on
   fs::path copy;
   {
-    auto db = tavlen::Database::open(book.file);
+    auto db = tavlen::Database::open(book.file, {});
     ASSERT_TRUE(db.ok());
     auto made = backup::snapshot_db(*db);
     ASSERT_TRUE(made.ok()) << made.error();
@@ -178,7 +178,7 @@ TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
   ASSERT_EQ(::stat(extracted->c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   {
-    auto db = tavlen::Database::open(*extracted);
+    auto db = tavlen::Database::open(*extracted, {});
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(scratch::one(*db, "SELECT name FROM documents WHERE id = 'ch-3'"), "Chapter 3");
   }

@@ -9,7 +9,6 @@
 
 #include "backup_triggers.h"
 #include "book_fixture.h"
-#include "counting_switches.h"
 #include "project_commands.h"
 #include "project_settings.h"
 
@@ -35,8 +34,13 @@ class BackupTriggers : public ::testing::Test {
   // Declared last: its threads are joined before anything above goes away.
   registry::TaskRuntime runtime{1, 2};
 
+  // What the services record's Draft count answers; the statistics' own count is tested with them.
+  std::int64_t draft_words = 0;
+
   void SetUp() override {
-    auto created = tavlen::AppState::create();
+    tavlen::Services services;
+    services.draft_words = [this](tavlen::Database&) -> tavlen::Result<std::int64_t> { return draft_words; };
+    auto created = tavlen::AppState::create(std::move(services));
     ASSERT_TRUE(created.ok());
     state = std::move(*created);
     open_project(book.file);
@@ -65,7 +69,7 @@ class BackupTriggers : public ::testing::Test {
   }
 
   void open_project(const fs::path& file) {
-    auto db = tavlen::Database::open(file);
+    auto db = tavlen::Database::open(file, {});
     ASSERT_TRUE(db.ok()) << db.error();
     std::lock_guard lock(state->db_mutex);
     state->db = std::move(*db);
@@ -188,7 +192,7 @@ TEST_F(BackupTriggers, TheWordCountBackupFollowsTheThreshold) {
     fs::remove_all(backups);
     {
       std::lock_guard lock(state->db_mutex);
-      if (c.stored) ASSERT_TRUE(stats::set_words_at_last_backup(state->db, *c.stored).ok());
+      if (c.stored) ASSERT_TRUE(tavlen::set_words_at_last_backup(state->db, *c.stored).ok());
       else ASSERT_TRUE(tavlen::delete_project_setting(state->db, "words_at_last_backup").ok());
     }
     registry::TaskRuntime pool(1, 1);
@@ -325,8 +329,8 @@ TEST_F(BackupTriggers, TheEffectiveBackupFolder) {
   else ::unsetenv("HOME");
 }
 
-TEST_F(BackupTriggers, TheCommandCountsTheRealDraft) {
-  // Six chapters of four words each in the Draft.
+TEST_F(BackupTriggers, TheCommandCountsTheDraftWithTheServicesRecord) {
+  draft_words = 24;
   config_state.config.backup_word_threshold = 24;
   registry::TaskRuntime pool(1, 1);
   app.runtime = &pool;

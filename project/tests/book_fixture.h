@@ -44,7 +44,7 @@ inline std::string checksum(const fs::path& file) {
 inline const fs::path& pristine_project() {
   static const fs::path made = [] {
     fs::path file = fs::temp_directory_path() / ("tavlen-pristine-" + tavlen::new_uuid() + ".tavlen");
-    auto db = tavlen::Database::open(file);
+    auto db = tavlen::Database::open(file, {});
     EXPECT_TRUE(db.ok()) << db.error();
     std::atexit([] { std::error_code ignored; fs::remove(pristine_project(), ignored); });
     return file;

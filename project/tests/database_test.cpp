@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 TEST(Database, OpeningAMissingPathCreatesASeededProject) {
   scratch::Folder folder;
   auto file = folder / "new.tavlen";
-  auto db = Database::open(file);
+  auto db = Database::open(file, {});
   ASSERT_TRUE(db) << db.error();
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(one(*db, "SELECT COUNT(*) FROM labels"), "6");
@@ -29,19 +29,19 @@ TEST(Database, RefusedOpensLeaveTheDiskAlone) {
   std::ofstream(text_file, std::ios::binary) << bytes;
 
   DbCodes codes;
-  auto not_a_db = Database::open(text_file, &codes);
+  auto not_a_db = Database::open(text_file, {}, &codes);
   ASSERT_FALSE(not_a_db);
   EXPECT_EQ(codes.primary, SQLITE_NOTADB);
   EXPECT_EQ(not_a_db.error(), "file is not a database");
   EXPECT_EQ(scratch::read_text(text_file), bytes);
   EXPECT_FALSE(fs::exists(folder / "notes.tavlen-journal"));
 
-  auto with_nul = Database::open(fs::path((folder / "a").string() + std::string("\0b.tavlen", 9)));
+  auto with_nul = Database::open(fs::path((folder / "a").string() + std::string("\0b.tavlen", 9)), {});
   ASSERT_FALSE(with_nul);
   EXPECT_EQ(with_nul.error(), "The project path contains a NUL character.");
   EXPECT_FALSE(fs::exists(folder / "a"));
 
-  auto no_folder = Database::open(folder / "missing" / "book.tavlen", &codes);
+  auto no_folder = Database::open(folder / "missing" / "book.tavlen", {}, &codes);
   ASSERT_FALSE(no_folder);
   EXPECT_EQ(codes.primary, SQLITE_CANTOPEN);
   EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -54,7 +54,7 @@ TEST(Database, RelativePathBeginningWithFileIsAPath) {
   auto previous = fs::current_path();
   fs::current_path(folder.path);
   {
-    auto db = Database::open("file:book.tavlen?mode=memory");
+    auto db = Database::open("file:book.tavlen?mode=memory", {});
     ASSERT_TRUE(db) << db.error();
     EXPECT_TRUE(db->backup_to("file:copy.tavlen?mode=memory"));
   }
@@ -64,8 +64,8 @@ TEST(Database, RelativePathBeginningWithFileIsAPath) {
 }
 
 TEST(Database, InMemoryDatabasesAreIndependent) {
-  auto first = Database::open_memory();
-  auto second = Database::open_memory();
+  auto first = Database::open_memory({});
+  auto second = Database::open_memory({});
   ASSERT_TRUE(first && second);
   ASSERT_TRUE(first->exec("INSERT INTO image_names VALUES ('a.png', 'A')"));
   EXPECT_EQ(one(*first, "SELECT COUNT(*) FROM image_names"), "1");
@@ -75,13 +75,13 @@ TEST(Database, InMemoryDatabasesAreIndependent) {
 
 TEST(Database, BackupWritesACompactedCopyOnlyToAFreshName) {
   scratch::Folder folder;
-  auto db = Database::open(folder / "book.tavlen");
+  auto db = Database::open(folder / "book.tavlen", {});
   ASSERT_TRUE(db);
   ASSERT_TRUE(db->exec("INSERT INTO image_names VALUES ('a.png', 'Ünïcode')"));
 
   auto copy = folder / "copy.tavlen";
   ASSERT_TRUE(db->backup_to(copy));
-  auto reopened = Database::open(copy);
+  auto reopened = Database::open(copy, {});
   ASSERT_TRUE(reopened) << reopened.error();
   EXPECT_EQ(scratch::contents(*reopened), scratch::contents(*db));
 
@@ -95,15 +95,15 @@ TEST(Database, BackupWritesACompactedCopyOnlyToAFreshName) {
 
 TEST(Database, TwoHandlesOnOneFileSeeEachOthersCommits) {
   scratch::Folder folder;
-  auto first = Database::open(folder / "book.tavlen");
-  auto second = Database::open(folder / "book.tavlen");
+  auto first = Database::open(folder / "book.tavlen", {});
+  auto second = Database::open(folder / "book.tavlen", {});
   ASSERT_TRUE(first && second);
   ASSERT_TRUE(first->exec("INSERT INTO image_names VALUES ('a.png', 'A')"));
   EXPECT_EQ(one(*second, "SELECT display_name FROM image_names"), "A");
 }
 
 TEST(Database, StatementsBindAndReadEveryKind) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   auto stmt = db->prepare("SELECT ?1, ?2, ?3, ?4, ?5");
   ASSERT_TRUE(stmt);
@@ -146,7 +146,7 @@ Result<std::int64_t> read_small(const Statement& row) {
 }  // namespace
 
 TEST(Database, RowWalksEndAtTheFirstFailure) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   const char* three = "SELECT value FROM (SELECT 1 AS value UNION ALL SELECT 2 UNION ALL SELECT 3) ORDER BY value";
 
@@ -181,7 +181,7 @@ TEST(Database, RowWalksEndAtTheFirstFailure) {
 }
 
 TEST(Database, ShortStatementsBindTheirParametersInOrder) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   auto stmt = sql::prepare(*db, "SELECT typeof(?1), ?2, ?3, ?4, typeof(?5)",
                            {nullptr, std::string_view("text"), std::int64_t{-7}, 0.5,
@@ -203,7 +203,7 @@ TEST(Database, ShortStatementsBindTheirParametersInOrder) {
 }
 
 TEST(Database, TransactionsRollBackUnlessCommitted) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   {
     auto tx = Transaction::begin(*db);
@@ -243,7 +243,7 @@ TEST(Database, TransactionsRollBackUnlessCommitted) {
 }
 
 TEST(Database, TheCodesOfAFailedStepOutliveTheStatementAndLaterCalls) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   {
     auto stmt = db->prepare("INSERT INTO labels (id, name) VALUES ('l9', NULL)");
@@ -257,7 +257,7 @@ TEST(Database, TheCodesOfAFailedStepOutliveTheStatementAndLaterCalls) {
 
 TEST(Database, ForeignKeysActOnEveryHandle) {
   scratch::Folder folder;
-  auto db = Database::open(folder / "book.tavlen");
+  auto db = Database::open(folder / "book.tavlen", {});
   ASSERT_TRUE(db);
   ASSERT_TRUE(db->exec(
       "INSERT INTO documents (id, parent_id, name, doc_type, created_at, updated_at, label_id, status_id)"

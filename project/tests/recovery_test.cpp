@@ -29,7 +29,7 @@ size_t temporary_copies() {
 
 // Every table's rows except SQLite's own counter table.
 std::map<std::string, std::vector<std::string>> user_rows(const fs::path& file) {
-  auto db = tavlen::Database::open(file);
+  auto db = tavlen::Database::open(file, {});
   EXPECT_TRUE(db.ok()) << db.error();
   if (!db.ok()) return {};
   auto all = scratch::contents(*db);
@@ -39,20 +39,9 @@ std::map<std::string, std::vector<std::string>> user_rows(const fs::path& file) 
 
 // A plain read of a file that must not upgrade or otherwise touch it.
 std::vector<std::string> read_only_rows(const fs::path& file, const std::string& sql) {
-  sqlite3* conn = nullptr;
-  std::vector<std::string> out;
-  if (sqlite3_open_v2(file.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        out.push_back(text ? reinterpret_cast<const char*>(text) : "∅");
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close_v2(conn);
-  return out;
+  auto db = tavlen::Database::open_read_only(file);
+  if (!db) return {};
+  return scratch::rows(*db, sql);
 }
 
 // Whether opening the file, then reading every document, fails with a damaged-file error: what
@@ -62,7 +51,7 @@ bool damaged_on_open(const fs::path& file) {
   fs::path copy = probe / "Probe.tavlen";
   fs::copy_file(file, copy);
   tavlen::DbCodes codes;
-  auto db = tavlen::Database::open(copy, &codes);
+  auto db = tavlen::Database::open(copy, {}, &codes);
   if (!db.ok()) return recovery::is_damaged_file_error(codes);
   auto read = db->prepare("SELECT * FROM documents");
   if (!read.ok()) return recovery::is_damaged_file_error(db->last_codes());
@@ -83,7 +72,7 @@ class DeepRecovery : public ::testing::Test {
   std::string back_up() {
     fs::path copy;
     {
-      auto db = tavlen::Database::open(book.file);
+      auto db = tavlen::Database::open(book.file, {});
       EXPECT_TRUE(db.ok());
       copy = *backup::snapshot_db(*db);
     }
@@ -164,8 +153,8 @@ TEST_F(DeepRecovery, AnIntactProjectIsCopiedWhole) {
   EXPECT_TRUE(outcome->recovered.empty());
   EXPECT_EQ(book::checksum(book.file), before);
 
-  auto original = tavlen::Database::open(book.file);
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto original = tavlen::Database::open(book.file, {});
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(original.ok() && copy.ok());
   EXPECT_EQ(scratch::table_names(*copy), scratch::table_names(*original));
   EXPECT_EQ(scratch::indexes(*copy), scratch::indexes(*original));
@@ -216,7 +205,7 @@ TEST_F(DeepRecovery, UnreadableDocumentRowsAreRebuiltFromTheBestSource) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
 
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   auto row = [&](const std::string& id) {
     return scratch::one(*copy, "SELECT name || '|' || content || '|' || doc_type || '|' || position || '|' ||"
@@ -262,7 +251,7 @@ TEST_F(DeepRecovery, OverwrittenPagesOfADocumentCostOnlyItsText) {
   ASSERT_EQ(outcome->recovered.size(), 1u);
   EXPECT_EQ(outcome->recovered[0],
             (RecoveredDoc{"ch-2", "Chapter 2", {RecoveryKind::snapshot, "2024-02-20T09:30:00+00:00"}}));
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   // Cells stored after the text were on the lost pages too: they are filled in.
   EXPECT_EQ(scratch::one(*copy, "SELECT parent_id || '|' || content || '|' || doc_type || '|' || created_at"
@@ -284,7 +273,7 @@ TEST_F(DeepRecovery, ATruncatedFileKeepsEveryReadableRowAndEveryDocument) {
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(book::checksum(damaged), before);
 
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
   // The documents on the lost pages are still listed by the table's index: each keeps a place in
@@ -329,14 +318,11 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
   // A book last written in WAL mode, as a crash leaves it: the file, its "-wal" holding a later
   // comment, and its "-shm". The writer stays open so nothing is folded back into the file.
   fs::path live = book.copy_to(root / "live", "Wal");
-  sqlite3* writer = nullptr;
-  ASSERT_EQ(sqlite3_open(live.c_str(), &writer), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(writer,
-                         "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                         "INSERT INTO comments (id, document_id, anchor_id, content, created_at)"
-                         " VALUES ('c-wal', 'ch-1', 'a', 'late', 'now');",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  auto writer = tavlen::Database::open_bare(live);
+  ASSERT_TRUE(writer) << writer.error();
+  ASSERT_TRUE(writer->exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "INSERT INTO comments (id, document_id, anchor_id, content, created_at)"
+                           " VALUES ('c-wal', 'ch-1', 'a', 'late', 'now');"));
 
   auto garble = [](const fs::path& file) {
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -366,7 +352,7 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(book::checksum(file), before);
     EXPECT_TRUE(outcome->recovered.empty());
-    auto copy = tavlen::Database::open(outcome->repaired_path);
+    auto copy = tavlen::Database::open(outcome->repaired_path, {});
     ASSERT_TRUE(copy.ok());
     auto comments = scratch::rows(*copy, "SELECT id FROM comments ORDER BY id");
     std::vector<std::string> expected = {"c-1", "c-2", "c-3", "c-4", "c-5", "c-6"};
@@ -375,7 +361,6 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
     EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM documents"), "7");
     EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
   }
-  sqlite3_close(writer);
 }
 
 TEST_F(DeepRecovery, OnlySingleCreateStatementsOfTheDamagedSchemaAreReplayed) {
@@ -390,7 +375,7 @@ TEST_F(DeepRecovery, OnlySingleCreateStatementsOfTheDamagedSchemaAreReplayed) {
   book::log_text();
   auto outcome = recovery::deep_recover(book.file, backups, book.stem);
   ASSERT_TRUE(outcome.ok()) << outcome.error();
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::rows(*copy, "SELECT name FROM sqlite_master WHERE name IN ('extra', 'sneaky', 'chapters')"),
             std::vector<std::string>{});
@@ -419,7 +404,7 @@ TEST_F(DeepRecovery, CellsOfTheWrongKindBecomeTheirColumnsDefaultAndAreListed) {
   };
   EXPECT_EQ(outcome->recovered, expected);
   EXPECT_TRUE(outcome->restored_from.empty());
-  auto copy = tavlen::Database::open(outcome->repaired_path);
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::rows(*copy, "SELECT id || '|' || typeof(name) || '|' || name || '|' || typeof(position) || '|' ||"
                                  " position || '|' || typeof(show_heading) || show_heading FROM documents"
@@ -475,7 +460,7 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
     for (const char* id : {"ch-1", "ch-6"}) EXPECT_TRUE(from_backup.count(id)) << id;
     EXPECT_FALSE(from_backup.count("draft")) << "system folders are not listed";
 
-    auto copy = tavlen::Database::open(outcome->repaired_path);
+    auto copy = tavlen::Database::open(outcome->repaired_path, {});
     ASSERT_TRUE(copy.ok()) << copy.error();
     EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
     for (int n = 1; n <= 6; ++n) {
@@ -489,7 +474,7 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
     // Placeholders of which nothing could be read stood for what the archive gave back.
     EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM documents WHERE name = 'Recovered Document'"), "0");
     for (const RecoveredDoc& doc : outcome->recovered) EXPECT_NE(doc.source.kind, RecoveryKind::unrecoverable);
-    copy = tavlen::Database::open_memory();
+    copy = tavlen::Database::open_memory({});
     fs::remove(outcome->repaired_path);
     fs::remove_all(book.folder / "cases");
   }

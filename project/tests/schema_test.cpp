@@ -204,7 +204,7 @@ void expect_seeds(Database& db) {
 
 TEST(Schema, NewFileHoldsTheCurrentSchemaAndSeedsOnce) {
   scratch::Folder folder;
-  auto db = Database::open(folder / "book.tavlen");
+  auto db = Database::open(folder / "book.tavlen", {});
   ASSERT_TRUE(db) << db.error();
   expect_current_schema(*db, true);
   expect_seeds(*db);
@@ -215,7 +215,7 @@ TEST(Schema, NewFileHoldsTheCurrentSchemaAndSeedsOnce) {
 }
 
 TEST(Schema, InMemoryDatabaseHasTheSameSchemaAndSeeds) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db) << db.error();
   expect_current_schema(*db, true);
   expect_seeds(*db);
@@ -223,7 +223,7 @@ TEST(Schema, InMemoryDatabaseHasTheSameSchemaAndSeeds) {
 }
 
 TEST(Schema, BuiltInNoteTemplatesAreHtmlLines) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   EXPECT_EQ(one(*db, "SELECT content FROM templates WHERE name = 'General Note'"), "<h2>Note</h2>\n<p> </p>");
   EXPECT_EQ(one(*db, "SELECT content FROM templates WHERE name = 'Location'"),
@@ -257,7 +257,7 @@ TEST(Schema, OlderFileIsUpgradedWithItsDataAndASecondOpenChangesNothing) {
 
   std::map<std::string, std::vector<std::string>> first;
   {
-    auto db = Database::open(file);
+    auto db = Database::open(file, {});
     ASSERT_TRUE(db) << db.error();
     expect_current_schema(*db, false);
 
@@ -296,7 +296,7 @@ TEST(Schema, OlderFileIsUpgradedWithItsDataAndASecondOpenChangesNothing) {
   }
 
   {
-    auto db = Database::open(file);
+    auto db = Database::open(file, {});
     ASSERT_TRUE(db) << db.error();
     EXPECT_EQ(scratch::contents(*db), first);
     expect_current_schema(*db, false);
@@ -306,7 +306,7 @@ TEST(Schema, OlderFileIsUpgradedWithItsDataAndASecondOpenChangesNothing) {
   // rows) nor the start of the carried pasted words.
   scratch::run_raw_sql(file, "DELETE FROM documents WHERE id = 'res-pdf';"
                              "UPDATE writing_activity SET pasted_words_written = 7 WHERE date = '2023-03-01';");
-  auto db = Database::open(file);
+  auto db = Database::open(file, {});
   ASSERT_TRUE(db) << db.error();
   EXPECT_EQ(one(*db, "SELECT COUNT(*) FROM documents WHERE id = 'res-pdf'"), "0");
   EXPECT_EQ(one(*db, "SELECT COUNT(*) FROM research_items"), "3");
@@ -319,12 +319,12 @@ TEST(Schema, SecondOpenOfACurrentFileChangesNoRow) {
   std::map<std::string, std::vector<std::string>> first;
   std::vector<std::string> first_sql;
   {
-    auto db = Database::open(file);
+    auto db = Database::open(file, {});
     ASSERT_TRUE(db) << db.error();
     first = scratch::contents(*db);
     first_sql = rows(*db, "SELECT sql FROM sqlite_master ORDER BY name");
   }
-  auto db = Database::open(file);
+  auto db = Database::open(file, {});
   ASSERT_TRUE(db) << db.error();
   EXPECT_EQ(scratch::contents(*db), first);
   EXPECT_EQ(rows(*db, "SELECT sql FROM sqlite_master ORDER BY name"), first_sql);
@@ -333,34 +333,29 @@ TEST(Schema, SecondOpenOfACurrentFileChangesNoRow) {
 TEST(Schema, EmptiedSeedTablesAreSeededAgainAtTheNextOpen) {
   scratch::Folder folder;
   auto file = folder / "book.tavlen";
-  ASSERT_TRUE(Database::open(file));
+  ASSERT_TRUE(Database::open(file, {}));
   // A user template with a built-in name does not count as built in.
   scratch::run_raw_sql(file,
                        "DELETE FROM labels; DELETE FROM statuses; DELETE FROM templates WHERE name <> 'Location';"
                        "UPDATE templates SET is_builtin = 0; DELETE FROM project_metadata;");
-  auto db = Database::open(file);
+  auto db = Database::open(file, {});
   ASSERT_TRUE(db) << db.error();
   expect_seeds(*db);
   EXPECT_EQ(one(*db, "SELECT COUNT(*) FROM templates"), "6");
 }
 
-// Leaves the process without counting hooks, whatever the test did.
-struct HooksReset {
-  ~HooksReset() { set_count_hooks({}); }
-};
-
 TEST(Schema, RecountIsToldTheFootnoteChoiceAndARecountFailureFailsTheOpen) {
-  HooksReset reset;
   std::vector<std::string> calls;
-  set_count_hooks({[&](Database& db, bool count_footnotes) -> Status {
+  Services services;
+  services.recount = [&](Database& db, bool count_footnotes) -> Status {
     calls.push_back(count_footnotes ? "on" : "off");
     // The recount runs after the counting tables exist.
     if (one(db, "SELECT COUNT(*) FROM document_stats") != "0") return err("unexpected counts");
     return {};
-  }});
+  };
   scratch::Folder folder;
   auto file = folder / "book.tavlen";
-  ASSERT_TRUE(Database::open(file));
+  ASSERT_TRUE(Database::open(file, services));
   struct Case {
     const char* stored;  // nullptr: no row
     const char* told;
@@ -370,16 +365,20 @@ TEST(Schema, RecountIsToldTheFootnoteChoiceAndARecountFailureFailsTheOpen) {
     if (c.stored)
       scratch::run_raw_sql(file, std::string("INSERT INTO project_metadata VALUES ('count_footnotes', '") + c.stored + "');");
     calls.clear();
-    ASSERT_TRUE(Database::open(file)) << (c.stored ? c.stored : "none");
+    ASSERT_TRUE(Database::open(file, services)) << (c.stored ? c.stored : "none");
     EXPECT_EQ(calls, (std::vector<std::string>{c.told})) << (c.stored ? c.stored : "none");
   }
 
   calls.clear();
-  ASSERT_TRUE(Database::open_memory());
+  ASSERT_TRUE(Database::open_memory(services));
   EXPECT_EQ(calls, (std::vector<std::string>{"on"}));
+  // Without the service the step is skipped.
+  calls.clear();
+  ASSERT_TRUE(Database::open(file, {}));
+  EXPECT_TRUE(calls.empty());
 
-  set_count_hooks({[](Database&, bool) -> Status { return err("database disk image is malformed"); }});
-  auto failed = Database::open_memory();
+  services.recount = [](Database&, bool) -> Status { return err("database disk image is malformed"); };
+  auto failed = Database::open_memory(services);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "database disk image is malformed");
 }

@@ -38,34 +38,28 @@ inline std::string read_text(const fs::path& file) {
 
 // Runs SQL text on a file through a bare connection, without the upgrade of Database::open.
 inline void run_raw_sql(const fs::path& file, const std::string& sql) {
-  sqlite3* conn = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &conn), SQLITE_OK);
-  char* message = nullptr;
-  int rc = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, &message);
-  std::string text = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(conn);
-  ASSERT_EQ(rc, SQLITE_OK) << text;
+  auto db = tavlen::Database::open_bare(file);
+  ASSERT_TRUE(db) << db.error();
+  auto done = db->exec(sql.c_str());
+  ASSERT_TRUE(done) << done.error();
 }
 
 // Every row of a query, each rendered as "a|b|c" with NULL as "∅".
 inline std::vector<std::string> rows(tavlen::Database& db, const std::string& sql) {
   std::vector<std::string> out;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db.connection(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db.connection()) << " in " << sql;
+  auto stmt = db.prepare(sql);
+  if (!stmt) {
+    ADD_FAILURE() << stmt.error() << " in " << sql;
     return out;
   }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
+  for (auto row = stmt->step(); row && *row; row = stmt->step()) {
     std::string line;
-    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+    for (int i = 0; i < stmt->column_count(); ++i) {
       if (i) line += '|';
-      const unsigned char* text = sqlite3_column_text(stmt, i);
-      line += text ? reinterpret_cast<const char*>(text) : "∅";
+      line += stmt->is_null(i) ? "∅" : stmt->text_at(i);
     }
     out.push_back(line);
   }
-  sqlite3_finalize(stmt);
   return out;
 }
 

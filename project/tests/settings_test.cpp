@@ -7,7 +7,7 @@
 using namespace tavlen;
 
 TEST(ProjectSettings, NewProjectAnswersTheDefaults) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   EXPECT_EQ(get_project_mode(*db), "fiction");
   EXPECT_EQ(get_project_title(*db).value(), std::nullopt);
@@ -15,11 +15,11 @@ TEST(ProjectSettings, NewProjectAnswersTheDefaults) {
   EXPECT_EQ(get_export_settings(*db), std::nullopt);
   EXPECT_EQ(get_last_open_doc_id(*db).value(), std::nullopt);
   EXPECT_FALSE(get_clean_shutdown(*db));
-  EXPECT_EQ(get_project_author(*db), "");
+  EXPECT_EQ(get_project_author(*db, {}), "");
 }
 
 TEST(ProjectSettings, WritesAreUpsertsOfTheTextUnchanged) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   ASSERT_TRUE(set_project_title(*db, "  First  "));
   EXPECT_EQ(get_project_title(*db).value(), "  First  ");
@@ -38,19 +38,19 @@ TEST(ProjectSettings, ModeFallsBackToFictionAndIsSeededAgain) {
   scratch::Folder folder;
   auto file = folder / "book.tavlen";
   {
-    auto db = Database::open(file);
+    auto db = Database::open(file, {});
     ASSERT_TRUE(db);
     ASSERT_TRUE(delete_project_setting(*db, "project_mode"));
     EXPECT_EQ(get_project_mode(*db), "fiction");
     EXPECT_EQ(scratch::one(*db, "SELECT COUNT(*) FROM project_metadata"), "0");
   }
-  auto db = Database::open(file);
+  auto db = Database::open(file, {});
   ASSERT_TRUE(db);
   EXPECT_EQ(scratch::one(*db, "SELECT value FROM project_metadata WHERE key = 'project_mode'"), "fiction");
 }
 
 TEST(ProjectSettings, ReadersThatNeverFailGiveTheirDefaultOnAFailedRead) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   ASSERT_TRUE(set_project_mode(*db, "memoir"));
   ASSERT_TRUE(write_project_setting(*db, "clean_shutdown", "1"));
@@ -66,7 +66,7 @@ TEST(ProjectSettings, ReadersThatNeverFailGiveTheirDefaultOnAFailedRead) {
 }
 
 TEST(ProjectSettings, CleanShutdownIsTrueOnlyForExactlyOne) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   struct Case {
     const char* stored;
@@ -106,9 +106,23 @@ TEST(ProjectSettings, BinderExpansionIsCheckedThenStoredAsReceived) {
       EXPECT_NE(checked.error().find("parse error"), std::string::npos) << checked.error();
     }
   }
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   const std::string text = R"({ "a" : true,"b":false })";
   ASSERT_TRUE(set_binder_expansion(*db, text));
   EXPECT_EQ(get_binder_expansion(*db), text);
+}
+
+TEST(ProjectSettings, BackupMarkReadsOnlyAStrictDecimal) {
+  auto db = Database::open_memory({});
+  ASSERT_TRUE(db);
+  EXPECT_EQ(get_words_at_last_backup(*db), 0);
+  for (auto [stored, read] : {std::pair{"1200", 1200}, {"-4", -4}, {"+7", 7}, {"12.5", 0}, {"", 0}, {" 5", 0}}) {
+    ASSERT_TRUE(write_project_setting(*db, "words_at_last_backup", stored));
+    EXPECT_EQ(get_words_at_last_backup(*db), read) << stored;
+  }
+  ASSERT_TRUE(delete_project_setting(*db, "words_at_last_backup"));
+  EXPECT_EQ(get_words_at_last_backup(*db), 0);
+  ASSERT_TRUE(set_words_at_last_backup(*db, 4321));
+  EXPECT_EQ(get_words_at_last_backup(*db), 4321);
 }

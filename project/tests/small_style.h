@@ -64,10 +64,11 @@ inline Result<Json> read_text(std::string_view text) {
 
 inline tavlen::StyleCodec codec() { return {default_value, read_text, read_value}; }
 
-// Installs the model for one test and removes it again.
-struct Installed {
-  Installed() { tavlen::set_style_codec(codec()); }
-  ~Installed() { tavlen::set_style_codec(std::nullopt); }
-};
+// A services record that carries this model and nothing else.
+inline tavlen::Services services() {
+  tavlen::Services with_model;
+  with_model.style = codec();
+  return with_model;
+}
 
 }  // namespace small_style

@@ -1,9 +1,8 @@
 // The stored book design: tolerant read, save with write-back, the JSON tree operations behind
-// them, the raw text before a style model is installed, and the template scrub.
+// them, the raw text without a style model, and the template scrub.
 #include <gtest/gtest.h>
 
 #include "project_settings.h"
-#include "root_folders.h"
 #include "scratch.h"
 #include "small_style.h"
 #include "stored_style.h"
@@ -82,7 +81,7 @@ TEST(JsonTree, MergeSetFindAndCompare) {
 }
 
 TEST(StoredStyle, ReadsGiveTheDefaultTheStoredOrTheMergedStyle) {
-  small_style::Installed model;
+  const Services model = small_style::services();
   const Json defaults = small_style::default_value();
   struct Stored {
     const char* name;
@@ -107,12 +106,12 @@ TEST(StoredStyle, ReadsGiveTheDefaultTheStoredOrTheMergedStyle) {
            defaults["book_metadata"].dump() + "}"},
   };
   for (const auto& c : table) {
-    auto db = Database::open_memory();
+    auto db = Database::open_memory({});
     ASSERT_TRUE(db);
     if (!c.stored.empty()) {
       ASSERT_TRUE(write_project_style_text(*db, c.stored));
     }
-    auto style = load_project_style(*db);
+    auto style = load_project_style(*db, model);
     ASSERT_TRUE(style) << c.name << ": " << style.error();
     EXPECT_EQ(style->dump(), c.expected) << c.name;
     if (!c.stored.empty()) {
@@ -120,16 +119,16 @@ TEST(StoredStyle, ReadsGiveTheDefaultTheStoredOrTheMergedStyle) {
     }
   }
 
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(write_project_style_text(*db, "{not json"));
-  auto broken = load_project_style(*db);
+  auto broken = load_project_style(*db, model);
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.error().find("parse error"), std::string::npos) << broken.error();
   EXPECT_EQ(stored_text(*db), "{not json");
 }
 
 TEST(StoredStyle, UnreadablePathsAreReportedInOrder) {
-  small_style::Installed model;
+  const Services model = small_style::services();
   auto read = read_style_tolerantly(small_style::codec(),
                                     parse(R"({"page":{"size":"b5","margin":"wide"},"theme":3,"extra":{"x":1}})"));
   EXPECT_EQ(read.unreadable, (std::vector<JsonPath>{{"page", "size"}, {"page", "margin"}, {"theme"}}));
@@ -138,7 +137,7 @@ TEST(StoredStyle, UnreadablePathsAreReportedInOrder) {
 }
 
 TEST(StoredStyle, SaveWritesBackOnlyWhatWasNotReadAndNotChanged) {
-  small_style::Installed model;
+  const Services model = small_style::services();
   struct Case {
     const char* name;
     std::string stored;
@@ -159,38 +158,39 @@ TEST(StoredStyle, SaveWritesBackOnlyWhatWasNotReadAndNotChanged) {
        [](Json&) {}, R"({"page":{"size":"a4","margin":12.5},"theme":"dark")"},
   };
   for (const auto& c : cases) {
-    auto db = Database::open_memory();
+    auto db = Database::open_memory({});
     ASSERT_TRUE(db);
     ASSERT_TRUE(write_project_style_text(*db, c.stored));
-    auto style = load_project_style(*db);
+    auto style = load_project_style(*db, model);
     ASSERT_TRUE(style) << c.name << ": " << style.error();
     c.edit(*style);
-    ASSERT_TRUE(save_project_style_value(*db, *style)) << c.name;
+    ASSERT_TRUE(save_project_style_value(*db, model, *style)) << c.name;
     std::string written = stored_text(*db);
     EXPECT_EQ(written.substr(0, written.find(R"(,"book_metadata")")), c.written) << c.name;
   }
 
   // Stored text that is not JSON is replaced without any write-back.
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(write_project_style_text(*db, "{not json"));
-  ASSERT_TRUE(save_project_style_value(*db, small_style::default_value()));
+  ASSERT_TRUE(save_project_style_value(*db, model, small_style::default_value()));
   EXPECT_EQ(stored_text(*db), small_style::default_value().dump());
 }
 
 TEST(StoredStyle, WithoutAStyleModelTheTextPassesThroughExactly) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   EXPECT_EQ(read_project_style_text(*db)->has_value(), false);
   const std::string text = "{ \"page\" : {\"margin\": 1.50, \"size\":\"a5\"},\n \"x\": 1e2 }";
   ASSERT_TRUE(write_project_style_text(*db, text));
   EXPECT_EQ(stored_text(*db), text);
-  EXPECT_FALSE(load_project_style(*db));
-  EXPECT_FALSE(save_project_style_value(*db, Json::object()));
+  const Services without_model;
+  EXPECT_FALSE(load_project_style(*db, without_model));
+  EXPECT_FALSE(save_project_style_value(*db, without_model, Json::object()));
   EXPECT_EQ(stored_text(*db), text);
 }
 
 TEST(ProjectAuthor, StoredAuthorOrTheTrimmedStyleAuthor) {
-  small_style::Installed model;
+  const Services model = small_style::services();
   struct Case {
     const char* stored_author;  // nullptr: no row
     const char* answered;
@@ -201,29 +201,29 @@ TEST(ProjectAuthor, StoredAuthorOrTheTrimmedStyleAuthor) {
       {"", "Ann Lee"},
   };
   for (const auto& c : cases) {
-    auto db = Database::open_memory();
+    auto db = Database::open_memory({});
     ASSERT_TRUE(write_project_style_text(*db, full_style(R"({"size":"a4","margin":1.0})")));
     if (c.stored_author) {
       ASSERT_TRUE(write_project_setting(*db, "project_author", c.stored_author));
     }
-    EXPECT_EQ(get_project_author(*db), c.answered) << (c.stored_author ? c.stored_author : "none");
+    EXPECT_EQ(get_project_author(*db, model), c.answered) << (c.stored_author ? c.stored_author : "none");
   }
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(write_project_style_text(*db, "{not json"));
-  EXPECT_EQ(get_project_author(*db), "");
+  EXPECT_EQ(get_project_author(*db, model), "");
 }
 
 TEST(TemplateScrub, KeepsTheBookAndDropsThePersonal) {
-  small_style::Installed model;
+  const Services model = small_style::services();
   scratch::Folder folder;
-  auto db = Database::open(folder / "copy.tavlen");
+  auto db = Database::open(folder / "copy.tavlen", {});
   ASSERT_TRUE(db);
-  auto roots = seed_system_folders(*db);
-  ASSERT_TRUE(roots);
   ASSERT_TRUE(db->exec(
-      ("INSERT INTO documents (id, parent_id, name, doc_type, created_at, updated_at) VALUES"
-       " ('chap', '" + roots->draft_id + "', 'One', 'chapter', 't', 't'),"
-       " ('gone', '" + roots->trash_id + "', 'Old', 'scene', 't', 't');"
+      std::string("INSERT INTO documents (id, parent_id, name, doc_type, created_at, updated_at, system_role) VALUES"
+       " ('draft', NULL, 'Draft', 'system_folder', 't', 't', 'draft'),"
+       " ('trash', NULL, 'Trash', 'system_folder', 't', 't', 'trash'),"
+       " ('chap', 'draft', 'One', 'chapter', 't', 't', NULL),"
+       " ('gone', 'trash', 'Old', 'scene', 't', 't', NULL);"
        "INSERT INTO snapshots (id, document_id, content, message, created_at) VALUES ('s', 'chap', '', '', 't');"
        "INSERT INTO comments (id, document_id, anchor_id, created_at) VALUES ('c', 'chap', 'a', 't');"
        "INSERT INTO document_stats VALUES ('chap', 1, 1);"
@@ -240,14 +240,15 @@ TEST(TemplateScrub, KeepsTheBookAndDropsThePersonal) {
           .c_str()));
   ASSERT_TRUE(write_project_style_text(*db, full_style(R"({"size":"b5","margin":12.5})")));
 
-  std::vector<std::string> emptied;
-  auto empty_trash = [&](Database& on, const std::string& trash_id) -> Status {
-    emptied.push_back(trash_id);
-    return on.exec(("DELETE FROM documents WHERE parent_id = '" + trash_id + "'").c_str());
+  // The binder's part, as the binder would do it: here only the trash is emptied.
+  int binder_parts = 0;
+  auto clear_binder = [&](Database& on) -> Status {
+    ++binder_parts;
+    return on.exec("DELETE FROM documents WHERE parent_id = 'trash'");
   };
-  ASSERT_TRUE(scrub_for_template(*db, empty_trash));
+  ASSERT_TRUE(scrub_for_template(*db, model, clear_binder));
 
-  EXPECT_EQ(emptied, std::vector<std::string>{roots->trash_id});
+  EXPECT_EQ(binder_parts, 1);
   EXPECT_EQ(scratch::rows(*db, "SELECT name FROM documents WHERE system_role IS NULL"),
             std::vector<std::string>{"One"});
   for (const char* table : {"snapshots", "comments", "document_stats", "writing_activity", "doc_day_baseline",
@@ -266,7 +267,7 @@ TEST(TemplateScrub, KeepsTheBookAndDropsThePersonal) {
 
   // A copy without the clean-shutdown mark does not gain one.
   ASSERT_TRUE(delete_project_setting(*db, "clean_shutdown"));
-  ASSERT_TRUE(scrub_for_template(*db, nullptr));
+  ASSERT_TRUE(scrub_for_template(*db, model, nullptr));
   EXPECT_EQ(one(*db, "SELECT COUNT(*) FROM project_metadata WHERE key = 'clean_shutdown'"), "0");
 }
 

@@ -1,18 +1,20 @@
-// Test support for the statistics: an in-memory project with its root folders, documents added
-// row by row, small TipTap bodies, local moments and single-value reads.
+// Test support for the statistics: an in-memory project with its root folders and the counting
+// services, documents added row by row, saves through the binder, small TipTap bodies, local
+// moments and single-value reads.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "clock.h"
+#include "counting_services.h"
 #include "database.h"
+#include "document_body.h"
+#include "document_save.h"
 #include "ids.h"
-#include "recount.h"
 #include "root_folders.h"
 
 namespace book {
@@ -48,18 +50,38 @@ inline std::string words(int n, const std::string& stem = "w") {
 
 // One value of a query as text ("∅" for NULL, "" without a row).
 inline std::string one(tavlen::Database& db, const std::string& sql) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db.connection(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sqlite3_errmsg(db.connection()) << " in " << sql;
+  auto stmt = db.prepare(sql);
+  if (!stmt) {
+    ADD_FAILURE() << stmt.error() << " in " << sql;
     return "";
   }
-  std::string value;
-  if (sqlite3_step(stmt) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(stmt, 0);
-    value = text ? reinterpret_cast<const char*>(text) : "∅";
-  }
-  sqlite3_finalize(stmt);
-  return value;
+  auto row = stmt->step();
+  if (!row || !*row) return "";
+  return stmt->is_null(0) ? "∅" : stmt->text_at(0);
+}
+
+// The services record with the statistics' counting, as the application builds it.
+inline tavlen::Services counting() {
+  tavlen::Services services;
+  stats::provide_counting(services);
+  return services;
+}
+
+// Saves a body as the editor does: the binder stores it and tells the statistics, whose record
+// of the save is the answer.
+inline tavlen::Result<stats::SaveResult> save(tavlen::Database& db, const std::string& id, const std::string& content,
+                                              tavlen::SystemTime when) {
+  tavlen::Services services = counting();
+  stats::SaveResult counted;
+  services.body_saved = [&](tavlen::Database& on, const tavlen::BodyChange& change) -> tavlen::Result<tavlen::Json> {
+    auto result = stats::count_saved_body(on, change);
+    if (!result) return result.take_error();
+    counted = *result;
+    return tavlen::Json(*result);
+  };
+  auto saved = binder::save_document(db, services, id, content, when);
+  if (!saved) return saved.take_error();
+  return counted;
 }
 
 inline void exec(tavlen::Database& db, const std::string& sql) {
@@ -79,8 +101,7 @@ struct Book {
   }
 
   static tavlen::Database open() {
-    stats::install_count_hooks();
-    auto db = tavlen::Database::open_memory();
+    auto db = tavlen::Database::open_memory(counting());
     EXPECT_TRUE(db) << db.error();
     return std::move(*db);
   }

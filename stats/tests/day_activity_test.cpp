@@ -14,7 +14,7 @@ namespace {
 
 // Saves `n` words into `id` at `when` and answers the day's words written.
 std::int64_t save(Book& b, const std::string& id, int n, tavlen::SystemTime when) {
-  auto saved = stats::save_document(b.db, id, words(n), when);
+  auto saved = book::save(b.db, id, words(n), when);
   EXPECT_TRUE(saved) << saved.error();
   return saved ? saved->today_activity.words : -99999;
 }
@@ -40,7 +40,7 @@ TEST(DayActivity, DaysFollowTheLocalDateAcrossMidnight) {
   Book b;
   const std::string a = b.add(b.roots.draft_id, "scene", words(100));
   EXPECT_EQ(save(b, a, 110, local(2024, 5, 10, 23, 59)), 10);
-  auto after = stats::save_document(b.db, a, words(115), local(2024, 5, 11, 0, 1));
+  auto after = book::save(b.db, a, words(115), local(2024, 5, 11, 0, 1));
   ASSERT_TRUE(after);
   EXPECT_EQ(after->today, "2024-05-11");
   EXPECT_EQ(after->today_activity.words, 5);  // the new day starts from the count at midnight
@@ -94,7 +94,7 @@ TEST(DayActivity, PastedWordsCountInBothFigures) {
   const std::string a = b.add(b.roots.draft_id, "scene", words(3));
   std::string body = R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"w1 w2 w3 "},)"
                      R"({"type":"text","text":"p1 p2 p3 p4 p5 p6 p7 p8 p9 p10 p11 p12","marks":[{"type":"pasted"}]}]}]})";
-  auto saved = stats::save_document(b.db, a, body, local(2024, 5, 10));
+  auto saved = book::save(b.db, a, body, local(2024, 5, 10));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->today_activity.words, 12);
   EXPECT_EQ(saved->today_activity.pasted_words, 12);

@@ -29,6 +29,16 @@ TEST(ManuscriptCounts, AnEmptyDraft) {
   EXPECT_EQ(chapters(b), "");
 }
 
+TEST(ManuscriptCounts, TheServicesRecordCountsTheRealDraftForTheBackups) {
+  Book b;
+  // Six chapters of four words each in the Draft, a note outside it that does not count.
+  for (int i = 0; i < 6; ++i) b.add(b.roots.draft_id, "chapter", words(4), i);
+  b.add(b.roots.notes_id, "note", words(9));
+  auto counted = book::counting().draft_words(b.db);
+  ASSERT_TRUE(counted) << counted.error();
+  EXPECT_EQ(*counted, 24);
+}
+
 TEST(ManuscriptCounts, ChaptersInBinderOrderWithEverythingBelowThem) {
   Book b;
   const std::string& d = b.roots.draft_id;

@@ -41,11 +41,10 @@ struct Folder {
 };
 
 TEST(Recount, AnOpenRecountsEveryStoredCountWithTheProjectsChoiceAndOnlyWritesChanges) {
-  stats::install_count_hooks();
   Folder folder;
   const fs::path file = folder.path / "book.tavlen";
   {
-    auto db = tavlen::Database::open(file);
+    auto db = tavlen::Database::open(file, book::counting());
     ASSERT_TRUE(db) << db.error();
     auto roots = tavlen::seed_system_folders(*db);
     ASSERT_TRUE(roots);
@@ -57,23 +56,23 @@ TEST(Recount, AnOpenRecountsEveryStoredCountWithTheProjectsChoiceAndOnlyWritesCh
     book::exec(*db, "INSERT INTO document_stats VALUES ('ch', 1, 1), ('nt', 3, 8), ('bad', 7, 7), ('gone', 5, 5)");
   }
   {
-    auto db = tavlen::Database::open(file);
+    auto db = tavlen::Database::open(file, book::counting());
     ASSERT_TRUE(db) << db.error();
     EXPECT_EQ(book::one(*db, "SELECT group_concat(doc_id || '=' || word_count || '/' || char_count, ' ') FROM"
                              " (SELECT * FROM document_stats ORDER BY doc_id)"),
               "bad=0/0 ch=14/44 gone=5/5 nt=3/8");
     // Nothing differs now: a recount writes nothing.
-    const int before = sqlite3_total_changes(db->connection());
+    const std::int64_t before = db->total_changes();
     ASSERT_TRUE(stats::recount_word_counts(*db, true));
-    EXPECT_EQ(sqlite3_total_changes(db->connection()), before);
+    EXPECT_EQ(db->total_changes(), before);
   }
   {
     // The choice stored in the project decides, with no process-wide state involved.
-    auto db = tavlen::Database::open(file);
+    auto db = tavlen::Database::open(file, book::counting());
     ASSERT_TRUE(db);
     ASSERT_TRUE(tavlen::write_project_setting(*db, "count_footnotes", "0"));
   }
-  auto db = tavlen::Database::open(file);
+  auto db = tavlen::Database::open(file, book::counting());
   ASSERT_TRUE(db);
   EXPECT_EQ(book::one(*db, "SELECT word_count FROM document_stats WHERE doc_id = 'ch'"), "2");
 }
@@ -84,13 +83,13 @@ TEST(Recount, OpeningAnotherBookDoesNotChangeHowTheOpenProjectCounts) {
   // Another book that does not count footnotes is opened only to read from it.
   Folder folder;
   {
-    auto other = tavlen::Database::open(folder.path / "other.tavlen");
+    auto other = tavlen::Database::open(folder.path / "other.tavlen", book::counting());
     ASSERT_TRUE(other);
     ASSERT_TRUE(tavlen::write_project_setting(*other, "count_footnotes", "0"));
   }
-  auto other = tavlen::Database::open(folder.path / "other.tavlen");
+  auto other = tavlen::Database::open(folder.path / "other.tavlen", book::counting());
   ASSERT_TRUE(other);
-  auto saved = stats::save_document(open_project.db, chapter, chapter_with_footnote(), local(2024, 5, 10));
+  auto saved = book::save(open_project.db, chapter, chapter_with_footnote(), local(2024, 5, 10));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->words, 14);
 }
@@ -112,21 +111,21 @@ TEST(Recount, SwitchingFootnotesMovesTheCountsButNotTodaysWriting) {
   Book b;
   const auto t = local(2024, 5, 10);
   const std::string chapter = b.add(b.roots.draft_id, "chapter", words(1));
-  auto saved = stats::save_document(b.db, chapter, chapter_with_footnote(), t);
+  auto saved = book::save(b.db, chapter, chapter_with_footnote(), t);
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->today_activity.words, 13);
 
   ASSERT_TRUE(stats::set_count_footnotes(b.db, false, t));
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = '" + chapter + "'"), "2");
   EXPECT_EQ(b.value("SELECT words FROM doc_day_baseline WHERE doc_id = '" + chapter + "'"), "-11");
-  auto again = stats::save_document(b.db, chapter, chapter_with_footnote(), t);
+  auto again = book::save(b.db, chapter, chapter_with_footnote(), t);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->words, 2);
   EXPECT_EQ(again->today_activity.words, 13);
 
   ASSERT_TRUE(stats::set_count_footnotes(b.db, true, t));
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = '" + chapter + "'"), "14");
-  EXPECT_EQ(stats::save_document(b.db, chapter, chapter_with_footnote(), t)->today_activity.words, 13);
+  EXPECT_EQ(book::save(b.db, chapter, chapter_with_footnote(), t)->today_activity.words, 13);
 }
 
 }  // namespace

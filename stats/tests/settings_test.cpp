@@ -14,7 +14,7 @@ namespace {
 
 void store(Book& b, const std::vector<std::pair<std::string, std::string>>& rows) {
   book::exec(b.db, "DELETE FROM project_metadata WHERE key LIKE 'goal_%' OR key LIKE 'manuscript_%'"
-                   " OR key LIKE 'count_%' OR key = 'words_at_last_backup'");
+                   " OR key LIKE 'count_%'");
   for (const auto& [key, value] : rows) ASSERT_TRUE(tavlen::write_project_setting(b.db, key, value));
 }
 
@@ -102,7 +102,7 @@ TEST(DocumentTargets, SetReplaceClearAllOrNothingAndGoWithTheirDocument) {
   EXPECT_EQ(targets(), "{}");
 }
 
-TEST(CountingSwitches, OnUnlessExactlyZeroAndTheBackupMark) {
+TEST(CountingSwitches, OnUnlessExactlyZero) {
   Book b;
   for (const char* key : {"count_footnotes", "count_pasted_toward_goals"}) {
     auto read = [&] {
@@ -119,15 +119,6 @@ TEST(CountingSwitches, OnUnlessExactlyZeroAndTheBackupMark) {
   ASSERT_TRUE(stats::set_count_pasted_toward_goals(b.db, false));
   EXPECT_FALSE(*stats::get_count_pasted_toward_goals(b.db));
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM writing_activity"), "0");
-
-  store(b, {});
-  EXPECT_EQ(stats::get_words_at_last_backup(b.db), 0);
-  for (auto [stored, read] : {std::pair{"1200", 1200}, {"-4", -4}, {"12.5", 0}, {"", 0}}) {
-    store(b, {{"words_at_last_backup", stored}});
-    EXPECT_EQ(stats::get_words_at_last_backup(b.db), read) << stored;
-  }
-  ASSERT_TRUE(stats::set_words_at_last_backup(b.db, 4321));
-  EXPECT_EQ(stats::get_words_at_last_backup(b.db), 4321);
 }
 
 }  // namespace

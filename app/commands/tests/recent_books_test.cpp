@@ -66,7 +66,7 @@ struct Book {
   static Book create(const fs::path& folder, const std::string& name) {
     fs::create_directories(folder);
     fs::path file = folder / (name + ".tavlen");
-    auto db = tavlen::Database::open(file);
+    auto db = tavlen::Database::open(file, {});
     EXPECT_TRUE(db.ok()) << db.error();
     return Book{folder, file, std::move(*db)};
   }

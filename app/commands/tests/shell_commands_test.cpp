@@ -80,7 +80,7 @@ TEST(ShellCommands, AppDataDirAndCurrentFile) {
   ASSERT_TRUE(folder.ok()) << folder.error();
   EXPECT_EQ(*folder, (data.path / "com.tavlen.app").string());
 
-  auto state = tavlen::AppState::create();
+  auto state = tavlen::AppState::create({});
   ASSERT_TRUE(state.ok()) << state.error();
   EXPECT_EQ(app_commands::get_current_file(**state), std::nullopt);
   (*state)->pending_file = "/books/Wanted/Wanted.tavlen";  // asked for, but not open

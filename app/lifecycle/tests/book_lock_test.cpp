@@ -178,11 +178,11 @@ TEST_F(BookLock, TheBookAskedForAtStartUpIsOpenedOnlyWhenItIsFree) {
   fs::create_directories(book.parent_path());
   int other = lock_as_other(book);
   ASSERT_GE(other, 0);
-  EXPECT_FALSE(lifecycle::open_requested_book(book).has_value());
+  EXPECT_FALSE(lifecycle::open_requested_book(book, {}).has_value());
   EXPECT_FALSE(fs::exists(book));
   ::close(other);
 
-  auto db = lifecycle::open_requested_book(book);
+  auto db = lifecycle::open_requested_book(book, {});
   ASSERT_TRUE(db.has_value());
   EXPECT_TRUE(book_lock::held_here(book_lock::key(book)));
   EXPECT_FALSE(free_for_other(book));

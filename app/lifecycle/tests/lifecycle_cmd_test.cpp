@@ -3,16 +3,17 @@
 // two processes and one book, save as and copies, discarding, and the repair of damaged files.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "atomic_file.h"
 #include "cmd_session.h"
+#include "database.h"
 #include "json.h"
 
 namespace fs = std::filesystem;
@@ -42,42 +43,39 @@ using Cmd = tavlen::testing::CmdSession;
 
 class ProjectFile {
  public:
-  explicit ProjectFile(const fs::path& file) {
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-    sqlite3_busy_timeout(db_, 5000);
-  }
-  ~ProjectFile() { sqlite3_close(db_); }
+  explicit ProjectFile(const fs::path& file) : db_(open(file)) {}
   std::string text(const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    std::string out = "<none>";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      const unsigned char* value = sqlite3_column_text(stmt, 0);
-      out = value ? reinterpret_cast<const char*>(value) : "<null>";
-    }
-    sqlite3_finalize(stmt);
-    return out;
+    if (!db_) return "<none>";
+    auto stmt = db_->prepare(sql);
+    if (!stmt) return "<none>";
+    auto row = stmt->step();
+    if (!row || !*row) return "<none>";
+    return stmt->is_null(0) ? "<null>" : stmt->text_at(0);
   }
   std::vector<std::string> column(const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
     std::vector<std::string> out;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db_);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    }
-    sqlite3_finalize(stmt);
+    if (!db_) return out;
+    auto stmt = db_->prepare(sql);
+    EXPECT_TRUE(stmt) << stmt.error();
+    if (!stmt) return out;
+    for (auto row = stmt->step(); row && *row; row = stmt->step()) out.push_back(stmt->text_at(0));
     return out;
   }
   void exec(const std::string& sql) {
-    char* message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "");
-    sqlite3_free(message);
+    if (!db_) return;
+    auto done = db_->exec(sql.c_str());
+    EXPECT_TRUE(done) << done.error();
   }
 
  private:
-  sqlite3* db_ = nullptr;
+  // The file as it is, without the upgrade of a project open.
+  static std::optional<tavlen::Database> open(const fs::path& file) {
+    auto db = tavlen::Database::open_bare(file);
+    EXPECT_TRUE(db) << db.error();
+    if (!db) return std::nullopt;
+    return std::move(*db);
+  }
+  std::optional<tavlen::Database> db_;
 };
 
 std::string in_another_window(const std::string& stem) {

@@ -92,7 +92,7 @@ Outcome call(const Registry& r, AppHandle& app, const std::string& name, Json ar
 
 TEST(Registry, RefusesBadCallsWithExactTexts) {
   Registry r = test_registry();
-  auto state = tavlen::AppState::create();
+  auto state = tavlen::AppState::create({});
   ASSERT_TRUE(state.ok()) << state.error();
   AppHandle app;
   app.app_state = state->get();

@@ -65,7 +65,7 @@ void expect_repaired(Database& db, const LoopCase& c) {
 }  // namespace
 
 TEST(RootFolders, EmptyProjectGetsTheFourFoldersOnce) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   auto ids = seed_system_folders(*db);
   ASSERT_TRUE(ids) << ids.error();
@@ -86,7 +86,7 @@ TEST(RootFolders, EmptyProjectGetsTheFourFoldersOnce) {
 }
 
 TEST(RootFolders, MissingFolderIsAddedAndNothingElseMoves) {
-  auto db = Database::open_memory();
+  auto db = Database::open_memory({});
   ASSERT_TRUE(db);
   auto first = seed_system_folders(*db);
   ASSERT_TRUE(first);
@@ -123,7 +123,7 @@ TEST(ParentLoops, EachLoopLosesOneMemberToTheEndOfTheDraft) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto db = Database::open_memory();
+    auto db = Database::open_memory({});
     ASSERT_TRUE(db);
     add_documents(*db, {"draft>-@0"});  // the Draft at the root, besides the case's documents
     ASSERT_NO_FATAL_FAILURE(expect_repaired(*db, c));
@@ -145,7 +145,7 @@ TEST(ParentLoops, LoopThroughTheDraftIsActuallyBroken) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto db = Database::open_memory();
+    auto db = Database::open_memory({});
     ASSERT_TRUE(db);
     expect_repaired(*db, c);
   }
@@ -158,14 +158,14 @@ TEST(ParentLoops, RepairedWhenAProjectFileIsOpened) {
   auto file = folder / "book.tavlen";
   std::string draft_id;
   {
-    auto db = Database::open(file);
+    auto db = Database::open(file, {});
     ASSERT_TRUE(db);
     auto ids = seed_system_folders(*db);
     ASSERT_TRUE(ids);
     draft_id = ids->draft_id;
     add_documents(*db, {"x>y@0", "y>x@0"});
   }
-  auto db = Database::open(file);
+  auto db = Database::open(file, {});
   ASSERT_TRUE(db);
   auto ids = seed_system_folders(*db);
   ASSERT_TRUE(ids);

@@ -1,0 +1,41 @@
+// A document's body: its read in the editor's form, its store, and the two changes that the
+// statistics learn of through the services record: a save from the editor, which is writing, and
+// a replace, which is not (a snapshot restore). This folder is the only one that writes a body.
+//
+// Commands (each locks the open project's database for its call):
+//   "get_document_content" {id}  -> get_document_content; "Query returned no rows" for an unknown id
+//   "update_document_content" {id, content, wordCount?, charCount?, pastedWords?}
+//       -> save_document, answered as `Services::body_saved` answers; the three numbers are
+//          decoded and not used: every count comes from the content.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "clock.h"
+#include "database.h"
+#include "json.h"
+#include "services.h"
+
+namespace binder {
+
+// A document's body in editor form; an error when the document does not exist.
+tavlen::Result<std::string> get_document_content(tavlen::Database& db, std::string_view id);
+
+// Stores a body given in editor form and nothing else (compile's picture repair, the import's
+// chapter marking). An unchanged body keeps its updated_at; an unknown id changes nothing.
+tavlen::Status update_document_content(tavlen::Database& db, std::string_view id, std::string_view content);
+
+// Saves a body given in editor form at `now`: stores it (an unchanged body leaves updated_at
+// alone), then tells `services.body_saved` and answers what it answers (an empty object without
+// it). A document that does not exist answers an error and nothing is written. Statements run one
+// by one: a failure answers the database's message and keeps what was written before it.
+tavlen::Result<tavlen::Json> save_document(tavlen::Database& db, const tavlen::Services& services,
+                                           std::string_view id, std::string_view content, tavlen::SystemTime now);
+
+// Replaces a body so that the change is not writing (a snapshot restore): stores it and tells
+// `services.body_replaced`. A document that does not exist answers an error.
+tavlen::Status replace_document_text(tavlen::Database& db, const tavlen::Services& services, std::string_view id,
+                                     std::string_view content, tavlen::SystemTime now);
+
+}  // namespace binder

@@ -1,0 +1,30 @@
+// The statistics' services.
+#include "counting_services.h"
+
+#include "document_save.h"
+#include "manuscript_counts.h"
+#include "recount.h"
+
+namespace stats {
+
+using tavlen::Database;
+using tavlen::Result;
+
+void provide_counting(tavlen::Services& services) {
+  services.recount = [](Database& db, bool count_footnotes) { return recount_word_counts(db, count_footnotes); };
+  services.body_saved = [](Database& db, const tavlen::BodyChange& change) -> Result<tavlen::Json> {
+    auto saved = count_saved_body(db, change);
+    if (!saved) return saved.take_error();
+    return tavlen::Json(*saved);
+  };
+  services.body_replaced = [](Database& db, const tavlen::BodyChange& change) {
+    return count_replaced_body(db, change);
+  };
+  services.draft_words = [](Database& db) -> Result<std::int64_t> {
+    auto counts = get_draft_stats(db);
+    if (!counts) return counts.take_error();
+    return counts->words;
+  };
+}
+
+}  // namespace stats

@@ -1,0 +1,13 @@
+// The statistics' part of the services record: the recount of every open, the counting of a body
+// that the binder saved or replaced, and the Draft's word count that the backups compare.
+#pragma once
+
+#include "services.h"
+
+namespace stats {
+
+// Fills `services.recount`, `body_saved` (answering the SaveResult as JSON), `body_replaced` and
+// `draft_words`; leaves the rest of the record as it is.
+void provide_counting(tavlen::Services& services);
+
+}  // namespace stats
