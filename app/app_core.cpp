@@ -6,14 +6,18 @@
 #include "annotations_commands.h"
 #include "app_commands.h"
 #include "binder_commands.h"
+#include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
 #include "document_commands.h"
+#include "fonts/custom_fonts.h"
 #include "fonts/fonts_commands.h"
 #include "project_commands.h"
 #include "project_lifecycle.h"
 #include "counting_services.h"
 #include "settings_commands.h"
 #include "stats_commands.h"
+#include "style/stored_codec.h"
+#include "style/style_commands.h"
 
 namespace app_core {
 
@@ -24,14 +28,17 @@ void register_all_commands(registry::Registry& registry) {
   tiptap::register_commands(registry);          // document model: the clipboard's text
   stats::register_commands(registry);           // counts, goals, targets, writing log
   binder::register_binder_commands(registry);   // documents, their tree and their bodies
+  tavlen::bookparts::register_commands(registry);  // special pages and the default paper
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
-  tavlen::fonts::register_commands(registry);   // the built-in font families and their folder
+  tavlen::fonts::register_commands(registry);   // the built-in and custom font families
+  tavlen::style::register_commands(registry);   // the book design: the styler's read and save
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
-  auto cache = tavlen::fonts::FontCache::build_with_dir(tavlen::fonts::fonts_dir());
+  auto cache = tavlen::fonts::FontCache::build_with_dir(tavlen::fonts::fonts_dir(),
+                                                         tavlen::fonts::custom_fonts_dir_path());
   std::fprintf(stderr, "[fonts] Cache built: %zu body families, %zu Typst font slots\n",
                cache->body_family_count(), cache->typst_slot_count());
   return cache;
@@ -42,6 +49,8 @@ tavlen::Services build_services() {
   // Every project opened recounts its stored counts with its own footnote choice; a saved or
   // restored body is counted; the backups' growth trigger reads the Draft's words.
   stats::provide_counting(services);
+  // Every project database reads and stores its book design with the style model.
+  tavlen::style::provide_style(services);
   return services;
 }
 

@@ -11,24 +11,7 @@
 
 #include "common/atomic_file.h"
 #include "fonts/font_cache.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-template <class Body>
-double median_ms(int runs, Body body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    body();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-}  // namespace
+#include "median_time.h"
 
 int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 1 ? argv[1] : TAVLEN_FONTS_DIR;
@@ -41,12 +24,12 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 41;
   std::size_t bytes = 0;
   // Both read from the page cache: the first pass of each warms it.
-  double read = median_ms(kRuns, [&] {
+  double read = bench::median_ms(kRuns, [&] {
     bytes = 0;
     for (const auto& file : files) bytes += tavlen::read_file(file).value_or(std::string()).size();
   });
   std::size_t slots = 0;
-  double build = median_ms(kRuns, [&] {
+  double build = bench::median_ms(kRuns, [&] {
     slots = tavlen::fonts::FontCache::build_with_dir(dir)->typst_slot_count();
   });
   const double ratio = build / read;

@@ -94,7 +94,8 @@ Result<std::int32_t> next_child_position(Database& db, std::string_view parent_i
   return next_position_under(db, std::string(parent_id));
 }
 
-Result<Document> create_document_at(Database& db, const NewDocument& request) {
+Result<Document> create_document_at(Database& db, const NewDocument& request,
+                                    const std::string& content) {
   std::int32_t position = request.position;
   if (request.parent_id) {
     auto exists = document_exists(db, *request.parent_id);
@@ -110,6 +111,7 @@ Result<Document> create_document_at(Database& db, const NewDocument& request) {
   doc.parent_id = request.parent_id;
   doc.name = request.name;
   doc.doc_type = request.doc_type;
+  doc.content = content;
   doc.position = position;
   doc.created_at = now;
   doc.updated_at = now;

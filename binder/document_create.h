@@ -46,9 +46,11 @@ struct NewDocument {
                                          // without one: the position itself
 };
 
-// Builds and inserts the node: a new id, one timestamp for created_at and updated_at, empty
-// text fields, "[]" linked entries, heading shown, everything optional absent. A parent that
-// names no document answers "Query returned no rows" and nothing is written.
-tavlen::Result<Document> create_document_at(tavlen::Database& db, const NewDocument& request);
+// Builds and inserts the node: a new id, one timestamp for created_at and updated_at, `content`
+// (empty for a new, empty node; a special page's starting content), other text fields empty,
+// "[]" linked entries, heading shown, everything optional absent. A parent that names no
+// document answers "Query returned no rows" and nothing is written.
+tavlen::Result<Document> create_document_at(tavlen::Database& db, const NewDocument& request,
+                                            const std::string& content = {});
 
 }  // namespace binder

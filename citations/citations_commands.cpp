@@ -5,7 +5,10 @@
 #include <mutex>
 
 #include "app_state.h"
+#include "citations/citation_import.h"
+#include "citations/citation_usage.h"
 #include "citations/csl_style.h"
+#include "citations/import_merge.h"
 #include "citations/source_store.h"
 
 namespace tavlen::citations {
@@ -23,6 +26,28 @@ void register_commands(registry::Registry& r) {
           return save_citation_sources(state.db, sources, std::chrono::system_clock::now());
         },
         registry::arg<std::vector<CitationSource>>("sources", &read_sources), registry::app_state());
+  r.add("citation_usage", registry::Runs::main,
+        [](AppState& state) -> Result<Json> {
+          std::lock_guard lock(state.db_mutex);
+          auto counts = citation_usage(state.db);
+          if (!counts) return counts.take_error();
+          return usage_to_json(*counts);
+        },
+        registry::app_state());
+  // Runs on the thread that delivers it; the lock is held only to read the stored list, and the
+  // merged list is answered, not stored.
+  r.add("import_citation_file", registry::Runs::main,
+        [](const std::string& path, AppState& state) -> Result<Json> {
+          auto imported = read_citation_file(path, engine::shared_host());
+          if (!imported) return imported.take_error();
+          std::vector<CitationSource> stored;
+          {
+            std::lock_guard lock(state.db_mutex);
+            stored = get_citation_sources(state.db);
+          }
+          return sources_to_json(merge_import(stored, *imported));
+        },
+        registry::arg<std::string>("path"), registry::app_state());
   // Building the processor for a large style takes seconds: off the main thread.
   r.add("validate_csl_file", registry::Runs::task, [](const std::string& path) { return validate_csl_file(path); },
         registry::arg<std::string>("path"));

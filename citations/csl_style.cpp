@@ -44,10 +44,7 @@ Result<std::string> style_text(const style::CitationsConfig& config) {
   if (config.style != CitationStyleId::custom) return std::string(builtin_style_text(config.style));
   std::string path(tiptap::trim_white_space(config.custom_csl_path));
   if (path.empty()) return err(std::string(kNoCustomFile));
-  auto bytes = read_whole_file(path);
-  if (!bytes) return err(could_not_read(path, bytes.error()));
-  if (!is_valid_utf8(*bytes)) return err(could_not_read(path, "the file is not UTF-8 text"));
-  return std::move(*bytes);
+  return read_text_file(path);
 }
 
 // "line L, column C" of a byte offset, counting columns in characters.
@@ -69,6 +66,13 @@ std::string place_of(std::string_view text, std::ptrdiff_t offset) {
 
 std::string could_not_read(std::string_view path, std::string_view reason) {
   return "Could not read " + std::string(path) + ": " + std::string(reason);
+}
+
+Result<std::string> read_text_file(const std::string& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return err(could_not_read(path, bytes.error()));
+  if (!is_valid_utf8(*bytes)) return err(could_not_read(path, "the file is not UTF-8 text"));
+  return std::move(*bytes);
 }
 
 std::string not_a_style(std::string_view description) {

@@ -34,6 +34,8 @@ inline constexpr std::string_view kDependentStyle =
     "That .csl file is a dependent style — it only points at another style. Download the independent style it "
     "names instead.";
 std::string could_not_read(std::string_view path, std::string_view reason);  // "Could not read {}: {}"
+// A whole file as UTF-8 text, or could_not_read with the system's reason or "the file is not UTF-8 text".
+Result<std::string> read_text_file(const std::string& path);
 std::string not_a_style(std::string_view description);  // "That file is not a CSL citation style Tavlen can read ({})."
 
 // Whether the first element of the text (past the XML declaration, comments and processing

@@ -80,4 +80,7 @@ size_t utf8_length(std::string_view text);
 // and the backup and recovery log lines follow them.
 std::string debug_quoted(std::string_view text);
 
+// Replaces every occurrence of `from` (not empty), left to right, without rescanning what it put in.
+void replace_all(std::string& text, std::string_view from, std::string_view to);
+
 }  // namespace tavlen

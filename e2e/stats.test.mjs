@@ -40,7 +40,8 @@ describe('writing statistics', () => {
       );
       assert.equal(await s.execute('return document.querySelectorAll(".heat-cell.level-4").length'), 1);
       await app.query('svg[aria-label="Words written over time"]');
-      assert.equal(await app.text('[data-testid="book-words"] .stats-figure'), '6');
+      // The book holds the six typed words and the six of the copyright page's placeholder text.
+      assert.equal(await app.text('[data-testid="book-words"] .stats-figure'), '12');
       await waitFor('the chapter in the chapter lengths', async () =>
         (await app.text('svg[aria-label="Words in each chapter, in reading order"] title')) === 'New Chapter: 6 words',
       );

@@ -139,8 +139,9 @@ describe('floating document windows', () => {
       await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
       await s.click(draft);
       const names = () => s.execute('return [...document.querySelectorAll(".scriv-section-name")].map((n) => n.textContent)');
-      await waitFor('three sections', async () => (await names()).length === 3);
-      assert.deepEqual(await names(), ['Winter', 'Dawn', 'Dusk']);
+      // The book's opening pages follow the chapter, which was put first.
+      await waitFor('five sections', async () => (await names()).length === 5);
+      assert.deepEqual(await names(), ['Winter', 'Dawn', 'Dusk', 'Title Page', 'Copyright']);
       await waitFor('the sections\' texts', async () => (await app.text('.scriv-scroll'))?.includes('Night fell.'));
 
       // Typing in the third section saves its document and makes it the active one.

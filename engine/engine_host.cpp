@@ -145,6 +145,10 @@ struct EngineHost::State {
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
   bool alive();
   Result<Json> request(Json message);
+  // Hands a style and a locale text (and a plan, when given) to a CSL operation as files; answers
+  // its result.
+  Result<Json> csl_request(const char* op, std::string_view style_text, std::string_view locale_text,
+                           const Json* plan);
   Status make_private_dir();
   fs::path job_file(uint64_t job, const char* suffix) const {
     return private_dir / ("job-" + std::to_string(job) + suffix);
@@ -392,26 +396,64 @@ Result<Json> EngineHost::query(const QueryOptions& options) {
   return result_of(*answer)["value"];
 }
 
-Result<std::optional<std::string>> EngineHost::check_csl(std::string_view style_text, std::string_view locale_text) {
-  std::lock_guard lock(state_->mutex);
-  State& s = *state_;
-  if (auto made = s.make_private_dir(); !made) return made.take_error();
-  uint64_t job = s.next_id;
-  fs::path style_file = s.job_file(job, ".csl");
-  fs::path locale_file = s.job_file(job, ".xml");
-  JobFiles cleanup{{style_file, locale_file}};
+Result<Json> EngineHost::State::csl_request(const char* op, std::string_view style_text,
+                                           std::string_view locale_text, const Json* plan) {
+  if (auto made = make_private_dir(); !made) return made.take_error();
+  uint64_t job = next_id;
+  fs::path style_file = job_file(job, ".csl");
+  fs::path locale_file = job_file(job, ".xml");
+  fs::path plan_file = job_file(job, ".json");
+  JobFiles cleanup{{style_file, locale_file, plan_file}};
 
   if (auto written = tavlen::write_file_atomic(style_file, style_text); !written) return written.take_error();
   if (auto written = tavlen::write_file_atomic(locale_file, locale_text); !written) return written.take_error();
-  auto answer = s.request(
-      Json{{"op", "csl.check"}, {"style", tavlen::path_text(style_file)}, {"locale", tavlen::path_text(locale_file)}});
+  Json message{{"op", op}, {"style", tavlen::path_text(style_file)}, {"locale", tavlen::path_text(locale_file)}};
+  if (plan) {
+    std::string plan_text = plan->dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (auto written = tavlen::write_file_atomic(plan_file, plan_text); !written) return written.take_error();
+    message["plan"] = tavlen::path_text(plan_file);
+  }
+  auto answer = request(std::move(message));
   if (!answer) return answer.take_error();
   if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
-  Json result = result_of(*answer);
-  if (auto refused = result.find("refused"); refused != result.end() && refused->is_string()) {
+  return result_of(*answer);
+}
+
+Result<std::optional<std::string>> EngineHost::check_csl(std::string_view style_text, std::string_view locale_text) {
+  std::lock_guard lock(state_->mutex);
+  auto result = state_->csl_request("csl.check", style_text, locale_text, nullptr);
+  if (!result) return result.take_error();
+  if (auto refused = result->find("refused"); refused != result->end() && refused->is_string()) {
     return std::optional<std::string>(refused->get<std::string>());
   }
   return std::optional<std::string>();
+}
+
+Result<EngineHost::BibtexParse> EngineHost::parse_bibtex(std::string_view text) {
+  std::lock_guard lock(state_->mutex);
+  State& s = *state_;
+  if (auto made = s.make_private_dir(); !made) return made.take_error();
+  fs::path text_file = s.job_file(s.next_id, ".bib");
+  JobFiles cleanup{{text_file}};
+  if (auto written = tavlen::write_file_atomic(text_file, text); !written) return written.take_error();
+  auto answer = s.request(Json{{"op", "bibtex.parse"}, {"text", tavlen::path_text(text_file)}});
+  if (!answer) return answer.take_error();
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));
+  Json result = result_of(*answer);
+  BibtexParse parsed;
+  if (auto refused = result.find("refused"); refused != result.end() && refused->is_string()) {
+    parsed.refused = refused->get<std::string>();
+  } else if (auto items = result.find("items"); items != result.end() && items->is_array()) {
+    parsed.items = std::move(*items);
+  } else {
+    return err(std::string("The BibTeX reader answered without entries."));
+  }
+  return parsed;
+}
+
+Result<Json> EngineHost::plan_csl(std::string_view style_text, std::string_view locale_text, const Json& plan) {
+  std::lock_guard lock(state_->mutex);
+  return state_->csl_request("csl.plan", style_text, locale_text, &plan);
 }
 
 EngineHost& shared_host() {

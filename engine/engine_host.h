@@ -85,6 +85,24 @@ class EngineHost {
   // readies the next build of the same style and a changed text is always built anew.
   tavlen::Result<std::optional<std::string>> check_csl(std::string_view style_text, std::string_view locale_text);
 
+  // Reads a BibTeX or BibLaTeX text with the host's BibTeX reader (leniently, never as an address).
+  // Answers the entries as a JSON list of CSL-JSON items in file order, or a `refused` text: the
+  // reader's description of its first error (several lines, possibly empty). An error when the host
+  // cannot answer.
+  struct BibtexParse {
+    tavlen::Json items = tavlen::Json::array();
+    std::optional<std::string> refused;
+  };
+  tavlen::Result<BibtexParse> parse_bibtex(std::string_view text);
+
+  // Renders a citation plan with the CSL processor kept for the style and locale texts (as for
+  // check_csl). `plan` holds "items" (CSL-JSON), "citations" in order ({"id", "locator", "note"}),
+  // "uncited" ids and "format" ("runs", or "html" for the processor's own output). Answers
+  // {"citations": [...], "bibliography": null or {"hanging_indent", "entries": [{"id",
+  // "first_field", "content"}]}}, or the host's sentence when it cannot answer.
+  tavlen::Result<tavlen::Json> plan_csl(std::string_view style_text, std::string_view locale_text,
+                                        const tavlen::Json& plan);
+
   // The running host's process id, or 0 when none runs.
   int host_pid() const;
 

@@ -103,12 +103,198 @@ async function cslEngineFor(styleText, localeText) {
   return kept;
 }
 
-function readText(file, what) {
+function readText(file, what, reader = 'citation processor') {
   try {
     return fs.readFileSync(file, 'utf8');
   } catch (e) {
-    throw new HostError(`Cannot read ${what} "${file}" for the citation processor: ${e.message}.`);
+    throw new HostError(`Cannot read ${what} "${file}" for the ${reader}: ${e.message}.`);
   }
+}
+
+// --- Citation plans: the processor's output as runs of styled text.
+//
+// The processor writes through an output format of ours, registered beside its "html" one. Its
+// decorations wrap text in marker characters from the private use area, which are stripped from
+// the items first, so the rendered strings split back into runs without guessing at markup.
+const MARK_OPEN = '\uE000';      // followed by one code letter (a link: "L", the URL, MARK_URL_END)
+const MARK_CLOSE = '\uE001';
+const MARK_URL_END = '\uE002';
+const MARGIN_OPEN = '\uE003';    // the left margin of a second-field-align bibliography
+const MARGIN_CLOSE = '\uE004';
+const MARKERS = /[\uE000-\uE004]/g;
+const RUNS_FORMAT = 'tavlenruns';
+
+// What each code letter does to the formatting inside it.
+const MARK_CODES = {
+  i: { italic: true }, I: { italic: false },
+  b: { bold: true }, B: { bold: false },
+  c: { small_caps: true }, C: { small_caps: false },
+  u: { underline: true }, U: { underline: false },
+  p: { superscript: true, subscript: false }, q: { subscript: true, superscript: false },
+  n: { superscript: false, subscript: false },
+  '-': {},
+};
+const RUN_FLAGS = ['italic', 'bold', 'small_caps', 'underline', 'superscript', 'subscript'];
+
+function registerRunsFormat(CSL) {
+  if (CSL.Output.Formats[RUNS_FORMAT]) return;
+  const html = CSL.Output.Formats.html;
+  const wrap = (code) => `${MARK_OPEN}${code}%%STRING%%${MARK_CLOSE}`;
+  const link = (href, str) => `${MARK_OPEN}L${href.replace(MARKERS, '')}${MARK_URL_END}${str}${MARK_CLOSE}`;
+  CSL.Output.Formats[RUNS_FORMAT] = {
+    ...html,
+    text_escape: (text) => text ?? '',
+    bibstart: '',
+    bibend: '',
+    '@font-style/italic': wrap('i'),
+    '@font-style/oblique': wrap('-'),
+    '@font-style/normal': wrap('I'),
+    '@font-variant/small-caps': wrap('c'),
+    '@font-variant/normal': wrap('C'),
+    '@font-weight/bold': wrap('b'),
+    '@font-weight/normal': wrap('B'),
+    '@font-weight/light': wrap('B'),
+    '@text-decoration/none': wrap('U'),
+    '@text-decoration/underline': wrap('u'),
+    '@vertical-align/sup': wrap('p'),
+    '@vertical-align/sub': wrap('q'),
+    '@vertical-align/baseline': wrap('n'),
+    '@cite/entry': (state, str) => str,
+    '@bibliography/entry': (state, str) => str,
+    '@display/block': (state, str) => str,
+    '@display/left-margin': (state, str) => `${MARGIN_OPEN}${str}${MARGIN_CLOSE}`,
+    '@display/right-inline': (state, str) => str,
+    '@display/indent': (state, str) => str,
+    '@showid/true': (state, str) => str,
+    '@URL/true': (state, str) => link(str, str),
+    '@DOI/true': (state, str) => link(/^https?:\/\//.test(str) ? str : `https://doi.org/${str}`, str),
+  };
+}
+
+// Splits a string of our output format into runs; text inside a left margin goes to `margin`.
+function runsOf(rendered) {
+  const main = [];
+  const margin = [];
+  let target = main;
+  let hasMargin = false;
+  const stack = [{ link: null }];
+  let text = '';
+  const flush = () => {
+    if (!text) return;
+    const top = stack[stack.length - 1];
+    const run = { text };
+    if (top.link !== null) run.link = top.link;
+    for (const flag of RUN_FLAGS) if (top[flag]) run[flag] = true;
+    target.push(run);
+    text = '';
+  };
+  for (let i = 0; i < rendered.length; i++) {
+    const c = rendered[i];
+    if (c === MARK_OPEN) {
+      flush();
+      const code = rendered[++i];
+      const top = stack[stack.length - 1];
+      if (code === 'L') {
+        const end = rendered.indexOf(MARK_URL_END, i + 1);
+        stack.push({ ...top, link: rendered.slice(i + 1, end) });
+        i = end;
+      } else {
+        stack.push({ ...top, ...(MARK_CODES[code] ?? {}) });
+      }
+    } else if (c === MARK_CLOSE) {
+      flush();
+      if (stack.length > 1) stack.pop();
+    } else if (c === MARGIN_OPEN || c === MARGIN_CLOSE) {
+      flush();
+      target = c === MARGIN_OPEN ? margin : main;
+      hasMargin = true;
+    } else {
+      text += c;
+    }
+  }
+  flush();
+  return { main, margin, hasMargin };
+}
+
+// Every text of an item without marker characters.
+function withoutMarkers(value) {
+  if (typeof value === 'string') return value.replace(MARKERS, '');
+  if (Array.isArray(value)) return value.map(withoutMarkers);
+  if (value && typeof value === 'object') {
+    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, withoutMarkers(v)]));
+  }
+  return value;
+}
+
+function readJsonFile(file, what) {
+  try {
+    return JSON.parse(readText(file, what));
+  } catch (e) {
+    if (e instanceof HostError) throw e;
+    throw new HostError(`The ${what} for the citation processor is not JSON: ${e.message}.`);
+  }
+}
+
+// Renders every citation of a plan and the bibliography with a kept (or new) processor. The plan
+// file holds "items" (CSL-JSON), "citations" in order ({"id", "locator", "note"}), "uncited" ids
+// and "format": "runs" (ours) or "html" (the processor's own, for comparison).
+async function renderPlan(request) {
+  const styleText = readText(requiredString(request, 'style'), 'the style');
+  const localeText = readText(requiredString(request, 'locale'), 'the locale');
+  const plan = readJsonFile(requiredString(request, 'plan'), 'citation plan');
+  const items = Array.isArray(plan.items) ? plan.items : [];
+  const citations = Array.isArray(plan.citations) ? plan.citations : [];
+  const uncited = stringList(plan.uncited, 'uncited');
+  const mode = plan.format === 'html' ? 'html' : RUNS_FORMAT;
+
+  registerRunsFormat(await csl());
+  let kept;
+  try {
+    kept = await cslEngineFor(styleText, localeText);
+  } catch (e) {
+    if (e instanceof HostError) throw e;
+    throw new HostError(`The citation processor refused the style: ${e?.message ?? e}`);
+  }
+  const { engine, sys } = kept;
+  engine.opt.development_extensions.wrap_url_and_doi = true;
+  sys.items = new Map();
+  for (const item of items) {
+    const clean = withoutMarkers(item);
+    if (clean && typeof clean.id === 'string' && !sys.items.has(clean.id)) sys.items.set(clean.id, clean);
+  }
+  const requests = citations.map((c, index) => {
+    const item = { id: String(c.id) };
+    const locator = typeof c.locator === 'string' ? c.locator.replace(MARKERS, '') : '';
+    if (locator) Object.assign(item, { locator, label: 'page' });
+    const note = Number.isInteger(c.note) ? c.note : 0;
+    return { citationID: `c${index}`, citationItems: [item], properties: { noteIndex: note } };
+  });
+  // One rebuild for all citations: it registers exactly these items (and the uncited ones after
+  // them) and forgets whatever an earlier plan left in the processor.
+  const rendered = engine.rebuildProcessorState(requests, mode, uncited);
+  const byId = new Map(rendered.map(([id, , text]) => [id, text]));
+  const out = {
+    citations: requests.map((r) => {
+      const text = byId.get(r.citationID) ?? '';
+      return mode === 'html' ? text : runsOf(text).main;
+    }),
+    bibliography: null,
+  };
+  engine.setOutputFormat(mode);
+  const bibliography = engine.makeBibliography();
+  if (bibliography) {
+    const [params, entries] = bibliography;
+    out.bibliography = {
+      hanging_indent: Boolean(params.hangingindent),
+      entries: entries.map((text, index) => {
+        const id = String(params.entry_ids[index]?.[0] ?? '');
+        if (mode === 'html') return { id, html: text };
+        const { main, margin, hasMargin } = runsOf(text);
+        return { id, first_field: hasMargin ? margin : null, content: main };
+      }),
+    };
+  }
+  return out;
 }
 
 // A failure the engine reported about the document, in its own messages.
@@ -231,6 +417,9 @@ const handlers = {
     return {};
   },
 
+  // Renders a plan's citations and bibliography: see renderPlan.
+  'csl.plan': renderPlan,
+
   // Typesets the main source and writes the PDF (optionally to a PDF standard) or the SVG of all
   // pages to "output"; answers the page count.
   'typst.compile': async (request) => {
@@ -267,6 +456,31 @@ const handlers = {
     }
   },
 };
+
+// BibTeX and BibLaTeX reading: the text of a file, read leniently (entries lacking a year or an
+// author pass) and always as BibLaTeX text, so the reader never takes it for an address to fetch.
+// Answers the entries as CSL-JSON items in file order, or "refused" with the parser's description
+// of its first error.
+const bibtex = async () => {
+  const { default: core } = await loadPackage('@citation-js/core', 'BibTeX reader');
+  await loadPackage('@citation-js/plugin-bibtex', 'BibTeX reader');
+  core.plugins.config.get('@bibtex').parse.strict = false;
+  return core;
+};
+
+async function parseBibtex(request) {
+  const text = readText(requiredString(request, 'text'), 'the BibTeX file', 'BibTeX reader');
+  const { plugins } = await bibtex();
+  try {
+    const items = await plugins.input.chainAsync(text, {
+      forceType: '@biblatex/text', target: '@csl/list+object', generateGraph: false,
+    });
+    return { items };
+  } catch (e) {
+    return { refused: String(e?.message ?? '') };
+  }
+}
+handlers['bibtex.parse'] = parseBibtex;
 
 async function answer(line) {
   let request;

@@ -9,6 +9,9 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/text.h"
+#include "fonts/custom_fonts.h"
+#include "fonts/font_bundle.h"
+#include "fonts/font_preparation.h"
 #include "platform.h"
 
 namespace tavlen::fonts {
@@ -47,15 +50,20 @@ std::string font_file_problem(const fs::path& path) {
   if (!in) return "cannot be read";
   char tag[4] = {};
   if (!in.read(tag, 4)) return "is too short to be a font";
-  const std::string_view start(tag, 4);
-  if (start == std::string_view("\0\1\0\0", 4) || start == "OTTO" || start == "true") return "";
+  if (starts_like_font(std::string_view(tag, 4))) return "";
   return "is not a TrueType or OpenType font";
 }
 
 }  // namespace
 
+bool starts_like_font(std::string_view bytes) {
+  const std::string_view start = bytes.substr(0, 4);
+  return start == std::string_view("\0\1\0\0", 4) || start == "OTTO" || start == "true";
+}
+
 struct FontCache::Family {
-  const style::FontFamilyNames* info;
+  std::string stem;
+  std::string typst;  // the family name
   std::vector<std::pair<Variant, fs::path>> files;  // found, in the order of kVariants
 
   // Read on first use.
@@ -72,7 +80,7 @@ struct FontCache::Family {
           report("Left out " + tavlen::path_text(path) + ": " + read.error());
           continue;
         }
-        loaded.push_back(FontFile{std::string(info->stem), std::string(variant_name(variant)),
+        loaded.push_back(FontFile{stem, std::string(variant_name(variant)),
                                   std::make_shared<const std::string>(std::move(*read))});
       }
     });
@@ -91,14 +99,39 @@ struct FontCache::Family {
   }
 };
 
-FontCache::FontCache(fs::path dir) : dir_(std::move(dir)) {}
+FontCache::FontCache(fs::path dir)
+    : dir_(std::move(dir)), preparer_(std::make_unique<FontPreparer>(*this)) {}
 FontCache::~FontCache() = default;
 
-std::shared_ptr<const FontCache> FontCache::build_with_dir(const fs::path& builtin_dir) {
+namespace {
+
+// The custom family's files that are there and start like fonts, in the order of kVariants;
+// none for an unsafe stem.
+std::vector<std::pair<Variant, fs::path>> custom_files(const fs::path& dir, std::string_view stem) {
+  std::vector<std::pair<Variant, fs::path>> files;
+  for (Variant variant : kVariants) {
+    auto path = custom_font_file(dir, stem, variant_name(variant));
+    if (!path) return {};
+    std::error_code ec;
+    if (!fs::exists(*path, ec)) continue;
+    if (std::string problem = font_file_problem(*path); !problem.empty()) {
+      report("Left out " + tavlen::path_text(*path) + " " + problem + ".");
+      continue;
+    }
+    files.emplace_back(variant, std::move(*path));
+  }
+  return files;
+}
+
+}  // namespace
+
+std::shared_ptr<const FontCache> FontCache::build_with_dir(const fs::path& builtin_dir,
+                                                           const std::optional<fs::path>& custom_dir) {
   std::shared_ptr<FontCache> cache(new FontCache(builtin_dir));
   auto add = [&](const style::FontFamilyNames& info) -> bool {
-    auto family = std::make_unique<Family>();
-    family->info = &info;
+    auto family = std::make_shared<Family>();
+    family->stem = info.stem;
+    family->typst = info.typst;
     for (Variant variant : kVariants) {
       fs::path path = builtin_dir / font_file_name(info.stem, variant);
       std::error_code ec;
@@ -128,14 +161,104 @@ std::shared_ptr<const FontCache> FontCache::build_with_dir(const fs::path& built
     if (add(family)) ++cache->body_count_;
   }
   add(kSansFamily);
+  if (custom_dir) {
+    for (const CustomFontEntry& entry : read_manifest_or_empty(*custom_dir / kManifestName)) {
+      if (cache->startup_custom_.count(entry.stem)) continue;
+      auto family = std::make_shared<Family>();
+      family->stem = entry.stem;
+      family->typst = entry.display;
+      family->files = custom_files(*custom_dir, entry.stem);
+      if (family->files.empty()) {
+        report("Left out the custom font " + entry.display + ": none of its files is there.");
+        continue;
+      }
+      for (const auto& file : family->files) cache->font_paths_.push_back(file.second);
+      cache->family_names_.push_back(entry.display);
+      cache->startup_custom_.insert(entry.stem);
+      cache->families_.push_back(std::move(family));
+    }
+  }
   return cache;
 }
 
 const FontCache::Family* FontCache::find(std::string_view stem) const {
   for (const auto& family : families_) {
-    if (family->info->stem == stem) return family.get();
+    if (family->stem == stem && !startup_custom_.count(family->stem)) return family.get();
   }
   return nullptr;
+}
+
+bool FontCache::knows_custom(std::string_view stem) const {
+  if (startup_custom_.count(std::string(stem))) return true;
+  std::lock_guard lock(later_mutex_);
+  return later_.find(stem) != later_.end();
+}
+
+std::shared_ptr<const FontCache::Family> FontCache::custom_family(
+    const style::CustomFontSpec& font, const fs::path& custom_dir) const {
+  if (!is_safe_stem(font.stem)) return nullptr;
+  if (startup_custom_.count(font.stem)) {
+    for (const auto& family : families_) {
+      if (family->stem == font.stem && startup_custom_.count(family->stem)) return family;
+    }
+  }
+  std::lock_guard lock(later_mutex_);
+  if (auto it = later_.find(font.stem); it != later_.end()) return it->second;
+  auto family = std::make_shared<Family>();
+  family->stem = font.stem;
+  family->typst = font.display;
+  family->files = custom_files(custom_dir, font.stem);
+  later_.emplace(font.stem, family);
+  return family;
+}
+
+std::shared_ptr<const CustomFontSet> FontCache::get_or_build_custom_world(
+    const std::optional<style::CustomFontSpec>& body,
+    const std::optional<style::CustomFontSpec>& heading,
+    const std::vector<style::CustomFontSpec>& others, const fs::path& custom_dir) const {
+  const auto fonts = font_bundle::fonts_referenced_by(body, heading, others);
+  std::string key;
+  for (const auto& font : fonts) key += font.stem + "\n";
+  {
+    std::lock_guard lock(later_mutex_);
+    if (auto it = worlds_.find(key); it != worlds_.end()) return it->second;
+  }
+  auto set = std::make_shared<CustomFontSet>(CustomFontSet{font_paths_, family_names_});
+  for (const auto& font : fonts) {
+    if (startup_custom_.count(font.stem)) continue;  // in the start-up files already
+    auto family = custom_family(font, custom_dir);
+    if (!family || family->files.empty()) continue;
+    for (const auto& file : family->files) set->font_paths.push_back(file.second);
+    set->family_names.push_back(family->typst);
+  }
+  std::lock_guard lock(later_mutex_);
+  return worlds_.emplace(key, std::move(set)).first->second;  // a concurrent build may have won
+}
+
+std::vector<CssSubstitution> FontCache::get_or_build_custom_css_subs(
+    const std::optional<style::CustomFontSpec>& body,
+    const std::optional<style::CustomFontSpec>& heading, const fs::path& custom_dir) const {
+  std::vector<CssSubstitution> subs;
+  for (const auto& font : font_bundle::fonts_referenced_by(body, heading, {})) {
+    auto family = custom_family(font, custom_dir);
+    if (!family || family->files.empty()) {
+      applog::log("custom_fonts", "No font files for " + font.display + " for CSS embed");
+      continue;
+    }
+    const auto& own = family->substitutions();
+    subs.insert(subs.end(), own.begin(), own.end());
+  }
+  return subs;
+}
+
+void FontCache::forget_custom(std::string_view stem) const {
+  std::lock_guard lock(later_mutex_);
+  if (auto it = later_.find(stem); it != later_.end()) later_.erase(it);
+  for (auto it = worlds_.begin(); it != worlds_.end();) {
+    const std::string needle = std::string(stem) + "\n";
+    const bool names = it->first.rfind(needle, 0) == 0 || it->first.find("\n" + needle) != std::string::npos;
+    it = names ? worlds_.erase(it) : std::next(it);
+  }
 }
 
 std::vector<Variant> FontCache::variants_of(std::string_view stem) const {

@@ -1,12 +1,18 @@
-// The shared catalogue of the built-in book fonts: which families and files the fonts folder
-// holds, their bytes and their style-sheet substitutions. Building it only looks at the folder;
-// each family's bytes are read the first time someone asks for them.
+// The shared catalogue of the book fonts: the built-in families of the fonts folder and the user's
+// custom families, their files, bytes and style-sheet substitutions. Building it only looks at the
+// folders; each family's bytes are read the first time someone asks for them. Custom families
+// installed after start-up get font sets and substitutions of their own, built once on request
+// and kept under the cache's lock.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +35,10 @@ std::string_view variant_name(Variant variant);
 // "{stem}-{variant}.ttf", the name of a family's file in the fonts folder.
 std::string font_file_name(std::string_view stem, Variant variant);
 
+// Whether font bytes start as a single TrueType or OpenType font does (TrueType or CFF outlines),
+// which is what the font files of a family must be: no web font, no collection.
+bool starts_like_font(std::string_view bytes);
+
 // One font file of a family with its bytes.
 struct FontFile {
   std::string stem;
@@ -43,12 +53,24 @@ struct CssSubstitution {
   std::string replace;
 };
 
+// The fonts a typesetting world is given when a style names custom fonts added after start-up:
+// every file of the start-up cache and the files of those families.
+struct CustomFontSet {
+  std::vector<std::filesystem::path> font_paths;
+  std::vector<std::string> family_names;
+};
+
+class FontPreparer;
+
 class FontCache {
  public:
-  // The families found in `builtin_dir`. Never fails: a family whose regular file is missing or is
-  // no font is reported on standard error and in the log and left out, and so is any other file
-  // of a family that is no font.
-  static std::shared_ptr<const FontCache> build_with_dir(const std::filesystem::path& builtin_dir);
+  // The families found in `builtin_dir`, then the custom families that the manifest of
+  // `custom_dir` lists (the start-up custom stems). Never fails: a family whose regular file is
+  // missing or is no font is reported on standard error and in the log and left out, and so is
+  // any other file of a family that is no font; a custom family needs any one of its files.
+  static std::shared_ptr<const FontCache> build_with_dir(
+      const std::filesystem::path& builtin_dir,
+      const std::optional<std::filesystem::path>& custom_dir = std::nullopt);
 
   ~FontCache();
   FontCache(const FontCache&) = delete;
@@ -77,16 +99,51 @@ class FontCache {
   // The style-sheet substitutions of the family's files, built on the first call.
   std::vector<CssSubstitution> css_substitutions(std::string_view stem) const;
 
+  // The custom families loaded at start-up, by stem.
+  const std::set<std::string>& startup_custom_stems() const { return startup_custom_; }
+  // Whether a custom family is ready: loaded at start-up or built since for a font set or for
+  // style-sheet substitutions.
+  bool knows_custom(std::string_view stem) const;
+  // The font set of the start-up fonts and these custom families (each stem once, in this order),
+  // built once for each list of stems. Families without files add nothing.
+  std::shared_ptr<const CustomFontSet> get_or_build_custom_world(
+      const std::optional<style::CustomFontSpec>& body,
+      const std::optional<style::CustomFontSpec>& heading,
+      const std::vector<style::CustomFontSpec>& others,
+      const std::filesystem::path& custom_dir) const;
+  // The style-sheet substitutions of the body and heading custom families' files; a family
+  // without files is logged as "[custom_fonts] No font files for {} for CSS embed" and gives none.
+  std::vector<CssSubstitution> get_or_build_custom_css_subs(
+      const std::optional<style::CustomFontSpec>& body,
+      const std::optional<style::CustomFontSpec>& heading,
+      const std::filesystem::path& custom_dir) const;
+  // Drops what was built since start-up for this family, after its files changed.
+  void forget_custom(std::string_view stem) const;
+
+  // The one preparation worker of this cache (see font_preparation.h).
+  FontPreparer& preparer() const { return *preparer_; }
+
  private:
   struct Family;
   explicit FontCache(std::filesystem::path dir);
   const Family* find(std::string_view stem) const;
+  // A start-up family or one read from `custom_dir` now (kept), or none for an unsafe stem.
+  std::shared_ptr<const Family> custom_family(const style::CustomFontSpec& font,
+                                              const std::filesystem::path& custom_dir) const;
 
   std::filesystem::path dir_;
-  std::vector<std::unique_ptr<Family>> families_;
+  std::vector<std::shared_ptr<Family>> families_;
   std::size_t body_count_ = 0;
   std::vector<std::filesystem::path> font_paths_;
   std::vector<std::string> family_names_;
+  std::set<std::string> startup_custom_;
+
+  // Custom families read after start-up and what was built of them.
+  mutable std::mutex later_mutex_;
+  mutable std::map<std::string, std::shared_ptr<const Family>, std::less<>> later_;
+  mutable std::map<std::string, std::shared_ptr<const CustomFontSet>> worlds_;
+  // Last: stopped before the rest goes.
+  std::unique_ptr<FontPreparer> preparer_;
 };
 
 // The font id of a built-in family: its stem, the key it has in the cache.

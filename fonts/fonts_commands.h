@@ -1,5 +1,7 @@
-// The font commands of the built-in families as the command registry calls them:
-// "get_available_fonts" and "get_fonts_dir".
+// The font commands as the command registry calls them: the built-in families
+// ("get_available_fonts", "get_fonts_dir") and the custom ones ("get_custom_fonts",
+// "get_custom_fonts_dir", "upload_custom_fonts", "upload_custom_font_variant",
+// "read_font_name_from_binary", "delete_custom_font").
 #pragma once
 
 #include "command_registry.h"

@@ -28,6 +28,10 @@ struct StyleCodec {
   std::function<Json()> default_value;                          // the default style as a JSON value
   std::function<Result<Json>(std::string_view text)> read_text;  // a whole text; trailing non-space fails
   std::function<Result<Json>(const Json& value)> read_value;     // a JSON value
+  // Parses a stored text that does not read strictly into a plain JSON value for the tolerant
+  // read, with the model's own messages ("expected value at line 1 column 1"). Empty: a generic
+  // JSON parse.
+  std::function<Result<Json>(std::string_view text)> parse_text = {};
 };
 
 // A document's body as it changed, told by the folder that stores bodies once the new body is

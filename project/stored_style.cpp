@@ -11,6 +11,8 @@ namespace tavlen {
 namespace {
 
 constexpr const char* kStyleKey = "project_style";
+// The database layer's refusal of a stored value it cannot read.
+const std::string kParameterError = "Invalid parameter name: ";
 
 Result<const StyleCodec*> required_codec(const Services& services) {
   if (!services.style) return err("The book design cannot be read: the style model is not available.");
@@ -19,7 +21,11 @@ Result<const StyleCodec*> required_codec(const Services& services) {
 
 Json* member_at(Json& root, const JsonPath& path) { return const_cast<Json*>(json_at(root, path)); }
 
-Result<Json> parse_json(std::string_view text) { return tavlen::parse_json_text(text); }
+// The codec's own reader where it has one, else the depth-limited reader of JSON text.
+Result<Json> parse_json(const StyleCodec& codec, std::string_view text) {
+  if (codec.parse_text) return codec.parse_text(text);
+  return tavlen::parse_json_text(text);
+}
 
 // Takes the stored member at `path` into the root where the whole still reads; where it does
 // not, descends into objects key by key and records what cannot be used.
@@ -140,9 +146,11 @@ Result<Json> load_project_style(Database& db, const Services& services) {
   auto text = read_project_style_text(db);
   if (!text || !*text) return codec.default_value();
   if (auto strict = codec.read_text(**text)) return strict;
-  auto stored = parse_json(**text);
-  if (!stored) return stored.take_error();
-  return codec.read_value(read_style_tolerantly(codec, *stored).merged);
+  auto stored = parse_json(codec, **text);
+  if (!stored) return err(kParameterError + stored.error());
+  auto merged = codec.read_value(read_style_tolerantly(codec, *stored).merged);
+  if (!merged) return err(kParameterError + merged.error());
+  return merged;
 }
 
 Status save_project_style_value(Database& db, const Services& services, Json style) {
@@ -151,7 +159,7 @@ Status save_project_style_value(Database& db, const Services& services, Json sty
   const StyleCodec& codec = **required;
   auto text = read_project_style_text(db);
   if (text && *text && !codec.read_text(**text)) {
-    if (auto stored = parse_json(**text)) {
+    if (auto stored = parse_json(codec, **text)) {
       // Carry over the stored parts this version cannot read, but only where the style being
       // saved still holds what the read put in their place: a change made there wins.
       TolerantStyle read = read_style_tolerantly(codec, *stored);

@@ -23,7 +23,8 @@ namespace tavlen {
 
 // The stored style: the default when no row exists or it cannot be read; the stored style when it
 // reads strictly; else the tolerant merge read strictly. Text that is not JSON, or a merge that
-// still does not read, is an error with the reader's message; no read changes the stored text.
+// still does not read, is the database error "Invalid parameter name: " and the reader's message;
+// no read changes the stored text.
 // The answer is the style as the codec writes it.
 Result<Json> load_project_style(Database& db, const Services& services);
 

@@ -304,6 +304,15 @@ Json write_json_value(const T& value) {
   return sink.take();
 }
 
+// A JSON value whose numbers are the doubles of the text writers' shortest decimals: for a value
+// that is handed on and written as text by another JSON writer (a command's answer).
+template <class T>
+Json write_reply_value(const T& value) {
+  JsonValueSink sink(JsonValueSink::Numbers::shortest);
+  write_value(sink, value);
+  return sink.take();
+}
+
 template <class T>
 std::string write_compact(const T& value) {
   JsonTextSink sink(false);
@@ -314,6 +323,26 @@ std::string write_compact(const T& value) {
 template <class T>
 std::string write_pretty(const T& value) {
   JsonTextSink sink(true);
+  write_value(sink, value);
+  return sink.take();
+}
+
+// A value as one entry of a JSON object that a caller is writing as text, `depth` objects deep
+// (1: a member of the outermost object): a comma unless it is the first entry, then the key and the
+// value. Pretty, the entry starts on a new line indented two spaces per level and the value's own
+// lines follow that indentation.
+template <class T>
+std::string write_compact_entry(std::string_view key, const T& value, bool first) {
+  JsonTextSink sink(false, 1, first);
+  sink.key(key);
+  write_value(sink, value);
+  return sink.take();
+}
+
+template <class T>
+std::string write_pretty_entry(std::string_view key, const T& value, std::size_t depth, bool first) {
+  JsonTextSink sink(true, depth, first);
+  sink.key(key);
   write_value(sink, value);
   return sink.take();
 }

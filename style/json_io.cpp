@@ -1,6 +1,7 @@
 // Sinks and sources of the style's JSON form: what differs between JSON values and JSON text.
 #include "style/json_io.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace tavlen::style {
@@ -24,7 +25,13 @@ void JsonValueSink::begin_object() {
 }
 
 void JsonValueSink::number(float value) {
-  if (std::isfinite(value)) {
+  if (std::isfinite(value) && numbers_ == Numbers::shortest) {
+    // Parsed without the C locale's decimal point: from_chars reads the JSON digits as written.
+    const std::string digits = format_f32(value);
+    double shortest = static_cast<double>(value);
+    std::from_chars(digits.data(), digits.data() + digits.size(), shortest);
+    place(Json(shortest));
+  } else if (std::isfinite(value)) {
     place(Json(static_cast<double>(value)));
   } else {
     place(Json(nullptr));

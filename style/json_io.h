@@ -31,9 +31,14 @@ class JsonSink {
   virtual void text(std::string_view value) = 0;
 };
 
-// Builds a JSON value. A float becomes the double of exactly its value; one that is not finite, null.
+// Builds a JSON value. A float becomes the double of exactly its value (1.72f as
+// 1.7200000286102295), or, for a value that is sent on as text (a command's answer), the double
+// of its shortest decimal (1.72), so that any JSON writer gives the text writers' digits; a float
+// that is not finite becomes null.
 class JsonValueSink final : public JsonSink {
  public:
+  enum class Numbers { exact, shortest };
+  explicit JsonValueSink(Numbers numbers = Numbers::exact) : numbers_(numbers) {}
   void begin_object() override;
   void key(std::string_view key) override { pending_key_ = key; }
   void end_object() override { open_.pop_back(); }
@@ -46,6 +51,7 @@ class JsonValueSink final : public JsonSink {
 
  private:
   Json& place(Json value);
+  Numbers numbers_;
   Json root_;
   std::vector<Json*> open_;
   std::string pending_key_;
@@ -55,6 +61,11 @@ class JsonValueSink final : public JsonSink {
 class JsonTextSink final : public JsonSink {
  public:
   explicit JsonTextSink(bool pretty) : pretty_(pretty) {}
+  // Continues inside `depth` objects that a caller is writing (depth at least 1), the innermost
+  // holding entries already unless `first`: what is written next is one more entry of it.
+  JsonTextSink(bool pretty, std::size_t depth, bool first) : pretty_(pretty), has_entries_(depth, true) {
+    has_entries_.back() = !first;
+  }
   void begin_object() override;
   void key(std::string_view key) override;
   void end_object() override;

@@ -1,8 +1,11 @@
 // Creating a book, the untitled in-memory project, closing, and discarding a book just created.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "book_lock.h"
+#include "bookparts/bookparts_commands.h"
 #include "lifecycle_steps.h"
 #include "project_lifecycle.h"
 #include "root_folders.h"
@@ -136,10 +139,15 @@ Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
   auto claim = book_lock::ensure_book_free(project_file);
   if (!claim) return fail(claim.take_error());
 
-  // The two special pages (title page and copyright page at positions 0 and 1 of the Draft
-  // folder, from the special-page catalogue) are added here once the binder and the special-page
-  // catalogue exist, and then the codex seeds: default sections, built-in templates and the
-  // per-section categories, each failure logged under "db-migrate" without stopping.
+  // Every new book opens with a title page and a copyright page. A page that cannot be made is
+  // reported and left out; the book is made without it.
+  std::int32_t position = 0;
+  for (const char* doc_type : {"title_page", "copyright"}) {
+    auto page = tavlen::bookparts::create_special_page(*db, ids->draft_id, doc_type, position++);
+    if (!page) std::fprintf(stderr, "seeding %s failed: %s\n", doc_type, page.error().c_str());
+  }
+  // The codex seeds (default sections, built-in templates and the per-section categories, each
+  // failure logged under "db-migrate" without stopping) follow here once the codex exists.
 
   swap_database(state, std::move(*db));
   set_project_path(state, project_file);

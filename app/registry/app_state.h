@@ -12,11 +12,11 @@
 #include "result.h"
 #include "services.h"
 
-namespace tavlen {
-
-namespace fonts {
+namespace tavlen::fonts {
 class FontCache;
 }
+
+namespace tavlen {
 
 // Each field has its own mutex, held only for the length of one operation on that field. Lock
 // order where two are needed: the backup lock before the database lock.

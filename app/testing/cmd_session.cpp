@@ -33,9 +33,11 @@ CmdSandbox::~CmdSandbox() {
 }
 
 std::vector<std::string> CmdSandbox::environment() const {
-  return {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(),
-          "XDG_CONFIG_HOME=" + (home / ".config").string(), "TAVLEN_CONFIG_DIR=" + config.string(),
-          "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(),
+                                  "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                  "TAVLEN_CONFIG_DIR=" + config.string(), "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), extra_environment.begin(), extra_environment.end());
+  return env;
 }
 
 CmdSession::CmdSession(const CmdSandbox& box) {

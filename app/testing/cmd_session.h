@@ -22,6 +22,9 @@ struct CmdSandbox {
   CmdSandbox(const CmdSandbox&) = delete;
   CmdSandbox& operator=(const CmdSandbox&) = delete;
 
+  // Variables added to the environment, such as a locale ("LANG=de_DE.UTF-8").
+  std::vector<std::string> extra_environment;
+
   // The environment a process of this sandbox runs with: nothing of the user's own folders.
   std::vector<std::string> environment() const;
 };

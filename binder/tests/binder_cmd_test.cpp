@@ -188,10 +188,12 @@ TEST(BinderCmd, ABookKeepsItsChapterTextAndCountsAcrossClosing) {
 
   cmd.ok("open_project", {{"path", book["projectFolder"]}});
   Tree tree(cmd.ok("get_all_documents"));
-  EXPECT_EQ(tree.children(draft), "Chapter One@0");
+  // A new book opens with its title and copyright pages; the chapter went in before them.
+  EXPECT_EQ(tree.children(draft), "Chapter One@0 Title Page@1 Copyright@2");
   EXPECT_EQ(tree.by_id[chapter]["content"], text);
   EXPECT_EQ(cmd.ok("get_document_word_counts")[chapter], Json::array({5, 20}));
-  EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 5}, {"chars", 20}}));
+  // The copyright page's text ("Published by [Publisher Name]", "ISBN: [ISBN]") is Draft text.
+  EXPECT_EQ(cmd.ok("get_project_stats"), Json({{"words", 5 + 6}, {"chars", 20 + 42}}));
 }
 
 TEST(BinderCmd, DuplicationRenewsAnchorsAndEmptyingTheTrashTakesEveryAttachment) {

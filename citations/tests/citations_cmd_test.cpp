@@ -41,6 +41,44 @@ const Json kOnlyA = Json::parse(
     R"("container_title":"","publisher":"","publisher_place":"","volume":"","issue":"","pages":"","edition":"",)"
     R"("doi":"","isbn":"","url":"","accessed":"","genre":"","organization":"","note":"","include_uncited":false})");
 
+Json cite(std::string source_id) {
+  return Json{{"type", "citationRef"}, {"attrs", {{"sourceId", std::move(source_id)}, {"locator", "p. 1"}}}};
+}
+
+std::string paragraph_of(Json inlines) {
+  return Json{{"type", "doc"}, {"content", Json::array({Json{{"type", "paragraph"}, {"content", inlines}}})}}.dump();
+}
+
+TEST(CitationsCommands, UsageCountsEveryDocumentOutsideTheTrash) {
+  Cmd cmd;
+  EXPECT_EQ(cmd.ok("citation_usage"), Json::object());  // the stand-by database
+  cmd.ok("create_project", {{"name", "Counted"}, {"parentDir", cmd.books}});
+  EXPECT_EQ(cmd.ok("citation_usage"), Json::object());
+
+  const Json roots = cmd.ok("get_system_folder_ids");
+  auto make = [&](const std::string& parent, const std::string& name, const std::string& type) {
+    return cmd.ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", 0}})["id"]
+        .get<std::string>();
+  };
+  auto fill = [&](const std::string& id, Json inlines) {
+    cmd.ok("update_document_content", {{"id", id}, {"content", paragraph_of(std::move(inlines))}, {"pastedWords", 0}});
+  };
+  std::string chapter = make(roots["draftId"], "One", "chapter");
+  std::string note = make(roots["notesId"], "Note", "note");
+  std::string trashed = make(roots["trashId"], "Gone", "scene");
+  std::string trashed_folder = make(roots["trashId"], "Old", "folder");
+  std::string deep = make(trashed_folder, "Deep", "scene");
+  std::string deeper_folder = make(trashed_folder, "Older", "folder");
+  std::string deeper = make(deeper_folder, "Deeper", "scene");
+  Json empty_id = Json{{"type", "citationRef"}, {"attrs", {{"sourceId", ""}}}};
+  fill(chapter, Json::array({cite("a"), Json{{"type", "text"}, {"text", "x"}}, cite("a"), empty_id, cite("a")}));
+  fill(note, Json::array({cite("a"), cite("not-a-source")}));
+  fill(trashed, Json::array({cite("a")}));
+  fill(deep, Json::array({cite("a")}));
+  fill(deeper, Json::array({cite("b")}));
+  EXPECT_EQ(cmd.ok("citation_usage"), Json::parse(R"({"a": 4, "not-a-source": 1})"));
+}
+
 TEST(CitationsCommands, SourcesOfANewBookAreSavedWholeInFieldOrder) {
   Cmd cmd;
   EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());  // the stand-by database

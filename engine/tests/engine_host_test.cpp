@@ -253,6 +253,48 @@ TEST(EngineHost, BrokenHostsAreSentences) {
   }
 }
 
+// What the program relies on in the BibTeX reader's answers, and what it leaves as the reader gives.
+TEST(EngineHost, BibtexReaderAnswersItemsOrItsErrors) {
+  EngineHost host;
+  auto parsed = host.parse_bibtex(
+      "@string{pen = \"Penguin\"}\n"
+      "Text between entries is a comment.\n"
+      "@book{hobbit, title = {The ``Hobbit'' --- {\\aa} and M\\\"uller}, author = {Tolkien, J. R. R. and others},\n"
+      "  publisher = pen, year = 1937}\n"
+      "@inproceedings{talk, crossref = {proc}, title = {Talk}, author = {van Beethoven, Ludwig}, pages = {12--34}}\n"
+      "@proceedings{proc, title = {Proceedings of Things}, year = {2001}}\n"
+      "@misc{bare, title = {No year, no author}}\n");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  ASSERT_FALSE(parsed->refused) << *parsed->refused;
+  const tavlen::Json& items = parsed->items;
+  ASSERT_EQ(items.size(), 4u) << items.dump();  // file order; lenient about the bare entry
+  EXPECT_EQ(items[0]["id"], "hobbit");
+  // The reader turns TeX quotes, dashes and accents into characters itself; {\aa} stays a command.
+  EXPECT_EQ(items[0]["title"], "The \u201CHobbit\u201D \u2014 \\aa and M\u00FCller");
+  EXPECT_EQ(items[0]["publisher"], "Penguin");
+  EXPECT_EQ(items[0]["author"][1], (tavlen::Json{{"family", "others"}}));
+  EXPECT_EQ(items[0]["issued"]["date-parts"][0][0], 1937);
+  EXPECT_EQ(items[1]["type"], "paper-conference");
+  EXPECT_EQ(items[1]["container-title"], "Proceedings of Things");  // from the crossref
+  EXPECT_EQ(items[1]["issued"]["date-parts"][0][0], 2001);
+  EXPECT_EQ(items[1]["author"][0]["non-dropping-particle"], "van");
+  EXPECT_EQ(items[1]["page"], "12-34");
+  EXPECT_EQ(items[3]["title"], "No year, no author");
+
+  // An address is read as text, never fetched; text without entries is an empty library.
+  for (const char* text : {"https://example.org/library.bib", "", "TY  - JOUR\nER  - \n"}) {
+    auto empty = host.parse_bibtex(text);
+    ASSERT_TRUE(empty.ok()) << empty.error();
+    EXPECT_FALSE(empty->refused) << text;
+    EXPECT_EQ(empty->items, tavlen::Json::array()) << text;
+  }
+
+  auto broken = host.parse_bibtex("@book{broken, title = {Unclosed");
+  ASSERT_TRUE(broken.ok()) << broken.error();
+  ASSERT_TRUE(broken->refused);
+  EXPECT_TRUE(broken->refused->starts_with("expected \"text\", got EOF at line 1 col 32:\n")) << *broken->refused;
+}
+
 TEST(FindHostScript, ExplicitThenBesideTheProgramThenInstalledThenSource) {
   TempDir dir;
   auto touch = [&](const fs::path& relative) {

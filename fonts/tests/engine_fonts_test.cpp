@@ -1,5 +1,6 @@
-// The typesetting engine given the cache's font list: a paragraph set in each built-in family
-// comes out in that family's own face, as pdffonts reads the PDF, with no fallback face.
+// The typesetting engine given the cache's font list: a paragraph set in each built-in family, or
+// in an installed custom one, comes out in that family's own face, as pdffonts reads the PDF, with
+// no fallback face.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "common/atomic_file.h"
 #include "engine_host.h"
 #include "fonts/font_cache.h"
+#include "fonts/font_upload.h"
 
 namespace fs = std::filesystem;
 
@@ -65,5 +67,29 @@ TEST(EngineFonts, EachFamilyIsSetInItsOwnFace) {
       EXPECT_TRUE(name == stem || name.rfind(stem + "-", 0) == 0) << name;
     }
   }
+  fs::remove_all(dir);
+}
+
+// A variable font installed as static instances is set in its bold instance by the engine.
+TEST(EngineFonts, InstancedBoldOfAVariableFontIsSetInItsOwnFace) {
+  fs::path dir = fs::temp_directory_path() / ("tavlen-engine-custom-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const fs::path custom = dir / "custom_fonts";
+  auto stems = tavlen::fonts::upload_custom_fonts(
+      custom, {"/usr/share/fonts/truetype/inter-vf/InterDisplay-roman.var.ttf"});
+  ASSERT_TRUE(stems.ok()) << stems.error();
+  auto cache = tavlen::fonts::FontCache::build_with_dir(TAVLEN_FONTS_DIR, std::nullopt);
+  auto world = cache->get_or_build_custom_world(
+      tavlen::style::CustomFontSpec{"interdisplay", "Inter Display"}, std::nullopt, {}, custom);
+  engine::CompileOptions job;
+  job.world.source =
+      "#set page(width: 200pt, height: 300pt)\n#set text(font: \"Inter Display\", weight: \"bold\", "
+      "size: 11pt, fallback: false)\nThe quick brown fox jumps over the lazy dog, 1234.\n";
+  job.world.font_paths = world->font_paths;
+  engine::EngineHost host;
+  auto pdf = host.compile(job);
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  ASSERT_TRUE(tavlen::write_file_atomic(dir / "bold.pdf", pdf->bytes).ok());
+  EXPECT_EQ(pdf_font_names(dir / "bold.pdf"), std::vector<std::string>{"InterDisplay-Bold"});
   fs::remove_all(dir);
 }

@@ -13,23 +13,15 @@
 #include <vector>
 
 #include "common/digest.h"
+#include "fonts/tests/temp_dir.h"
 
 namespace fs = std::filesystem;
 using namespace tavlen::fonts;
 
 namespace {
 
-// A temporary folder removed at the end.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("tavlen-fonts-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
+struct TempDir : tavlen::fonts::testing::TempDir {
+  TempDir() : tavlen::fonts::testing::TempDir("tavlen-fonts-") {}
 };
 
 void write(const fs::path& file, const std::string& bytes) {

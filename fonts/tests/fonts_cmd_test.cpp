@@ -1,9 +1,13 @@
 // The font commands and the start-up line of tavlen-cmd, as a black box over the staged folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "cmd_session.h"
 #include "json.h"
@@ -62,4 +66,80 @@ TEST(FontsCommands, StartUpAnnouncesTheCacheOnStandardError) {
   }
   EXPECT_EQ(startup_stderr(box), "[fonts] Cache built: 29 body families, " +
                                      std::to_string(files) + " Typst font slots\n");
+}
+
+TEST(FontsCommands, CustomFontsAreUploadedListedAndDeleted) {
+  Cmd cmd;
+  const fs::path custom = cmd.data / "com.tavlen.app" / "custom_fonts";
+  EXPECT_TRUE(fs::equivalent(cmd.ok("get_custom_fonts_dir").get<std::string>(), custom));
+  EXPECT_EQ(cmd.ok("get_custom_fonts"), Json::array());
+
+  const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  EXPECT_EQ(cmd.ok("read_font_name_from_binary", {{"path", serif}}), "DejaVu Serif");
+  EXPECT_TRUE(cmd.ok("upload_custom_fonts",
+                     {{"paths", {serif, "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"}}})
+                  .is_null());
+  const Json fonts = cmd.ok("get_custom_fonts");
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0]["stem"], "dejavuserif");
+  EXPECT_EQ(fonts[0]["display"], "DejaVu Serif");
+  EXPECT_EQ(fonts[0]["variants"], Json({"regular", "bold"}));
+  const std::string url = fonts[0]["asset_url"].get<std::string>();
+  EXPECT_EQ(url.rfind("tavlen-asset://localhost/", 0), 0u) << url;
+  EXPECT_NE(url.find("custom_fonts%2Fdejavuserif-regular.ttf"), std::string::npos) << url;
+
+  // A file that is no font is refused by name; an unsafe variant names no file.
+  EXPECT_NE(cmd.error("upload_custom_fonts", {{"paths", {std::string(TAVLEN_CMD)}}})
+                .find("is not a font file"),
+            std::string::npos);
+  EXPECT_NE(cmd.error("upload_custom_font_variant", {{"stem", "../x"}, {"display", "DejaVu Serif"},
+                                                     {"variant", "regular"}, {"srcPath", serif}})
+                .find("names no font file"),
+            std::string::npos);
+
+  EXPECT_TRUE(cmd.ok("delete_custom_font", {{"stem", "dejavuserif"}}).is_null());
+  EXPECT_EQ(cmd.ok("get_custom_fonts"), Json::array());
+  EXPECT_FALSE(fs::exists(custom / "dejavuserif-regular.ttf"));
+  EXPECT_FALSE(fs::exists(custom / "dejavuserif-bold.ttf"));
+}
+
+TEST(FontsCommands, StartUpLoadsTheInstalledCustomFonts) {
+  tavlen::testing::CmdSandbox box("fonts-custom-startup");
+  {
+    tavlen::testing::CmdSession cmd(box);
+    cmd.ok("upload_custom_fonts", {{"paths", {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}}});
+    EXPECT_EQ(cmd.finish(), 0);
+  }
+  size_t files = 1;  // the custom font's one file
+  for (const auto& entry : fs::directory_iterator(TAVLEN_FONTS_DIR)) {
+    files += entry.path().extension() == ".ttf";
+  }
+  EXPECT_EQ(startup_stderr(box), "[fonts] Cache built: 29 body families, " +
+                                     std::to_string(files) + " Typst font slots\n");
+}
+
+TEST(FontsCommands, SavingAStyleWithAFontInstalledSinceStartUpPreparesItOnce) {
+  Cmd cmd;  // started with no custom fonts
+  cmd.ok("upload_custom_fonts", {{"paths", {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}}});
+  Json style = cmd.ok("get_project_style");
+  style["custom_body_font"] = {{"stem", "dejavuserif"}, {"display", "DejaVu Serif"}};
+  EXPECT_TRUE(cmd.ok("save_project_style", {{"config", style}}).is_null());
+
+  const fs::path log = cmd.data / "com.tavlen.app" / "logs" / "app.log";
+  const std::string prepared = "[custom_fonts] Prepared dejavuserif\n";
+  auto count = [&] {
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t n = 0;
+    for (size_t at = text.find(prepared); at != std::string::npos; at = text.find(prepared, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // The preparation runs beside the commands; wait for its line (the test's own timeout bounds it).
+  while (count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The font is known now: saving again prepares nothing.
+  EXPECT_TRUE(cmd.ok("save_project_style", {{"config", style}}).is_null());
+  EXPECT_EQ(cmd.finish(), 0);
+  EXPECT_EQ(count(), 1u);
 }

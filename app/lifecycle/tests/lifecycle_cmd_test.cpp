@@ -669,7 +669,10 @@ TEST(Lifecycle, AnEmptiedBookFileIsDamagedAndNeverWrittenOver) {
     EXPECT_EQ(doc["source"]["kind"], "Backup");
     listed.push_back(doc["name"]);
   }
-  EXPECT_EQ(listed, (std::vector<std::string>{"One", "Two", "Three"})) << repaired.dump();
+  // A new book's Draft opens with its title and copyright pages; they come back with the chapters.
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Copyright", "One", "Three", "Title Page", "Two"}))
+      << repaired.dump();
   EXPECT_EQ(torn.chapters(), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 

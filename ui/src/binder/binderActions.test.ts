@@ -5,6 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, initialAppState } from '../app/appState';
 import { registerFlusher } from '../editor/autosave';
 import {
+  addFromDraftMenu,
+  addMatterPage,
   binderUi,
   convertResearchFolder,
   deleteDocument,
@@ -178,5 +180,22 @@ describe('words that arrive or leave without typing', () => {
     await change();
     await vi.waitFor(() => expect(statsStore.getState().projectStats).toEqual({ words: 400, chars: 2000 }));
     expect(statsStore.getState().projectStats!.words - statsStore.getState().sprintStartWords).toBe(300);
+  });
+});
+
+describe('special pages from the Draft menu', () => {
+  it.each([
+    ['a front-matter page after the top-level row last clicked', () => addMatterPage('epigraph'), 'b', { parentId: 'draft', docType: 'epigraph', position: 2 }],
+    ['a back-matter page without an anchor at the end', () => addMatterPage('glossary'), null, { parentId: 'draft', docType: 'glossary', position: 4 }],
+    ['a full-page picture placed like a chapter', () => addFromDraftMenu('full_page_image'), 'a', { parentId: 'draft', docType: 'full_page_image', position: 1 }],
+  ])('%s', async (_what, add, clicked, expected) => {
+    binderUi.setState({ selection: { ids: clicked ? [clicked] : [], lastClicked: clicked }, selectedAt: 1 });
+    answer = (call) =>
+      call.cmd === 'create_special_page' ? { id: 'new', name: 'X', parent_id: 'draft', doc_type: call.args.docType } : call.cmd === 'get_all_documents' ? [] : null;
+    await add();
+    const created = calls.filter((c) => c.cmd === 'create_special_page');
+    expect(created.map((c) => c.args)).toEqual([expected]);
+    expect(calls.some((c) => c.cmd === 'create_document')).toBe(false);
+    expect(calls.some((c) => c.cmd === 'get_all_documents')).toBe(true);
   });
 });

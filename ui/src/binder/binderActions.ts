@@ -5,7 +5,7 @@ import { create } from 'zustand';
 import { binderCommands } from './commands';
 import { editorCommands, onDocumentSaved } from '../editor/commands';
 import { statsCommands } from '../stats/commands';
-import { appState, showToast, type Document } from '../app/appState';
+import { appState, getActiveDoc, showToast, type Document } from '../app/appState';
 import { setExpanded } from './binderExpansion';
 import { flushEditorSaves } from '../editor/autosave';
 import { plainTextOf } from '../app/plainText';
@@ -19,6 +19,7 @@ import {
   draftOrder,
   isInside,
   isRoot,
+  matterPlacement,
   moveRefused,
   movableSelection,
   sectionOf,
@@ -192,8 +193,10 @@ export function addContext(): string | null {
   return clicked ?? opened;
 }
 
-async function createAndOpen(parentId: string, index: number, kind: string, name: string): Promise<string | null> {
-  const answer = await binderCommands.createDocument(parentId, name, kind, index);
+async function createAndOpen(parentId: string, index: number, kind: string, name: string | null): Promise<string | null> {
+  // Without a name the node is a special page, which the back end names and fills.
+  const answer =
+    name === null ? await binderCommands.createSpecialPage(parentId, kind, index) : await binderCommands.createDocument(parentId, name, kind, index);
   const id = typeof answer?.id === 'string' ? answer.id : null;
   await loadDocuments();
   void refreshStats();
@@ -202,8 +205,9 @@ async function createAndOpen(parentId: string, index: number, kind: string, name
 }
 
 // "Add to Draft" → Folder, Chapter, Scene, Note or Part; Prologue and Epilogue are chapters with
-// their kind.
+// their kind; Full Page Image is a special page.
 export async function addFromDraftMenu(entry: string): Promise<void> {
+  if (entry === 'full_page_image') return addFullPageImage();
   const { draftId } = appState.getState();
   if (!draftId) return;
   const kind = entry === 'prologue' || entry === 'epilogue' ? 'chapter' : entry;
@@ -215,6 +219,29 @@ export async function addFromDraftMenu(entry: string): Promise<void> {
     await binderCommands.setChapterKind(id, entry);
     patchDoc(id, { chapter_kind: entry });
   }
+}
+
+// "Add to Draft" → Full Page Image, placed like a chapter.
+export async function addFullPageImage(): Promise<void> {
+  const { draftId } = appState.getState();
+  if (!draftId) return;
+  const place = addPlacement(docs(), draftId, addContext(), 'chapter');
+  setExpanded(place.parentId, true);
+  await createAndOpen(place.parentId, place.index, 'full_page_image', null);
+}
+
+// "Add to Draft" → Front Matter or Back Matter: a page at the Draft's top level, after the
+// top-level ancestor of the last clicked document inside the Draft, else of the active one.
+export async function addMatterPage(docType: string): Promise<void> {
+  const { draftId } = appState.getState();
+  if (!draftId) return;
+  const r = roots();
+  const inDraft = (id: string | null | undefined) => !!id && sectionOf(docs(), id, r) === 'draft';
+  const clicked = binderUi.getState().selection.lastClicked;
+  const active = getActiveDoc()?.id ?? null;
+  const anchor = inDraft(clicked) ? clicked : inDraft(active) ? active : null;
+  const place = matterPlacement(docs(), draftId, anchor);
+  await createAndOpen(place.parentId, place.index, docType, null);
 }
 
 // The context menu's "Add Chapter/Scene/Folder/Part" (inside the row) and "Add Scene Below".

@@ -14,6 +14,10 @@ export const binderCommands = {
     callCommand<{ draftId: string; notesId: string; researchId: string; trashId: string }>('get_system_folder_ids'),
   createDocument: (parentId: string | null, name: string, docType: string, position: number) =>
     callCommand<Record<string, unknown>>('create_document', { parentId, name, docType, position }),
+  // A special page of a type, named and filled from the back end's catalogue, at an index among
+  // the parent's children.
+  createSpecialPage: (parentId: string, docType: string, position: number) =>
+    callCommand<Record<string, unknown>>('create_special_page', { parentId, docType, position }),
   moveDocument: (id: string, parentId: string | null, position: number) =>
     callCommand<null>('move_document', { id, parentId, position }),
   trashDocument: (id: string) => callCommand<null>('trash_document', { id }),

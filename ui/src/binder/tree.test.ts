@@ -15,7 +15,9 @@ import {
   dropPlace,
   dropTarget,
   keyMove,
+  matterPlacement,
   movableSelection,
+  offeredBackMatter,
   moveRefused,
   selectionClick,
   visibleRows,
@@ -205,6 +207,32 @@ describe('where the add menu puts a new node', () => {
     ['a part after a part', 'P', 'part', { parentId: 'D', index: 1 }],
   ])('%s', (_what, context, kind, expected) => {
     expect(addPlacement(book(), 'D', context, kind)).toEqual(expected);
+  });
+});
+
+describe('where front and back matter go', () => {
+  it.each([
+    ['no anchor: the end of the Draft', null, 3],
+    ['after the top-level part holding a scene', 'S3', 1],
+    ['after a top-level chapter itself', 'C3', 2],
+    ['after the folder holding a nested folder', 'F2', 3],
+    ['an anchor outside the Draft counts as none', 'I', 3],
+    ['the Draft itself counts as none', 'D', 3],
+  ])('%s', (_what, anchor, index) => {
+    expect(matterPlacement(book(), 'D', anchor)).toEqual({ parentId: 'D', index });
+  });
+});
+
+describe('back matter on offer', () => {
+  const types = ['about_author', 'references', 'index'];
+  it.each([
+    ['citations off: no references', [], false, ['about_author', 'index']],
+    ['citations on: references too', [], true, ['about_author', 'references', 'index']],
+    ['an index page outside the Trash hides Index', [d('X', 'C3', 0, 'index')], true, ['about_author', 'references']],
+    ['a trashed index page does not', [d('X', 'T', 0, 'index')], true, ['about_author', 'references', 'index']],
+    ['a references page hides References', [d('Y', 'D', 5, 'references')], true, ['about_author', 'index']],
+  ])('%s', (_what, extra, citations, expected) => {
+    expect(offeredBackMatter([...book(), ...extra], 'T', citations, types)).toEqual(expected);
   });
 });
 

@@ -273,6 +273,32 @@ export function addPlacement(docs: Doc[], draftId: string, contextId: string | n
   return { parentId: context.parent_id, index: siblings.findIndex((d) => d.id === context!.id) + 1 };
 }
 
+// Front and back matter go to the Draft's top level, right after the top-level ancestor of the
+// anchor; without an anchor inside the Draft they are appended.
+export function matterPlacement(docs: Doc[], draftId: string, anchorId: string | null): Placement {
+  const map = byId(docs);
+  const top = childrenOf(docs, draftId);
+  let node = anchorId ? map.get(anchorId) : undefined;
+  const seen = new Set<string>();
+  while (node && node.parent_id && node.parent_id !== draftId && !seen.has(node.id)) {
+    seen.add(node.id);
+    node = map.get(node.parent_id);
+  }
+  const at = node && node.parent_id === draftId ? top.findIndex((d) => d.id === node!.id) : -1;
+  return { parentId: draftId, index: at >= 0 ? at + 1 : top.length };
+}
+
+// The types the back-matter menu offers: "References" only when the style has citations on and no
+// references page exists outside the Trash, "Index" only when no index page does.
+export function offeredBackMatter(docs: Doc[], trashId: string | null, citationsEnabled: boolean, types: readonly string[]): string[] {
+  const present = (type: string) => docs.some((d) => d.doc_type === type && !(trashId && (d.id === trashId || isInside(docs, d.id, trashId))));
+  return types.filter((type) => {
+    if (type === 'references') return citationsEnabled && !present('references');
+    if (type === 'index') return !present('index');
+    return true;
+  });
+}
+
 // One row as the pointer finds it during a drag.
 export interface PointerOnRow {
   id: string;

@@ -1,11 +1,11 @@
 // The binder's menus and dialogs: adding to the Draft or to Research, a row's context menu with
 // what applies to the chosen rows, and the confirmation that empties the trash.
 import { useEffect, useRef, useState } from 'react';
-import { appState, showToast, SPECIAL_PAGE_TYPES } from '../../app/appState';
-import { addFromDraftMenu, addInside, addSceneBelow, addToResearch, convertResearchFolder, copyAsPlainText, binderUi, convertRows, duplicateRows, setFolderColor, toggleExcluded, docs, emptyTrash, findDoc, roots, setMetaOnRows, toggleBook, trashDocuments } from '../binderActions';
+import { appState, showToast, SPECIAL_PAGE_LABELS, SPECIAL_PAGE_TYPES } from '../../app/appState';
+import { addFromDraftMenu, addMatterPage, addInside, addSceneBelow, addToResearch, convertResearchFolder, copyAsPlainText, binderUi, convertRows, duplicateRows, setFolderColor, toggleExcluded, docs, emptyTrash, findDoc, roots, setMetaOnRows, toggleBook, trashDocuments } from '../binderActions';
 import { type ColourTag } from '../rowMarks';
 import { canHaveTarget } from '../targets';
-import { sectionOf, type Doc } from '../tree';
+import { offeredBackMatter, sectionOf, type Doc } from '../tree';
 import { openInFloatingWindow } from '../../editor/floating/floatingHost';
 import { annotationsStore } from '../../annotations/annotationStore';
 import { DEFAULT_FOLDER_COLOUR } from './BinderRow';
@@ -18,7 +18,14 @@ export const DRAFT_MENU: [string, string][] = [
   ['part', 'Part'],
   ['prologue', 'Prologue'],
   ['epilogue', 'Epilogue'],
+  ['full_page_image', SPECIAL_PAGE_LABELS.full_page_image],
 ];
+
+export const FRONT_MATTER = ['title_page', 'copyright', 'dedication', 'epigraph', 'foreword', 'preface', 'toc'] as const;
+export const BACK_MATTER = ['about_author', 'acknowledgments', 'also_by', 'teaser', 'book_club', 'glossary', 'references', 'index'] as const;
+
+// The style cannot be read here yet, so citations count as off and "References" is not offered.
+const CITATIONS_ENABLED = false;
 
 export const RESEARCH_MENU: [string, string][] = [
   ['chapter', 'New Chapter'],
@@ -47,9 +54,20 @@ export interface MenuState {
   y: number;
 }
 
-// "Add to Draft": choosing an entry or pressing outside closes it.
+// "Add to Draft": choosing an entry or pressing outside closes it. Of the Front Matter and Back
+// Matter submenus one is open at a time; each unfolds inside the menu, which the binder's narrow
+// panel would otherwise cut off at its edge.
 export function DraftAddMenu({ onClose }: { onClose: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
+  const [openSub, setOpenSub] = useState<'Front Matter' | 'Back Matter' | null>(null);
+  const choose = (add: () => Promise<void>) => {
+    onClose();
+    add().catch((error) => showToast(String(error)));
+  };
+  const submenus: ['Front Matter' | 'Back Matter', readonly string[]][] = [
+    ['Front Matter', FRONT_MATTER],
+    ['Back Matter', offeredBackMatter(docs(), roots().trashId, CITATIONS_ENABLED, BACK_MATTER)],
+  ];
   useEffect(() => {
     const away = (e: PointerEvent) => {
       const target = e.target as HTMLElement;
@@ -61,16 +79,25 @@ export function DraftAddMenu({ onClose }: { onClose: () => void }) {
   return (
     <div className="binder-menu binder-add-menu" role="menu" ref={ref}>
       {DRAFT_MENU.map(([entry, label]) => (
-        <button
-          key={entry}
-          role="menuitem"
-          onClick={() => {
-            onClose();
-            addFromDraftMenu(entry).catch((error) => showToast(String(error)));
-          }}
-        >
+        <button key={entry} role="menuitem" onMouseEnter={() => setOpenSub(null)} onClick={() => choose(() => addFromDraftMenu(entry))}>
           {label}
         </button>
+      ))}
+      {submenus.map(([title, types], i) => (
+        <div key={title} className={`binder-menu-entry${i === 0 ? ' divided' : ''}`} onMouseEnter={() => setOpenSub(title)}>
+          <button role="menuitem" aria-haspopup="menu" aria-expanded={openSub === title} onClick={() => setOpenSub(title)}>
+            {title} <span className="binder-menu-more">›</span>
+          </button>
+          {openSub === title && (
+            <div className="binder-menu binder-submenu binder-submenu-inline" role="menu" aria-label={title}>
+              {types.map((type) => (
+                <button key={type} role="menuitem" onClick={() => choose(() => addMatterPage(type))}>
+                  {SPECIAL_PAGE_LABELS[type as keyof typeof SPECIAL_PAGE_LABELS]}
+                </button>
+              ))}
+            </div>
+          )}
+        </div>
       ))}
     </div>
   );

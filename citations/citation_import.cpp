@@ -1,0 +1,73 @@
+#include "citations/citation_import.h"
+
+#include "citations/csl_style.h"
+#include "citations/ris_import.h"
+#include "citations/source_entry.h"
+#include "document/unicode_chars.h"
+
+namespace tavlen::citations {
+
+namespace {
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+enum class Format { ris, bibtex, unknown };
+
+Format format_of(std::string_view path) {
+  std::string lower = tiptap::to_lower(tiptap::to_u32(path));
+  if (lower.ends_with(".ris")) return Format::ris;
+  if (lower.ends_with(".bib") || lower.ends_with(".bibtex")) return Format::bibtex;
+  return Format::unknown;
+}
+
+}  // namespace
+
+std::string could_not_read_bib(std::string_view description) {
+  return "Could not read that .bib file: " + std::string(description);
+}
+
+Result<Json> read_bibtex_items(std::string_view text, engine::EngineHost& host) {
+  auto parsed = host.parse_bibtex(without_byte_order_mark(text));
+  if (!parsed) return parsed.take_error();
+  if (parsed->refused) {
+    std::string_view first = *parsed->refused;
+    first = first.substr(0, first.find('\n'));
+    return err(could_not_read_bib(first.empty() ? "unknown error" : first));
+  }
+  return std::move(parsed->items);
+}
+
+Result<std::vector<CitationSource>> import_bibtex(std::string_view text, engine::EngineHost& host) {
+  auto items = read_bibtex_items(text, host);
+  if (!items) return items.take_error();
+  std::vector<CitationSource> sources;
+  for (const Json& item : *items) {
+    CitationSource source = entry_to_source(item);
+    for (std::string* field : {&source.title, &source.container_title, &source.publisher, &source.note})
+      *field = tex_marks(*field);
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
+Result<std::vector<CitationSource>> read_citation_file(const std::string& path, engine::EngineHost& host) {
+  auto text = read_text_file(path);
+  if (!text) return text.take_error();
+  Format format = format_of(path);
+  Result<std::vector<CitationSource>> read =
+      format == Format::ris ? import_ris(*text) : import_bibtex(*text, host);
+  // BibTeX takes text outside entries for comments, so an export of another kind reads as an
+  // empty library: that too is worth a try as RIS.
+  if (format == Format::unknown && (!read || read->empty())) {
+    auto ris = import_ris(*text);
+    if (ris || !read) read = std::move(ris);
+  }
+  if (!read) return read;
+  if (read->empty()) return err(std::string(kNoSources));
+  return read;
+}
+
+}  // namespace tavlen::citations

@@ -1,0 +1,50 @@
+// The style commands: one read or one store under the project database lock.
+#include "style/style_commands.h"
+
+#include <mutex>
+#include <utility>
+
+#include "app_state.h"
+#include "stored_style.h"
+#include "style/prepare_fonts.h"
+#include "style/project_style.h"
+
+namespace tavlen::style {
+
+namespace {
+
+// The open project's style (the stand-by database's while none is open), as the styler shows it:
+// numbers with the text writers' digits (1.72, not the stored 1.7200000286102295).
+Result<Json> get_project_style(AppState& state) {
+  Result<Json> stored = [&] {
+    std::lock_guard lock(state.db_mutex);
+    return load_project_style(state.db, state.services);
+  }();
+  if (!stored) return stored.take_error();
+  auto style = read_json_value<ProjectStyleConfig>(*stored);
+  if (!style) return style.take_error();
+  return write_reply_value(*style);
+}
+
+Status save_project_style(AppState& state, const ProjectStyleConfig& style) {
+  {
+    std::lock_guard lock(state.db_mutex);
+    if (Status saved = save_project_style_value(state.db, state.services, write_json_value(style)); !saved) return saved;
+  }
+  prepare_custom_fonts(state.font_cache, style);
+  return {};
+}
+
+Result<ProjectStyleConfig> read_config(const Json& value) { return read_json_value<ProjectStyleConfig>(value); }
+
+}  // namespace
+
+void register_commands(registry::Registry& registry) {
+  using registry::Runs;
+  registry.add("get_project_style", Runs::main, get_project_style, registry::app_state());
+  registry.add("save_project_style", Runs::main,
+               [](ProjectStyleConfig style, AppState& state) { return save_project_style(state, style); },
+               registry::arg<ProjectStyleConfig>("config", read_config), registry::app_state());
+}
+
+}  // namespace tavlen::style
