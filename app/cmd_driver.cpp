@@ -3,6 +3,8 @@
 
 #include <future>
 
+#include "json_read.h"
+
 namespace cmd_driver {
 
 using tavlen::Json;
@@ -24,17 +26,29 @@ namespace {
 
 Json error_line(std::string text) { return Json{{"error", std::move(text)}}; }
 
+// A line as it is echoed in an answer: its first 200 bytes, marked when cut.
+std::string shortened(const std::string& line) {
+  constexpr std::size_t kShown = 200;
+  if (line.size() <= kShown) return line;
+  return line.substr(0, kShown) + "…";
+}
+
 // One input line's answer line.
 Json run_line(const std::string& line, const registry::Registry& commands,
               registry::AppHandle& app) {
-  Json call = Json::parse(line, nullptr, false);
-  if (call.is_discarded()) return error_line("The line is not JSON: " + line);
+  auto read = tavlen::parse_json_text(line);
+  if (!read) {
+    if (read.error() == tavlen::too_deep_sentence()) return error_line(read.error());
+    return error_line("The line is not JSON: " + shortened(line));
+  }
+  Json& call = *read;
   if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     return error_line(R"(Each line must be an object {"cmd": name, "args": {...}}.)");
   }
   registry::Invocation invocation;
   invocation.name = call["cmd"].get<std::string>();
-  if (call.contains("args")) invocation.args = call["args"];
+  // Moved, not copied: a copy walks the value recursively.
+  if (auto args = call.find("args"); args != call.end()) invocation.args = std::move(*args);
   std::promise<registry::Reply> answered;
   auto reply = answered.get_future();
   invocation.respond = [&answered](registry::Reply r) { answered.set_value(std::move(r)); };

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  // Lines can be megabytes long; the stream need not wait on C stdio for each character.
+  std::ios::sync_with_stdio(false);
   if (auto data_dir = app_paths::app_data_dir()) applog::init(*data_dir);
 
   registry::TaskRuntime runtime;

@@ -1,6 +1,7 @@
 // Speed of the statistics on a generated book of 150,000 words in 60 chapters: the median time of
 // "update_document_content" on a 5,000-word chapter beside a bare SQLite UPDATE of the same bytes
-// in the same run (as a ratio), and the time of the recount that every open runs.
+// in the same run (as a ratio), and the times of the page check and the recount that every open
+// runs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -125,7 +126,16 @@ int main() {
     return total;
   }();
 
-  // The whole open, upgrade and recount included.
+  // The page check that every open of a book file runs before anything is written.
+  std::vector<double> checks;
+  for (int i = 0; i < 7; ++i) {
+    auto start = Clock::now();
+    auto verdict = tavlen::quick_check_verdict(*db);
+    checks.push_back(ms_since(start));
+    if (!verdict || *verdict != "ok") return 1;
+  }
+
+  // The whole open, check, upgrade and recount included.
   std::vector<double> opens;
   for (int i = 0; i < 5; ++i) {
     auto start = Clock::now();
@@ -172,7 +182,9 @@ int main() {
   std::printf("bare UPDATE of the same bytes:                median %.3f ms\n", median(updates));
   std::printf("ratio: %.2f (target: at most 3)\n", median(saves) / median(updates));
   std::printf("recount at open of the whole book: median %.1f ms (target: under 100 ms)\n", median(recounts));
-  std::printf("whole open (schema check and recount): median %.1f ms\n", median(opens));
+  std::printf("PRAGMA quick_check of the whole book: median %.1f ms (%lld bytes)\n", median(checks),
+              static_cast<long long>(fs::file_size(file)));
+  std::printf("whole open (page check, schema check and recount): median %.1f ms\n", median(opens));
 
   std::error_code ignored;
   fs::remove_all(folder, ignored);

@@ -42,7 +42,7 @@ Result<std::string> body_before(Database& db, std::string_view id, const char* m
 Result<std::string> get_document_content(Database& db, std::string_view id) {
   auto body = stored_body(db, id);
   if (!body) return body.take_error();
-  if (!*body) return tavlen::err("This document no longer exists.");
+  if (!*body) return tavlen::err("Query returned no rows");
   return pasted_text::to_editor(**body);
 }
 

@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "ids.h"
+#include "json_read.h"
 #include "tree_steps.h"
 
 namespace binder {
@@ -56,12 +57,19 @@ SqlValue optional_text(const std::optional<std::string>& text) {
 }
 
 // The content with its comment anchors renewed; content that is not JSON (empty, or the HTML of
-// an older project) stays as it is.
-std::string renew_content(const std::string& content, AnchorMap& anchors) {
-  Json parsed = Json::parse(content, nullptr, false);
-  if (parsed.is_discarded()) return content;
-  remap_comment_anchors(parsed, anchors);
-  return parsed.dump(-1, ' ', false, Json::error_handler_t::replace);
+// an older project) stays as it is. A body nested past the reading limit is refused: neither the
+// editor nor the copy could walk it.
+Result<std::string> renew_content(const std::string& content, AnchorMap& anchors) {
+  auto parsed = tavlen::parse_json_text(content);
+  if (!parsed) {
+    if (parsed.error() == tavlen::too_deep_sentence()) {
+      return tavlen::err("The document's text nests more than " + std::to_string(tavlen::kMaxJsonDepth) +
+                 " levels deep and cannot be copied.");
+    }
+    return content;
+  }
+  remap_comment_anchors(*parsed, anchors);
+  return parsed->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 struct CommentRow {
@@ -146,7 +154,9 @@ Result<std::string> copy_tree(Database& db, std::string_view source_id, const st
     content = stmt->text_at(0);
   }
   AnchorMap anchors;
-  content = renew_content(content, anchors);
+  auto renewed = renew_content(content, anchors);
+  if (!renewed) return renewed.take_error();
+  content = std::move(*renewed);
 
   Overrides row_overrides = {
       {"id", new_id},

@@ -2,8 +2,9 @@
 #include "citations/citation_source.h"
 
 #include <array>
-#include <set>
 #include <variant>
+
+#include "common/json_read.h"
 
 namespace tavlen::citations {
 
@@ -121,31 +122,13 @@ Result<std::vector<CitationSource>> read_sources(const Json& value) {
 }
 
 Result<std::vector<CitationSource>> read_sources_text(std::string_view text) {
-  // The parser keeps the last of repeated keys silently; its callback sees every key as it comes,
-  // with the set of keys met so far in each open object.
-  std::vector<std::set<std::string>> open_objects;
+  // The reader keeps the last of repeated keys and reports the first one repeated; it refuses
+  // nesting past its depth limit and reads large objects in linear time.
   std::string repeated;
-  auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
-      case Json::parse_event_t::object_end: open_objects.pop_back(); break;
-      case Json::parse_event_t::key:
-        if (!open_objects.back().insert(parsed.get<std::string>()).second && repeated.empty()) {
-          repeated = parsed.get<std::string>();
-        }
-        break;
-      default: break;
-    }
-    return true;
-  };
-  Json value;
-  try {
-    value = Json::parse(text.begin(), text.end(), watch);
-  } catch (const Json::exception& e) {
-    return err(e.what());
-  }
+  auto value = parse_json_text(text, {kMaxJsonDepth, &repeated});
+  if (!value) return value.take_error();
   if (!repeated.empty()) return err("the key `" + repeated + "` is given twice in one object");
-  return read_sources(value);
+  return read_sources(*value);
 }
 
 }  // namespace tavlen::citations

@@ -78,6 +78,25 @@ std::string seconds_text(Clock::duration elapsed) {
   return buffer;
 }
 
+// The rows of the documents table in the book's database inside an archive; nothing when the
+// archive or its database cannot be read. The copy is read in memory and never written.
+std::optional<std::int64_t> documents_in_archive(const fs::path& archive, const std::string& stem) {
+  tavlen::ZipReadOptions options;
+  options.max_entry_size = 4ull << 30;  // a whole project file
+  auto zip = tavlen::ZipReader::open_file(archive, options);
+  if (!zip) return std::nullopt;
+  auto bytes = zip->read(stem + ".tavlen");
+  if (!bytes) bytes = zip->read(stem + ".db");
+  if (!bytes || bytes->empty()) return std::nullopt;
+  auto db = tavlen::Database::open_image(*bytes);
+  if (!db) return std::nullopt;
+  auto stmt = db->prepare("SELECT COUNT(*) FROM documents");
+  if (!stmt) return std::nullopt;
+  auto row = stmt->step();
+  if (!row || !*row) return std::nullopt;
+  return stmt->int_at(0);
+}
+
 // The first component of a relative path without "..", when it is a plain name.
 std::optional<std::string> first_component(const std::string& value) {
   fs::path path(value);
@@ -199,11 +218,32 @@ Status rotate_backups(const fs::path& backup_folder, const std::string& stem, st
   std::stable_sort(archives.begin(), archives.end(),
                    [](const Archive& a, const Archive& b) { return a.modified < b.modified; });
 
-  std::size_t remaining = archives.size();
+  auto is_protected = [&](const fs::path& path) {
+    std::error_code same_ec;
+    return !protect.empty() && fs::equivalent(path, protect, same_ec);
+  };
+  // A book emptied by damage still gets archives; the newest one that held more documents than
+  // the archive just written is what a repair needs, so it is kept whatever its age.
+  std::optional<fs::path> fuller;
+  if (archives.size() > wanted && !protect.empty()) {
+    if (auto written = documents_in_archive(protect, stem)) {
+      for (auto it = archives.rbegin(); it != archives.rend(); ++it) {
+        if (is_protected(it->path)) continue;
+        auto held = documents_in_archive(it->path, stem);
+        if (held && *held > *written) {
+          fuller = it->path;
+          break;
+        }
+      }
+    }
+  }
+
+  // The fuller archive is kept besides the `keep` newest, not in place of one of them.
+  std::size_t remaining = archives.size() - (fuller ? 1 : 0);
   for (const Archive& archive : archives) {
     if (remaining <= wanted) break;
-    std::error_code same_ec;
-    if (!protect.empty() && fs::equivalent(archive.path, protect, same_ec)) continue;
+    if (archive.path == fuller) continue;
+    if (is_protected(archive.path)) continue;
     std::error_code ignored;
     fs::remove(archive.path, ignored);
     --remaining;

@@ -92,7 +92,9 @@ fs::path unique_zip_path(const fs::path& folder, const std::string& base);
 bool matches_backup_name(std::string_view file_name, std::string_view stem);
 
 // Deletes the oldest complete archives of the book (by modification time) until `keep` remain
-// (a `keep` of 0 counts as 1). `protect` is never deleted, whatever its time. A folder that
+// (a `keep` of 0 counts as 1). `protect` is never deleted, whatever its time, and neither is the
+// newest archive whose database holds more documents than the one of `protect`, which is kept
+// besides the `keep` newest. A folder that
 // cannot be listed is an error; a failed deletion is not.
 tavlen::Status rotate_backups(const fs::path& backup_folder, const std::string& stem,
                               std::uint32_t keep, const fs::path& protect);

@@ -1,6 +1,8 @@
 // The project database handle: opening, pragmas, compacted copies, statements and transactions.
 #include "database.h"
 
+#include <cstring>
+
 #include "schema.h"
 #include "services.h"
 #include "text.h"
@@ -25,17 +27,27 @@ std::string as_sqlite_file_name(std::string name) {
 
 }  // namespace
 
+// The first line of "PRAGMA quick_check": "ok" for a sound file.
+Result<std::string> quick_check_verdict(Database& db) {
+  auto stmt = db.prepare("PRAGMA quick_check");
+  if (!stmt) return stmt.take_error();
+  auto row = stmt->step();
+  if (!row) return row.take_error();
+  if (!*row) return std::string("ok");
+  return stmt->text_at(0);
+}
+
 Result<Database> Database::open(const std::filesystem::path& path, const Services& services, DbCodes* failure) {
   const std::string& native = path.native();
   if (native.find('\0') != std::string::npos) {
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The project path contains a NUL character.");
   }
-  return open_project(as_sqlite_file_name(native), kFilePragmas, services, failure);
+  return open_project(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, services, failure);
 }
 
 Result<Database> Database::open_memory(const Services& services, DbCodes* failure) {
-  return open_project(":memory:", kMemoryPragmas, services, failure);
+  return open_project(":memory:", kMemoryPragmas, /*check=*/false, services, failure);
 }
 
 Result<Database> Database::open_read_only(const std::filesystem::path& path, DbCodes* failure) {
@@ -46,11 +58,43 @@ Result<Database> Database::open_bare(const std::filesystem::path& path, DbCodes*
   return open_named(as_sqlite_file_name(path.native()), kOpenFlags, true, failure);
 }
 
-Result<Database> Database::open_project(const std::string& name, const char* pragmas, const Services& services,
-                                        DbCodes* failure) {
+Result<Database> Database::open_image(std::string_view bytes, DbCodes* failure) {
+  auto db = open_named(":memory:", kOpenFlags, false, failure);
+  if (!db) return db;
+  const auto size = static_cast<sqlite3_int64>(bytes.size());
+  auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size() ? bytes.size() : 1));
+  if (!image) {
+    if (failure) *failure = DbCodes{SQLITE_NOMEM, SQLITE_NOMEM};
+    return err("There is not enough memory to read the database.");
+  }
+  if (!bytes.empty()) std::memcpy(image, bytes.data(), bytes.size());
+  // SQLite owns the image from here, whatever the call answers.
+  int rc = sqlite3_deserialize(db->conn_, "main", image, size, size,
+                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) {
+    Error error = db->last_error();
+    if (failure) *failure = db->last_codes();
+    return error;
+  }
+  return db;
+}
+
+Result<Database> Database::open_project(const std::string& name, const char* pragmas, bool check,
+                                        const Services& services, DbCodes* failure) {
   auto db = open_named(name, kOpenFlags, true, failure);
   if (!db) return db;
   Status ready = db->exec(pragmas);
+  // A file that fails SQLite's own check is not written to: the schema steps would carry on
+  // into the damage. The check reads every page once, which is quick at a book's size.
+  if (ready && check) {
+    auto verdict = quick_check_verdict(*db);
+    if (!verdict) {
+      ready = verdict.take_error();
+    } else if (*verdict != "ok") {
+      *db->failed_ = DbCodes{SQLITE_CORRUPT, SQLITE_CORRUPT};
+      ready = err("The project file fails SQLite's check of its pages: " + *verdict);
+    }
+  }
   if (ready) ready = init_schema(*db, services);
   if (!ready) {
     if (failure) *failure = db->last_codes();
@@ -77,12 +121,15 @@ Result<Database> Database::open_named(const std::string& name, int flags, bool w
   return Database(conn);
 }
 
-Database::Database(Database&& other) noexcept : conn_(other.conn_) { other.conn_ = nullptr; }
+Database::Database(Database&& other) noexcept : conn_(other.conn_), failed_(std::move(other.failed_)) {
+  other.conn_ = nullptr;
+}
 
 Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     sqlite3_close_v2(conn_);
     conn_ = other.conn_;
+    failed_ = std::move(other.failed_);
     other.conn_ = nullptr;
   }
   return *this;
@@ -104,7 +151,7 @@ Result<Statement> Database::prepare(std::string_view sql) {
     sqlite3_finalize(stmt);
     return last_error();
   }
-  return Statement(conn_, stmt);
+  return Statement(conn_, stmt, failed_.get());
 }
 
 Result<Statement> Database::prepare_first(std::string_view sql, std::string_view& rest) {
@@ -116,7 +163,7 @@ Result<Statement> Database::prepare_first(std::string_view sql, std::string_view
     return last_error();
   }
   rest = tail ? sql.substr(static_cast<size_t>(tail - sql.data())) : std::string_view();
-  return Statement(conn_, stmt);
+  return Statement(conn_, stmt, failed_.get());
 }
 
 Status Database::exec(const char* sql) {
@@ -124,10 +171,23 @@ Status Database::exec(const char* sql) {
   return {};
 }
 
-DbCodes Database::last_codes() const {
-  int extended = sqlite3_extended_errcode(conn_);
+DbCodes Database::last_codes() const { return failed_ ? *failed_ : DbCodes{}; }
+
+namespace {
+
+DbCodes codes_now(sqlite3* conn) {
+  int extended = sqlite3_extended_errcode(conn);
   return DbCodes{extended & 0xff, extended};
 }
+
+}  // namespace
+
+Error Database::last_error() const {
+  if (failed_) *failed_ = codes_now(conn_);
+  return Error{sqlite3_errmsg(conn_)};
+}
+
+bool Database::in_transaction() const { return sqlite3_get_autocommit(conn_) == 0; }
 
 std::int64_t Database::changes() const { return sqlite3_changes64(conn_); }
 
@@ -139,10 +199,8 @@ std::filesystem::path Database::file_path() const {
   return std::filesystem::path(file);
 }
 
-Error Database::last_error() const { return Error{sqlite3_errmsg(conn_)}; }
-
 Statement::Statement(Statement&& other) noexcept
-    : conn_(other.conn_), stmt_(other.stmt_), bind_error_(other.bind_error_) {
+    : conn_(other.conn_), failed_(other.failed_), stmt_(other.stmt_), bind_error_(other.bind_error_) {
   other.stmt_ = nullptr;
 }
 
@@ -150,6 +208,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(stmt_);
     conn_ = other.conn_;
+    failed_ = other.failed_;
     stmt_ = other.stmt_;
     bind_error_ = other.bind_error_;
     other.stmt_ = nullptr;
@@ -197,6 +256,7 @@ Result<bool> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  if (failed_) *failed_ = codes_now(conn_);
   return Error{sqlite3_errmsg(conn_)};
 }
 
@@ -234,24 +294,27 @@ std::string Statement::blob_at(int column) const {
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
 Result<Transaction> Transaction::begin(Database& db) {
-  Status started = db.exec("BEGIN");
+  const bool nested = db.in_transaction();
+  Status started = db.exec(nested ? "SAVEPOINT nested_step" : "BEGIN");
   if (!started) return started.take_error();
-  return Transaction(&db);
+  return Transaction(&db, nested);
 }
 
 Status Transaction::commit() {
   Database* db = db_;
   db_ = nullptr;
   if (!db) return err("The transaction has already ended.");
-  Status done = db->exec("COMMIT");
-  if (!done) db->exec("ROLLBACK");
+  Status done = db->exec(nested_ ? "RELEASE nested_step" : "COMMIT");
+  if (!done) db->exec(nested_ ? "ROLLBACK TO nested_step; RELEASE nested_step" : "ROLLBACK");
   return done;
 }
 
-Transaction::Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Transaction::Transaction(Transaction&& other) noexcept : db_(other.db_), nested_(other.nested_) {
+  other.db_ = nullptr;
+}
 
 Transaction::~Transaction() {
-  if (db_) db_->exec("ROLLBACK");
+  if (db_) db_->exec(nested_ ? "ROLLBACK TO nested_step; RELEASE nested_step" : "ROLLBACK");
 }
 
 }  // namespace tavlen

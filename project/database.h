@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,11 @@ struct DbCodes {
   int extended = 0;  // the extended code (e.g. SQLITE_IOERR_SHORT_READ)
 };
 
+class Database;
 class Statement;
+
+// The first line of SQLite's "PRAGMA quick_check" of the connection: "ok" for a sound file.
+Result<std::string> quick_check_verdict(Database& db);
 
 // One open project file, or the in-memory stand-by used while no project is open. Move-only;
 // dropping it closes the connection. The connection has no mutex of SQLite's own: use a handle
@@ -46,6 +51,8 @@ class Database {
   // copy that recovery rebuilds table by table. Waits for other connections' locks as an open
   // project does.
   static Result<Database> open_bare(const std::filesystem::path& path, DbCodes* failure = nullptr);
+  // A private, read-only copy in memory of a database file's bytes (one read out of an archive).
+  static Result<Database> open_image(std::string_view bytes, DbCodes* failure = nullptr);
 
   Database(Database&& other) noexcept;
   Database& operator=(Database&& other) noexcept;
@@ -65,7 +72,8 @@ class Database {
   // Runs a batch of statements that take no parameters.
   Status exec(const char* sql);
 
-  // SQLite's codes of the last failed call on this connection.
+  // SQLite's codes of the last failed call on this connection (a prepare, an exec or a step),
+  // taken when it failed: later calls, a finalized statement or a rollback do not reset them.
   DbCodes last_codes() const;
   // The rows changed by the last INSERT, UPDATE or DELETE on this connection, and by every one
   // since it opened.
@@ -75,15 +83,21 @@ class Database {
   std::filesystem::path file_path() const;
 
  private:
-  explicit Database(sqlite3* conn) : conn_(conn) {}
+  explicit Database(sqlite3* conn) : conn_(conn), failed_(std::make_unique<DbCodes>()) {}
+  friend class Transaction;
   // Opens with SQLite's flags; `wait_for_locks` waits for other connections' locks a while.
   static Result<Database> open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure);
-  // Opens, sets the pragmas and brings the schema up to date.
-  static Result<Database> open_project(const std::string& name, const char* pragmas, const Services& services,
-                                       DbCodes* failure);
+  // Opens, sets the pragmas, checks a file's pages (`check`) and brings the schema up to date.
+  static Result<Database> open_project(const std::string& name, const char* pragmas, bool check,
+                                       const Services& services, DbCodes* failure);
+  // Whether a transaction is open on the connection.
+  bool in_transaction() const;
+  // Records SQLite's codes of the call that just failed and answers its message.
   Error last_error() const;
 
   sqlite3* conn_ = nullptr;
+  // Where the connection's statements record their failures; it stays put when the handle moves.
+  std::unique_ptr<DbCodes> failed_;
 };
 
 // A prepared statement; valid while its Database lives. Parameters are numbered from 1, columns
@@ -142,10 +156,12 @@ class Statement {
 
  private:
   friend class Database;
-  Statement(sqlite3* conn, sqlite3_stmt* stmt) : conn_(conn), stmt_(stmt) {}
+  Statement(sqlite3* conn, sqlite3_stmt* stmt, DbCodes* failed)
+      : conn_(conn), failed_(failed), stmt_(stmt) {}
   void note_bind(int rc);
 
   sqlite3* conn_ = nullptr;
+  DbCodes* failed_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
   int bind_error_ = SQLITE_OK;
 };
@@ -165,7 +181,8 @@ Result<std::vector<Record>> read_rows(Statement& stmt, Result<Record> (*read_row
   return records;
 }
 
-// A transaction on a handle: rolled back when dropped without commit.
+// A transaction on a handle: rolled back when dropped without commit. Begun inside another one
+// it is a savepoint of it, committed or rolled back with the outer one.
 class Transaction {
  public:
   static Result<Transaction> begin(Database& db);
@@ -177,8 +194,9 @@ class Transaction {
   ~Transaction();
 
  private:
-  explicit Transaction(Database* db) : db_(db) {}
+  Transaction(Database* db, bool nested) : db_(db), nested_(nested) {}
   Database* db_ = nullptr;
+  bool nested_ = false;
 };
 
 }  // namespace tavlen

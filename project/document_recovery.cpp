@@ -199,29 +199,8 @@ std::optional<fs::path> extract_tavlen_entry(const fs::path& archive, const std:
 
 std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const std::string& stem,
                                          const std::string& document_id) {
-  struct Archive {
-    fs::path path;
-    fs::file_time_type modified;
-  };
-  std::vector<Archive> archives;
-  std::error_code ec;
-  fs::directory_iterator it(backup_folder, ec);
-  if (ec) return std::nullopt;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::path& path = it->path();
-    if (!backup::matches_backup_name(tavlen::utf8_lossy(path.filename().native()), stem)) continue;
-    std::error_code time_ec;
-    auto modified = fs::last_write_time(path, time_ec);
-    if (time_ec) continue;
-    archives.push_back({path, modified});
-  }
-  std::stable_sort(archives.begin(), archives.end(),
-                   [](const Archive& a, const Archive& b) { return a.modified > b.modified; });
-
-  for (const Archive& archive : archives) {
-    auto copy = extract_tavlen_entry(archive.path, stem + ".tavlen");
-    if (!copy) copy = extract_tavlen_entry(archive.path, stem + ".db");
+  for (const fs::path& archive : book_archives(backup_folder, stem)) {
+    auto copy = extract_book_database(archive, stem);
     if (!copy) continue;
     std::optional<std::string> content;
     if (auto db = tavlen::Database::open_read_only(*copy)) {
@@ -233,7 +212,7 @@ std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const st
     std::error_code ignored;
     fs::remove(*copy, ignored);
     if (content) {
-      return BackupHit{std::move(*content), tavlen::utf8_lossy(archive.path.stem().native())};
+      return BackupHit{std::move(*content), tavlen::utf8_lossy(archive.stem().native())};
     }
   }
   return std::nullopt;
@@ -251,7 +230,7 @@ std::pair<RecoveredDoc, std::vector<Value>> reconstruct_document_row(
   std::optional<std::string> parent;
   if (parent_cell) parent = *parent_cell;
   const std::string* name = salvaged_text(cells, "name");
-  doc.name = (name && !name->empty()) ? *name : "Recovered Document";
+  doc.name = (name && !name->empty()) ? *name : kUnreadableName;
 
   std::string text;
   std::optional<std::string> snapshot_time;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "json.h"
+#include "json_read.h"
 #include "stored_style.h"
 
 namespace tavlen {
@@ -80,12 +81,9 @@ std::optional<std::string> get_export_settings(Database& db) { return read_or_no
 std::optional<std::string> get_binder_expansion(Database& db) { return read_or_none(db, "binder_expansion"); }
 
 Status check_binder_expansion(std::string_view expansion) {
-  Json value;
-  try {
-    value = Json::parse(expansion);
-  } catch (const Json::exception& e) {
-    return err(e.what());
-  }
+  auto read = tavlen::parse_json_text(expansion);
+  if (!read) return read.take_error();
+  const Json& value = *read;
   bool shaped = value.is_object();
   for (const auto& [id, expanded] : value.items()) shaped = shaped && expanded.is_boolean();
   if (!shaped) return err("binder expansion must be an object of id → true/false");

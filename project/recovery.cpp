@@ -3,9 +3,11 @@
 #include "recovery.h"
 
 #include <cstdio>
+#include <set>
 
 #include "applog.h"
 #include "backup_archive.h"
+#include "sql_params.h"
 #include "sqlite_cells.h"
 #include "text.h"
 
@@ -98,11 +100,28 @@ const char* kind_name(RecoveryKind kind) {
   return "Unrecoverable";
 }
 
+// The report's line for a documents row whose cells of the wrong kind were replaced.
+RecoveredDoc mended_document(const std::vector<std::string>& columns, const std::vector<Value>& row) {
+  RecoveredDoc doc;
+  doc.source = {RecoveryKind::partial_repair, ""};
+  for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+    const std::string* text = std::get_if<std::string>(&row[i]);
+    if (!text) continue;
+    if (columns[i] == "id") doc.id = *text;
+    if (columns[i] == "name") doc.name = *text;
+  }
+  return doc;
+}
+
 bool has_detail(RecoveryKind kind) {
   return kind == RecoveryKind::snapshot || kind == RecoveryKind::backup;
 }
 
 }  // namespace
+
+Status replay_schema_entry(tavlen::Database& copy, const std::string& type, const std::string& sql) {
+  return replay(copy, SchemaEntry{type, "", sql});
+}
 
 bool is_damaged_file_error(const tavlen::DbCodes& codes) {
   if (codes.primary == SQLITE_CORRUPT || codes.primary == SQLITE_NOTADB) return true;
@@ -299,25 +318,38 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   for (const std::string& table : tables) {
     auto columns = column_names(source, table);
     if (!columns) return columns.take_error();
+    auto info = table_info(source, table);
+    if (!info) return info.take_error();
 
-    std::vector<std::int64_t> rowids;
-    {
-      auto scan = source.prepare("SELECT rowid FROM " + quote_ident(table));
+    // The rows are listed twice, by the table itself and by whatever SQLite prefers (an index
+    // that may still list rows whose pages are lost), so that a damaged index or a damaged table
+    // alone hides none. A read error part-way keeps the rowids listed before it. Rows are then
+    // copied in the order of their rowids.
+    std::set<std::int64_t> rowids;
+    for (const char* plan : {" NOT INDEXED", ""}) {
+      auto scan = source.prepare("SELECT rowid FROM " + quote_ident(table) + plan);
       if (!scan) return scan.take_error();
-      // A read error part-way keeps the rowids listed before it.
-      for (auto row = scan->step(); row && *row; row = scan->step()) rowids.push_back(scan->int_at(0));
+      for (auto row = scan->step(); row && *row; row = scan->step()) rowids.insert(scan->int_at(0));
     }
 
     for (std::int64_t rowid : rowids) {
       auto row = try_read_row(source, table, *columns, rowid);
       if (row) {
+        // A cell of the wrong kind would stop the binder's reading of the copy as it stopped
+        // the opening of the original.
+        const bool mended = fit_to_columns(*info, *columns, *row);
         auto inserted = insert_row(*copy, table, *columns, *row);
         if (!inserted) return inserted.take_error();
+        if (mended) {
+          log_line(table + "#" + std::to_string(rowid) + ": values of the wrong kind replaced");
+          if (table == "documents") outcome.recovered.push_back(mended_document(*columns, *row));
+        }
         continue;
       }
       if (table == "documents") {
         auto [doc, values] =
             reconstruct_document_row(source, backup_folder, stem, rowid, *columns, *documents_info);
+        fit_to_columns(*info, *columns, values);
         auto inserted = insert_row(*copy, table, *columns, values);
         if (!inserted) return inserted.take_error();
         log_line("documents#" + std::to_string(rowid) + " (" + doc.name + ") reconstructed: " +
@@ -327,6 +359,14 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
         log_line(table + "#" + std::to_string(rowid) + ": unreadable row dropped");
       }
     }
+  }
+
+  auto restored = restore_from_newest_backup(*copy, backup_folder, stem, outcome.recovered);
+  if (!restored) return restored.take_error();
+  outcome.restored_from = std::move(*restored);
+  if (!outcome.restored_from.empty()) log_line("documents restored from " + outcome.restored_from);
+  if (auto counted = tavlen::sql::first_int(*copy, "SELECT COUNT(*) FROM documents"); counted && *counted) {
+    outcome.documents = **counted;
   }
 
   if (Status on = copy->exec("PRAGMA foreign_keys=ON;"); !on) return on.take_error();

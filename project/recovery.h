@@ -59,11 +59,20 @@ void from_json(const tavlen::Json& json, RecoveredDoc& doc);
 struct RecoveryOutcome {
   fs::path repaired_path;
   std::vector<RecoveredDoc> recovered;
+  // The backup archive (its name without ".zip") whose documents the damaged file had lost and
+  // the copy now holds again; empty when none was needed.
+  std::string restored_from;
+  // The rows of the copy's documents table.
+  std::int64_t documents = 0;
+  // Nothing came from the damaged file and nothing from a backup: the copy is an empty shell.
+  bool nothing_recovered() const { return documents == 0; }
 };
 
 // Rebuilds `damaged` into "{stem}.repaired.tavlen" beside it: the declared tables and indexes,
 // then every readable row; an unreadable documents row is rebuilt, other unreadable rows are
-// dropped. The damaged file is opened read-only and never changed. When the copy fails SQLite's
+// dropped, and a cell of the wrong kind becomes its column's default (a documents row so mended
+// is reported). When the copy then holds fewer documents than the newest backup archive of the
+// book, the documents it lacks come from that archive with their rows in the other tables. The damaged file is opened read-only and never changed. When the copy fails SQLite's
 // integrity check it is deleted and the answer says so. Blocks the calling thread.
 tavlen::Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& backup_folder,
                                              const std::string& stem);
@@ -101,6 +110,31 @@ tavlen::Result<int> insert_row(tavlen::Database& db, const std::string& table,
                                const std::vector<std::string>& columns,
                                const std::vector<Value>& values);
 
+// Runs one CREATE TABLE or CREATE INDEX statement read from a foreign file on `copy`; anything
+// else is refused.
+tavlen::Status replay_schema_entry(tavlen::Database& copy, const std::string& type, const std::string& sql);
+
+// Makes every value fit its column's declared kind: a blob in a text column becomes its UTF-8
+// text where valid, anything else of the wrong kind the column's default ("Untitled" for a name
+// without one). Answers whether anything changed.
+bool fit_to_columns(const std::vector<ColInfo>& info, const std::vector<std::string>& columns,
+                    std::vector<Value>& values);
+
+// The complete backup archives of the book `stem` in `backup_folder`, newest first.
+std::vector<fs::path> book_archives(const fs::path& backup_folder, const std::string& stem);
+
+// The project database of an archive ("{stem}.tavlen", else "{stem}.db") in a private temporary
+// file the caller deletes.
+std::optional<fs::path> extract_book_database(const fs::path& archive, const std::string& stem);
+
+// When `copy` holds fewer documents than the newest readable backup archive of the book, adds
+// what it lacks from that archive (see deep_recover) and appends the added documents to
+// `recovered` as restored from the backup. Answers the archive's name without ".zip", or the
+// empty text when nothing was needed.
+tavlen::Result<std::string> restore_from_newest_backup(tavlen::Database& copy, const fs::path& backup_folder,
+                                                       const std::string& stem,
+                                                       std::vector<RecoveredDoc>& recovered);
+
 // ---- Rebuilding one documents row ------------------------------------------------------------
 
 // Rebuilds an unreadable documents row of the damaged file: keeps every cell that still reads,
@@ -123,6 +157,9 @@ std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const st
 // system's temporary folder; the caller deletes it. Nothing when any step fails (and then no
 // partial file stays).
 std::optional<fs::path> extract_tavlen_entry(const fs::path& archive, const std::string& entry);
+
+// The name a rebuilt document gets when its own cannot be read.
+inline constexpr const char* kUnreadableName = "Recovered Document";
 
 // The placeholder content and the notes shown with a rebuilt document.
 extern const char* const kPlaceholderDocument;

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "json_read.h"
 #include "project_settings.h"
 
 namespace tavlen {
@@ -20,13 +21,10 @@ Result<const StyleCodec*> required_codec(const Services& services) {
 
 Json* member_at(Json& root, const JsonPath& path) { return const_cast<Json*>(json_at(root, path)); }
 
+// The codec's own reader where it has one, else the depth-limited reader of JSON text.
 Result<Json> parse_json(const StyleCodec& codec, std::string_view text) {
   if (codec.parse_text) return codec.parse_text(text);
-  try {
-    return Json::parse(text);
-  } catch (const Json::exception& e) {
-    return err(e.what());
-  }
+  return tavlen::parse_json_text(text);
 }
 
 // Takes the stored member at `path` into the root where the whole still reads; where it does

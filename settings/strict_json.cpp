@@ -2,7 +2,8 @@
 #include "strict_json.h"
 
 #include <cmath>
-#include <set>
+
+#include "json_read.h"
 
 namespace config {
 
@@ -15,35 +16,15 @@ Result<Json> parse_strict_json(std::string_view text) {
   // The plain parser skips a byte-order mark silently; a settings or theme file never has one.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return err("it begins with a byte-order mark");
 
-  // The plain parser keeps the last of two equal keys; the key sets of the open objects let us
-  // refuse the text instead, as a file with a repeated key is ambiguous.
-  std::vector<std::set<std::string>> open_objects;
+  // The plain parser keeps the last of two equal keys; the reader reports the first repeat so
+  // that we can refuse the text instead, as a file with a repeated key is ambiguous.
   std::string repeated;
-  auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second &&
-            repeated.empty()) {
-          repeated = parsed.get<std::string>();
-        }
-        break;
-      default:
-        break;
+  auto value = tavlen::parse_json_text(text, {tavlen::kMaxJsonDepth, &repeated});
+  if (!value) {
+    if (value.error() == tavlen::too_deep_sentence()) {
+      return err("it nests arrays and objects more than " + std::to_string(tavlen::kMaxJsonDepth) +
+                 " levels deep");
     }
-    return true;
-  };
-
-  Json value;
-  try {
-    value = Json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/true,
-                        /*ignore_comments=*/false);
-  } catch (const Json::exception&) {
     return err("it is not valid JSON");
   }
   if (!repeated.empty()) return err("the key \"" + repeated + "\" appears twice in one object");

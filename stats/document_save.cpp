@@ -63,6 +63,11 @@ Result<bool> counts_toward_manuscript(Database& db, std::string_view id) {
 }  // namespace
 
 Result<SaveResult> count_saved_body(Database& db, const tavlen::BodyChange& change) {
+  // The counts, the day's step and the reads of the answer share one transaction, after the
+  // text's own UPDATE has committed: one commit in place of one per statement, and a failure
+  // rolls them back together without costing the text (the next save repairs the counts).
+  auto transaction = tavlen::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
   auto footnotes = get_count_footnotes(db);
   if (!footnotes) return footnotes.take_error();
   const DocumentCount before = count_tiptap_stats_and_pasted(change.before, *footnotes);
@@ -85,6 +90,7 @@ Result<SaveResult> count_saved_body(Database& db, const tavlen::BodyChange& chan
   result.draft_words = draft->words;
   result.draft_chars = draft->chars;
   result.today_activity = activity_for(db, result.today);
+  if (Status committed = transaction->commit(); !committed) return committed.take_error();
   return result;
 }
 

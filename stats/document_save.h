@@ -31,8 +31,9 @@ void to_json(tavlen::Json& json, const SaveResult& result);
 
 // Counts a body saved from the editor: writes the document's counts, runs the day step (counting
 // only for a document of a counting type inside the Draft tree) and answers the new counts with
-// today's activity and the manuscript's totals. Statements run one by one: a failure answers the
-// database's message and keeps what was written before it (the next save repairs the counts).
+// today's activity and the manuscript's totals. The text's UPDATE has committed before; these
+// steps run in one transaction, so a failure answers the database's message and leaves the counts
+// as they were (the next save repairs them).
 tavlen::Result<SaveResult> count_saved_body(tavlen::Database& db, const tavlen::BodyChange& change);
 
 // Counts a body that was replaced without being writing (a snapshot restore): writes the new

@@ -81,7 +81,9 @@ TEST(NoteTemplates, FromAnyDocumentsCurrentContent) {
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(made->content, kPastedEditor);
   EXPECT_EQ(made->category, "Mine");
-  EXPECT_FALSE(annotations::create_template_from_note(p.db, "nope", "x", "y").ok());
+  auto unknown = annotations::create_template_from_note(p.db, "nope", "x", "y");
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error(), "Query returned no rows");
   EXPECT_EQ(names(p.db).size(), 6u);
 }
 

@@ -13,6 +13,7 @@
 #include "atomic_file.h"
 #include "database.h"
 #include "digest.h"
+#include "json_read.h"
 #include "picture_lookup.h"
 #include "project_path.h"
 #include "text.h"
@@ -169,7 +170,7 @@ RecentBook read_recent_book(const std::string& path) {
   auto style_text =
       first_text(*db, "SELECT value FROM project_metadata WHERE key = 'project_style'");
   if (style_text) {
-    Json style = Json::parse(*style_text, nullptr, false);
+    Json style = tavlen::parse_json_text(*style_text).value_or(Json());
     if (style.is_object() && style.contains("book_metadata")) {
       const Json& metadata = style["book_metadata"];
       if (auto title = trimmed_member(metadata, "title")) book.title = *title;

@@ -94,7 +94,12 @@ Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
   if (auto checked = check_book_name(name); !checked) return checked.take_error();
   if (auto checked = check_path_text(parent_dir); !checked) return checked.take_error();
 
-  const fs::path folder = fs::path(parent_dir) / name;
+  // A relative folder is taken from the working folder now: the recent list must still find the
+  // book when the process runs elsewhere.
+  std::error_code absolute_ec;
+  const fs::path parent = fs::absolute(fs::path(parent_dir), absolute_ec);
+  if (absolute_ec) return err(io_error_text(absolute_ec));
+  const fs::path folder = parent / name;
   const fs::path project_file = folder / (name + ".tavlen");
   const fs::path research = folder / "research";
 

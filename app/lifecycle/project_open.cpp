@@ -48,6 +48,13 @@ bool is_missing(const fs::path& path) {
   return fs::status(path, ec).type() == fs::file_type::not_found;
 }
 
+// A book file emptied to nothing (a failed sync, a full disk). SQLite would take it for a new
+// database and write an empty book into it; it is damaged, and only the repair may touch it.
+bool is_emptied(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
+}
+
 std::string missing_book_message(const fs::path& project_file) {
   std::string stem = tavlen::utf8_lossy(project_file.stem().native());
   return "Couldn't find " + (stem.empty() ? std::string("the book") : "“" + stem + "”") +
@@ -57,7 +64,12 @@ std::string missing_book_message(const fs::path& project_file) {
 // The project file named by what the interface sent, which must exist.
 Result<fs::path> existing_project_file(const std::string& path) {
   if (auto checked = check_path_text(path); !checked) return checked.take_error();
-  auto resolved = app_commands::resolve_project_path(fs::path(path));
+  // A relative path is taken from the working folder now, so that the recent list holds a path
+  // that still finds the book from anywhere.
+  std::error_code ec;
+  const fs::path given = fs::absolute(fs::path(path), ec);
+  if (ec) return err(ec.message());
+  auto resolved = app_commands::resolve_project_path(given);
   if (!resolved) return resolved.take_error();
   if (is_missing(*resolved)) return err(missing_book_message(*resolved));
   return std::move(*resolved);
@@ -77,6 +89,7 @@ Result<Json> open_project(registry::AppHandle& app, tavlen::AppState& state,
   if (!project_file) return project_file.take_error();
   auto claim = book_lock::ensure_book_free(*project_file);
   if (!claim) return claim.take_error();
+  if (is_emptied(*project_file)) return wal_recoverable_answer(*project_file);
   tavlen::DbCodes codes;
   auto db = tavlen::Database::open(*project_file, state.services, &codes);
   if (!db) {
@@ -131,6 +144,7 @@ std::optional<tavlen::Database> open_requested_book(const fs::path& project_file
                                                   const tavlen::Services& services) {
   auto claim = book_lock::ensure_book_free(project_file);
   if (!claim) return std::nullopt;
+  if (is_emptied(project_file)) return std::nullopt;
   auto db = tavlen::Database::open(project_file, services);
   if (!db) return std::nullopt;
   (void)tavlen::seed_system_folders(*db);
@@ -165,21 +179,30 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   fs::remove(fs::path(project_file->native() + "-wal"), ec);
   fs::remove(fs::path(project_file->native() + "-shm"), ec);
 
-  {
+  // Reopened without its side files; any failure of that (not only a damaged file) goes on to
+  // the rebuild. An emptied file is not reopened, which would write a new book into it.
+  if (!is_emptied(*project_file)) {
     auto db = tavlen::Database::open(*project_file, state.services);
     if (db) {
       auto answer =
           finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
-      if (!answer || !is_wal_recoverable_result(*answer)) return answer;
+      if (answer && !is_wal_recoverable_result(*answer)) return answer;
     }
   }
 
+  const std::string kept = "A backup of the broken project folder was saved to " +
+                           tavlen::path_text(*rescue) + " before anything was changed.";
   auto rebuilt = recovery::deep_recover(*project_file, *backup_folder, stem);
   if (!rebuilt) {
-    return err("Repair failed. The project file itself is damaged beyond the automatic recovery. "
-               "A backup of the broken project folder was saved to " +
-               tavlen::path_text(*rescue) + " before anything was changed. Original error: " +
-               rebuilt.error());
+    return err("Repair failed. The project file itself is damaged beyond the automatic recovery. " +
+               kept + " Original error: " + rebuilt.error());
+  }
+  if (rebuilt->nothing_recovered()) {
+    std::error_code ignored;
+    fs::remove(rebuilt->repaired_path, ignored);
+    return err("Nothing could be recovered: the project file holds no readable documents and no "
+               "backup archive of the book was found in " + tavlen::path_text(*backup_folder) +
+               ". The file was left as it is. " + kept);
   }
   fs::rename(rebuilt->repaired_path, *project_file, ec);
   if (ec) return err(ec.message());
@@ -187,7 +210,10 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   auto db = tavlen::Database::open(*project_file, state.services);
   if (!db) return db.take_error();
   auto answer = finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
-  if (answer && answer->is_object()) (*answer)["recoveredDocs"] = Json(rebuilt->recovered);
+  if (answer && answer->is_object()) {
+    (*answer)["recoveredDocs"] = Json(rebuilt->recovered);
+    if (!rebuilt->restored_from.empty()) (*answer)["restoredFromBackup"] = rebuilt->restored_from;
+  }
   return answer;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "applog.h"
+#include "json_read.h"
 #include "menu.h"
 #include "page_rules.h"
 #include "text.h"
@@ -60,8 +61,7 @@ std::function<void(bool, tavlen::Json)> responder(std::shared_ptr<PendingReply> 
   };
 }
 
-void handle_invoke(Window* window, const tavlen::Json& message,
-                   std::shared_ptr<PendingReply> pending) {
+void handle_invoke(Window* window, tavlen::Json& message, std::shared_ptr<PendingReply> pending) {
   auto cmd = message.find("cmd");
   if (cmd == message.end() || !cmd->is_string()) {
     pending->answer(error_envelope("The command has no name."));
@@ -70,7 +70,12 @@ void handle_invoke(Window* window, const tavlen::Json& message,
   CommandCall call;
   call.name = cmd->get<std::string>();
   auto args = message.find("args");
-  call.args = args == message.end() || args->is_null() ? tavlen::Json::object() : *args;
+  // Moved, not copied: a copy walks the value recursively.
+  if (args == message.end() || args->is_null()) {
+    call.args = tavlen::Json::object();
+  } else {
+    call.args = std::move(*args);
+  }
   call.window = window->label;
   call.respond = responder(pending);
   auto respond = call.respond;
@@ -205,12 +210,17 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   char* json = jsc_value_to_json(value, 0);
-  tavlen::Json message = json ? tavlen::Json::parse(json, nullptr, false) : tavlen::Json();
+  auto read = json ? tavlen::parse_json_text(json) : tavlen::Result<tavlen::Json>(tavlen::Json());
   g_free(json);
-  if (message.is_discarded() || !message.is_object()) {
+  if (!read && read.error() == tavlen::too_deep_sentence()) {
+    pending->answer(error_envelope(read.error()));
+    return TRUE;
+  }
+  if (!read || !read->is_object()) {
     pending->answer(error_envelope("The bridge received a message it cannot read."));
     return TRUE;
   }
+  tavlen::Json& message = *read;
   std::string kind = message.value("kind", "");
   if (kind == "invoke") {
     handle_invoke(window, message, pending);

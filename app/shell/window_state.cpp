@@ -5,6 +5,7 @@
 
 #include "atomic_file.h"
 #include "json.h"
+#include "json_read.h"
 
 namespace shell {
 
@@ -36,8 +37,8 @@ bool flag(const tavlen::Json& entry, const char* key) {
 
 RestorePlan plan_restore(const std::string& text) {
   RestorePlan plan;
-  tavlen::Json state = tavlen::Json::parse(text, nullptr, false);
-  if (state.is_discarded() || !state.is_object() || !state.contains("main") ||
+  tavlen::Json state = tavlen::parse_json_text(text).value_or(tavlen::Json());
+  if (!state.is_object() || !state.contains("main") ||
       !state["main"].is_object()) {
     plan.centre = true;
     return plan;
@@ -69,8 +70,8 @@ RestorePlan plan_restore(const std::string& text) {
 tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWindow& window) {
   tavlen::Json state = tavlen::Json::object();
   if (auto old = tavlen::read_file(file); old.ok()) {
-    tavlen::Json parsed = tavlen::Json::parse(*old, nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) state = std::move(parsed);
+    auto parsed = tavlen::parse_json_text(*old);
+    if (parsed && parsed->is_object()) state = std::move(*parsed);
   }
   state["main"] = tavlen::Json{{"width", window.width},         {"height", window.height},
                                {"x", window.x},                 {"y", window.y},

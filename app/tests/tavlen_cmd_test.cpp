@@ -185,3 +185,38 @@ TEST(TavlenCmd, ProjectSettingsWorkOnTheStandByDatabase) {
   };
   EXPECT_EQ(run.lines, expected) << run.output;
 }
+
+TEST(TavlenCmd, DeepArgumentsAnswerASentenceAndTheProcessLivesOn) {
+  Sandbox box;
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "[";
+  for (int i = 0; i < 100000; ++i) deep += "]";
+  const std::string sentence = "The JSON text nests arrays and objects more than 512 levels deep.";
+  auto run = box.run(R"({"cmd":"no_such_command","args":{"x":)" + deep + "}}\n" +
+                     R"({"cmd":"set_project_title","args":)" + deep + "}\n" +
+                     call("set_binder_expansion", {{"expansion", R"({"a":)" + deep + "}"}}) +
+                     call("get_project_title"));
+  EXPECT_EQ(run.status, 0);
+  std::vector<Json> expected = {
+      {{"error", sentence}}, {{"error", sentence}}, {{"error", sentence}}, {{"ok", nullptr}}};
+  EXPECT_EQ(run.lines, expected) << run.output.substr(0, 2000);
+}
+
+TEST(TavlenCmd, ATenMegabyteObjectIsReadWhole) {
+  // About 400,000 keys: insertion that searched the object would take minutes.
+  Sandbox box;
+  std::string expansion = "{";
+  for (int i = 0; expansion.size() < 10'000'000; ++i) {
+    expansion += "\"0b3c1f5e-6a1d-4c7e-9f00-" + std::to_string(1000000000 + i) + "\":true,";
+  }
+  expansion.back() = '}';
+  std::string bad = expansion;
+  bad.replace(bad.size() - 5, 4, "1234");  // the last value is no longer true/false
+  auto run = box.run(call("set_binder_expansion", {{"expansion", expansion}}) +
+                     call("set_binder_expansion", {{"expansion", bad}}) +
+                     call("get_binder_expansion"));
+  ASSERT_EQ(run.lines.size(), 3u) << run.output.substr(0, 2000);
+  EXPECT_EQ(run.lines[0], Json({{"ok", nullptr}}));
+  EXPECT_EQ(run.lines[1], Json({{"error", "binder expansion must be an object of id → true/false"}}));
+  EXPECT_EQ(run.lines[2], Json({{"ok", expansion}}));
+}

@@ -202,3 +202,17 @@ TEST(Duplicate, AnchorRenewalKeepsGlobalAndSharesOneNewAnchorPerOldOne) {
   EXPECT_EQ(content[3]["marks"][0]["attrs"]["commentId"], "y");
   EXPECT_EQ(content[4]["marks"][0]["attrs"]["commentId"], 7);
 }
+
+TEST(Duplicate, ABodyNestedPastTheReadingLimitIsRefusedWithASentence) {
+  Binder b;
+  b.add({"ch>draft@0", "deep>ch@0"});
+  std::string body;
+  for (int i = 0; i < 10000; ++i) body += R"({"type":"paragraph","content":[)";
+  body += R"({"type":"text","text":"x"})";
+  for (int i = 0; i < 10000; ++i) body += "]}";
+  b.run("UPDATE documents SET content = '" + body + "' WHERE id = 'deep'");
+  auto ids = duplicate_documents(b.db, {"deep"});
+  ASSERT_FALSE(ids);
+  EXPECT_EQ(ids.error(), "The document's text nests more than 512 levels deep and cannot be copied.");
+  EXPECT_EQ(b.value("SELECT COUNT(*) FROM documents WHERE parent_id = 'ch'"), "1");
+}

@@ -77,6 +77,9 @@ TEST(CitationSources, RefusedValues) {
   }
   EXPECT_EQ(read_sources_text(R"([{"id":"a","title":"x","title":"y"}])").error(),
             "the key `title` is given twice in one object");
+  // An imported file nested past the reading limit is refused, not walked into a crash.
+  EXPECT_EQ(read_sources_text(std::string(100000, '[') + std::string(100000, ']')).error(),
+            "The JSON text nests arrays and objects more than 512 levels deep.");
   // Keys repeated in separate objects are no repetition.
   EXPECT_TRUE(read_sources_text(R"([{"id":"a"},{"id":"b","x":{"id":1}}])").ok());
   for (const char* text : {"[] x", "[", "", "[{\"id\":\"a\"}] []", "[{\"id\":\"\xff\"}]"}) {

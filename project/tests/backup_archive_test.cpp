@@ -352,3 +352,45 @@ TEST_F(BackupArchive, TheRescueArchiveTakesEverythingBelowTheProjectFolder) {
 }
 
 }  // namespace
+
+TEST_F(BackupArchive, RotationKeepsTheNewestArchiveThatHeldMoreDocuments) {
+  auto base = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::create_directories(backups);
+  auto before = names_of(zips_in(backups));
+  ASSERT_TRUE(back_up(2).ok());
+  fs::path full = newest_after(before);
+  fs::last_write_time(full, base);
+
+  // The book loses its chapters (an emptied file opened again and again): each backup holds
+  // fewer documents than the one that had them all.
+  scratch::run_raw_sql(book.file, "DELETE FROM documents WHERE id LIKE 'ch-%'");
+  std::vector<std::string> emptied;
+  for (int i = 1; i <= 4; ++i) {
+    before = names_of(zips_in(backups));
+    ASSERT_TRUE(back_up(2).ok());
+    fs::path made = newest_after(before);
+    fs::last_write_time(made, base + std::chrono::hours(i));
+    emptied.push_back(made.filename().string());
+  }
+  std::vector<std::string> expected = {full.filename().string(), emptied[2], emptied[3]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(complete_archives(backups, book.stem), expected);
+
+  // Once the book holds as much again, the old archive rotates away like any other.
+  for (int i = 5; i <= 6; ++i) {
+    scratch::run_raw_sql(book.file, "INSERT INTO documents (id, parent_id, name, content, doc_type, position, "
+                                    "created_at, updated_at) VALUES ('n-" + std::to_string(i) +
+                                    "', 'draft', 'N', '', 'chapter', 0, 'c', 'u')");
+  }
+  for (int i = 0; i < 7; ++i) {
+    scratch::run_raw_sql(book.file, "INSERT INTO documents (id, parent_id, name, content, doc_type, position, "
+                                    "created_at, updated_at) VALUES ('m-" + std::to_string(i) +
+                                    "', 'draft', 'M', '', 'chapter', 0, 'c', 'u')");
+  }
+  before = names_of(zips_in(backups));
+  ASSERT_TRUE(back_up(2).ok());
+  fs::path refilled = newest_after(before);
+  EXPECT_EQ(complete_archives(backups, book.stem).size(), 2u);
+  EXPECT_FALSE(fs::exists(full));
+  EXPECT_TRUE(fs::exists(refilled));
+}

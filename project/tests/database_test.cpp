@@ -218,6 +218,41 @@ TEST(Database, TransactionsRollBackUnlessCommitted) {
     EXPECT_FALSE(tx->commit());
   }
   EXPECT_EQ(rows(*db, "SELECT filename FROM image_names"), std::vector<std::string>{"kept.png"});
+
+  // Inside another transaction one is a savepoint: its rollback keeps the outer work, and the
+  // outer rollback takes what it committed.
+  {
+    auto outer = Transaction::begin(*db);
+    ASSERT_TRUE(outer);
+    ASSERT_TRUE(db->exec("INSERT INTO image_names VALUES ('outer.png', 'O')"));
+    {
+      auto inner = Transaction::begin(*db);
+      ASSERT_TRUE(inner) << inner.error();
+      ASSERT_TRUE(db->exec("INSERT INTO image_names VALUES ('inner-dropped.png', 'I')"));
+    }
+    {
+      auto inner = Transaction::begin(*db);
+      ASSERT_TRUE(inner) << inner.error();
+      ASSERT_TRUE(db->exec("INSERT INTO image_names VALUES ('inner-kept.png', 'I')"));
+      ASSERT_TRUE(inner->commit());
+    }
+    EXPECT_EQ(rows(*db, "SELECT filename FROM image_names ORDER BY filename"),
+              (std::vector<std::string>{"inner-kept.png", "kept.png", "outer.png"}));
+  }
+  EXPECT_EQ(rows(*db, "SELECT filename FROM image_names"), std::vector<std::string>{"kept.png"});
+}
+
+TEST(Database, TheCodesOfAFailedStepOutliveTheStatementAndLaterCalls) {
+  auto db = Database::open_memory({});
+  ASSERT_TRUE(db);
+  {
+    auto stmt = db->prepare("INSERT INTO labels (id, name) VALUES ('l9', NULL)");
+    ASSERT_TRUE(stmt);
+    EXPECT_FALSE(stmt->run());
+  }  // finalized: SQLite's own last code is reset here
+  ASSERT_TRUE(db->exec("SELECT 1"));
+  EXPECT_EQ(db->last_codes().primary, SQLITE_CONSTRAINT);
+  EXPECT_EQ(db->last_codes().extended, SQLITE_CONSTRAINT_NOTNULL);
 }
 
 TEST(Database, ForeignKeysActOnEveryHandle) {

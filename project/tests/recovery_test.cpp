@@ -387,3 +387,103 @@ TEST_F(DeepRecovery, OnlySingleCreateStatementsOfTheDamagedSchemaAreReplayed) {
 }
 
 }  // namespace
+
+TEST_F(DeepRecovery, CellsOfTheWrongKindBecomeTheirColumnsDefaultAndAreListed) {
+  scratch::run_raw_sql(book.file,
+                       "UPDATE documents SET name = x'4368617074657220c3a9' WHERE id = 'ch-1';"
+                       "UPDATE documents SET name = x'ff00fe' WHERE id = 'ch-2';"
+                       "UPDATE documents SET position = 'third' WHERE id = 'ch-3';"
+                       "UPDATE documents SET show_heading = x'01' WHERE id = 'ch-4';");
+  auto outcome = recovery::deep_recover(book.file, backups, book.stem);
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  std::vector<RecoveredDoc> expected = {
+      {"ch-1", "Chapter é", {RecoveryKind::partial_repair, ""}},
+      {"ch-2", "Untitled", {RecoveryKind::partial_repair, ""}},
+      {"ch-3", "Chapter 3", {RecoveryKind::partial_repair, ""}},
+      {"ch-4", "Chapter 4", {RecoveryKind::partial_repair, ""}},
+  };
+  EXPECT_EQ(outcome->recovered, expected);
+  EXPECT_TRUE(outcome->restored_from.empty());
+  auto copy = tavlen::Database::open(outcome->repaired_path, {});
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(scratch::rows(*copy, "SELECT id || '|' || typeof(name) || '|' || name || '|' || typeof(position) || '|' ||"
+                                 " position || '|' || typeof(show_heading) || show_heading FROM documents"
+                                 " WHERE id IN ('ch-1','ch-2','ch-3','ch-4') ORDER BY id"),
+            (std::vector<std::string>{"ch-1|text|Chapter é|integer|0|integer1", "ch-2|text|Untitled|integer|1|integer1",
+                                      "ch-3|text|Chapter 3|integer|0|integer1", "ch-4|text|Chapter 4|integer|3|integer1"}));
+  // The contents are untouched.
+  EXPECT_EQ(scratch::one(*copy, "SELECT content FROM documents WHERE id = 'ch-2'"),
+            book::doc_json("Words of chapter 2."));
+}
+
+TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
+  const std::string label = back_up();
+  ASSERT_FALSE(label.empty());
+  // After the archive a chapter was added; it is in the damaged file only.
+  scratch::run_raw_sql(book.file,
+                       "INSERT INTO documents (id, parent_id, name, content, doc_type, position, created_at,"
+                       " updated_at) VALUES ('ch-late', 'draft', 'Late', 'x', 'chapter', 9, 'c', 'u');");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> damage;
+  } cases[] = {
+      {"cut to its first page", [](const fs::path& file) { fs::resize_file(file, 4096); }},
+      {"schema page overwritten after the header",
+       [](const fs::path& file) {
+         std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+         io.seekp(100);
+         std::string bytes(4096 - 100, '\x5a');
+         io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+       }},
+      {"every documents page overwritten",
+       [](const fs::path& file) {
+         for (const auto& page :
+              read_only_rows(file, "SELECT pageno FROM dbstat WHERE name = 'documents'")) {
+           book::overwrite_pages(file, std::stoll(page), 1, '\0');
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path damaged = book.copy_to(book.folder / "cases", book.stem);
+    c.damage(damaged);
+    const std::string before = book::checksum(damaged);
+    auto outcome = recovery::deep_recover(damaged, backups, book.stem);
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(book::checksum(damaged), before);
+    EXPECT_EQ(outcome->restored_from, label);
+    EXPECT_FALSE(outcome->nothing_recovered());
+    std::set<std::string> from_backup;
+    for (const RecoveredDoc& doc : outcome->recovered) {
+      if (doc.source.kind == RecoveryKind::backup && doc.source.detail == label) from_backup.insert(doc.id);
+    }
+    for (const char* id : {"ch-1", "ch-6"}) EXPECT_TRUE(from_backup.count(id)) << id;
+    EXPECT_FALSE(from_backup.count("draft")) << "system folders are not listed";
+
+    auto copy = tavlen::Database::open(outcome->repaired_path, {});
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
+    for (int n = 1; n <= 6; ++n) {
+      const std::string id = "ch-" + std::to_string(n);
+      EXPECT_EQ(scratch::one(*copy, "SELECT name || '|' || parent_id FROM documents WHERE id = '" + id + "'"),
+                "Chapter " + std::to_string(n) + "|draft");
+      // The rows that belong to the document come with it.
+      EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM comments WHERE document_id = '" + id + "'"), "1");
+    }
+    EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM snapshots WHERE document_id = 'ch-2'"), "2");
+    // Placeholders of which nothing could be read stood for what the archive gave back.
+    EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM documents WHERE name = 'Recovered Document'"), "0");
+    for (const RecoveredDoc& doc : outcome->recovered) EXPECT_NE(doc.source.kind, RecoveryKind::unrecoverable);
+    copy = tavlen::Database::open_memory({});
+    fs::remove(outcome->repaired_path);
+    fs::remove_all(book.folder / "cases");
+  }
+
+  // Without any archive, a file that yields no document is no success.
+  fs::path cut = book.copy_to(book.folder / "alone", book.stem);
+  fs::resize_file(cut, 4096);
+  auto alone = recovery::deep_recover(cut, root / "no-backups", book.stem);
+  ASSERT_TRUE(alone.ok()) << alone.error();
+  EXPECT_TRUE(alone->nothing_recovered());
+  EXPECT_TRUE(alone->restored_from.empty());
+}

@@ -63,6 +63,29 @@ TEST(DocumentSave, AMissingDocumentIsAnErrorAndWritesNothing) {
   EXPECT_FALSE(binder::replace_document_text(b.db, book::counting(), "no-such-id", words(5), kNoon));
 }
 
+TEST(DocumentSave, AFailedCountKeepsTheTextAndLeavesEveryCountAsItWas) {
+  Book b;
+  const std::string scene = b.add(b.roots.draft_id, "scene", words(3));
+  ASSERT_TRUE(book::save(b.db, scene, words(4), kNoon));
+  const std::string counts = "SELECT word_count FROM document_stats WHERE doc_id = '" + scene + "'";
+  const std::string day = "SELECT words_written FROM writing_activity";
+  ASSERT_EQ(b.value(counts), "4");
+  ASSERT_EQ(b.value(day), "1");
+  // The day step fails after the document's counts were written in the same transaction.
+  book::exec(b.db, "CREATE TRIGGER stop_day BEFORE UPDATE ON writing_activity BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+  auto saved = book::save(b.db, scene, words(9), kNoon);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "disk full");
+  EXPECT_EQ(*binder::get_document_content(b.db, scene), words(9));
+  EXPECT_EQ(b.value(counts), "4");
+  EXPECT_EQ(b.value(day), "1");
+  book::exec(b.db, "DROP TRIGGER stop_day");
+  // The next save repairs the counts.
+  auto repaired = book::save(b.db, scene, words(10), kNoon);
+  ASSERT_TRUE(repaired) << repaired.error();
+  EXPECT_EQ(b.value(counts), "10");
+}
+
 TEST(DocumentSave, OnlyCountingTypesInTheDraftTreeAreWriting) {
   struct Case {
     const char* where;  // "draft", "notes", "research", "trash", "draft/part"

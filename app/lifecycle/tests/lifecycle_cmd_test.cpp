@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -243,6 +244,22 @@ TEST(Lifecycle, OpeningWhatIsNotThereOrNotABook) {
   EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
   EXPECT_EQ(cmd.error("allow_project_scope", {{"path", junk}}),
             "Only the folder of the open project can be shown in Tavlen.");
+}
+
+TEST(Lifecycle, RelativeFoldersAreResolvedFromTheWorkingFolderOnce) {
+  Sandbox box;
+  const fs::path before = fs::current_path();
+  fs::current_path(box.root);  // the tavlen-cmd process starts here
+  Cmd cmd(box);
+  fs::current_path(before);
+  const fs::path file = box.books / "Rel" / "Rel.tavlen";
+  Json created = cmd.ok("create_project", {{"name", "Rel"}, {"parentDir", "books"}});
+  EXPECT_EQ(created["dbPath"], file.string());
+  EXPECT_EQ(box.settings()["recent_projects"], Json::array({(box.books / "Rel").string()}));
+  EXPECT_EQ(cmd.ok("close_project"), Json(nullptr));
+  Json opened = cmd.ok("open_project", {{"path", "books/Rel"}});
+  EXPECT_EQ(opened["dbPath"], file.string());
+  EXPECT_EQ(box.settings()["last_project_path"], (box.books / "Rel").string());
 }
 
 TEST(Lifecycle, OneBookIsOpenInOneWindowProcessAtATime) {
@@ -512,4 +529,165 @@ TEST(Lifecycle, ABookThatWasNotClosedCleanlyIsBackedUpWhenItOpens) {
     EXPECT_EQ(cmd.ok("open_project", {{"path", file}})["status"], "ok");
   }
   EXPECT_EQ(archives(), before);
+}
+
+namespace {
+
+// A book "Torn" of three chapters, closed cleanly, with a backup folder in the settings.
+struct TornBook {
+  Sandbox box;
+  fs::path file = box.books / "Torn" / "Torn.tavlen";
+  fs::path backups = box.root / "backups";
+  long long page_size = 0;
+
+  TornBook() {
+    box.write_settings({{"backup_dir", backups.string()}});
+    {
+      Cmd cmd(box);
+      cmd.ok("create_project", {{"name", "Torn"}, {"parentDir", box.books}});
+      cmd.ok("mark_project_closed_cleanly");
+    }
+    add_document(file, "ch-1", "One", "First words.");
+    add_document(file, "ch-2", "Two", std::string(9000, 't'));
+    add_document(file, "ch-3", "Three", "Third words.");
+    ProjectFile project(file);
+    project.exec("CREATE INDEX IF NOT EXISTS idx_test_names ON documents(name);"
+                 "INSERT INTO snapshots (id, document_id, content, message, created_at) VALUES "
+                 "('s-1', 'ch-1', 'old', 'm', '2024-01-01T00:00:00Z')");
+    page_size = std::stoll(project.text("PRAGMA page_size"));
+  }
+
+  std::vector<long long> pages_of(const std::string& btree, const std::string& type = "") {
+    ProjectFile project(file);
+    std::vector<long long> pages;
+    for (const std::string& page :
+         project.column("SELECT pageno FROM dbstat WHERE name = '" + btree + "'" +
+                        (type.empty() ? "" : " AND pagetype = '" + type + "'"))) {
+      pages.push_back(std::stoll(page));
+    }
+    return pages;
+  }
+  void overwrite(const std::vector<long long>& pages, char fill) {
+    ASSERT_FALSE(pages.empty());
+    std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    for (long long page : pages) {
+      bytes.seekp((page - 1) * page_size);
+      bytes << std::string(page_size, fill);
+    }
+  }
+  // One backup archive of the book as it is, written by the opening after an unclean exit.
+  void archive() {
+    ProjectFile(file).exec("UPDATE project_metadata SET value = '0' WHERE key = 'clean_shutdown'");
+    Cmd cmd(box);
+    cmd.ok("open_project", {{"path", file}});
+    cmd.ok("mark_project_closed_cleanly");
+    cmd.finish();
+  }
+  std::vector<std::string> chapters() {
+    return ProjectFile(file).column("SELECT name FROM documents WHERE id LIKE 'ch-%' ORDER BY id");
+  }
+};
+
+}  // namespace
+
+TEST(Lifecycle, EveryKindOfDamageReachesTheRepairAndTheRepairBringsTheChaptersBack) {
+  struct Case {
+    const char* what;
+    std::function<void(TornBook&)> damage;
+  } cases[] = {
+      // Met by the recount of the stored counts while the file opens.
+      {"the documents table's leaf pages", [](TornBook& t) { t.overwrite(t.pages_of("documents", "leaf"), '\x11'); }},
+      {"the documents table's root page",
+       [](TornBook& t) {
+         ProjectFile project(t.file);
+         long long root = std::stoll(project.text("SELECT rootpage FROM sqlite_master WHERE name = 'documents'"));
+         t.overwrite({root}, '\x22');
+       }},
+      {"the documents table's overflow pages", [](TornBook& t) { t.overwrite(t.pages_of("documents", "overflow"), '\x33'); }},
+      // Found only by the check at open.
+      {"the snapshots table's pages", [](TornBook& t) { t.overwrite(t.pages_of("snapshots"), '\x44'); }},
+      {"an index's pages", [](TornBook& t) { t.overwrite(t.pages_of("idx_test_names"), '\x55'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TornBook torn;
+    torn.archive();
+    c.damage(torn);
+    Cmd cmd(torn.box);
+    EXPECT_EQ(cmd.ok("open_project", {{"path", torn.file}}),
+              Json({{"status", "wal_recoverable"}, {"path", torn.file.string()}}));
+    EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+    Json repaired = cmd.ok("repair_and_open_project", {{"path", torn.file}});
+    EXPECT_EQ(repaired["status"], "ok") << repaired.dump();
+    EXPECT_TRUE(repaired.contains("recoveredDocs")) << repaired.dump();
+    EXPECT_EQ(cmd.ok("get_current_file"), torn.file.string());
+    // Every chapter keeps its place; a lost text is named in the report.
+    std::vector<std::string> ids = ProjectFile(torn.file).column(
+        "SELECT id FROM documents WHERE id LIKE 'ch-%' ORDER BY id");
+    EXPECT_EQ(ids, (std::vector<std::string>{"ch-1", "ch-2", "ch-3"})) << repaired.dump();
+    EXPECT_EQ(ProjectFile(torn.file).text("PRAGMA integrity_check"), "ok");
+  }
+}
+
+TEST(Lifecycle, AnEmptiedBookFileIsDamagedAndNeverWrittenOver) {
+  TornBook torn;
+  torn.archive();
+  fs::resize_file(torn.file, 0);
+
+  Cmd cmd(torn.box);
+  EXPECT_EQ(cmd.ok("open_project", {{"path", torn.file}}),
+            Json({{"status", "wal_recoverable"}, {"path", torn.file.string()}}));
+  EXPECT_EQ(fs::file_size(torn.file), 0u);
+
+  // No archive to rebuild from: the answer says so and the file stays as it is.
+  const fs::path archives = torn.backups;
+  std::vector<fs::path> moved;
+  for (const auto& entry : fs::directory_iterator(archives)) {
+    if (entry.path().filename().string().find("pre-repair") == std::string::npos) {
+      moved.push_back(torn.box.root / entry.path().filename());
+      fs::rename(entry.path(), moved.back());
+    }
+  }
+  ASSERT_FALSE(moved.empty()) << "the opening after an unclean exit wrote no archive";
+  std::string nothing = cmd.error("repair_and_open_project", {{"path", torn.file}});
+  EXPECT_EQ(nothing.rfind("Nothing could be recovered: the project file holds no readable documents and "
+                          "no backup archive of the book was found in " + archives.string() +
+                          ". The file was left as it is. A backup of the broken project folder was saved to ",
+                          0),
+            0u)
+      << nothing;
+  EXPECT_EQ(fs::file_size(torn.file), 0u);
+  EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+
+  // With the archive back, the repair rebuilds the book from it and says so.
+  for (const fs::path& archive : moved) fs::rename(archive, archives / archive.filename());
+  Json repaired = cmd.ok("repair_and_open_project", {{"path", torn.file}});
+  EXPECT_EQ(repaired["status"], "ok") << repaired.dump();
+  EXPECT_EQ(repaired["restoredFromBackup"], moved.front().stem().string());
+  std::vector<std::string> listed;
+  for (const Json& doc : repaired["recoveredDocs"]) {
+    EXPECT_EQ(doc["source"]["kind"], "Backup");
+    listed.push_back(doc["name"]);
+  }
+  // A new book's Draft opens with its title and copyright pages; they come back with the chapters.
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"Copyright", "One", "Three", "Title Page", "Two"}))
+      << repaired.dump();
+  EXPECT_EQ(torn.chapters(), (std::vector<std::string>{"One", "Two", "Three"}));
+}
+
+TEST(Lifecycle, AValueOfTheWrongKindBlocksTheOpeningButNotTheRepair) {
+  TornBook torn;
+  ProjectFile(torn.file).exec("UPDATE documents SET name = x'ff54776f' WHERE id = 'ch-2';"
+                              "UPDATE documents SET position = 'last' WHERE id = 'ch-3';");
+  Cmd cmd(torn.box);
+  EXPECT_EQ(cmd.error("open_project", {{"path", torn.file}}),
+            "The column name of a document holds a blob where text was expected.");
+  Json repaired = cmd.ok("repair_and_open_project", {{"path", torn.file}});
+  EXPECT_EQ(repaired["status"], "ok") << repaired.dump();
+  EXPECT_EQ(repaired["recoveredDocs"],
+            Json::parse(R"([{"id":"ch-2","name":"Untitled","source":{"kind":"PartialRepair"}},
+                            {"id":"ch-3","name":"Three","source":{"kind":"PartialRepair"}}])"));
+  EXPECT_EQ(torn.chapters(), (std::vector<std::string>{"One", "Untitled", "Three"}));
+  EXPECT_EQ(cmd.ok("get_document_content", {{"id", "ch-3"}}), "Third words.");
 }

@@ -8,6 +8,12 @@ describe('repair report', () => {
     expect(reportSummary(3)).toContain('3 documents needed deeper reconstruction.');
   });
 
+  it('says when documents came back from a backup', () => {
+    const text = reportSummary(2, 'Book_2024-03-05_10-00-00');
+    expect(text).toContain('were restored from the backup Book_2024-03-05_10-00-00.');
+    expect(text).toContain('2 documents were rebuilt or restored');
+  });
+
   it('tells where each rebuilt document came from', () => {
     const doc = (source: never) => ({ id: 'd', name: 'D', source });
     expect(recoveryDetail(doc({ kind: 'Backup', detail: '2024-03-05' } as never))).toBe(

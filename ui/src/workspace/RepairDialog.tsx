@@ -26,7 +26,15 @@ export function recoveryDetail(doc: RecoveredDoc): string {
   }
 }
 
-export function reportSummary(count: number): string {
+export function reportSummary(count: number, restoredFrom?: string): string {
+  if (restoredFrom) {
+    return (
+      "The damaged file had lost documents that your newest automatic backup still held, so they " +
+      `were restored from the backup ${restoredFrom}. ` +
+      `${count} ${count === 1 ? 'document was' : 'documents were'} rebuilt or restored. ` +
+      'Changes made after that backup may be missing from them.'
+    );
+  }
   return (
     "The journal fix alone wasn't enough. " +
     `${count} ${count === 1 ? 'document needed' : 'documents needed'} deeper reconstruction. ` +
@@ -103,7 +111,12 @@ export function RepairDialog() {
         {stage.kind === 'report' && (
           <>
             <h2>Project Repaired</h2>
-            <p>{reportSummary(stage.docs.length)}</p>
+            <p>
+              {reportSummary(
+                stage.docs.length,
+                typeof stage.answer.restoredFromBackup === 'string' ? stage.answer.restoredFromBackup : undefined,
+              )}
+            </p>
             <ul className="recovered-docs">
               {stage.docs.map((doc) => (
                 <li key={doc.id}>

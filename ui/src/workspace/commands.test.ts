@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { binderCommands } from '../binder/commands';
 import { editorCommands, onDocumentSaved } from '../editor/commands';
 import { settingsCommands } from '../settings/commands';
+import { callCommand, whenFileDamaged } from '../app/commands';
 import { getCurrentFilePath, snapshotName, workspaceCommands } from './commands';
 
 type Call = { cmd: string; args: Record<string, unknown> };
@@ -95,6 +96,20 @@ describe('answers', () => {
     expect(getCurrentFilePath()).toBe('/b/Book.tavlen');
     await workspaceCommands.newProject();
     expect(getCurrentFilePath()).toBeNull();
+  });
+});
+
+describe('a damaged file', () => {
+  it('is reported when a command meets the damaged-file sentence', async () => {
+    let heard = 0;
+    whenFileDamaged(() => (heard += 1));
+    answer = async () => ({ error: 'No project open' });
+    await expect(callCommand('get_all_documents')).rejects.toBe('No project open');
+    expect(heard).toBe(0);
+    answer = async () => ({ error: 'database disk image is malformed' });
+    await expect(callCommand('get_all_documents')).rejects.toBe('database disk image is malformed');
+    expect(heard).toBe(1);
+    whenFileDamaged(null);
   });
 });
 

@@ -14,6 +14,8 @@ export interface OpenResult {
   researchId?: string;
   trashId?: string;
   recoveredDocs?: RecoveredDoc[];
+  // The backup archive whose documents a repair had to bring back.
+  restoredFromBackup?: string;
   [key: string]: unknown;
 }
 

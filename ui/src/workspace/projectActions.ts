@@ -4,6 +4,7 @@
 import { create } from 'zustand';
 import { annotationsProject } from '../annotations/annotationStore';
 import { appState, initialAppState, showToast } from '../app/appState';
+import { whenFileDamaged } from '../app/commands';
 import type { ProjectPart } from '../app/projectPart';
 import { binderCommands } from '../binder/commands';
 import { binderProject } from '../binder/project';
@@ -12,7 +13,7 @@ import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
 import { statsProject } from '../stats/statsState';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
-import { type OpenResult, workspaceCommands } from './commands';
+import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -32,6 +33,13 @@ export function offerRepair(path: string, then: (answer: OpenResult) => void): v
 export function forgetRepair(): void {
   repairOffer.setState({ path: null, then: null });
 }
+
+// A command of the open book met a damaged file: the repair is offered once, not a bare error.
+whenFileDamaged(() => {
+  const path = getCurrentFilePath();
+  if (!path || repairOffer.getState().path) return;
+  offerRepair(path, (repaired) => void loadProject(repaired));
+});
 
 // The project's mode and title, read after the editor's share and before the binder's.
 const projectInfo: ProjectPart = {
