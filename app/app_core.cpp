@@ -10,6 +10,7 @@
 #include "citations/citations_commands.h"
 #include "document_commands.h"
 #include "fonts/custom_fonts.h"
+#include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
 #include "project_commands.h"
 #include "project_lifecycle.h"
@@ -33,7 +34,10 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
-  tavlen::style::register_commands(registry);   // the book design: the styler's read and save
+  // the book design: the styler's read and save; a saved style readies the fonts it names
+  tavlen::style::register_commands(registry, [](tavlen::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
+    tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
+  });
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

@@ -98,4 +98,10 @@ std::size_t FontPreparer::runs() const {
   return runs_;
 }
 
+void prepare_style_fonts(const std::shared_ptr<const FontCache>& cache, const style::ProjectStyleConfig& saved) {
+  if (!cache) return;
+  prepare_custom_fonts(*cache, saved.custom_body_font, saved.custom_header_font,
+                       font_bundle::element_custom_fonts(saved));
+}
+
 }  // namespace tavlen::fonts

@@ -7,12 +7,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "style/font_refs.h"
+#include "style/project_style.h"
 
 namespace tavlen::fonts {
 
@@ -36,6 +38,10 @@ bool prepare_custom_fonts(const FontCache& cache, CustomFontRequest request);
 
 // The same for a style's fonts, with the custom-font folder of the application data folder
 // (created when missing); nothing is prepared when that folder cannot be had.
+// The same for a saved style: its body, heading, element and running-header fonts. Does nothing
+// without a cache.
+void prepare_style_fonts(const std::shared_ptr<const FontCache>& cache, const style::ProjectStyleConfig& saved);
+
 bool prepare_custom_fonts(const FontCache& cache, const std::optional<style::CustomFontSpec>& body,
                           const std::optional<style::CustomFontSpec>& heading,
                           const std::vector<style::CustomFontSpec>& others);

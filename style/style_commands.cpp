@@ -6,7 +6,6 @@
 
 #include "app_state.h"
 #include "stored_style.h"
-#include "style/prepare_fonts.h"
 #include "style/project_style.h"
 
 namespace tavlen::style {
@@ -26,12 +25,12 @@ Result<Json> get_project_style(AppState& state) {
   return write_reply_value(*style);
 }
 
-Status save_project_style(AppState& state, const ProjectStyleConfig& style) {
+Status save_project_style(AppState& state, const ProjectStyleConfig& style, const AfterSave& after_save) {
   {
     std::lock_guard lock(state.db_mutex);
     if (Status saved = save_project_style_value(state.db, state.services, write_json_value(style)); !saved) return saved;
   }
-  prepare_custom_fonts(state.font_cache, style);
+  if (after_save) after_save(state, style);
   return {};
 }
 
@@ -39,11 +38,13 @@ Result<ProjectStyleConfig> read_config(const Json& value) { return read_json_val
 
 }  // namespace
 
-void register_commands(registry::Registry& registry) {
+void register_commands(registry::Registry& registry, AfterSave after_save) {
   using registry::Runs;
   registry.add("get_project_style", Runs::main, get_project_style, registry::app_state());
   registry.add("save_project_style", Runs::main,
-               [](ProjectStyleConfig style, AppState& state) { return save_project_style(state, style); },
+               [after_save = std::move(after_save)](ProjectStyleConfig style, AppState& state) {
+                 return save_project_style(state, style, after_save);
+               },
                registry::arg<ProjectStyleConfig>("config", read_config), registry::app_state());
 }
 

@@ -2,10 +2,18 @@
 // design and "save_project_style" stores a whole new one.
 #pragma once
 
+#include <functional>
+
+#include "app_state.h"
 #include "command_registry.h"
+#include "style/project_style.h"
 
 namespace tavlen::style {
 
-void register_commands(registry::Registry& registry);
+// What follows a successful save, with the project lock released: the assembly hands in the font
+// cache's preparation of the fonts the saved style names. It never fails or blocks the answer.
+using AfterSave = std::function<void(AppState& state, const ProjectStyleConfig& saved)>;
+
+void register_commands(registry::Registry& registry, AfterSave after_save = {});
 
 }  // namespace tavlen::style
