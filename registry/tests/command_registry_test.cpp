@@ -8,11 +8,16 @@
 #include <mutex>
 #include <thread>
 
-#include "app_state.h"
 #include "command_registry.h"
 
 using namespace registry;
 using tavlen::Json;
+
+// The registry hands a command the record registered with it; what the record holds is the
+// business of the folder that defines it, so a stand-in does here.
+namespace tavlen {
+struct AppState {};
+}  // namespace tavlen
 
 namespace {
 
@@ -92,10 +97,9 @@ Outcome call(const Registry& r, AppHandle& app, const std::string& name, Json ar
 
 TEST(Registry, RefusesBadCallsWithExactTexts) {
   Registry r = test_registry();
-  auto state = tavlen::AppState::create({});
-  ASSERT_TRUE(state.ok()) << state.error();
+  tavlen::AppState state;
   AppHandle app;
-  app.app_state = state->get();
+  app.app_state = &state;
 
   struct Case {
     const char* what;
