@@ -1,15 +1,15 @@
 // Registration of the annotation commands: each locks the open project's database for its whole
 // run and answers the body's value, or its error text.
-#include "annotations_commands.h"
+#include "annotations/annotations_commands.h"
 
 #include <mutex>
 
-#include "app_state.h"
-#include "comments.h"
-#include "custom_fields.h"
-#include "labels.h"
-#include "note_templates.h"
-#include "snapshots.h"
+#include "annotations/comments.h"
+#include "annotations/custom_fields.h"
+#include "annotations/labels.h"
+#include "annotations/note_templates.h"
+#include "annotations/snapshots.h"
+#include "project/app_state.h"
 
 namespace annotations {
 

@@ -2,7 +2,7 @@
 // custom fields; the bodies are in the headers beside this one.
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace annotations {
 

@@ -1,10 +1,10 @@
 // Comments: reads and writes of the `comments` table.
-#include "comments.h"
+#include "annotations/comments.h"
 
-#include "clock.h"
-#include "ids.h"
-#include "project_settings.h"
-#include "sql_params.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "project/project_settings.h"
+#include "project/sql_params.h"
 
 namespace annotations {
 

@@ -1,10 +1,10 @@
 // Custom fields: reads and writes of `custom_field_defs` and `document_custom_field_values`.
-#include "custom_fields.h"
+#include "annotations/custom_fields.h"
 
 #include <algorithm>
 
-#include "ids.h"
-#include "sql_params.h"
+#include "common/ids.h"
+#include "project/sql_params.h"
 
 namespace annotations {
 

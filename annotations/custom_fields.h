@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "database.h"
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "project/database.h"
 
 namespace annotations {
 

@@ -1,8 +1,8 @@
 // Labels and statuses: reads and writes of the twin tables `labels` and `statuses`.
-#include "labels.h"
+#include "annotations/labels.h"
 
-#include "ids.h"
-#include "sql_params.h"
+#include "common/ids.h"
+#include "project/sql_params.h"
 
 namespace annotations {
 

@@ -1,11 +1,11 @@
 // Note templates: reads and writes of the `templates` table.
-#include "note_templates.h"
+#include "annotations/note_templates.h"
 
-#include "clock.h"
-#include "document_body.h"
-#include "ids.h"
-#include "pasted_text.h"
-#include "sql_params.h"
+#include "binder/document_body.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "document/pasted_text.h"
+#include "project/sql_params.h"
 
 namespace annotations {
 

@@ -1,15 +1,15 @@
 // Snapshots: reads and writes of the `snapshots` table and the restores.
-#include "snapshots.h"
+#include "annotations/snapshots.h"
 
 #include <chrono>
 
-#include "clock.h"
-#include "document_body.h"
-#include "document_properties.h"
-#include "ids.h"
-#include "pasted_text.h"
-#include "picture_lookup.h"
-#include "sql_params.h"
+#include "binder/document_body.h"
+#include "binder/document_properties.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "document/pasted_text.h"
+#include "pictures/picture_lookup.h"
+#include "project/sql_params.h"
 
 namespace annotations {
 

@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "database.h"
-#include "services.h"
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "project/database.h"
+#include "project/services.h"
 
 namespace annotations {
 

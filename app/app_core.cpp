@@ -1,22 +1,22 @@
 // The one place that lists the subsystems' command registration functions.
-#include "app_core.h"
+#include "app/app_core.h"
 
 #include <cstdio>
 
-#include "annotations_commands.h"
-#include "app_commands.h"
-#include "binder_commands.h"
+#include "annotations/annotations_commands.h"
+#include "app/commands/app_commands.h"
+#include "app/lifecycle/project_lifecycle.h"
+#include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
-#include "document_commands.h"
+#include "document/document_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
-#include "project_commands.h"
-#include "project_lifecycle.h"
-#include "counting_services.h"
-#include "settings_commands.h"
-#include "stats_commands.h"
+#include "project/project_commands.h"
+#include "settings/settings_commands.h"
+#include "stats/counting_services.h"
+#include "stats/stats_commands.h"
 #include "style/stored_codec.h"
 #include "style/style_commands.h"
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "command_registry.h"
-#include "config.h"
 #include "fonts/font_cache.h"
-#include "services.h"
+#include "project/services.h"
+#include "registry/command_registry.h"
+#include "settings/config.h"
 
 namespace app_core {
 

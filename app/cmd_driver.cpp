@@ -1,9 +1,9 @@
 // tavlen-cmd's loop over its input lines.
-#include "cmd_driver.h"
+#include "app/cmd_driver.h"
 
 #include <future>
 
-#include "json_read.h"
+#include "common/json_read.h"
 
 namespace cmd_driver {
 

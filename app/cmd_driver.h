@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "app_handle.h"
-#include "command_registry.h"
-#include "json.h"
+#include "common/json.h"
+#include "registry/app_handle.h"
+#include "registry/command_registry.h"
 
 namespace cmd_driver {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app_core.h"
-#include "app_paths.h"
-#include "app_state.h"
-#include "applog.h"
-#include "cmd_driver.h"
+#include "app/app_core.h"
+#include "app/cmd_driver.h"
+#include "common/app_paths.h"
+#include "common/applog.h"
+#include "project/app_state.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {

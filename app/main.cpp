@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app_core.h"
-#include "app_handle.h"
-#include "app_state.h"
-#include "assets.h"
-#include "command_registry.h"
-#include "project_lifecycle.h"
-#include "shell.h"
-#include "window_commands.h"
+#include "app/app_core.h"
+#include "app/lifecycle/project_lifecycle.h"
+#include "app/shell/shell.h"
+#include "app/shell/window_commands.h"
+#include "assets/assets.h"
+#include "project/app_state.h"
+#include "registry/app_handle.h"
+#include "registry/command_registry.h"
 
 namespace {
 

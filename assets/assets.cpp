@@ -1,12 +1,12 @@
 // Embedded interface assets: lookup by URL path and Zstandard decompression.
-#include "assets.h"
+#include "assets/assets.h"
 
 #include <zstd.h>
 
 #include <algorithm>
 
-#include "applog.h"
-#include "embedded_assets.h"
+#include "assets/embedded_assets.h"
+#include "common/applog.h"
 
 namespace tavlen::assets {
 

@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
+#include "bench/median_time.h"
 #include "citations/builtin_styles.h"
 #include "citations/citation_plan.h"
 #include "common/atomic_file.h"
-#include "median_time.h"
 
 namespace {
 

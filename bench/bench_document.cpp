@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
-#include "plain_text.h"
-#include "tiptap.h"
+#include "common/json.h"
+#include "document/plain_text.h"
+#include "document/tiptap.h"
 
 namespace {
 

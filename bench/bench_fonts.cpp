@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_time.h"
 #include "common/atomic_file.h"
 #include "fonts/font_cache.h"
-#include "median_time.h"
 
 int main(int argc, char** argv) {
   const std::filesystem::path dir = argc > 1 ? argv[1] : TAVLEN_FONTS_DIR;

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
-#include "binder_commands.h"
-#include "command_registry.h"
-#include "counting_services.h"
-#include "database.h"
-#include "ids.h"
-#include "recount.h"
-#include "root_folders.h"
-#include "word_counter.h"
+#include "binder/binder_commands.h"
+#include "binder/root_folders.h"
+#include "common/ids.h"
+#include "project/app_state.h"
+#include "project/database.h"
+#include "registry/command_registry.h"
+#include "stats/counting_services.h"
+#include "stats/recount.h"
+#include "stats/word_counter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Registration of the binder's commands: each decodes its arguments, locks the project database
 // and hands over to the operation of this folder that does the work.
-#include "binder_commands.h"
+#include "binder/binder_commands.h"
 
 #include <chrono>
 #include <cstdint>
@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "app_state.h"
-#include "document_body.h"
-#include "document_create.h"
-#include "document_move.h"
-#include "document_properties.h"
-#include "document_record.h"
-#include "duplicate.h"
-#include "root_folders.h"
-#include "trash.h"
-#include "tree_steps.h"
+#include "binder/document_body.h"
+#include "binder/document_create.h"
+#include "binder/document_move.h"
+#include "binder/document_properties.h"
+#include "binder/document_record.h"
+#include "binder/duplicate.h"
+#include "binder/internal/tree_steps.h"
+#include "binder/root_folders.h"
+#include "binder/trash.h"
+#include "project/app_state.h"
 
 namespace binder {
 

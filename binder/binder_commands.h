@@ -2,7 +2,7 @@
 // database for its whole run; the bodies are in the headers of this folder, which list them.
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace binder {
 

@@ -1,10 +1,10 @@
 // A document's body: read, store, save and replace.
-#include "document_body.h"
+#include "binder/document_body.h"
 
 #include <optional>
 
-#include "pasted_text.h"
-#include "sql_params.h"
+#include "document/pasted_text.h"
+#include "project/sql_params.h"
 
 namespace binder {
 

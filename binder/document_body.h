@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "clock.h"
-#include "database.h"
-#include "json.h"
-#include "services.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "project/database.h"
+#include "project/services.h"
 
 namespace binder {
 

@@ -1,13 +1,13 @@
 // The shared insert of a document, the sibling shift before it, and the positions of new nodes.
-#include "document_create.h"
+#include "binder/document_create.h"
 
 #include <limits>
 #include <vector>
 
-#include "clock.h"
-#include "ids.h"
-#include "pasted_text.h"
-#include "tree_steps.h"
+#include "binder/internal/tree_steps.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "document/pasted_text.h"
 
 namespace binder {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
-#include "document_record.h"
-#include "result.h"
+#include "binder/document_record.h"
+#include "common/result.h"
+#include "project/database.h"
 
 namespace binder {
 

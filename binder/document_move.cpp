@@ -1,9 +1,9 @@
 // The move of a document: the tree rules checked first, then the renumbering in one savepoint.
-#include "document_move.h"
+#include "binder/document_move.h"
 
 #include <vector>
 
-#include "tree_steps.h"
+#include "binder/internal/tree_steps.h"
 
 namespace binder {
 

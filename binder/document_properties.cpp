@@ -1,8 +1,8 @@
 // The property writers of a document and its type conversion.
-#include "document_properties.h"
+#include "binder/document_properties.h"
 
-#include "clock.h"
-#include "tree_steps.h"
+#include "binder/internal/tree_steps.h"
+#include "common/clock.h"
 
 namespace binder {
 

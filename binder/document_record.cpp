@@ -1,9 +1,9 @@
 // The `Document` record's JSON form and the row reading shared by the three reads.
-#include "document_record.h"
+#include "binder/document_record.h"
 
 #include <limits>
 
-#include "pasted_text.h"
+#include "document/pasted_text.h"
 
 namespace binder {
 

@@ -1,13 +1,13 @@
 // Duplicating subtrees: the choice of roots, the depth-first copy of each subtree, the copy of
 // rows inside SQLite over fixed column lists, and the renewal of comment anchors.
-#include "duplicate.h"
+#include "binder/duplicate.h"
 
 #include <unordered_set>
 
-#include "clock.h"
-#include "ids.h"
-#include "json_read.h"
-#include "tree_steps.h"
+#include "binder/internal/tree_steps.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "common/json_read.h"
 
 namespace binder {
 

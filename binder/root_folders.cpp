@@ -1,5 +1,5 @@
 // The four root folders and the repair of loops in the binder's parent links.
-#include "root_folders.h"
+#include "binder/root_folders.h"
 
 #include <cstdio>
 #include <optional>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "applog.h"
-#include "clock.h"
-#include "ids.h"
+#include "common/applog.h"
+#include "common/clock.h"
+#include "common/ids.h"
 
 namespace tavlen {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "database.h"
-#include "json.h"
+#include "common/json.h"
+#include "project/database.h"
 
 namespace tavlen {
 

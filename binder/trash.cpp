@@ -1,12 +1,12 @@
 // Trash, restore, deletion and emptying of the Trash.
-#include "trash.h"
+#include "binder/trash.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "tree_steps.h"
+#include "binder/internal/tree_steps.h"
 
 namespace binder {
 

@@ -11,9 +11,9 @@
 
 #include <string_view>
 
-#include "database.h"
-#include "result.h"
-#include "root_folders.h"
+#include "binder/root_folders.h"
+#include "common/result.h"
+#include "project/database.h"
 
 namespace binder {
 

@@ -1,5 +1,5 @@
 // The binder's shared error forms, savepoint and parent-link reads.
-#include "tree_steps.h"
+#include "binder/internal/tree_steps.h"
 
 #include <limits>
 #include <unordered_set>

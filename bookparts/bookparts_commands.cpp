@@ -3,11 +3,11 @@
 
 #include <mutex>
 
-#include "app/platform/platform.h"
-#include "app/registry/app_state.h"
 #include "binder/document_create.h"
 #include "bookparts/paper_size.h"
 #include "bookparts/special_page.h"
+#include "platform/platform.h"
+#include "project/app_state.h"
 
 namespace tavlen::bookparts {
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/registry/command_registry.h"
 #include "binder/document_record.h"
 #include "common/result.h"
 #include "project/database.h"
+#include "registry/command_registry.h"
 
 namespace tavlen::bookparts {
 

@@ -10,7 +10,7 @@
 #include "binder/document_record.h"
 #include "common/json.h"
 #include "common/result.h"
-#include "database.h"
+#include "project/database.h"
 
 namespace tavlen::citations {
 

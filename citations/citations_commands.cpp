@@ -4,12 +4,12 @@
 #include <chrono>
 #include <mutex>
 
-#include "app_state.h"
 #include "citations/citation_import.h"
 #include "citations/citation_usage.h"
 #include "citations/csl_style.h"
 #include "citations/import_merge.h"
 #include "citations/source_store.h"
+#include "project/app_state.h"
 
 namespace tavlen::citations {
 

@@ -6,7 +6,7 @@
 //   "validate_csl_file" {path}          -> validate_csl_file (no project needed; runs as a task)
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace tavlen::citations {
 

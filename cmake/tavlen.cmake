@@ -3,11 +3,12 @@
 find_package(PkgConfig REQUIRED)
 
 # tavlen_library(NAME SOURCES ... [DEPS ...])
-# A subsystem library whose public headers sit at the folder root.
+# A subsystem library whose public headers sit at the folder root. Includes name the
+# folder from the repository root ("stats/goals.h"), the one include root.
 function(tavlen_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()

@@ -1,5 +1,5 @@
 // Application paths resolved from the XDG base-directory variables.
-#include "app_paths.h"
+#include "common/app_paths.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The application log: append-only, one open-write-close per line so lines of threads stay whole.
-#include "applog.h"
+#include "common/applog.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "clock.h"
+#include "common/clock.h"
 
 namespace applog {
 

@@ -1,5 +1,5 @@
 // Atomic file writes and whole-file reads.
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace tavlen {
 

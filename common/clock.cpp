@@ -1,5 +1,5 @@
 // Time stamps: UTC RFC 3339 text and local calendar formats.
-#include "clock.h"
+#include "common/clock.h"
 
 #include <ctime>
 

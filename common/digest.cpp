@@ -1,5 +1,5 @@
 // SHA-256 and Base64 over OpenSSL's libcrypto.
-#include "digest.h"
+#include "common/digest.h"
 
 #include <openssl/evp.h>
 

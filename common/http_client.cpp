@@ -1,5 +1,5 @@
 // HTTP client over libcurl: one easy handle per request, errors turned into sentences.
-#include "http_client.h"
+#include "common/http_client.h"
 
 #include <curl/curl.h>
 

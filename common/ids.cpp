@@ -1,5 +1,5 @@
 // Identifiers: random UUID version 4 from libuuid.
-#include "ids.h"
+#include "common/ids.h"
 
 #include <uuid/uuid.h>
 

@@ -1,5 +1,5 @@
 // The JSON reader for outside text: a SAX builder over nlohmann's iterative parser.
-#include "json_read.h"
+#include "common/json_read.h"
 
 #include <optional>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // Text helpers: lossy UTF-8 decoding, paths as text and the quoted debug form.
-#include "text.h"
+#include "common/text.h"
 
 #include <cstdio>
 

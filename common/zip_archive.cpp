@@ -1,5 +1,5 @@
 // ZIP archives: the central directory reader, entry decompression, safe extraction and the writer.
-#include "zip_archive.h"
+#include "common/zip_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "atomic_file.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
 
 namespace tavlen {
 

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "result.h"
+#include "common/result.h"
 
 namespace tavlen {
 

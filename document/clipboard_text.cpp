@@ -1,9 +1,9 @@
 // The system clipboard's plain text through GTK.
-#include "clipboard_text.h"
+#include "document/clipboard_text.h"
 
 #include <gtk/gtk.h>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace tiptap {
 

@@ -1,9 +1,9 @@
 // Contents headings of a section, language tags of a locale, and blank paragraphs: small rules
 // that the Typst, EPUB and DOCX writers share so that they agree.
-#include "contents_headings.h"
+#include "document/contents_headings.h"
 
-#include "plain_text.h"
-#include "unicode_chars.h"
+#include "document/plain_text.h"
+#include "document/unicode_chars.h"
 
 namespace tiptap {
 

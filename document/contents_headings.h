@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tiptap.h"
+#include "document/tiptap.h"
 
 namespace tiptap {
 

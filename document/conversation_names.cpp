@@ -1,7 +1,7 @@
 // The conversation-name migration: old "name" messages, which labelled the message beside them,
 // become the "speakerName" of that message.
-#include "tiptap.h"
-#include "unicode_chars.h"
+#include "document/tiptap.h"
+#include "document/unicode_chars.h"
 
 namespace tiptap {
 

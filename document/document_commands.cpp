@@ -1,7 +1,7 @@
 // The document model's commands.
-#include "document_commands.h"
+#include "document/document_commands.h"
 
-#include "clipboard_text.h"
+#include "document/clipboard_text.h"
 
 namespace tiptap {
 

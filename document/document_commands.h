@@ -1,7 +1,7 @@
 // The document model's commands, registered with the application's command registry.
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace tiptap {
 

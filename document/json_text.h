@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
 
 namespace tiptap {
 

@@ -1,11 +1,11 @@
 // The Markdown writer. Footnotes are gathered by the writer of one export call, so that the
 // documents of one export number their notes in a row.
-#include "markdown.h"
+#include "document/markdown.h"
 
 #include <optional>
 #include <vector>
 
-#include "text_blocks.h"
+#include "document/text_blocks.h"
 
 namespace tiptap {
 

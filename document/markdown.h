@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "tiptap.h"
+#include "document/tiptap.h"
 
 namespace tiptap {
 

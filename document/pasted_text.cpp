@@ -1,12 +1,12 @@
 // The stored form of pasted text: "pasted" marks of the editor become ranges in the block
 // attribute "pastedText" {len, at} on writing, and marks again on reading.
-#include "pasted_text.h"
+#include "document/pasted_text.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "json_text.h"
-#include "text.h"
+#include "common/text.h"
+#include "document/json_text.h"
 
 namespace tiptap::pasted_text {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "json.h"
+#include "common/json.h"
 
 namespace tiptap::pasted_text {
 

@@ -1,7 +1,7 @@
 // The plain-text writer and the collected text of a node.
-#include "plain_text.h"
+#include "document/plain_text.h"
 
-#include "text_blocks.h"
+#include "document/text_blocks.h"
 
 namespace tiptap {
 

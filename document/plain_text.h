@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tiptap.h"
+#include "document/tiptap.h"
 
 namespace tiptap {
 

@@ -2,10 +2,10 @@
 // before an elided word ('em, 'twas, '90s) becoming an apostrophe rather than an opening quote.
 #include <mutex>
 
-#include "json_text.h"
-#include "text.h"
-#include "tiptap.h"
-#include "unicode_chars.h"
+#include "common/text.h"
+#include "document/json_text.h"
+#include "document/tiptap.h"
+#include "document/unicode_chars.h"
 
 namespace tiptap {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "plain_text.h"
-#include "tiptap.h"
-#include "unicode_chars.h"
+#include "document/plain_text.h"
+#include "document/tiptap.h"
+#include "document/unicode_chars.h"
 
 namespace tiptap {
 

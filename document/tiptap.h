@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "json.h"
-#include "node_kind.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "document/node_kind.h"
 
 namespace tiptap {
 

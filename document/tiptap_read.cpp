@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "applog.h"
-#include "json_text.h"
-#include "text.h"
-#include "tiptap.h"
+#include "common/applog.h"
+#include "common/text.h"
+#include "document/json_text.h"
+#include "document/tiptap.h"
 
 namespace tiptap {
 

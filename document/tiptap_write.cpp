@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "json_text.h"
-#include "text.h"
-#include "tiptap.h"
+#include "common/text.h"
+#include "document/json_text.h"
+#include "document/tiptap.h"
 
 namespace tiptap {
 

@@ -1,12 +1,12 @@
 // Unicode character classes and UTF-8 stepping; the character properties come from ICU.
-#include "unicode_chars.h"
+#include "document/unicode_chars.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <vector>
 
-#include "text.h"
+#include "common/text.h"
 
 namespace tiptap {
 

@@ -2,8 +2,8 @@
 // defaults, the importers' constructors and the block accumulator.
 #include <algorithm>
 
-#include "tiptap.h"
-#include "unicode_chars.h"
+#include "document/tiptap.h"
+#include "document/unicode_chars.h"
 
 namespace tiptap {
 

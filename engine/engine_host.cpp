@@ -1,5 +1,5 @@
 // Engine host client: the child process, its line protocol and the engine's failures as sentences.
-#include "engine_host.h"
+#include "engine/engine_host.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -19,10 +19,10 @@
 #include <mutex>
 #include <thread>
 
-#include "applog.h"
-#include "atomic_file.h"
-#include "platform.h"
-#include "text.h"
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "platform/platform.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace tavlen::fonts {
 

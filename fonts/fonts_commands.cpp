@@ -1,10 +1,10 @@
 #include "fonts/fonts_commands.h"
 
-#include "app_state.h"
 #include "common/text.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_cache.h"
 #include "fonts/font_upload.h"
+#include "project/app_state.h"
 
 namespace tavlen::fonts {
 

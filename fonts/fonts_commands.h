@@ -4,7 +4,7 @@
 // "read_font_name_from_binary", "delete_custom_font").
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace tavlen::fonts {
 

@@ -1,12 +1,12 @@
 // Picture lookup over the file system: no state, safe on any thread.
-#include "picture_lookup.h"
+#include "pictures/picture_lookup.h"
 
 #include <cctype>
 #include <string>
 #include <system_error>
 
-#include "digest.h"
-#include "text.h"
+#include "common/digest.h"
+#include "common/text.h"
 
 namespace assets {
 

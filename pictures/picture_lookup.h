@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "result.h"
+#include "common/result.h"
 
 namespace assets {
 

@@ -1,5 +1,5 @@
 // Linux forms of the system services: xdg-open, detached processes, /proc/self/exe, locale names.
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <glib.h>
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "database.h"
-#include "result.h"
-#include "services.h"
+#include "common/result.h"
+#include "project/database.h"
+#include "project/services.h"
 
 namespace tavlen::fonts {
 class FontCache;

@@ -1,5 +1,5 @@
 // Backup archives: writing, naming and rotating the ZIP copies of a book, and its rescue archive.
-#include "backup_archive.h"
+#include "project/backup_archive.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "applog.h"
-#include "atomic_file.h"
-#include "clock.h"
-#include "ids.h"
-#include "text.h"
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "common/text.h"
 
 namespace backup {
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "config.h"
-#include "database.h"
-#include "json.h"
-#include "result.h"
-#include "zip_archive.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "common/zip_archive.h"
+#include "project/database.h"
+#include "settings/config.h"
 
 namespace backup {
 

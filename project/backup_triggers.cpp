@@ -1,15 +1,15 @@
 // Backup triggers and backup commands: when a book is backed up, and the locking that keeps
 // backups one at a time and away from the other commands.
-#include "backup_triggers.h"
+#include "project/backup_triggers.h"
 
 #include <cstdio>
 #include <exception>
 #include <future>
 #include <mutex>
 
-#include "applog.h"
-#include "project_settings.h"
-#include "text.h"
+#include "common/applog.h"
+#include "common/text.h"
+#include "project/project_settings.h"
 
 namespace backup {
 

@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 
-#include "app_handle.h"
-#include "app_state.h"
-#include "backup_archive.h"
-#include "config.h"
-#include "database.h"
-#include "result.h"
+#include "common/result.h"
+#include "project/app_state.h"
+#include "project/backup_archive.h"
+#include "project/database.h"
+#include "registry/app_handle.h"
+#include "settings/config.h"
 
 namespace backup {
 

@@ -1,11 +1,11 @@
 // The project database handle: opening, pragmas, compacted copies, statements and transactions.
-#include "database.h"
+#include "project/database.h"
 
 #include <cstring>
 
-#include "schema.h"
-#include "services.h"
-#include "text.h"
+#include "common/text.h"
+#include "project/schema.h"
+#include "project/services.h"
 
 namespace tavlen {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "result.h"
-#include "services.h"
+#include "common/result.h"
+#include "project/services.h"
 
 namespace tavlen {
 

@@ -8,12 +8,12 @@
 #include <charconv>
 #include <map>
 
-#include "backup_archive.h"
-#include "clock.h"
-#include "ids.h"
-#include "recovery.h"
-#include "sqlite_cells.h"
-#include "zip_archive.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "common/zip_archive.h"
+#include "project/backup_archive.h"
+#include "project/internal/sqlite_cells.h"
+#include "project/recovery.h"
 
 namespace recovery {
 

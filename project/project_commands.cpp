@@ -1,13 +1,13 @@
 // Registration of the project folder's commands: the project settings, each locking the open
 // project's database for its one read or write (bodies in project_settings.h), and the backups
 // (bodies in backup_triggers.h).
-#include "project_commands.h"
+#include "project/project_commands.h"
 
 #include <mutex>
 
-#include "app_state.h"
-#include "backup_triggers.h"
-#include "project_settings.h"
+#include "project/app_state.h"
+#include "project/backup_triggers.h"
+#include "project/project_settings.h"
 
 namespace tavlen {
 

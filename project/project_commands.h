@@ -1,7 +1,7 @@
 // The project folder's commands, as the command registry calls them: project settings and backups.
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace tavlen {
 

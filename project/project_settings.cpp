@@ -1,12 +1,12 @@
 // Project settings: reads and upserts of the key/value rows of `project_metadata`, and the rules
 // of the keys this folder owns.
-#include "project_settings.h"
+#include "project/project_settings.h"
 
 #include <charconv>
 
-#include "json.h"
-#include "json_read.h"
-#include "stored_style.h"
+#include "common/json.h"
+#include "common/json_read.h"
+#include "project/stored_style.h"
 
 namespace tavlen {
 

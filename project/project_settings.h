@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
-#include "services.h"
+#include "project/database.h"
+#include "project/services.h"
 
 namespace tavlen {
 

@@ -1,15 +1,15 @@
 // Deep recovery of a damaged project: the schema replayed and every readable row copied into a
 // new project file beside the damaged one, which is only ever read.
-#include "recovery.h"
+#include "project/recovery.h"
 
 #include <cstdio>
 #include <set>
 
-#include "applog.h"
-#include "backup_archive.h"
-#include "sql_params.h"
-#include "sqlite_cells.h"
-#include "text.h"
+#include "common/applog.h"
+#include "common/text.h"
+#include "project/backup_archive.h"
+#include "project/internal/sqlite_cells.h"
+#include "project/sql_params.h"
 
 namespace recovery {
 

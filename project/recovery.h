@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "database.h"
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "project/database.h"
 
 namespace recovery {
 

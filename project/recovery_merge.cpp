@@ -4,10 +4,10 @@
 #include <charconv>
 #include <set>
 
-#include "backup_archive.h"
-#include "recovery.h"
-#include "sql_params.h"
-#include "sqlite_cells.h"
+#include "project/backup_archive.h"
+#include "project/internal/sqlite_cells.h"
+#include "project/recovery.h"
+#include "project/sql_params.h"
 
 namespace recovery {
 

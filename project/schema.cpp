@@ -1,13 +1,13 @@
 // The schema of a project file: creation, column additions, the one-time research copy, the seeds
 // and the counting steps of every open, in the order older files need them.
-#include "schema.h"
+#include "project/schema.h"
 
 #include <string>
 #include <utility>
 
-#include "clock.h"
-#include "ids.h"
-#include "seeds.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "project/internal/seeds.h"
 
 namespace tavlen {
 

@@ -2,8 +2,8 @@
 // tables, columns and indexes, its one-time data moves and seeds, and the recount of every open.
 #pragma once
 
-#include "database.h"
-#include "services.h"
+#include "project/database.h"
+#include "project/services.h"
 
 namespace tavlen {
 

@@ -1,5 +1,5 @@
 // The rows a new project starts with: default labels, statuses and the built-in note templates.
-#include "seeds.h"
+#include "project/internal/seeds.h"
 
 #include <initializer_list>
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string_view>
 
-#include "clock.h"
-#include "json.h"
-#include "result.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "common/result.h"
 
 namespace tavlen {
 

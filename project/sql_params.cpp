@@ -1,5 +1,5 @@
 // Single statements with their parameters bound in order, and the strict column readers.
-#include "sql_params.h"
+#include "project/sql_params.h"
 
 #include <limits>
 

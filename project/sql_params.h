@@ -10,8 +10,8 @@
 #include <string_view>
 #include <variant>
 
-#include "database.h"
-#include "result.h"
+#include "common/result.h"
+#include "project/database.h"
 
 namespace tavlen::sql {
 

@@ -1,10 +1,10 @@
 // The stored book design: tolerant read, save with write-back, and the template scrub.
-#include "stored_style.h"
+#include "project/stored_style.h"
 
 #include <utility>
 
-#include "json_read.h"
-#include "project_settings.h"
+#include "common/json_read.h"
+#include "project/project_settings.h"
 
 namespace tavlen {
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "database.h"
-#include "json.h"
-#include "services.h"
+#include "common/json.h"
+#include "project/database.h"
+#include "project/services.h"
 
 namespace tavlen {
 

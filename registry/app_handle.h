@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "event_emitter.h"
-#include "task_runtime.h"
+#include "registry/event_emitter.h"
+#include "registry/task_runtime.h"
 
 namespace tavlen {
 struct AppState;

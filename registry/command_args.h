@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
 
 namespace registry {
 

@@ -1,6 +1,6 @@
 // The command registry: lookup by name, the dispatcher's refusal texts, and running a command on
 // the caller's thread or as a task.
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 #include <algorithm>
 #include <cstdio>

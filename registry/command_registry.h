@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "app_handle.h"
-#include "command_args.h"
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "registry/app_handle.h"
+#include "registry/command_args.h"
 
 namespace registry {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "json.h"
+#include "common/json.h"
 
 namespace registry {
 

@@ -1,5 +1,5 @@
 // The worker pools of the back end, over standalone Asio thread pools.
-#include "task_runtime.h"
+#include "registry/task_runtime.h"
 
 #include <asio/post.hpp>
 #include <thread>

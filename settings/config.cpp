@@ -1,12 +1,12 @@
 // The global settings file: reading it strictly, keeping a copy of a damaged one, and saving it atomically.
-#include "config.h"
+#include "settings/config.h"
 
 #include <chrono>
 
-#include "app_paths.h"
-#include "atomic_file.h"
-#include "strict_json.h"
-#include "text.h"
+#include "common/app_paths.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "settings/internal/strict_json.h"
 
 namespace config {
 

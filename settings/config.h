@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
-#include "theme.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "settings/theme.h"
 
 namespace config {
 

@@ -1,8 +1,8 @@
 // Registration of the settings commands with their keys; the bodies are in config.h and theme.h.
-#include "settings_commands.h"
+#include "settings/settings_commands.h"
 
-#include "config.h"
-#include "theme.h"
+#include "settings/config.h"
+#include "settings/theme.h"
 
 namespace config {
 

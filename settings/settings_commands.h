@@ -1,7 +1,7 @@
 // The global settings and theme-file commands, as the command registry calls them.
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace config {
 

@@ -1,9 +1,9 @@
 // Strict JSON reading: the duplicate-key check over the plain parser, and the typed member readers.
-#include "strict_json.h"
+#include "settings/internal/strict_json.h"
 
 #include <cmath>
 
-#include "json_read.h"
+#include "common/json_read.h"
 
 namespace config {
 

@@ -1,5 +1,5 @@
 // Custom interface themes: their JSON form, and exporting and importing theme files.
-#include "theme.h"
+#include "settings/theme.h"
 
 #include <unistd.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "atomic_file.h"
-#include "strict_json.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "settings/internal/strict_json.h"
 
 namespace config {
 

@@ -7,8 +7,8 @@
 #include <vector>
 #include <string>
 
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
 
 namespace config {
 

@@ -1,13 +1,13 @@
 // The hash-chained writing log: recording, verifying and listing bursts.
-#include "chronicle.h"
+#include "stats/chronicle.h"
 
 #include <algorithm>
 #include <limits>
 #include <tuple>
 #include <utility>
 
-#include "digest.h"
-#include "document_save.h"
+#include "common/digest.h"
+#include "stats/document_save.h"
 
 namespace stats::chronicle {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database.h"
-#include "json.h"
+#include "common/json.h"
+#include "project/database.h"
 
 namespace stats::chronicle {
 

@@ -1,9 +1,9 @@
 // The statistics' services.
-#include "counting_services.h"
+#include "stats/counting_services.h"
 
-#include "document_save.h"
-#include "manuscript_counts.h"
-#include "recount.h"
+#include "stats/document_save.h"
+#include "stats/manuscript_counts.h"
+#include "stats/recount.h"
 
 namespace stats {
 

@@ -2,7 +2,7 @@
 // that the binder saved or replaced, and the Draft's word count that the backups compare.
 #pragma once
 
-#include "services.h"
+#include "project/services.h"
 
 namespace stats {
 

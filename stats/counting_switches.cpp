@@ -1,11 +1,11 @@
 // The counting switches.
-#include "counting_switches.h"
+#include "stats/counting_switches.h"
 
 #include <string>
 
-#include "day_activity.h"
-#include "project_settings.h"
-#include "recount.h"
+#include "project/project_settings.h"
+#include "stats/day_activity.h"
+#include "stats/recount.h"
 
 namespace stats {
 

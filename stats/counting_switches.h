@@ -12,8 +12,8 @@
 //   "debug_set_clock_offset" {seconds} -> always the error "not available in a release build"
 #pragma once
 
-#include "clock.h"
-#include "database.h"
+#include "common/clock.h"
+#include "project/database.h"
 
 namespace stats {
 

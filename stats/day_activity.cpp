@@ -1,9 +1,9 @@
 // Day baselines, the day step of a save, the reckoning of a day and the writing minutes.
-#include "day_activity.h"
+#include "stats/day_activity.h"
 
 #include <chrono>
 
-#include "sql_params.h"
+#include "project/sql_params.h"
 
 namespace stats {
 

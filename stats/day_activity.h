@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "clock.h"
-#include "database.h"
-#include "json.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "project/database.h"
 
 namespace stats {
 

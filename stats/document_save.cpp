@@ -1,12 +1,12 @@
 // The counts, the day step and the answer of a changed body.
-#include "document_save.h"
+#include "stats/document_save.h"
 
 #include <optional>
 
-#include "counting_switches.h"
-#include "manuscript_counts.h"
-#include "sql_params.h"
-#include "word_counter.h"
+#include "project/sql_params.h"
+#include "stats/counting_switches.h"
+#include "stats/manuscript_counts.h"
+#include "stats/word_counter.h"
 
 namespace stats {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "clock.h"
-#include "database.h"
-#include "day_activity.h"
-#include "json.h"
-#include "services.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "project/database.h"
+#include "project/services.h"
+#include "stats/day_activity.h"
 
 namespace stats {
 

@@ -1,5 +1,5 @@
 // Per-document word targets.
-#include "document_targets.h"
+#include "stats/document_targets.h"
 
 namespace stats {
 

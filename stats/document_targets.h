@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
+#include "project/database.h"
 
 namespace stats {
 

@@ -1,7 +1,7 @@
 // The writing goal and the book's target, kept as project settings.
-#include "goals.h"
+#include "stats/goals.h"
 
-#include "project_settings.h"
+#include "project/project_settings.h"
 
 namespace stats {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
-#include "json.h"
+#include "common/json.h"
+#include "project/database.h"
 
 namespace stats {
 

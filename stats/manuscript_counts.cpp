@@ -1,13 +1,13 @@
 // Manuscript, chapter and document counts.
-#include "manuscript_counts.h"
+#include "stats/manuscript_counts.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "counting_switches.h"
-#include "document_save.h"
-#include "recount.h"
-#include "root_folders.h"
+#include "binder/root_folders.h"
+#include "stats/counting_switches.h"
+#include "stats/document_save.h"
+#include "stats/recount.h"
 
 namespace stats {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "json.h"
-#include "word_counter.h"
+#include "common/json.h"
+#include "project/database.h"
+#include "stats/word_counter.h"
 
 namespace stats {
 

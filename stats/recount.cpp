@@ -1,12 +1,12 @@
 // The recount of stored counts and the backfill of missing ones.
-#include "recount.h"
+#include "stats/recount.h"
 
 #include <vector>
 
-#include "counting_switches.h"
-#include "document_save.h"
-#include "sql_params.h"
-#include "word_counter.h"
+#include "project/sql_params.h"
+#include "stats/counting_switches.h"
+#include "stats/document_save.h"
+#include "stats/word_counter.h"
 
 namespace stats {
 

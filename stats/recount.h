@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "database.h"
+#include "project/database.h"
 
 namespace stats {
 

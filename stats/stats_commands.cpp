@@ -1,18 +1,18 @@
 // Registration of the statistics commands with their argument keys; the bodies live in the
 // subject headers. Every command that works on the project holds the database lock for its run.
-#include "stats_commands.h"
+#include "stats/stats_commands.h"
 
 #include <chrono>
 #include <mutex>
 
-#include "app_state.h"
-#include "chronicle.h"
-#include "counting_switches.h"
-#include "day_activity.h"
-#include "document_targets.h"
-#include "goals.h"
-#include "manuscript_counts.h"
-#include "word_counter.h"
+#include "project/app_state.h"
+#include "stats/chronicle.h"
+#include "stats/counting_switches.h"
+#include "stats/day_activity.h"
+#include "stats/document_targets.h"
+#include "stats/goals.h"
+#include "stats/manuscript_counts.h"
+#include "stats/word_counter.h"
 
 namespace stats {
 

@@ -1,12 +1,12 @@
 // The word and character counter: the word rule over UTF-8 text, the plain form and the walk of
 // a TipTap document's JSON value.
-#include "word_counter.h"
+#include "stats/word_counter.h"
 
 #include <string>
 
-#include "json_text.h"
-#include "node_kind.h"
-#include "pasted_text.h"
+#include "document/json_text.h"
+#include "document/node_kind.h"
+#include "document/pasted_text.h"
 
 namespace stats {
 

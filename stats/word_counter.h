@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "json.h"
+#include "common/json.h"
 
 namespace stats {
 

@@ -3,7 +3,7 @@
 // parse) through the services record.
 #pragma once
 
-#include "services.h"
+#include "project/services.h"
 
 namespace tavlen::style {
 

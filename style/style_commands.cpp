@@ -4,8 +4,8 @@
 #include <mutex>
 #include <utility>
 
-#include "app_state.h"
-#include "stored_style.h"
+#include "project/app_state.h"
+#include "project/stored_style.h"
 #include "style/project_style.h"
 
 namespace tavlen::style {

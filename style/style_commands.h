@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "app_state.h"
-#include "command_registry.h"
+#include "project/app_state.h"
+#include "registry/command_registry.h"
 #include "style/project_style.h"
 
 namespace tavlen::style {

@@ -1,5 +1,5 @@
 // The tavlen-cmd process of the black-box tests.
-#include "cmd_session.h"
+#include "testing/cmd_session.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "cmd_session.h"
-#include "json.h"
+#include "common/json.h"
+#include "testing/cmd_session.h"
 
 using tavlen::Json;
 

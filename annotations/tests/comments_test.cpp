@@ -2,8 +2,8 @@
 // and the strict reading of rows.
 #include <gtest/gtest.h>
 
-#include "comments.h"
-#include "fixture.h"
+#include "annotations/comments.h"
+#include "annotations/tests/fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // what the foreign keys remove.
 #include <gtest/gtest.h>
 
-#include "custom_fields.h"
-#include "fixture.h"
+#include "annotations/custom_fields.h"
+#include "annotations/tests/fixture.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "counting_services.h"
-#include "database.h"
-#include "ids.h"
-#include "root_folders.h"
-#include "services.h"
-#include "scratch.h"
+#include "binder/root_folders.h"
+#include "common/ids.h"
+#include "project/database.h"
+#include "project/services.h"
+#include "project/tests/scratch.h"
+#include "stats/counting_services.h"
 
 namespace fixture {
 

@@ -2,8 +2,8 @@
 // and the strict reading of rows.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
-#include "labels.h"
+#include "annotations/labels.h"
+#include "annotations/tests/fixture.h"
 
 using annotations::ColourList;
 using annotations::Label;

@@ -2,8 +2,8 @@
 // form of pasted text and templates made from a document.
 #include <gtest/gtest.h>
 
-#include "fixture.h"
-#include "note_templates.h"
+#include "annotations/note_templates.h"
+#include "annotations/tests/fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fixture.h"
-#include "snapshots.h"
+#include "annotations/snapshots.h"
+#include "annotations/tests/fixture.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 // Registration of the shell's windowless commands, with their keys and where they run.
-#include "app_commands.h"
+#include "app/commands/app_commands.h"
 
-#include "recent_books.h"
-#include "recent_projects.h"
-#include "shell_commands.h"
+#include "app/commands/recent_books.h"
+#include "app/commands/recent_projects.h"
+#include "app/commands/shell_commands.h"
 
 namespace app_commands {
 

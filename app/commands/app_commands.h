@@ -2,7 +2,7 @@
 // the open file, and the recent projects and books.
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace app_commands {
 

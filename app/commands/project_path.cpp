@@ -1,5 +1,5 @@
 // Resolving a chosen path to its project file.
-#include "project_path.h"
+#include "app/commands/project_path.h"
 
 #include <system_error>
 

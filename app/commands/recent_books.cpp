@@ -1,6 +1,6 @@
 // Recent books: a read-only database connection per book for its style and title page, and the
 // cover picture decoded, scaled and encoded as JPEG with libvips.
-#include "recent_books.h"
+#include "app/commands/recent_books.h"
 
 #include <vips/vips.h>
 
@@ -10,14 +10,14 @@
 #include <memory>
 #include <mutex>
 
-#include "atomic_file.h"
-#include "database.h"
-#include "digest.h"
-#include "json_read.h"
-#include "picture_lookup.h"
-#include "project_path.h"
-#include "text.h"
-#include "white_space.h"
+#include "app/commands/project_path.h"
+#include "app/commands/white_space.h"
+#include "common/atomic_file.h"
+#include "common/digest.h"
+#include "common/json_read.h"
+#include "common/text.h"
+#include "pictures/picture_lookup.h"
+#include "project/database.h"
 
 namespace recent_covers {
 

@@ -1,11 +1,11 @@
 // Recent projects kept in the settings record, compared by the recent-entry key.
-#include "recent_projects.h"
+#include "app/commands/recent_projects.h"
 
 #include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
-#include "same_book_path.h"
+#include "app/commands/same_book_path.h"
 
 namespace recent_projects {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config.h"
-#include "result.h"
+#include "common/result.h"
+#include "settings/config.h"
 
 namespace recent_projects {
 

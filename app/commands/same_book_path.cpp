@@ -1,5 +1,5 @@
 // The recent-entry key, lower-cased through ICU's full, locale-independent case mapping.
-#include "same_book_path.h"
+#include "app/commands/same_book_path.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

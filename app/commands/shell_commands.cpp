@@ -1,14 +1,14 @@
 // The small shell commands: external addresses, the application data folder, the open file.
-#include "shell_commands.h"
+#include "app/commands/shell_commands.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
 
-#include "app_paths.h"
-#include "platform.h"
-#include "text.h"
-#include "white_space.h"
+#include "app/commands/white_space.h"
+#include "common/app_paths.h"
+#include "common/text.h"
+#include "platform/platform.h"
 
 namespace app_commands {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "app_state.h"
-#include "http_client.h"
-#include "result.h"
+#include "common/http_client.h"
+#include "common/result.h"
+#include "project/app_state.h"
 
 namespace app_commands {
 

@@ -1,5 +1,5 @@
 // Trimming Unicode white space: decodes one scalar value at either end and tests it.
-#include "white_space.h"
+#include "app/commands/white_space.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Book locks: the key, the lock files, the one book this process holds (`HELD`), and the check
 // that reserves a book before it is opened.
-#include "book_lock.h"
+#include "app/lifecycle/book_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,10 +11,10 @@
 #include <mutex>
 #include <optional>
 
-#include "app_paths.h"
-#include "digest.h"
-#include "same_book_path.h"
-#include "text.h"
+#include "app/commands/same_book_path.h"
+#include "common/app_paths.h"
+#include "common/digest.h"
+#include "common/text.h"
 
 namespace book_lock {
 

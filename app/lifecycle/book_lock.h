@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "result.h"
+#include "common/result.h"
 
 namespace book_lock {
 

@@ -1,5 +1,5 @@
 // The lifecycle commands' entries in the command registry.
-#include "project_lifecycle.h"
+#include "app/lifecycle/project_lifecycle.h"
 
 namespace lifecycle {
 

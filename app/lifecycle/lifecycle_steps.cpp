@@ -1,11 +1,11 @@
 // Shared lifecycle steps: the exchange of the open project, the book created in this window, the
 // recent lists, path argument checks.
-#include "lifecycle_steps.h"
+#include "app/lifecycle/lifecycle_steps.h"
 
 #include <mutex>
 
-#include "recent_projects.h"
-#include "text.h"
+#include "app/commands/recent_projects.h"
+#include "common/text.h"
 
 namespace lifecycle {
 

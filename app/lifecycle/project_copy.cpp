@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "backup_archive.h"
-#include "lifecycle_steps.h"
-#include "project_lifecycle.h"
-#include "text.h"
-#include "white_space.h"
+#include "app/commands/white_space.h"
+#include "app/lifecycle/lifecycle_steps.h"
+#include "app/lifecycle/project_lifecycle.h"
+#include "common/text.h"
+#include "project/backup_archive.h"
 
 namespace lifecycle {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "book_lock.h"
+#include "app/commands/same_book_path.h"
+#include "app/lifecycle/book_lock.h"
+#include "app/lifecycle/lifecycle_steps.h"
+#include "app/lifecycle/project_lifecycle.h"
+#include "binder/root_folders.h"
 #include "bookparts/bookparts_commands.h"
-#include "lifecycle_steps.h"
-#include "project_lifecycle.h"
-#include "root_folders.h"
-#include "same_book_path.h"
-#include "text.h"
+#include "common/text.h"
 
 namespace lifecycle {
 

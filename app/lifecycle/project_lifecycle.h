@@ -21,14 +21,14 @@
 #include <optional>
 #include <string>
 
-#include "app_handle.h"
-#include "app_state.h"
-#include "book_lock.h"
-#include "command_registry.h"
-#include "config.h"
-#include "database.h"
-#include "json.h"
-#include "result.h"
+#include "app/lifecycle/book_lock.h"
+#include "common/json.h"
+#include "common/result.h"
+#include "project/app_state.h"
+#include "project/database.h"
+#include "registry/app_handle.h"
+#include "registry/command_registry.h"
+#include "settings/config.h"
 
 namespace lifecycle {
 

@@ -3,17 +3,17 @@
 #include <mutex>
 #include <utility>
 
-#include "backup_archive.h"
-#include "backup_triggers.h"
-#include "book_lock.h"
-#include "document_record.h"
-#include "lifecycle_steps.h"
-#include "project_lifecycle.h"
-#include "project_path.h"
-#include "project_settings.h"
-#include "recovery.h"
-#include "root_folders.h"
-#include "text.h"
+#include "app/commands/project_path.h"
+#include "app/lifecycle/book_lock.h"
+#include "app/lifecycle/lifecycle_steps.h"
+#include "app/lifecycle/project_lifecycle.h"
+#include "binder/document_record.h"
+#include "binder/root_folders.h"
+#include "common/text.h"
+#include "project/backup_archive.h"
+#include "project/backup_triggers.h"
+#include "project/project_settings.h"
+#include "project/recovery.h"
 
 namespace lifecycle {
 

@@ -1,5 +1,5 @@
 // The granted folders of the local-file route and the containment check after resolving links.
-#include "asset_scope.h"
+#include "app/shell/asset_scope.h"
 
 #include <algorithm>
 #include <array>

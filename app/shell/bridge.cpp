@@ -5,12 +5,12 @@
 #include <cmath>
 #include <memory>
 
-#include "applog.h"
-#include "json_read.h"
-#include "menu.h"
-#include "page_rules.h"
-#include "text.h"
-#include "shell_internal.h"
+#include "app/shell/menu.h"
+#include "app/shell/page_rules.h"
+#include "app/shell/shell_internal.h"
+#include "common/applog.h"
+#include "common/json_read.h"
+#include "common/text.h"
 
 namespace shell::detail {
 

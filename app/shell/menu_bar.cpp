@@ -2,8 +2,8 @@
 // Style are done here, every other item goes to the windows as an event of its identifier.
 #include <map>
 
-#include "menu.h"
-#include "shell_internal.h"
+#include "app/shell/menu.h"
+#include "app/shell/shell_internal.h"
 
 namespace shell::detail {
 

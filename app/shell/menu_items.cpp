@@ -1,6 +1,6 @@
 // The table of the menu bar. The macOS-only items (Services, Hide, Hide Others, Show All) have no
 // Linux form and are left out; accelerators use Ctrl where the Mac uses Command.
-#include "menu.h"
+#include "app/shell/menu.h"
 
 namespace shell {
 

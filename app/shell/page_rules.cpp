@@ -1,7 +1,7 @@
 // The bridge's checks of pages, labels and paths.
-#include "page_rules.h"
+#include "app/shell/page_rules.h"
 
-#include "json.h"
+#include "common/json.h"
 
 namespace shell {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "applog.h"
-#include "atomic_file.h"
-#include "shell_internal.h"
+#include "app/shell/shell_internal.h"
+#include "common/applog.h"
+#include "common/atomic_file.h"
 
 namespace shell::detail {
 

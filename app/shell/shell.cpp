@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app_paths.h"
-#include "applog.h"
-#include "atomic_file.h"
-#include "menu.h"
-#include "page_rules.h"
-#include "platform.h"
-#include "shell_internal.h"
-#include "window_frame.h"
+#include "app/shell/menu.h"
+#include "app/shell/page_rules.h"
+#include "app/shell/shell_internal.h"
+#include "app/shell/window_frame.h"
+#include "common/app_paths.h"
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "platform/platform.h"
 
 namespace shell {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
 
 namespace shell {
 

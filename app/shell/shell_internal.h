@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "asset_scope.h"
-#include "shell.h"
-#include "window_state.h"
+#include "app/shell/asset_scope.h"
+#include "app/shell/shell.h"
+#include "app/shell/window_state.h"
 
 namespace shell::detail {
 

@@ -1,8 +1,8 @@
 // The shell's command bodies, registered with the command registry.
-#include "window_commands.h"
+#include "app/shell/window_commands.h"
 
-#include "platform.h"
-#include "shell.h"
+#include "app/shell/shell.h"
+#include "platform/platform.h"
 
 namespace shell {
 

@@ -2,7 +2,7 @@
 // pasting as plain text and opening a path with the system.
 #pragma once
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 namespace shell {
 

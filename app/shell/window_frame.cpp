@@ -1,5 +1,5 @@
 // Frame text parsing and the arithmetic of placing a new window beside its parent.
-#include "window_frame.h"
+#include "app/shell/window_frame.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
 // Reading and writing the saved frame of the main window.
-#include "window_state.h"
+#include "app/shell/window_state.h"
 
 #include <cmath>
 
-#include "atomic_file.h"
-#include "json.h"
-#include "json_read.h"
+#include "common/atomic_file.h"
+#include "common/json.h"
+#include "common/json_read.h"
 
 namespace shell {
 

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "cmd_driver.h"
+#include "app/cmd_driver.h"
 
 using namespace registry;
 using tavlen::Json;

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app_core.h"
+#include "app/app_core.h"
 
 TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
   std::ifstream list(std::string(TAVLEN_TEST_DATA) + "/command_names.txt");

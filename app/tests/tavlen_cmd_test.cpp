@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "atomic_file.h"
-#include "json.h"
+#include "common/atomic_file.h"
+#include "common/json.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // Embedded interface assets: the built page and its scripts come back whole, other paths do not.
-#include "assets.h"
+#include "assets/assets.h"
 
 #include <gtest/gtest.h>
 

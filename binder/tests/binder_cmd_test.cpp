@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cmd_session.h"
-#include "json.h"
+#include "common/json.h"
+#include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;

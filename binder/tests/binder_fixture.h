@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "root_folders.h"
+#include "binder/root_folders.h"
+#include "project/database.h"
 
 namespace fixture {
 

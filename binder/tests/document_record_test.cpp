@@ -1,9 +1,9 @@
 // The Document record's JSON form and the row reading of the three reads.
 #include <gtest/gtest.h>
 
-#include "binder_fixture.h"
-#include "document_create.h"
-#include "document_record.h"
+#include "binder/document_create.h"
+#include "binder/document_record.h"
+#include "binder/tests/binder_fixture.h"
 
 using namespace binder;
 using fixture::Binder;

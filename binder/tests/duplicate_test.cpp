@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "binder_fixture.h"
-#include "duplicate.h"
+#include "binder/duplicate.h"
+#include "binder/tests/binder_fixture.h"
 
 using namespace binder;
 using fixture::Binder;

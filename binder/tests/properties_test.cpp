@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "binder_fixture.h"
-#include "document_properties.h"
+#include "binder/document_properties.h"
+#include "binder/tests/binder_fixture.h"
 
 using namespace binder;
 using fixture::Binder;

@@ -1,8 +1,8 @@
 // The root folders and the repair of loops in parent links.
 #include <gtest/gtest.h>
 
-#include "root_folders.h"
-#include "scratch.h"
+#include "binder/root_folders.h"
+#include "project/tests/scratch.h"
 
 using namespace tavlen;
 using scratch::one;

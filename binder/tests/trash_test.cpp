@@ -1,9 +1,9 @@
 // Trashing, restoring, deleting and emptying the Trash.
 #include <gtest/gtest.h>
 
-#include "binder_fixture.h"
-#include "document_move.h"
-#include "trash.h"
+#include "binder/document_move.h"
+#include "binder/tests/binder_fixture.h"
+#include "binder/trash.h"
 
 using namespace binder;
 using fixture::Binder;

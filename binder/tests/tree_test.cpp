@@ -1,10 +1,10 @@
 // Creating documents at an index among their siblings, and moving them with the renumbering.
 #include <gtest/gtest.h>
 
-#include "binder_fixture.h"
-#include "document_create.h"
-#include "document_move.h"
-#include "document_record.h"
+#include "binder/document_create.h"
+#include "binder/document_move.h"
+#include "binder/document_record.h"
+#include "binder/tests/binder_fixture.h"
 
 using namespace binder;
 using fixture::Binder;

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "cmd_session.h"
-#include "json.h"
+#include "common/json.h"
+#include "testing/cmd_session.h"
 
 using tavlen::Json;
 

@@ -6,10 +6,10 @@
 #include <sstream>
 #include <string>
 
-#include "cmd_session.h"
 #include "common/json.h"
 #include "project/database.h"
 #include "project/project_settings.h"
+#include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "applog.h"
-#include "ids.h"
+#include "common/applog.h"
+#include "common/ids.h"
 
 namespace fs = std::filesystem;
 

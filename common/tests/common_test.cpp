@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <regex>
 
-#include "atomic_file.h"
-#include "clock.h"
-#include "digest.h"
-#include "ids.h"
-#include "text.h"
+#include "common/atomic_file.h"
+#include "common/clock.h"
+#include "common/digest.h"
+#include "common/ids.h"
+#include "common/text.h"
 
 using namespace tavlen;
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "http_client.h"
+#include "common/http_client.h"
 
 using namespace tavlen;
 using namespace std::chrono_literals;

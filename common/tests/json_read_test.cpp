@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "json_read.h"
+#include "common/json_read.h"
 
 using tavlen::Json;
 using tavlen::parse_json_text;

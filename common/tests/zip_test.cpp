@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <random>
 
-#include "atomic_file.h"
-#include "ids.h"
-#include "zip_archive.h"
+#include "common/atomic_file.h"
+#include "common/ids.h"
+#include "common/zip_archive.h"
 
 using namespace tavlen;
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "clipboard_text.h"
-#include "document_commands.h"
+#include "document/clipboard_text.h"
+#include "document/document_commands.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "contents_headings.h"
-#include "markdown.h"
-#include "pasted_text.h"
-#include "plain_text.h"
-#include "tiptap.h"
+#include "document/contents_headings.h"
+#include "document/markdown.h"
+#include "document/pasted_text.h"
+#include "document/plain_text.h"
+#include "document/tiptap.h"
 
 using namespace tiptap;
 namespace fs = std::filesystem;

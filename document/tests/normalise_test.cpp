@@ -2,8 +2,8 @@
 // "name" messages folded into "speakerName".
 #include <gtest/gtest.h>
 
-#include "plain_text.h"
-#include "tiptap.h"
+#include "document/plain_text.h"
+#include "document/tiptap.h"
 
 using namespace tiptap;
 

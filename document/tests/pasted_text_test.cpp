@@ -1,7 +1,7 @@
 // The stored form of pasted text: "pasted" marks to "pastedText" ranges and back.
 #include <gtest/gtest.h>
 
-#include "pasted_text.h"
+#include "document/pasted_text.h"
 
 namespace {
 

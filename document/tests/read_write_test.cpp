@@ -7,9 +7,9 @@
 #include <regex>
 #include <sstream>
 
-#include "applog.h"
-#include "json_text.h"
-#include "tiptap.h"
+#include "common/applog.h"
+#include "document/json_text.h"
+#include "document/tiptap.h"
 
 using namespace tiptap;
 namespace fs = std::filesystem;

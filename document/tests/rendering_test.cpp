@@ -2,9 +2,9 @@
 // footnotes of a Markdown export.
 #include <gtest/gtest.h>
 
-#include "markdown.h"
-#include "plain_text.h"
-#include "tiptap.h"
+#include "document/markdown.h"
+#include "document/plain_text.h"
+#include "document/tiptap.h"
 
 using namespace tiptap;
 

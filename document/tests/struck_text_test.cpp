@@ -1,7 +1,7 @@
 // Removal of struck text: runs, footnotes and emptied blocks disappear and the gaps are tidied.
 #include <gtest/gtest.h>
 
-#include "tiptap.h"
+#include "document/tiptap.h"
 
 using namespace tiptap;
 

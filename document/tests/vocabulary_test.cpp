@@ -2,8 +2,8 @@
 // constructors, the block accumulator, contents headings, locales and blank paragraphs.
 #include <gtest/gtest.h>
 
-#include "contents_headings.h"
-#include "tiptap.h"
+#include "document/contents_headings.h"
+#include "document/tiptap.h"
 
 using namespace tiptap;
 

@@ -1,5 +1,5 @@
 // The engine host client against the real Node.js host: typesetting, errors, queries and restarts.
-#include "engine_host.h"
+#include "engine/engine_host.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
-#include "engine_host.h"
+#include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "fonts/font_upload.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "cmd_session.h"
-#include "json.h"
+#include "common/json.h"
 #include "style/font_refs.h"
+#include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "digest.h"
-#include "picture_lookup.h"
+#include "common/digest.h"
+#include "pictures/picture_lookup.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 

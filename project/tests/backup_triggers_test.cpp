@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "backup_triggers.h"
-#include "book_fixture.h"
-#include "project_commands.h"
-#include "project_settings.h"
+#include "project/backup_triggers.h"
+#include "project/project_commands.h"
+#include "project/project_settings.h"
+#include "project/tests/book_fixture.h"
 
 namespace fs = std::filesystem;
 using book::Book;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "applog.h"
-#include "database.h"
-#include "digest.h"
-#include "scratch.h"
-#include "zip_archive.h"
+#include "common/applog.h"
+#include "common/digest.h"
+#include "common/zip_archive.h"
+#include "project/database.h"
+#include "project/tests/scratch.h"
 
 namespace book {
 

@@ -3,9 +3,9 @@
 // keys.
 #include <gtest/gtest.h>
 
-#include "database.h"
-#include "scratch.h"
-#include "sql_params.h"
+#include "project/database.h"
+#include "project/sql_params.h"
+#include "project/tests/scratch.h"
 
 using namespace tavlen;
 using scratch::one;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <functional>
 
-#include "backup_archive.h"
-#include "book_fixture.h"
-#include "recovery.h"
+#include "project/backup_archive.h"
+#include "project/recovery.h"
+#include "project/tests/book_fixture.h"
 
 namespace fs = std::filesystem;
 using book::Book;

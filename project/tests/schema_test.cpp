@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "database.h"
-#include "project_settings.h"
-#include "schema.h"
-#include "scratch.h"
+#include "project/database.h"
+#include "project/project_settings.h"
+#include "project/schema.h"
+#include "project/tests/scratch.h"
 
 using namespace tavlen;
 using scratch::one;

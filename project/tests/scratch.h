@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "database.h"
-#include "ids.h"
+#include "common/ids.h"
+#include "project/database.h"
 
 namespace scratch {
 

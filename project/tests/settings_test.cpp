@@ -1,8 +1,8 @@
 // Project settings: upserts, and the per-key rules for missing rows, failed reads and odd values.
 #include <gtest/gtest.h>
 
-#include "project_settings.h"
-#include "scratch.h"
+#include "project/project_settings.h"
+#include "project/tests/scratch.h"
 
 using namespace tavlen;
 

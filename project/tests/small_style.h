@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "stored_style.h"
+#include "project/stored_style.h"
 
 namespace small_style {
 

@@ -2,10 +2,10 @@
 // them, the raw text without a style model, and the template scrub.
 #include <gtest/gtest.h>
 
-#include "project_settings.h"
-#include "scratch.h"
-#include "small_style.h"
-#include "stored_style.h"
+#include "project/project_settings.h"
+#include "project/stored_style.h"
+#include "project/tests/scratch.h"
+#include "project/tests/small_style.h"
 
 using namespace tavlen;
 using scratch::one;

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "command_registry.h"
+#include "registry/command_registry.h"
 
 using namespace registry;
 using tavlen::Json;

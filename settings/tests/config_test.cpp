@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <regex>
 
-#include "config.h"
-#include "scratch.h"
+#include "settings/config.h"
+#include "settings/tests/scratch.h"
 
 using config::Config;
 using tavlen::Json;

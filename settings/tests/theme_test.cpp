@@ -1,8 +1,8 @@
 // Theme files: their exact form, the round trip, and the answer to each kind of bad file.
 #include <gtest/gtest.h>
 
-#include "scratch.h"
-#include "theme.h"
+#include "settings/tests/scratch.h"
+#include "settings/theme.h"
 
 using config::CustomTheme;
 using config::SurfaceSpec;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "counting_services.h"
-#include "database.h"
-#include "document_body.h"
-#include "document_save.h"
-#include "ids.h"
-#include "root_folders.h"
+#include "binder/document_body.h"
+#include "binder/root_folders.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "project/database.h"
+#include "stats/counting_services.h"
+#include "stats/document_save.h"
 
 namespace book {
 

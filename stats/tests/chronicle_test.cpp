@@ -2,9 +2,9 @@
 // tampering by its row, and the listing's pages.
 #include <gtest/gtest.h>
 
-#include "book.h"
-#include "chronicle.h"
-#include "digest.h"
+#include "common/digest.h"
+#include "stats/chronicle.h"
+#include "stats/tests/book.h"
 
 using book::Book;
 using stats::chronicle::NewBurst;

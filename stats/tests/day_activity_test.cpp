@@ -2,9 +2,9 @@
 // date across midnight, resets of rows written by others, pruning, pasted words and minutes.
 #include <gtest/gtest.h>
 
-#include "book.h"
-#include "day_activity.h"
-#include "document_save.h"
+#include "stats/day_activity.h"
+#include "stats/document_save.h"
+#include "stats/tests/book.h"
 
 using book::Book;
 using book::local;

@@ -2,8 +2,8 @@
 // as writing, a missing document, the restore that is not writing, and a document's place.
 #include <gtest/gtest.h>
 
-#include "book.h"
-#include "document_save.h"
+#include "stats/document_save.h"
+#include "stats/tests/book.h"
 
 using book::Book;
 using book::local;

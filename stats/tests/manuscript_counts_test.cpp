@@ -1,8 +1,8 @@
 // Manuscript, chapter and document counts over small binders.
 #include <gtest/gtest.h>
 
-#include "book.h"
-#include "manuscript_counts.h"
+#include "stats/manuscript_counts.h"
+#include "stats/tests/book.h"
 
 using book::Book;
 using book::words;

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "book.h"
-#include "counting_switches.h"
-#include "document_save.h"
-#include "project_settings.h"
-#include "recount.h"
+#include "project/project_settings.h"
+#include "stats/counting_switches.h"
+#include "stats/document_save.h"
+#include "stats/recount.h"
+#include "stats/tests/book.h"
 
 using book::Book;
 using book::local;

@@ -2,11 +2,11 @@
 // document targets, the counting switches and the backup word mark, each read by its rule.
 #include <gtest/gtest.h>
 
-#include "book.h"
-#include "counting_switches.h"
-#include "document_targets.h"
-#include "goals.h"
-#include "project_settings.h"
+#include "project/project_settings.h"
+#include "stats/counting_switches.h"
+#include "stats/document_targets.h"
+#include "stats/goals.h"
+#include "stats/tests/book.h"
 
 using book::Book;
 

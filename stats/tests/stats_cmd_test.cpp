@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "cmd_session.h"
-#include "json.h"
+#include "common/clock.h"
+#include "common/json.h"
+#include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;

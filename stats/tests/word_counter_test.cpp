@@ -2,8 +2,8 @@
 // leaves, index markers, footnotes and pasted share, as tables of cases.
 #include <gtest/gtest.h>
 
-#include "pasted_text.h"
-#include "word_counter.h"
+#include "document/pasted_text.h"
+#include "stats/word_counter.h"
 
 using stats::count_plain_text;
 using stats::count_tiptap_stats_and_pasted;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "database.h"
-#include "project_settings.h"
-#include "stored_style.h"
+#include "project/database.h"
+#include "project/project_settings.h"
+#include "project/stored_style.h"
 #include "style/project_style.h"
 
 namespace tavlen::style {

@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "atomic_file.h"
-#include "database.h"
-#include "digest.h"
-#include "json.h"
-#include "project_settings.h"
-#include "recent_books.h"
-#include "temp_folder.h"
+#include "app/commands/recent_books.h"
+#include "app/commands/tests/temp_folder.h"
+#include "common/atomic_file.h"
+#include "common/digest.h"
+#include "common/json.h"
+#include "project/database.h"
+#include "project/project_settings.h"
 
 namespace fs = std::filesystem;
 using recent_covers::read_recent_book;

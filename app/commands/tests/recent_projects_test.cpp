@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "atomic_file.h"
-#include "config.h"
-#include "recent_projects.h"
-#include "temp_folder.h"
+#include "app/commands/recent_projects.h"
+#include "app/commands/tests/temp_folder.h"
+#include "common/atomic_file.h"
+#include "settings/config.h"
 
 namespace fs = std::filesystem;
 

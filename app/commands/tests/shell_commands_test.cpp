@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app_state.h"
-#include "project_path.h"
-#include "same_book_path.h"
-#include "shell_commands.h"
-#include "temp_folder.h"
-#include "white_space.h"
+#include "app/commands/project_path.h"
+#include "app/commands/same_book_path.h"
+#include "app/commands/shell_commands.h"
+#include "app/commands/tests/temp_folder.h"
+#include "app/commands/white_space.h"
+#include "project/app_state.h"
 
 namespace fs = std::filesystem;
 

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "book_lock.h"
-#include "digest.h"
-#include "project_lifecycle.h"
+#include "app/lifecycle/book_lock.h"
+#include "app/lifecycle/project_lifecycle.h"
+#include "common/digest.h"
 
 namespace fs = std::filesystem;
 

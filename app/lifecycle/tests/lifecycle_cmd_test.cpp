@@ -11,10 +11,10 @@
 #include <memory>
 #include <optional>
 
-#include "atomic_file.h"
-#include "cmd_session.h"
-#include "database.h"
-#include "json.h"
+#include "common/atomic_file.h"
+#include "common/json.h"
+#include "project/database.h"
+#include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;

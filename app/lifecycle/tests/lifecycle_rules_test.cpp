@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "project_lifecycle.h"
+#include "app/lifecycle/project_lifecycle.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;

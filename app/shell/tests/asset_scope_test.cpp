@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "asset_scope.h"
+#include "app/shell/asset_scope.h"
 
 using namespace shell;
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "menu.h"
-#include "page_rules.h"
+#include "app/shell/menu.h"
+#include "app/shell/page_rules.h"
 
 using namespace shell;
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <unistd.h>
 
-#include "window_frame.h"
+#include "app/shell/window_frame.h"
 
 using namespace shell;
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "atomic_file.h"
-#include "json.h"
-#include "window_state.h"
+#include "app/shell/window_state.h"
+#include "common/atomic_file.h"
+#include "common/json.h"
 
 using namespace shell;
 namespace fs = std::filesystem;

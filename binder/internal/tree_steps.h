@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "database.h"
-#include "result.h"
+#include "common/result.h"
+#include "project/database.h"
 
 namespace binder {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "database.h"
-#include "recovery.h"
-#include "text.h"
+#include "common/text.h"
+#include "project/database.h"
+#include "project/recovery.h"
 
 namespace recovery::sqlite {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
+#include "common/json.h"
+#include "common/result.h"
 
 namespace config {
 
