@@ -11,12 +11,12 @@
 #include "annotations/snapshots.h"
 #include "project/app_state.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
 using registry::app_state;
 using registry::arg;
 using registry::Runs;
-using tavlen::AppState;
+using project::AppState;
 using Text = const std::string&;
 
 namespace {
@@ -188,4 +188,4 @@ void register_commands(registry::Registry& registry) {
   register_custom_fields(registry);
 }
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

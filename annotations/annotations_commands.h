@@ -4,8 +4,8 @@
 
 #include "registry/command_registry.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
 void register_commands(registry::Registry& registry);
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

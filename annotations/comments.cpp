@@ -6,9 +6,9 @@
 #include "project/project_settings.h"
 #include "project/sql_params.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
-namespace sql = tavlen::sql;
+namespace sql = project::sql;
 using tavlen::Result;
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kColumns = "id, document_id, anchor_id, content, author, created_at, is_resolved";
 
 // A row of kColumns.
-Result<Comment> read_comment(const tavlen::Statement& row) {
+Result<Comment> read_comment(const project::Statement& row) {
   Comment comment;
   tavlen::Status texts = sql::text_columns(row, {{&comment.id, "id"},
                                                  {&comment.document_id, "document_id"},
@@ -44,7 +44,7 @@ void to_json(tavlen::Json& json, const Comment& comment) {
   json["is_resolved"] = comment.is_resolved;
 }
 
-Result<std::vector<Comment>> get_all_comments(tavlen::Database& db) {
+Result<std::vector<Comment>> get_all_comments(project::Database& db) {
   // Everything below the Trash folder, however deep; the folder itself is not collected. UNION
   // (not UNION ALL) ends the walk even if a parent loop slipped past the repair at opening.
   auto stmt = sql::prepare(db, std::string("WITH RECURSIVE trashed(id) AS ("
@@ -56,17 +56,17 @@ Result<std::vector<Comment>> get_all_comments(tavlen::Database& db) {
                                    " FROM comments WHERE document_id NOT IN (SELECT id FROM trashed)"
                                    " ORDER BY created_at ASC");
   if (!stmt) return stmt.take_error();
-  return tavlen::read_rows(*stmt, read_comment);
+  return project::read_rows(*stmt, read_comment);
 }
 
-Result<std::vector<Comment>> get_comments_for_document(tavlen::Database& db, std::string_view document_id) {
+Result<std::vector<Comment>> get_comments_for_document(project::Database& db, std::string_view document_id) {
   auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM comments WHERE document_id = ?1 ORDER BY created_at ASC",
                            {document_id});
   if (!stmt) return stmt.take_error();
-  return tavlen::read_rows(*stmt, read_comment);
+  return project::read_rows(*stmt, read_comment);
 }
 
-tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment) {
+tavlen::Status insert_comment(project::Database& db, const Comment& comment) {
   return sql::run(db,
                   "INSERT INTO comments (id, document_id, anchor_id, content, author, created_at, is_resolved)"
                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
@@ -74,10 +74,10 @@ tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment) {
                    comment.created_at, std::int64_t{comment.is_resolved ? 1 : 0}});
 }
 
-Result<Comment> add_comment(tavlen::Database& db, const tavlen::Services& services, std::string_view document_id, std::string_view anchor_id,
+Result<Comment> add_comment(project::Database& db, const project::Services& services, std::string_view document_id, std::string_view anchor_id,
                             std::string_view content) {
   Comment comment;
-  comment.author = tavlen::get_project_author(db, services);
+  comment.author = project::get_project_author(db, services);
   comment.id = tavlen::new_uuid();
   comment.created_at = tavlen::now_rfc3339();
   comment.document_id = document_id;
@@ -87,16 +87,16 @@ Result<Comment> add_comment(tavlen::Database& db, const tavlen::Services& servic
   return comment;
 }
 
-tavlen::Status update_comment(tavlen::Database& db, std::string_view id, std::string_view content) {
+tavlen::Status update_comment(project::Database& db, std::string_view id, std::string_view content) {
   return sql::run(db, "UPDATE comments SET content = ?1 WHERE id = ?2", {content, id});
 }
 
-tavlen::Status resolve_comment(tavlen::Database& db, std::string_view id) {
+tavlen::Status resolve_comment(project::Database& db, std::string_view id) {
   return sql::run(db, "UPDATE comments SET is_resolved = 1 WHERE id = ?1", {id});
 }
 
-tavlen::Status delete_comment(tavlen::Database& db, std::string_view id) {
+tavlen::Status delete_comment(project::Database& db, std::string_view id) {
   return sql::run(db, "DELETE FROM comments WHERE id = ?1", {id});
 }
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

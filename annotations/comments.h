@@ -22,7 +22,7 @@
 #include "project/database.h"
 #include "project/services.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
 // The anchor of a comment on the whole document.
 inline constexpr const char* kGlobalAnchor = "global";
@@ -40,21 +40,21 @@ struct Comment {
 void to_json(tavlen::Json& json, const Comment& comment);
 
 // Comments of every document that is not inside the Trash, oldest first.
-tavlen::Result<std::vector<Comment>> get_all_comments(tavlen::Database& db);
+tavlen::Result<std::vector<Comment>> get_all_comments(project::Database& db);
 // Comments of one document, oldest first; a trashed document's comments too.
-tavlen::Result<std::vector<Comment>> get_comments_for_document(tavlen::Database& db, std::string_view document_id);
+tavlen::Result<std::vector<Comment>> get_comments_for_document(project::Database& db, std::string_view document_id);
 
 // Inserts an unresolved comment with a new id, the current time and the project's author, and
 // answers it as built (not read back). Neither the document nor the anchor is checked first: a
 // document that does not exist fails on the foreign key. The text is not trimmed.
-tavlen::Result<Comment> add_comment(tavlen::Database& db, const tavlen::Services& services, std::string_view document_id, std::string_view anchor_id,
+tavlen::Result<Comment> add_comment(project::Database& db, const project::Services& services, std::string_view document_id, std::string_view anchor_id,
                                     std::string_view content);
 // Inserts the comment as given: the one insert that importers and the duplication share.
-tavlen::Status insert_comment(tavlen::Database& db, const Comment& comment);
+tavlen::Status insert_comment(project::Database& db, const Comment& comment);
 // Replaces the text only.
-tavlen::Status update_comment(tavlen::Database& db, std::string_view id, std::string_view content);
+tavlen::Status update_comment(project::Database& db, std::string_view id, std::string_view content);
 // Marks it resolved; nothing turns a resolved comment back.
-tavlen::Status resolve_comment(tavlen::Database& db, std::string_view id);
-tavlen::Status delete_comment(tavlen::Database& db, std::string_view id);
+tavlen::Status resolve_comment(project::Database& db, std::string_view id);
+tavlen::Status delete_comment(project::Database& db, std::string_view id);
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

@@ -6,15 +6,15 @@
 #include "common/ids.h"
 #include "project/sql_params.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
-namespace sql = tavlen::sql;
+namespace sql = project::sql;
 using tavlen::Result;
 
 namespace {
 
 // A row of "id,name,position,field_type,options".
-Result<CustomFieldDef> read_def(const tavlen::Statement& row) {
+Result<CustomFieldDef> read_def(const project::Statement& row) {
   auto id = sql::text_column(row, 0, "id");
   if (!id) return id.take_error();
   auto name = sql::text_column(row, 1, "name");
@@ -29,7 +29,7 @@ Result<CustomFieldDef> read_def(const tavlen::Statement& row) {
 }
 
 // A row of "document_id,field_def_id,value".
-Result<DocumentCustomFieldValue> read_value(const tavlen::Statement& row) {
+Result<DocumentCustomFieldValue> read_value(const project::Statement& row) {
   DocumentCustomFieldValue value;
   tavlen::Status read = sql::text_columns(
       row, {{&value.document_id, "document_id"}, {&value.field_def_id, "field_def_id"}, {&value.value, "value"}});
@@ -55,18 +55,18 @@ void to_json(tavlen::Json& json, const DocumentCustomFieldValue& value) {
   json["value"] = value.value;
 }
 
-Result<std::vector<CustomFieldDef>> get_custom_field_defs(tavlen::Database& db) {
+Result<std::vector<CustomFieldDef>> get_custom_field_defs(project::Database& db) {
   auto stmt = sql::prepare(db, "SELECT id,name,position,field_type,options FROM custom_field_defs ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return tavlen::read_rows(*stmt, read_def);
+  return project::read_rows(*stmt, read_def);
 }
 
-tavlen::Status create_custom_field_def(tavlen::Database& db, const CustomFieldDef& def) {
+tavlen::Status create_custom_field_def(project::Database& db, const CustomFieldDef& def) {
   return sql::run(db, "INSERT INTO custom_field_defs (id,name,position,field_type,options) VALUES (?1,?2,?3,?4,?5)",
                   {def.id, def.name, def.position, def.field_type, def.options});
 }
 
-Result<CustomFieldDef> add_custom_field_def(tavlen::Database& db, std::string_view name, std::string_view field_type,
+Result<CustomFieldDef> add_custom_field_def(project::Database& db, std::string_view name, std::string_view field_type,
                                             std::string_view options) {
   auto existing = get_custom_field_defs(db);
   if (!existing) return existing.take_error();
@@ -81,24 +81,24 @@ Result<CustomFieldDef> add_custom_field_def(tavlen::Database& db, std::string_vi
   return def;
 }
 
-tavlen::Status rename_custom_field_def(tavlen::Database& db, std::string_view id, std::string_view name) {
+tavlen::Status rename_custom_field_def(project::Database& db, std::string_view id, std::string_view name) {
   return sql::run(db, "UPDATE custom_field_defs SET name=?1 WHERE id=?2", {name, id});
 }
 
-tavlen::Status update_custom_field_def_type(tavlen::Database& db, std::string_view id, std::string_view field_type,
+tavlen::Status update_custom_field_def_type(project::Database& db, std::string_view id, std::string_view field_type,
                                             std::string_view options) {
   return sql::run(db, "UPDATE custom_field_defs SET field_type=?1, options=?2 WHERE id=?3", {field_type, options, id});
 }
 
-tavlen::Status move_custom_field_def(tavlen::Database& db, std::string_view id, double position) {
+tavlen::Status move_custom_field_def(project::Database& db, std::string_view id, double position) {
   return sql::run(db, "UPDATE custom_field_defs SET position=?1 WHERE id=?2", {position, id});
 }
 
-tavlen::Status delete_custom_field_def(tavlen::Database& db, std::string_view id) {
+tavlen::Status delete_custom_field_def(project::Database& db, std::string_view id) {
   return sql::run(db, "DELETE FROM custom_field_defs WHERE id=?1", {id});
 }
 
-tavlen::Status set_document_custom_field_value(tavlen::Database& db, std::string_view document_id,
+tavlen::Status set_document_custom_field_value(project::Database& db, std::string_view document_id,
                                                std::string_view field_def_id, std::string_view value) {
   return sql::run(db,
                   "INSERT INTO document_custom_field_values (document_id, field_def_id, value) VALUES (?1,?2,?3)"
@@ -106,10 +106,10 @@ tavlen::Status set_document_custom_field_value(tavlen::Database& db, std::string
                   {document_id, field_def_id, value});
 }
 
-Result<std::vector<DocumentCustomFieldValue>> get_document_custom_field_values(tavlen::Database& db) {
+Result<std::vector<DocumentCustomFieldValue>> get_document_custom_field_values(project::Database& db) {
   auto stmt = sql::prepare(db, "SELECT document_id,field_def_id,value FROM document_custom_field_values");
   if (!stmt) return stmt.take_error();
-  return tavlen::read_rows(*stmt, read_value);
+  return project::read_rows(*stmt, read_value);
 }
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

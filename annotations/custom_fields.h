@@ -24,7 +24,7 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
 struct CustomFieldDef {
   std::string id;
@@ -45,26 +45,26 @@ struct DocumentCustomFieldValue {
 void to_json(tavlen::Json& json, const DocumentCustomFieldValue& value);
 
 // All definitions in position order (equal positions in the order SQLite yields them).
-tavlen::Result<std::vector<CustomFieldDef>> get_custom_field_defs(tavlen::Database& db);
+tavlen::Result<std::vector<CustomFieldDef>> get_custom_field_defs(project::Database& db);
 // Inserts the definition with the values given.
-tavlen::Status create_custom_field_def(tavlen::Database& db, const CustomFieldDef& def);
+tavlen::Status create_custom_field_def(project::Database& db, const CustomFieldDef& def);
 // Appends a definition with a new id after all others: position 0 for the first, otherwise 1
 // plus the largest of 0 and every existing position. A failed read inserts nothing.
-tavlen::Result<CustomFieldDef> add_custom_field_def(tavlen::Database& db, std::string_view name,
+tavlen::Result<CustomFieldDef> add_custom_field_def(project::Database& db, std::string_view name,
                                                     std::string_view field_type, std::string_view options);
-tavlen::Status rename_custom_field_def(tavlen::Database& db, std::string_view id, std::string_view name);
+tavlen::Status rename_custom_field_def(project::Database& db, std::string_view id, std::string_view name);
 // Stored values of the field stay as they are, fitting the new type or not.
-tavlen::Status update_custom_field_def_type(tavlen::Database& db, std::string_view id, std::string_view field_type,
+tavlen::Status update_custom_field_def_type(project::Database& db, std::string_view id, std::string_view field_type,
                                             std::string_view options);
-tavlen::Status move_custom_field_def(tavlen::Database& db, std::string_view id, double position);
+tavlen::Status move_custom_field_def(project::Database& db, std::string_view id, double position);
 // Its values go with it (foreign key).
-tavlen::Status delete_custom_field_def(tavlen::Database& db, std::string_view id);
+tavlen::Status delete_custom_field_def(project::Database& db, std::string_view id);
 
 // One value per document and field: inserts, or replaces the value of the existing row. A
 // document or definition that does not exist fails on the foreign key.
-tavlen::Status set_document_custom_field_value(tavlen::Database& db, std::string_view document_id,
+tavlen::Status set_document_custom_field_value(project::Database& db, std::string_view document_id,
                                                std::string_view field_def_id, std::string_view value);
 // Every value row of the project (documents in the Trash included), in no defined order.
-tavlen::Result<std::vector<DocumentCustomFieldValue>> get_document_custom_field_values(tavlen::Database& db);
+tavlen::Result<std::vector<DocumentCustomFieldValue>> get_document_custom_field_values(project::Database& db);
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

@@ -4,9 +4,9 @@
 #include "common/ids.h"
 #include "project/sql_params.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
-namespace sql = tavlen::sql;
+namespace sql = project::sql;
 using tavlen::Result;
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 const char* table(ColourList list) { return list == ColourList::labels ? "labels" : "statuses"; }
 
 // A row of "id,name,color,position".
-Result<Label> read_label(const tavlen::Statement& row) {
+Result<Label> read_label(const project::Statement& row) {
   auto id = sql::text_column(row, 0, "id");
   if (!id) return id.take_error();
   auto name = sql::text_column(row, 1, "name");
@@ -36,18 +36,18 @@ void to_json(tavlen::Json& json, const Label& label) {
   json["position"] = label.position;
 }
 
-Result<std::vector<Label>> get_list(tavlen::Database& db, ColourList list) {
+Result<std::vector<Label>> get_list(project::Database& db, ColourList list) {
   auto stmt = sql::prepare(db, std::string("SELECT id,name,color,position FROM ") + table(list) + " ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return tavlen::read_rows(*stmt, read_label);
+  return project::read_rows(*stmt, read_label);
 }
 
-tavlen::Status insert_into_list(tavlen::Database& db, ColourList list, const Label& row) {
+tavlen::Status insert_into_list(project::Database& db, ColourList list, const Label& row) {
   return sql::run(db, std::string("INSERT INTO ") + table(list) + " (id,name,color,position) VALUES (?1,?2,?3,?4)",
                   {row.id, row.name, row.color, std::int64_t{row.position}});
 }
 
-Result<Label> add_to_list(tavlen::Database& db, ColourList list, std::string_view name, std::string_view color) {
+Result<Label> add_to_list(project::Database& db, ColourList list, std::string_view name, std::string_view color) {
   auto existing = get_list(db, list);
   if (!existing) return existing.take_error();
   Label row{tavlen::new_uuid(), std::string(name), std::string(color), static_cast<std::int32_t>(existing->size())};
@@ -55,16 +55,16 @@ Result<Label> add_to_list(tavlen::Database& db, ColourList list, std::string_vie
   return row;
 }
 
-tavlen::Status rename_in_list(tavlen::Database& db, ColourList list, std::string_view id, std::string_view name) {
+tavlen::Status rename_in_list(project::Database& db, ColourList list, std::string_view id, std::string_view name) {
   return sql::run(db, std::string("UPDATE ") + table(list) + " SET name=?1 WHERE id=?2", {name, id});
 }
 
-tavlen::Status recolour_in_list(tavlen::Database& db, ColourList list, std::string_view id, std::string_view color) {
+tavlen::Status recolour_in_list(project::Database& db, ColourList list, std::string_view id, std::string_view color) {
   return sql::run(db, std::string("UPDATE ") + table(list) + " SET color=?1 WHERE id=?2", {color, id});
 }
 
-tavlen::Status delete_from_list(tavlen::Database& db, ColourList list, std::string_view id) {
+tavlen::Status delete_from_list(project::Database& db, ColourList list, std::string_view id) {
   return sql::run(db, std::string("DELETE FROM ") + table(list) + " WHERE id=?1", {id});
 }
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

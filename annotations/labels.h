@@ -21,7 +21,7 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
 // One label (or status: the record is shared). The JSON keys equal the column names.
 struct Label {
@@ -42,32 +42,32 @@ enum class ColourList { labels, statuses };
 
 // All rows in position order (rows with equal positions in the order SQLite yields them). A row
 // that cannot be read (a position beyond 32 bits, a value that is not text) fails the whole read.
-tavlen::Result<std::vector<Label>> get_list(tavlen::Database& db, ColourList list);
+tavlen::Result<std::vector<Label>> get_list(project::Database& db, ColourList list);
 // Inserts the row with the values given.
-tavlen::Status insert_into_list(tavlen::Database& db, ColourList list, const Label& row);
+tavlen::Status insert_into_list(project::Database& db, ColourList list, const Label& row);
 // Appends a row with a new id, at the position of the number of rows already there (not the
 // largest position plus one). The list is read first: a failed read inserts nothing.
-tavlen::Result<Label> add_to_list(tavlen::Database& db, ColourList list, std::string_view name,
+tavlen::Result<Label> add_to_list(project::Database& db, ColourList list, std::string_view name,
                                   std::string_view color);
-tavlen::Status rename_in_list(tavlen::Database& db, ColourList list, std::string_view id, std::string_view name);
-tavlen::Status recolour_in_list(tavlen::Database& db, ColourList list, std::string_view id, std::string_view color);
+tavlen::Status rename_in_list(project::Database& db, ColourList list, std::string_view id, std::string_view name);
+tavlen::Status recolour_in_list(project::Database& db, ColourList list, std::string_view id, std::string_view color);
 // Deletes the row; the documents that carried it lose it by the foreign key (their updated_at
 // stays).
-tavlen::Status delete_from_list(tavlen::Database& db, ColourList list, std::string_view id);
+tavlen::Status delete_from_list(project::Database& db, ColourList list, std::string_view id);
 
 // The named operations the rest of the program calls.
-inline tavlen::Result<std::vector<Label>> get_labels(tavlen::Database& db) { return get_list(db, ColourList::labels); }
-inline tavlen::Status create_label(tavlen::Database& db, const Label& row) {
+inline tavlen::Result<std::vector<Label>> get_labels(project::Database& db) { return get_list(db, ColourList::labels); }
+inline tavlen::Status create_label(project::Database& db, const Label& row) {
   return insert_into_list(db, ColourList::labels, row);
 }
-inline tavlen::Result<std::vector<WorkflowStatus>> get_statuses(tavlen::Database& db) {
+inline tavlen::Result<std::vector<WorkflowStatus>> get_statuses(project::Database& db) {
   return get_list(db, ColourList::statuses);
 }
-inline tavlen::Status create_status(tavlen::Database& db, const WorkflowStatus& row) {
+inline tavlen::Status create_status(project::Database& db, const WorkflowStatus& row) {
   return insert_into_list(db, ColourList::statuses, row);
 }
-inline tavlen::Status delete_status(tavlen::Database& db, std::string_view id) {
+inline tavlen::Status delete_status(project::Database& db, std::string_view id) {
   return delete_from_list(db, ColourList::statuses, id);
 }
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

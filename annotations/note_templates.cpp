@@ -7,15 +7,15 @@
 #include "document/pasted_text.h"
 #include "project/sql_params.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
-namespace sql = tavlen::sql;
+namespace sql = project::sql;
 using tavlen::Result;
 
 namespace {
 
 // A row of "id,name,category,content,is_builtin,created_at", the content in the editor's form.
-Result<Template> read_template(const tavlen::Statement& row) {
+Result<Template> read_template(const project::Statement& row) {
   Template item;
   tavlen::Status texts = sql::text_columns(
       row, {{&item.id, "id"}, {&item.name, "name"}, {&item.category, "category"}, {&item.content, "content"}});
@@ -42,15 +42,15 @@ void to_json(tavlen::Json& json, const Template& item) {
   json["created_at"] = item.created_at;
 }
 
-Result<std::vector<Template>> get_templates(tavlen::Database& db) {
+Result<std::vector<Template>> get_templates(project::Database& db) {
   auto stmt = sql::prepare(db,
                            "SELECT id,name,category,content,is_builtin,created_at FROM templates"
                            " ORDER BY is_builtin DESC, category, name");
   if (!stmt) return stmt.take_error();
-  return tavlen::read_rows(*stmt, read_template);
+  return project::read_rows(*stmt, read_template);
 }
 
-Result<Template> create_template(tavlen::Database& db, std::string_view name, std::string_view category,
+Result<Template> create_template(project::Database& db, std::string_view name, std::string_view category,
                                  std::string_view content) {
   Template item{tavlen::new_uuid(), std::string(name), std::string(category), std::string(content), false,
                 tavlen::now_rfc3339()};
@@ -63,15 +63,15 @@ Result<Template> create_template(tavlen::Database& db, std::string_view name, st
   return item;
 }
 
-Result<Template> create_template_from_note(tavlen::Database& db, std::string_view note_id, std::string_view name,
+Result<Template> create_template_from_note(project::Database& db, std::string_view note_id, std::string_view name,
                                            std::string_view category) {
   auto content = binder::get_document_content(db, note_id);
   if (!content) return content.take_error();
   return create_template(db, name, category, *content);
 }
 
-tavlen::Status delete_template(tavlen::Database& db, std::string_view id) {
+tavlen::Status delete_template(project::Database& db, std::string_view id) {
   return sql::run(db, "DELETE FROM templates WHERE id=?1 AND is_builtin=0", {id});
 }
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

@@ -20,7 +20,7 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
 struct Template {
   std::string id;
@@ -34,14 +34,14 @@ struct Template {
 void to_json(tavlen::Json& json, const Template& item);
 
 // Built-ins first (by the stored integer, descending), then by category and name, byte by byte.
-tavlen::Result<std::vector<Template>> get_templates(tavlen::Database& db);
+tavlen::Result<std::vector<Template>> get_templates(project::Database& db);
 // Stores an author's template (content given in the editor's form, stored in the stored form)
 // and answers it as given, with its new id and time.
-tavlen::Result<Template> create_template(tavlen::Database& db, std::string_view name, std::string_view category,
+tavlen::Result<Template> create_template(project::Database& db, std::string_view name, std::string_view category,
                                          std::string_view content);
 // A template of any document's current content (its type is not checked).
-tavlen::Result<Template> create_template_from_note(tavlen::Database& db, std::string_view note_id,
+tavlen::Result<Template> create_template_from_note(project::Database& db, std::string_view note_id,
                                                    std::string_view name, std::string_view category);
-tavlen::Status delete_template(tavlen::Database& db, std::string_view id);
+tavlen::Status delete_template(project::Database& db, std::string_view id);
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

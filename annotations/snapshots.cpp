@@ -11,9 +11,9 @@
 #include "pictures/picture_lookup.h"
 #include "project/sql_params.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
-namespace sql = tavlen::sql;
+namespace sql = project::sql;
 using tavlen::Result;
 
 namespace {
@@ -29,7 +29,7 @@ enum class PictureStep {
 constexpr const char* kColumns = "id, document_id, content, message, created_at, title_image";
 
 // A row of kColumns, the content as stored.
-Result<Snapshot> read_stored_row(const tavlen::Statement& row) {
+Result<Snapshot> read_stored_row(const project::Statement& row) {
   Snapshot snap;
   tavlen::Status texts = sql::text_columns(row, {{&snap.id, "id"},
                                                  {&snap.document_id, "document_id"},
@@ -44,14 +44,14 @@ Result<Snapshot> read_stored_row(const tavlen::Statement& row) {
 }
 
 // A row of kColumns, the content in the editor's form.
-Result<Snapshot> read_listed_row(const tavlen::Statement& row) {
+Result<Snapshot> read_listed_row(const project::Statement& row) {
   auto snap = read_stored_row(row);
   if (snap) snap->content = pasted_text::to_editor(snap->content);
   return snap;
 }
 
 // One snapshot with its content as stored.
-Result<Snapshot> read_stored(tavlen::Database& db, std::string_view snapshot_id) {
+Result<Snapshot> read_stored(project::Database& db, std::string_view snapshot_id) {
   auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM snapshots WHERE id=?1", {snapshot_id});
   if (!stmt) return stmt.take_error();
   auto found = stmt->step();
@@ -62,11 +62,11 @@ Result<Snapshot> read_stored(tavlen::Database& db, std::string_view snapshot_id)
 
 // Keeps the current text, then writes the snapshot's; inside one transaction, so that a failure
 // of any step leaves neither the safety snapshot nor a change of the document.
-Result<SnapshotRestore> restore_keeping_current(tavlen::Database& db, const tavlen::Services& services,
+Result<SnapshotRestore> restore_keeping_current(project::Database& db, const project::Services& services,
                                                 std::string_view snapshot_id,
                                                 std::string_view safety_message, PictureStep picture_step,
                                                 bool restore_image) {
-  auto transaction = tavlen::Transaction::begin(db);
+  auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
   auto snap = read_stored(db, snapshot_id);
   if (!snap) return snap.take_error();
@@ -120,14 +120,14 @@ void to_json(tavlen::Json& json, const SnapshotRestore& restore) {
   json["image_restored"] = restore.image_restored;
 }
 
-Result<std::vector<Snapshot>> get_snapshots(tavlen::Database& db, std::string_view document_id) {
+Result<std::vector<Snapshot>> get_snapshots(project::Database& db, std::string_view document_id) {
   auto stmt = sql::prepare(db, std::string("SELECT ") + kColumns + " FROM snapshots WHERE document_id=?1 ORDER BY created_at DESC",
                            {document_id});
   if (!stmt) return stmt.take_error();
-  return tavlen::read_rows(*stmt, read_listed_row);
+  return project::read_rows(*stmt, read_listed_row);
 }
 
-tavlen::Status create_snapshot(tavlen::Database& db, const Snapshot& snapshot) {
+tavlen::Status create_snapshot(project::Database& db, const Snapshot& snapshot) {
   const std::string stored = pasted_text::to_stored(snapshot.content);
   return sql::run(db,
                   "INSERT INTO snapshots (id,document_id,content,message,created_at,title_image)"
@@ -136,7 +136,7 @@ tavlen::Status create_snapshot(tavlen::Database& db, const Snapshot& snapshot) {
                    sql::optional_text(snapshot.title_image)});
 }
 
-Result<std::string> title_image_for_snapshot(tavlen::Database& db, std::string_view document_id) {
+Result<std::string> title_image_for_snapshot(project::Database& db, std::string_view document_id) {
   auto stmt = sql::prepare(db, "SELECT title_image_path FROM documents WHERE id=?1", {document_id});
   if (!stmt) return stmt.take_error();
   auto found = stmt->step();
@@ -147,7 +147,7 @@ Result<std::string> title_image_for_snapshot(tavlen::Database& db, std::string_v
   return picture->value_or("");
 }
 
-Result<Snapshot> take_snapshot(tavlen::Database& db, std::string_view document_id, std::string_view content,
+Result<Snapshot> take_snapshot(project::Database& db, std::string_view document_id, std::string_view content,
                                std::string_view message) {
   auto picture = title_image_for_snapshot(db, document_id);
   if (!picture) return picture.take_error();
@@ -157,15 +157,15 @@ Result<Snapshot> take_snapshot(tavlen::Database& db, std::string_view document_i
   return snap;
 }
 
-tavlen::Status rename_snapshot(tavlen::Database& db, std::string_view snapshot_id, std::string_view message) {
+tavlen::Status rename_snapshot(project::Database& db, std::string_view snapshot_id, std::string_view message) {
   return sql::run(db, "UPDATE snapshots SET message=?1 WHERE id=?2", {message, snapshot_id});
 }
 
-tavlen::Status delete_snapshot(tavlen::Database& db, std::string_view snapshot_id) {
+tavlen::Status delete_snapshot(project::Database& db, std::string_view snapshot_id) {
   return sql::run(db, "DELETE FROM snapshots WHERE id=?1", {snapshot_id});
 }
 
-Result<std::string> restore_snapshot(tavlen::Database& db, const tavlen::Services& services,
+Result<std::string> restore_snapshot(project::Database& db, const project::Services& services,
                                      std::string_view snapshot_id) {
   auto snap = read_stored(db, snapshot_id);
   if (!snap) return snap.take_error();
@@ -176,13 +176,13 @@ Result<std::string> restore_snapshot(tavlen::Database& db, const tavlen::Service
   return std::move(restored->document_id);
 }
 
-Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Database& db, const tavlen::Services& services,
+Result<SnapshotRestore> restore_snapshot_keeping_current(project::Database& db, const project::Services& services,
                                                          std::string_view snapshot_id,
                                                          std::string_view safety_message, bool restore_image) {
   return restore_keeping_current(db, services, snapshot_id, safety_message, PictureStep::settle, restore_image);
 }
 
-Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db, const tavlen::Services& services,
+Result<SnapshotRestore> restore_snapshot_safely(project::Database& db, const project::Services& services,
                                                 const std::optional<std::filesystem::path>& project_folder,
                                                 std::string_view snapshot_id, std::string_view safety_message) {
   std::optional<std::string> picture;
@@ -197,8 +197,8 @@ Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db, const tavl
     picture = std::move(*read);
   }
   const bool restore_image = picture && !picture->empty() && project_folder &&
-                             assets::resolve(*project_folder, *picture).has_value();
+                             pictures::resolve(*project_folder, *picture).has_value();
   return restore_snapshot_keeping_current(db, services, snapshot_id, safety_message, restore_image);
 }
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

@@ -25,7 +25,7 @@
 #include "project/database.h"
 #include "project/services.h"
 
-namespace annotations {
+namespace tavlen::annotations {
 
 struct Snapshot {
   std::string id;
@@ -50,27 +50,27 @@ struct SnapshotRestore {
 void to_json(tavlen::Json& json, const SnapshotRestore& restore);
 
 // A document's snapshots, newest first, contents in editor form; an unknown document has none.
-tavlen::Result<std::vector<Snapshot>> get_snapshots(tavlen::Database& db, std::string_view document_id);
+tavlen::Result<std::vector<Snapshot>> get_snapshots(project::Database& db, std::string_view document_id);
 // Stores the record as given, its content turned into the stored form.
-tavlen::Status create_snapshot(tavlen::Database& db, const Snapshot& snapshot);
+tavlen::Status create_snapshot(project::Database& db, const Snapshot& snapshot);
 // The document's chapter picture name to record in a snapshot ("" for none); "Query returned no
 // rows" when the document does not exist.
-tavlen::Result<std::string> title_image_for_snapshot(tavlen::Database& db, std::string_view document_id);
+tavlen::Result<std::string> title_image_for_snapshot(project::Database& db, std::string_view document_id);
 
 // Takes a snapshot of `content` (the text the caller is editing, which may be newer than the last
 // save) with the document's current picture name, a new id and the current time. Answers the
 // record as built, its content exactly as sent. A document that does not exist stores nothing.
-tavlen::Result<Snapshot> take_snapshot(tavlen::Database& db, std::string_view document_id, std::string_view content,
+tavlen::Result<Snapshot> take_snapshot(project::Database& db, std::string_view document_id, std::string_view content,
                                        std::string_view message);
 // The message is stored exactly as sent.
-tavlen::Status rename_snapshot(tavlen::Database& db, std::string_view snapshot_id, std::string_view message);
-tavlen::Status delete_snapshot(tavlen::Database& db, std::string_view snapshot_id);
+tavlen::Status rename_snapshot(project::Database& db, std::string_view snapshot_id, std::string_view message);
+tavlen::Status delete_snapshot(project::Database& db, std::string_view snapshot_id);
 
 // The plain restore: writes the snapshot's text into its document and leaves the chapter picture
 // alone. Like every restore it first keeps the current text as a snapshot, named
 // "Before restoring “{message}”" (an unnamed snapshot is named by its time), all in one
 // transaction. Answers the document's id.
-tavlen::Result<std::string> restore_snapshot(tavlen::Database& db, const tavlen::Services& services,
+tavlen::Result<std::string> restore_snapshot(project::Database& db, const project::Services& services,
                                              std::string_view snapshot_id);
 
 // The safe restore's work inside the database, in one transaction that any failure rolls back
@@ -78,7 +78,7 @@ tavlen::Result<std::string> restore_snapshot(tavlen::Database& db, const tavlen:
 // snapshot's text into the document (not counted as writing) and settles the chapter picture by
 // the snapshot's `title_image`: absent leaves it; "" removes it; a name sets it back only when
 // `restore_image` says its file still exists.
-tavlen::Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Database& db, const tavlen::Services& services,
+tavlen::Result<SnapshotRestore> restore_snapshot_keeping_current(project::Database& db, const project::Services& services,
                                                                  std::string_view snapshot_id,
                                                                  std::string_view safety_message, bool restore_image);
 
@@ -87,8 +87,8 @@ tavlen::Result<SnapshotRestore> restore_snapshot_keeping_current(tavlen::Databas
 // while no project file is open, `project_folder` empty) and runs
 // restore_snapshot_keeping_current. Every restore writes the text through the binder, which tells
 // the statistics through `services`.
-tavlen::Result<SnapshotRestore> restore_snapshot_safely(tavlen::Database& db, const tavlen::Services& services,
+tavlen::Result<SnapshotRestore> restore_snapshot_safely(project::Database& db, const project::Services& services,
                                                         const std::optional<std::filesystem::path>& project_folder,
                                                         std::string_view snapshot_id, std::string_view safety_message);
 
-}  // namespace annotations
+}  // namespace tavlen::annotations

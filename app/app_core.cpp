@@ -20,22 +20,22 @@
 #include "style/stored_codec.h"
 #include "style/style_commands.h"
 
-namespace app_core {
+namespace tavlen::app {
 
 void register_all_commands(registry::Registry& registry) {
-  tavlen::register_project_commands(registry);  // project settings
-  config::register_commands(registry);          // global settings and theme files
-  app_commands::register_commands(registry);    // shell: links, paths, recent projects and books
-  tiptap::register_commands(registry);          // document model: the clipboard's text
+  project::register_project_commands(registry);  // project settings
+  settings::register_commands(registry);          // global settings and theme files
+  app::commands::register_commands(registry);    // shell: links, paths, recent projects and books
+  document::register_commands(registry);          // document model: the clipboard's text
   stats::register_commands(registry);           // counts, goals, targets, writing log
   binder::register_binder_commands(registry);   // documents, their tree and their bodies
   tavlen::bookparts::register_commands(registry);  // special pages and the default paper
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
-  lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
+  app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   // the book design: the styler's read and save; a saved style readies the fonts it names
-  tavlen::style::register_commands(registry, [](tavlen::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
+  tavlen::style::register_commands(registry, [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
     tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
   });
 }
@@ -48,8 +48,8 @@ std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
   return cache;
 }
 
-tavlen::Services build_services() {
-  tavlen::Services services;
+project::Services build_services() {
+  project::Services services;
   // Every project opened recounts its stored counts with its own footnote choice; a saved or
   // restored body is counted; the backups' growth trigger reads the Draft's words.
   stats::provide_counting(services);
@@ -58,10 +58,10 @@ tavlen::Services build_services() {
   return services;
 }
 
-std::unique_ptr<config::ConfigState> load_config_state() {
-  auto loaded = config::load_config();
-  return std::make_unique<config::ConfigState>(loaded.ok() ? std::move(*loaded)
-                                                           : config::Config());
+std::unique_ptr<settings::ConfigState> load_config_state() {
+  auto loaded = settings::load_config();
+  return std::make_unique<settings::ConfigState>(loaded.ok() ? std::move(*loaded)
+                                                           : settings::Config());
 }
 
-}  // namespace app_core
+}  // namespace tavlen::app

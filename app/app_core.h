@@ -10,7 +10,7 @@
 #include "registry/command_registry.h"
 #include "settings/config.h"
 
-namespace app_core {
+namespace tavlen::app {
 
 // Registers every subsystem's commands that need no window. The window shell adds its own
 // window commands on top of these.
@@ -22,9 +22,9 @@ std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache();
 
 // The services record of the process: each service filled by the subsystem that provides it.
 // Built once at start-up and handed to `AppState::create`.
-tavlen::Services build_services();
+project::Services build_services();
 
 // The settings file's record, or the defaults (without writing) when it cannot be loaded.
-std::unique_ptr<config::ConfigState> load_config_state();
+std::unique_ptr<settings::ConfigState> load_config_state();
 
-}  // namespace app_core
+}  // namespace tavlen::app

@@ -5,7 +5,7 @@
 
 #include "common/json_read.h"
 
-namespace cmd_driver {
+namespace tavlen::app::cmd_driver {
 
 using tavlen::Json;
 
@@ -77,4 +77,4 @@ void run_script(std::istream& in, LinePrinter& printer, const registry::Registry
   }
 }
 
-}  // namespace cmd_driver
+}  // namespace tavlen::app::cmd_driver

@@ -11,7 +11,7 @@
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
 
-namespace cmd_driver {
+namespace tavlen::app::cmd_driver {
 
 // Writes whole lines to one stream from any thread. It must outlive every piece of work that may
 // still emit events.
@@ -34,4 +34,4 @@ class LinePrinter {
 void run_script(std::istream& in, LinePrinter& printer, const registry::Registry& commands,
                 registry::AppHandle& app);
 
-}  // namespace cmd_driver
+}  // namespace tavlen::app::cmd_driver

@@ -22,27 +22,27 @@ int main(int argc, char** argv) {
   }
   // Lines can be megabytes long; the stream need not wait on C stdio for each character.
   std::ios::sync_with_stdio(false);
-  if (auto data_dir = app_paths::app_data_dir()) applog::init(*data_dir);
+  if (auto data_dir = tavlen::app_paths::app_data_dir()) tavlen::applog::init(*data_dir);
 
-  registry::TaskRuntime runtime;
-  cmd_driver::LinePrinter printer(std::cout);
-  registry::AppHandle app;
+  tavlen::registry::TaskRuntime runtime;
+  tavlen::app::cmd_driver::LinePrinter printer(std::cout);
+  tavlen::registry::AppHandle app;
   app.runtime = &runtime;
   app.events.sink = printer.event_sink();
 
-  auto state = tavlen::AppState::create(app_core::build_services());
+  auto state = tavlen::project::AppState::create(tavlen::app::build_services());
   if (!state) {
     std::fprintf(stderr, "Failed to init DB: %s\n", state.error().c_str());
     return 101;
   }
-  (*state)->font_cache = app_core::build_font_cache();
-  auto config_state = app_core::load_config_state();
+  (*state)->font_cache = tavlen::app::build_font_cache();
+  auto config_state = tavlen::app::load_config_state();
   app.app_state = state->get();
   app.config_state = config_state.get();
 
-  registry::Registry commands;
-  app_core::register_all_commands(commands);
-  cmd_driver::run_script(std::cin, printer, commands, app);
+  tavlen::registry::Registry commands;
+  tavlen::app::register_all_commands(commands);
+  tavlen::app::cmd_driver::run_script(std::cin, printer, commands, app);
   // Background work that commands started (backups) finishes before the records go away.
   runtime.join();
   return 0;

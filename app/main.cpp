@@ -30,28 +30,28 @@ const std::vector<ToolSwitch>& tool_switches() {
 }
 
 int run_windowed(std::vector<std::string> args) {
-  registry::TaskRuntime runtime;
-  registry::AppHandle app;
+  tavlen::registry::TaskRuntime runtime;
+  tavlen::registry::AppHandle app;
   app.runtime = &runtime;
   app.events.sink = [](const std::string& window, const std::string& name,
-                       const tavlen::Json& payload) { shell::emit(window, name, payload); };
-  app.allow_asset_folder = shell::allow_asset_folder;
-  app.note_recent_document = shell::note_recent_document;
+                       const tavlen::Json& payload) { tavlen::app::shell::emit(window, name, payload); };
+  app.allow_asset_folder = tavlen::app::shell::allow_asset_folder;
+  app.note_recent_document = tavlen::app::shell::note_recent_document;
 
-  registry::Registry commands;
-  app_core::register_all_commands(commands);
-  shell::register_window_commands(commands);
+  tavlen::registry::Registry commands;
+  tavlen::app::register_all_commands(commands);
+  tavlen::app::shell::register_window_commands(commands);
 
-  std::unique_ptr<tavlen::AppState> app_state;
-  std::unique_ptr<config::ConfigState> config_state;
+  std::unique_ptr<tavlen::project::AppState> app_state;
+  std::unique_ptr<tavlen::settings::ConfigState> config_state;
 
-  shell::Hooks hooks;
+  tavlen::app::shell::Hooks hooks;
   hooks.setup = [&](const std::optional<std::string>& requested) -> tavlen::Status {
     // The built-in fonts, which the page may load through its local-file route. The typesetting
     // engine's warm-up belongs right after this, on a thread of its own sharing the cache.
-    auto font_cache = app_core::build_font_cache();
-    shell::allow_asset_folder(font_cache->builtin_dir(), false);
-    auto state = tavlen::AppState::create(app_core::build_services());
+    auto font_cache = tavlen::app::build_font_cache();
+    tavlen::app::shell::allow_asset_folder(font_cache->builtin_dir(), false);
+    auto state = tavlen::project::AppState::create(tavlen::app::build_services());
     if (!state) return tavlen::err("Failed to init DB: " + state.error());
     app_state = std::move(*state);
     app_state->font_cache = std::move(font_cache);
@@ -59,38 +59,38 @@ int run_windowed(std::vector<std::string> args) {
     // claim; the interface takes the path with "get_pending_file_to_open" and finishes opening it
     // through "open_project" (also when it could not be opened here, so the user learns why).
     if (requested) {
-      if (auto book = lifecycle::open_requested_book(*requested, app_state->services)) {
+      if (auto book = tavlen::app::lifecycle::open_requested_book(*requested, app_state->services)) {
         app_state->db = std::move(*book);
         app_state->project_path = *requested;
       }
     }
     app_state->pending_file = requested;
-    config_state = app_core::load_config_state();
+    config_state = tavlen::app::load_config_state();
     app.app_state = app_state.get();
     app.config_state = config_state.get();
     return {};
   };
-  hooks.dispatch = [&](shell::CommandCall call) {
-    registry::Invocation invocation;
+  hooks.dispatch = [&](tavlen::app::shell::CommandCall call) {
+    tavlen::registry::Invocation invocation;
     invocation.name = std::move(call.name);
     invocation.args = std::move(call.args);
     invocation.window = std::move(call.window);
-    invocation.respond = [respond = std::move(call.respond)](registry::Reply reply) {
+    invocation.respond = [respond = std::move(call.respond)](tavlen::registry::Reply reply) {
       respond(reply.ok, std::move(reply.value));
     };
     return commands.dispatch(std::move(invocation), app);
   };
-  hooks.app_asset = [](std::string_view path) -> std::optional<shell::AppAsset> {
+  hooks.app_asset = [](std::string_view path) -> std::optional<tavlen::app::shell::AppAsset> {
     auto asset = tavlen::assets::lookup(path);
     if (!asset) return std::nullopt;
-    return shell::AppAsset{std::move(asset->bytes), std::string(asset->content_type)};
+    return tavlen::app::shell::AppAsset{std::move(asset->bytes), std::string(asset->content_type)};
   };
   hooks.shutdown = [&] { runtime.join(); };
 
-  shell::Options options;
+  tavlen::app::shell::Options options;
   options.args = std::move(args);
   options.fixed_window = std::getenv("TAVLEN_FIXED_WINDOW") != nullptr;
-  return shell::run_application(options, hooks);
+  return tavlen::app::shell::run_application(options, hooks);
 }
 
 }  // namespace

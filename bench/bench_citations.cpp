@@ -57,7 +57,7 @@ int main() {
   const auto all_sources = sources();
   const auto all_uses = uses();
   int status = 0;
-  engine::EngineHost host;
+  tavlen::engine::EngineHost host;
   for (auto id : {tavlen::style::CitationStyleId::chicago_notes, tavlen::style::CitationStyleId::ieee}) {
     tavlen::style::CitationsConfig config;
     config.enabled = true;
@@ -67,7 +67,7 @@ int main() {
       std::fprintf(stderr, "%s\n", warm.error().c_str());
       return 2;
     }
-    double ours = bench::median_ms(kRuns, [&] { (void)build_plan(all_uses, all_sources, config, host); });
+    double ours = tavlen::bench::median_ms(kRuns, [&] { (void)build_plan(all_uses, all_sources, config, host); });
 
     auto style = read_style_text(std::string(builtin_style_text(id)));
     auto request = plan_request(all_uses, all_sources, style && style->style.style_class == StyleClass::note).request;

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   const std::string text = buffer.str();
   const int runs = 300;
 
-  tiptap::TiptapDoc doc = tiptap::TiptapDoc::parse(text);
-  const size_t words = count_words(tiptap::to_plain_text(doc));
+  tavlen::document::TiptapDoc doc = tavlen::document::TiptapDoc::parse(text);
+  const size_t words = count_words(tavlen::document::to_plain_text(doc));
   if (words == 0) {
     std::fprintf(stderr, "The chapter holds no words.\n");
     return 1;
@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
   std::vector<Row> rows = {
       {"nlohmann::json parse (baseline)",
        median_ns([&] { sink += tavlen::Json::parse(text).size(); }, runs)},
-      {"TiptapDoc::parse", median_ns([&] { sink += tiptap::TiptapDoc::parse(text).content.size(); }, runs)},
+      {"TiptapDoc::parse", median_ns([&] { sink += tavlen::document::TiptapDoc::parse(text).content.size(); }, runs)},
       {"TiptapDoc::to_json", median_ns([&] { sink += doc.to_json().size(); }, runs)},
-      {"to_plain_text", median_ns([&] { sink += tiptap::to_plain_text(doc).size(); }, runs)},
+      {"to_plain_text", median_ns([&] { sink += tavlen::document::to_plain_text(doc).size(); }, runs)},
   };
 
   const double scale = 100000.0 / static_cast<double>(words);

@@ -24,12 +24,12 @@ int main(int argc, char** argv) {
   constexpr int kRuns = 41;
   std::size_t bytes = 0;
   // Both read from the page cache: the first pass of each warms it.
-  double read = bench::median_ms(kRuns, [&] {
+  double read = tavlen::bench::median_ms(kRuns, [&] {
     bytes = 0;
     for (const auto& file : files) bytes += tavlen::read_file(file).value_or(std::string()).size();
   });
   std::size_t slots = 0;
-  double build = bench::median_ms(kRuns, [&] {
+  double build = tavlen::bench::median_ms(kRuns, [&] {
     slots = tavlen::fonts::FontCache::build_with_dir(dir)->typst_slot_count();
   });
   const double ratio = build / read;

@@ -68,8 +68,8 @@ std::string chapter_body(int words, std::mt19937& random, const std::string& sal
 
 int main() {
   // The counting services, as the application hands them down.
-  tavlen::Services services;
-  stats::provide_counting(services);
+  tavlen::project::Services services;
+  tavlen::stats::provide_counting(services);
   const fs::path folder = fs::temp_directory_path() / ("tavlen-bench-stats-" + tavlen::new_uuid());
   fs::create_directories(folder);
   const fs::path file = folder / "Bench.tavlen";
@@ -78,12 +78,12 @@ int main() {
   std::string chapter_id;
   std::string body_a, body_b;
   {
-    auto db = tavlen::Database::open(file, services);
+    auto db = tavlen::project::Database::open(file, services);
     if (!db) {
       std::fprintf(stderr, "Cannot create the book: %s\n", db.error().c_str());
       return 1;
     }
-    auto roots = tavlen::seed_system_folders(*db);
+    auto roots = tavlen::binder::seed_system_folders(*db);
     if (!roots) return 1;
     db->exec("BEGIN");
     auto insert = db->prepare(
@@ -108,15 +108,15 @@ int main() {
     db->exec("COMMIT");
   }
 
-  auto db = tavlen::Database::open(file, services);
+  auto db = tavlen::project::Database::open(file, services);
   if (!db) return 1;
   // The recount at open, alone: every stored count (the backfill has written them first).
-  auto filled = stats::backfill_missing_stats(*db);
+  auto filled = tavlen::stats::backfill_missing_stats(*db);
   if (!filled) return 1;
   std::vector<double> recounts;
   for (int i = 0; i < 7; ++i) {
     auto start = Clock::now();
-    if (!stats::recount_word_counts(*db, true)) return 1;
+    if (!tavlen::stats::recount_word_counts(*db, true)) return 1;
     recounts.push_back(ms_since(start));
   }
   auto draft_words = [&] {
@@ -130,7 +130,7 @@ int main() {
   std::vector<double> checks;
   for (int i = 0; i < 7; ++i) {
     auto start = Clock::now();
-    auto verdict = tavlen::quick_check_verdict(*db);
+    auto verdict = tavlen::project::quick_check_verdict(*db);
     checks.push_back(ms_since(start));
     if (!verdict || *verdict != "ok") return 1;
   }
@@ -139,27 +139,27 @@ int main() {
   std::vector<double> opens;
   for (int i = 0; i < 5; ++i) {
     auto start = Clock::now();
-    auto again = tavlen::Database::open(file, services);
+    auto again = tavlen::project::Database::open(file, services);
     opens.push_back(ms_since(start));
     if (!again) return 1;
   }
 
   // Saves through the command, alternating two bodies so that each one changes the chapter, its
   // counts and the day's words.
-  tavlen::AppState state(services, std::move(*db));
-  registry::Registry commands;
-  binder::register_binder_commands(commands);
-  registry::AppHandle app;
+  tavlen::project::AppState state(services, std::move(*db));
+  tavlen::registry::Registry commands;
+  tavlen::binder::register_binder_commands(commands);
+  tavlen::registry::AppHandle app;
   app.app_state = &state;
   const int runs = 41;
   std::vector<double> saves, updates;
   for (int i = 0; i < runs; ++i) {
     const std::string& body = i % 2 ? body_a : body_b;
     bool ok = false;
-    registry::Invocation call;
+    tavlen::registry::Invocation call;
     call.name = "update_document_content";
     call.args = {{"id", chapter_id}, {"content", body}, {"pastedWords", 0}};
-    call.respond = [&](registry::Reply reply) { ok = reply.ok; };
+    call.respond = [&](tavlen::registry::Reply reply) { ok = reply.ok; };
     auto start = Clock::now();
     commands.dispatch(std::move(call), app);
     saves.push_back(ms_since(start));
@@ -177,7 +177,7 @@ int main() {
 
   std::printf("book: 60 chapters, %lld words (one chapter of %lld words, %zu bytes)\n",
               static_cast<long long>(draft_words),
-              static_cast<long long>(stats::count_tiptap_stats_and_pasted(body_a, true).words), body_a.size());
+              static_cast<long long>(tavlen::stats::count_tiptap_stats_and_pasted(body_a, true).words), body_a.size());
   std::printf("update_document_content (5,000-word chapter): median %.3f ms\n", median(saves));
   std::printf("bare UPDATE of the same bytes:                median %.3f ms\n", median(updates));
   std::printf("ratio: %.2f (target: at most 3)\n", median(saves) / median(updates));

@@ -15,7 +15,7 @@ int main() {
   const std::string text = tavlen::style::write_compact(ProjectStyleConfig{});
   constexpr int kRuns = 2001;
   std::size_t written = 0;
-  double style = 1000.0 * bench::median_ms(kRuns, [&] {
+  double style = 1000.0 * tavlen::bench::median_ms(kRuns, [&] {
     auto read = tavlen::style::read_json_text<ProjectStyleConfig>(text);
     written = read ? tavlen::style::write_compact(*read).size() : 0;
   });
@@ -24,7 +24,7 @@ int main() {
     return 2;
   }
   std::size_t dumped = 0;
-  double library = 1000.0 * bench::median_ms(kRuns, [&] { dumped = tavlen::Json::parse(text).dump().size(); });
+  double library = 1000.0 * tavlen::bench::median_ms(kRuns, [&] { dumped = tavlen::Json::parse(text).dump().size(); });
   const double ratio = style / library;
   std::printf("default style: %zu bytes of compact JSON (library dump %zu bytes)\n", text.size(), dumped);
   std::printf("style record read + write: %.1f us (median of %d)\n", style, kRuns);

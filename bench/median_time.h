@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-namespace bench {
+namespace tavlen::bench {
 
 template <class Body>
 double median_ms(int runs, Body body) {
@@ -20,4 +20,4 @@ double median_ms(int runs, Body body) {
   return times[times.size() / 2];
 }
 
-}  // namespace bench
+}  // namespace tavlen::bench

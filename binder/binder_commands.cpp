@@ -20,13 +20,13 @@
 #include "binder/trash.h"
 #include "project/app_state.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 using registry::app_state;
 using registry::arg;
 using registry::opt;
 using registry::Runs;
-using tavlen::AppState;
+using project::AppState;
 using tavlen::Result;
 using tavlen::Status;
 
@@ -85,7 +85,7 @@ void register_trash(registry::Registry& r) {
   r.add("trash_document", Runs::main,
         [](AppState& state, const Text& id) -> Status {
           std::lock_guard lock(state.db_mutex);
-          auto roots = tavlen::seed_system_folders(state.db);
+          auto roots = binder::seed_system_folders(state.db);
           if (!roots) return roots.take_error();
           return trash_document(state.db, id, roots->trash_id);
         },
@@ -93,7 +93,7 @@ void register_trash(registry::Registry& r) {
   r.add("restore_document", Runs::main,
         [](AppState& state, const Text& id) -> Status {
           std::lock_guard lock(state.db_mutex);
-          auto roots = tavlen::seed_system_folders(state.db);
+          auto roots = binder::seed_system_folders(state.db);
           if (!roots) return roots.take_error();
           return restore_document(state.db, id, *roots);
         },
@@ -107,7 +107,7 @@ void register_trash(registry::Registry& r) {
   r.add("empty_trash", Runs::main,
         [](AppState& state) -> Status {
           std::lock_guard lock(state.db_mutex);
-          auto roots = tavlen::seed_system_folders(state.db);
+          auto roots = binder::seed_system_folders(state.db);
           if (!roots) return roots.take_error();
           return empty_trash(state.db, roots->trash_id);
         },
@@ -174,7 +174,7 @@ void register_properties(registry::Registry& r) {
   r.add("get_system_folder_ids", Runs::main,
         [](AppState& state) {
           std::lock_guard lock(state.db_mutex);
-          return tavlen::seed_system_folders(state.db);
+          return binder::seed_system_folders(state.db);
         },
         app_state());
 }
@@ -187,4 +187,4 @@ void register_binder_commands(registry::Registry& r) {
   register_properties(r);
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -4,10 +4,10 @@
 
 #include "registry/command_registry.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // Registers the document reads, creation, moves, trash and deletion, properties, type conversion,
 // the root-folder ids and duplication.
 void register_binder_commands(registry::Registry& registry);
 
-}  // namespace binder
+}  // namespace tavlen::binder

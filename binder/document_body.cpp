@@ -6,9 +6,9 @@
 #include "document/pasted_text.h"
 #include "project/sql_params.h"
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Json;
 using tavlen::Result;
 using tavlen::Status;
@@ -20,7 +20,7 @@ constexpr const char* kNoSuchDocument = "This document no longer exists, so its 
 // The stored body of a document: the text, none when the document does not exist, or the
 // database's error.
 Result<std::optional<std::string>> stored_body(Database& db, std::string_view id) {
-  auto stmt = tavlen::sql::prepare(db, "SELECT content FROM documents WHERE id = ?1", {id});
+  auto stmt = project::sql::prepare(db, "SELECT content FROM documents WHERE id = ?1", {id});
   if (!stmt) return stmt.take_error();
   auto row = stmt->step();
   if (!row) return row.take_error();
@@ -50,27 +50,27 @@ Status update_document_content(Database& db, std::string_view id, std::string_vi
   const std::string stored = pasted_text::to_stored(content);
   const std::string now = tavlen::now_rfc3339();
   // Matches no row when the body is unchanged, so an unchanged save keeps its updated_at.
-  return tavlen::sql::run(db,
+  return project::sql::run(db,
                           "UPDATE documents SET content = ?1, updated_at = ?2 WHERE id = ?3 AND content IS NOT ?1",
                           {stored, now, id});
 }
 
-Result<Json> save_document(Database& db, const tavlen::Services& services, std::string_view id,
+Result<Json> save_document(Database& db, const project::Services& services, std::string_view id,
                            std::string_view content, tavlen::SystemTime now) {
   auto before = body_before(db, id, kNoSuchDocument);
   if (!before) return before.take_error();
   if (Status stored = update_document_content(db, id, content); !stored) return stored.take_error();
   if (!services.body_saved) return Json::object();
-  return services.body_saved(db, tavlen::BodyChange{id, *before, content, now});
+  return services.body_saved(db, project::BodyChange{id, *before, content, now});
 }
 
-Status replace_document_text(Database& db, const tavlen::Services& services, std::string_view id,
+Status replace_document_text(Database& db, const project::Services& services, std::string_view id,
                              std::string_view content, tavlen::SystemTime now) {
   auto before = body_before(db, id, "This document no longer exists, so it could not be restored.");
   if (!before) return before.take_error();
   if (Status stored = update_document_content(db, id, content); !stored) return stored;
   if (!services.body_replaced) return {};
-  return services.body_replaced(db, tavlen::BodyChange{id, *before, content, now});
+  return services.body_replaced(db, project::BodyChange{id, *before, content, now});
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -17,25 +17,25 @@
 #include "project/database.h"
 #include "project/services.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // A document's body in editor form; an error when the document does not exist.
-tavlen::Result<std::string> get_document_content(tavlen::Database& db, std::string_view id);
+tavlen::Result<std::string> get_document_content(project::Database& db, std::string_view id);
 
 // Stores a body given in editor form and nothing else (compile's picture repair, the import's
 // chapter marking). An unchanged body keeps its updated_at; an unknown id changes nothing.
-tavlen::Status update_document_content(tavlen::Database& db, std::string_view id, std::string_view content);
+tavlen::Status update_document_content(project::Database& db, std::string_view id, std::string_view content);
 
 // Saves a body given in editor form at `now`: stores it (an unchanged body leaves updated_at
 // alone), then tells `services.body_saved` and answers what it answers (an empty object without
 // it). A document that does not exist answers an error and nothing is written. Statements run one
 // by one: a failure answers the database's message and keeps what was written before it.
-tavlen::Result<tavlen::Json> save_document(tavlen::Database& db, const tavlen::Services& services,
+tavlen::Result<tavlen::Json> save_document(project::Database& db, const project::Services& services,
                                            std::string_view id, std::string_view content, tavlen::SystemTime now);
 
 // Replaces a body so that the change is not writing (a snapshot restore): stores it and tells
 // `services.body_replaced`. A document that does not exist answers an error.
-tavlen::Status replace_document_text(tavlen::Database& db, const tavlen::Services& services, std::string_view id,
+tavlen::Status replace_document_text(project::Database& db, const project::Services& services, std::string_view id,
                                      std::string_view content, tavlen::SystemTime now);
 
-}  // namespace binder
+}  // namespace tavlen::binder

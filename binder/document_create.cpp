@@ -9,9 +9,9 @@
 #include "common/ids.h"
 #include "document/pasted_text.h"
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::err;
 using tavlen::Result;
 using tavlen::Status;
@@ -119,4 +119,4 @@ Result<Document> create_document_at(Database& db, const NewDocument& request,
   return doc;
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -15,27 +15,27 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // Inserts a fully built record, every one of its fields stored. With a parent, the siblings at
 // the record's position or later first move up by one, so the new node stands before the one
 // that had the position. The content is stored in its stored form. The shift and the insert are
 // two statements: an insert that fails leaves the siblings shifted (same order, with a gap).
-tavlen::Status create_document(tavlen::Database& db, const Document& doc);
+tavlen::Status create_document(project::Database& db, const Document& doc);
 
 // The position a node placed at `index` among the parent's current children takes: the position
 // of the child at that index (a negative index counts as 0), else the last position plus one,
 // else 0.
-tavlen::Result<std::int32_t> position_for_index(tavlen::Database& db, std::string_view parent_id,
+tavlen::Result<std::int32_t> position_for_index(project::Database& db, std::string_view parent_id,
                                                 std::int32_t index);
 
 // The number of children of a parent.
-tavlen::Result<std::int32_t> count_children(tavlen::Database& db, std::string_view parent_id);
+tavlen::Result<std::int32_t> count_children(project::Database& db, std::string_view parent_id);
 
 // The position of a new last child: the highest position among the children plus one, 0 without
 // children. Appending callers use this rather than the number of children, which would land in
 // the middle when positions have gaps.
-tavlen::Result<std::int32_t> next_child_position(tavlen::Database& db, std::string_view parent_id);
+tavlen::Result<std::int32_t> next_child_position(project::Database& db, std::string_view parent_id);
 
 // A new, empty node, as "create_document" makes it.
 struct NewDocument {
@@ -50,7 +50,7 @@ struct NewDocument {
 // (empty for a new, empty node; a special page's starting content), other text fields empty,
 // "[]" linked entries, heading shown, everything optional absent. A parent that names no
 // document answers "Query returned no rows" and nothing is written.
-tavlen::Result<Document> create_document_at(tavlen::Database& db, const NewDocument& request,
+tavlen::Result<Document> create_document_at(project::Database& db, const NewDocument& request,
                                             const std::string& content = {});
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -5,9 +5,9 @@
 
 #include "binder/internal/tree_steps.h"
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Result;
 using tavlen::Status;
 
@@ -117,4 +117,4 @@ Status move_document(Database& db, std::string_view id, const std::optional<std:
   return savepoint->commit();
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -12,7 +12,7 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // Places the document at `index` among the new parent's other children (an index past the end,
 // or a negative one, appends) and renumbers that parent's children from 0 without gaps, and the
@@ -25,7 +25,7 @@ namespace binder {
 // part would land directly in a chapter ("Cannot move a Part directly inside a Chapter"). A
 // document, new parent or ancestor that does not exist answers "Query returned no rows". The
 // renumbering runs in one savepoint: a failure leaves the table as it was.
-tavlen::Status move_document(tavlen::Database& db, std::string_view id,
+tavlen::Status move_document(project::Database& db, std::string_view id,
                              const std::optional<std::string>& new_parent, std::int32_t index);
 
-}  // namespace binder
+}  // namespace tavlen::binder

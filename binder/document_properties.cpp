@@ -4,9 +4,9 @@
 #include "binder/internal/tree_steps.h"
 #include "common/clock.h"
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Status;
 
 Status update_document_meta(Database& db, std::string_view id, std::string_view synopsis,
@@ -118,4 +118,4 @@ Status clear_recovery_note(Database& db, std::string_view id) {
   return stmt->run();
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

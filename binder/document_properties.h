@@ -28,16 +28,16 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // Synopsis, notes, label and status together. A label or status id that names no row fails with
 // SQLite's "FOREIGN KEY constraint failed"; absent clears it.
-tavlen::Status update_document_meta(tavlen::Database& db, std::string_view id, std::string_view synopsis,
+tavlen::Status update_document_meta(project::Database& db, std::string_view id, std::string_view synopsis,
                                     std::string_view notes, const std::optional<std::string>& label_id,
                                     const std::optional<std::string>& status_id);
 
 // The name as given (the empty text included).
-tavlen::Status update_document_name(tavlen::Database& db, std::string_view id, std::string_view name);
+tavlen::Status update_document_name(project::Database& db, std::string_view id, std::string_view name);
 
 // Converts a document to another type, clearing its chapter kind when the type changes. Refused:
 // a root folder ("The Draft, Research, Notes and Trash folders can't be converted", even to its
@@ -45,31 +45,31 @@ tavlen::Status update_document_name(tavlen::Database& db, std::string_view id, s
 // a Chapter"); a part directly inside a chapter ("Cannot convert to Part while nested directly
 // inside a Chapter"). Any other text is stored as the type. An unknown id, or a parent that names
 // no row, answers "Query returned no rows".
-tavlen::Status update_document_type(tavlen::Database& db, std::string_view id, std::string_view new_type);
+tavlen::Status update_document_type(project::Database& db, std::string_view id, std::string_view new_type);
 
 // The chapter picture's stored name; absent removes it.
-tavlen::Status update_document_title_image(tavlen::Database& db, std::string_view id,
+tavlen::Status update_document_title_image(project::Database& db, std::string_view id,
                                            const std::optional<std::string>& picture);
 
 // Whether the compiled book shows the heading (stored 1 or 0).
-tavlen::Status update_document_heading_visibility(tavlen::Database& db, std::string_view id, bool show);
+tavlen::Status update_document_heading_visibility(project::Database& db, std::string_view id, bool show);
 
 // The folder icon's colour as the interface sends it; absent clears it. Any type, any form.
-tavlen::Status set_document_color(tavlen::Database& db, std::string_view id,
+tavlen::Status set_document_color(project::Database& db, std::string_view id,
                                   const std::optional<std::string>& color);
 
 // A part marked as a separate book; a document that is not a part is left alone.
-tavlen::Status set_document_is_book(tavlen::Database& db, std::string_view id, bool is_book);
+tavlen::Status set_document_is_book(project::Database& db, std::string_view id, bool is_book);
 
 // Left out of exports; any type.
-tavlen::Status set_document_excluded_from_compile(tavlen::Database& db, std::string_view id, bool excluded);
+tavlen::Status set_document_excluded_from_compile(project::Database& db, std::string_view id, bool excluded);
 
 // "prologue" or "epilogue" exactly; anything else (absent, "", "Prologue") clears the kind. A
 // document that is not a chapter is left alone.
-tavlen::Status set_chapter_kind(tavlen::Database& db, std::string_view id,
+tavlen::Status set_chapter_kind(project::Database& db, std::string_view id,
                                 const std::optional<std::string>& kind);
 
 // Removes the note that project recovery left on the document.
-tavlen::Status clear_recovery_note(tavlen::Database& db, std::string_view id);
+tavlen::Status clear_recovery_note(project::Database& db, std::string_view id);
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -5,14 +5,14 @@
 
 #include "document/pasted_text.h"
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::err;
 using tavlen::Json;
-using tavlen::read_rows;
+using project::read_rows;
 using tavlen::Result;
-using tavlen::Statement;
+using project::Statement;
 
 namespace {
 
@@ -204,4 +204,4 @@ Result<std::vector<Document>> get_documents_by_parent(Database& db, std::string_
   return read_rows(*stmt, read_row);
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -16,7 +16,7 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // One row of `documents`. The fields are in the order of the JSON keys and of the row reading.
 struct Document {
@@ -54,13 +54,13 @@ void to_json(tavlen::Json& json, const Document& doc);
 
 // Every row, ordered by position alone (children of different parents interleave; consumers build
 // the tree from parent_id). The first row that cannot be read fails the whole read.
-tavlen::Result<std::vector<Document>> get_all_documents(tavlen::Database& db);
+tavlen::Result<std::vector<Document>> get_all_documents(project::Database& db);
 
 // The row with this id; absent (not an error) when there is none.
-tavlen::Result<std::optional<Document>> get_document_by_id(tavlen::Database& db, std::string_view id);
+tavlen::Result<std::optional<Document>> get_document_by_id(project::Database& db, std::string_view id);
 
 // The children of a parent, ordered by position.
-tavlen::Result<std::vector<Document>> get_documents_by_parent(tavlen::Database& db,
+tavlen::Result<std::vector<Document>> get_documents_by_parent(project::Database& db,
                                                               std::string_view parent_id);
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -9,9 +9,9 @@
 #include "common/ids.h"
 #include "common/json_read.h"
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Json;
 using tavlen::Result;
 using tavlen::Status;
@@ -39,7 +39,7 @@ namespace {
 
 std::string quoted(const char* name) { return std::string("\"") + name + "\""; }
 
-void bind_value(tavlen::Statement& stmt, int index, const SqlValue& value) {
+void bind_value(project::Statement& stmt, int index, const SqlValue& value) {
   if (std::holds_alternative<std::nullptr_t>(value)) {
     stmt.bind_null(index);
   } else if (auto* number = std::get_if<std::int64_t>(&value)) {
@@ -287,7 +287,7 @@ Result<std::vector<std::string>> duplicate_documents(Database& db, const std::ve
       shift->bind_text(1, *parent).bind_int(2, position);
       if (Status done = shift->run(); !done) return done.take_error();
     }
-    auto copied = duplicate::copy_tree(db, root, parent, position + 1, name + " (copy)", time);
+    auto copied = binder::duplicate::copy_tree(db, root, parent, position + 1, name + " (copy)", time);
     if (!copied) return copied.take_error();
     new_ids.push_back(std::move(*copied));
   }
@@ -295,4 +295,4 @@ Result<std::vector<std::string>> duplicate_documents(Database& db, const std::ve
   return new_ids;
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

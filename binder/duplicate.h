@@ -19,13 +19,13 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // Copies each subtree in one savepoint; any failure leaves nothing of the duplication, not even
 // the sibling shifts. An id inside another chosen id's subtree is copied with that one; an id
 // given twice is copied twice; root folders are skipped. Each copy stands right after its source
 // and its root's name gets " (copy)". An id that names no row answers "Query returned no rows".
-tavlen::Result<std::vector<std::string>> duplicate_documents(tavlen::Database& db,
+tavlen::Result<std::vector<std::string>> duplicate_documents(project::Database& db,
                                                              const std::vector<std::string>& ids);
 
 // Old comment anchor to new anchor, for one copied document.
@@ -59,14 +59,14 @@ extern const CopiedTable kDocumentTargets;
 
 // Copies every row of the table whose key column equals the key value, inside SQLite, writing the
 // overrides in place of the columns they name. Answers the number of rows inserted.
-tavlen::Result<std::int64_t> copy_rows(tavlen::Database& db, const CopiedTable& table,
+tavlen::Result<std::int64_t> copy_rows(project::Database& db, const CopiedTable& table,
                                        std::string_view key_value, const Overrides& overrides);
 
 // Copies one document and, depth first, its children under the copy, at the given time. The new
 // name is given for the root of a copied subtree only. Answers the new id.
-tavlen::Result<std::string> copy_tree(tavlen::Database& db, std::string_view source_id,
+tavlen::Result<std::string> copy_tree(project::Database& db, std::string_view source_id,
                                       const std::optional<std::string>& new_parent, std::int64_t new_position,
                                       const std::optional<std::string>& new_name, const std::string& time);
 
 }  // namespace duplicate
-}  // namespace binder
+}  // namespace tavlen::binder

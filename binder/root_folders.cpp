@@ -12,7 +12,7 @@
 #include "common/clock.h"
 #include "common/ids.h"
 
-namespace tavlen {
+namespace tavlen::binder {
 
 namespace {
 
@@ -39,7 +39,7 @@ bool chain_runs_into_loop(const ParentMap& parents, const std::string& start) {
   return false;
 }
 
-Status move_to(tavlen::Database& db, const std::string& id, const std::optional<std::string>& parent,
+Status move_to(project::Database& db, const std::string& id, const std::optional<std::string>& parent,
                std::optional<std::int64_t> position) {
   auto stmt = db.prepare(position ? "UPDATE documents SET parent_id = ?1, position = ?2 WHERE id = ?3"
                                   : "UPDATE documents SET parent_id = ?1 WHERE id = ?3");
@@ -66,7 +66,7 @@ void from_json(const Json& json, SystemFolderIds& ids) {
   json.at("trashId").get_to(ids.trash_id);
 }
 
-Result<SystemFolderIds> seed_system_folders(tavlen::Database& db) {
+Result<SystemFolderIds> seed_system_folders(project::Database& db) {
   std::vector<std::pair<std::string, std::string>> roles;  // (id, role) in query order
   {
     auto stmt = db.prepare("SELECT id, system_role FROM documents WHERE system_role IS NOT NULL");
@@ -98,7 +98,7 @@ Result<SystemFolderIds> seed_system_folders(tavlen::Database& db) {
   return SystemFolderIds{ids[0], ids[1], ids[2], ids[3]};
 }
 
-Result<std::uint64_t> repair_parent_cycles(tavlen::Database& db, const std::string& fallback_id) {
+Result<std::uint64_t> repair_parent_cycles(project::Database& db, const std::string& fallback_id) {
   std::vector<std::string> order;
   ParentMap parents;
   {
@@ -147,7 +147,7 @@ Result<std::uint64_t> repair_parent_cycles(tavlen::Database& db, const std::stri
   return moved;
 }
 
-void repair_parent_cycles_at_open(tavlen::Database& db, const std::string& draft_id) {
+void repair_parent_cycles_at_open(project::Database& db, const std::string& draft_id) {
   auto moved = repair_parent_cycles(db, draft_id);
   if (moved) return;
   std::string line = "repair_parent_cycles failed: " + moved.error();
@@ -155,4 +155,4 @@ void repair_parent_cycles_at_open(tavlen::Database& db, const std::string& draft
   applog::log("db-migrate", line);
 }
 
-}  // namespace tavlen
+}  // namespace tavlen::binder

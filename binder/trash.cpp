@@ -8,12 +8,12 @@
 
 #include "binder/internal/tree_steps.h"
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Result;
 using tavlen::Status;
-using tavlen::SystemFolderIds;
+using binder::SystemFolderIds;
 
 namespace {
 
@@ -282,4 +282,4 @@ Status empty_trash(Database& db, std::string_view trash_id) {
   return savepoint->commit();
 }
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -15,16 +15,16 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // Moves the document under the Trash, remembering its parent and position in original_parent_id
 // and original_position; renumbers nothing and leaves updated_at alone. Root folders are refused,
 // and so is a document that holds the Trash in its subtree.
-tavlen::Status trash_document(tavlen::Database& db, std::string_view id, std::string_view trash_id);
+tavlen::Status trash_document(project::Database& db, std::string_view id, std::string_view trash_id);
 
 // Whether the document is the Trash or lies below it, looking at the document and at most 999 of
 // its ancestors. An ancestor that does not exist answers "Query returned no rows".
-tavlen::Result<bool> is_within_trash(tavlen::Database& db, std::string_view id, std::string_view trash_id);
+tavlen::Result<bool> is_within_trash(project::Database& db, std::string_view id, std::string_view trash_id);
 
 // Brings a document in the Trash back, with the trashed folders above it, in one savepoint (a
 // failure changes nothing). A trashed document returns to its remembered parent at its
@@ -34,16 +34,16 @@ tavlen::Result<bool> is_within_trash(tavlen::Database& db, std::string_view id, 
 // inside the document's own subtree, or when the document lies directly in the Trash without a
 // remembered origin. A trashed root folder goes back to the top level. A document that is not in
 // the Trash is refused with a sentence, as is a chain of trashed folders deeper than 1000.
-tavlen::Status restore_document(tavlen::Database& db, std::string_view id,
-                                const tavlen::SystemFolderIds& roots);
+tavlen::Status restore_document(project::Database& db, std::string_view id,
+                                const binder::SystemFolderIds& roots);
 
 // Deletes the document and its subtree, children first, with the timeline events linked to any
 // of them (their snapshots, comments, field values and word targets go by the schema's cascades;
 // their statistics rows stay). Refused when the subtree holds a root folder. An id that names no
 // row deletes nothing and succeeds. Runs in one savepoint: a failure deletes nothing.
-tavlen::Status delete_document_recursive(tavlen::Database& db, std::string_view id);
+tavlen::Status delete_document_recursive(project::Database& db, std::string_view id);
 
 // Deletes every child of the Trash with its subtree, in one savepoint; the Trash itself stays.
-tavlen::Status empty_trash(tavlen::Database& db, std::string_view trash_id);
+tavlen::Status empty_trash(project::Database& db, std::string_view trash_id);
 
-}  // namespace binder
+}  // namespace tavlen::binder

@@ -4,9 +4,9 @@
 #include <limits>
 #include <unordered_set>
 
-namespace binder {
+namespace tavlen::binder {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::err;
 using tavlen::Error;
 using tavlen::Result;
@@ -104,4 +104,4 @@ Result<std::int32_t> next_position_under(Database& db, const std::optional<std::
 
 int changed_rows(Database& db) { return static_cast<int>(db.changes()); }
 
-}  // namespace binder
+}  // namespace tavlen::binder

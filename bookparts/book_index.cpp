@@ -65,7 +65,7 @@ std::string group_letter(std::string_view folded) {
 }
 
 std::unique_ptr<icu::Collator> collator_for(std::string_view language) {
-  std::string tag(tiptap::trim_white_space(language));
+  std::string tag(document::trim_white_space(language));
   std::replace(tag.begin(), tag.end(), '_', '-');
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale locale = tag.empty() ? icu::Locale::getRoot()
@@ -103,7 +103,7 @@ struct Planner {
   std::unordered_set<std::string> ids_seen;
   std::unordered_set<std::string> ranged;
 
-  void mark(const tiptap::TiptapNode& node) {
+  void mark(const document::TiptapNode& node) {
     auto names = marker_entry(node);
     if (!names) return;
     std::string id = attr(node, "id");
@@ -111,7 +111,7 @@ struct Planner {
     Building& top = entry_for(entries, names->first);
     Building& target = names->second.empty() ? top : entry_for(top.subs, names->second);
     std::string see = attr(node, "see");
-    const tiptap::Json* see_only = node.attrs.find("seeOnly");
+    const document::Json* see_only = node.attrs.find("seeOnly");
     bool refers_only = !see.empty() && see_only && see_only->is_boolean() && see_only->get<bool>();
     if (!refers_only) {
       std::string key = marker_key(node);
@@ -130,14 +130,14 @@ struct Planner {
     }
   }
 
-  void end(const tiptap::TiptapNode& node) {
+  void end(const document::TiptapNode& node) {
     std::string id = attr(node, "id");
     if (is_plain_id(id) && ids_seen.count(id)) ranged.insert("ix-" + id);
   }
 
-  void walk(const tiptap::TiptapNode& node) {
-    if (node.type == tiptap::NodeKind::IndexMark) mark(node);
-    if (node.type == tiptap::NodeKind::IndexEnd) end(node);
+  void walk(const document::TiptapNode& node) {
+    if (node.type == document::NodeKind::IndexMark) mark(node);
+    if (node.type == document::NodeKind::IndexEnd) end(node);
     for (const auto& child : node.content) walk(child);
   }
 };
@@ -190,7 +190,7 @@ IndexPlan build_plan(const std::vector<SectionText>& sections, std::string_view 
     if (sections[i].kind == "index") continue;
     // A text that does not read is reported by the writer that renders it; here it adds no
     // marks.
-    auto doc = tiptap::TiptapDoc::parse_strict(sections[i].content);
+    auto doc = document::TiptapDoc::parse_strict(sections[i].content);
     if (!doc) continue;
     planner.section = i;
     for (const auto& node : doc->content) planner.walk(node);
@@ -249,13 +249,13 @@ std::string with_plan(const std::function<std::string(const IndexPlan&)>& render
   return PLAN ? renderer(*PLAN) : std::string();
 }
 
-std::string attr(const tiptap::TiptapNode& node, std::string_view name) {
-  const tiptap::Json* value = node.attrs.find(name);
+std::string attr(const document::TiptapNode& node, std::string_view name) {
+  const document::Json* value = node.attrs.find(name);
   if (!value || !value->is_string()) return {};
-  return std::string(tiptap::trim_white_space(value->get_ref<const std::string&>()));
+  return std::string(document::trim_white_space(value->get_ref<const std::string&>()));
 }
 
-std::string marker_key(const tiptap::TiptapNode& node) {
+std::string marker_key(const document::TiptapNode& node) {
   std::string id = attr(node, "id");
   if (is_plain_id(id)) return "ix-" + id;
   auto names = marker_entry(node);
@@ -263,7 +263,7 @@ std::string marker_key(const tiptap::TiptapNode& node) {
   return "ix-" + sha256_hex(term + "\x1f" + sub).substr(0, 16);
 }
 
-std::optional<std::pair<std::string, std::string>> marker_entry(const tiptap::TiptapNode& node) {
+std::optional<std::pair<std::string, std::string>> marker_entry(const document::TiptapNode& node) {
   std::string term = attr(node, "term");
   if (term.empty()) return std::nullopt;
   return std::pair{term, attr(node, "sub")};

@@ -84,13 +84,13 @@ IndexPlan build_plan(const std::vector<SectionText>& sections, std::string_view 
 
 // --- Marks.
 // The trimmed text attribute; empty when absent or not a text.
-std::string attr(const tiptap::TiptapNode& node, std::string_view name);
+std::string attr(const document::TiptapNode& node, std::string_view name);
 // "ix-" and the id when the id is made of ASCII letters, digits, "-" and "_" only (it becomes
 // a Typst label and an XHTML id); otherwise "ix-" and 16 hex digits of the SHA-256 of term,
 // U+001F, sub-term.
-std::string marker_key(const tiptap::TiptapNode& node);
+std::string marker_key(const document::TiptapNode& node);
 // (term, sub-term) of an index mark, trimmed; none when the term is empty.
-std::optional<std::pair<std::string, std::string>> marker_entry(const tiptap::TiptapNode& node);
+std::optional<std::pair<std::string, std::string>> marker_entry(const document::TiptapNode& node);
 // The installed plan marks the key as the start of a page range: an "indexEnd" with the mark's
 // id follows the mark. Marks whose key is hashed are never ranged (their end has no such key).
 bool is_ranged(std::string_view key);

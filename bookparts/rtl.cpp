@@ -54,11 +54,11 @@ bool is_rtl_letter(UChar32 c) {
   return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
 }
 
-constexpr std::array<tiptap::NodeKind, 11> kScopedBlocks{
-    tiptap::NodeKind::Heading,     tiptap::NodeKind::Paragraph,   tiptap::NodeKind::Subheading,
-    tiptap::NodeKind::Blockquote,  tiptap::NodeKind::VerseBlock,  tiptap::NodeKind::InsetBlock,
-    tiptap::NodeKind::BulletList,  tiptap::NodeKind::WrittenNote, tiptap::NodeKind::OrderedList,
-    tiptap::NodeKind::Conversation, tiptap::NodeKind::AttributionBlock};
+constexpr std::array<document::NodeKind, 11> kScopedBlocks{
+    document::NodeKind::Heading,     document::NodeKind::Paragraph,   document::NodeKind::Subheading,
+    document::NodeKind::Blockquote,  document::NodeKind::VerseBlock,  document::NodeKind::InsetBlock,
+    document::NodeKind::BulletList,  document::NodeKind::WrittenNote, document::NodeKind::OrderedList,
+    document::NodeKind::Conversation, document::NodeKind::AttributionBlock};
 
 // What each digit style writes.
 struct DigitForms {
@@ -157,8 +157,8 @@ std::optional<Dir> text_dir(std::string_view text) {
   return found;
 }
 
-std::optional<Dir> explicit_dir(const tiptap::TiptapNode& node) {
-  const tiptap::Json* dir = node.attrs.find("dir");
+std::optional<Dir> explicit_dir(const document::TiptapNode& node) {
+  const document::Json* dir = node.attrs.find("dir");
   if (!dir || !dir->is_string()) return std::nullopt;
   const auto& word = dir->get_ref<const std::string&>();
   if (word == "rtl") return Dir::Rtl;
@@ -166,14 +166,14 @@ std::optional<Dir> explicit_dir(const tiptap::TiptapNode& node) {
   return std::nullopt;
 }
 
-bool any_rtl(const tiptap::TiptapNode& node) {
+bool any_rtl(const document::TiptapNode& node) {
   if (explicit_dir(node) == Dir::Rtl) return true;
   if (node.text && has_rtl_text(*node.text)) return true;
   return std::any_of(node.content.begin(), node.content.end(),
-                     [](const tiptap::TiptapNode& child) { return any_rtl(child); });
+                     [](const document::TiptapNode& child) { return any_rtl(child); });
 }
 
-std::optional<Dir> node_dir::first(const tiptap::TiptapNode& node) {
+std::optional<Dir> node_dir::first(const document::TiptapNode& node) {
   if (node.text) {
     if (auto d = text_dir(*node.text)) return d;
   }
@@ -183,14 +183,14 @@ std::optional<Dir> node_dir::first(const tiptap::TiptapNode& node) {
   return std::nullopt;
 }
 
-bool is_rtl(const tiptap::TiptapNode& node) {
+bool is_rtl(const document::TiptapNode& node) {
   std::optional<Dir> d = explicit_dir(node);
   if (!d) d = node_dir::first(node);
   if (!d) d = CONTEXT;
   return d == Dir::Rtl;
 }
 
-std::optional<Dir> scope_change(const tiptap::TiptapNode& node) {
+std::optional<Dir> scope_change(const document::TiptapNode& node) {
   if (!ACTIVE) return std::nullopt;
   if (std::find(kScopedBlocks.begin(), kScopedBlocks.end(), node.type.kind()) == kScopedBlocks.end()) {
     return std::nullopt;

@@ -61,20 +61,20 @@ bool has_rtl_text(std::string_view text);
 // The direction of the first strong character; none without one.
 std::optional<Dir> text_dir(std::string_view text);
 // The node's "dir" attribute when it is exactly "rtl" or "ltr".
-std::optional<Dir> explicit_dir(const tiptap::TiptapNode& node);
+std::optional<Dir> explicit_dir(const document::TiptapNode& node);
 // True when the node or a descendant has "dir" "rtl" or holds right-to-left letters.
-bool any_rtl(const tiptap::TiptapNode& node);
+bool any_rtl(const document::TiptapNode& node);
 namespace node_dir {
 // The first strong character's direction, depth-first over the node's text and descendants.
-std::optional<Dir> first(const tiptap::TiptapNode& node);
+std::optional<Dir> first(const document::TiptapNode& node);
 }  // namespace node_dir
 // The node's "dir", else its first strong character, else CONTEXT, is right-to-left.
-bool is_rtl(const tiptap::TiptapNode& node);
+bool is_rtl(const document::TiptapNode& node);
 // The direction that a block's scope switches to, shared by the Typst and XHTML walks: only
 // while ACTIVE and for the block types that carry a direction; the node's "dir", else the
 // direction of its own text, else the first child's found direction; none when that is none
 // or equals CONTEXT.
-std::optional<Dir> scope_change(const tiptap::TiptapNode& node);
+std::optional<Dir> scope_change(const document::TiptapNode& node);
 
 // --- Digits.
 // The text with its ASCII digits in the DIGITS style.

@@ -17,7 +17,7 @@ std::string_view without_byte_order_mark(std::string_view text) {
 enum class Format { ris, bibtex, unknown };
 
 Format format_of(std::string_view path) {
-  std::string lower = tiptap::to_lower(tiptap::to_u32(path));
+  std::string lower = document::to_lower(document::to_u32(path));
   if (lower.ends_with(".ris")) return Format::ris;
   if (lower.ends_with(".bib") || lower.ends_with(".bibtex")) return Format::bibtex;
   return Format::unknown;

@@ -12,7 +12,7 @@ namespace tavlen::citations {
 
 namespace {
 
-std::string attr_text(const tiptap::Attrs& attrs, std::string_view name) {
+std::string attr_text(const document::Attrs& attrs, std::string_view name) {
   const Json* value = attrs.find(name);
   return value && value->is_string() ? value->get<std::string>() : std::string();
 }
@@ -36,15 +36,15 @@ const CitationSource* source_named(const std::vector<CitationSource>& sources, s
 
 const std::string* first_non_blank(const std::vector<std::string>& names) {
   for (const auto& name : names) {
-    if (!tiptap::trim_white_space(name).empty()) return &name;
+    if (!document::trim_white_space(name).empty()) return &name;
   }
   return nullptr;
 }
 
 }  // namespace
 
-void collect_citation_uses(const tiptap::TiptapNode& node, std::vector<CitationUse>& uses) {
-  if (node.type == tiptap::NodeKind::CitationRef) {
+void collect_citation_uses(const document::TiptapNode& node, std::vector<CitationUse>& uses) {
+  if (node.type == document::NodeKind::CitationRef) {
     if (node.attrs.empty()) return;
     std::string source_id = attr_text(node.attrs, "sourceId");
     if (!source_id.empty()) uses.push_back({std::move(source_id), attr_text(node.attrs, "locator")});
@@ -98,10 +98,10 @@ void tidy_orphaned_delimiters(Runs& runs) {
 }
 
 std::string filing_key(std::string_view text) {
-  std::u32string chars = tiptap::to_u32(text);
+  std::u32string chars = document::to_u32(text);
   size_t from = 0;
-  while (from < chars.size() && !tiptap::is_alphabetic(chars[from]) && !tiptap::is_numeric(chars[from])) ++from;
-  std::string key = tiptap::to_lower(std::u32string_view(chars).substr(from));
+  while (from < chars.size() && !document::is_alphabetic(chars[from]) && !document::is_numeric(chars[from])) ++from;
+  std::string key = document::to_lower(std::u32string_view(chars).substr(from));
   for (std::string_view article : {"the ", "a ", "an "}) {
     if (key.starts_with(article)) return key.substr(article.size());
   }
@@ -153,7 +153,7 @@ PlanRequest plan_request(const std::vector<CitationUse>& uses, const std::vector
   for (size_t i = 0; i < uses.size(); ++i) {
     if (!has_key(uses[i].source_id)) continue;
     Json citation{{"id", uses[i].source_id}};
-    std::string_view locator = tiptap::trim_white_space(uses[i].locator);
+    std::string_view locator = document::trim_white_space(uses[i].locator);
     if (!locator.empty()) citation["locator"] = std::string(locator);
     if (note_style) citation["note"] = out.positions.size() + 1;
     out.positions.push_back(i);
@@ -204,14 +204,14 @@ Result<CitationPlan> build_plan(const std::vector<CitationUse>& uses, const std:
     if (auto first = item.find("first_field"); first != item.end() && first->is_array()) {
       Runs label;
       for (auto& run : runs_from_json(*first)) {
-        run.text = std::string(tiptap::trim_white_space(run.text));
+        run.text = std::string(document::trim_white_space(run.text));
         if (!run.text.empty()) label.push_back(std::move(run));
       }
       entry.label = std::move(label);
     }
     entry.content = runs_from_json(item.value("content", Json::array()));
     if (!entry.content.empty()) {
-      entry.content.front().text = std::string(tiptap::trim_start_white_space(entry.content.front().text));
+      entry.content.front().text = std::string(document::trim_start_white_space(entry.content.front().text));
     }
     tidy_orphaned_delimiters(entry.content);
     kept.push_back(std::move(entry));
@@ -229,7 +229,7 @@ std::optional<float> label_column_em(const CitationPlan& plan) {
   for (const auto& label : plan.labels) {
     if (!label) continue;
     size_t width = 0;
-    for (const auto& run : *label) width += utf8_length(tiptap::trim_white_space(run.text));
+    for (const auto& run : *label) width += utf8_length(document::trim_white_space(run.text));
     widest = std::max(widest.value_or(0), width);
   }
   if (!widest) return std::nullopt;

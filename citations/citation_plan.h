@@ -52,7 +52,7 @@ struct CitationPlan {
 
 // Appends the citation uses of a node and its descendants, in document order: every
 // "citationRef" with a non-empty "sourceId" text (its children are not visited).
-void collect_citation_uses(const tiptap::TiptapNode& node, std::vector<CitationUse>& uses);
+void collect_citation_uses(const document::TiptapNode& node, std::vector<CitationUse>& uses);
 
 // Formats the uses and the bibliography with the style of `config` (its `enabled` is not read).
 // Fails with `load_style`'s sentence, or the engine host's when it cannot answer.

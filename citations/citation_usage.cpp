@@ -43,9 +43,9 @@ UsageCounts count_citation_uses(const std::vector<binder::Document>& documents,
   std::vector<CitationUse> uses;
   for (size_t i = 0; i < documents.size(); ++i) {
     const std::string& content = documents[i].content;
-    if (trashed[i] || tiptap::trim_white_space(content).empty()) continue;
+    if (trashed[i] || document::trim_white_space(content).empty()) continue;
     uses.clear();
-    for (const auto& node : tiptap::TiptapDoc::parse(content).content) collect_citation_uses(node, uses);
+    for (const auto& node : document::TiptapDoc::parse(content).content) collect_citation_uses(node, uses);
     for (const auto& use : uses) ++counts[use.source_id];
   }
   return counts;

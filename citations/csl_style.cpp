@@ -42,7 +42,7 @@ Result<std::string> read_whole_file(const std::string& path) {
 
 Result<std::string> style_text(const style::CitationsConfig& config) {
   if (config.style != CitationStyleId::custom) return std::string(builtin_style_text(config.style));
-  std::string path(tiptap::trim_white_space(config.custom_csl_path));
+  std::string path(document::trim_white_space(config.custom_csl_path));
   if (path.empty()) return err(std::string(kNoCustomFile));
   return read_text_file(path);
 }
@@ -85,7 +85,7 @@ bool is_locale_file(std::string_view text) {
     std::size_t end = at + 1;
     while (end < text.size() && text[end] != '>' && text[end] != '<') {
       std::size_t next = end;
-      if (tiptap::is_white_space(tiptap::next_char(text, next))) break;
+      if (document::is_white_space(document::next_char(text, next))) break;
       end = next;
     }
     return text.substr(at + 1, end - at - 1) == "locale";

@@ -33,15 +33,15 @@ bool shares_a_detail(const Keys& a, const Keys& b) {
          same_nonempty(a.family, b.family);
 }
 
-bool is_blank(std::string_view text) { return tiptap::trim_white_space(text).empty(); }
+bool is_blank(std::string_view text) { return document::trim_white_space(text).empty(); }
 
 }  // namespace
 
 std::string norm(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
-    char32_t c = tiptap::next_char(text, i);
-    if (tiptap::is_alphabetic(c) || tiptap::is_numeric(c)) out += tiptap::to_lower(std::u32string_view(&c, 1));
+    char32_t c = document::next_char(text, i);
+    if (document::is_alphabetic(c) || document::is_numeric(c)) out += document::to_lower(std::u32string_view(&c, 1));
   }
   return out;
 }

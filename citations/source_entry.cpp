@@ -13,8 +13,8 @@ namespace tavlen::citations {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return std::string(tiptap::trim_white_space(text)); }
-bool blank(std::string_view text) { return tiptap::trim_white_space(text).empty(); }
+std::string trimmed(std::string_view text) { return std::string(document::trim_white_space(text)); }
+bool blank(std::string_view text) { return document::trim_white_space(text).empty(); }
 
 // The ten types the source form offers; every other text is written as a book.
 constexpr std::array<std::string_view, 10> kOfferedTypes = {
@@ -140,7 +140,7 @@ std::string source_type_of(std::string_view type) {
   return "book";
 }
 
-bool is_alphanumeric(char32_t c) { return tiptap::is_alphabetic(c) || tiptap::is_numeric(c); }
+bool is_alphanumeric(char32_t c) { return document::is_alphabetic(c) || document::is_numeric(c); }
 
 }  // namespace
 
@@ -234,18 +234,18 @@ std::string suggest_id(const CitationSource& source, std::uint32_t counter) {
   if (!source.authors.empty()) {
     std::string_view first = source.authors.front();
     first = first.substr(0, first.find(','));
-    base = tiptap::to_lower(tiptap::to_u32(tiptap::trim_white_space(first)));
+    base = document::to_lower(document::to_u32(document::trim_white_space(first)));
   }
   if (base.empty()) {
-    std::u32string title = tiptap::to_u32(source.title);
+    std::u32string title = document::to_u32(source.title);
     size_t from = 0;
-    while (from < title.size() && tiptap::is_white_space(title[from])) ++from;
+    while (from < title.size() && document::is_white_space(title[from])) ++from;
     size_t to = from;
-    while (to < title.size() && !tiptap::is_white_space(title[to])) ++to;
-    base = from == to ? "source" : tiptap::to_lower(std::u32string_view(title).substr(from, to - from));
+    while (to < title.size() && !document::is_white_space(title[to])) ++to;
+    base = from == to ? "source" : document::to_lower(std::u32string_view(title).substr(from, to - from));
   }
   std::string kept;
-  for (char32_t c : tiptap::to_u32(base)) {
+  for (char32_t c : document::to_u32(base)) {
     if (is_alphanumeric(c)) append_utf8(kept, c);
   }
   if (kept.empty()) kept = "source";

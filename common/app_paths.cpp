@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-namespace app_paths {
+namespace tavlen::app_paths {
 
 namespace fs = std::filesystem;
 using tavlen::err;
@@ -54,4 +54,4 @@ Result<fs::path> settings_dir() {
   return *base / "Tavlen";
 }
 
-}  // namespace app_paths
+}  // namespace tavlen::app_paths

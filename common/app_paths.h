@@ -7,7 +7,7 @@
 
 #include "common/result.h"
 
-namespace app_paths {
+namespace tavlen::app_paths {
 
 inline constexpr const char* kIdentifier = "com.tavlen.app";
 
@@ -25,4 +25,4 @@ tavlen::Result<std::filesystem::path> settings_dir();
 // The user's home folder, from HOME or the password database.
 tavlen::Result<std::filesystem::path> home_dir();
 
-}  // namespace app_paths
+}  // namespace tavlen::app_paths

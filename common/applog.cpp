@@ -10,7 +10,7 @@
 
 #include "common/clock.h"
 
-namespace applog {
+namespace tavlen::applog {
 
 namespace fs = std::filesystem;
 
@@ -56,4 +56,4 @@ void log(std::string_view tag, std::string_view message) {
   ::close(fd);
 }
 
-}  // namespace applog
+}  // namespace tavlen::applog

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace applog {
+namespace tavlen::applog {
 
 // Sets the log path to "{app_data_dir}/logs/app.log"; the first call wins, later ones do nothing.
 void init(const std::filesystem::path& app_data_dir);
@@ -16,4 +16,4 @@ void log(std::string_view tag, std::string_view message);
 // The log file in force, or an empty path before init.
 std::filesystem::path path();
 
-}  // namespace applog
+}  // namespace tavlen::applog

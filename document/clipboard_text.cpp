@@ -5,7 +5,7 @@
 
 #include "common/text.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 tavlen::Result<std::string> paste_clipboard_text() {
   // Tool modes and the command-line driver run without a display: there is no clipboard.
@@ -37,4 +37,4 @@ tavlen::Result<std::string> paste_clipboard_text() {
   return answer;
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

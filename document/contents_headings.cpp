@@ -5,7 +5,7 @@
 #include "document/plain_text.h"
 #include "document/unicode_chars.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool is_blank_paragraph(const TiptapNode& node) {
   return true;
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -11,7 +11,7 @@
 
 #include "document/tiptap.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 struct DocHeading {
   std::string text;  // the heading's collected text, trimmed
@@ -29,4 +29,4 @@ std::optional<std::string> lang_export_tag(std::string_view locale);
 // True when the node has no children or only hard breaks.
 bool is_blank_paragraph(const TiptapNode& node);
 
-}  // namespace tiptap
+}  // namespace tavlen::document

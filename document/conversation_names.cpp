@@ -3,7 +3,7 @@
 #include "document/tiptap.h"
 #include "document/unicode_chars.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -57,4 +57,4 @@ void migrate_conversation_names(TiptapNode& node) {
   for (auto& child : node.content) migrate_conversation_names(child);
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -3,10 +3,10 @@
 
 #include "document/clipboard_text.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 void register_commands(registry::Registry& registry) {
   registry.add("paste_clipboard_text", registry::Runs::main, [] { return paste_clipboard_text(); });
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

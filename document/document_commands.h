@@ -3,9 +3,9 @@
 
 #include "registry/command_registry.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 // "paste_clipboard_text": no arguments; answers the clipboard's plain text or an error sentence.
 void register_commands(registry::Registry& registry);
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -9,7 +9,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 // One whole JSON text as a value (objects keep their keys in the order read); the error names
 // what was wrong and where ("... at line L column C").
@@ -19,4 +19,4 @@ tavlen::Result<tavlen::Json> read_json(std::string_view text);
 std::string write_json(const tavlen::Json& value);
 void append_json(std::string& out, const tavlen::Json& value);
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -7,7 +7,7 @@
 
 #include "document/text_blocks.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -240,4 +240,4 @@ std::pair<std::string, size_t> to_markdown_with_notes_from(const TiptapDoc& doc,
   return {std::move(markdown), notes.size()};
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

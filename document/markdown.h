@@ -8,7 +8,7 @@
 
 #include "document/tiptap.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 // LF line ends, blocks separated by blank lines, nothing escaped, trailing white space removed.
 // Footnote references write nothing.
@@ -20,4 +20,4 @@ std::pair<std::string, size_t> to_markdown_with_notes_from(const TiptapDoc& doc,
 // The Markdown of the node's children read as inline content (footnote references write nothing).
 std::string inlines_to_markdown(const TiptapNode& node);
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tiptap {
+namespace tavlen::document {
 
 // Every kind that the editor writes or the back end handles by name. The most frequent come first,
 // so that reading a name finds them soonest.
@@ -114,4 +114,4 @@ class NodeType {
   std::string other_name_;  // only for Other
 };
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "document/json_text.h"
 
-namespace tiptap::pasted_text {
+namespace tavlen::document::pasted_text {
 
 using tavlen::Json;
 
@@ -253,4 +253,4 @@ std::string to_editor(std::string_view text) {
   return write_json(*value);
 }
 
-}  // namespace tiptap::pasted_text
+}  // namespace tavlen::document::pasted_text

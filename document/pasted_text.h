@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 
-namespace tiptap::pasted_text {
+namespace tavlen::document::pasted_text {
 
 // Editor form to stored form; a text without "pasted" marks, or not JSON, comes back unchanged.
 std::string to_stored(std::string_view text);
@@ -20,7 +20,7 @@ void restore(tavlen::Json& node);
 // Inline length of one inline child: Unicode scalar values of a text node, 1 for any other node.
 size_t inline_len(const tavlen::Json& child);
 
-}  // namespace tiptap::pasted_text
+}  // namespace tavlen::document::pasted_text
 
 // Callers name the module by its own name.
-namespace pasted_text = tiptap::pasted_text;
+namespace pasted_text = tavlen::document::pasted_text;

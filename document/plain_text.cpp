@@ -3,7 +3,7 @@
 
 #include "document/text_blocks.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string plain_text_of(const std::vector<TiptapNode>& inlines) {
   return out;
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -7,7 +7,7 @@
 
 #include "document/tiptap.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 // LF line ends, blocks separated by blank lines, lists as "- " and "1. " lines, scene breaks as
 // "* * *", pictures left out, marks ignored, nothing escaped, trailing white space removed.
@@ -19,4 +19,4 @@ void collect_text(const TiptapNode& node, std::string& out);
 // The texts of the text nodes among `inlines`, joined; children are not visited.
 std::string plain_text_of(const std::vector<TiptapNode>& inlines);
 
-}  // namespace tiptap
+}  // namespace tavlen::document

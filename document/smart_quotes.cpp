@@ -7,7 +7,7 @@
 #include "document/tiptap.h"
 #include "document/unicode_chars.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -125,4 +125,4 @@ void apply_smart_quotes(TiptapNode& node) {
   for (auto& child : node.content) apply_smart_quotes(child);
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -4,7 +4,7 @@
 #include "document/tiptap.h"
 #include "document/unicode_chars.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -151,4 +151,4 @@ bool strip_struck_node(Json& node) {
   return changed;
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

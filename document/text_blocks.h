@@ -8,7 +8,7 @@
 #include "document/tiptap.h"
 #include "document/unicode_chars.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 inline void trim_end_in_place(std::string& text) { text.resize(trim_end_white_space(text).size()); }
 
@@ -76,4 +76,4 @@ std::string render_blocks(const TiptapDoc& doc, AppendBlock append_block) {
   return out;
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -17,7 +17,7 @@
 #include "common/result.h"
 #include "document/node_kind.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 using Json = tavlen::Json;
 
@@ -184,4 +184,4 @@ struct BlockAcc {
   std::optional<TiptapNode> flush();
 };
 
-}  // namespace tiptap
+}  // namespace tavlen::document

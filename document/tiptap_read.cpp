@@ -10,7 +10,7 @@
 #include "document/json_text.h"
 #include "document/tiptap.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -592,4 +592,4 @@ tavlen::Result<Json> read_json(std::string_view text) {
   }
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

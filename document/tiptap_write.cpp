@@ -7,7 +7,7 @@
 #include "document/json_text.h"
 #include "document/tiptap.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 namespace {
 
@@ -293,4 +293,4 @@ Json TiptapNode::to_json_value() const {
   return object;
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -8,7 +8,7 @@
 
 #include "common/text.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 char32_t next_char(std::string_view text, size_t& i) {
   unsigned char c = static_cast<unsigned char>(text[i]);
@@ -112,4 +112,4 @@ std::string to_lower(std::u32string_view word) {
   return out;
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

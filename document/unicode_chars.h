@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tiptap {
+namespace tavlen::document {
 
 // The Unicode White_Space property.
 constexpr bool is_white_space(char32_t c) {
@@ -34,4 +34,4 @@ bool is_numeric(char32_t c);
 // Full Unicode lower-case mapping of a whole word.
 std::string to_lower(std::u32string_view word);
 
-}  // namespace tiptap
+}  // namespace tavlen::document

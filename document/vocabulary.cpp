@@ -5,7 +5,7 @@
 #include "document/tiptap.h"
 #include "document/unicode_chars.h"
 
-namespace tiptap {
+namespace tavlen::document {
 
 // --- Attribute map
 
@@ -312,4 +312,4 @@ std::optional<TiptapNode> BlockAcc::flush() {
   }
 }
 
-}  // namespace tiptap
+}  // namespace tavlen::document

@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace engine {
+namespace tavlen::engine {
 
 namespace fs = std::filesystem;
 using tavlen::err;
@@ -484,4 +484,4 @@ Result<fs::path> find_host_script(const fs::path& explicit_path, const fs::path&
       "nor in its install or source folder.");
 }
 
-}  // namespace engine
+}  // namespace tavlen::engine

@@ -14,7 +14,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace engine {
+namespace tavlen::engine {
 
 // Everything a Typst document can see: its source, the files it may read and the fonts.
 struct TypstWorld {
@@ -120,4 +120,4 @@ EngineHost& shared_host();
 tavlen::Result<std::filesystem::path> find_host_script(const std::filesystem::path& explicit_path,
                                                        const std::filesystem::path& exe_dir);
 
-}  // namespace engine
+}  // namespace tavlen::engine

@@ -13,13 +13,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The cache that the set-up step built and registered.
-tavlen::Result<const FontCache*> cache_of(const tavlen::AppState& state) {
+tavlen::Result<const FontCache*> cache_of(const project::AppState& state) {
   if (!state.font_cache) return tavlen::err("The font catalogue has not been built yet.");
   return state.font_cache.get();
 }
 
 // What was built since start-up of these families is stale once their files change.
-void forget(const tavlen::AppState& state, const std::vector<std::string>& stems) {
+void forget(const project::AppState& state, const std::vector<std::string>& stems) {
   if (!state.font_cache) return;
   for (const auto& stem : stems) state.font_cache->forget_custom(stem);
 }
@@ -30,7 +30,7 @@ void register_commands(registry::Registry& r) {
   using registry::Runs;
   // The built-in families in the interface's order, for the font pickers.
   r.add("get_available_fonts", Runs::main,
-        [](tavlen::AppState& state) -> tavlen::Result<tavlen::Json> {
+        [](project::AppState& state) -> tavlen::Result<tavlen::Json> {
           auto cache = cache_of(state);
           if (!cache) return cache.take_error();
           return tavlen::Json(available_fonts(**cache));
@@ -38,7 +38,7 @@ void register_commands(registry::Registry& r) {
         registry::app_state());
   // The built-in font folder, from which the start screen loads its display face.
   r.add("get_fonts_dir", Runs::main,
-        [](tavlen::AppState& state) -> tavlen::Result<std::string> {
+        [](project::AppState& state) -> tavlen::Result<std::string> {
           auto cache = cache_of(state);
           if (!cache) return cache.take_error();
           return tavlen::path_text((*cache)->builtin_dir());
@@ -61,7 +61,7 @@ void register_commands(registry::Registry& r) {
           return tavlen::path_text(*dir);
         });
   r.add("upload_custom_fonts", Runs::main,
-        [](tavlen::AppState& state, std::vector<std::string> paths) -> tavlen::Status {
+        [](project::AppState& state, std::vector<std::string> paths) -> tavlen::Status {
           auto dir = custom_fonts_dir();
           if (!dir) return dir.take_error();
           auto stems = upload_custom_fonts(*dir, std::vector<fs::path>(paths.begin(), paths.end()));
@@ -71,7 +71,7 @@ void register_commands(registry::Registry& r) {
         },
         registry::app_state(), registry::arg<std::vector<std::string>>("paths"));
   r.add("upload_custom_font_variant", Runs::main,
-        [](tavlen::AppState& state, std::string stem, std::string display, std::string variant,
+        [](project::AppState& state, std::string stem, std::string display, std::string variant,
            std::string source) -> tavlen::Status {
           auto dir = custom_fonts_dir();
           if (!dir) return dir.take_error();
@@ -88,7 +88,7 @@ void register_commands(registry::Registry& r) {
         [](std::string path) { return read_font_name_from_binary(path); },
         registry::arg<std::string>("path"));
   r.add("delete_custom_font", Runs::main,
-        [](tavlen::AppState& state, std::string stem) -> tavlen::Status {
+        [](project::AppState& state, std::string stem) -> tavlen::Status {
           auto dir = custom_fonts_dir();
           if (!dir) return dir.take_error();
           if (auto done = delete_custom_font(*dir, stem); !done) return done;

@@ -8,7 +8,7 @@
 #include "common/digest.h"
 #include "common/text.h"
 
-namespace assets {
+namespace tavlen::pictures {
 
 namespace fs = std::filesystem;
 
@@ -49,4 +49,4 @@ bool hash_named_copy_is_bad(const fs::path& file) {
   return *digest != stem;
 }
 
-}  // namespace assets
+}  // namespace tavlen::pictures

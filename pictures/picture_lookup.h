@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace assets {
+namespace tavlen::pictures {
 
 // ".tavlen-assets" (where new pictures go), then the older "Images" and "images", each inside
 // the project folder, whether they exist or not.
@@ -30,4 +30,4 @@ tavlen::Result<std::filesystem::path> ensure_internal_assets_dir(
 // its bytes is another value; false for any other name and for a file that cannot be read.
 bool hash_named_copy_is_bad(const std::filesystem::path& file);
 
-}  // namespace assets
+}  // namespace tavlen::pictures

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace platform {
+namespace tavlen::platform {
 
 namespace fs = std::filesystem;
 using tavlen::err;
@@ -67,4 +67,4 @@ std::string paper_locale() {
   return locale;
 }
 
-}  // namespace platform
+}  // namespace tavlen::platform

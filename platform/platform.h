@@ -9,7 +9,7 @@
 
 #include "common/result.h"
 
-namespace platform {
+namespace tavlen::platform {
 
 // Hand a local path, or a web address its caller has checked, to the system opener "xdg-open"
 // and return once it has started; nothing waits for it. The target is one argument, never read by
@@ -30,4 +30,4 @@ tavlen::Result<std::filesystem::path> executable_path();
 // of LC_ALL, LC_PAPER and LANG, without its encoding and modifier; empty for "C", "POSIX" or none.
 std::string paper_locale();
 
-}  // namespace platform
+}  // namespace tavlen::platform

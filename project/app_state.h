@@ -16,7 +16,7 @@ namespace tavlen::fonts {
 class FontCache;
 }
 
-namespace tavlen {
+namespace tavlen::project {
 
 // Each field has its own mutex, held only for the length of one operation on that field. Lock
 // order where two are needed: the backup lock before the database lock.
@@ -64,4 +64,4 @@ struct AppState {
   }
 };
 
-}  // namespace tavlen
+}  // namespace tavlen::project

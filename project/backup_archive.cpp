@@ -17,7 +17,7 @@
 #include "common/ids.h"
 #include "common/text.h"
 
-namespace backup {
+namespace tavlen::project::backup {
 
 using tavlen::debug_quoted;
 using tavlen::err;
@@ -88,7 +88,7 @@ std::optional<std::int64_t> documents_in_archive(const fs::path& archive, const 
   auto bytes = zip->read(stem + ".tavlen");
   if (!bytes) bytes = zip->read(stem + ".db");
   if (!bytes || bytes->empty()) return std::nullopt;
-  auto db = tavlen::Database::open_image(*bytes);
+  auto db = project::Database::open_image(*bytes);
   if (!db) return std::nullopt;
   auto stmt = db->prepare("SELECT COUNT(*) FROM documents");
   if (!stmt) return std::nullopt;
@@ -123,7 +123,7 @@ void emit_backup_failed(const EmitEvent& emit, const std::string& error) {
   if (emit) emit("backup-error", tavlen::Json(error));
 }
 
-Result<fs::path> resolve_backup_dir(const config::Config& config,
+Result<fs::path> resolve_backup_dir(const settings::Config& config,
                                     const std::optional<std::string>& book_name) {
   if (config.backup_dir) {
     const std::string& text = *config.backup_dir;
@@ -139,10 +139,10 @@ Result<fs::path> resolve_backup_dir(const config::Config& config,
                    debug_quoted(text).c_str());
     }
   }
-  return config::default_backup_dir(book_name);
+  return settings::default_backup_dir(book_name);
 }
 
-Result<fs::path> snapshot_db(tavlen::Database& db) {
+Result<fs::path> snapshot_db(project::Database& db) {
   fs::path target = fs::temp_directory_path() / ("tavlen-backup-" + tavlen::new_uuid() + ".tavlen");
   // The copy holds the whole book: it is made private before SQLite writes into it (an empty
   // file is an allowed target of "VACUUM INTO").
@@ -254,7 +254,7 @@ Status rotate_backups(const fs::path& backup_folder, const std::string& stem, st
 std::vector<std::string> db_referenced_subdirs(const fs::path& db_file) {
   std::vector<std::string> names;
   // Read-only: reading the file references must never change the database it reads.
-  auto db = tavlen::Database::open_read_only(db_file);
+  auto db = project::Database::open_read_only(db_file);
   if (!db) return names;
   const char* queries[] = {
       "SELECT DISTINCT file_path FROM documents WHERE file_path IS NOT NULL AND file_path <> ''",
@@ -449,4 +449,4 @@ Result<fs::path> raw_rescue_zip(const fs::path& project_folder, const std::strin
   return final_path;
 }
 
-}  // namespace backup
+}  // namespace tavlen::project::backup

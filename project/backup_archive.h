@@ -17,7 +17,7 @@
 #include "project/database.h"
 #include "settings/config.h"
 
-namespace backup {
+namespace tavlen::project::backup {
 
 namespace fs = std::filesystem;
 
@@ -33,12 +33,12 @@ inline constexpr int kMaxWalkDepth = 64;
 // The backup folder for a book: the configured `backup_dir` when it is set (created when missing;
 // when it cannot be created the default is used, with a line on standard error), else the default
 // folder of the settings for `book_name`. The default folder is not created here.
-tavlen::Result<fs::path> resolve_backup_dir(const config::Config& config,
+tavlen::Result<fs::path> resolve_backup_dir(const settings::Config& config,
                                             const std::optional<std::string>& book_name);
 
 // A consistent copy of the open database as "tavlen-backup-{uuid}.tavlen" in the system's
 // temporary folder, readable by this user only. Call with the database lock held.
-tavlen::Result<fs::path> snapshot_db(tavlen::Database& db);
+tavlen::Result<fs::path> snapshot_db(project::Database& db);
 
 // Writes one backup archive "{stem}_{local time}.zip" into `backup_folder` from the database copy
 // and the project's own folders, rotates the book's archives down to `keep` (at least 1; the
@@ -104,4 +104,4 @@ void emit_status(const EmitEvent& emit, const std::string& status);
 // ...and "backup-error" with an error sentence.
 void emit_backup_failed(const EmitEvent& emit, const std::string& error);
 
-}  // namespace backup
+}  // namespace tavlen::project::backup

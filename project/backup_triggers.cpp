@@ -11,9 +11,9 @@
 #include "common/text.h"
 #include "project/project_settings.h"
 
-namespace backup {
+namespace tavlen::project::backup {
 
-using tavlen::AppState;
+using project::AppState;
 using tavlen::err;
 using tavlen::Result;
 using tavlen::Status;
@@ -39,7 +39,7 @@ std::optional<std::string> book_stem(const fs::path& project_file) {
 
 // Whether the open database is the project file a task was started for. A task that waited may
 // find another project (or none) open by then, which it must not archive under its own name.
-bool is_open_project(tavlen::Database& db, const fs::path& project_file) {
+bool is_open_project(project::Database& db, const fs::path& project_file) {
   const fs::path open_file = db.file_path();
   if (open_file.empty()) return false;
   std::error_code ec;
@@ -71,7 +71,7 @@ struct FolderChoice {
   Result<fs::path> folder;
   std::uint32_t keep;
 };
-FolderChoice choose_folder(config::ConfigState& config_state, const std::optional<std::string>& stem) {
+FolderChoice choose_folder(settings::ConfigState& config_state, const std::optional<std::string>& stem) {
   std::lock_guard lock(config_state.mutex);
   return {resolve_backup_dir(config_state.config, stem), config_state.config.backup_max_count};
 }
@@ -133,7 +133,7 @@ void run_wordcount_backup(AppState& state, const EmitEvent& emit, const BackupJo
   std::lock_guard db_lock(state.db_mutex);
   // The count belongs to the project that was backed up, never to one opened since.
   if (!is_open_project(state.db, job.project_file)) return;
-  Status stored = tavlen::set_words_at_last_backup(state.db, counts.current);
+  Status stored = project::set_words_at_last_backup(state.db, counts.current);
   if (!stored) {
     print_error("failed to update words_at_last_backup: " + stored.error());
     applog::log(kTag, "failed to update words_at_last_backup: " + stored.error());
@@ -166,7 +166,7 @@ void run_open_time_backup(AppState& state, const EmitEvent& emit, const BackupJo
 }
 
 Status backup_project_now(registry::AppHandle& app, AppState& state,
-                          config::ConfigState& config_state) {
+                          settings::ConfigState& config_state) {
   auto project_file = state.current_project_path();
   if (!project_file) return err("No project open");
   fs::path folder = project_file->parent_path();
@@ -195,7 +195,7 @@ Status backup_project_now(registry::AppHandle& app, AppState& state,
 }
 
 Status check_wordcount_backup(registry::AppHandle& app, AppState& state,
-                              config::ConfigState& config_state, const DraftWords& draft_words) {
+                              settings::ConfigState& config_state, const DraftWords& draft_words) {
   auto project_file = state.current_project_path();
   if (!project_file || !draft_words) return {};
   std::uint32_t threshold = 0;
@@ -210,7 +210,7 @@ Status check_wordcount_backup(registry::AppHandle& app, AppState& state,
     auto words = draft_words(state.db);
     if (!words) return words.take_error();
     counts.current = *words;
-    counts.last_backup = tavlen::get_words_at_last_backup(state.db);
+    counts.last_backup = project::get_words_at_last_backup(state.db);
   }
   // A Draft that shrank never triggers; the difference cannot overflow in 128 bits.
   __int128 growth = static_cast<__int128>(counts.current) - counts.last_backup;
@@ -235,7 +235,7 @@ Status check_wordcount_backup(registry::AppHandle& app, AppState& state,
   return {};
 }
 
-Result<std::string> get_effective_backup_dir(AppState& state, config::ConfigState& config_state) {
+Result<std::string> get_effective_backup_dir(AppState& state, settings::ConfigState& config_state) {
   std::optional<std::string> name;
   if (auto project_file = state.current_project_path()) name = book_stem(*project_file);
   FolderChoice choice = choose_folder(config_state, name);
@@ -244,7 +244,7 @@ Result<std::string> get_effective_backup_dir(AppState& state, config::ConfigStat
 }
 
 void start_open_time_backup(registry::AppHandle& app, AppState& state,
-                            config::ConfigState& config_state, const fs::path& project_file,
+                            settings::ConfigState& config_state, const fs::path& project_file,
                             bool closed_cleanly) {
   if (closed_cleanly || !app.runtime) return;
   fs::path folder = project_file.parent_path();
@@ -265,4 +265,4 @@ void start_open_time_backup(registry::AppHandle& app, AppState& state,
   });
 }
 
-}  // namespace backup
+}  // namespace tavlen::project::backup

@@ -22,7 +22,7 @@
 #include "registry/app_handle.h"
 #include "settings/config.h"
 
-namespace backup {
+namespace tavlen::project::backup {
 
 // The guided tour's project and the sample project are never backed up. Only the project
 // folder's own name counts: "Tavlen Tour", or the sample project's folder name.
@@ -40,41 +40,41 @@ struct BackupJob {
 // The three tasks, each run on the blocking worker pool. The manual one waits for a running
 // backup and answers the outcome; the automatic ones give up at once, without a trace, while
 // another backup runs.
-tavlen::Status run_manual_backup(tavlen::AppState& state, const EmitEvent& emit, const BackupJob& job);
+tavlen::Status run_manual_backup(project::AppState& state, const EmitEvent& emit, const BackupJob& job);
 struct WordCounts {
   std::int64_t current = 0;       // the Draft's words now
   std::int64_t last_backup = 0;   // "words_at_last_backup" when the check ran
   std::uint32_t threshold = 500;  // `backup_word_threshold`
 };
-void run_wordcount_backup(tavlen::AppState& state, const EmitEvent& emit, const BackupJob& job,
+void run_wordcount_backup(project::AppState& state, const EmitEvent& emit, const BackupJob& job,
                           const WordCounts& counts);
-void run_open_time_backup(tavlen::AppState& state, const EmitEvent& emit, const BackupJob& job);
+void run_open_time_backup(project::AppState& state, const EmitEvent& emit, const BackupJob& job);
 
 // "backup_project_now": backs the open project up on the blocking pool and waits for it. Null when
 // the backup finished or the project is exempt; otherwise the error sentence.
-tavlen::Status backup_project_now(registry::AppHandle& app, tavlen::AppState& state,
-                                  config::ConfigState& config_state);
+tavlen::Status backup_project_now(registry::AppHandle& app, project::AppState& state,
+                                  settings::ConfigState& config_state);
 
 // The Draft's word count of the open project, read under the database lock. The command uses
 // the one of the services record (`Services::draft_words`, the statistics' count).
-using DraftWords = std::function<tavlen::Result<std::int64_t>(tavlen::Database&)>;
+using DraftWords = std::function<tavlen::Result<std::int64_t>(project::Database&)>;
 
 // "check_wordcount_backup": when the Draft grew by at least `backup_word_threshold` words since
 // the last word-count backup, starts one on the blocking pool. Answers at once; only a failure to
 // read the Draft's count is an error. Without a count (`draft_words` empty) it never fires.
-tavlen::Status check_wordcount_backup(registry::AppHandle& app, tavlen::AppState& state,
-                                      config::ConfigState& config_state,
+tavlen::Status check_wordcount_backup(registry::AppHandle& app, project::AppState& state,
+                                      settings::ConfigState& config_state,
                                       const DraftWords& draft_words);
 
 // "get_effective_backup_dir": the folder a backup would use now, as text.
-tavlen::Result<std::string> get_effective_backup_dir(tavlen::AppState& state,
-                                                     config::ConfigState& config_state);
+tavlen::Result<std::string> get_effective_backup_dir(project::AppState& state,
+                                                     settings::ConfigState& config_state);
 
 // Called by the opening of a project once the opened database is in `AppState`: unless the
 // project was closed cleanly last time (its "clean_shutdown" mark as read, before it was set to
 // "0"), starts a backup on the blocking pool without waiting.
-void start_open_time_backup(registry::AppHandle& app, tavlen::AppState& state,
-                            config::ConfigState& config_state, const fs::path& project_file,
+void start_open_time_backup(registry::AppHandle& app, project::AppState& state,
+                            settings::ConfigState& config_state, const fs::path& project_file,
                             bool closed_cleanly);
 
-}  // namespace backup
+}  // namespace tavlen::project::backup

@@ -7,7 +7,7 @@
 #include "project/schema.h"
 #include "project/services.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 namespace {
 
@@ -317,4 +317,4 @@ Transaction::~Transaction() {
   if (db_) db_->exec(nested_ ? "ROLLBACK TO nested_step; RELEASE nested_step" : "ROLLBACK");
 }
 
-}  // namespace tavlen
+}  // namespace tavlen::project

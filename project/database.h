@@ -17,7 +17,7 @@
 #include "common/result.h"
 #include "project/services.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 // SQLite's result codes of a failed call. The open path of the shell tells damaged files
 // (SQLITE_NOTADB, SQLITE_CORRUPT, the I/O errors) apart by them.
@@ -199,4 +199,4 @@ class Transaction {
   bool nested_ = false;
 };
 
-}  // namespace tavlen
+}  // namespace tavlen::project

@@ -15,7 +15,7 @@
 #include "project/internal/sqlite_cells.h"
 #include "project/recovery.h"
 
-namespace recovery {
+namespace tavlen::project::recovery {
 
 namespace {
 
@@ -24,12 +24,12 @@ namespace {
 constexpr std::uint64_t kMaxProjectEntry = 4ull << 30;
 
 // Steps to the next row; a failed step counts as no row.
-bool next_row(tavlen::Statement& stmt) {
+bool next_row(project::Statement& stmt) {
   auto row = stmt.step();
   return row && *row;
 }
 
-std::map<std::string, Value> salvage(tavlen::Database& damaged, std::int64_t rowid,
+std::map<std::string, Value> salvage(project::Database& damaged, std::int64_t rowid,
                                      const std::vector<std::string>& columns) {
   std::map<std::string, Value> cells;
   for (const std::string& column : columns) {
@@ -37,7 +37,7 @@ std::map<std::string, Value> salvage(tavlen::Database& damaged, std::int64_t row
     if (!query) continue;
     query->bind_int(1, rowid);
     if (!next_row(*query)) continue;
-    if (auto value = sqlite::read_value(*query, 0)) cells.emplace(column, std::move(*value));
+    if (auto value = project::recovery::sqlite::read_value(*query, 0)) cells.emplace(column, std::move(*value));
   }
   return cells;
 }
@@ -54,13 +54,13 @@ struct SnapshotText {
 };
 
 // The newest snapshot whose content and time both read as text; a read error ends the search.
-std::optional<SnapshotText> newest_snapshot(tavlen::Database& damaged, const std::string& id) {
+std::optional<SnapshotText> newest_snapshot(project::Database& damaged, const std::string& id) {
   auto query = damaged.prepare("SELECT content, created_at FROM snapshots WHERE document_id=?1 ORDER BY created_at DESC");
   if (!query) return std::nullopt;
   query->bind_text(1, id);
   while (next_row(*query)) {
-    auto content = sqlite::read_text(*query, 0);
-    auto created_at = sqlite::read_text(*query, 1);
+    auto content = project::recovery::sqlite::read_text(*query, 0);
+    auto created_at = project::recovery::sqlite::read_text(*query, 1);
     if (content && created_at) return SnapshotText{std::move(*content), std::move(*created_at)};
   }
   return std::nullopt;
@@ -116,7 +116,7 @@ Value fallback_value(const std::string& column, const std::vector<ColInfo>& info
   return std::monostate{};
 }
 
-std::int64_t next_position(tavlen::Database& damaged, const std::string& parent) {
+std::int64_t next_position(project::Database& damaged, const std::string& parent) {
   auto query = damaged.prepare("SELECT COALESCE(MAX(position),-1)+1 FROM documents WHERE parent_id=?1");
   if (!query) return 0;
   query->bind_text(1, parent);
@@ -124,12 +124,12 @@ std::int64_t next_position(tavlen::Database& damaged, const std::string& parent)
   return query->int_at(0);
 }
 
-std::string sibling_doc_type(tavlen::Database& damaged, const std::string& parent, std::int64_t rowid) {
+std::string sibling_doc_type(project::Database& damaged, const std::string& parent, std::int64_t rowid) {
   auto query = damaged.prepare("SELECT doc_type FROM documents WHERE parent_id=?1 AND rowid != ?2 LIMIT 1");
   if (!query) return "chapter";
   query->bind_text(1, parent).bind_int(2, rowid);
   if (!next_row(*query)) return "chapter";
-  return sqlite::read_text(*query, 0).value_or("chapter");
+  return project::recovery::sqlite::read_text(*query, 0).value_or("chapter");
 }
 
 }  // namespace
@@ -203,10 +203,10 @@ std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const st
     auto copy = extract_book_database(archive, stem);
     if (!copy) continue;
     std::optional<std::string> content;
-    if (auto db = tavlen::Database::open_read_only(*copy)) {
+    if (auto db = project::Database::open_read_only(*copy)) {
       if (auto query = db->prepare("SELECT content FROM documents WHERE id=?1")) {
         query->bind_text(1, document_id);
-        if (next_row(*query)) content = sqlite::read_text(*query, 0);
+        if (next_row(*query)) content = project::recovery::sqlite::read_text(*query, 0);
       }
     }
     std::error_code ignored;
@@ -219,7 +219,7 @@ std::optional<BackupHit> find_in_backups(const fs::path& backup_folder, const st
 }
 
 std::pair<RecoveredDoc, std::vector<Value>> reconstruct_document_row(
-    tavlen::Database& damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
+    project::Database& damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
     const std::vector<std::string>& columns, const std::vector<ColInfo>& info) {
   std::map<std::string, Value> cells = salvage(damaged, rowid, columns);
 
@@ -278,4 +278,4 @@ std::pair<RecoveredDoc, std::vector<Value>> reconstruct_document_row(
   return {std::move(doc), std::move(values)};
 }
 
-}  // namespace recovery
+}  // namespace tavlen::project::recovery

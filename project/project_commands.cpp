@@ -9,7 +9,7 @@
 #include "project/backup_triggers.h"
 #include "project/project_settings.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 using registry::app;
 using registry::app_state;
@@ -69,15 +69,15 @@ void register_project_commands(registry::Registry& r) {
         app_state(), arg<std::string>("docId"));
 
   // Backups. "backup_project_now" waits for its backup on the blocking pool, so it runs as a task.
-  r.add("backup_project_now", Runs::task, &backup::backup_project_now, app(), app_state(),
+  r.add("backup_project_now", Runs::task, &project::backup::backup_project_now, app(), app_state(),
         config_state());
-  r.add("get_effective_backup_dir", Runs::main, &backup::get_effective_backup_dir, app_state(),
+  r.add("get_effective_backup_dir", Runs::main, &project::backup::get_effective_backup_dir, app_state(),
         config_state());
   r.add("check_wordcount_backup", Runs::main,
-        [](registry::AppHandle& handle, AppState& state, config::ConfigState& config) {
-          return backup::check_wordcount_backup(handle, state, config, state.services.draft_words);
+        [](registry::AppHandle& handle, AppState& state, settings::ConfigState& config) {
+          return project::backup::check_wordcount_backup(handle, state, config, state.services.draft_words);
         },
         app(), app_state(), config_state());
 }
 
-}  // namespace tavlen
+}  // namespace tavlen::project

@@ -3,7 +3,7 @@
 
 #include "registry/command_registry.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 // Registers "get_project_mode", "set_project_mode", "get_project_title", "set_project_title",
 // "get_binder_expansion", "set_binder_expansion", "get_last_open_doc_id" and
@@ -11,4 +11,4 @@ namespace tavlen {
 // and "get_effective_backup_dir" (backup_triggers.h).
 void register_project_commands(registry::Registry& registry);
 
-}  // namespace tavlen
+}  // namespace tavlen::project

@@ -8,7 +8,7 @@
 #include "common/json_read.h"
 #include "project/stored_style.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::optional<std::int64_t> parse_setting_integer(std::string_view text) {
   return value;
 }
 
-}  // namespace tavlen
+}  // namespace tavlen::project

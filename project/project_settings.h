@@ -19,7 +19,7 @@
 #include "project/database.h"
 #include "project/services.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 // The stored value of a key; none when the row is missing; SQLite's error otherwise.
 Result<std::optional<std::string>> read_project_setting(Database& db, std::string_view key);
@@ -72,4 +72,4 @@ Status set_words_at_last_backup(Database& db, std::int64_t words);
 // decimal point, an exponent, ""). The goal, target and backup-mark settings share it.
 std::optional<std::int64_t> parse_setting_integer(std::string_view text);
 
-}  // namespace tavlen
+}  // namespace tavlen::project

@@ -11,7 +11,7 @@
 #include "project/internal/sqlite_cells.h"
 #include "project/sql_params.h"
 
-namespace recovery {
+namespace tavlen::project::recovery {
 
 using tavlen::err;
 using tavlen::Result;
@@ -70,7 +70,7 @@ bool opens_as(const SchemaEntry& entry) {
 
 // Runs one schema entry on the copy. The text comes from the damaged file, so it is taken only as
 // one CREATE TABLE or CREATE INDEX statement, prepared on its own; anything else is refused.
-Status replay(tavlen::Database& copy, const SchemaEntry& entry) {
+Status replay(project::Database& copy, const SchemaEntry& entry) {
   constexpr const char* kNotSingle = "not a single CREATE TABLE or CREATE INDEX statement";
   if (!opens_as(entry)) return err(kNotSingle);
   std::string_view tail;
@@ -119,11 +119,11 @@ bool has_detail(RecoveryKind kind) {
 
 }  // namespace
 
-Status replay_schema_entry(tavlen::Database& copy, const std::string& type, const std::string& sql) {
+Status replay_schema_entry(project::Database& copy, const std::string& type, const std::string& sql) {
   return replay(copy, SchemaEntry{type, "", sql});
 }
 
-bool is_damaged_file_error(const tavlen::DbCodes& codes) {
+bool is_damaged_file_error(const project::DbCodes& codes) {
   if (codes.primary == SQLITE_CORRUPT || codes.primary == SQLITE_NOTADB) return true;
   switch (codes.extended) {
     case SQLITE_IOERR_SHORT_READ:
@@ -188,7 +188,7 @@ bool is_safe_ident(std::string_view name) {
   return true;
 }
 
-Result<std::vector<ColInfo>> table_info(tavlen::Database& db, const std::string& table) {
+Result<std::vector<ColInfo>> table_info(project::Database& db, const std::string& table) {
   std::vector<ColInfo> columns;
   if (!is_safe_ident(table)) return columns;
   auto stmt = db.prepare("PRAGMA table_info(" + quote_ident(table) + ")");
@@ -206,7 +206,7 @@ Result<std::vector<ColInfo>> table_info(tavlen::Database& db, const std::string&
   return columns;
 }
 
-Result<std::vector<std::string>> column_names(tavlen::Database& db, const std::string& table) {
+Result<std::vector<std::string>> column_names(project::Database& db, const std::string& table) {
   auto info = table_info(db, table);
   if (!info) return info.take_error();
   std::vector<std::string> names;
@@ -216,7 +216,7 @@ Result<std::vector<std::string>> column_names(tavlen::Database& db, const std::s
   return names;
 }
 
-Result<std::vector<Value>> try_read_row(tavlen::Database& db, const std::string& table,
+Result<std::vector<Value>> try_read_row(project::Database& db, const std::string& table,
                                         const std::vector<std::string>& columns,
                                         std::int64_t rowid) {
   auto stmt = db.prepare("SELECT " + joined_columns(columns) + " FROM " + quote_ident(table) + " WHERE rowid=?1");
@@ -228,14 +228,14 @@ Result<std::vector<Value>> try_read_row(tavlen::Database& db, const std::string&
   std::vector<Value> values;
   values.reserve(columns.size());
   for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
-    auto value = sqlite::read_value(*stmt, i);
+    auto value = project::recovery::sqlite::read_value(*stmt, i);
     if (!value) return err("column " + columns[i] + " of " + table + " cannot be read");
     values.push_back(std::move(*value));
   }
   return values;
 }
 
-Result<int> insert_row(tavlen::Database& db, const std::string& table,
+Result<int> insert_row(project::Database& db, const std::string& table,
                        const std::vector<std::string>& columns, const std::vector<Value>& values) {
   std::string placeholders;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -246,7 +246,7 @@ Result<int> insert_row(tavlen::Database& db, const std::string& table,
                          placeholders + ")");
   if (!stmt) return stmt.take_error();
   for (size_t i = 0; i < values.size() && i < columns.size(); ++i) {
-    sqlite::bind_value(*stmt, static_cast<int>(i + 1), values[i]);
+    project::recovery::sqlite::bind_value(*stmt, static_cast<int>(i + 1), values[i]);
   }
   if (Status written = stmt->run(); !written) return written.take_error();
   return static_cast<int>(db.changes());
@@ -255,9 +255,9 @@ Result<int> insert_row(tavlen::Database& db, const std::string& table,
 Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& backup_folder,
                                      const std::string& stem) {
   // Read-only: whatever happens here, the damaged original stays exactly as it was.
-  auto opened_source = tavlen::Database::open_read_only(damaged);
+  auto opened_source = project::Database::open_read_only(damaged);
   if (!opened_source) return opened_source.take_error();
-  tavlen::Database& source = *opened_source;
+  project::Database& source = *opened_source;
   // A file cut short declares more pages than it has, which SQLite otherwise refuses outright;
   // with this switch it reads the pages that are there. The connection is read-only, so the
   // switch cannot write anything.
@@ -273,9 +273,9 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   fs::remove(copy_path, ignored);
   // A journal left by an attempt that was cut short would otherwise be played into the new copy.
   fs::remove(fs::path(copy_path.native() + "-journal"), ignored);
-  auto opened_copy = tavlen::Database::open_bare(copy_path);
+  auto opened_copy = project::Database::open_bare(copy_path);
   if (!opened_copy) return opened_copy.take_error();
-  std::optional<tavlen::Database> copy = std::move(*opened_copy);
+  std::optional<project::Database> copy = std::move(*opened_copy);
   if (Status ready = copy->exec("PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=OFF;"); !ready) {
     return ready.take_error();
   }
@@ -288,9 +288,9 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
     if (!scan) return scan.take_error();
     // A read error part-way keeps the entries read before it.
     for (auto row = scan->step(); row && *row; row = scan->step()) {
-      auto type = sqlite::read_text(*scan, 0);
-      auto name = sqlite::read_text(*scan, 1);
-      auto sql = sqlite::read_text(*scan, 2);
+      auto type = project::recovery::sqlite::read_text(*scan, 0);
+      auto name = project::recovery::sqlite::read_text(*scan, 1);
+      auto sql = project::recovery::sqlite::read_text(*scan, 2);
       if (!type || !name || !sql) continue;
       schema.push_back({std::move(*type), std::move(*name), std::move(*sql)});
     }
@@ -365,7 +365,7 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   if (!restored) return restored.take_error();
   outcome.restored_from = std::move(*restored);
   if (!outcome.restored_from.empty()) log_line("documents restored from " + outcome.restored_from);
-  if (auto counted = tavlen::sql::first_int(*copy, "SELECT COUNT(*) FROM documents"); counted && *counted) {
+  if (auto counted = project::sql::first_int(*copy, "SELECT COUNT(*) FROM documents"); counted && *counted) {
     outcome.documents = **counted;
   }
 
@@ -387,4 +387,4 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
              verdict + "). Your original file was not changed.");
 }
 
-}  // namespace recovery
+}  // namespace tavlen::project::recovery

@@ -15,13 +15,13 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace recovery {
+namespace tavlen::project::recovery {
 
 namespace fs = std::filesystem;
 
 // Whether a failed open or first read means the file itself is damaged, so that repair is worth
 // offering: SQLITE_CORRUPT, SQLITE_NOTADB, a short read, or a broken shared-memory file.
-bool is_damaged_file_error(const tavlen::DbCodes& codes);
+bool is_damaged_file_error(const project::DbCodes& codes);
 
 // Where a rebuilt document's text came from.
 enum class RecoveryKind {
@@ -96,23 +96,23 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string, Bl
 bool is_safe_ident(std::string_view name);
 
 // The columns of a table in order; empty for a missing table or a name that is not safe.
-tavlen::Result<std::vector<ColInfo>> table_info(tavlen::Database& db, const std::string& table);
+tavlen::Result<std::vector<ColInfo>> table_info(project::Database& db, const std::string& table);
 // The safe names among them.
-tavlen::Result<std::vector<std::string>> column_names(tavlen::Database& db, const std::string& table);
+tavlen::Result<std::vector<std::string>> column_names(project::Database& db, const std::string& table);
 
 // Reads one row by rowid, one value per column. Fails when the row cannot be read whole: SQLite
 // reports an error, the row is missing, or a text cell is not valid UTF-8.
-tavlen::Result<std::vector<Value>> try_read_row(tavlen::Database& db, const std::string& table,
+tavlen::Result<std::vector<Value>> try_read_row(project::Database& db, const std::string& table,
                                                 const std::vector<std::string>& columns,
                                                 std::int64_t rowid);
 // Inserts one row; answers the number of rows written.
-tavlen::Result<int> insert_row(tavlen::Database& db, const std::string& table,
+tavlen::Result<int> insert_row(project::Database& db, const std::string& table,
                                const std::vector<std::string>& columns,
                                const std::vector<Value>& values);
 
 // Runs one CREATE TABLE or CREATE INDEX statement read from a foreign file on `copy`; anything
 // else is refused.
-tavlen::Status replay_schema_entry(tavlen::Database& copy, const std::string& type, const std::string& sql);
+tavlen::Status replay_schema_entry(project::Database& copy, const std::string& type, const std::string& sql);
 
 // Makes every value fit its column's declared kind: a blob in a text column becomes its UTF-8
 // text where valid, anything else of the wrong kind the column's default ("Untitled" for a name
@@ -131,7 +131,7 @@ std::optional<fs::path> extract_book_database(const fs::path& archive, const std
 // what it lacks from that archive (see deep_recover) and appends the added documents to
 // `recovered` as restored from the backup. Answers the archive's name without ".zip", or the
 // empty text when nothing was needed.
-tavlen::Result<std::string> restore_from_newest_backup(tavlen::Database& copy, const fs::path& backup_folder,
+tavlen::Result<std::string> restore_from_newest_backup(project::Database& copy, const fs::path& backup_folder,
                                                        const std::string& stem,
                                                        std::vector<RecoveredDoc>& recovered);
 
@@ -141,7 +141,7 @@ tavlen::Result<std::string> restore_from_newest_backup(tavlen::Database& copy, c
 // takes the text from the row, the newest snapshot, the newest backup archive holding it or a
 // placeholder, fills the other columns and writes a note for the author. Never fails.
 std::pair<RecoveredDoc, std::vector<Value>> reconstruct_document_row(
-    tavlen::Database& damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
+    project::Database& damaged, const fs::path& backup_folder, const std::string& stem, std::int64_t rowid,
     const std::vector<std::string>& columns, const std::vector<ColInfo>& info);
 
 // The document's text in the newest complete backup archive of the book that holds it, with the
@@ -165,4 +165,4 @@ inline constexpr const char* kUnreadableName = "Recovered Document";
 extern const char* const kPlaceholderDocument;
 std::string recovery_note(const RecoverySource& source);
 
-}  // namespace recovery
+}  // namespace tavlen::project::recovery

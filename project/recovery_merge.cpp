@@ -9,7 +9,7 @@
 #include "project/recovery.h"
 #include "project/sql_params.h"
 
-namespace recovery {
+namespace tavlen::project::recovery {
 
 using tavlen::err;
 using tavlen::Result;
@@ -92,11 +92,11 @@ std::optional<Value> fitted(const ColInfo& column, const Value& value) {
 
 std::string quote_name(const std::string& name) { return "\"" + name + "\""; }
 
-Status exec(tavlen::Database& db, const std::string& sql) { return db.exec(sql.c_str()); }
+Status exec(project::Database& db, const std::string& sql) { return db.exec(sql.c_str()); }
 
 // The single number a query answers, or nothing when it fails.
-std::optional<std::int64_t> number(tavlen::Database& db, const std::string& sql) {
-  auto counted = tavlen::sql::first_int(db, sql);
+std::optional<std::int64_t> number(project::Database& db, const std::string& sql) {
+  auto counted = project::sql::first_int(db, sql);
   if (!counted) return std::nullopt;
   return *counted;
 }
@@ -106,28 +106,28 @@ struct SchemaEntry {
 };
 
 // The tables and indexes of one attached schema ("main" or "bak").
-std::vector<SchemaEntry> schema_of(tavlen::Database& db, const std::string& schema) {
+std::vector<SchemaEntry> schema_of(project::Database& db, const std::string& schema) {
   std::vector<SchemaEntry> entries;
   auto scan = db.prepare("SELECT type, name, sql FROM " + schema +
                          ".sqlite_master WHERE sql IS NOT NULL AND type IN ('table','index') "
                          "AND name NOT LIKE 'sqlite_%' ORDER BY rootpage");
   if (!scan) return entries;
   (void)scan->each_row([&] {
-    auto type = sqlite::read_text(*scan, 0);
-    auto name = sqlite::read_text(*scan, 1);
-    auto sql = sqlite::read_text(*scan, 2);
+    auto type = project::recovery::sqlite::read_text(*scan, 0);
+    auto name = project::recovery::sqlite::read_text(*scan, 1);
+    auto sql = project::recovery::sqlite::read_text(*scan, 2);
     if (type && name && sql && is_safe_ident(*name)) entries.push_back({*type, *name, *sql});
   });
   return entries;
 }
 
 // The column names of `table` in `schema` ("main" or "bak"), safe names only.
-std::vector<std::string> columns_in(tavlen::Database& db, const std::string& schema, const std::string& table) {
+std::vector<std::string> columns_in(project::Database& db, const std::string& schema, const std::string& table) {
   std::vector<std::string> names;
-  auto stmt = tavlen::sql::prepare(db, "SELECT name FROM pragma_table_info(?1, ?2)", {table, schema});
+  auto stmt = project::sql::prepare(db, "SELECT name FROM pragma_table_info(?1, ?2)", {table, schema});
   if (!stmt) return names;
   (void)stmt->each_row([&] {
-    auto name = sqlite::read_text(*stmt, 0);
+    auto name = project::recovery::sqlite::read_text(*stmt, 0);
     if (name && is_safe_ident(*name)) names.push_back(*name);
   });
   return names;
@@ -140,7 +140,7 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 // The columns both copies of a table have, in the order of the repaired copy.
-std::vector<std::string> shared_columns(tavlen::Database& db, const std::string& table) {
+std::vector<std::string> shared_columns(project::Database& db, const std::string& table) {
   std::vector<std::string> main_columns = columns_in(db, "main", table);
   std::vector<std::string> backup_columns = columns_in(db, "bak", table);
   std::vector<std::string> shared;
@@ -152,12 +152,12 @@ std::vector<std::string> shared_columns(tavlen::Database& db, const std::string&
   return shared;
 }
 
-std::optional<std::int64_t> document_count(tavlen::Database& db, const std::string& schema) {
+std::optional<std::int64_t> document_count(project::Database& db, const std::string& schema) {
   return number(db, "SELECT COUNT(*) FROM " + schema + ".documents");
 }
 
 // The column that ties a table's rows to a document, or the empty text.
-std::string document_key(tavlen::Database& db, const std::string& table) {
+std::string document_key(project::Database& db, const std::string& table) {
   for (const char* key : {"document_id", "doc_id"}) {
     std::vector<std::string> columns = shared_columns(db, table);
     if (std::find(columns.begin(), columns.end(), key) != columns.end()) return key;
@@ -168,7 +168,7 @@ std::string document_key(tavlen::Database& db, const std::string& table) {
 // With the archive's database attached as "bak": tables the copy lacks are made from the
 // archive's statements and filled whole; documents the copy lacks are added with the rows of
 // every table that names them. Answers the added documents (system folders left out).
-Result<std::vector<RecoveredDoc>> merge_attached(tavlen::Database& copy, const std::string& label) {
+Result<std::vector<RecoveredDoc>> merge_attached(project::Database& copy, const std::string& label) {
   std::set<std::string> present;
   for (const SchemaEntry& entry : schema_of(copy, "main")) present.insert(entry.name);
   std::set<std::string> made_whole;
@@ -218,8 +218,8 @@ Result<std::vector<RecoveredDoc>> merge_attached(tavlen::Database& copy, const s
   if (!listed) return listed.take_error();
   Status walked = listed->each_row([&] {
     RecoveredDoc doc;
-    doc.id = sqlite::read_text(*listed, 0).value_or("");
-    doc.name = sqlite::read_text(*listed, 1).value_or("Untitled");
+    doc.id = project::recovery::sqlite::read_text(*listed, 0).value_or("");
+    doc.name = project::recovery::sqlite::read_text(*listed, 1).value_or("Untitled");
     doc.source = {RecoveryKind::backup, label};
     added.push_back(std::move(doc));
   });
@@ -231,11 +231,11 @@ Result<std::vector<RecoveredDoc>> merge_attached(tavlen::Database& copy, const s
 // Once the archive has given the documents back, a placeholder of which nothing could be read
 // (neither its text nor its name, so neither its id) only stands for a row the archive restored
 // or for nothing at all: it goes, and out of the report.
-void drop_empty_placeholders(tavlen::Database& copy, std::vector<RecoveredDoc>& recovered) {
+void drop_empty_placeholders(project::Database& copy, std::vector<RecoveredDoc>& recovered) {
   std::vector<RecoveredDoc> kept;
   for (RecoveredDoc& doc : recovered) {
     if (doc.source.kind == RecoveryKind::unrecoverable && doc.name == kUnreadableName) {
-      if (tavlen::sql::run(copy, "DELETE FROM main.documents WHERE id = ?1", {doc.id})) continue;
+      if (project::sql::run(copy, "DELETE FROM main.documents WHERE id = ?1", {doc.id})) continue;
     }
     kept.push_back(std::move(doc));
   }
@@ -271,7 +271,7 @@ std::vector<fs::path> book_archives(const fs::path& backup_folder, const std::st
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path& path = it->path();
-    if (!backup::matches_backup_name(tavlen::utf8_lossy(path.filename().native()), stem)) continue;
+    if (!project::backup::matches_backup_name(tavlen::utf8_lossy(path.filename().native()), stem)) continue;
     std::error_code time_ec;
     auto modified = fs::last_write_time(path, time_ec);
     if (time_ec) continue;
@@ -290,7 +290,7 @@ std::optional<fs::path> extract_book_database(const fs::path& archive, const std
   return copy;
 }
 
-Result<std::string> restore_from_newest_backup(tavlen::Database& copy, const fs::path& backup_folder,
+Result<std::string> restore_from_newest_backup(project::Database& copy, const fs::path& backup_folder,
                                                const std::string& stem,
                                                std::vector<RecoveredDoc>& recovered) {
   // A placeholder for a row whose text and id were both lost is a place, not a document.
@@ -307,7 +307,7 @@ Result<std::string> restore_from_newest_backup(tavlen::Database& copy, const fs:
       }
     } cleanup{*extracted};
 
-    if (Status attached = tavlen::sql::run(copy, "ATTACH ?1 AS bak", {extracted->native()}); !attached) {
+    if (Status attached = project::sql::run(copy, "ATTACH ?1 AS bak", {extracted->native()}); !attached) {
       return attached.take_error();
     }
     std::optional<std::int64_t> held = document_count(copy, "bak");
@@ -325,4 +325,4 @@ Result<std::string> restore_from_newest_backup(tavlen::Database& copy, const fs:
   return std::string();
 }
 
-}  // namespace recovery
+}  // namespace tavlen::project::recovery

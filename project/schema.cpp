@@ -9,7 +9,7 @@
 #include "common/ids.h"
 #include "project/internal/seeds.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 namespace {
 
@@ -398,4 +398,4 @@ Status init_schema(Database& db, const Services& services) {
   return {};
 }
 
-}  // namespace tavlen
+}  // namespace tavlen::project

@@ -5,7 +5,7 @@
 #include "project/database.h"
 #include "project/services.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 // Brings the connection to the current schema: creates what is missing, adds the columns older
 // files lack (each addition's failure ignored), copies the old research tree into the binder once,
@@ -16,4 +16,4 @@ namespace tavlen {
 // else needs to.
 Status init_schema(Database& db, const Services& services);
 
-}  // namespace tavlen
+}  // namespace tavlen::project

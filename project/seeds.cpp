@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-namespace tavlen {
+namespace tavlen::project {
 
 namespace {
 
@@ -96,4 +96,4 @@ const std::vector<NoteTemplateSeed>& builtin_note_templates() {
   return templates;
 }
 
-}  // namespace tavlen
+}  // namespace tavlen::project

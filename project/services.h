@@ -16,7 +16,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 class Database;
 
@@ -68,4 +68,4 @@ struct Services {
   std::optional<StyleCodec> style;
 };
 
-}  // namespace tavlen
+}  // namespace tavlen::project

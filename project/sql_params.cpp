@@ -3,7 +3,7 @@
 
 #include <limits>
 
-namespace tavlen::sql {
+namespace tavlen::project::sql {
 
 Result<Statement> prepare(Database& db, std::string_view query, std::initializer_list<Param> params) {
   auto stmt = db.prepare(query);
@@ -102,4 +102,4 @@ Status text_columns(const Statement& row, std::initializer_list<TextField> field
   return {};
 }
 
-}  // namespace tavlen::sql
+}  // namespace tavlen::project::sql

@@ -13,7 +13,7 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace tavlen::sql {
+namespace tavlen::project::sql {
 
 // One positional parameter: NULL, a text, an integer or a real number.
 using Param = std::variant<std::nullptr_t, std::string_view, std::int64_t, double>;
@@ -53,4 +53,4 @@ struct TextField {
 // of the wrong kind is the answer, and the fields after it stay as they were.
 Status text_columns(const Statement& row, std::initializer_list<TextField> fields);
 
-}  // namespace tavlen::sql
+}  // namespace tavlen::project::sql

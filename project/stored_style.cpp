@@ -6,7 +6,7 @@
 #include "common/json_read.h"
 #include "project/project_settings.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 namespace {
 
@@ -199,4 +199,4 @@ Status scrub_for_template(Database& db, const Services& services,
   return db.exec("VACUUM");
 }
 
-}  // namespace tavlen
+}  // namespace tavlen::project

@@ -19,7 +19,7 @@
 #include "project/database.h"
 #include "project/services.h"
 
-namespace tavlen {
+namespace tavlen::project {
 
 // The stored style: the default when no row exists or it cannot be read; the stored style when it
 // reads strictly; else the tolerant merge read strictly. Text that is not JSON, or a merge that
@@ -66,4 +66,4 @@ bool json_equal(const Json& a, const Json& b);
 Status scrub_for_template(Database& db, const Services& services,
                           const std::function<Status(Database& db)>& clear_binder);
 
-}  // namespace tavlen
+}  // namespace tavlen::project

@@ -8,14 +8,14 @@
 #include "registry/event_emitter.h"
 #include "registry/task_runtime.h"
 
-namespace tavlen {
+namespace tavlen::project {
 struct AppState;
 }
-namespace config {
+namespace tavlen::settings {
 struct ConfigState;
 }
 
-namespace registry {
+namespace tavlen::registry {
 
 // One per process, built by the set-up step (or by tavlen-cmd) before any command runs and kept
 // until the worker pools have been joined. The window shell adds its own services beside these.
@@ -24,8 +24,8 @@ struct AppHandle {
   TaskRuntime* runtime = nullptr;
   // The records registered with the shell; a command that needs one that is not registered is
   // refused before its body runs.
-  tavlen::AppState* app_state = nullptr;
-  config::ConfigState* config_state = nullptr;
+  project::AppState* app_state = nullptr;
+  settings::ConfigState* config_state = nullptr;
 
   // The window shell's services, callable from any thread; left empty without a window
   // (tavlen-cmd), where a command skips them.
@@ -35,4 +35,4 @@ struct AppHandle {
   std::function<void(const std::filesystem::path& file)> note_recent_document;
 };
 
-}  // namespace registry
+}  // namespace tavlen::registry

@@ -12,7 +12,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace registry {
+namespace tavlen::registry {
 
 // How a value that was not accepted is named in a reason: "null", "the number 2.5", "a text"...
 std::string describe_json(const tavlen::Json& value);
@@ -88,4 +88,4 @@ tavlen::Result<T> read_arg(const tavlen::Json& value) {
   }
 }
 
-}  // namespace registry
+}  // namespace tavlen::registry

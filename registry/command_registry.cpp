@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
-namespace registry {
+namespace tavlen::registry {
 
 using tavlen::Json;
 
@@ -141,4 +141,4 @@ bool Registry::dispatch(Invocation call, AppHandle& app) const {
   return true;
 }
 
-}  // namespace registry
+}  // namespace tavlen::registry

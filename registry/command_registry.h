@@ -17,7 +17,7 @@
 #include "registry/app_handle.h"
 #include "registry/command_args.h"
 
-namespace registry {
+namespace tavlen::registry {
 
 // Where a command's body runs: inside `dispatch` on the caller's (main) thread, or as a task on
 // the worker pool, answering later.
@@ -155,7 +155,7 @@ struct WindowParam {
 };
 // `AppState`, as registered with the shell.
 struct AppStateParam {
-  using stored = tavlen::AppState*;
+  using stored = project::AppState*;
   std::optional<stored> decode(const CallView& view, std::string& error) const {
     if (!view.app.app_state) {
       error = state_not_managed("state", view.call.name);
@@ -163,11 +163,11 @@ struct AppStateParam {
     }
     return view.app.app_state;
   }
-  static tavlen::AppState& pass(stored value) { return *value; }
+  static project::AppState& pass(stored value) { return *value; }
 };
 // `ConfigState`, as registered with the shell.
 struct ConfigStateParam {
-  using stored = config::ConfigState*;
+  using stored = settings::ConfigState*;
   std::optional<stored> decode(const CallView& view, std::string& error) const {
     if (!view.app.config_state) {
       error = state_not_managed("configState", view.call.name);
@@ -175,7 +175,7 @@ struct ConfigStateParam {
     }
     return view.app.config_state;
   }
-  static config::ConfigState& pass(stored value) { return *value; }
+  static settings::ConfigState& pass(stored value) { return *value; }
 };
 
 inline AppParam app() { return {}; }
@@ -285,4 +285,4 @@ class Registry {
   std::size_t longest_ = 0;
 };
 
-}  // namespace registry
+}  // namespace tavlen::registry

@@ -6,7 +6,7 @@
 
 #include "common/json.h"
 
-namespace registry {
+namespace tavlen::registry {
 
 // The window shell routes events to its windows; tavlen-cmd prints them. Back-end code only ever
 // calls `emit` or `emit_to`, from any thread.
@@ -28,4 +28,4 @@ struct EventEmitter {
   }
 };
 
-}  // namespace registry
+}  // namespace tavlen::registry

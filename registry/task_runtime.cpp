@@ -4,7 +4,7 @@
 #include <asio/post.hpp>
 #include <thread>
 
-namespace registry {
+namespace tavlen::registry {
 
 namespace {
 
@@ -35,4 +35,4 @@ void TaskRuntime::join() {
   });
 }
 
-}  // namespace registry
+}  // namespace tavlen::registry

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-namespace registry {
+namespace tavlen::registry {
 
 // Task commands run on `tasks`; work that a command starts and does not wait for (backups, the
 // covers of recent books, font preparation) goes to `blocking`, so a long import never holds up
@@ -33,4 +33,4 @@ class TaskRuntime {
   std::once_flag joined_;
 };
 
-}  // namespace registry
+}  // namespace tavlen::registry

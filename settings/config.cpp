@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "settings/internal/strict_json.h"
 
-namespace config {
+namespace tavlen::settings {
 
 namespace fs = std::filesystem;
 using tavlen::err;
@@ -218,4 +218,4 @@ Status update_global_config(ConfigState& state, Config new_config) {
   return {};
 }
 
-}  // namespace config
+}  // namespace tavlen::settings

@@ -13,7 +13,7 @@
 #include "common/result.h"
 #include "settings/theme.h"
 
-namespace config {
+namespace tavlen::settings {
 
 // One user's settings, shared by every project. The member initialisers are the defaults of a
 // new settings file. Keys of the JSON form are the field names, in this order.
@@ -114,4 +114,4 @@ Config get_global_config(ConfigState& state);
 // only when the save succeeded. Answers nothing or the error sentence.
 tavlen::Status update_global_config(ConfigState& state, Config new_config);
 
-}  // namespace config
+}  // namespace tavlen::settings

@@ -4,7 +4,7 @@
 #include "settings/config.h"
 #include "settings/theme.h"
 
-namespace config {
+namespace tavlen::settings {
 
 using registry::arg;
 using registry::Runs;
@@ -32,4 +32,4 @@ void register_commands(registry::Registry& r) {
         arg<std::string>("path"));
 }
 
-}  // namespace config
+}  // namespace tavlen::settings

@@ -3,10 +3,10 @@
 
 #include "registry/command_registry.h"
 
-namespace config {
+namespace tavlen::settings {
 
 // Registers "get_global_config", "update_global_config", "export_custom_theme" and
 // "import_custom_theme".
 void register_commands(registry::Registry& registry);
 
-}  // namespace config
+}  // namespace tavlen::settings

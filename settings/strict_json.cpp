@@ -5,7 +5,7 @@
 
 #include "common/json_read.h"
 
-namespace config {
+namespace tavlen::settings {
 
 using tavlen::err;
 using tavlen::Json;
@@ -103,4 +103,4 @@ Status first_failure(std::initializer_list<Status> reads) {
   return {};
 }
 
-}  // namespace config
+}  // namespace tavlen::settings

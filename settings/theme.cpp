@@ -11,7 +11,7 @@
 #include "common/text.h"
 #include "settings/internal/strict_json.h"
 
-namespace config {
+namespace tavlen::settings {
 
 namespace fs = std::filesystem;
 using tavlen::err;
@@ -178,4 +178,4 @@ Result<CustomTheme> import_theme_from_path(const std::string& path) {
   return read;
 }
 
-}  // namespace config
+}  // namespace tavlen::settings

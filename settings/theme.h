@@ -10,7 +10,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace config {
+namespace tavlen::settings {
 
 // The seed colour and mode of one surface of a theme. The back end stores colours as given;
 // the interface validates them when it derives the theme's colours.
@@ -71,4 +71,4 @@ tavlen::Status export_theme_to_path(const CustomTheme& theme, const std::string&
 // file. Body of the command "import_custom_theme" {"path"}.
 tavlen::Result<CustomTheme> import_theme_from_path(const std::string& path);
 
-}  // namespace config
+}  // namespace tavlen::settings

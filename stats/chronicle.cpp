@@ -9,9 +9,9 @@
 #include "common/digest.h"
 #include "stats/document_save.h"
 
-namespace stats::chronicle {
+namespace tavlen::stats::chronicle {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Json;
 using tavlen::Result;
 using tavlen::Status;
@@ -45,13 +45,13 @@ Result<std::int64_t> integer_field(const Json& json, const char* key, bool requi
   return member->get<std::int64_t>();
 }
 
-bool is_int(const tavlen::Statement& q, int column) { return q.type_at(column) == SQLITE_INTEGER; }
-bool is_text(const tavlen::Statement& q, int column) { return q.type_at(column) == SQLITE_TEXT; }
+bool is_int(const project::Statement& q, int column) { return q.type_at(column) == SQLITE_INTEGER; }
+bool is_text(const project::Statement& q, int column) { return q.type_at(column) == SQLITE_TEXT; }
 
 // Columns from `first`: at, doc_id, doc_name, kind (texts), the six counts (integers) and place
 // (text) at `place_column`; false when any has another stored type, so that a row changed by hand
 // to values of another type does not pass as a good row.
-bool read_burst_columns(const tavlen::Statement& q, int first, int place_column, NewBurst& burst) {
+bool read_burst_columns(const project::Statement& q, int first, int place_column, NewBurst& burst) {
   for (int c = first; c < first + 4; ++c) {
     if (!is_text(q, c)) return false;
   }
@@ -178,7 +178,7 @@ Result<std::optional<std::int64_t>> first_broken_link(Database& db) {
       "SELECT id, at, doc_id, doc_name, kind, words_added, words_removed, chars_added, chars_removed,"
       " pasted_words, pasted_chars, app_version, prev_hash, hash, place FROM writing_events ORDER BY id");
   if (!query) return tavlen::err("The writing log could not be checked: " + query.error());
-  tavlen::Statement& q = *query;
+  project::Statement& q = *query;
   std::string expected;
   for (;;) {
     auto row = q.step();
@@ -213,7 +213,7 @@ std::vector<WritingBurst> bursts_page(Database& db, const std::optional<std::str
   std::vector<WritingBurst> page;
   auto query = db.prepare(sql);
   if (!query) return page;
-  tavlen::Statement& q = *query;
+  project::Statement& q = *query;
   int next = 1;
   if (date) q.bind_text(next++, *date);
   q.bind_int(next++, limit);
@@ -229,4 +229,4 @@ std::vector<WritingBurst> bursts_page(Database& db, const std::optional<std::str
   return page;
 }
 
-}  // namespace stats::chronicle
+}  // namespace tavlen::stats::chronicle

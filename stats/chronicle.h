@@ -18,7 +18,7 @@
 #include "common/json.h"
 #include "project/database.h"
 
-namespace stats::chronicle {
+namespace tavlen::stats::chronicle {
 
 // The place every burst of the manuscript has; its rows hash as if the column did not exist.
 inline constexpr const char* draft_place = "draft";
@@ -65,17 +65,17 @@ std::string digest(std::string_view prev_hash, const NewBurst& burst, std::strin
 
 // Appends a burst, its place taken from the binder; an "edit" burst that changed nothing is not
 // written. Relies on the caller's database lock to keep the chain single.
-tavlen::Status record_burst(tavlen::Database& db, const NewBurst& burst, std::string_view app_version);
+tavlen::Status record_burst(project::Database& db, const NewBurst& burst, std::string_view app_version);
 
 // The id of the first row whose hash or link does not fit, or whose columns were changed to
 // values of another type; none when the whole chain fits. An error when the log could not be
 // read to its end, so that a failed check never reads as an intact log.
-tavlen::Result<std::optional<std::int64_t>> first_broken_link(tavlen::Database& db);
+tavlen::Result<std::optional<std::int64_t>> first_broken_link(project::Database& db);
 
 // A page of the log, latest start first; with a date only the bursts that began on that local
 // date. The limit is kept within 1 to 500 and a negative offset read as 0; unreadable rows are
 // passed over and an unusable statement gives the empty list.
-std::vector<WritingBurst> bursts_page(tavlen::Database& db, const std::optional<std::string>& date,
+std::vector<WritingBurst> bursts_page(project::Database& db, const std::optional<std::string>& date,
                                       std::int64_t limit, std::int64_t offset);
 
-}  // namespace stats::chronicle
+}  // namespace tavlen::stats::chronicle

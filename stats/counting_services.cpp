@@ -5,19 +5,19 @@
 #include "stats/manuscript_counts.h"
 #include "stats/recount.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Result;
 
-void provide_counting(tavlen::Services& services) {
+void provide_counting(project::Services& services) {
   services.recount = [](Database& db, bool count_footnotes) { return recount_word_counts(db, count_footnotes); };
-  services.body_saved = [](Database& db, const tavlen::BodyChange& change) -> Result<tavlen::Json> {
+  services.body_saved = [](Database& db, const project::BodyChange& change) -> Result<tavlen::Json> {
     auto saved = count_saved_body(db, change);
     if (!saved) return saved.take_error();
     return tavlen::Json(*saved);
   };
-  services.body_replaced = [](Database& db, const tavlen::BodyChange& change) {
+  services.body_replaced = [](Database& db, const project::BodyChange& change) {
     return count_replaced_body(db, change);
   };
   services.draft_words = [](Database& db) -> Result<std::int64_t> {
@@ -27,4 +27,4 @@ void provide_counting(tavlen::Services& services) {
   };
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

@@ -4,10 +4,10 @@
 
 #include "project/services.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 // Fills `services.recount`, `body_saved` (answering the SaveResult as JSON), `body_replaced` and
 // `draft_words`; leaves the rest of the record as it is.
-void provide_counting(tavlen::Services& services);
+void provide_counting(project::Services& services);
 
-}  // namespace stats
+}  // namespace tavlen::stats

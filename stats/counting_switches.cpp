@@ -7,16 +7,16 @@
 #include "stats/day_activity.h"
 #include "stats/recount.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Result;
 using tavlen::Status;
 
 namespace {
 
 Result<bool> read_switch(Database& db, std::string_view key) {
-  auto value = tavlen::read_project_setting(db, key);
+  auto value = project::read_project_setting(db, key);
   if (!value) return value.take_error();
   return !(*value && **value == "0");
 }
@@ -26,7 +26,7 @@ Result<bool> read_switch(Database& db, std::string_view key) {
 Result<bool> get_count_footnotes(Database& db) { return read_switch(db, "count_footnotes"); }
 
 Status set_count_footnotes(Database& db, bool enabled, tavlen::SystemTime now) {
-  if (Status stored = tavlen::write_project_setting(db, "count_footnotes", enabled ? "1" : "0"); !stored) {
+  if (Status stored = project::write_project_setting(db, "count_footnotes", enabled ? "1" : "0"); !stored) {
     return stored;
   }
   if (Status filled = backfill_missing_stats(db); !filled) return filled;
@@ -36,7 +36,7 @@ Status set_count_footnotes(Database& db, bool enabled, tavlen::SystemTime now) {
 Result<bool> get_count_pasted_toward_goals(Database& db) { return read_switch(db, "count_pasted_toward_goals"); }
 
 Status set_count_pasted_toward_goals(Database& db, bool enabled) {
-  return tavlen::write_project_setting(db, "count_pasted_toward_goals", enabled ? "1" : "0");
+  return project::write_project_setting(db, "count_pasted_toward_goals", enabled ? "1" : "0");
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

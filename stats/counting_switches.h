@@ -15,16 +15,16 @@
 #include "common/clock.h"
 #include "project/database.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 // false exactly when the stored text is "0"; true for any other text and a missing row.
-tavlen::Result<bool> get_count_footnotes(tavlen::Database& db);
+tavlen::Result<bool> get_count_footnotes(project::Database& db);
 // Stores the choice, then gives every counted document its counts and recounts them all with the
 // new rule, moving today's baselines (the day of `now`) by each change so that the switch is not
 // writing. A failure after the first step leaves the new choice stored.
-tavlen::Status set_count_footnotes(tavlen::Database& db, bool enabled, tavlen::SystemTime now);
+tavlen::Status set_count_footnotes(project::Database& db, bool enabled, tavlen::SystemTime now);
 
-tavlen::Result<bool> get_count_pasted_toward_goals(tavlen::Database& db);
-tavlen::Status set_count_pasted_toward_goals(tavlen::Database& db, bool enabled);
+tavlen::Result<bool> get_count_pasted_toward_goals(project::Database& db);
+tavlen::Status set_count_pasted_toward_goals(project::Database& db, bool enabled);
 
-}  // namespace stats
+}  // namespace tavlen::stats

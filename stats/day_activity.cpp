@@ -5,10 +5,10 @@
 
 #include "project/sql_params.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-namespace sql = tavlen::sql;
-using tavlen::Database;
+namespace sql = project::sql;
+using project::Database;
 using tavlen::Result;
 using tavlen::Status;
 
@@ -181,4 +181,4 @@ Status record_writing_minutes(Database& db, std::int64_t minutes, tavlen::System
                   {day_key(now), minutes});
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

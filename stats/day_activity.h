@@ -16,7 +16,7 @@
 #include "common/json.h"
 #include "project/database.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 // One day's figures: words written and the pasted share of them; either may be negative.
 struct DailyActivity {
@@ -43,26 +43,26 @@ struct DayChange {
 // pruning baselines older than seven days then), and reckons the day. A document that does not
 // count only shifts a baseline it already has today, so its change is not writing. Statements run
 // one by one; a failure leaves what was written before it.
-tavlen::Status apply_day_step(tavlen::Database& db, tavlen::SystemTime now, std::string_view doc_id,
+tavlen::Status apply_day_step(project::Database& db, tavlen::SystemTime now, std::string_view doc_id,
                               const DayChange& change);
 
 // Moves a document's baseline of `day` by a change that is not writing (a snapshot restore, a
 // recount); nothing happens without such a baseline.
-tavlen::Status shift_baseline(tavlen::Database& db, std::string_view day, std::string_view doc_id,
+tavlen::Status shift_baseline(project::Database& db, std::string_view day, std::string_view doc_id,
                               std::int64_t words_delta, std::int64_t pasted_delta);
 
 // Rewrites the day's words and pasted words from its carried values and its baselines, when they
 // differ from what the row holds.
-tavlen::Status reckon_today(tavlen::Database& db, std::string_view day);
+tavlen::Status reckon_today(project::Database& db, std::string_view day);
 
 // The day's stored figures; zeros when the day has no row or the read fails.
-DailyActivity activity_for(tavlen::Database& db, std::string_view day);
+DailyActivity activity_for(project::Database& db, std::string_view day);
 
 // Every day with a row, by day key.
-tavlen::Result<std::map<std::string, DailyActivity>> get_project_activity(tavlen::Database& db);
-tavlen::Result<std::map<std::string, std::int64_t>> get_project_time_activity(tavlen::Database& db);
+tavlen::Result<std::map<std::string, DailyActivity>> get_project_activity(project::Database& db);
+tavlen::Result<std::map<std::string, std::int64_t>> get_project_time_activity(project::Database& db);
 
 // Adds minutes (any number, 0 or negative included) to the day of `now`.
-tavlen::Status record_writing_minutes(tavlen::Database& db, std::int64_t minutes, tavlen::SystemTime now);
+tavlen::Status record_writing_minutes(project::Database& db, std::int64_t minutes, tavlen::SystemTime now);
 
-}  // namespace stats
+}  // namespace tavlen::stats

@@ -8,10 +8,10 @@
 #include "stats/manuscript_counts.h"
 #include "stats/word_counter.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-namespace sql = tavlen::sql;
-using tavlen::Database;
+namespace sql = project::sql;
+using project::Database;
 using tavlen::Json;
 using tavlen::Result;
 using tavlen::Status;
@@ -62,11 +62,11 @@ Result<bool> counts_toward_manuscript(Database& db, std::string_view id) {
 
 }  // namespace
 
-Result<SaveResult> count_saved_body(Database& db, const tavlen::BodyChange& change) {
+Result<SaveResult> count_saved_body(Database& db, const project::BodyChange& change) {
   // The counts, the day's step and the reads of the answer share one transaction, after the
   // text's own UPDATE has committed: one commit in place of one per statement, and a failure
   // rolls them back together without costing the text (the next save repairs the counts).
-  auto transaction = tavlen::Transaction::begin(db);
+  auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
   auto footnotes = get_count_footnotes(db);
   if (!footnotes) return footnotes.take_error();
@@ -94,7 +94,7 @@ Result<SaveResult> count_saved_body(Database& db, const tavlen::BodyChange& chan
   return result;
 }
 
-Status count_replaced_body(Database& db, const tavlen::BodyChange& change) {
+Status count_replaced_body(Database& db, const project::BodyChange& change) {
   auto footnotes = get_count_footnotes(db);
   if (!footnotes) return footnotes.take_error();
   const DocumentCount before = count_tiptap_stats_and_pasted(change.before, *footnotes);
@@ -122,4 +122,4 @@ std::string document_place(Database& db, std::string_view id) {
   return "draft";
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

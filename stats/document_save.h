@@ -13,7 +13,7 @@
 #include "project/services.h"
 #include "stats/day_activity.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 // The answer of a save; the one record of the statistics written with camelCase keys.
 struct SaveResult {
@@ -34,18 +34,18 @@ void to_json(tavlen::Json& json, const SaveResult& result);
 // today's activity and the manuscript's totals. The text's UPDATE has committed before; these
 // steps run in one transaction, so a failure answers the database's message and leaves the counts
 // as they were (the next save repairs them).
-tavlen::Result<SaveResult> count_saved_body(tavlen::Database& db, const tavlen::BodyChange& change);
+tavlen::Result<SaveResult> count_saved_body(project::Database& db, const project::BodyChange& change);
 
 // Counts a body that was replaced without being writing (a snapshot restore): writes the new
 // counts and shifts the document's baseline of the day of the change by it, so that the day's
 // activity keeps its value.
-tavlen::Status count_replaced_body(tavlen::Database& db, const tavlen::BodyChange& change);
+tavlen::Status count_replaced_body(project::Database& db, const project::BodyChange& change);
 
 // The root folder a document lies in: "notes", "research" or "trash" from the nearest ancestor
 // with a role, else "draft" (also for a root folder itself, an unknown id or a failed query).
-std::string document_place(tavlen::Database& db, std::string_view id);
+std::string document_place(project::Database& db, std::string_view id);
 
 // The document types that never count toward the manuscript, as an SQL list.
 inline constexpr const char* kUncountedTypes = "('folder', 'system_folder', 'imported', 'note', 'part')";
 
-}  // namespace stats
+}  // namespace tavlen::stats

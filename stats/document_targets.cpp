@@ -1,9 +1,9 @@
 // Per-document word targets.
 #include "stats/document_targets.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Result;
 using tavlen::Status;
 
@@ -17,7 +17,7 @@ Result<std::map<std::string, std::int64_t>> get_document_targets(Database& db) {
 }
 
 Status set_document_targets(Database& db, const std::vector<std::string>& ids, std::optional<std::int64_t> words) {
-  auto transaction = tavlen::Transaction::begin(db);
+  auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
   const bool setting = words && *words > 0;
   auto stmt = setting ? db.prepare("INSERT INTO document_targets (doc_id, words) VALUES (?1, ?2)"
@@ -33,4 +33,4 @@ Status set_document_targets(Database& db, const std::vector<std::string>& ids, s
   return transaction->commit();
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

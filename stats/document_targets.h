@@ -14,13 +14,13 @@
 
 #include "project/database.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-tavlen::Result<std::map<std::string, std::int64_t>> get_document_targets(tavlen::Database& db);
+tavlen::Result<std::map<std::string, std::int64_t>> get_document_targets(project::Database& db);
 
 // Sets `words` as the target of every listed document when it is above 0, else removes their
 // targets; all or nothing. An id that names no document fails with SQLite's foreign-key message.
-tavlen::Status set_document_targets(tavlen::Database& db, const std::vector<std::string>& ids,
+tavlen::Status set_document_targets(project::Database& db, const std::vector<std::string>& ids,
                                     std::optional<std::int64_t> words);
 
-}  // namespace stats
+}  // namespace tavlen::stats

@@ -3,9 +3,9 @@
 
 #include "project/project_settings.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Json;
 using tavlen::Status;
 
@@ -13,7 +13,7 @@ namespace {
 
 // The stored text of a key; none when the row is missing or cannot be read.
 std::optional<std::string> stored_text(Database& db, std::string_view key) {
-  auto value = tavlen::read_project_setting(db, key);
+  auto value = project::read_project_setting(db, key);
   if (!value) return std::nullopt;
   return *value;
 }
@@ -28,7 +28,7 @@ void to_json(Json& json, const GoalSettings& goal) {
 std::optional<std::int64_t> read_goal_number(Database& db, std::string_view key) {
   auto text = stored_text(db, key);
   if (!text) return std::nullopt;
-  return tavlen::parse_setting_integer(*text);
+  return project::parse_setting_integer(*text);
 }
 
 GoalSettings get_goal_settings(Database& db) {
@@ -73,7 +73,7 @@ Status set_goal_settings(Database& db, const GoalSettings& goal) {
       {"goal_period", goal.period},
   };
   for (const auto& [key, value] : rows) {
-    if (Status written = tavlen::write_project_setting(db, key, value); !written) return written;
+    if (Status written = project::write_project_setting(db, key, value); !written) return written;
   }
   return {};
 }
@@ -86,7 +86,7 @@ void to_json(Json& json, const ManuscriptTarget& target) {
 ManuscriptTarget get_manuscript_target_settings(Database& db) {
   ManuscriptTarget target;
   if (auto text = stored_text(db, "manuscript_target_words")) {
-    target.target_words = tavlen::parse_setting_integer(*text).value_or(0);
+    target.target_words = project::parse_setting_integer(*text).value_or(0);
   }
   if (auto deadline = stored_text(db, "manuscript_deadline"); deadline && !deadline->empty()) {
     target.deadline = *deadline;
@@ -96,11 +96,11 @@ ManuscriptTarget get_manuscript_target_settings(Database& db) {
 }
 
 Status set_manuscript_target_settings(Database& db, const ManuscriptTarget& target) {
-  Status written = tavlen::write_project_setting(db, "manuscript_target_words", std::to_string(target.target_words));
+  Status written = project::write_project_setting(db, "manuscript_target_words", std::to_string(target.target_words));
   if (!written) return written;
-  written = tavlen::write_project_setting(db, "manuscript_deadline", target.deadline.value_or(""));
+  written = project::write_project_setting(db, "manuscript_deadline", target.deadline.value_or(""));
   if (!written) return written;
-  return tavlen::write_project_setting(db, "manuscript_writing_days", target.writing_days);
+  return project::write_project_setting(db, "manuscript_writing_days", target.writing_days);
 }
 
 bool get_manuscript_target_celebrated(Database& db) {
@@ -108,7 +108,7 @@ bool get_manuscript_target_celebrated(Database& db) {
 }
 
 Status set_manuscript_target_celebrated(Database& db, bool celebrated) {
-  return tavlen::write_project_setting(db, "manuscript_target_celebrated", celebrated ? "1" : "0");
+  return project::write_project_setting(db, "manuscript_target_celebrated", celebrated ? "1" : "0");
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

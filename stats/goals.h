@@ -19,7 +19,7 @@
 #include "common/json.h"
 #include "project/database.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 // The goal: a mode ("off", "words", "minutes"), a period ("daily", "weekly") and one target per
 // combination. Mode and period are stored as sent, unchecked.
@@ -35,12 +35,12 @@ struct GoalSettings {
 void to_json(tavlen::Json& json, const GoalSettings& goal);
 
 // A goal number stored under `key`, when its text is a strict signed 64-bit decimal; never fails.
-std::optional<std::int64_t> read_goal_number(tavlen::Database& db, std::string_view key);
+std::optional<std::int64_t> read_goal_number(project::Database& db, std::string_view key);
 // The stored goal with the defaults for what is missing or unreadable; a weekly goal of an older
 // project, kept in the per-day keys, is read as the weekly one. Never fails.
-GoalSettings get_goal_settings(tavlen::Database& db);
+GoalSettings get_goal_settings(project::Database& db);
 // Six upserts in order, without a transaction; the first failure ends it.
-tavlen::Status set_goal_settings(tavlen::Database& db, const GoalSettings& goal);
+tavlen::Status set_goal_settings(project::Database& db, const GoalSettings& goal);
 
 // The book's word target (0: none), deadline (a local date as the interface sent it) and
 // writing days (weekday numbers 0 = Sunday to 6 joined by ","), all unchecked.
@@ -53,12 +53,12 @@ struct ManuscriptTarget {
 void to_json(tavlen::Json& json, const ManuscriptTarget& target);
 
 // Never fails: a missing or unreadable value takes its default; an empty deadline is none.
-ManuscriptTarget get_manuscript_target_settings(tavlen::Database& db);
+ManuscriptTarget get_manuscript_target_settings(project::Database& db);
 // Three upserts in order (no deadline stores the empty text); the first failure ends it.
-tavlen::Status set_manuscript_target_settings(tavlen::Database& db, const ManuscriptTarget& target);
+tavlen::Status set_manuscript_target_settings(project::Database& db, const ManuscriptTarget& target);
 
 // Whether reaching the target was celebrated: true only for a stored "1". Never fails.
-bool get_manuscript_target_celebrated(tavlen::Database& db);
-tavlen::Status set_manuscript_target_celebrated(tavlen::Database& db, bool celebrated);
+bool get_manuscript_target_celebrated(project::Database& db);
+tavlen::Status set_manuscript_target_celebrated(project::Database& db, bool celebrated);
 
-}  // namespace stats
+}  // namespace tavlen::stats

@@ -9,9 +9,9 @@
 #include "stats/document_save.h"
 #include "stats/recount.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-using tavlen::Database;
+using project::Database;
 using tavlen::Json;
 using tavlen::Result;
 using tavlen::Status;
@@ -53,7 +53,7 @@ struct BinderRow {
 
 Result<std::vector<ChapterWords>> get_chapter_word_counts(Database& db) {
   if (auto filled = backfill_missing_stats(db); !filled) return filled.take_error();
-  auto roots = tavlen::seed_system_folders(db);
+  auto roots = binder::seed_system_folders(db);
   if (!roots) return std::vector<ChapterWords>{};
 
   std::vector<BinderRow> docs;
@@ -147,4 +147,4 @@ Result<std::map<std::string, TextCount>> get_document_word_counts(Database& db) 
   return counts;
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

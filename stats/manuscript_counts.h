@@ -17,7 +17,7 @@
 #include "project/database.h"
 #include "stats/word_counter.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 struct ChapterWords {
   std::string id;
@@ -27,15 +27,15 @@ struct ChapterWords {
 void to_json(tavlen::Json& json, const ChapterWords& chapter);
 
 // The summed counts of the Draft tree's documents of counting types.
-tavlen::Result<TextCount> get_draft_stats(tavlen::Database& db);
+tavlen::Result<TextCount> get_draft_stats(project::Database& db);
 
 // The chapters of the Draft in binder order, walking down through folders and parts only; a
 // chapter's words include every document below it, notes and inner chapters too. An empty list
 // when the root folders cannot be ensured.
-tavlen::Result<std::vector<ChapterWords>> get_chapter_word_counts(tavlen::Database& db);
+tavlen::Result<std::vector<ChapterWords>> get_chapter_word_counts(project::Database& db);
 
 // Every document of the project: its stored counts, or for a type the backfill leaves out
 // (folders, parts, notes, imported documents, root folders) without a row, its body counted now.
-tavlen::Result<std::map<std::string, TextCount>> get_document_word_counts(tavlen::Database& db);
+tavlen::Result<std::map<std::string, TextCount>> get_document_word_counts(project::Database& db);
 
-}  // namespace stats
+}  // namespace tavlen::stats

@@ -8,10 +8,10 @@
 #include "stats/document_save.h"
 #include "stats/word_counter.h"
 
-namespace stats {
+namespace tavlen::stats {
 
-namespace sql = tavlen::sql;
-using tavlen::Database;
+namespace sql = project::sql;
+using project::Database;
 using tavlen::Status;
 
 namespace {
@@ -43,7 +43,7 @@ Status recount_word_counts(Database& db, bool count_footnotes, const std::option
   }
   if (changed.empty()) return {};
 
-  auto transaction = tavlen::Transaction::begin(db);
+  auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
   auto update = db.prepare("UPDATE document_stats SET word_count = ?2, char_count = ?3 WHERE doc_id = ?1");
   if (!update) return update.take_error();
@@ -79,7 +79,7 @@ Status backfill_missing_stats(Database& db) {
 
   auto footnotes = get_count_footnotes(db);
   if (!footnotes) return footnotes.take_error();
-  auto transaction = tavlen::Transaction::begin(db);
+  auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
   auto insert = db.prepare("INSERT OR IGNORE INTO document_stats (doc_id, word_count, char_count) VALUES (?1, ?2, ?3)");
   if (!insert) return insert.take_error();
@@ -92,4 +92,4 @@ Status backfill_missing_stats(Database& db) {
   return transaction->commit();
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

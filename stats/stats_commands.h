@@ -3,10 +3,10 @@
 
 #include "registry/command_registry.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 // Registers the counter, activity, goal, target, switch, writing-log and count commands
 // (the list is in each subject's header).
 void register_commands(registry::Registry& registry);
 
-}  // namespace stats
+}  // namespace tavlen::stats

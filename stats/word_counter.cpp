@@ -8,11 +8,11 @@
 #include "document/node_kind.h"
 #include "document/pasted_text.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 using tavlen::Json;
-using tiptap::NodeKind;
-using tiptap::stored_name;
+using document::NodeKind;
+using document::stored_name;
 
 void to_json(Json& json, const TextCount& count) {
   json = Json::object();
@@ -162,7 +162,7 @@ struct DocumentWalk {
     if (attrs == reference.end() || !attrs->is_object()) return;
     auto note = attrs->find("noteContent");
     if (note == attrs->end() || !note->is_string()) return;
-    auto body = tiptap::read_json(note->get_ref<const std::string&>());
+    auto body = document::read_json(note->get_ref<const std::string&>());
     if (!body) return;
     bool note_boundary = true;
     walk(*body, note_boundary);
@@ -182,7 +182,7 @@ TextCount count_plain_text(std::string_view text) {
 }
 
 DocumentCount count_tiptap_stats_and_pasted(std::string_view json_text, bool count_footnotes) {
-  auto value = tiptap::read_json(json_text);
+  auto value = document::read_json(json_text);
   if (!value) return {};
   // Stored pasted ranges become "pasted" marks again, so both forms count alike.
   if (json_text.find("\"pastedText\"") != std::string_view::npos) pasted_text::restore(*value);
@@ -198,4 +198,4 @@ DocumentCount count_tiptap_stats_and_pasted(std::string_view json_text, bool cou
   return count;
 }
 
-}  // namespace stats
+}  // namespace tavlen::stats

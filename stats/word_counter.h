@@ -20,7 +20,7 @@
 
 #include "common/json.h"
 
-namespace stats {
+namespace tavlen::stats {
 
 struct TextCount {
   std::int64_t words = 0;
@@ -44,4 +44,4 @@ TextCount count_plain_text(std::string_view text);
 // project's "count_footnotes" choice (see counting_switches.h). Never fails.
 DocumentCount count_tiptap_stats_and_pasted(std::string_view json_text, bool count_footnotes);
 
-}  // namespace stats
+}  // namespace tavlen::stats

@@ -18,18 +18,18 @@ namespace fixture {
 
 struct Project {
   // The statistics count what a restore writes, as in the application.
-  tavlen::Services services = counting();
-  tavlen::Database db = open(services);
-  tavlen::SystemFolderIds roots = *tavlen::seed_system_folders(db);
+  tavlen::project::Services services = counting();
+  tavlen::project::Database db = open(services);
+  tavlen::binder::SystemFolderIds roots = *tavlen::binder::seed_system_folders(db);
 
-  static tavlen::Services counting() {
-    tavlen::Services services;
-    stats::provide_counting(services);
+  static tavlen::project::Services counting() {
+    tavlen::project::Services services;
+    tavlen::stats::provide_counting(services);
     return services;
   }
 
-  static tavlen::Database open(const tavlen::Services& services) {
-    auto db = tavlen::Database::open_memory(services);
+  static tavlen::project::Database open(const tavlen::project::Services& services) {
+    auto db = tavlen::project::Database::open_memory(services);
     EXPECT_TRUE(db.ok());
     return std::move(*db);
   }

@@ -22,7 +22,7 @@ const std::string kPastedEditor =
 TEST(Snapshots, TakenWithThePictureOfTheMomentAndListedNewestFirst) {
   fixture::Project p;
   std::string scene = p.add_document(p.roots.draft_id, "Scene", paragraph("stored text"));
-  auto first = annotations::take_snapshot(p.db, scene, kPastedEditor, "");
+  auto first = tavlen::annotations::take_snapshot(p.db, scene, kPastedEditor, "");
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_EQ(first->content, kPastedEditor);  // as sent, not the stored form
   EXPECT_EQ(first->message, "");
@@ -31,11 +31,11 @@ TEST(Snapshots, TakenWithThePictureOfTheMomentAndListedNewestFirst) {
 
   p.exec("UPDATE documents SET title_image_path = 'cover.png' WHERE id = '" + scene + "'");
   p.exec("UPDATE snapshots SET created_at = '2020-01-01T00:00:00+00:00'");
-  auto second = annotations::take_snapshot(p.db, scene, paragraph("newer"), "Named");
+  auto second = tavlen::annotations::take_snapshot(p.db, scene, paragraph("newer"), "Named");
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second->title_image, std::optional<std::string>("cover.png"));
 
-  auto listed = annotations::get_snapshots(p.db, scene);
+  auto listed = tavlen::annotations::get_snapshots(p.db, scene);
   ASSERT_TRUE(listed.ok()) << listed.error();
   ASSERT_EQ(listed->size(), 2u);
   EXPECT_EQ((*listed)[0].message, "Named");
@@ -45,20 +45,20 @@ TEST(Snapshots, TakenWithThePictureOfTheMomentAndListedNewestFirst) {
                           {"created_at", "2020-01-01T00:00:00+00:00"}, {"title_image", ""}})
                 .dump());
   p.exec("UPDATE snapshots SET title_image = NULL WHERE id = '" + first->id + "'");
-  EXPECT_TRUE(tavlen::Json(annotations::get_snapshots(p.db, scene)->back())["title_image"].is_null());
+  EXPECT_TRUE(tavlen::Json(tavlen::annotations::get_snapshots(p.db, scene)->back())["title_image"].is_null());
 
-  EXPECT_TRUE(annotations::get_snapshots(p.db, "nope")->empty());
-  auto missing = annotations::take_snapshot(p.db, "nope", "{}", "x");
+  EXPECT_TRUE(tavlen::annotations::get_snapshots(p.db, "nope")->empty());
+  auto missing = tavlen::annotations::take_snapshot(p.db, "nope", "{}", "x");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Query returned no rows");
   EXPECT_EQ(p.rows("SELECT COUNT(*) FROM snapshots"), std::vector<std::string>{"2"});
 
-  ASSERT_TRUE(annotations::rename_snapshot(p.db, first->id, "  kept as sent ").ok());
-  EXPECT_EQ(annotations::get_snapshots(p.db, scene)->back().message, "  kept as sent ");
-  ASSERT_TRUE(annotations::delete_snapshot(p.db, first->id).ok());
-  EXPECT_TRUE(annotations::rename_snapshot(p.db, "nope", "x").ok());
-  EXPECT_TRUE(annotations::delete_snapshot(p.db, "nope").ok());
-  EXPECT_EQ(annotations::get_snapshots(p.db, scene)->size(), 1u);
+  ASSERT_TRUE(tavlen::annotations::rename_snapshot(p.db, first->id, "  kept as sent ").ok());
+  EXPECT_EQ(tavlen::annotations::get_snapshots(p.db, scene)->back().message, "  kept as sent ");
+  ASSERT_TRUE(tavlen::annotations::delete_snapshot(p.db, first->id).ok());
+  EXPECT_TRUE(tavlen::annotations::rename_snapshot(p.db, "nope", "x").ok());
+  EXPECT_TRUE(tavlen::annotations::delete_snapshot(p.db, "nope").ok());
+  EXPECT_EQ(tavlen::annotations::get_snapshots(p.db, scene)->size(), 1u);
 }
 
 TEST(Snapshots, SafeRestoreSettlesTheChapterPicture) {
@@ -86,7 +86,7 @@ TEST(Snapshots, SafeRestoreSettlesTheChapterPicture) {
       std::ofstream(folder.path / ".tavlen-assets" / "then.png") << "png";
     }
     std::string scene = p.add_document(p.roots.draft_id, "Scene", paragraph("old words"));
-    auto snap = annotations::take_snapshot(p.db, scene, paragraph("old words"), "First");
+    auto snap = tavlen::annotations::take_snapshot(p.db, scene, paragraph("old words"), "First");
     ASSERT_TRUE(snap.ok());
     p.exec("UPDATE snapshots SET title_image = " + (c.recorded ? "'" + *c.recorded + "'" : std::string("NULL")));
     p.exec("UPDATE documents SET content = '" + paragraph("new words here") +
@@ -94,7 +94,7 @@ TEST(Snapshots, SafeRestoreSettlesTheChapterPicture) {
 
     std::optional<fs::path> project_folder;
     if (c.project_open) project_folder = folder.path;
-    auto restored = annotations::restore_snapshot_safely(p.db, p.services, project_folder, snap->id, "Before restoring \u201CFirst\u201D");
+    auto restored = tavlen::annotations::restore_snapshot_safely(p.db, p.services, project_folder, snap->id, "Before restoring \u201CFirst\u201D");
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_EQ(restored->image_restored, c.image_restored);
     EXPECT_EQ(restored->document_id, scene);
@@ -102,7 +102,7 @@ TEST(Snapshots, SafeRestoreSettlesTheChapterPicture) {
     EXPECT_EQ(p.one("SELECT content FROM documents WHERE id = '" + scene + "'"), paragraph("old words"));
 
     // The safety snapshot is the newest, with the text and picture the document had just before.
-    auto listed = annotations::get_snapshots(p.db, scene);
+    auto listed = tavlen::annotations::get_snapshots(p.db, scene);
     ASSERT_EQ(listed->size(), 2u);
     EXPECT_EQ(listed->front().id, restored->safety.id);
     EXPECT_EQ(listed->front().message, "Before restoring \u201CFirst\u201D");
@@ -116,13 +116,13 @@ TEST(Snapshots, RestoringTheSameTextStillKeepsASafetySnapshot) {
   fixture::Project p;
   std::string scene = p.add_document(p.roots.draft_id, "Scene", paragraph("same words"));
   p.exec("UPDATE documents SET updated_at = 'untouched'");
-  auto snap = *annotations::take_snapshot(p.db, scene, paragraph("same words"), "");
+  auto snap = *tavlen::annotations::take_snapshot(p.db, scene, paragraph("same words"), "");
   for (int round = 1; round <= 2; ++round) {
-    auto restored = annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, snap.id, "again");
+    auto restored = tavlen::annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, snap.id, "again");
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_TRUE(restored->image_restored);  // "no picture then" is always settled
     EXPECT_EQ(p.one("SELECT updated_at FROM documents WHERE id = '" + scene + "'"), "untouched");
-    EXPECT_EQ(annotations::get_snapshots(p.db, scene)->size(), 1u + round);
+    EXPECT_EQ(tavlen::annotations::get_snapshots(p.db, scene)->size(), 1u + round);
   }
 }
 
@@ -135,15 +135,15 @@ TEST(Snapshots, PlainRestoreKeepsTheCurrentTextFirstAndLeavesThePicture) {
   for (const Case& c : cases) {
     fixture::Project p;
     std::string scene = p.add_document(p.roots.draft_id, "Scene", paragraph("then"));
-    auto snap = *annotations::take_snapshot(p.db, scene, paragraph("then"), c.message);
+    auto snap = *tavlen::annotations::take_snapshot(p.db, scene, paragraph("then"), c.message);
     p.exec("UPDATE snapshots SET created_at = '2021-05-06T07:08:09+00:00', title_image = ''");
     p.exec("UPDATE documents SET content = '" + paragraph("now") + "', title_image_path = 'now.png'");
-    auto restored = annotations::restore_snapshot(p.db, p.services, snap.id);
+    auto restored = tavlen::annotations::restore_snapshot(p.db, p.services, snap.id);
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_EQ(*restored, scene);
     EXPECT_EQ(p.rows("SELECT content, title_image_path FROM documents WHERE id = '" + scene + "'"),
               std::vector<std::string>{paragraph("then") + "|now.png"});
-    auto listed = annotations::get_snapshots(p.db, scene);
+    auto listed = tavlen::annotations::get_snapshots(p.db, scene);
     ASSERT_EQ(listed->size(), 2u);
     EXPECT_EQ(listed->front().message, c.safety_message);
     EXPECT_EQ(listed->front().content, paragraph("now"));
@@ -168,12 +168,12 @@ TEST(Snapshots, FailedRestoreLeavesNoSafetySnapshotAndTheDocumentAsItWas) {
     SCOPED_TRACE(c.name);
     fixture::Project p;
     std::string scene = p.add_document(p.roots.draft_id, "Scene", paragraph("then"));
-    auto snap = *annotations::take_snapshot(p.db, scene, paragraph("then"), "x");
+    auto snap = *tavlen::annotations::take_snapshot(p.db, scene, paragraph("then"), "x");
     p.exec("UPDATE documents SET content = '" + paragraph("now") + "', title_image_path = 'now.png'");
     p.exec(c.trigger);
     auto before = p.rows("SELECT content, title_image_path, updated_at FROM documents");
-    const bool failed = c.plain ? !annotations::restore_snapshot(p.db, p.services, snap.id).ok()
-                                : !annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, snap.id, "s").ok();
+    const bool failed = c.plain ? !tavlen::annotations::restore_snapshot(p.db, p.services, snap.id).ok()
+                                : !tavlen::annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, snap.id, "s").ok();
     EXPECT_TRUE(failed);
     EXPECT_EQ(p.rows("SELECT content, title_image_path, updated_at FROM documents"), before);
     EXPECT_EQ(p.rows("SELECT COUNT(*) FROM snapshots"), std::vector<std::string>{"1"});
@@ -182,10 +182,10 @@ TEST(Snapshots, FailedRestoreLeavesNoSafetySnapshotAndTheDocumentAsItWas) {
 
 TEST(Snapshots, RestoreOfASnapshotThatIsNotThere) {
   fixture::Project p;
-  auto plain = annotations::restore_snapshot(p.db, p.services, "nope");
+  auto plain = tavlen::annotations::restore_snapshot(p.db, p.services, "nope");
   ASSERT_FALSE(plain.ok());
   EXPECT_EQ(plain.error(), "Query returned no rows");
-  auto safe = annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, "nope", "s");
+  auto safe = tavlen::annotations::restore_snapshot_safely(p.db, p.services, std::nullopt, "nope", "s");
   ASSERT_FALSE(safe.ok());
   EXPECT_EQ(safe.error(), "Query returned no rows");
 }

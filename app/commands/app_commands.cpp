@@ -5,7 +5,7 @@
 #include "app/commands/recent_projects.h"
 #include "app/commands/shell_commands.h"
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 using registry::arg;
 using registry::Runs;
@@ -13,22 +13,22 @@ using registry::Runs;
 void register_commands(registry::Registry& r) {
   r.add("get_app_data_dir", Runs::main, [] { return get_app_data_dir(); });
   r.add("get_current_file", Runs::main,
-        [](tavlen::AppState& state) { return get_current_file(state); }, registry::app_state());
+        [](project::AppState& state) { return get_current_file(state); }, registry::app_state());
   r.add("open_external_url", Runs::main,
         [](const std::string& url) { return open_external_url(url); }, arg<std::string>("url"));
   r.add("get_recent_projects", Runs::main,
-        [](config::ConfigState& state) { return recent_projects::get_recent_projects(state); },
+        [](settings::ConfigState& state) { return app::recent_projects::get_recent_projects(state); },
         registry::config_state());
   r.add("remove_recent_project", Runs::main,
-        [](const std::string& path, config::ConfigState& state) {
-          return recent_projects::remove_recent_project(path, state);
+        [](const std::string& path, settings::ConfigState& state) {
+          return app::recent_projects::remove_recent_project(path, state);
         },
         arg<std::string>("path"), registry::config_state());
   r.add("get_recent_books", Runs::task,
         [](const std::vector<std::string>& paths) {
-          return tavlen::Json(recent_covers::get_recent_books(paths));
+          return tavlen::Json(app::recent_covers::get_recent_books(paths));
         },
         arg<std::vector<std::string>>("paths"));
 }
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

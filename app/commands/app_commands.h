@@ -4,10 +4,10 @@
 
 #include "registry/command_registry.h"
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 // Registers "get_app_data_dir", "get_current_file", "open_external_url",
 // "get_recent_projects", "remove_recent_project" and "get_recent_books".
 void register_commands(registry::Registry& registry);
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

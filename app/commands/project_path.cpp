@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 namespace fs = std::filesystem;
 
@@ -34,4 +34,4 @@ tavlen::Result<fs::path> resolve_project_path(const fs::path& chosen) {
   return not_found();
 }
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

@@ -5,7 +5,7 @@
 
 #include "common/result.h"
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 // A path that is not an existing folder comes back unchanged. For a folder named N: "N.tavlen"
 // inside it when anything has that name, else "N.db", else the first regular file of the
@@ -13,4 +13,4 @@ namespace app_commands {
 // .db project file in that folder."
 tavlen::Result<std::filesystem::path> resolve_project_path(const std::filesystem::path& chosen);
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

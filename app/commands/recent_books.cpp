@@ -19,7 +19,7 @@
 #include "pictures/picture_lookup.h"
 #include "project/database.h"
 
-namespace recent_covers {
+namespace tavlen::app::recent_covers {
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -55,7 +55,7 @@ std::string default_title(const std::string& path) {
 }
 
 // The first column of the first row of `sql` as text, or nothing (also for NULL).
-std::optional<std::string> first_text(tavlen::Database& db, const char* sql) {
+std::optional<std::string> first_text(project::Database& db, const char* sql) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::nullopt;
   auto row = stmt->step();
@@ -68,7 +68,7 @@ std::optional<std::string> trimmed_member(const Json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
-  std::string_view trimmed = app_commands::trim_white_space(it->get_ref<const std::string&>());
+  std::string_view trimmed = app::commands::trim_white_space(it->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -157,13 +157,13 @@ RecentBook read_recent_book(const std::string& path) {
   book.path = path;
   book.title = default_title(path);
 
-  auto project_file = app_commands::resolve_project_path(fs::path(path));
+  auto project_file = app::commands::resolve_project_path(fs::path(path));
   if (!project_file) return book;
   std::error_code ec;
   if (!fs::is_regular_file(*project_file, ec)) return book;
 
   // Read-only, without creating, upgrading or claiming anything: another window may hold it.
-  auto db = tavlen::Database::open_read_only(*project_file);
+  auto db = project::Database::open_read_only(*project_file);
   if (!db) return book;
 
   std::vector<Candidate> candidates;
@@ -193,7 +193,7 @@ RecentBook read_recent_book(const std::string& path) {
   fs::path folder = project_file->parent_path();
   if (folder.empty()) folder = ".";
   for (const auto& candidate : candidates) {
-    auto file = assets::resolve(folder, candidate.stored_name);
+    auto file = pictures::resolve(folder, candidate.stored_name);
     if (!file) continue;
     if (auto url = cover_data_url(*file)) {
       book.cover = std::move(*url);
@@ -215,4 +215,4 @@ std::vector<RecentBook> get_recent_books(const std::vector<std::string>& paths) 
   }
 }
 
-}  // namespace recent_covers
+}  // namespace tavlen::app::recent_covers

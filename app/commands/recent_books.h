@@ -8,7 +8,7 @@
 
 #include "common/json.h"
 
-namespace recent_covers {
+namespace tavlen::app::recent_covers {
 
 // One card of the start screen.
 struct RecentBook {
@@ -27,4 +27,4 @@ RecentBook read_recent_book(const std::string& path);
 // Command "get_recent_books" {"paths"}: one card per path, in the given order. Runs as a task.
 std::vector<RecentBook> get_recent_books(const std::vector<std::string>& paths);
 
-}  // namespace recent_covers
+}  // namespace tavlen::app::recent_covers

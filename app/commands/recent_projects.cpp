@@ -7,37 +7,37 @@
 
 #include "app/commands/same_book_path.h"
 
-namespace recent_projects {
+namespace tavlen::app::recent_projects {
 
 std::vector<std::string> unique_by_book(const std::vector<std::string>& entries) {
   std::vector<std::string> out;
   std::unordered_set<std::string> seen;
   for (const auto& entry : entries) {
-    if (seen.insert(same_book_path::key(entry)).second) out.push_back(entry);
+    if (seen.insert(app::same_book_path::key(entry)).second) out.push_back(entry);
   }
   return out;
 }
 
-void remember(config::Config& settings, const std::string& book_folder) {
+void remember(settings::Config& settings, const std::string& book_folder) {
   settings.last_project_path = book_folder;
-  std::string book = same_book_path::key(book_folder);
+  std::string book = app::same_book_path::key(book_folder);
   auto& list = settings.recent_projects;
-  std::erase_if(list, [&](const std::string& entry) { return same_book_path::key(entry) == book; });
+  std::erase_if(list, [&](const std::string& entry) { return app::same_book_path::key(entry) == book; });
   list.insert(list.begin(), book_folder);
   if (list.size() > kMaxEntries) list.resize(kMaxEntries);
 }
 
-std::vector<std::string> get_recent_projects(config::ConfigState& state) {
+std::vector<std::string> get_recent_projects(settings::ConfigState& state) {
   std::lock_guard lock(state.mutex);
   return unique_by_book(state.config.recent_projects);
 }
 
-tavlen::Status remove_recent_project(const std::string& path, config::ConfigState& state) {
+tavlen::Status remove_recent_project(const std::string& path, settings::ConfigState& state) {
   std::lock_guard lock(state.mutex);
-  std::string book = same_book_path::key(path);
+  std::string book = app::same_book_path::key(path);
   std::erase_if(state.config.recent_projects,
-                [&](const std::string& entry) { return same_book_path::key(entry) == book; });
-  return config::save_config(state.config);
+                [&](const std::string& entry) { return app::same_book_path::key(entry) == book; });
+  return settings::save_config(state.config);
 }
 
-}  // namespace recent_projects
+}  // namespace tavlen::app::recent_projects

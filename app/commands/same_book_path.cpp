@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace same_book_path {
+namespace tavlen::app::same_book_path {
 
 namespace {
 
@@ -43,4 +43,4 @@ std::string key(std::string_view entry) {
 
 bool same(std::string_view a, std::string_view b) { return key(a) == key(b); }
 
-}  // namespace same_book_path
+}  // namespace tavlen::app::same_book_path

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace same_book_path {
+namespace tavlen::app::same_book_path {
 
 // Backslashes become "/", trailing "/" are removed (never below one character), an entry that
 // ends in ".tavlen" (ASCII case ignored) is cut back to its folder, and the result is
@@ -19,4 +19,4 @@ bool same(std::string_view a, std::string_view b);
 // lock's key fold paths.
 std::string lower_case(const std::string& text);
 
-}  // namespace same_book_path
+}  // namespace tavlen::app::same_book_path

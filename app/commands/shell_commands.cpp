@@ -10,7 +10,7 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 namespace {
 
@@ -58,7 +58,7 @@ tavlen::Result<std::string> get_app_data_dir() {
   return tavlen::path_text(*folder);
 }
 
-std::optional<std::string> get_current_file(tavlen::AppState& state) {
+std::optional<std::string> get_current_file(project::AppState& state) {
   auto path = state.current_project_path();
   if (!path) return std::nullopt;
   return tavlen::path_text(*path);
@@ -72,4 +72,4 @@ tavlen::HttpOptions web_fetch_options() {
   return options;
 }
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

@@ -9,7 +9,7 @@
 #include "common/result.h"
 #include "project/app_state.h"
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 // The address to hand to the system: `url` without surrounding white space, when it begins with
 // "http://", "https://" or "mailto:" (letter case ignored); otherwise "Tavlen only opens web
@@ -25,10 +25,10 @@ tavlen::Status open_external_url(const std::string& url);
 tavlen::Result<std::string> get_app_data_dir();
 
 // Command "get_current_file": the open project file as text, or nothing without an open project.
-std::optional<std::string> get_current_file(tavlen::AppState& state);
+std::optional<std::string> get_current_file(project::AppState& state);
 
 // What every fetch from the web is made with: the application's user agent and time-outs, so
 // that a server that never answers cannot hold a command for ever.
 tavlen::HttpOptions web_fetch_options();
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace app_commands {
+namespace tavlen::app::commands {
 
 // The text without the white space that surrounds it; inner white space stays.
 std::string_view trim_white_space(std::string_view text);
 
-}  // namespace app_commands
+}  // namespace tavlen::app::commands

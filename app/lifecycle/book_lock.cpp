@@ -16,7 +16,7 @@
 #include "common/digest.h"
 #include "common/text.h"
 
-namespace book_lock {
+namespace tavlen::app::book_lock {
 
 namespace fs = std::filesystem;
 using tavlen::err;
@@ -77,7 +77,7 @@ std::string key(const fs::path& project_file) {
   std::error_code ec;
   fs::path canonical = fs::canonical(project_file, ec);
   const fs::path& chosen = ec ? project_file : canonical;
-  return tavlen::sha256_hex(same_book_path::lower_case(tavlen::utf8_lossy(chosen.native())));
+  return tavlen::sha256_hex(app::same_book_path::lower_case(tavlen::utf8_lossy(chosen.native())));
 }
 
 Result<FileHandle> open_lock_file(const fs::path& app_data_dir, const std::string& key) {
@@ -159,4 +159,4 @@ void claim_book(BookClaim claim) {
   }
 }
 
-}  // namespace book_lock
+}  // namespace tavlen::app::book_lock

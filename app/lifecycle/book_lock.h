@@ -7,7 +7,7 @@
 
 #include "common/result.h"
 
-namespace book_lock {
+namespace tavlen::app::book_lock {
 
 // An open file descriptor, closed when dropped (which also drops any lock taken on it).
 class FileHandle {
@@ -65,4 +65,4 @@ void claim_book(BookClaim claim);
 // The sentence for a book that another window process holds.
 std::string open_elsewhere_message(const std::filesystem::path& project_file);
 
-}  // namespace book_lock
+}  // namespace tavlen::app::book_lock

@@ -1,7 +1,7 @@
 // The lifecycle commands' entries in the command registry.
 #include "app/lifecycle/project_lifecycle.h"
 
-namespace lifecycle {
+namespace tavlen::app::lifecycle {
 
 void register_commands(registry::Registry& registry) {
   using registry::app;
@@ -31,4 +31,4 @@ void register_commands(registry::Registry& registry) {
                arg<std::string>("path"));
 }
 
-}  // namespace lifecycle
+}  // namespace tavlen::app::lifecycle

@@ -7,7 +7,7 @@
 #include "app/commands/recent_projects.h"
 #include "common/text.h"
 
-namespace lifecycle {
+namespace tavlen::app::lifecycle {
 
 namespace {
 
@@ -23,12 +23,12 @@ CreatedHere& created_here() {
 
 }  // namespace
 
-void swap_database(tavlen::AppState& state, tavlen::Database db) {
+void swap_database(project::AppState& state, project::Database db) {
   std::lock_guard lock(state.db_mutex);
   state.db = std::move(db);
 }
 
-void set_project_path(tavlen::AppState& state, const std::optional<fs::path>& project_file) {
+void set_project_path(project::AppState& state, const std::optional<fs::path>& project_file) {
   std::lock_guard lock(state.project_path_mutex);
   state.project_path = project_file.value_or(fs::path());
 }
@@ -45,7 +45,7 @@ void forget_created_here() {
   record.project_file.reset();
 }
 
-bool created_here_and_open(tavlen::AppState& state, const fs::path& project_file) {
+bool created_here_and_open(project::AppState& state, const fs::path& project_file) {
   std::optional<fs::path> open = state.current_project_path();
   if (!open || *open != project_file) return false;
   CreatedHere& record = created_here();
@@ -53,13 +53,13 @@ bool created_here_and_open(tavlen::AppState& state, const fs::path& project_file
   return record.project_file && *record.project_file == project_file;
 }
 
-void record_recent_book(registry::AppHandle& app, config::ConfigState& settings,
+void record_recent_book(registry::AppHandle& app, settings::ConfigState& settings,
                         const fs::path& project_file, const fs::path& project_folder) {
   if (app.note_recent_document) app.note_recent_document(project_file);
   std::lock_guard lock(settings.mutex);
-  recent_projects::remember(settings.config, tavlen::path_text(project_folder));
+  app::recent_projects::remember(settings.config, tavlen::path_text(project_folder));
   // The list in memory is what counts; the next save of the settings writes it.
-  (void)config::save_config(settings.config);
+  (void)settings::save_config(settings.config);
 }
 
 tavlen::Status check_path_text(const std::string& path) {
@@ -69,4 +69,4 @@ tavlen::Status check_path_text(const std::string& path) {
   return {};
 }
 
-}  // namespace lifecycle
+}  // namespace tavlen::app::lifecycle

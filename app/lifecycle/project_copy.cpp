@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "project/backup_archive.h"
 
-namespace lifecycle {
+namespace tavlen::app::lifecycle {
 
 using tavlen::err;
 using tavlen::Json;
@@ -35,9 +35,9 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
 
 }  // namespace
 
-Result<Json> save_project_as(tavlen::AppState& state, const std::string& name,
+Result<Json> save_project_as(project::AppState& state, const std::string& name,
                              const std::string& parent_dir) {
-  const std::string trimmed(app_commands::trim_white_space(name));
+  const std::string trimmed(app::commands::trim_white_space(name));
   if (auto checked = check_book_name(trimmed); !checked) return checked.take_error();
   if (auto checked = check_path_text(parent_dir); !checked) return checked.take_error();
 
@@ -73,7 +73,7 @@ Result<Json> save_project_as(tavlen::AppState& state, const std::string& name,
               {"dbPath", tavlen::path_text(new_file)}};
 }
 
-Status save_project_copy(tavlen::AppState& state, const std::string& path) {
+Status save_project_copy(project::AppState& state, const std::string& path) {
   if (auto checked = check_path_text(path); !checked) return checked;
   std::lock_guard lock(state.db_mutex);
   return state.db.backup_to(fs::path(path));
@@ -81,7 +81,7 @@ Status save_project_copy(tavlen::AppState& state, const std::string& path) {
 
 Status copy_owned_content(const fs::path& old_project_file, const fs::path& old_folder,
                           const fs::path& new_folder) {
-  for (const auto& owned : backup::existing_owned_dirs(old_folder, old_project_file)) {
+  for (const auto& owned : project::backup::existing_owned_dirs(old_folder, old_project_file)) {
     const fs::path target = new_folder / owned.name;
     std::error_code ec;
     fs::create_directories(target, ec);
@@ -143,4 +143,4 @@ std::string runaway_folder_name(const fs::path& base, const fs::path& path) {
   return tavlen::path_text(*relative.begin());
 }
 
-}  // namespace lifecycle
+}  // namespace tavlen::app::lifecycle

@@ -12,7 +12,7 @@
 #include "bookparts/bookparts_commands.h"
 #include "common/text.h"
 
-namespace lifecycle {
+namespace tavlen::app::lifecycle {
 
 using tavlen::err;
 using tavlen::Json;
@@ -66,12 +66,12 @@ std::string io_error_text(const std::error_code& ec) { return ec.message(); }
 
 // Puts a fresh in-memory project in place of the open one: no project file, no book held and
 // none created here. When that database cannot be made, nothing changes.
-Status open_standby(tavlen::AppState& state) {
-  auto db = tavlen::Database::open_memory(state.services);
+Status open_standby(project::AppState& state) {
+  auto db = project::Database::open_memory(state.services);
   if (!db) return db.take_error();
   swap_database(state, std::move(*db));
   set_project_path(state, std::nullopt);
-  book_lock::release();
+  app::book_lock::release();
   forget_created_here();
   return {};
 }
@@ -88,8 +88,8 @@ Status check_book_name(const std::string& name) {
   return {};
 }
 
-Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
-                            config::ConfigState& settings, const std::string& name,
+Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
+                            settings::ConfigState& settings, const std::string& name,
                             const std::string& parent_dir) {
   if (auto checked = check_book_name(name); !checked) return checked.take_error();
   if (auto checked = check_path_text(parent_dir); !checked) return checked.take_error();
@@ -121,22 +121,22 @@ Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
 
   made.note_missing_file(project_file);
   for (const char* suffix : kSideFileSuffixes) made.note_missing_file(with_suffix(project_file, suffix));
-  auto db = tavlen::Database::open(project_file, state.services);
+  auto db = project::Database::open(project_file, state.services);
   if (!db) {
     made.undo();
     return db.take_error();
   }
   // Closes the new file before taking away what was made.
   auto fail = [&](tavlen::Error error) -> Result<Json> {
-    { tavlen::Database closing = std::move(*db); }
+    { project::Database closing = std::move(*db); }
     made.undo();
     return error;
   };
-  auto ids = tavlen::seed_system_folders(*db);
+  auto ids = binder::seed_system_folders(*db);
   if (!ids) return fail(ids.take_error());
   // Reserved before the book becomes the open project, so that no other window can open the new
   // file in between.
-  auto claim = book_lock::ensure_book_free(project_file);
+  auto claim = app::book_lock::ensure_book_free(project_file);
   if (!claim) return fail(claim.take_error());
 
   // Every new book opens with a title page and a copyright page. A page that cannot be made is
@@ -151,7 +151,7 @@ Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
 
   swap_database(state, std::move(*db));
   set_project_path(state, project_file);
-  book_lock::claim_book(std::move(*claim));
+  app::book_lock::claim_book(std::move(*claim));
   remember_created_here(project_file);
   record_recent_book(app, settings, project_file, folder);
 
@@ -162,13 +162,13 @@ Result<Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
   return answer;
 }
 
-Status new_project(tavlen::AppState& state) {
+Status new_project(project::AppState& state) {
   // The codex seeds (default sections, built-in templates, per-section categories) go into the
   // untitled project here, as for a created book, once the codex exists.
   return open_standby(state);
 }
 
-Status close_project(tavlen::AppState& state) { return open_standby(state); }
+Status close_project(project::AppState& state) { return open_standby(state); }
 
 Result<fs::path> project_root(const std::optional<fs::path>& project_file) {
   if (!project_file) return err("No project open");
@@ -177,7 +177,7 @@ Result<fs::path> project_root(const std::optional<fs::path>& project_file) {
   return folder;
 }
 
-Status discard_new_project(tavlen::AppState& state, config::ConfigState& settings,
+Status discard_new_project(project::AppState& state, settings::ConfigState& settings,
                            const std::string& db_path) {
   if (auto checked = check_path_text(db_path); !checked) return checked;
   const fs::path project_file(db_path);
@@ -209,11 +209,11 @@ Status discard_new_project(tavlen::AppState& state, config::ConfigState& setting
   auto& recent = settings.config.recent_projects;
   recent.erase(std::remove_if(recent.begin(), recent.end(),
                               [&](const std::string& entry) {
-                                return same_book_path::same(entry, folder_text);
+                                return app::same_book_path::same(entry, folder_text);
                               }),
                recent.end());
   if (settings.config.last_project_path == folder_text) settings.config.last_project_path.reset();
-  return config::save_config(settings.config);
+  return settings::save_config(settings.config);
 }
 
-}  // namespace lifecycle
+}  // namespace tavlen::app::lifecycle

@@ -30,7 +30,7 @@
 #include "registry/command_registry.h"
 #include "settings/config.h"
 
-namespace lifecycle {
+namespace tavlen::app::lifecycle {
 
 namespace fs = std::filesystem;
 
@@ -47,19 +47,19 @@ tavlen::Status check_book_name(const std::string& name);
 // the project file "{name}.tavlen" in it with its root folders, made the open project, claimed
 // and put first among the recent projects. Answers {"projectFolder", "dbPath", "draftId",
 // "notesId", "researchId", "trashId"}. A failure removes the folders and the file it made.
-tavlen::Result<tavlen::Json> create_project(registry::AppHandle& app, tavlen::AppState& state,
-                                            config::ConfigState& settings,
+tavlen::Result<tavlen::Json> create_project(registry::AppHandle& app, project::AppState& state,
+                                            settings::ConfigState& settings,
                                             const std::string& name,
                                             const std::string& parent_dir);
 
 // "new_project": an untitled in-memory project in place of the open one; the book lock is given
 // up and the recent lists stay as they are.
-tavlen::Status new_project(tavlen::AppState& state);
+tavlen::Status new_project(project::AppState& state);
 
 // "close_project": the empty in-memory stand-by in place of the open project, no project path,
 // no book lock. Saving, the closing backup and the clean-shutdown mark are the interface's steps
 // before it.
-tavlen::Status close_project(tavlen::AppState& state);
+tavlen::Status close_project(project::AppState& state);
 
 // The folder of the open project file: "No project open" without one, "Cannot resolve project
 // folder" for a path without a parent.
@@ -69,7 +69,7 @@ tavlen::Result<fs::path> project_root(const std::optional<fs::path>& project_fil
 // (the interface calls it when an import into a new book failed). Only the project file, its
 // side files and the empty folders of a new book are deleted; whatever the user put there
 // stays. Any other path is refused.
-tavlen::Status discard_new_project(tavlen::AppState& state, config::ConfigState& settings,
+tavlen::Status discard_new_project(project::AppState& state, settings::ConfigState& settings,
                                    const std::string& db_path);
 
 // ---- Opening --------------------------------------------------------------------------------
@@ -78,8 +78,8 @@ tavlen::Status discard_new_project(tavlen::AppState& state, config::ConfigState&
 // claim. Answers the finished opening's {"status": "ok", ...}, or {"status": "wal_recoverable",
 // "path"} for a damaged file, or an error sentence (a missing book, a book open in another
 // window, SQLite's message).
-tavlen::Result<tavlen::Json> open_project(registry::AppHandle& app, tavlen::AppState& state,
-                                          config::ConfigState& settings, const std::string& path);
+tavlen::Result<tavlen::Json> open_project(registry::AppHandle& app, project::AppState& state,
+                                          settings::ConfigState& settings, const std::string& path);
 
 // The second half of every opening: probes the new database, runs the open-time repairs and
 // upgrades, resets the clean-shutdown mark, makes the database the open project, starts the
@@ -87,18 +87,18 @@ tavlen::Result<tavlen::Json> open_project(registry::AppHandle& app, tavlen::AppS
 // recent lists. The database is the open project when this answers {"status": "ok", ...};
 // otherwise it has been closed and nothing changed.
 tavlen::Result<tavlen::Json> finish_opening_project(registry::AppHandle& app,
-                                                    tavlen::AppState& state,
-                                                    config::ConfigState& settings,
-                                                    tavlen::Database db,
+                                                    project::AppState& state,
+                                                    settings::ConfigState& settings,
+                                                    project::Database db,
                                                     const fs::path& project_file,
-                                                    book_lock::BookClaim& claim);
+                                                    app::book_lock::BookClaim& claim);
 
 // The start-up opening of the book the process was asked to open: when no other window holds it
 // and its database opens (a missing file is created as a new book), its root folders are ensured
 // (a failure ignored) and the book is claimed. Nothing otherwise; the interface's "open_project"
 // of the same path then tells the user why. Finishing the opening is left to that command.
-std::optional<tavlen::Database> open_requested_book(const fs::path& project_file,
-                                                  const tavlen::Services& services);
+std::optional<project::Database> open_requested_book(const fs::path& project_file,
+                                                  const project::Services& services);
 
 // True for an object whose "status" is the text "wal_recoverable".
 bool is_wal_recoverable_result(const tavlen::Json& value);
@@ -107,31 +107,31 @@ bool is_wal_recoverable_result(const tavlen::Json& value);
 // without its "-wal" and "-shm" side files, and only when that fails a row-by-row rebuild moved
 // over the damaged file; the rebuild's documents are answered under "recoveredDocs".
 tavlen::Result<tavlen::Json> repair_and_open_project(registry::AppHandle& app,
-                                                     tavlen::AppState& state,
-                                                     config::ConfigState& settings,
+                                                     project::AppState& state,
+                                                     settings::ConfigState& settings,
                                                      const std::string& path);
 
 // "get_pending_file_to_open": the path the process was asked to open, handed out once.
-std::optional<std::string> get_pending_file_to_open(tavlen::AppState& state);
+std::optional<std::string> get_pending_file_to_open(project::AppState& state);
 
 // "allow_project_scope": lets the page load the files of the open project's folder and of its
 // ".tavlen-assets". Only the open project file is accepted.
-tavlen::Status allow_project_scope(registry::AppHandle& app, tavlen::AppState& state,
+tavlen::Status allow_project_scope(registry::AppHandle& app, project::AppState& state,
                                    const std::string& path);
 
 // "mark_project_closed_cleanly": the clean-shutdown mark "1" in the open database.
-tavlen::Status mark_project_closed_cleanly(tavlen::AppState& state);
+tavlen::Status mark_project_closed_cleanly(project::AppState& state);
 
 // ---- Save as and copies ---------------------------------------------------------------------
 
 // "save_project_as": a copy of the open book as `parent_dir`/`name` (name trimmed) with its own
 // folders and a consistent copy of the database; the open project stays open and claimed.
 // Answers {"projectFolder", "dbPath"}.
-tavlen::Result<tavlen::Json> save_project_as(tavlen::AppState& state, const std::string& name,
+tavlen::Result<tavlen::Json> save_project_as(project::AppState& state, const std::string& name,
                                              const std::string& parent_dir);
 
 // "save_project_copy": a compacted copy of the open database at `path`; nothing else changes.
-tavlen::Status save_project_copy(tavlen::AppState& state, const std::string& path);
+tavlen::Status save_project_copy(project::AppState& state, const std::string& path);
 
 // How deep and how long the copy of one owned folder may go.
 inline constexpr int kMaxCopyDepth = 64;
@@ -153,4 +153,4 @@ tavlen::Status copy_dir_filtered_inner(const fs::path& source, const fs::path& t
 // inside `base`.
 std::string runaway_folder_name(const fs::path& base, const fs::path& path);
 
-}  // namespace lifecycle
+}  // namespace tavlen::app::lifecycle

@@ -15,7 +15,7 @@
 #include "project/project_settings.h"
 #include "project/recovery.h"
 
-namespace lifecycle {
+namespace tavlen::app::lifecycle {
 
 using tavlen::err;
 using tavlen::Json;
@@ -28,7 +28,7 @@ Json wal_recoverable_answer(const fs::path& project_file) {
   return Json{{"status", "wal_recoverable"}, {"path", tavlen::path_text(project_file)}};
 }
 
-Json opened_answer(const fs::path& project_file, const tavlen::SystemFolderIds& ids) {
+Json opened_answer(const fs::path& project_file, const binder::SystemFolderIds& ids) {
   Json answer = Json{{"status", "ok"}, {"dbPath", tavlen::path_text(project_file)}};
   answer.update(Json(ids));
   return answer;
@@ -36,9 +36,9 @@ Json opened_answer(const fs::path& project_file, const tavlen::SystemFolderIds& 
 
 // A failed first read of a freshly opened file: a damaged file is offered the repair, any other
 // failure is SQLite's message.
-Result<Json> first_read_failure(const tavlen::Database& db, const std::string& message,
+Result<Json> first_read_failure(const project::Database& db, const std::string& message,
                                 const fs::path& project_file) {
-  if (recovery::is_damaged_file_error(db.last_codes())) return wal_recoverable_answer(project_file);
+  if (project::recovery::is_damaged_file_error(db.last_codes())) return wal_recoverable_answer(project_file);
   return err(message);
 }
 
@@ -69,7 +69,7 @@ Result<fs::path> existing_project_file(const std::string& path) {
   std::error_code ec;
   const fs::path given = fs::absolute(fs::path(path), ec);
   if (ec) return err(ec.message());
-  auto resolved = app_commands::resolve_project_path(given);
+  auto resolved = app::commands::resolve_project_path(given);
   if (!resolved) return resolved.take_error();
   if (is_missing(*resolved)) return err(missing_book_message(*resolved));
   return std::move(*resolved);
@@ -83,33 +83,33 @@ bool is_wal_recoverable_result(const Json& value) {
   return status != value.end() && status->is_string() && *status == "wal_recoverable";
 }
 
-Result<Json> open_project(registry::AppHandle& app, tavlen::AppState& state,
-                          config::ConfigState& settings, const std::string& path) {
+Result<Json> open_project(registry::AppHandle& app, project::AppState& state,
+                          settings::ConfigState& settings, const std::string& path) {
   auto project_file = existing_project_file(path);
   if (!project_file) return project_file.take_error();
-  auto claim = book_lock::ensure_book_free(*project_file);
+  auto claim = app::book_lock::ensure_book_free(*project_file);
   if (!claim) return claim.take_error();
   if (is_emptied(*project_file)) return wal_recoverable_answer(*project_file);
-  tavlen::DbCodes codes;
-  auto db = tavlen::Database::open(*project_file, state.services, &codes);
+  project::DbCodes codes;
+  auto db = project::Database::open(*project_file, state.services, &codes);
   if (!db) {
-    if (recovery::is_damaged_file_error(codes)) return wal_recoverable_answer(*project_file);
+    if (project::recovery::is_damaged_file_error(codes)) return wal_recoverable_answer(*project_file);
     return db.take_error();
   }
   return finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
 }
 
-Result<Json> finish_opening_project(registry::AppHandle& app, tavlen::AppState& state,
-                                    config::ConfigState& settings, tavlen::Database db,
-                                    const fs::path& project_file, book_lock::BookClaim& claim) {
-  auto ids = tavlen::seed_system_folders(db);
+Result<Json> finish_opening_project(registry::AppHandle& app, project::AppState& state,
+                                    settings::ConfigState& settings, project::Database db,
+                                    const fs::path& project_file, app::book_lock::BookClaim& claim) {
+  auto ids = binder::seed_system_folders(db);
   if (!ids) return first_read_failure(db, ids.error(), project_file);
   // Reading the whole binder proves that every document row can be read.
   if (auto read = binder::get_all_documents(db); !read) {
     return first_read_failure(db, read.error(), project_file);
   }
 
-  tavlen::repair_parent_cycles_at_open(db, ids->draft_id);
+  binder::repair_parent_cycles_at_open(db, ids->draft_id);
   // The codex upgrades and seeds run here once the codex exists, in this order, each failure
   // written to standard error and logged under "db-migrate" as "{step} failed: {error}" without
   // stopping: migrate_codex_entries_to_sections, migrate_sectionless_template_fields,
@@ -120,44 +120,44 @@ Result<Json> finish_opening_project(registry::AppHandle& app, tavlen::AppState& 
   const fs::path folder = project_file.parent_path();
   if (folder.empty()) return err("Cannot resolve project folder");
 
-  const bool was_clean = tavlen::get_clean_shutdown(db);
+  const bool was_clean = project::get_clean_shutdown(db);
   // A mark that cannot be written leaves the previous one; the next opening then sees that.
-  (void)tavlen::write_project_setting(db, "clean_shutdown", "0");
+  (void)project::write_project_setting(db, "clean_shutdown", "0");
 
   // From here on the book is open and nothing fails.
   swap_database(state, std::move(db));
   forget_created_here();
 
   // After an unclean exit the book is backed up in the background; the opening does not wait.
-  backup::start_open_time_backup(app, state, settings, project_file, was_clean);
+  project::backup::start_open_time_backup(app, state, settings, project_file, was_clean);
 
   std::error_code ec;
   fs::create_directories(folder / "images", ec);  // the older picture folder; failure ignored
 
   set_project_path(state, project_file);
-  book_lock::claim_book(std::move(claim));
+  app::book_lock::claim_book(std::move(claim));
   record_recent_book(app, settings, project_file, folder);
   return opened_answer(project_file, *ids);
 }
 
-std::optional<tavlen::Database> open_requested_book(const fs::path& project_file,
-                                                  const tavlen::Services& services) {
-  auto claim = book_lock::ensure_book_free(project_file);
+std::optional<project::Database> open_requested_book(const fs::path& project_file,
+                                                  const project::Services& services) {
+  auto claim = app::book_lock::ensure_book_free(project_file);
   if (!claim) return std::nullopt;
   if (is_emptied(project_file)) return std::nullopt;
-  auto db = tavlen::Database::open(project_file, services);
+  auto db = project::Database::open(project_file, services);
   if (!db) return std::nullopt;
-  (void)tavlen::seed_system_folders(*db);
-  book_lock::claim_book(std::move(*claim));
+  (void)binder::seed_system_folders(*db);
+  app::book_lock::claim_book(std::move(*claim));
   return std::move(*db);
 }
 
-Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState& state,
-                                     config::ConfigState& settings, const std::string& path) {
+Result<Json> repair_and_open_project(registry::AppHandle& app, project::AppState& state,
+                                     settings::ConfigState& settings, const std::string& path) {
   auto project_file = existing_project_file(path);
   if (!project_file) return project_file.take_error();
   // Held for the whole repair, so no other window opens the book while it is being mended.
-  auto claim = book_lock::ensure_book_free(*project_file);
+  auto claim = app::book_lock::ensure_book_free(*project_file);
   if (!claim) return claim.take_error();
 
   const fs::path folder = project_file->parent_path();
@@ -168,11 +168,11 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   Result<fs::path> backup_folder = err("");
   {
     std::lock_guard lock(settings.mutex);
-    backup_folder = backup::resolve_backup_dir(settings.config, stem);
+    backup_folder = project::backup::resolve_backup_dir(settings.config, stem);
   }
   if (!backup_folder) return backup_folder.take_error();
 
-  auto rescue = backup::raw_rescue_zip(folder, stem, *backup_folder);
+  auto rescue = project::backup::raw_rescue_zip(folder, stem, *backup_folder);
   if (!rescue) return rescue.take_error();
 
   std::error_code ec;
@@ -182,7 +182,7 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   // Reopened without its side files; any failure of that (not only a damaged file) goes on to
   // the rebuild. An emptied file is not reopened, which would write a new book into it.
   if (!is_emptied(*project_file)) {
-    auto db = tavlen::Database::open(*project_file, state.services);
+    auto db = project::Database::open(*project_file, state.services);
     if (db) {
       auto answer =
           finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
@@ -192,7 +192,7 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
 
   const std::string kept = "A backup of the broken project folder was saved to " +
                            tavlen::path_text(*rescue) + " before anything was changed.";
-  auto rebuilt = recovery::deep_recover(*project_file, *backup_folder, stem);
+  auto rebuilt = project::recovery::deep_recover(*project_file, *backup_folder, stem);
   if (!rebuilt) {
     return err("Repair failed. The project file itself is damaged beyond the automatic recovery. " +
                kept + " Original error: " + rebuilt.error());
@@ -207,7 +207,7 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   fs::rename(rebuilt->repaired_path, *project_file, ec);
   if (ec) return err(ec.message());
 
-  auto db = tavlen::Database::open(*project_file, state.services);
+  auto db = project::Database::open(*project_file, state.services);
   if (!db) return db.take_error();
   auto answer = finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
   if (answer && answer->is_object()) {
@@ -217,12 +217,12 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, tavlen::AppState&
   return answer;
 }
 
-std::optional<std::string> get_pending_file_to_open(tavlen::AppState& state) {
+std::optional<std::string> get_pending_file_to_open(project::AppState& state) {
   std::lock_guard lock(state.pending_mutex);
   return std::exchange(state.pending_file, std::nullopt);
 }
 
-Status allow_project_scope(registry::AppHandle& app, tavlen::AppState& state,
+Status allow_project_scope(registry::AppHandle& app, project::AppState& state,
                            const std::string& path) {
   if (auto checked = check_path_text(path); !checked) return checked;
   const fs::path asked(path);
@@ -238,9 +238,9 @@ Status allow_project_scope(registry::AppHandle& app, tavlen::AppState& state,
   return {};
 }
 
-Status mark_project_closed_cleanly(tavlen::AppState& state) {
+Status mark_project_closed_cleanly(project::AppState& state) {
   std::lock_guard lock(state.db_mutex);
-  return tavlen::write_project_setting(state.db, "clean_shutdown", "1");
+  return project::write_project_setting(state.db, "clean_shutdown", "1");
 }
 
-}  // namespace lifecycle
+}  // namespace tavlen::app::lifecycle

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-namespace shell {
+namespace tavlen::app::shell {
 
 namespace fs = std::filesystem;
 using tavlen::err;
@@ -99,4 +99,4 @@ std::string content_type_for(const fs::path& path) {
   return "application/octet-stream";
 }
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 inline constexpr const char* kAssetScheme = "tavlen-asset";
 
@@ -42,4 +42,4 @@ tavlen::Result<std::filesystem::path> asset_path_from_uri_path(std::string_view 
 // The content type the route answers for a file, by its extension.
 std::string content_type_for(const std::filesystem::path& path);
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

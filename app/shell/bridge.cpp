@@ -12,7 +12,7 @@
 #include "common/json_read.h"
 #include "common/text.h"
 
-namespace shell::detail {
+namespace tavlen::app::shell::detail {
 
 namespace {
 
@@ -305,4 +305,4 @@ void ask_page_to_close(Window* window, std::function<void(bool)> done) {
       callback);
 }
 
-}  // namespace shell::detail
+}  // namespace tavlen::app::shell::detail

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shell {
+namespace tavlen::app::shell {
 
 // What choosing an item does.
 enum class MenuAction {
@@ -38,4 +38,4 @@ const std::vector<MenuItem>& menu_items();
 // Event names the shell sends: letters, digits, "-", "/", ":" and "_", at least one.
 bool is_valid_event_name(std::string_view name);
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

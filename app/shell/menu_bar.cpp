@@ -5,7 +5,7 @@
 #include "app/shell/menu.h"
 #include "app/shell/shell_internal.h"
 
-namespace shell::detail {
+namespace tavlen::app::shell::detail {
 
 namespace {
 
@@ -119,4 +119,4 @@ void handle_menu_event(const std::string& id) {
   emit(std::string(), id, nullptr);
 }
 
-}  // namespace shell::detail
+}  // namespace tavlen::app::shell::detail

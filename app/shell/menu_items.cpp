@@ -2,7 +2,7 @@
 // Linux form and are left out; accelerators use Ctrl where the Mac uses Command.
 #include "app/shell/menu.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 const std::vector<MenuItem>& menu_items() {
   using A = MenuAction;
@@ -73,4 +73,4 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -3,7 +3,7 @@
 
 #include "common/json.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 bool is_app_page(std::string_view uri) {
   constexpr std::string_view origin = "tavlen://app";
@@ -37,4 +37,4 @@ std::string page_preamble(std::string_view label, bool automation) {
          name.dump() + (automation ? ", automation: true" : "") + "}), configurable: false, writable: false});";
 }
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell {
+namespace tavlen::app::shell {
 
 // True for a page of the application's own origin ("tavlen://app/…"); every other page (another
 // scheme or host, "about:blank", a data address) is refused by the bridge.
@@ -21,4 +21,4 @@ bool is_interface_path(std::string_view path);
 // running inside the desktop shell, and as driven by the end-to-end tests when `automation` is set.
 std::string page_preamble(std::string_view label, bool automation = false);
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

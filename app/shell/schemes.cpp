@@ -9,7 +9,7 @@
 #include "common/applog.h"
 #include "common/atomic_file.h"
 
-namespace shell::detail {
+namespace tavlen::app::shell::detail {
 
 namespace {
 
@@ -134,4 +134,4 @@ void register_schemes(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_local_file, nullptr, nullptr);
 }
 
-}  // namespace shell::detail
+}  // namespace tavlen::app::shell::detail

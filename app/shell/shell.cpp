@@ -14,7 +14,7 @@
 #include "common/atomic_file.h"
 #include "platform/platform.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 namespace detail {
 
@@ -313,7 +313,7 @@ void destroy_window(Window* window) {
 
 }  // namespace detail
 
-using namespace detail;
+using namespace app::shell::detail;
 
 std::optional<std::string> requested_project_path(const std::vector<std::string>& args) {
   if (args.size() < 2) return std::nullopt;
@@ -508,4 +508,4 @@ void quit_through_windows() {
   });
 }
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -13,7 +13,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 // One command call from a page.
 struct CommandCall {
@@ -85,4 +85,4 @@ tavlen::Status paste_as_plain_text(const std::string& window);
 // process at the latest 20 seconds later.
 void quit_through_windows();
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -15,7 +15,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/window_state.h"
 
-namespace shell::detail {
+namespace tavlen::app::shell::detail {
 
 inline constexpr const char* kAppScheme = "tavlen";
 inline constexpr const char* kAppOrigin = "tavlen://app";
@@ -77,4 +77,4 @@ void register_schemes(WebKitWebContext* context);
 GtkWidget* build_menu_bar(GtkAccelGroup* accel);
 void handle_menu_event(const std::string& id);
 
-}  // namespace shell::detail
+}  // namespace tavlen::app::shell::detail

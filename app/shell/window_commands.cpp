@@ -4,7 +4,7 @@
 #include "app/shell/shell.h"
 #include "platform/platform.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 void register_window_commands(registry::Registry& registry) {
   using registry::Runs;
@@ -22,4 +22,4 @@ void register_window_commands(registry::Registry& registry) {
       registry::arg<std::string>("path"));
 }
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -4,10 +4,10 @@
 
 #include "registry/command_registry.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 // Registers "open_new_window", "show_main_window", "paste_as_plain_text" and
 // "open_path_in_system".
 void register_window_commands(registry::Registry& registry);
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace shell {
+namespace tavlen::app::shell {
 
 std::optional<std::int64_t> read_frame_number(std::string_view piece) {
   while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.front()))) piece.remove_prefix(1);
@@ -94,4 +94,4 @@ Placement place_new_window(const WindowFrame& frame, Size decoration, double sca
   return placement;
 }
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

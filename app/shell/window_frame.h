@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace shell {
+namespace tavlen::app::shell {
 
 // A window's outer frame: top-left corner and outer size, in the shell's pixels.
 struct WindowFrame {
@@ -54,4 +54,4 @@ struct Placement {
 Placement place_new_window(const WindowFrame& frame, Size decoration, double scale,
                            const std::optional<Rect>& work_area);
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

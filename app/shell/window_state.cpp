@@ -7,7 +7,7 @@
 #include "common/json.h"
 #include "common/json_read.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 namespace {
 
@@ -80,4 +80,4 @@ tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWi
   return tavlen::write_file_atomic(file, state.dump(2));
 }
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -8,7 +8,7 @@
 
 #include "common/result.h"
 
-namespace shell {
+namespace tavlen::app::shell {
 
 inline constexpr const char* kWindowStateFile = ".window-state.json";
 
@@ -42,4 +42,4 @@ RestorePlan plan_restore(const std::string& text);
 // replaced) through an atomic write.
 tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWindow& window);
 
-}  // namespace shell
+}  // namespace tavlen::app::shell

@@ -5,7 +5,7 @@
 
 #include "app/cmd_driver.h"
 
-using namespace registry;
+using namespace tavlen::registry;
 using tavlen::Json;
 
 namespace {
@@ -36,7 +36,7 @@ TEST(CmdDriver, PrintsAnswersAndEventsLineByLine) {
 
   TaskRuntime runtime(2, 1);
   std::ostringstream out;
-  cmd_driver::LinePrinter printer(out);
+  tavlen::app::cmd_driver::LinePrinter printer(out);
   AppHandle app_handle;
   app_handle.runtime = &runtime;
   app_handle.events.sink = printer.event_sink();
@@ -51,7 +51,7 @@ TEST(CmdDriver, PrintsAnswersAndEventsLineByLine) {
       "not json at all\n"
       "[\"emit_then_answer\"]\n"
       "{\"cmd\":\"emit_then_answer\",\"args\":{\"word\":\"\xff\"}}\n");
-  cmd_driver::run_script(script, printer, commands, app_handle);
+  tavlen::app::cmd_driver::run_script(script, printer, commands, app_handle);
   runtime.join();
 
   std::vector<Json> expected = {

@@ -24,11 +24,11 @@ TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
       "import_markdown_folder", "import_markdown_manuscript", "share_with_beta_readers",
       "validate_csl_file"};
 
-  registry::Registry commands;
-  app_core::register_all_commands(commands);
+  tavlen::registry::Registry commands;
+  tavlen::app::register_all_commands(commands);
   for (const auto& name : commands.names()) {
     EXPECT_TRUE(known.count(name)) << name;
-    auto runs = tasks.count(name) ? registry::Runs::task : registry::Runs::main;
+    auto runs = tasks.count(name) ? tavlen::registry::Runs::task : tavlen::registry::Runs::main;
     EXPECT_EQ(commands.find(name)->runs, runs) << name;
   }
 }

@@ -10,7 +10,7 @@
 #include "common/result.h"
 #include "project/database.h"
 
-namespace binder {
+namespace tavlen::binder {
 
 // A read that expects one row and finds none.
 inline constexpr const char* kNoRows = "Query returned no rows";
@@ -35,7 +35,7 @@ inline constexpr const char* kParentLoop =
 // commit, it rolls back everything done since it began.
 class Savepoint {
  public:
-  static tavlen::Result<Savepoint> begin(tavlen::Database& db);
+  static tavlen::Result<Savepoint> begin(project::Database& db);
   // Keeps the work. When the release fails (the outermost one commits), everything is rolled
   // back and SQLite's message is answered.
   tavlen::Status commit();
@@ -47,31 +47,31 @@ class Savepoint {
   ~Savepoint();
 
  private:
-  explicit Savepoint(tavlen::Database* db) : db_(db) {}
+  explicit Savepoint(project::Database* db) : db_(db) {}
   void roll_back();
-  tavlen::Database* db_ = nullptr;
+  project::Database* db_ = nullptr;
 };
 
 // "SELECT parent_id FROM documents WHERE id=?1": the parent, absent at the top level.
-tavlen::Result<std::optional<std::string>> read_parent(tavlen::Database& db, std::string_view id);
+tavlen::Result<std::optional<std::string>> read_parent(project::Database& db, std::string_view id);
 
 // "SELECT doc_type FROM documents WHERE id=?1".
-tavlen::Result<std::string> read_doc_type(tavlen::Database& db, std::string_view id);
+tavlen::Result<std::string> read_doc_type(project::Database& db, std::string_view id);
 
 // Whether a row with this id exists.
-tavlen::Result<bool> document_exists(tavlen::Database& db, std::string_view id);
+tavlen::Result<bool> document_exists(project::Database& db, std::string_view id);
 
 // Whether `ancestor` is `id` itself or lies on its chain of parents. A parent that names no row
 // answers kNoRows; a chain that runs into a loop answers the kParentLoop refusal.
-tavlen::Result<bool> is_self_or_ancestor(tavlen::Database& db, std::string_view ancestor,
+tavlen::Result<bool> is_self_or_ancestor(project::Database& db, std::string_view ancestor,
                                          std::string_view id);
 
 // The position after the last child of a parent (highest position plus one), 0 without
 // children; NULL as the parent means the top level.
-tavlen::Result<std::int32_t> next_position_under(tavlen::Database& db,
+tavlen::Result<std::int32_t> next_position_under(project::Database& db,
                                                  const std::optional<std::string>& parent);
 
 // The number of rows the last statement on the connection changed.
-int changed_rows(tavlen::Database& db);
+int changed_rows(project::Database& db);
 
-}  // namespace binder
+}  // namespace tavlen::binder

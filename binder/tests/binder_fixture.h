@@ -13,7 +13,7 @@
 
 namespace fixture {
 
-using tavlen::Database;
+using tavlen::project::Database;
 
 // One text value of the first row, "∅" for NULL, "" when there is no row.
 inline std::string one(Database& db, const std::string& sql) {
@@ -33,12 +33,12 @@ inline void exec(Database& db, const std::string& sql) {
 
 struct Binder {
   Database db;
-  tavlen::SystemFolderIds roots{"draft", "notes", "research", "trash"};
+  tavlen::binder::SystemFolderIds roots{"draft", "notes", "research", "trash"};
 
   static Database fresh() {
     auto opened = Database::open_memory({});
     EXPECT_TRUE(opened) << opened.error();
-    auto ids = tavlen::seed_system_folders(*opened);
+    auto ids = tavlen::binder::seed_system_folders(*opened);
     EXPECT_TRUE(ids) << ids.error();
     for (const char* role : {"draft", "notes", "research", "trash"}) {
       opened->exec(("UPDATE documents SET id = '" + std::string(role) + "' WHERE system_role = '" + role + "'").c_str());

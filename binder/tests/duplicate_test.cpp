@@ -6,7 +6,7 @@
 #include "binder/duplicate.h"
 #include "binder/tests/binder_fixture.h"
 
-using namespace binder;
+using namespace tavlen::binder;
 using fixture::Binder;
 using tavlen::Json;
 
@@ -174,9 +174,9 @@ TEST(Duplicate, AnyFailureLeavesNothingOfTheDuplication) {
 
 TEST(Duplicate, TheCopiedColumnListsHoldEveryColumnOfTheSchema) {
   Binder b;
-  for (const duplicate::CopiedTable* table : {&duplicate::kDocuments, &duplicate::kComments,
-                                             &duplicate::kCustomFieldValues, &duplicate::kDocumentStats,
-                                             &duplicate::kDocumentTargets}) {
+  for (const tavlen::binder::duplicate::CopiedTable* table : {&tavlen::binder::duplicate::kDocuments, &tavlen::binder::duplicate::kComments,
+                                             &tavlen::binder::duplicate::kCustomFieldValues, &tavlen::binder::duplicate::kDocumentStats,
+                                             &tavlen::binder::duplicate::kDocumentTargets}) {
     std::vector<std::string> listed(table->columns.begin(), table->columns.end());
     std::vector<std::string> schema = columns_of(b, table->name);
     std::sort(listed.begin(), listed.end());

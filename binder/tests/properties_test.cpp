@@ -7,7 +7,7 @@
 #include "binder/document_properties.h"
 #include "binder/tests/binder_fixture.h"
 
-using namespace binder;
+using namespace tavlen::binder;
 using fixture::Binder;
 
 namespace {

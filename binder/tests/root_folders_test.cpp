@@ -5,6 +5,8 @@
 #include "project/tests/scratch.h"
 
 using namespace tavlen;
+using namespace tavlen::project;
+using namespace tavlen::binder;
 using scratch::one;
 using scratch::rows;
 

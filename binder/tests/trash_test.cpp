@@ -5,7 +5,7 @@
 #include "binder/tests/binder_fixture.h"
 #include "binder/trash.h"
 
-using namespace binder;
+using namespace tavlen::binder;
 using fixture::Binder;
 
 namespace {

@@ -6,7 +6,7 @@
 #include "binder/document_record.h"
 #include "binder/tests/binder_fixture.h"
 
-using namespace binder;
+using namespace tavlen::binder;
 using fixture::Binder;
 using tavlen::Json;
 

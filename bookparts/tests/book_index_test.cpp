@@ -155,10 +155,10 @@ TEST_F(BookIndex, KeysAreSafeAsLabelsAndIds) {
       {end("r1"), "ix-r1"},
   };
   for (const auto& c : cases) {
-    auto node = tiptap::TiptapDoc::parse_strict(doc(paragraph({c.node})))->content[0].content[0];
+    auto node = tavlen::document::TiptapDoc::parse_strict(doc(paragraph({c.node})))->content[0].content[0];
     EXPECT_EQ(marker_key(node), c.key) << c.node;
   }
-  auto parsed = tiptap::TiptapDoc::parse_strict(
+  auto parsed = tavlen::document::TiptapDoc::parse_strict(
       doc(paragraph({mark("a", " Term ", " Sub "), mark("b", " "),
                      R"({"type":"indexMark","attrs":{"term":7}})"})));
   const auto& inlines = parsed->content[0].content;

@@ -8,8 +8,8 @@
 
 using namespace tavlen::bookparts::rtl;
 using tavlen::style::NumberDigits;
-using tiptap::TiptapDoc;
-using tiptap::TiptapNode;
+using tavlen::document::TiptapDoc;
+using tavlen::document::TiptapNode;
 
 namespace {
 

@@ -19,7 +19,7 @@ std::vector<std::string> texts(const Runs& runs) {
 }
 
 TEST(CollectCitationUses, WalksInDocumentOrderAndSkipsNodesWithoutAnId) {
-  auto doc = tiptap::TiptapDoc::parse_strict(R"({"type":"doc","content":[
+  auto doc = document::TiptapDoc::parse_strict(R"({"type":"doc","content":[
     {"type":"paragraph","content":[
       {"type":"citationRef","attrs":{"sourceId":"a","locator":" 12 ","label":"x"}},
       {"type":"citationRef","attrs":{"sourceId":""}},

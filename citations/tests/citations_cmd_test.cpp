@@ -128,16 +128,16 @@ TEST(CitationsCommands, UnreadableStoredSourcesAreKeptBeforeTheNextSave) {
   Json created = cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
   const std::string bad = R"([{"id":"a","title":"x","title":"y"}])";
   {
-    auto db = tavlen::Database::open(created["dbPath"].get<std::string>(), {});
+    auto db = tavlen::project::Database::open(created["dbPath"].get<std::string>(), {});
     ASSERT_TRUE(db.ok()) << db.error();
-    ASSERT_TRUE(tavlen::write_project_setting(*db, "citation_sources", bad).ok());
+    ASSERT_TRUE(tavlen::project::write_project_setting(*db, "citation_sources", bad).ok());
   }
   EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array());
   cmd.ok("save_citation_sources", {{"sources", Json::parse(R"([{"id":"new"}])")}});
   EXPECT_EQ(cmd.ok("get_citation_sources")[0]["id"], "new");
   cmd.finish();
 
-  auto db = tavlen::Database::open(created["dbPath"].get<std::string>(), {});
+  auto db = tavlen::project::Database::open(created["dbPath"].get<std::string>(), {});
   ASSERT_TRUE(db.ok()) << db.error();
   auto stmt = db->prepare("SELECT key, value FROM project_metadata WHERE key LIKE 'citation_sources_unreadable_%'");
   ASSERT_TRUE(stmt.ok());

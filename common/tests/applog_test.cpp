@@ -28,34 +28,34 @@ TEST(AppLog, LifeOfTheLog) {
   fs::path first = fs::temp_directory_path() / ("tavlen-log-" + tavlen::new_uuid());
   fs::path second = fs::temp_directory_path() / ("tavlen-log-" + tavlen::new_uuid());
 
-  applog::log("early", "lost");
-  EXPECT_TRUE(applog::path().empty());
+  tavlen::applog::log("early", "lost");
+  EXPECT_TRUE(tavlen::applog::path().empty());
   EXPECT_FALSE(fs::exists(first));
 
-  applog::init(first);
-  applog::init(second);
-  EXPECT_EQ(applog::path(), first / "logs" / "app.log");
+  tavlen::applog::init(first);
+  tavlen::applog::init(second);
+  EXPECT_EQ(tavlen::applog::path(), first / "logs" / "app.log");
   EXPECT_FALSE(fs::exists(first)) << "init creates nothing";
 
-  applog::log("db migrate", "line one\nline two");
-  auto lines = lines_of(applog::path());
+  tavlen::applog::log("db migrate", "line one\nline two");
+  auto lines = lines_of(tavlen::applog::path());
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(std::regex_match(
       lines[0], std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[db migrate\] line one)")));
   EXPECT_EQ(lines[1], "line two");
 
   fs::remove_all(first / "logs");
-  applog::log("backup", "after the folder was deleted");
-  EXPECT_EQ(lines_of(applog::path()).size(), 1u);
+  tavlen::applog::log("backup", "after the folder was deleted");
+  EXPECT_EQ(lines_of(tavlen::applog::path()).size(), 1u);
 
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([t] {
-      for (int i = 0; i < 50; ++i) applog::log("thread", std::string(200, char('a' + t)));
+      for (int i = 0; i < 50; ++i) tavlen::applog::log("thread", std::string(200, char('a' + t)));
     });
   }
   for (auto& thread : threads) thread.join();
-  lines = lines_of(applog::path());
+  lines = lines_of(tavlen::applog::path());
   ASSERT_EQ(lines.size(), 1u + 8 * 50);
   std::regex whole(R"(.* \[thread\] ([a-h])\1{199})");
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], whole)) << lines[i];

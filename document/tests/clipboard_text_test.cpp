@@ -8,13 +8,13 @@
 namespace {
 
 // Dispatches the command and answers its reply.
-registry::Reply call_paste(registry::AppHandle& app) {
-  registry::Registry r;
-  tiptap::register_commands(r);
-  registry::Reply reply;
-  registry::Invocation call;
+tavlen::registry::Reply call_paste(tavlen::registry::AppHandle& app) {
+  tavlen::registry::Registry r;
+  tavlen::document::register_commands(r);
+  tavlen::registry::Reply reply;
+  tavlen::registry::Invocation call;
   call.name = "paste_clipboard_text";
-  call.respond = [&](registry::Reply answer) { reply = std::move(answer); };
+  call.respond = [&](tavlen::registry::Reply answer) { reply = std::move(answer); };
   EXPECT_TRUE(r.dispatch(std::move(call), app));
   return reply;
 }
@@ -23,8 +23,8 @@ registry::Reply call_paste(registry::AppHandle& app) {
 
 TEST(ClipboardText, WithoutADisplayTheCommandAnswersAnError) {
   if (gdk_display_get_default()) GTEST_SKIP() << "a display is open";
-  registry::AppHandle app;
-  registry::Reply reply = call_paste(app);
+  tavlen::registry::AppHandle app;
+  tavlen::registry::Reply reply = call_paste(app);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.value, "The clipboard can't be opened because no display is open.");
 }
@@ -34,15 +34,15 @@ TEST(ClipboardText, TextComesBackUnchangedAndOtherDataIsAnError) {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   for (const char* text : {"one\r\ntwo\rthree\n", "", "caf\xC3\xA9 \xF0\x9F\x98\x80"}) {
     gtk_clipboard_set_text(clipboard, text, -1);
-    auto answer = tiptap::paste_clipboard_text();
+    auto answer = tavlen::document::paste_clipboard_text();
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_EQ(*answer, text);
   }
   GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 2, 2);
   gtk_clipboard_set_image(clipboard, picture);
   g_object_unref(picture);
-  registry::AppHandle app;
-  registry::Reply reply = call_paste(app);
+  tavlen::registry::AppHandle app;
+  tavlen::registry::Reply reply = call_paste(app);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.value, "The clipboard holds no text.");
 }

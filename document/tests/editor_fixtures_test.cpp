@@ -12,7 +12,7 @@
 #include "document/plain_text.h"
 #include "document/tiptap.h"
 
-using namespace tiptap;
+using namespace tavlen::document;
 namespace fs = std::filesystem;
 
 namespace {
@@ -64,13 +64,13 @@ TEST(EditorFixtures, PastedMarksSurviveTheStoredForm) {
   for (const auto& path : editor_documents()) {
     SCOPED_TRACE(path.filename().string());
     std::string editor = read_text(path);
-    std::string stored = pasted_text::to_stored(editor);
+    std::string stored = tavlen::document::pasted_text::to_stored(editor);
     bool has_pasted = editor.find("\"pasted\"") != std::string::npos;
     EXPECT_EQ(stored.find("\"pasted\"") == std::string::npos, true);
     EXPECT_EQ(stored == editor, !has_pasted);
     // Reading the stored form back gives the editor's document again (pasted hard breaks aside,
     // which these documents do not hold).
-    EXPECT_EQ(TiptapDoc::parse(pasted_text::to_editor(stored)), TiptapDoc::parse(editor));
+    EXPECT_EQ(TiptapDoc::parse(tavlen::document::pasted_text::to_editor(stored)), TiptapDoc::parse(editor));
   }
 }
 

@@ -11,7 +11,7 @@
 #include "document/json_text.h"
 #include "document/tiptap.h"
 
-using namespace tiptap;
+using namespace tavlen::document;
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,10 +22,10 @@ fs::path test_log() {
     fs::path d = fs::temp_directory_path() / ("tavlen-document-test-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
-    applog::init(d);
+    tavlen::applog::init(d);
     return d;
   }();
-  return applog::path();
+  return tavlen::applog::path();
 }
 
 std::vector<std::string> log_lines() {

@@ -6,7 +6,7 @@
 #include "document/plain_text.h"
 #include "document/tiptap.h"
 
-using namespace tiptap;
+using namespace tavlen::document;
 
 namespace {
 

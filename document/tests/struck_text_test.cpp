@@ -3,7 +3,7 @@
 
 #include "document/tiptap.h"
 
-using namespace tiptap;
+using namespace tavlen::document;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "document/contents_headings.h"
 #include "document/tiptap.h"
 
-using namespace tiptap;
+using namespace tavlen::document;
 
 namespace {
 

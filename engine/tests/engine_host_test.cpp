@@ -14,7 +14,7 @@
 
 #include "common/atomic_file.h"
 
-using namespace engine;
+using namespace tavlen::engine;
 namespace fs = std::filesystem;
 
 namespace {

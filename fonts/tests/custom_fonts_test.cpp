@@ -407,12 +407,12 @@ TEST(CustomFontCache, StartUpReadsTheManifestAndLaterFontsArePreparedOnce) {
   EXPECT_EQ(world->family_names.back(), "Inter Display");
 
   // Unsafe and missing families give nothing, and say so in the log.
-  applog::init(dir.path / "data");
+  tavlen::applog::init(dir.path / "data");
   EXPECT_TRUE(cache
                   ->get_or_build_custom_css_subs(CustomFontSpec{"../x", "X"},
                                                  CustomFontSpec{"nope", "Nope"}, custom)
                   .empty());
-  const std::string log = read(applog::path());
+  const std::string log = read(tavlen::applog::path());
   EXPECT_NE(log.find("[custom_fonts] No font files for X for CSS embed\n"), std::string::npos)
       << log;
   EXPECT_NE(log.find("[custom_fonts] No font files for Nope for CSS embed\n"), std::string::npos);

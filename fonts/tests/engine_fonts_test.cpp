@@ -46,12 +46,12 @@ std::string without_blanks(std::string text) {
 TEST(EngineFonts, EachFamilyIsSetInItsOwnFace) {
   auto cache = tavlen::fonts::FontCache::build_with_dir(TAVLEN_FONTS_DIR);
   ASSERT_EQ(cache->family_names().size(), 30u);
-  engine::EngineHost host;
+  tavlen::engine::EngineHost host;
   fs::path dir = fs::temp_directory_path() / ("tavlen-engine-fonts-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   for (const std::string& family : cache->family_names()) {
     SCOPED_TRACE(family);
-    engine::CompileOptions job;
+    tavlen::engine::CompileOptions job;
     job.world.source = "#set page(width: 120pt, height: 300pt)\n#set text(font: \"" + family +
                        "\", size: 11pt)\nThe quick brown fox jumps over the lazy dog, 1234.\n";
     job.world.font_paths = cache->font_paths();
@@ -81,12 +81,12 @@ TEST(EngineFonts, InstancedBoldOfAVariableFontIsSetInItsOwnFace) {
   auto cache = tavlen::fonts::FontCache::build_with_dir(TAVLEN_FONTS_DIR, std::nullopt);
   auto world = cache->get_or_build_custom_world(
       tavlen::style::CustomFontSpec{"interdisplay", "Inter Display"}, std::nullopt, {}, custom);
-  engine::CompileOptions job;
+  tavlen::engine::CompileOptions job;
   job.world.source =
       "#set page(width: 200pt, height: 300pt)\n#set text(font: \"Inter Display\", weight: \"bold\", "
       "size: 11pt, fallback: false)\nThe quick brown fox jumps over the lazy dog, 1234.\n";
   job.world.font_paths = world->font_paths;
-  engine::EngineHost host;
+  tavlen::engine::EngineHost host;
   auto pdf = host.compile(job);
   ASSERT_TRUE(pdf.ok()) << pdf.error();
   ASSERT_TRUE(tavlen::write_file_atomic(dir / "bold.pdf", pdf->bytes).ok());

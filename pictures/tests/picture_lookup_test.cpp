@@ -37,7 +37,7 @@ void write(const fs::path& file, const std::string& bytes) {
 
 TEST(PictureLookup, SearchesTheThreeFoldersInOrder) {
   TempFolder book;
-  auto dirs = assets::search_dirs(book.path);
+  auto dirs = tavlen::pictures::search_dirs(book.path);
   EXPECT_EQ(dirs[0], book.path / ".tavlen-assets");
   EXPECT_EQ(dirs[1], book.path / "Images");
   EXPECT_EQ(dirs[2], book.path / "images");
@@ -71,7 +71,7 @@ TEST(PictureLookup, SearchesTheThreeFoldersInOrder) {
       {"missing.png", ""},
   };
   for (const auto& c : cases) {
-    auto found = assets::resolve(book.path, c.stored);
+    auto found = tavlen::pictures::resolve(book.path, c.stored);
     if (c.expected[0] == '\0') {
       EXPECT_FALSE(found.has_value()) << c.stored << " -> " << found.value_or("");
     } else {
@@ -84,14 +84,14 @@ TEST(PictureLookup, SearchesTheThreeFoldersInOrder) {
 TEST(PictureLookup, EnsuresTheCurrentFolder) {
   TempFolder root;
   fs::path book = root.path / "deeper/Book";
-  auto made = assets::ensure_internal_assets_dir(book);
+  auto made = tavlen::pictures::ensure_internal_assets_dir(book);
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(*made, book / ".tavlen-assets");
   EXPECT_TRUE(fs::is_directory(*made));
-  EXPECT_TRUE(assets::ensure_internal_assets_dir(book).ok());  // again: no error
+  EXPECT_TRUE(tavlen::pictures::ensure_internal_assets_dir(book).ok());  // again: no error
 
   write(root.path / "file", "x");
-  EXPECT_FALSE(assets::ensure_internal_assets_dir(root.path / "file").ok());
+  EXPECT_FALSE(tavlen::pictures::ensure_internal_assets_dir(root.path / "file").ok());
 }
 
 TEST(PictureLookup, ContentAddressedCopiesAreDamagedOnlyOnAProvenMismatch) {
@@ -120,15 +120,15 @@ TEST(PictureLookup, ContentAddressedCopiesAreDamagedOnlyOnAProvenMismatch) {
   for (const auto& c : cases) {
     fs::path file = folder.path / c.name;
     write(file, c.bytes);
-    EXPECT_EQ(assets::hash_named_copy_is_bad(file), c.bad) << c.name;
+    EXPECT_EQ(tavlen::pictures::hash_named_copy_is_bad(file), c.bad) << c.name;
     fs::remove(file);
   }
-  EXPECT_FALSE(assets::hash_named_copy_is_bad(folder.path / (other + ".png")));  // missing
+  EXPECT_FALSE(tavlen::pictures::hash_named_copy_is_bad(folder.path / (other + ".png")));  // missing
 
   if (::geteuid() != 0) {  // root reads any file
     fs::path unreadable = folder.path / (other + ".jpg");
     write(unreadable, bytes);
     fs::permissions(unreadable, fs::perms::none);
-    EXPECT_FALSE(assets::hash_named_copy_is_bad(unreadable));
+    EXPECT_FALSE(tavlen::pictures::hash_named_copy_is_bad(unreadable));
   }
 }

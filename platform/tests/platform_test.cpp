@@ -45,24 +45,24 @@ struct FakeOpener {
 TEST(Platform, OpenerGetsAnAbsolutePathAsOneArgument) {
   FakeOpener opener;
   fs::current_path(opener.dir);
-  ASSERT_TRUE(platform::open_path_with_system("-rf my book.tavlen").ok());
+  ASSERT_TRUE(tavlen::platform::open_path_with_system("-rf my book.tavlen").ok());
   EXPECT_EQ(opener.wait_for_args(), (opener.dir / "-rf my book.tavlen").string() + "\n");
 }
 
 TEST(Platform, OpenerRefusesAnAddressThatReadsAsAnOption) {
-  EXPECT_FALSE(platform::open_url_with_system("--help").ok());
-  EXPECT_FALSE(platform::open_url_with_system("").ok());
-  EXPECT_FALSE(platform::open_path_with_system("").ok());
+  EXPECT_FALSE(tavlen::platform::open_url_with_system("--help").ok());
+  EXPECT_FALSE(tavlen::platform::open_url_with_system("").ok());
+  EXPECT_FALSE(tavlen::platform::open_path_with_system("").ok());
 }
 
 TEST(Platform, SpawnReportsAProgramThatCannotStart) {
-  auto started = platform::spawn_detached({"/nonexistent/tavlen-no-such-program"});
+  auto started = tavlen::platform::spawn_detached({"/nonexistent/tavlen-no-such-program"});
   ASSERT_FALSE(started.ok());
   EXPECT_NE(started.error().find("No such file"), std::string::npos) << started.error();
 }
 
 TEST(Platform, ExecutablePathIsThisTest) {
-  auto path = platform::executable_path();
+  auto path = tavlen::platform::executable_path();
   ASSERT_TRUE(path.ok());
   EXPECT_EQ(path->filename(), "platform_tests");
 }
@@ -88,6 +88,6 @@ TEST(Platform, PaperLocaleTakesTheFirstSetVariable) {
     for (int i = 0; i < 3; ++i) {
       if (values[i]) ::setenv(names[i], values[i], 1); else ::unsetenv(names[i]);
     }
-    EXPECT_EQ(platform::paper_locale(), c.expected) << (c.lang ? c.lang : "(none)");
+    EXPECT_EQ(tavlen::platform::paper_locale(), c.expected) << (c.lang ? c.lang : "(none)");
   }
 }

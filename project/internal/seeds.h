@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tavlen {
+namespace tavlen::project {
 
 struct LabelSeed {
   const char* name;
@@ -24,4 +24,4 @@ const std::vector<const char*>& default_statuses();
 // In insertion order.
 const std::vector<NoteTemplateSeed>& builtin_note_templates();
 
-}  // namespace tavlen
+}  // namespace tavlen::project

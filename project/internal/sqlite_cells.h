@@ -10,10 +10,10 @@
 #include "project/database.h"
 #include "project/recovery.h"
 
-namespace recovery::sqlite {
+namespace tavlen::project::recovery::sqlite {
 
 // The cell as it is stored; nothing when it cannot be read (a text that is not UTF-8 included).
-inline std::optional<Value> read_value(const tavlen::Statement& row, int column) {
+inline std::optional<Value> read_value(const project::Statement& row, int column) {
   switch (row.type_at(column)) {
     case SQLITE_NULL:
       return Value{std::monostate{}};
@@ -34,16 +34,16 @@ inline std::optional<Value> read_value(const tavlen::Statement& row, int column)
 }
 
 // The cell as UTF-8 text; nothing for any other type or for bytes that are not UTF-8.
-inline std::optional<std::string> read_text(const tavlen::Statement& row, int column) {
+inline std::optional<std::string> read_text(const project::Statement& row, int column) {
   if (row.type_at(column) != SQLITE_TEXT) return std::nullopt;
   auto value = read_value(row, column);
   if (!value) return std::nullopt;
   return std::get<std::string>(std::move(*value));
 }
 
-inline void bind_value(tavlen::Statement& stmt, int index, const Value& value) {
+inline void bind_value(project::Statement& stmt, int index, const Value& value) {
   struct Binder {
-    tavlen::Statement& stmt;
+    project::Statement& stmt;
     int index;
     void operator()(std::monostate) const { stmt.bind_null(index); }
     void operator()(std::int64_t v) const { stmt.bind_int(index, v); }
@@ -54,4 +54,4 @@ inline void bind_value(tavlen::Statement& stmt, int index, const Value& value) {
   std::visit(Binder{stmt, index}, value);
 }
 
-}  // namespace recovery::sqlite
+}  // namespace tavlen::project::recovery::sqlite

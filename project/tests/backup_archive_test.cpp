@@ -22,7 +22,7 @@ namespace {
 struct Events {
   std::mutex mutex;
   std::vector<std::string> seen;
-  backup::EmitEvent emitter() {
+  tavlen::project::backup::EmitEvent emitter() {
     return [this](const std::string& name, const tavlen::Json& payload) {
       std::lock_guard lock(mutex);
       seen.push_back(name + ":" + payload.get<std::string>());
@@ -46,7 +46,7 @@ std::vector<std::string> names_of(const std::vector<fs::path>& paths) {
 std::vector<std::string> complete_archives(const fs::path& folder, const std::string& stem) {
   std::vector<std::string> out;
   for (const auto& name : names_of(zips_in(folder))) {
-    if (backup::matches_backup_name(name, stem)) out.push_back(name);
+    if (tavlen::project::backup::matches_backup_name(name, stem)) out.push_back(name);
   }
   return out;
 }
@@ -62,13 +62,13 @@ class BackupArchive : public ::testing::Test {
   tavlen::Status back_up(std::uint32_t keep) {
     fs::path copy;
     {
-      auto db = tavlen::Database::open(book.file, {});
+      auto db = tavlen::project::Database::open(book.file, {});
       EXPECT_TRUE(db.ok());
-      auto made = backup::snapshot_db(*db);
+      auto made = tavlen::project::backup::snapshot_db(*db);
       EXPECT_TRUE(made.ok()) << made.error();
       copy = *made;
     }
-    return backup::finish_backup_unlocked(events.emitter(), copy, book.folder, book.stem, backups,
+    return tavlen::project::backup::finish_backup_unlocked(events.emitter(), copy, book.folder, book.stem, backups,
                                           keep);
   }
 
@@ -106,16 +106,16 @@ TEST(BackupNames, OnlyCompleteArchivesOfTheBookMatch) {
       {"My Book_2024/05/01_14-03-09.zip", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(backup::matches_backup_name(c.name, "My Book"), c.matches) << c.name;
+    EXPECT_EQ(tavlen::project::backup::matches_backup_name(c.name, "My Book"), c.matches) << c.name;
   }
 }
 
 TEST(BackupNames, ATakenNameGetsTheNextFreeCounter) {
   scratch::Folder dir;
-  EXPECT_EQ(backup::unique_zip_path(dir.path, "B_1"), dir / "B_1.zip");
+  EXPECT_EQ(tavlen::project::backup::unique_zip_path(dir.path, "B_1"), dir / "B_1.zip");
   book::write(dir / "B_1.zip", "");
   book::write(dir / "B_1 (1).zip", "");
-  EXPECT_EQ(backup::unique_zip_path(dir.path, "B_1"), dir / "B_1 (2).zip");
+  EXPECT_EQ(tavlen::project::backup::unique_zip_path(dir.path, "B_1"), dir / "B_1 (2).zip");
 }
 
 TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
@@ -137,9 +137,9 @@ TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
   book::log_text();  // the log is written from here on
   fs::path copy;
   {
-    auto db = tavlen::Database::open(book.file, {});
+    auto db = tavlen::project::Database::open(book.file, {});
     ASSERT_TRUE(db.ok());
-    auto made = backup::snapshot_db(*db);
+    auto made = tavlen::project::backup::snapshot_db(*db);
     ASSERT_TRUE(made.ok()) << made.error();
     copy = *made;
   }
@@ -149,7 +149,7 @@ TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
   ASSERT_EQ(::stat(copy.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "the full copy of the book is private";
 
-  auto done = backup::finish_backup_unlocked(events.emitter(), copy, book.folder, book.stem, backups, 20);
+  auto done = tavlen::project::backup::finish_backup_unlocked(events.emitter(), copy, book.folder, book.stem, backups, 20);
   ASSERT_TRUE(done.ok()) << done.error();
   EXPECT_EQ(events.seen, std::vector<std::string>{"backup-status:finished"});
   EXPECT_FALSE(fs::exists(copy)) << "the database copy is deleted";
@@ -173,12 +173,12 @@ TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
   EXPECT_EQ(*zip->read("research/files/notes.pdf"), "pdf bytes");
 
   // The database entry is a whole project file.
-  auto extracted = recovery::extract_tavlen_entry(backups / archives[0], "My Book.tavlen");
+  auto extracted = tavlen::project::recovery::extract_tavlen_entry(backups / archives[0], "My Book.tavlen");
   ASSERT_TRUE(extracted);
   ASSERT_EQ(::stat(extracted->c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   {
-    auto db = tavlen::Database::open(*extracted, {});
+    auto db = tavlen::project::Database::open(*extracted, {});
     ASSERT_TRUE(db.ok()) << db.error();
     EXPECT_EQ(scratch::one(*db, "SELECT name FROM documents WHERE id = 'ch-3'"), "Chapter 3");
   }
@@ -284,7 +284,7 @@ TEST_F(BackupArchive, AFailedBackupSaysSoAndLeavesNoArchive) {
     fs::path copy = place / "copy.tavlen";
     if (!c.copy_missing) fs::copy_file(book.file, copy);
     Events seen;
-    auto done = backup::finish_backup_unlocked(seen.emitter(), copy, book.folder, book.stem, folder, 3);
+    auto done = tavlen::project::backup::finish_backup_unlocked(seen.emitter(), copy, book.folder, book.stem, folder, 3);
     ASSERT_FALSE(done.ok());
     EXPECT_FALSE(done.error().empty());
     EXPECT_EQ(seen.seen, (std::vector<std::string>{"backup-status:finished",
@@ -320,9 +320,9 @@ TEST(BackupFolder, ConfiguredFolderOrTheDefault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.configured.value_or("(none)"));
-    config::Config config;
+    tavlen::settings::Config config;
     config.backup_dir = c.configured;
-    auto folder = backup::resolve_backup_dir(config, std::string("My Book"));
+    auto folder = tavlen::project::backup::resolve_backup_dir(config, std::string("My Book"));
     ASSERT_TRUE(folder.ok()) << folder.error();
     EXPECT_EQ(*folder, c.expected);
     if (c.created) {
@@ -338,11 +338,11 @@ TEST(BackupFolder, ConfiguredFolderOrTheDefault) {
 TEST_F(BackupArchive, TheRescueArchiveTakesEverythingBelowTheProjectFolder) {
   book::write(book.folder / "My Book.tavlen-wal", "wal bytes");
   book::write(book.folder / "Other" / "x.txt", "anything");
-  auto rescue = backup::raw_rescue_zip(book.folder, book.stem, backups);
+  auto rescue = tavlen::project::backup::raw_rescue_zip(book.folder, book.stem, backups);
   ASSERT_TRUE(rescue.ok()) << rescue.error();
   std::string name = rescue->filename().string();
   EXPECT_EQ(name.rfind("My Book_pre-repair_", 0), 0u) << name;
-  EXPECT_FALSE(backup::matches_backup_name(name, book.stem));
+  EXPECT_FALSE(tavlen::project::backup::matches_backup_name(name, book.stem));
   auto zip = tavlen::ZipReader::open_file(*rescue);
   ASSERT_TRUE(zip.ok());
   EXPECT_EQ(book::entry_names(*zip),

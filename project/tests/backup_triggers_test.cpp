@@ -22,25 +22,25 @@ class BackupTriggers : public ::testing::Test {
   scratch::Folder root;
   Book book{root.path};
   fs::path backups = root / "backups";
-  std::unique_ptr<tavlen::AppState> state;
-  config::ConfigState config_state{config::Config{}};
-  registry::AppHandle app;
-  registry::Registry commands;
+  std::unique_ptr<tavlen::project::AppState> state;
+  tavlen::settings::ConfigState config_state{tavlen::settings::Config{}};
+  tavlen::registry::AppHandle app;
+  tavlen::registry::Registry commands;
 
   std::mutex events_mutex;
   std::vector<std::string> events;
   std::function<void(const std::string&)> on_event;
 
   // Declared last: its threads are joined before anything above goes away.
-  registry::TaskRuntime runtime{1, 2};
+  tavlen::registry::TaskRuntime runtime{1, 2};
 
   // What the services record's Draft count answers; the statistics' own count is tested with them.
   std::int64_t draft_words = 0;
 
   void SetUp() override {
-    tavlen::Services services;
-    services.draft_words = [this](tavlen::Database&) -> tavlen::Result<std::int64_t> { return draft_words; };
-    auto created = tavlen::AppState::create(std::move(services));
+    tavlen::project::Services services;
+    services.draft_words = [this](tavlen::project::Database&) -> tavlen::Result<std::int64_t> { return draft_words; };
+    auto created = tavlen::project::AppState::create(std::move(services));
     ASSERT_TRUE(created.ok());
     state = std::move(*created);
     open_project(book.file);
@@ -51,7 +51,7 @@ class BackupTriggers : public ::testing::Test {
     app.events.sink = [this](const std::string&, const std::string& name, const tavlen::Json& payload) {
       record(name + ":" + (payload.is_string() ? payload.get<std::string>() : payload.dump()));
     };
-    tavlen::register_project_commands(commands);
+    tavlen::project::register_project_commands(commands);
   }
 
   void record(const std::string& event) {
@@ -69,29 +69,29 @@ class BackupTriggers : public ::testing::Test {
   }
 
   void open_project(const fs::path& file) {
-    auto db = tavlen::Database::open(file, {});
+    auto db = tavlen::project::Database::open(file, {});
     ASSERT_TRUE(db.ok()) << db.error();
     std::lock_guard lock(state->db_mutex);
     state->db = std::move(*db);
     state->project_path = file;
   }
 
-  backup::EmitEvent emitter() {
+  tavlen::project::backup::EmitEvent emitter() {
     return [this](const std::string& name, const tavlen::Json& payload) {
       record(name + ":" + payload.get<std::string>());
     };
   }
 
-  backup::BackupJob job_for(const Book& b) {
-    return backup::BackupJob{b.file, b.folder, b.stem, backups, 20};
+  tavlen::project::backup::BackupJob job_for(const Book& b) {
+    return tavlen::project::backup::BackupJob{b.file, b.folder, b.stem, backups, 20};
   }
 
-  registry::Reply call(const std::string& name) {
-    std::promise<registry::Reply> answered;
+  tavlen::registry::Reply call(const std::string& name) {
+    std::promise<tavlen::registry::Reply> answered;
     auto reply = answered.get_future();
-    registry::Invocation invocation;
+    tavlen::registry::Invocation invocation;
     invocation.name = name;
-    invocation.respond = [&answered](registry::Reply r) { answered.set_value(std::move(r)); };
+    invocation.respond = [&answered](tavlen::registry::Reply r) { answered.set_value(std::move(r)); };
     EXPECT_TRUE(commands.dispatch(std::move(invocation), app));
     return reply.get();
   }
@@ -100,14 +100,14 @@ class BackupTriggers : public ::testing::Test {
     size_t n = 0;
     if (!fs::exists(backups)) return 0;
     for (const auto& entry : fs::directory_iterator(backups)) {
-      if (backup::matches_backup_name(entry.path().filename().string(), "My Book")) ++n;
+      if (tavlen::project::backup::matches_backup_name(entry.path().filename().string(), "My Book")) ++n;
     }
     return n;
   }
 
   std::optional<std::string> stored_count() {
     std::lock_guard lock(state->db_mutex);
-    auto value = tavlen::read_project_setting(state->db, "words_at_last_backup");
+    auto value = tavlen::project::read_project_setting(state->db, "words_at_last_backup");
     EXPECT_TRUE(value.ok());
     return value.ok() ? *value : std::nullopt;
   }
@@ -127,7 +127,7 @@ TEST(BackupExemption, OnlyTheTourAndSampleFoldersThemselves) {
       {"/home/Tavlen Demo - The Cartographer's Daughter/My Novel", false},
       {"/home/a/My Novel", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(backup::skips_backups(c.folder), c.skipped) << c.folder;
+  for (const Case& c : cases) EXPECT_EQ(tavlen::project::backup::skips_backups(c.folder), c.skipped) << c.folder;
 }
 
 TEST_F(BackupTriggers, BackUpNowAnswersNullOnlyWhenTheBackupWasWritten) {
@@ -192,13 +192,13 @@ TEST_F(BackupTriggers, TheWordCountBackupFollowsTheThreshold) {
     fs::remove_all(backups);
     {
       std::lock_guard lock(state->db_mutex);
-      if (c.stored) ASSERT_TRUE(tavlen::set_words_at_last_backup(state->db, *c.stored).ok());
-      else ASSERT_TRUE(tavlen::delete_project_setting(state->db, "words_at_last_backup").ok());
+      if (c.stored) ASSERT_TRUE(tavlen::project::set_words_at_last_backup(state->db, *c.stored).ok());
+      else ASSERT_TRUE(tavlen::project::delete_project_setting(state->db, "words_at_last_backup").ok());
     }
-    registry::TaskRuntime pool(1, 1);
+    tavlen::registry::TaskRuntime pool(1, 1);
     app.runtime = &pool;
-    auto answer = backup::check_wordcount_backup(app, *state, config_state,
-                                                 [&](tavlen::Database&) -> tavlen::Result<std::int64_t> {
+    auto answer = tavlen::project::backup::check_wordcount_backup(app, *state, config_state,
+                                                 [&](tavlen::project::Database&) -> tavlen::Result<std::int64_t> {
                                                    return c.draft;
                                                  });
     EXPECT_TRUE(answer.ok());
@@ -208,9 +208,9 @@ TEST_F(BackupTriggers, TheWordCountBackupFollowsTheThreshold) {
   }
 
   // A Draft count that cannot be read is the answer.
-  auto failed = backup::check_wordcount_backup(
+  auto failed = tavlen::project::backup::check_wordcount_backup(
       app, *state, config_state,
-      [](tavlen::Database&) -> tavlen::Result<std::int64_t> { return tavlen::err("no such table: x"); });
+      [](tavlen::project::Database&) -> tavlen::Result<std::int64_t> { return tavlen::err("no such table: x"); });
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "no such table: x");
   app.runtime = &runtime;
@@ -219,14 +219,14 @@ TEST_F(BackupTriggers, TheWordCountBackupFollowsTheThreshold) {
 TEST_F(BackupTriggers, AutomaticBackupsGiveWayAndTheManualOneWaits) {
   std::unique_lock running(state->backup_mutex);  // another backup of this process is running
 
-  backup::run_wordcount_backup(*state, emitter(), job_for(book), {20000, 0, 500});
-  backup::run_open_time_backup(*state, emitter(), job_for(book));
+  tavlen::project::backup::run_wordcount_backup(*state, emitter(), job_for(book), {20000, 0, 500});
+  tavlen::project::backup::run_open_time_backup(*state, emitter(), job_for(book));
   EXPECT_TRUE(seen().empty()) << "skipped without a trace";
   EXPECT_EQ(archive_count(), 0u);
   EXPECT_EQ(stored_count(), std::nullopt);
 
   tavlen::Status manual = tavlen::err("not run");
-  std::thread waiting([&] { manual = backup::run_manual_backup(*state, emitter(), job_for(book)); });
+  std::thread waiting([&] { manual = tavlen::project::backup::run_manual_backup(*state, emitter(), job_for(book)); });
   record("released");
   running.unlock();
   waiting.join();
@@ -242,13 +242,13 @@ TEST_F(BackupTriggers, BackUpNowDuringAnAutomaticBackupWritesASecondArchive) {
   tavlen::Status manual_outcome = tavlen::err("not run");
   on_event = [&](const std::string& event) {
     if (event == "backup-status:started" && !manual.joinable()) {
-      manual = std::thread([&] { manual_outcome = backup::run_manual_backup(*state, emitter(), job_for(book)); });
+      manual = std::thread([&] { manual_outcome = tavlen::project::backup::run_manual_backup(*state, emitter(), job_for(book)); });
     }
   };
-  registry::TaskRuntime pool(1, 1);
+  tavlen::registry::TaskRuntime pool(1, 1);
   app.runtime = &pool;
-  ASSERT_TRUE(backup::check_wordcount_backup(app, *state, config_state,
-                                             [](tavlen::Database&) -> tavlen::Result<std::int64_t> {
+  ASSERT_TRUE(tavlen::project::backup::check_wordcount_backup(app, *state, config_state,
+                                             [](tavlen::project::Database&) -> tavlen::Result<std::int64_t> {
                                                return 900;
                                              })
                   .ok());
@@ -267,12 +267,12 @@ TEST_F(BackupTriggers, ATaskNeverArchivesAProjectOpenedInPlaceOfItsOwn) {
   Book other(root / "other");
   open_project(other.file);  // the book the tasks were started for is no longer open
 
-  auto manual = backup::run_manual_backup(*state, emitter(), job_for(book));
+  auto manual = tavlen::project::backup::run_manual_backup(*state, emitter(), job_for(book));
   ASSERT_FALSE(manual.ok());
   EXPECT_EQ(seen(), (std::vector<std::string>{"backup-status:started", "backup-status:finished",
                                               "backup-error:" + manual.error()}));
   events.clear();
-  backup::run_wordcount_backup(*state, emitter(), job_for(book), {20000, 0, 500});
+  tavlen::project::backup::run_wordcount_backup(*state, emitter(), job_for(book), {20000, 0, 500});
   EXPECT_EQ(seen(), (std::vector<std::string>{"backup-status:started", "backup-status:finished"}));
   EXPECT_EQ(archive_count(), 0u);
   EXPECT_EQ(stored_count(), std::nullopt) << "the other book's count is left alone";
@@ -293,9 +293,9 @@ TEST_F(BackupTriggers, OpeningAfterAnUncleanEndBacksUpInTheBackground) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     open_project(c.project);
-    registry::TaskRuntime pool(1, 1);
+    tavlen::registry::TaskRuntime pool(1, 1);
     app.runtime = &pool;
-    backup::start_open_time_backup(app, *state, config_state, c.project, c.closed_cleanly);
+    tavlen::project::backup::start_open_time_backup(app, *state, config_state, c.project, c.closed_cleanly);
     pool.join();
     EXPECT_EQ(archive_count(), c.archives);
   }
@@ -332,7 +332,7 @@ TEST_F(BackupTriggers, TheEffectiveBackupFolder) {
 TEST_F(BackupTriggers, TheCommandCountsTheDraftWithTheServicesRecord) {
   draft_words = 24;
   config_state.config.backup_word_threshold = 24;
-  registry::TaskRuntime pool(1, 1);
+  tavlen::registry::TaskRuntime pool(1, 1);
   app.runtime = &pool;
   auto reply = call("check_wordcount_backup");
   pool.join();

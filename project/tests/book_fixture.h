@@ -44,7 +44,7 @@ inline std::string checksum(const fs::path& file) {
 inline const fs::path& pristine_project() {
   static const fs::path made = [] {
     fs::path file = fs::temp_directory_path() / ("tavlen-pristine-" + tavlen::new_uuid() + ".tavlen");
-    auto db = tavlen::Database::open(file, {});
+    auto db = tavlen::project::Database::open(file, {});
     EXPECT_TRUE(db.ok()) << db.error();
     std::atexit([] { std::error_code ignored; fs::remove(pristine_project(), ignored); });
     return file;
@@ -106,11 +106,11 @@ struct Book {
 inline std::string log_text() {
   static const fs::path folder = [] {
     fs::path made = fs::temp_directory_path() / ("tavlen-test-log-" + tavlen::new_uuid());
-    applog::init(made);
+    tavlen::applog::init(made);
     std::atexit([] { std::error_code ignored; fs::remove_all(folder, ignored); });
     return made;
   }();
-  return scratch::read_text(applog::path());
+  return scratch::read_text(tavlen::applog::path());
 }
 
 // The sorted entry names of an archive.

@@ -8,6 +8,7 @@
 #include "project/tests/scratch.h"
 
 using namespace tavlen;
+using namespace tavlen::project;
 using scratch::one;
 using scratch::rows;
 namespace fs = std::filesystem;
@@ -183,9 +184,9 @@ TEST(Database, RowWalksEndAtTheFirstFailure) {
 TEST(Database, ShortStatementsBindTheirParametersInOrder) {
   auto db = Database::open_memory({});
   ASSERT_TRUE(db);
-  auto stmt = sql::prepare(*db, "SELECT typeof(?1), ?2, ?3, ?4, typeof(?5)",
+  auto stmt = tavlen::project::sql::prepare(*db, "SELECT typeof(?1), ?2, ?3, ?4, typeof(?5)",
                            {nullptr, std::string_view("text"), std::int64_t{-7}, 0.5,
-                            sql::optional_text(std::nullopt)});
+                            tavlen::project::sql::optional_text(std::nullopt)});
   ASSERT_TRUE(stmt);
   auto row = stmt->step();
   ASSERT_TRUE(row && *row);
@@ -196,10 +197,10 @@ TEST(Database, ShortStatementsBindTheirParametersInOrder) {
   EXPECT_EQ(stmt->text_at(4), "null");
 
   const char* insert = "INSERT INTO labels (id, name) VALUES (?1, ?2)";
-  EXPECT_TRUE(sql::run(*db, insert, {std::string_view("l1"), std::string_view("Red")}));
+  EXPECT_TRUE(tavlen::project::sql::run(*db, insert, {std::string_view("l1"), std::string_view("Red")}));
   EXPECT_EQ(one(*db, "SELECT name FROM labels WHERE id = 'l1'"), "Red");
-  EXPECT_EQ(sql::run(*db, insert, {std::string_view("l2"), nullptr}).error(), "NOT NULL constraint failed: labels.name");
-  EXPECT_EQ(sql::prepare(*db, "SELEC 1").error(), "near \"SELEC\": syntax error");
+  EXPECT_EQ(tavlen::project::sql::run(*db, insert, {std::string_view("l2"), nullptr}).error(), "NOT NULL constraint failed: labels.name");
+  EXPECT_EQ(tavlen::project::sql::prepare(*db, "SELEC 1").error(), "near \"SELEC\": syntax error");
 }
 
 TEST(Database, TransactionsRollBackUnlessCommitted) {

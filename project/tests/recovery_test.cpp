@@ -13,8 +13,8 @@
 
 namespace fs = std::filesystem;
 using book::Book;
-using recovery::RecoveredDoc;
-using recovery::RecoveryKind;
+using tavlen::project::recovery::RecoveredDoc;
+using tavlen::project::recovery::RecoveryKind;
 
 namespace {
 
@@ -29,7 +29,7 @@ size_t temporary_copies() {
 
 // Every table's rows except SQLite's own counter table.
 std::map<std::string, std::vector<std::string>> user_rows(const fs::path& file) {
-  auto db = tavlen::Database::open(file, {});
+  auto db = tavlen::project::Database::open(file, {});
   EXPECT_TRUE(db.ok()) << db.error();
   if (!db.ok()) return {};
   auto all = scratch::contents(*db);
@@ -39,7 +39,7 @@ std::map<std::string, std::vector<std::string>> user_rows(const fs::path& file) 
 
 // A plain read of a file that must not upgrade or otherwise touch it.
 std::vector<std::string> read_only_rows(const fs::path& file, const std::string& sql) {
-  auto db = tavlen::Database::open_read_only(file);
+  auto db = tavlen::project::Database::open_read_only(file);
   if (!db) return {};
   return scratch::rows(*db, sql);
 }
@@ -50,14 +50,14 @@ bool damaged_on_open(const fs::path& file) {
   scratch::Folder probe;
   fs::path copy = probe / "Probe.tavlen";
   fs::copy_file(file, copy);
-  tavlen::DbCodes codes;
-  auto db = tavlen::Database::open(copy, {}, &codes);
-  if (!db.ok()) return recovery::is_damaged_file_error(codes);
+  tavlen::project::DbCodes codes;
+  auto db = tavlen::project::Database::open(copy, {}, &codes);
+  if (!db.ok()) return tavlen::project::recovery::is_damaged_file_error(codes);
   auto read = db->prepare("SELECT * FROM documents");
-  if (!read.ok()) return recovery::is_damaged_file_error(db->last_codes());
+  if (!read.ok()) return tavlen::project::recovery::is_damaged_file_error(db->last_codes());
   for (;;) {
     auto more = read->step();
-    if (!more.ok()) return recovery::is_damaged_file_error(db->last_codes());
+    if (!more.ok()) return tavlen::project::recovery::is_damaged_file_error(db->last_codes());
     if (!*more) return false;
   }
 }
@@ -72,15 +72,15 @@ class DeepRecovery : public ::testing::Test {
   std::string back_up() {
     fs::path copy;
     {
-      auto db = tavlen::Database::open(book.file, {});
+      auto db = tavlen::project::Database::open(book.file, {});
       EXPECT_TRUE(db.ok());
-      copy = *backup::snapshot_db(*db);
+      copy = *tavlen::project::backup::snapshot_db(*db);
     }
-    EXPECT_TRUE(backup::finish_backup_unlocked(nullptr, copy, book.folder, book.stem, backups, 20).ok());
+    EXPECT_TRUE(tavlen::project::backup::finish_backup_unlocked(nullptr, copy, book.folder, book.stem, backups, 20).ok());
     std::string label;
     for (const auto& entry : fs::directory_iterator(backups)) {
       std::string name = entry.path().filename().string();
-      if (backup::matches_backup_name(name, book.stem)) label = entry.path().stem().string();
+      if (tavlen::project::backup::matches_backup_name(name, book.stem)) label = entry.path().stem().string();
     }
     return label;
   }
@@ -88,7 +88,7 @@ class DeepRecovery : public ::testing::Test {
 
 TEST(RecoveryRecords, JsonAndLogForms) {
   struct Case {
-    recovery::RecoverySource source;
+    tavlen::project::recovery::RecoverySource source;
     const char* json;
     const char* log;
   } cases[] = {
@@ -102,8 +102,8 @@ TEST(RecoveryRecords, JsonAndLogForms) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tavlen::Json(c.source).dump(), c.json);
-    EXPECT_EQ(recovery::debug_text(c.source), c.log);
-    EXPECT_EQ(tavlen::Json::parse(c.json).get<recovery::RecoverySource>(), c.source);
+    EXPECT_EQ(tavlen::project::recovery::debug_text(c.source), c.log);
+    EXPECT_EQ(tavlen::Json::parse(c.json).get<tavlen::project::recovery::RecoverySource>(), c.source);
   }
   RecoveredDoc doc{"d1", "Chapter", {RecoveryKind::partial_repair, ""}};
   EXPECT_EQ(tavlen::Json(doc).dump(), R"({"id":"d1","name":"Chapter","source":{"kind":"PartialRepair"}})");
@@ -129,7 +129,7 @@ TEST(RecoveryRecords, DamagedFileCodes) {
       {SQLITE_FULL, SQLITE_FULL, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(recovery::is_damaged_file_error({c.primary, c.extended}), c.damaged) << c.extended;
+    EXPECT_EQ(tavlen::project::recovery::is_damaged_file_error({c.primary, c.extended}), c.damaged) << c.extended;
   }
 }
 
@@ -142,19 +142,19 @@ TEST(RecoveryRecords, SafeIdentifiers) {
       {"", false},         {std::string(129, 'a'), false},      {"9a", false},
       {"a-b", false},      {"a b", false},         {"a\"b", false}, {"é", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(recovery::is_safe_ident(c.name), c.safe) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(tavlen::project::recovery::is_safe_ident(c.name), c.safe) << c.name;
 }
 
 TEST_F(DeepRecovery, AnIntactProjectIsCopiedWhole) {
   std::string before = book::checksum(book.file);
-  auto outcome = recovery::deep_recover(book.file, backups, book.stem);
+  auto outcome = tavlen::project::recovery::deep_recover(book.file, backups, book.stem);
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(outcome->repaired_path, book.folder / "My Book.repaired.tavlen");
   EXPECT_TRUE(outcome->recovered.empty());
   EXPECT_EQ(book::checksum(book.file), before);
 
-  auto original = tavlen::Database::open(book.file, {});
-  auto copy = tavlen::Database::open(outcome->repaired_path, {});
+  auto original = tavlen::project::Database::open(book.file, {});
+  auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(original.ok() && copy.ok());
   EXPECT_EQ(scratch::table_names(*copy), scratch::table_names(*original));
   EXPECT_EQ(scratch::indexes(*copy), scratch::indexes(*original));
@@ -186,7 +186,7 @@ TEST_F(DeepRecovery, UnreadableDocumentRowsAreRebuiltFromTheBestSource) {
   size_t copies_before = temporary_copies();
   book::log_text();
 
-  auto outcome = recovery::deep_recover(book.file, backups, book.stem);
+  auto outcome = tavlen::project::recovery::deep_recover(book.file, backups, book.stem);
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(book::checksum(book.file), before) << "the damaged original is never written";
   EXPECT_EQ(temporary_copies(), copies_before);
@@ -205,7 +205,7 @@ TEST_F(DeepRecovery, UnreadableDocumentRowsAreRebuiltFromTheBestSource) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
 
-  auto copy = tavlen::Database::open(outcome->repaired_path, {});
+  auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   auto row = [&](const std::string& id) {
     return scratch::one(*copy, "SELECT name || '|' || content || '|' || doc_type || '|' || position || '|' ||"
@@ -213,15 +213,15 @@ TEST_F(DeepRecovery, UnreadableDocumentRowsAreRebuiltFromTheBestSource) {
   };
   EXPECT_EQ(row("ch-1"), "Recovered Document|" + book::doc_json("Words of chapter 1.") +
                              "|chapter|0|2024-02-01T10:00:00+00:00|" +
-                             recovery::recovery_note({RecoveryKind::partial_repair, ""}));
+                             tavlen::project::recovery::recovery_note({RecoveryKind::partial_repair, ""}));
   EXPECT_EQ(row("ch-2"), "Chapter 2|" + book::doc_json("Snapshot words of chapter 2.") +
                              "|chapter|1|2024-02-01T10:00:00+00:00|" +
-                             recovery::recovery_note({RecoveryKind::snapshot, "2024-02-20T09:30:00+00:00"}));
+                             tavlen::project::recovery::recovery_note({RecoveryKind::snapshot, "2024-02-20T09:30:00+00:00"}));
   EXPECT_EQ(row("ch-3"), "Chapter 3|" + book::doc_json("Words of chapter 3.") +
                              "|chapter|2|2024-02-01T10:00:00+00:00|" +
-                             recovery::recovery_note({RecoveryKind::backup, older}));
-  EXPECT_EQ(row("ch-new"), std::string("Chapter 7|") + recovery::kPlaceholderDocument + "|scene|6|c|" +
-                               recovery::recovery_note({RecoveryKind::unrecoverable, ""}));
+                             tavlen::project::recovery::recovery_note({RecoveryKind::backup, older}));
+  EXPECT_EQ(row("ch-new"), std::string("Chapter 7|") + tavlen::project::recovery::kPlaceholderDocument + "|scene|6|c|" +
+                               tavlen::project::recovery::recovery_note({RecoveryKind::unrecoverable, ""}));
   EXPECT_EQ(row("ch-4"), "Chapter 4|" + book::doc_json("Words of chapter 4.") +
                              "|chapter|3|2024-02-01T10:00:00+00:00|∅");
   // The unreadable comment is dropped; every other row came across.
@@ -245,13 +245,13 @@ TEST_F(DeepRecovery, OverwrittenPagesOfADocumentCostOnlyItsText) {
   EXPECT_TRUE(damaged_on_open(damaged));
 
   std::string before = book::checksum(damaged);
-  auto outcome = recovery::deep_recover(damaged, backups, "Damaged");
+  auto outcome = tavlen::project::recovery::deep_recover(damaged, backups, "Damaged");
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(book::checksum(damaged), before);
   ASSERT_EQ(outcome->recovered.size(), 1u);
   EXPECT_EQ(outcome->recovered[0],
             (RecoveredDoc{"ch-2", "Chapter 2", {RecoveryKind::snapshot, "2024-02-20T09:30:00+00:00"}}));
-  auto copy = tavlen::Database::open(outcome->repaired_path, {});
+  auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   // Cells stored after the text were on the lost pages too: they are filled in.
   EXPECT_EQ(scratch::one(*copy, "SELECT parent_id || '|' || content || '|' || doc_type || '|' || created_at"
@@ -269,11 +269,11 @@ TEST_F(DeepRecovery, ATruncatedFileKeepsEveryReadableRowAndEveryDocument) {
   EXPECT_TRUE(damaged_on_open(damaged));
 
   std::string before = book::checksum(damaged);
-  auto outcome = recovery::deep_recover(damaged, backups, "Cut");
+  auto outcome = tavlen::project::recovery::deep_recover(damaged, backups, "Cut");
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   EXPECT_EQ(book::checksum(damaged), before);
 
-  auto copy = tavlen::Database::open(outcome->repaired_path, {});
+  auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
   // The documents on the lost pages are still listed by the table's index: each keeps a place in
@@ -304,12 +304,12 @@ TEST_F(DeepRecovery, AFileThatIsNotADatabaseIsRefusedUntouched) {
   book::overwrite_pages(damaged, 1, 1, 'G');
   EXPECT_TRUE(damaged_on_open(damaged));
   std::string before = book::checksum(damaged);
-  auto outcome = recovery::deep_recover(damaged, backups, "Garbled");
+  auto outcome = tavlen::project::recovery::deep_recover(damaged, backups, "Garbled");
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error(), "file is not a database");
   EXPECT_EQ(book::checksum(damaged), before);
 
-  auto missing = recovery::deep_recover(root / "nowhere" / "Gone.tavlen", backups, "Gone");
+  auto missing = tavlen::project::recovery::deep_recover(root / "nowhere" / "Gone.tavlen", backups, "Gone");
   EXPECT_FALSE(missing.ok());
   EXPECT_FALSE(fs::exists(root / "nowhere")) << "a missing file is not created";
 }
@@ -318,7 +318,7 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
   // A book last written in WAL mode, as a crash leaves it: the file, its "-wal" holding a later
   // comment, and its "-shm". The writer stays open so nothing is folded back into the file.
   fs::path live = book.copy_to(root / "live", "Wal");
-  auto writer = tavlen::Database::open_bare(live);
+  auto writer = tavlen::project::Database::open_bare(live);
   ASSERT_TRUE(writer) << writer.error();
   ASSERT_TRUE(writer->exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
                            "INSERT INTO comments (id, document_id, anchor_id, content, created_at)"
@@ -348,11 +348,11 @@ TEST_F(DeepRecovery, ARemovedOrDamagedWalStillGivesASoundProject) {
     }
     c.damage(file);
     std::string before = book::checksum(file);
-    auto outcome = recovery::deep_recover(file, backups, "Wal");
+    auto outcome = tavlen::project::recovery::deep_recover(file, backups, "Wal");
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(book::checksum(file), before);
     EXPECT_TRUE(outcome->recovered.empty());
-    auto copy = tavlen::Database::open(outcome->repaired_path, {});
+    auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
     ASSERT_TRUE(copy.ok());
     auto comments = scratch::rows(*copy, "SELECT id FROM comments ORDER BY id");
     std::vector<std::string> expected = {"c-1", "c-2", "c-3", "c-4", "c-5", "c-6"};
@@ -373,9 +373,9 @@ TEST_F(DeepRecovery, OnlySingleCreateStatementsOfTheDamagedSchemaAreReplayed) {
                        "UPDATE sqlite_master SET sql = 'CREATE TABLE extra(a); CREATE TABLE sneaky(b)'"
                        " WHERE name = 'extra';");
   book::log_text();
-  auto outcome = recovery::deep_recover(book.file, backups, book.stem);
+  auto outcome = tavlen::project::recovery::deep_recover(book.file, backups, book.stem);
   ASSERT_TRUE(outcome.ok()) << outcome.error();
-  auto copy = tavlen::Database::open(outcome->repaired_path, {});
+  auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::rows(*copy, "SELECT name FROM sqlite_master WHERE name IN ('extra', 'sneaky', 'chapters')"),
             std::vector<std::string>{});
@@ -394,7 +394,7 @@ TEST_F(DeepRecovery, CellsOfTheWrongKindBecomeTheirColumnsDefaultAndAreListed) {
                        "UPDATE documents SET name = x'ff00fe' WHERE id = 'ch-2';"
                        "UPDATE documents SET position = 'third' WHERE id = 'ch-3';"
                        "UPDATE documents SET show_heading = x'01' WHERE id = 'ch-4';");
-  auto outcome = recovery::deep_recover(book.file, backups, book.stem);
+  auto outcome = tavlen::project::recovery::deep_recover(book.file, backups, book.stem);
   ASSERT_TRUE(outcome.ok()) << outcome.error();
   std::vector<RecoveredDoc> expected = {
       {"ch-1", "Chapter é", {RecoveryKind::partial_repair, ""}},
@@ -404,7 +404,7 @@ TEST_F(DeepRecovery, CellsOfTheWrongKindBecomeTheirColumnsDefaultAndAreListed) {
   };
   EXPECT_EQ(outcome->recovered, expected);
   EXPECT_TRUE(outcome->restored_from.empty());
-  auto copy = tavlen::Database::open(outcome->repaired_path, {});
+  auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(scratch::rows(*copy, "SELECT id || '|' || typeof(name) || '|' || name || '|' || typeof(position) || '|' ||"
                                  " position || '|' || typeof(show_heading) || show_heading FROM documents"
@@ -448,7 +448,7 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
     fs::path damaged = book.copy_to(book.folder / "cases", book.stem);
     c.damage(damaged);
     const std::string before = book::checksum(damaged);
-    auto outcome = recovery::deep_recover(damaged, backups, book.stem);
+    auto outcome = tavlen::project::recovery::deep_recover(damaged, backups, book.stem);
     ASSERT_TRUE(outcome.ok()) << outcome.error();
     EXPECT_EQ(book::checksum(damaged), before);
     EXPECT_EQ(outcome->restored_from, label);
@@ -460,7 +460,7 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
     for (const char* id : {"ch-1", "ch-6"}) EXPECT_TRUE(from_backup.count(id)) << id;
     EXPECT_FALSE(from_backup.count("draft")) << "system folders are not listed";
 
-    auto copy = tavlen::Database::open(outcome->repaired_path, {});
+    auto copy = tavlen::project::Database::open(outcome->repaired_path, {});
     ASSERT_TRUE(copy.ok()) << copy.error();
     EXPECT_EQ(scratch::one(*copy, "PRAGMA integrity_check"), "ok");
     for (int n = 1; n <= 6; ++n) {
@@ -474,7 +474,7 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
     // Placeholders of which nothing could be read stood for what the archive gave back.
     EXPECT_EQ(scratch::one(*copy, "SELECT count(*) FROM documents WHERE name = 'Recovered Document'"), "0");
     for (const RecoveredDoc& doc : outcome->recovered) EXPECT_NE(doc.source.kind, RecoveryKind::unrecoverable);
-    copy = tavlen::Database::open_memory({});
+    copy = tavlen::project::Database::open_memory({});
     fs::remove(outcome->repaired_path);
     fs::remove_all(book.folder / "cases");
   }
@@ -482,7 +482,7 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
   // Without any archive, a file that yields no document is no success.
   fs::path cut = book.copy_to(book.folder / "alone", book.stem);
   fs::resize_file(cut, 4096);
-  auto alone = recovery::deep_recover(cut, root / "no-backups", book.stem);
+  auto alone = tavlen::project::recovery::deep_recover(cut, root / "no-backups", book.stem);
   ASSERT_TRUE(alone.ok()) << alone.error();
   EXPECT_TRUE(alone->nothing_recovered());
   EXPECT_TRUE(alone->restored_from.empty());

@@ -10,6 +10,7 @@
 #include "project/tests/scratch.h"
 
 using namespace tavlen;
+using namespace tavlen::project;
 using scratch::one;
 using scratch::rows;
 

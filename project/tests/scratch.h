@@ -38,14 +38,14 @@ inline std::string read_text(const fs::path& file) {
 
 // Runs SQL text on a file through a bare connection, without the upgrade of Database::open.
 inline void run_raw_sql(const fs::path& file, const std::string& sql) {
-  auto db = tavlen::Database::open_bare(file);
+  auto db = tavlen::project::Database::open_bare(file);
   ASSERT_TRUE(db) << db.error();
   auto done = db->exec(sql.c_str());
   ASSERT_TRUE(done) << done.error();
 }
 
 // Every row of a query, each rendered as "a|b|c" with NULL as "∅".
-inline std::vector<std::string> rows(tavlen::Database& db, const std::string& sql) {
+inline std::vector<std::string> rows(tavlen::project::Database& db, const std::string& sql) {
   std::vector<std::string> out;
   auto stmt = db.prepare(sql);
   if (!stmt) {
@@ -63,17 +63,17 @@ inline std::vector<std::string> rows(tavlen::Database& db, const std::string& sq
   return out;
 }
 
-inline std::string one(tavlen::Database& db, const std::string& sql) {
+inline std::string one(tavlen::project::Database& db, const std::string& sql) {
   auto all = rows(db, sql);
   return all.empty() ? "<no row>" : all.front();
 }
 
-inline std::vector<std::string> table_names(tavlen::Database& db) {
+inline std::vector<std::string> table_names(tavlen::project::Database& db) {
   return rows(db, "SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY name");
 }
 
 // One table's columns as declarations, e.g. "content TEXT NOT NULL DEFAULT ''", in file order.
-inline std::vector<std::string> columns(tavlen::Database& db, const std::string& table) {
+inline std::vector<std::string> columns(tavlen::project::Database& db, const std::string& table) {
   std::vector<std::string> out;
   for (const std::string& row : rows(db, "SELECT name || ' ' || type || CASE WHEN \"notnull\" THEN ' NOT NULL' ELSE '' END"
                                          " || CASE WHEN dflt_value IS NULL THEN '' ELSE ' DEFAULT ' || dflt_value END"
@@ -84,20 +84,20 @@ inline std::vector<std::string> columns(tavlen::Database& db, const std::string&
 }
 
 // One table's foreign keys as "column -> table(column) ON DELETE action", sorted.
-inline std::vector<std::string> foreign_keys(tavlen::Database& db, const std::string& table) {
+inline std::vector<std::string> foreign_keys(tavlen::project::Database& db, const std::string& table) {
   return rows(db, "SELECT \"from\" || ' -> ' || \"table\" || '(' || \"to\" || ') ON DELETE ' || on_delete"
                   " FROM pragma_foreign_key_list('" + table + "') ORDER BY \"from\"");
 }
 
 // Every index made by a statement, as "name ON table(column)".
-inline std::vector<std::string> indexes(tavlen::Database& db) {
+inline std::vector<std::string> indexes(tavlen::project::Database& db) {
   return rows(db, "SELECT m.name || ' ON ' || m.tbl_name || '(' || i.name || ')'"
                   " FROM sqlite_master m, pragma_index_info(m.name) i"
                   " WHERE m.type = 'index' AND m.sql IS NOT NULL ORDER BY m.name");
 }
 
 // Every row of every table, sorted, under its table's name: equal pictures mean equal contents.
-inline std::map<std::string, std::vector<std::string>> contents(tavlen::Database& db) {
+inline std::map<std::string, std::vector<std::string>> contents(tavlen::project::Database& db) {
   std::map<std::string, std::vector<std::string>> out;
   for (const std::string& table : rows(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")) {
     auto all = rows(db, "SELECT * FROM \"" + table + "\"");

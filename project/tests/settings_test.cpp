@@ -5,6 +5,7 @@
 #include "project/tests/scratch.h"
 
 using namespace tavlen;
+using namespace tavlen::project;
 
 TEST(ProjectSettings, NewProjectAnswersTheDefaults) {
   auto db = Database::open_memory({});

@@ -62,11 +62,11 @@ inline Result<Json> read_text(std::string_view text) {
   }
 }
 
-inline tavlen::StyleCodec codec() { return {default_value, read_text, read_value}; }
+inline tavlen::project::StyleCodec codec() { return {default_value, read_text, read_value}; }
 
 // A services record that carries this model and nothing else.
-inline tavlen::Services services() {
-  tavlen::Services with_model;
+inline tavlen::project::Services services() {
+  tavlen::project::Services with_model;
   with_model.style = codec();
   return with_model;
 }

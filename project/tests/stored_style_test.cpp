@@ -8,6 +8,7 @@
 #include "project/tests/small_style.h"
 
 using namespace tavlen;
+using namespace tavlen::project;
 using scratch::one;
 
 namespace {

@@ -10,14 +10,14 @@
 
 #include "registry/command_registry.h"
 
-using namespace registry;
+using namespace tavlen::registry;
 using tavlen::Json;
 
 // The registry hands a command the record registered with it; what the record holds is the
 // business of the folder that defines it, so a stand-in does here.
-namespace tavlen {
+namespace tavlen::project {
 struct AppState {};
-}  // namespace tavlen
+}  // namespace tavlen::project
 
 namespace {
 
@@ -53,9 +53,9 @@ Registry test_registry() {
         arg<std::int64_t>("big"), arg<std::uint32_t>("count"), arg<double>("ratio"),
         arg<float>("paperThickness"), arg<bool>("on"), arg<std::vector<std::string>>("ids"));
   r.add("save_the_thing", Runs::main,
-        [](tavlen::AppState&, Thing thing) { return Json{{"title", thing.title}}; },
+        [](tavlen::project::AppState&, Thing thing) { return Json{{"title", thing.title}}; },
         app_state(), arg<Thing>("thing", &read_thing));
-  r.add("read_the_settings", Runs::main, [](config::ConfigState&) { return Json(true); },
+  r.add("read_the_settings", Runs::main, [](tavlen::settings::ConfigState&) { return Json(true); },
         config_state());
   r.add("answer_forms_status", Runs::main,
         [](bool fail) -> tavlen::Status {
@@ -97,7 +97,7 @@ Outcome call(const Registry& r, AppHandle& app, const std::string& name, Json ar
 
 TEST(Registry, RefusesBadCallsWithExactTexts) {
   Registry r = test_registry();
-  tavlen::AppState state;
+  tavlen::project::AppState state;
   AppHandle app;
   app.app_state = &state;
 

@@ -12,7 +12,7 @@
 #include "common/json.h"
 #include "common/result.h"
 
-namespace config {
+namespace tavlen::settings {
 
 // Parses exactly one JSON value with nothing but white space after it. Stricter than the plain
 // parser: a leading byte-order mark and a key that occurs twice in one object are refused. The
@@ -75,4 +75,4 @@ tavlen::Status read_optional(const tavlen::Json& object, const char* key, std::o
   return {};
 }
 
-}  // namespace config
+}  // namespace tavlen::settings

@@ -8,7 +8,7 @@
 #include "settings/config.h"
 #include "settings/tests/scratch.h"
 
-using config::Config;
+using tavlen::settings::Config;
 using tavlen::Json;
 namespace fs = std::filesystem;
 
@@ -80,7 +80,7 @@ TEST(ConfigRecord, KeysDefaultsAndMissingValuesFollowTheTable) {
       {"inspector_width", "0", "0"},
   };
   Json fresh = Config{};
-  auto read = config::parse_config_text(kRequiredOnly);
+  auto read = tavlen::settings::parse_config_text(kRequiredOnly);
   ASSERT_TRUE(read.ok()) << read.error();
   Json sparse = *read;
   ASSERT_EQ(fresh.size(), std::size(rows));
@@ -95,7 +95,7 @@ TEST(ConfigRecord, KeysDefaultsAndMissingValuesFollowTheTable) {
 }
 
 TEST(ConfigRecord, DefaultFileText) {
-  auto text = config::config_file_text(Config{});
+  auto text = tavlen::settings::config_file_text(Config{});
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, R"({
   "last_project_path": null,
@@ -143,21 +143,21 @@ TEST(ConfigRecord, DefaultFileText) {
 // non-ASCII text: reading and writing it again gives the same bytes.
 TEST(ConfigRecord, FullFileReadsAndWritesBackByteForByte) {
   std::string fixture = scratch::read(fs::path(TAVLEN_TEST_DATA) / "full_config.json");
-  auto read = config::parse_config_text(fixture);
+  auto read = tavlen::settings::parse_config_text(fixture);
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->drag_threshold, 4294967295u);
   EXPECT_EQ(read->editor_line_height, 2.0);
   ASSERT_EQ(read->custom_themes.size(), 2u);
   EXPECT_EQ(read->custom_themes[0].chrome->seed, "#202830");
   EXPECT_TRUE(read->custom_themes[1].overrides->empty());
-  EXPECT_EQ(config::config_file_text(*read).value_or(""), fixture);
+  EXPECT_EQ(tavlen::settings::config_file_text(*read).value_or(""), fixture);
 }
 
 TEST(ConfigRecord, LenientWhereTheFormatAllows) {
   auto with = [](const std::string& extra) {
     std::string text = kRequiredOnly;
     text.insert(text.size() - 1, "," + extra);
-    return config::parse_config_text(text);
+    return tavlen::settings::parse_config_text(text);
   };
   auto zoom = with(R"("ui_zoom":1)");
   ASSERT_TRUE(zoom.ok());
@@ -169,8 +169,8 @@ TEST(ConfigRecord, LenientWhereTheFormatAllows) {
   auto unknown = with(R"("window_glow":{"a":[1,2]})");
   ASSERT_TRUE(unknown.ok());
   EXPECT_FALSE(Json(*unknown).contains("window_glow"));
-  EXPECT_EQ(*unknown, config::parse_config_text(kRequiredOnly).value());
-  auto spaced = config::parse_config_text(std::string(" \n") + kRequiredOnly + " \r\n\t");
+  EXPECT_EQ(*unknown, tavlen::settings::parse_config_text(kRequiredOnly).value());
+  auto spaced = tavlen::settings::parse_config_text(std::string(" \n") + kRequiredOnly + " \r\n\t");
   EXPECT_TRUE(spaced.ok());
 }
 
@@ -191,7 +191,7 @@ TEST(ConfigRecord, ReadErrorsNameTheKey) {
       {Json::array(), "the settings must be a JSON object"},
   };
   for (const auto& c : cases) {
-    auto read = config::config_from_json(c.value);
+    auto read = tavlen::settings::config_from_json(c.value);
     ASSERT_FALSE(read.ok()) << c.value.dump();
     EXPECT_EQ(read.error(), c.error);
   }
@@ -201,11 +201,11 @@ TEST_F(SettingsFolder, MissingFileGivesTheDefaultsAndWritesThem) {
   // A settings folder that does not exist yet is created, without a "Tavlen" folder inside.
   fs::path nested = folder_.path() / "fresh" / "settings";
   point_at(nested);
-  ASSERT_EQ(config::config_path().value_or(""), nested / "config.json");
-  auto loaded = config::load_config();
+  ASSERT_EQ(tavlen::settings::config_path().value_or(""), nested / "config.json");
+  auto loaded = tavlen::settings::load_config();
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(*loaded, Config{});
-  EXPECT_EQ(scratch::read(nested / "config.json"), config::config_file_text(Config{}).value());
+  EXPECT_EQ(scratch::read(nested / "config.json"), tavlen::settings::config_file_text(Config{}).value());
   EXPECT_EQ(scratch::names_in(nested), std::vector<std::string>{"config.json"});
 }
 
@@ -255,7 +255,7 @@ TEST_F(SettingsFolder, InvalidFileIsCopiedAsideAndTheDefaultsUsedWithoutWriting)
     for (const auto& entry : fs::directory_iterator(folder_.path())) fs::remove(entry.path());
     scratch::write(file(), c.bytes);
     long long before = unix_seconds();
-    auto loaded = config::load_config();
+    auto loaded = tavlen::settings::load_config();
     long long after = unix_seconds();
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(*loaded, Config{});
@@ -274,22 +274,22 @@ TEST_F(SettingsFolder, InvalidFileIsCopiedAsideAndTheDefaultsUsedWithoutWriting)
 }
 
 TEST_F(SettingsFolder, FailedWriteLeavesTheOldFileWhole) {
-  std::string old_text = config::config_file_text(Config{}).value();
+  std::string old_text = tavlen::settings::config_file_text(Config{}).value();
   scratch::write(file(), old_text);
   Config changed;
   changed.theme = "custom:dusk";
   changed.custom_dictionary.assign(200, "worldbuilding");
   {
     scratch::FileSizeCap cap(256);
-    auto saved = config::save_config(changed);
+    auto saved = tavlen::settings::save_config(changed);
     ASSERT_FALSE(saved.ok());
     EXPECT_NE(saved.error().find("config.json"), std::string::npos) << saved.error();
   }
   EXPECT_EQ(scratch::read(file()), old_text);
   EXPECT_EQ(scratch::names_in(folder_.path()), std::vector<std::string>{"config.json"});
 
-  ASSERT_TRUE(config::save_config(changed).ok());
-  EXPECT_EQ(config::load_config().value_or(Config{}), changed);
+  ASSERT_TRUE(tavlen::settings::save_config(changed).ok());
+  EXPECT_EQ(tavlen::settings::load_config().value_or(Config{}), changed);
   EXPECT_EQ(scratch::names_in(folder_.path()), std::vector<std::string>{"config.json"});
 }
 
@@ -298,36 +298,36 @@ TEST_F(SettingsFolder, UpdateKeepsStoredProjectsAndDictionary) {
   stored.last_project_path = "/home/ana/Books/Atlas";
   stored.recent_projects = {"/home/ana/Books/Atlas", "/home/ana/Books/Tide"};
   stored.custom_dictionary = {"Ørsted"};
-  config::ConfigState state(stored);
+  tavlen::settings::ConfigState state(stored);
 
-  Config sent = config::get_global_config(state);
+  Config sent = tavlen::settings::get_global_config(state);
   sent.theme = "custom:dusk";
   sent.ui_zoom = 1.5;
   sent.last_project_path.reset();
   sent.recent_projects = {"/tmp/elsewhere"};
   sent.custom_dictionary = {"teh"};
-  ASSERT_TRUE(config::update_global_config(state, sent).ok());
+  ASSERT_TRUE(tavlen::settings::update_global_config(state, sent).ok());
 
   Config expected = stored;
   expected.theme = "custom:dusk";
   expected.ui_zoom = 1.5;
-  EXPECT_EQ(config::get_global_config(state), expected);
-  EXPECT_EQ(config::load_config().value_or(Config{}), expected);
+  EXPECT_EQ(tavlen::settings::get_global_config(state), expected);
+  EXPECT_EQ(tavlen::settings::load_config().value_or(Config{}), expected);
 }
 
 TEST_F(SettingsFolder, FailedUpdateAnswersTheErrorAndKeepsTheRecord) {
   Config stored;
   stored.theme = "ink-quill";
-  config::ConfigState state(stored);
+  tavlen::settings::ConfigState state(stored);
   // A settings folder below a plain file cannot be created, whoever runs the test.
   scratch::write(folder_.path() / "plain", "x");
   point_at(folder_.path() / "plain" / "settings");
   Config sent = stored;
   sent.theme = "custom:dusk";
-  auto updated = config::update_global_config(state, sent);
+  auto updated = tavlen::settings::update_global_config(state, sent);
   ASSERT_FALSE(updated.ok());
   EXPECT_FALSE(updated.error().empty());
-  EXPECT_EQ(config::get_global_config(state), stored);
+  EXPECT_EQ(tavlen::settings::get_global_config(state), stored);
 }
 
 TEST(DefaultBackupDir, FirstExistingOfDownloadsDesktopDocuments) {
@@ -348,7 +348,7 @@ TEST(DefaultBackupDir, FirstExistingOfDownloadsDesktopDocuments) {
   };
   for (const auto& step : steps) {
     if (step.create) fs::create_directory(home.path() / step.create);
-    auto dir = config::default_backup_dir(step.book);
+    auto dir = tavlen::settings::default_backup_dir(step.book);
     if (dir.ok()) {
       EXPECT_EQ(*dir, home.path() / step.expected);
       EXPECT_FALSE(fs::exists(*dir));

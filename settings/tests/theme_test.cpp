@@ -4,8 +4,8 @@
 #include "settings/tests/scratch.h"
 #include "settings/theme.h"
 
-using config::CustomTheme;
-using config::SurfaceSpec;
+using tavlen::settings::CustomTheme;
+using tavlen::settings::SurfaceSpec;
 using tavlen::Json;
 namespace fs = std::filesystem;
 
@@ -38,7 +38,7 @@ const char* kNotATheme = "That file isn't a Tavlen theme: ";
 TEST(ThemeFile, ExportWritesTheExactForm) {
   scratch::Folder folder;
   fs::path path = folder.path() / "ink.tavlentheme";
-  ASSERT_TRUE(config::export_theme_to_path(minimal_theme(), path).ok());
+  ASSERT_TRUE(tavlen::settings::export_theme_to_path(minimal_theme(), path).ok());
   EXPECT_EQ(scratch::read(path), R"({
   "format": "tavlen-theme",
   "version": 1,
@@ -69,8 +69,8 @@ TEST(ThemeFile, ExportedThemeImportsEqual) {
   with_empty_overrides.overrides.emplace();
   for (const CustomTheme& theme : {minimal_theme(), full_theme(), with_empty_overrides}) {
     fs::path path = folder.path() / "theme.tavlentheme";
-    ASSERT_TRUE(config::export_theme_to_path(theme, path).ok());
-    auto imported = config::import_theme_from_path(path);
+    ASSERT_TRUE(tavlen::settings::export_theme_to_path(theme, path).ok());
+    auto imported = tavlen::settings::import_theme_from_path(path);
     ASSERT_TRUE(imported.ok()) << imported.error();
     EXPECT_EQ(*imported, theme);
   }
@@ -134,7 +134,7 @@ TEST(ThemeFile, ImportAnswersEachKindOfFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     scratch::write(path, c.bytes);
-    auto imported = config::import_theme_from_path(path);
+    auto imported = tavlen::settings::import_theme_from_path(path);
     if (c.answer.empty()) {
       ASSERT_TRUE(imported.ok()) << imported.error();
       EXPECT_EQ(*imported, minimal_theme());
@@ -151,7 +151,7 @@ TEST(ThemeFile, ImportDropsUnknownKeysAndReadsNullAsAbsent) {
   scratch::write(path, R"({"format":"tavlen-theme","version":1,"made_by":"x","theme":{
       "id":"t-1","name":"Ink","seed":"#1a2b3c","mode":"light","accent":null,"glow":true,
       "page":{"seed":"#ffffff","mode":"light","grain":2}}})");
-  auto imported = config::import_theme_from_path(path);
+  auto imported = tavlen::settings::import_theme_from_path(path);
   ASSERT_TRUE(imported.ok()) << imported.error();
   CustomTheme expected = minimal_theme();
   expected.page = SurfaceSpec{"#ffffff", "light"};
@@ -165,7 +165,7 @@ TEST(ThemeFile, ImportRefusesFilesItCannotOrShouldNotRead) {
   scratch::Folder folder;
   fs::path large = folder.path() / "large.tavlentheme";
   // Valid JSON padded past the limit: refused by its size, before it is read.
-  std::string padded = std::string(config::kThemeFileMaxBytes, ' ') + "{}";
+  std::string padded = std::string(tavlen::settings::kThemeFileMaxBytes, ' ') + "{}";
   scratch::write(large, padded);
   struct Case {
     fs::path path;
@@ -177,7 +177,7 @@ TEST(ThemeFile, ImportRefusesFilesItCannotOrShouldNotRead) {
       {folder.path(), "Could not read theme file: Is a directory"},
   };
   for (const auto& c : cases) {
-    auto imported = config::import_theme_from_path(c.path);
+    auto imported = tavlen::settings::import_theme_from_path(c.path);
     ASSERT_FALSE(imported.ok()) << c.path;
     EXPECT_EQ(imported.error(), c.answer);
   }
@@ -185,7 +185,7 @@ TEST(ThemeFile, ImportRefusesFilesItCannotOrShouldNotRead) {
 
 TEST(ThemeFile, FailedExportChangesNothing) {
   scratch::Folder folder;
-  auto missing = config::export_theme_to_path(minimal_theme(),
+  auto missing = tavlen::settings::export_theme_to_path(minimal_theme(),
                                               folder.path() / "no-such" / "ink.tavlentheme");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Could not write theme file: the folder " +
@@ -194,13 +194,13 @@ TEST(ThemeFile, FailedExportChangesNothing) {
 
   // A write that fails part-way leaves an earlier export whole and no temporary file behind.
   fs::path path = folder.path() / "ink.tavlentheme";
-  ASSERT_TRUE(config::export_theme_to_path(minimal_theme(), path).ok());
+  ASSERT_TRUE(tavlen::settings::export_theme_to_path(minimal_theme(), path).ok());
   std::string before = scratch::read(path);
   CustomTheme big = full_theme();
   for (int i = 0; i < 100; ++i) (*big.overrides)["slot" + std::to_string(i)] = "#000000";
   {
     scratch::FileSizeCap cap(512);
-    EXPECT_FALSE(config::export_theme_to_path(big, path).ok());
+    EXPECT_FALSE(tavlen::settings::export_theme_to_path(big, path).ok());
   }
   EXPECT_EQ(scratch::read(path), before);
   EXPECT_EQ(scratch::names_in(folder.path()), std::vector<std::string>{"ink.tavlentheme"});

@@ -49,7 +49,7 @@ inline std::string words(int n, const std::string& stem = "w") {
 }
 
 // One value of a query as text ("∅" for NULL, "" without a row).
-inline std::string one(tavlen::Database& db, const std::string& sql) {
+inline std::string one(tavlen::project::Database& db, const std::string& sql) {
   auto stmt = db.prepare(sql);
   if (!stmt) {
     ADD_FAILURE() << stmt.error() << " in " << sql;
@@ -61,47 +61,47 @@ inline std::string one(tavlen::Database& db, const std::string& sql) {
 }
 
 // The services record with the statistics' counting, as the application builds it.
-inline tavlen::Services counting() {
-  tavlen::Services services;
-  stats::provide_counting(services);
+inline tavlen::project::Services counting() {
+  tavlen::project::Services services;
+  tavlen::stats::provide_counting(services);
   return services;
 }
 
 // Saves a body as the editor does: the binder stores it and tells the statistics, whose record
 // of the save is the answer.
-inline tavlen::Result<stats::SaveResult> save(tavlen::Database& db, const std::string& id, const std::string& content,
+inline tavlen::Result<tavlen::stats::SaveResult> save(tavlen::project::Database& db, const std::string& id, const std::string& content,
                                               tavlen::SystemTime when) {
-  tavlen::Services services = counting();
-  stats::SaveResult counted;
-  services.body_saved = [&](tavlen::Database& on, const tavlen::BodyChange& change) -> tavlen::Result<tavlen::Json> {
-    auto result = stats::count_saved_body(on, change);
+  tavlen::project::Services services = counting();
+  tavlen::stats::SaveResult counted;
+  services.body_saved = [&](tavlen::project::Database& on, const tavlen::project::BodyChange& change) -> tavlen::Result<tavlen::Json> {
+    auto result = tavlen::stats::count_saved_body(on, change);
     if (!result) return result.take_error();
     counted = *result;
     return tavlen::Json(*result);
   };
-  auto saved = binder::save_document(db, services, id, content, when);
+  auto saved = tavlen::binder::save_document(db, services, id, content, when);
   if (!saved) return saved.take_error();
   return counted;
 }
 
-inline void exec(tavlen::Database& db, const std::string& sql) {
+inline void exec(tavlen::project::Database& db, const std::string& sql) {
   auto done = db.exec(sql.c_str());
   ASSERT_TRUE(done) << done.error() << " in " << sql;
 }
 
 // An in-memory project with its four root folders.
 struct Book {
-  tavlen::Database db;
-  tavlen::SystemFolderIds roots;
+  tavlen::project::Database db;
+  tavlen::binder::SystemFolderIds roots;
 
   Book() : db(open()) {
-    auto ids = tavlen::seed_system_folders(db);
+    auto ids = tavlen::binder::seed_system_folders(db);
     EXPECT_TRUE(ids) << ids.error();
     if (ids) roots = *ids;
   }
 
-  static tavlen::Database open() {
-    auto db = tavlen::Database::open_memory(counting());
+  static tavlen::project::Database open() {
+    auto db = tavlen::project::Database::open_memory(counting());
     EXPECT_TRUE(db) << db.error();
     return std::move(*db);
   }

@@ -7,7 +7,7 @@
 #include "stats/tests/book.h"
 
 using book::Book;
-using stats::chronicle::NewBurst;
+using tavlen::stats::chronicle::NewBurst;
 
 namespace {
 
@@ -34,20 +34,20 @@ TEST(Chronicle, HashedBytesOfTheWorkedExample) {
   const std::string unnamed = base + "1.8.5";
   ASSERT_EQ(named.size(), 80u);
   ASSERT_EQ(unnamed.size(), 69u);
-  EXPECT_EQ(stats::chronicle::digest("", b, kVersion, true), tavlen::sha256_hex(named));
-  EXPECT_EQ(stats::chronicle::digest("", b, kVersion, false), tavlen::sha256_hex(unnamed));
+  EXPECT_EQ(tavlen::stats::chronicle::digest("", b, kVersion, true), tavlen::sha256_hex(named));
+  EXPECT_EQ(tavlen::stats::chronicle::digest("", b, kVersion, false), tavlen::sha256_hex(unnamed));
 
   b.pasted_words = 2;
   b.pasted_chars = 9;
   b.place = "notes";
   const std::string placed = base + le(2) + le(9) + "place:" + "notes" + "1.8.5" + le(3) + "One";
   ASSERT_EQ(placed.size(), 107u);
-  EXPECT_EQ(stats::chronicle::digest("", b, kVersion, true), tavlen::sha256_hex(placed));
-  EXPECT_EQ(stats::chronicle::digest("prev", b, kVersion, true), tavlen::sha256_hex("prev" + placed));
+  EXPECT_EQ(tavlen::stats::chronicle::digest("", b, kVersion, true), tavlen::sha256_hex(placed));
+  EXPECT_EQ(tavlen::stats::chronicle::digest("prev", b, kVersion, true), tavlen::sha256_hex("prev" + placed));
 }
 
 TEST(Chronicle, ReadingABurst) {
-  auto read = stats::chronicle::new_burst_from_json(tavlen::Json::parse(
+  auto read = tavlen::stats::chronicle::new_burst_from_json(tavlen::Json::parse(
       R"({"at":"a","doc_id":"d","doc_name":"n","kind":"edit","words_added":1,"words_removed":2,"chars_added":3,"chars_removed":4,"extra":true})"));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->pasted_words, 0);
@@ -65,7 +65,7 @@ TEST(Chronicle, ReadingABurst) {
       {"[]", "The writing burst must be a JSON object."},
   };
   for (const Case& c : cases) {
-    auto bad = stats::chronicle::new_burst_from_json(tavlen::Json::parse(c.json));
+    auto bad = tavlen::stats::chronicle::new_burst_from_json(tavlen::Json::parse(c.json));
     ASSERT_FALSE(bad) << c.json;
     EXPECT_EQ(bad.error(), c.error);
   }
@@ -84,11 +84,11 @@ struct Log {
     record(in_notes);
   }
   void record(const NewBurst& burst) {
-    auto done = stats::chronicle::record_burst(b.db, burst, kVersion);
+    auto done = tavlen::stats::chronicle::record_burst(b.db, burst, kVersion);
     ASSERT_TRUE(done) << done.error();
   }
   std::optional<std::int64_t> verify() {
-    auto result = stats::chronicle::first_broken_link(b.db);
+    auto result = tavlen::stats::chronicle::first_broken_link(b.db);
     EXPECT_TRUE(result) << result.error();
     return result ? *result : std::optional<std::int64_t>(-1);
   }
@@ -145,7 +145,7 @@ TEST(Chronicle, ARowHashedWithoutTheNameVerifiesAndItsNameCanChange) {
   Log log;
   NewBurst old = burst("2025-01-08T09:00:00+01:00", log.scene, 8);
   const std::string prev = log.b.value("SELECT hash FROM writing_events WHERE id = 6");
-  const std::string hash = stats::chronicle::digest(prev, old, kVersion, false);
+  const std::string hash = tavlen::stats::chronicle::digest(prev, old, kVersion, false);
   book::exec(log.b.db, "INSERT INTO writing_events (at, doc_id, doc_name, kind, words_added, chars_added, app_version,"
                        " prev_hash, hash) VALUES ('" + old.at + "', '" + old.doc_id + "', 'One', 'edit', 8, 40, '1.8.5', '" +
                        prev + "', '" + hash + "')");
@@ -157,17 +157,17 @@ TEST(Chronicle, ARowHashedWithoutTheNameVerifiesAndItsNameCanChange) {
 TEST(Chronicle, AVerificationThatCannotRunIsAnError) {
   Log log;
   book::exec(log.b.db, "ALTER TABLE writing_events RENAME TO writing_events_old");
-  auto result = stats::chronicle::first_broken_link(log.b.db);
+  auto result = tavlen::stats::chronicle::first_broken_link(log.b.db);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().rfind("The writing log could not be checked: ", 0), 0u) << result.error();
-  EXPECT_TRUE(stats::chronicle::bursts_page(log.b.db, std::nullopt, 10, 0).empty());
+  EXPECT_TRUE(tavlen::stats::chronicle::bursts_page(log.b.db, std::nullopt, 10, 0).empty());
 }
 
 TEST(Chronicle, ListsPagesLatestFirst) {
   Log log;
   auto ids = [&](const std::optional<std::string>& date, std::int64_t limit, std::int64_t offset) {
     std::string out;
-    for (const auto& row : stats::chronicle::bursts_page(log.b.db, date, limit, offset)) {
+    for (const auto& row : tavlen::stats::chronicle::bursts_page(log.b.db, date, limit, offset)) {
       out += (out.empty() ? "" : ",") + std::to_string(row.id);
     }
     return out;
@@ -183,7 +183,7 @@ TEST(Chronicle, ListsPagesLatestFirst) {
       {std::string(""), 10, 0, ""},           {std::string("2025-01-02"), 10, 0, "2"},
   };
   for (const Case& c : cases) EXPECT_EQ(ids(c.date, c.limit, c.offset), c.ids) << c.date.value_or("all") << c.limit;
-  auto first = stats::chronicle::bursts_page(log.b.db, std::string("2025-01-06"), 1, 1);
+  auto first = tavlen::stats::chronicle::bursts_page(log.b.db, std::string("2025-01-06"), 1, 1);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(tavlen::Json(first[0]).dump(),
             R"({"id":6,"at":"2025-01-06T09:00:00+01:00","doc_id":")" + log.note +

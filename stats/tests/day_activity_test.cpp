@@ -44,8 +44,8 @@ TEST(DayActivity, DaysFollowTheLocalDateAcrossMidnight) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->today, "2024-05-11");
   EXPECT_EQ(after->today_activity.words, 5);  // the new day starts from the count at midnight
-  EXPECT_EQ(stats::activity_for(b.db, "2024-05-10").words, 10);
-  auto days = stats::get_project_activity(b.db);
+  EXPECT_EQ(tavlen::stats::activity_for(b.db, "2024-05-10").words, 10);
+  auto days = tavlen::stats::get_project_activity(b.db);
   ASSERT_TRUE(days);
   EXPECT_EQ(tavlen::Json(*days).dump(),
             R"({"2024-05-10":{"words":10,"pasted_words":0},"2024-05-11":{"words":5,"pasted_words":0}})");
@@ -103,10 +103,10 @@ TEST(DayActivity, PastedWordsCountInBothFigures) {
 TEST(DayActivity, MinutesAddUpPerDay) {
   Book b;
   const auto t = local(2024, 5, 10);
-  ASSERT_TRUE(stats::record_writing_minutes(b.db, 1, t));
-  ASSERT_TRUE(stats::record_writing_minutes(b.db, 2, t));
-  ASSERT_TRUE(stats::record_writing_minutes(b.db, -1, local(2024, 5, 11)));
-  auto minutes = stats::get_project_time_activity(b.db);
+  ASSERT_TRUE(tavlen::stats::record_writing_minutes(b.db, 1, t));
+  ASSERT_TRUE(tavlen::stats::record_writing_minutes(b.db, 2, t));
+  ASSERT_TRUE(tavlen::stats::record_writing_minutes(b.db, -1, local(2024, 5, 11)));
+  auto minutes = tavlen::stats::get_project_time_activity(b.db);
   ASSERT_TRUE(minutes);
   EXPECT_EQ(tavlen::Json(*minutes).dump(), R"({"2024-05-10":3,"2024-05-11":-1})");
 }

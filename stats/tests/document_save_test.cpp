@@ -38,7 +38,7 @@ TEST(DocumentSave, StoresTheStoredFormAndLeavesAnUnchangedBodyAlone) {
   const std::string stored = b.value("SELECT content FROM documents WHERE id = '" + scene + "'");
   EXPECT_NE(stored.find("pastedText"), std::string::npos);
   EXPECT_EQ(stored.find("\"pasted\""), std::string::npos);
-  auto read = binder::get_document_content(b.db, scene);
+  auto read = tavlen::binder::get_document_content(b.db, scene);
   ASSERT_TRUE(read);
   EXPECT_NE(read->find(R"({"type":"pasted"})"), std::string::npos);
 
@@ -59,8 +59,8 @@ TEST(DocumentSave, AMissingDocumentIsAnErrorAndWritesNothing) {
   EXPECT_EQ(saved.error(), "This document no longer exists, so its changes could not be saved.");
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM document_stats"), "0");
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM writing_activity"), "0");
-  EXPECT_FALSE(binder::get_document_content(b.db, "no-such-id"));
-  EXPECT_FALSE(binder::replace_document_text(b.db, book::counting(), "no-such-id", words(5), kNoon));
+  EXPECT_FALSE(tavlen::binder::get_document_content(b.db, "no-such-id"));
+  EXPECT_FALSE(tavlen::binder::replace_document_text(b.db, book::counting(), "no-such-id", words(5), kNoon));
 }
 
 TEST(DocumentSave, AFailedCountKeepsTheTextAndLeavesEveryCountAsItWas) {
@@ -76,7 +76,7 @@ TEST(DocumentSave, AFailedCountKeepsTheTextAndLeavesEveryCountAsItWas) {
   auto saved = book::save(b.db, scene, words(9), kNoon);
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error(), "disk full");
-  EXPECT_EQ(*binder::get_document_content(b.db, scene), words(9));
+  EXPECT_EQ(*tavlen::binder::get_document_content(b.db, scene), words(9));
   EXPECT_EQ(b.value(counts), "4");
   EXPECT_EQ(b.value(day), "1");
   book::exec(b.db, "DROP TRIGGER stop_day");
@@ -130,7 +130,7 @@ TEST(DocumentSave, ARestoreChangesTheCountsButNotTodaysWriting) {
   Book b;
   const std::string scene = b.add(b.roots.draft_id, "scene", words(10));
   ASSERT_TRUE(book::save(b.db, scene, words(20), kNoon));
-  ASSERT_TRUE(binder::replace_document_text(b.db, book::counting(), scene, words(220), kNoon));
+  ASSERT_TRUE(tavlen::binder::replace_document_text(b.db, book::counting(), scene, words(220), kNoon));
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = '" + scene + "'"), "220");
   EXPECT_EQ(b.value("SELECT words_written FROM writing_activity"), "10");
   // The next save reckons the day again: the restored 200 words are still not writing.
@@ -153,7 +153,7 @@ TEST(DocumentSave, PlaceIsTheNearestRootFolderRole) {
       {b.add(b.roots.draft_id, "scene"), "draft"}, {orphan, "draft"}, {b.roots.research_id, "draft"},
       {"unknown", "draft"},
   };
-  for (const Case& c : cases) EXPECT_EQ(stats::document_place(b.db, c.id), c.place) << c.id;
+  for (const Case& c : cases) EXPECT_EQ(tavlen::stats::document_place(b.db, c.id), c.place) << c.id;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ using book::words;
 namespace {
 
 std::string chapters(Book& b) {
-  auto list = stats::get_chapter_word_counts(b.db);
+  auto list = tavlen::stats::get_chapter_word_counts(b.db);
   EXPECT_TRUE(list) << list.error();
   std::string out;
   for (const auto& c : *list) out += (out.empty() ? "" : " ") + c.name + "=" + std::to_string(c.words);
@@ -18,7 +18,7 @@ std::string chapters(Book& b) {
 }
 
 std::string draft(Book& b) {
-  auto totals = stats::get_draft_stats(b.db);
+  auto totals = tavlen::stats::get_draft_stats(b.db);
   EXPECT_TRUE(totals) << totals.error();
   return tavlen::Json(*totals).dump();
 }
@@ -69,7 +69,7 @@ TEST(ManuscriptCounts, EveryDocumentCountedStoredOrNow) {
   const std::string scene = b.add(b.roots.draft_id, "scene", words(3));
   const std::string folder = b.add(b.roots.draft_id, "folder", words(2));
   const std::string trashed = b.add(b.roots.trash_id, "scene", words(4));
-  auto counts = stats::get_document_word_counts(b.db);
+  auto counts = tavlen::stats::get_document_word_counts(b.db);
   ASSERT_TRUE(counts) << counts.error();
   EXPECT_EQ(counts->size(), 7u);  // the four root folders too
   EXPECT_EQ(counts->at(scene).words, 3);

@@ -44,9 +44,9 @@ TEST(Recount, AnOpenRecountsEveryStoredCountWithTheProjectsChoiceAndOnlyWritesCh
   Folder folder;
   const fs::path file = folder.path / "book.tavlen";
   {
-    auto db = tavlen::Database::open(file, book::counting());
+    auto db = tavlen::project::Database::open(file, book::counting());
     ASSERT_TRUE(db) << db.error();
-    auto roots = tavlen::seed_system_folders(*db);
+    auto roots = tavlen::binder::seed_system_folders(*db);
     ASSERT_TRUE(roots);
     book::exec(*db, "INSERT INTO documents (id, parent_id, name, content, doc_type, created_at, updated_at) VALUES"
                     " ('ch', '" + roots->draft_id + "', 'Ch', '" + chapter_with_footnote() + "', 'chapter', 'x', 'x'),"
@@ -56,23 +56,23 @@ TEST(Recount, AnOpenRecountsEveryStoredCountWithTheProjectsChoiceAndOnlyWritesCh
     book::exec(*db, "INSERT INTO document_stats VALUES ('ch', 1, 1), ('nt', 3, 8), ('bad', 7, 7), ('gone', 5, 5)");
   }
   {
-    auto db = tavlen::Database::open(file, book::counting());
+    auto db = tavlen::project::Database::open(file, book::counting());
     ASSERT_TRUE(db) << db.error();
     EXPECT_EQ(book::one(*db, "SELECT group_concat(doc_id || '=' || word_count || '/' || char_count, ' ') FROM"
                              " (SELECT * FROM document_stats ORDER BY doc_id)"),
               "bad=0/0 ch=14/44 gone=5/5 nt=3/8");
     // Nothing differs now: a recount writes nothing.
     const std::int64_t before = db->total_changes();
-    ASSERT_TRUE(stats::recount_word_counts(*db, true));
+    ASSERT_TRUE(tavlen::stats::recount_word_counts(*db, true));
     EXPECT_EQ(db->total_changes(), before);
   }
   {
     // The choice stored in the project decides, with no process-wide state involved.
-    auto db = tavlen::Database::open(file, book::counting());
+    auto db = tavlen::project::Database::open(file, book::counting());
     ASSERT_TRUE(db);
-    ASSERT_TRUE(tavlen::write_project_setting(*db, "count_footnotes", "0"));
+    ASSERT_TRUE(tavlen::project::write_project_setting(*db, "count_footnotes", "0"));
   }
-  auto db = tavlen::Database::open(file, book::counting());
+  auto db = tavlen::project::Database::open(file, book::counting());
   ASSERT_TRUE(db);
   EXPECT_EQ(book::one(*db, "SELECT word_count FROM document_stats WHERE doc_id = 'ch'"), "2");
 }
@@ -83,11 +83,11 @@ TEST(Recount, OpeningAnotherBookDoesNotChangeHowTheOpenProjectCounts) {
   // Another book that does not count footnotes is opened only to read from it.
   Folder folder;
   {
-    auto other = tavlen::Database::open(folder.path / "other.tavlen", book::counting());
+    auto other = tavlen::project::Database::open(folder.path / "other.tavlen", book::counting());
     ASSERT_TRUE(other);
-    ASSERT_TRUE(tavlen::write_project_setting(*other, "count_footnotes", "0"));
+    ASSERT_TRUE(tavlen::project::write_project_setting(*other, "count_footnotes", "0"));
   }
-  auto other = tavlen::Database::open(folder.path / "other.tavlen", book::counting());
+  auto other = tavlen::project::Database::open(folder.path / "other.tavlen", book::counting());
   ASSERT_TRUE(other);
   auto saved = book::save(open_project.db, chapter, chapter_with_footnote(), local(2024, 5, 10));
   ASSERT_TRUE(saved);
@@ -100,7 +100,7 @@ TEST(Recount, BackfillGivesCountingDocumentsTheirRowsOnly) {
   const std::string folder = b.add(b.roots.draft_id, "folder", words(2));
   const std::string note = b.add(b.roots.notes_id, "note", words(2));
   const std::string trashed = b.add(b.roots.trash_id, "chapter", words(6));
-  ASSERT_TRUE(stats::backfill_missing_stats(b.db));
+  ASSERT_TRUE(tavlen::stats::backfill_missing_stats(b.db));
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = '" + scene + "'"), "4");
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = '" + trashed + "'"), "6");
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM document_stats WHERE doc_id IN ('" + folder + "', '" + note + "')"), "0");
@@ -115,7 +115,7 @@ TEST(Recount, SwitchingFootnotesMovesTheCountsButNotTodaysWriting) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->today_activity.words, 13);
 
-  ASSERT_TRUE(stats::set_count_footnotes(b.db, false, t));
+  ASSERT_TRUE(tavlen::stats::set_count_footnotes(b.db, false, t));
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = '" + chapter + "'"), "2");
   EXPECT_EQ(b.value("SELECT words FROM doc_day_baseline WHERE doc_id = '" + chapter + "'"), "-11");
   auto again = book::save(b.db, chapter, chapter_with_footnote(), t);
@@ -123,7 +123,7 @@ TEST(Recount, SwitchingFootnotesMovesTheCountsButNotTodaysWriting) {
   EXPECT_EQ(again->words, 2);
   EXPECT_EQ(again->today_activity.words, 13);
 
-  ASSERT_TRUE(stats::set_count_footnotes(b.db, true, t));
+  ASSERT_TRUE(tavlen::stats::set_count_footnotes(b.db, true, t));
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = '" + chapter + "'"), "14");
   EXPECT_EQ(book::save(b.db, chapter, chapter_with_footnote(), t)->today_activity.words, 13);
 }

@@ -5,8 +5,8 @@
 #include "document/pasted_text.h"
 #include "stats/word_counter.h"
 
-using stats::count_plain_text;
-using stats::count_tiptap_stats_and_pasted;
+using tavlen::stats::count_plain_text;
+using tavlen::stats::count_tiptap_stats_and_pasted;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "project/project_settings.h"
 
 namespace fs = std::filesystem;
-using recent_covers::read_recent_book;
+using tavlen::app::recent_covers::read_recent_book;
 using tavlen::Json;
 
 namespace {
@@ -61,20 +61,20 @@ Decoded decode_cover(const std::string& data_url) {
 struct Book {
   fs::path folder;
   fs::path file;
-  tavlen::Database db;
+  tavlen::project::Database db;
 
   static Book create(const fs::path& folder, const std::string& name) {
     fs::create_directories(folder);
     fs::path file = folder / (name + ".tavlen");
-    auto db = tavlen::Database::open(file, {});
+    auto db = tavlen::project::Database::open(file, {});
     EXPECT_TRUE(db.ok()) << db.error();
     return Book{folder, file, std::move(*db)};
   }
   void set_style(const Json& style) {
-    ASSERT_TRUE(tavlen::write_project_setting(db, "project_style", style.dump()).ok());
+    ASSERT_TRUE(tavlen::project::write_project_setting(db, "project_style", style.dump()).ok());
   }
   void set_style_text(const std::string& text) {
-    ASSERT_TRUE(tavlen::write_project_setting(db, "project_style", text).ok());
+    ASSERT_TRUE(tavlen::project::write_project_setting(db, "project_style", text).ok());
   }
   void add_document(const std::string& id, const std::optional<std::string>& parent,
                     const std::string& doc_type, int position,
@@ -211,7 +211,7 @@ TEST(RecentBooks, MissingAndForeignFilesGiveTheFileNameOnly) {
   }
 
   // The command answers one card per path, in the order asked.
-  auto cards = recent_covers::get_recent_books({undecodable.file.string(), cases[0].path});
+  auto cards = tavlen::app::recent_covers::get_recent_books({undecodable.file.string(), cases[0].path});
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_EQ(cards[0].title, "Odd One");
   EXPECT_EQ(cards[1].title, "Deleted");

@@ -15,29 +15,29 @@
 namespace fs = std::filesystem;
 
 TEST(RecentProjects, ReadingKeepsTheFirstEntryOfEachBook) {
-  config::ConfigState state(config::Config{});
+  tavlen::settings::ConfigState state(tavlen::settings::Config{});
   state.config.recent_projects = {"/books/Novel", "/books/Essays", "/BOOKS/novel/",
                                   "/books/Novel/Novel.tavlen", "/gone/Book", "\\books\\essays"};
-  EXPECT_EQ(recent_projects::get_recent_projects(state),
+  EXPECT_EQ(tavlen::app::recent_projects::get_recent_projects(state),
             (std::vector<std::string>{"/books/Novel", "/books/Essays", "/gone/Book"}));
   EXPECT_EQ(state.config.recent_projects.size(), 6u);  // reading changes nothing
 }
 
 TEST(RecentProjects, RememberingKeepsTenEntriesOnePerBook) {
-  config::Config settings;
-  for (int i = 1; i <= 10; ++i) recent_projects::remember(settings, "/books/B" + std::to_string(i));
+  tavlen::settings::Config settings;
+  for (int i = 1; i <= 10; ++i) tavlen::app::recent_projects::remember(settings, "/books/B" + std::to_string(i));
   ASSERT_EQ(settings.recent_projects.size(), 10u);
   EXPECT_EQ(settings.recent_projects.front(), "/books/B10");
   EXPECT_EQ(settings.recent_projects.back(), "/books/B1");
 
   // An eleventh book drops the oldest.
-  recent_projects::remember(settings, "/books/B11");
+  tavlen::app::recent_projects::remember(settings, "/books/B11");
   ASSERT_EQ(settings.recent_projects.size(), 10u);
   EXPECT_EQ(settings.recent_projects.front(), "/books/B11");
   EXPECT_EQ(settings.recent_projects.back(), "/books/B2");
 
   // Opening a listed book again moves it to the front and drops nothing, whatever the spelling.
-  recent_projects::remember(settings, "/Books/b9/");
+  tavlen::app::recent_projects::remember(settings, "/Books/b9/");
   ASSERT_EQ(settings.recent_projects.size(), 10u);
   EXPECT_EQ(settings.recent_projects[0], "/Books/b9/");
   EXPECT_EQ(settings.recent_projects[1], "/books/B11");
@@ -48,28 +48,28 @@ TEST(RecentProjects, RememberingKeepsTenEntriesOnePerBook) {
 
   // Older entries written differently for one book (backslashes, the project file) all go.
   settings.recent_projects = {"/x/Other", "\\books\\Novel\\", "/books/novel/Novel.tavlen"};
-  recent_projects::remember(settings, "/books/Novel");
+  tavlen::app::recent_projects::remember(settings, "/books/Novel");
   EXPECT_EQ(settings.recent_projects, (std::vector<std::string>{"/books/Novel", "/x/Other"}));
 }
 
 TEST(RecentProjects, RemovalTakesEveryEntryOfTheBookAndSaves) {
   TempFolder folder;
   ::setenv("TAVLEN_CONFIG_DIR", folder.path.c_str(), 1);
-  config::ConfigState state(config::Config{});
+  tavlen::settings::ConfigState state(tavlen::settings::Config{});
   state.config.recent_projects = {"/books/Novel", "/books/Essays", "/BOOKS/NOVEL/"};
   state.config.last_project_path = "/books/Novel";
 
-  ASSERT_TRUE(recent_projects::remove_recent_project("\\Books\\novel", state).ok());
+  ASSERT_TRUE(tavlen::app::recent_projects::remove_recent_project("\\Books\\novel", state).ok());
   EXPECT_EQ(state.config.recent_projects, (std::vector<std::string>{"/books/Essays"}));
   EXPECT_EQ(state.config.last_project_path, "/books/Novel");  // left alone
-  auto saved = config::load_config_from_path(folder.path / "config.json");
+  auto saved = tavlen::settings::load_config_from_path(folder.path / "config.json");
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_EQ(saved->recent_projects, (std::vector<std::string>{"/books/Essays"}));
 
   // A settings folder that cannot be written: the error is the answer, memory keeps the change.
   ASSERT_TRUE(tavlen::write_file_atomic(folder.path / "blocker", "a file").ok());
   ::setenv("TAVLEN_CONFIG_DIR", (folder.path / "blocker/sub").c_str(), 1);
-  auto failed = recent_projects::remove_recent_project("/books/Essays", state);
+  auto failed = tavlen::app::recent_projects::remove_recent_project("/books/Essays", state);
   EXPECT_FALSE(failed.ok());
   EXPECT_FALSE(failed.error().empty());
   EXPECT_TRUE(state.config.recent_projects.empty());

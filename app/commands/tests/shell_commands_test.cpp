@@ -50,12 +50,12 @@ TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
        refusal + "\u00e9\u00e9\u00e9" + std::string(77, 'y')},
   };
   for (const auto& c : cases) {
-    auto checked = app_commands::check_external_url(c.url);
+    auto checked = tavlen::app::commands::check_external_url(c.url);
     ASSERT_EQ(checked.ok(), c.accepted) << c.url;
     EXPECT_EQ(c.accepted ? *checked : checked.error(), c.expected) << c.url;
   }
   // A refused address never reaches the opener.
-  EXPECT_EQ(app_commands::open_external_url("file:///etc/passwd").error(),
+  EXPECT_EQ(tavlen::app::commands::open_external_url("file:///etc/passwd").error(),
             refusal + "file:///etc/passwd");
 }
 
@@ -69,26 +69,26 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
       {"\xff ", "\xff"},  // a broken byte stops the trim without harm
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(app_commands::trim_white_space(c.text), c.trimmed) << c.text;
+    EXPECT_EQ(tavlen::app::commands::trim_white_space(c.text), c.trimmed) << c.text;
   }
 }
 
 TEST(ShellCommands, AppDataDirAndCurrentFile) {
   TempFolder data;
   ::setenv("XDG_DATA_HOME", data.path.c_str(), 1);
-  auto folder = app_commands::get_app_data_dir();
+  auto folder = tavlen::app::commands::get_app_data_dir();
   ASSERT_TRUE(folder.ok()) << folder.error();
   EXPECT_EQ(*folder, (data.path / "com.tavlen.app").string());
 
-  auto state = tavlen::AppState::create({});
+  auto state = tavlen::project::AppState::create({});
   ASSERT_TRUE(state.ok()) << state.error();
-  EXPECT_EQ(app_commands::get_current_file(**state), std::nullopt);
+  EXPECT_EQ(tavlen::app::commands::get_current_file(**state), std::nullopt);
   (*state)->pending_file = "/books/Wanted/Wanted.tavlen";  // asked for, but not open
-  EXPECT_EQ(app_commands::get_current_file(**state), std::nullopt);
+  EXPECT_EQ(tavlen::app::commands::get_current_file(**state), std::nullopt);
   (*state)->project_path = "/books/Novel/Novel.tavlen";
-  EXPECT_EQ(app_commands::get_current_file(**state), "/books/Novel/Novel.tavlen");
+  EXPECT_EQ(tavlen::app::commands::get_current_file(**state), "/books/Novel/Novel.tavlen");
   (*state)->project_path = fs::path("/books/\xff/B.tavlen");
-  EXPECT_EQ(app_commands::get_current_file(**state), "/books/\uFFFD/B.tavlen");
+  EXPECT_EQ(tavlen::app::commands::get_current_file(**state), "/books/\uFFFD/B.tavlen");
 }
 
 TEST(SameBookPath, KeysCompareBooksByText) {
@@ -109,9 +109,9 @@ TEST(SameBookPath, KeysCompareBooksByText) {
       {"/B\u00d8KER/\u00c5SA", "/b\u00f8ker/\u00e5sa"},
       {"/\u0130stanbul", "/i\u0307stanbul"},  // full mapping, not only A to Z
   };
-  for (const auto& c : cases) EXPECT_EQ(same_book_path::key(c.entry), c.key) << c.entry;
-  EXPECT_TRUE(same_book_path::same("/Users/ann/Books/Novel/", "/users/ann/books/novel"));
-  EXPECT_FALSE(same_book_path::same("/books/Novel", "/books/Novel2"));
+  for (const auto& c : cases) EXPECT_EQ(tavlen::app::same_book_path::key(c.entry), c.key) << c.entry;
+  EXPECT_TRUE(tavlen::app::same_book_path::same("/Users/ann/Books/Novel/", "/users/ann/books/novel"));
+  EXPECT_FALSE(tavlen::app::same_book_path::same("/books/Novel", "/books/Novel2"));
 }
 
 TEST(ProjectPath, ResolvesAFolderToItsProjectFile) {
@@ -140,7 +140,7 @@ TEST(ProjectPath, ResolvesAFolderToItsProjectFile) {
       {"Missing/Missing.tavlen", "Missing/Missing.tavlen"},
   };
   for (const auto& c : cases) {
-    auto resolved = app_commands::resolve_project_path(root.path / c.chosen);
+    auto resolved = tavlen::app::commands::resolve_project_path(root.path / c.chosen);
     if (c.expected.empty()) {
       ASSERT_FALSE(resolved.ok()) << c.chosen;
       EXPECT_EQ(resolved.error(), "Could not find a .tavlen or .db project file in that folder.");

@@ -33,13 +33,13 @@ class BookLock : public ::testing::Test {
     std::ofstream(books_ / "B" / "B.tavlen").put('x');
   }
   void TearDown() override {
-    book_lock::release();
+    tavlen::app::book_lock::release();
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
 
   fs::path lock_file(const fs::path& book) const {
-    return data_ / "com.tavlen.app" / "open-books" / (book_lock::key(book) + ".lock");
+    return data_ / "com.tavlen.app" / "open-books" / (tavlen::app::book_lock::key(book) + ".lock");
   }
 
   // Tries the book's lock as another process would; true when it was free (and leaves it held
@@ -68,35 +68,35 @@ class BookLock : public ::testing::Test {
 TEST_F(BookLock, KeyIsTheDigestOfTheLowerCasedCanonicalPath) {
   const fs::path a = books_ / "A" / "A.tavlen";
   // A missing file is hashed from its own text, lower-cased with the full Unicode mapping.
-  EXPECT_EQ(book_lock::key("/Nowhere/ÄBC/Ünïcode.tavlen"),
+  EXPECT_EQ(tavlen::app::book_lock::key("/Nowhere/ÄBC/Ünïcode.tavlen"),
             tavlen::sha256_hex("/nowhere/äbc/ünïcode.tavlen"));
-  EXPECT_NE(book_lock::key("/nowhere/one.tavlen"), book_lock::key("/nowhere/two.tavlen"));
-  EXPECT_EQ(book_lock::key(a).size(), 64u);
+  EXPECT_NE(tavlen::app::book_lock::key("/nowhere/one.tavlen"), tavlen::app::book_lock::key("/nowhere/two.tavlen"));
+  EXPECT_EQ(tavlen::app::book_lock::key(a).size(), 64u);
 
   // One file through a link, a relative path, "..", or other letter case gives one key.
   fs::create_directory_symlink(books_ / "A", books_ / "link");
   const fs::path cwd = fs::current_path();
   fs::current_path(books_);
-  const std::string relative_key = book_lock::key("A/A.tavlen");
+  const std::string relative_key = tavlen::app::book_lock::key("A/A.tavlen");
   fs::current_path(cwd);
   for (const fs::path& same : {books_ / "link" / "A.tavlen", books_ / "B" / ".." / "A" / "A.tavlen",
                                fs::path(books_.string() + "/A/a.TAVLEN")}) {
-    EXPECT_EQ(book_lock::key(same), book_lock::key(a)) << same;
+    EXPECT_EQ(tavlen::app::book_lock::key(same), tavlen::app::book_lock::key(a)) << same;
   }
-  EXPECT_EQ(relative_key, book_lock::key(a));
+  EXPECT_EQ(relative_key, tavlen::app::book_lock::key(a));
 }
 
 TEST_F(BookLock, TheCheckReservesTheBookUntilItIsClaimedOrDropped) {
   const fs::path a = books_ / "A" / "A.tavlen";
   {
-    auto claim = book_lock::ensure_book_free(a);
+    auto claim = tavlen::app::book_lock::ensure_book_free(a);
     ASSERT_TRUE(claim.ok()) << claim.error();
     // No gap between the check and the claim: another process is shut out already.
     EXPECT_FALSE(free_for_other(a));
   }
   // A reservation that was never claimed (the opening failed) gives the book up.
   EXPECT_TRUE(free_for_other(a));
-  EXPECT_FALSE(book_lock::held_here(book_lock::key(a)));
+  EXPECT_FALSE(tavlen::app::book_lock::held_here(tavlen::app::book_lock::key(a)));
   // The lock file stays on disk, empty.
   EXPECT_TRUE(fs::exists(lock_file(a)));
   EXPECT_EQ(fs::file_size(lock_file(a)), 0u);
@@ -105,31 +105,31 @@ TEST_F(BookLock, TheCheckReservesTheBookUntilItIsClaimedOrDropped) {
 TEST_F(BookLock, AProcessHoldsOneBookAndNeverFindsItsOwnBookTaken) {
   const fs::path a = books_ / "A" / "A.tavlen";
   const fs::path b = books_ / "B" / "B.tavlen";
-  auto claim_a = book_lock::ensure_book_free(a);
+  auto claim_a = tavlen::app::book_lock::ensure_book_free(a);
   ASSERT_TRUE(claim_a.ok());
-  book_lock::claim_book(std::move(*claim_a));
-  EXPECT_TRUE(book_lock::held_here(book_lock::key(a)));
+  tavlen::app::book_lock::claim_book(std::move(*claim_a));
+  EXPECT_TRUE(tavlen::app::book_lock::held_here(tavlen::app::book_lock::key(a)));
   EXPECT_FALSE(free_for_other(a));
 
   // Opening A again, also through another spelling of its path, passes and keeps the lock.
-  auto again = book_lock::ensure_book_free(fs::path(books_.string() + "/a/A.tavlen"));
+  auto again = tavlen::app::book_lock::ensure_book_free(fs::path(books_.string() + "/a/A.tavlen"));
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_FALSE(again->file.is_open());
-  book_lock::claim_book(std::move(*again));
-  EXPECT_TRUE(book_lock::held_here(book_lock::key(a)));
+  tavlen::app::book_lock::claim_book(std::move(*again));
+  EXPECT_TRUE(tavlen::app::book_lock::held_here(tavlen::app::book_lock::key(a)));
   EXPECT_FALSE(free_for_other(a));
 
   // Claiming B gives A up.
-  auto claim_b = book_lock::ensure_book_free(b);
+  auto claim_b = tavlen::app::book_lock::ensure_book_free(b);
   ASSERT_TRUE(claim_b.ok());
-  book_lock::claim_book(std::move(*claim_b));
+  tavlen::app::book_lock::claim_book(std::move(*claim_b));
   EXPECT_TRUE(free_for_other(a));
   EXPECT_FALSE(free_for_other(b));
-  EXPECT_FALSE(book_lock::held_here(book_lock::key(a)));
+  EXPECT_FALSE(tavlen::app::book_lock::held_here(tavlen::app::book_lock::key(a)));
 
-  book_lock::release();
+  tavlen::app::book_lock::release();
   EXPECT_TRUE(free_for_other(b));
-  EXPECT_FALSE(book_lock::held_here(book_lock::key(b)));
+  EXPECT_FALSE(tavlen::app::book_lock::held_here(tavlen::app::book_lock::key(b)));
 }
 
 TEST_F(BookLock, ABookHeldElsewhereIsRefusedByItsName) {
@@ -151,12 +151,12 @@ TEST_F(BookLock, ABookHeldElsewhereIsRefusedByItsName) {
   for (const auto& c : cases) {
     int other = lock_as_other(c.book);
     ASSERT_GE(other, 0) << c.book;
-    auto claim = book_lock::ensure_book_free(c.book);
+    auto claim = tavlen::app::book_lock::ensure_book_free(c.book);
     ASSERT_FALSE(claim.ok()) << c.book;
     EXPECT_EQ(claim.error(), c.expected);
     ::close(other);
     // A lock left by a process that ended blocks nobody.
-    EXPECT_TRUE(book_lock::ensure_book_free(c.book).ok()) << c.book;
+    EXPECT_TRUE(tavlen::app::book_lock::ensure_book_free(c.book).ok()) << c.book;
   }
 }
 
@@ -164,7 +164,7 @@ TEST_F(BookLock, AFailingLockMachineryIsReportedNotTakenForFree) {
   // "open-books" cannot be made: a file stands in its place.
   fs::create_directories(data_ / "com.tavlen.app");
   std::ofstream(data_ / "com.tavlen.app" / "open-books").put('x');
-  auto claim = book_lock::ensure_book_free(books_ / "A" / "A.tavlen");
+  auto claim = tavlen::app::book_lock::ensure_book_free(books_ / "A" / "A.tavlen");
   ASSERT_FALSE(claim.ok());
   EXPECT_EQ(claim.error().rfind("Tavlen couldn't lock “A” for this window, so it stays closed: "
                                 "the folder ",
@@ -178,13 +178,13 @@ TEST_F(BookLock, TheBookAskedForAtStartUpIsOpenedOnlyWhenItIsFree) {
   fs::create_directories(book.parent_path());
   int other = lock_as_other(book);
   ASSERT_GE(other, 0);
-  EXPECT_FALSE(lifecycle::open_requested_book(book, {}).has_value());
+  EXPECT_FALSE(tavlen::app::lifecycle::open_requested_book(book, {}).has_value());
   EXPECT_FALSE(fs::exists(book));
   ::close(other);
 
-  auto db = lifecycle::open_requested_book(book, {});
+  auto db = tavlen::app::lifecycle::open_requested_book(book, {});
   ASSERT_TRUE(db.has_value());
-  EXPECT_TRUE(book_lock::held_here(book_lock::key(book)));
+  EXPECT_TRUE(tavlen::app::book_lock::held_here(tavlen::app::book_lock::key(book)));
   EXPECT_FALSE(free_for_other(book));
   // The root folders are made at once.
   auto count = db->prepare("SELECT COUNT(*) FROM documents WHERE doc_type = 'system_folder'");

@@ -69,13 +69,13 @@ class ProjectFile {
 
  private:
   // The file as it is, without the upgrade of a project open.
-  static std::optional<tavlen::Database> open(const fs::path& file) {
-    auto db = tavlen::Database::open_bare(file);
+  static std::optional<tavlen::project::Database> open(const fs::path& file) {
+    auto db = tavlen::project::Database::open_bare(file);
     EXPECT_TRUE(db) << db.error();
     if (!db) return std::nullopt;
     return std::move(*db);
   }
-  std::optional<tavlen::Database> db_;
+  std::optional<tavlen::project::Database> db_;
 };
 
 std::string in_another_window(const std::string& stem) {

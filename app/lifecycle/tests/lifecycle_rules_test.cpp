@@ -35,7 +35,7 @@ TEST(LifecycleRules, BookNamesThatWouldLeaveTheChosenFolderAreRefused) {
       {std::string("nul\0byte", 8), refused},
   };
   for (const auto& c : cases) {
-    auto checked = lifecycle::check_book_name(c.name);
+    auto checked = tavlen::app::lifecycle::check_book_name(c.name);
     if (c.error.empty()) {
       EXPECT_TRUE(checked.ok()) << c.name << ": " << checked.error();
     } else {
@@ -58,7 +58,7 @@ TEST(LifecycleRules, OnlyAnObjectWithTheDamagedStatusAsksForRepair) {
       {Json(nullptr), false},
   };
   for (const auto& [value, expected] : cases) {
-    EXPECT_EQ(lifecycle::is_wal_recoverable_result(value), expected) << value.dump();
+    EXPECT_EQ(tavlen::app::lifecycle::is_wal_recoverable_result(value), expected) << value.dump();
   }
 }
 
@@ -71,7 +71,7 @@ TEST(LifecycleRules, TheRunawayFolderIsTheOneDirectlyInsideTheBase) {
       {"/b/research", "/b/researching/x", "/b/researching/x"},
   };
   for (const auto& [base, path, expected] : cases) {
-    EXPECT_EQ(lifecycle::runaway_folder_name(base, path), expected) << path;
+    EXPECT_EQ(tavlen::app::lifecycle::runaway_folder_name(base, path), expected) << path;
   }
 }
 
@@ -93,8 +93,8 @@ class FolderCopy : public ::testing::Test {
   }
 
   tavlen::Status copy() const {
-    return lifecycle::copy_dir_filtered_inner(
-        source_, target_, 0, std::chrono::steady_clock::now() + lifecycle::kCopyBudget, source_);
+    return tavlen::app::lifecycle::copy_dir_filtered_inner(
+        source_, target_, 0, std::chrono::steady_clock::now() + tavlen::app::lifecycle::kCopyBudget, source_);
   }
 
   // Folders `levels` deep below the owned folder, the first called "deep", with a file at the
@@ -159,7 +159,7 @@ TEST_F(FolderCopy, AFolderThatLinksToItselfStopsAtTheNestingLimit) {
 
 TEST_F(FolderCopy, APassedDeadlineNamesTheFolderBeingCopied) {
   nest(2);
-  auto copied = lifecycle::copy_dir_filtered_inner(
+  auto copied = tavlen::app::lifecycle::copy_dir_filtered_inner(
       source_ / "deep", target_ / "deep", 1, std::chrono::steady_clock::now() - std::chrono::seconds(1),
       source_);
   ASSERT_FALSE(copied.ok());

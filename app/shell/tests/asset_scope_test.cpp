@@ -7,7 +7,7 @@
 
 #include "app/shell/asset_scope.h"
 
-using namespace shell;
+using namespace tavlen::app::shell;
 namespace fs = std::filesystem;
 
 namespace {

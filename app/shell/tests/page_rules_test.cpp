@@ -5,7 +5,7 @@
 #include "app/shell/menu.h"
 #include "app/shell/page_rules.h"
 
-using namespace shell;
+using namespace tavlen::app::shell;
 
 TEST(PageRules, OnlyTheApplicationsOwnPagesReachTheBridge) {
   struct Case {
@@ -59,10 +59,10 @@ TEST(PageRules, EveryMenuIdentifierIsAValidEventName) {
 }
 
 TEST(PageRules, PreambleNamesTheWindowAndMarksAutomationOnlyWhenAsked) {
-  EXPECT_EQ(shell::page_preamble("main"),
+  EXPECT_EQ(tavlen::app::shell::page_preamble("main"),
             "Object.defineProperty(window, '__TAVLEN_SHELL__', {value: Object.freeze({label: \"main\"}), "
             "configurable: false, writable: false});");
-  EXPECT_NE(shell::page_preamble("main", true).find("{label: \"main\", automation: true}"), std::string::npos);
+  EXPECT_NE(tavlen::app::shell::page_preamble("main", true).find("{label: \"main\", automation: true}"), std::string::npos);
   // A label is written as a JSON string, so it cannot end the script's text.
-  EXPECT_NE(shell::page_preamble("popout-\"x'").find("\"popout-\\\"x'\""), std::string::npos);
+  EXPECT_NE(tavlen::app::shell::page_preamble("popout-\"x'").find("\"popout-\\\"x'\""), std::string::npos);
 }

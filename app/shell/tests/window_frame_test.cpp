@@ -6,7 +6,7 @@
 
 #include "app/shell/window_frame.h"
 
-using namespace shell;
+using namespace tavlen::app::shell;
 
 TEST(WindowFrame, ReadsTheFrameAfterTheSwitch) {
   struct Case {

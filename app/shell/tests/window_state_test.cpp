@@ -9,7 +9,7 @@
 #include "common/atomic_file.h"
 #include "common/json.h"
 
-using namespace shell;
+using namespace tavlen::app::shell;
 namespace fs = std::filesystem;
 
 TEST(WindowState, RestorePlans) {
