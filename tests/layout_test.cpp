@@ -1,0 +1,151 @@
+// The layers of the C++ tree, read from its include lines: no two top-level folders include each
+// other, nothing below app/ includes from app/, and a folder's internal/ headers stay its own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Folders that hold no C++ of the back end, or only what the build makes.
+bool skipped_folder(const std::string& name) {
+  return name.empty() || name[0] == '.' || name == "ui" || name == "node_modules" ||
+         name.rfind("build", 0) == 0;
+}
+
+bool cxx_file(const fs::path& path) {
+  static const std::set<std::string> kinds = {".cpp", ".cc", ".h", ".hpp", ".inc"};
+  return kinds.count(path.extension().string()) > 0;
+}
+
+struct Include {
+  std::string file;   // the including file, from the repository root
+  std::string target;  // what it includes, as written
+};
+
+// Every quoted include of the C++ files below `root`'s top-level folders.
+std::vector<Include> quoted_includes(const fs::path& root) {
+  static const std::regex line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  std::vector<Include> out;
+  for (const auto& top : fs::directory_iterator(root)) {
+    if (!top.is_directory() || skipped_folder(top.path().filename().string())) continue;
+    auto it = fs::recursive_directory_iterator(top.path());
+    for (; it != fs::recursive_directory_iterator(); ++it) {
+      const std::string name = it->path().filename().string();
+      if (it->is_directory()) {
+        if (name == "node_modules" || name[0] == '.') it.disable_recursion_pending();
+        continue;
+      }
+      if (!cxx_file(it->path())) continue;
+      std::ifstream in(it->path());
+      std::string text;
+      const std::string file = fs::relative(it->path(), root).generic_string();
+      while (std::getline(in, text)) {
+        std::smatch m;
+        if (std::regex_search(text, m, line)) out.push_back({file, m[1].str()});
+      }
+    }
+  }
+  return out;
+}
+
+std::string first_part(const std::string& path) { return path.substr(0, path.find('/')); }
+
+// Top-level folder to top-level folder, with the files that make each edge.
+using Edges = std::map<std::pair<std::string, std::string>, std::set<std::string>>;
+
+Edges folder_edges(const fs::path& root, const std::vector<Include>& includes) {
+  Edges edges;
+  for (const auto& inc : includes) {
+    const std::string to = first_part(inc.target);
+    if (inc.target.find('/') == std::string::npos || !fs::is_directory(root / to)) continue;
+    const std::string from = first_part(inc.file);
+    if (from != to) edges[{from, to}].insert(inc.file + " includes \"" + inc.target + "\"");
+  }
+  return edges;
+}
+
+std::string listed(const std::set<std::string>& lines) {
+  std::ostringstream out;
+  for (const auto& l : lines) out << "\n    " << l;
+  return out.str();
+}
+
+// The findings of the rules, one paragraph each; empty when the tree keeps them.
+std::vector<std::string> layer_faults(const fs::path& root) {
+  const auto includes = quoted_includes(root);
+  const Edges edges = folder_edges(root, includes);
+  std::vector<std::string> faults;
+  for (const auto& [edge, files] : edges) {
+    const auto& [from, to] = edge;
+    if (to == "app") {
+      faults.push_back(from + "/ is below app/ and includes from it:" + listed(files));
+      continue;
+    }
+    auto back = edges.find({to, from});
+    if (from < to && back != edges.end() && from != "app") {
+      faults.push_back(from + "/ and " + to + "/ include each other.\n  " + from + "/ -> " + to +
+                       "/:" + listed(files) + "\n  " + to + "/ -> " + from + "/:" +
+                       listed(back->second));
+    }
+  }
+  std::set<std::string> internal;
+  for (const auto& inc : includes) {
+    const auto at = inc.target.find("/internal/");
+    if (at != std::string::npos && first_part(inc.target) != first_part(inc.file)) {
+      internal.insert(inc.file + " includes \"" + inc.target + "\"");
+    }
+  }
+  if (!internal.empty()) {
+    faults.push_back("headers of another folder's internal/ are included:" + listed(internal));
+  }
+  return faults;
+}
+
+TEST(Layout, FoldersDependOneWayAndNothingBelowIncludesApp) {
+  const auto faults = layer_faults(TAVLEN_SOURCE_DIR);
+  std::string all;
+  for (const auto& f : faults) all += "\n" + f;
+  EXPECT_TRUE(faults.empty()) << all;
+}
+
+// The rules themselves, on a small tree written for the purpose.
+TEST(Layout, FindsBackEdgesAppIncludesAndInternalHeaders) {
+  const fs::path root = fs::temp_directory_path() / ("tavlen-layout-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  auto put = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((root / file).parent_path());
+    std::ofstream(root / file) << text;
+  };
+  put("common/result.h", "#pragma once\n");
+  put("project/database.h", "#include \"common/result.h\"\n");
+  put("stats/goals.cpp", "#include \"project/database.h\"\n#include <vector>\n");
+  put("app/main.cpp", "#include \"stats/goals.h\"\n");
+  EXPECT_TRUE(layer_faults(root).empty());
+
+  put("project/backup.cpp", "  #  include \"stats/goals.h\"\n");
+  put("binder/tree.cpp", "#include \"app/app_core.h\"\n#include \"stats/internal/sql.h\"\n");
+  put("ui/src/app.ts", "#include \"app/app_core.h\"\n");
+  const auto faults = layer_faults(root);
+  ASSERT_EQ(faults.size(), 3u);
+  EXPECT_NE(faults[0].find("binder/ is below app/"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[0].find("binder/tree.cpp includes \"app/app_core.h\""), std::string::npos);
+  EXPECT_NE(faults[1].find("project/ and stats/ include each other"), std::string::npos)
+      << faults[1];
+  EXPECT_NE(faults[1].find("project/backup.cpp includes \"stats/goals.h\""), std::string::npos);
+  EXPECT_NE(faults[1].find("stats/goals.cpp includes \"project/database.h\""), std::string::npos);
+  EXPECT_NE(faults[2].find("binder/tree.cpp includes \"stats/internal/sql.h\""),
+            std::string::npos);
+  fs::remove_all(root);
+}
+
+}  // namespace
