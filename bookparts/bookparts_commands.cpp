@@ -11,7 +11,7 @@
 
 namespace tavlen::bookparts {
 
-Result<binder::Document> create_special_page(Database& db, const std::string& parent_id,
+Result<binder::Document> create_special_page(project::Database& db, const std::string& parent_id,
                                              const std::string& doc_type, std::int32_t position) {
   const special_page::SpecialPageMeta meta = special_page::special_page_meta(doc_type);
   return binder::create_document_at(
@@ -21,7 +21,7 @@ Result<binder::Document> create_special_page(Database& db, const std::string& pa
 
 void register_commands(registry::Registry& registry) {
   registry.add("create_special_page", registry::Runs::main,
-               [](AppState& state, const std::string& parent_id, const std::string& doc_type,
+               [](project::AppState& state, const std::string& parent_id, const std::string& doc_type,
                   std::int32_t position) {
                  std::lock_guard lock(state.db_mutex);
                  return create_special_page(state.db, parent_id, doc_type, position);

@@ -20,7 +20,7 @@ namespace tavlen::bookparts {
 // Creates a page of `doc_type` under the parent at the index `position` among its children, with
 // the catalogue's name and content. A parent that names no document answers "Query returned no
 // rows" and nothing is written.
-Result<binder::Document> create_special_page(Database& db, const std::string& parent_id,
+Result<binder::Document> create_special_page(project::Database& db, const std::string& parent_id,
                                              const std::string& doc_type, std::int32_t position);
 
 void register_commands(registry::Registry& registry);

@@ -51,11 +51,11 @@ UsageCounts count_citation_uses(const std::vector<binder::Document>& documents,
   return counts;
 }
 
-Result<UsageCounts> citation_usage(Database& db) {
+Result<UsageCounts> citation_usage(project::Database& db) {
   auto documents = binder::get_all_documents(db);
   if (!documents) return documents.take_error();
   std::optional<std::string> trash_id;
-  if (auto roots = seed_system_folders(db)) trash_id = roots->trash_id;
+  if (auto roots = binder::seed_system_folders(db)) trash_id = roots->trash_id;
   return count_citation_uses(*documents, trash_id);
 }
 

@@ -23,7 +23,7 @@ UsageCounts count_citation_uses(const std::vector<binder::Document>& documents,
 
 // Reads every document and counts; ensures the root folders first (a failure there only means
 // nothing is passed over). Fails with the database's error when the documents cannot be read.
-Result<UsageCounts> citation_usage(Database& db);
+Result<UsageCounts> citation_usage(project::Database& db);
 
 // The answer of "citation_usage": {source id: count}.
 Json usage_to_json(const UsageCounts& counts);

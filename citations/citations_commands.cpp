@@ -15,19 +15,19 @@ namespace tavlen::citations {
 
 void register_commands(registry::Registry& r) {
   r.add("get_citation_sources", registry::Runs::main,
-        [](AppState& state) {
+        [](project::AppState& state) {
           std::lock_guard lock(state.db_mutex);
           return sources_to_json(get_citation_sources(state.db));
         },
         registry::app_state());
   r.add("save_citation_sources", registry::Runs::main,
-        [](const std::vector<CitationSource>& sources, AppState& state) {
+        [](const std::vector<CitationSource>& sources, project::AppState& state) {
           std::lock_guard lock(state.db_mutex);
           return save_citation_sources(state.db, sources, std::chrono::system_clock::now());
         },
         registry::arg<std::vector<CitationSource>>("sources", &read_sources), registry::app_state());
   r.add("citation_usage", registry::Runs::main,
-        [](AppState& state) -> Result<Json> {
+        [](project::AppState& state) -> Result<Json> {
           std::lock_guard lock(state.db_mutex);
           auto counts = citation_usage(state.db);
           if (!counts) return counts.take_error();
@@ -37,7 +37,7 @@ void register_commands(registry::Registry& r) {
   // Runs on the thread that delivers it; the lock is held only to read the stored list, and the
   // merged list is answered, not stored.
   r.add("import_citation_file", registry::Runs::main,
-        [](const std::string& path, AppState& state) -> Result<Json> {
+        [](const std::string& path, project::AppState& state) -> Result<Json> {
           auto imported = read_citation_file(path, engine::shared_host());
           if (!imported) return imported.take_error();
           std::vector<CitationSource> stored;

@@ -12,23 +12,23 @@ constexpr const char* kKey = "citation_sources";
 
 }  // namespace
 
-std::vector<CitationSource> get_citation_sources(Database& db) {
-  auto stored = read_project_setting(db, kKey);
+std::vector<CitationSource> get_citation_sources(project::Database& db) {
+  auto stored = project::read_project_setting(db, kKey);
   if (!stored || !*stored) return {};
   auto sources = read_sources_text(**stored);
   return sources ? std::move(*sources) : std::vector<CitationSource>{};
 }
 
-Status save_citation_sources(Database& db, const std::vector<CitationSource>& sources, SystemTime now) {
-  if (auto stored = read_project_setting(db, kKey); stored && *stored) {
+Status save_citation_sources(project::Database& db, const std::vector<CitationSource>& sources, SystemTime now) {
+  if (auto stored = project::read_project_setting(db, kKey); stored && *stored) {
     if (auto read = read_sources_text(**stored); !read) {
       const std::string keep = std::string(kKey) + "_unreadable_" + rfc3339_utc(now);
-      if (auto copied = write_project_setting(db, keep, **stored); !copied) return copied;
+      if (auto copied = project::write_project_setting(db, keep, **stored); !copied) return copied;
       applog::log("citations", "the stored citation sources could not be read (" + read.error() +
                                    "); they were kept under \"" + keep + "\" before the new list replaced them");
     }
   }
-  return write_project_setting(db, kKey, write_sources_text(sources));
+  return project::write_project_setting(db, kKey, write_sources_text(sources));
 }
 
 }  // namespace tavlen::citations

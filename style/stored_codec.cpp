@@ -14,8 +14,8 @@ Result<Json> rewritten(Source&& source) {
 }
 }  // namespace
 
-StyleCodec project_style_codec() {
-  StyleCodec codec;
+project::StyleCodec project_style_codec() {
+  project::StyleCodec codec;
   codec.default_value = [] { return write_json_value(ProjectStyleConfig{}); };
   codec.read_text = [](std::string_view text) { return rewritten(read_json_text<ProjectStyleConfig>(text)); };
   codec.read_value = [](const Json& value) { return rewritten(read_json_value<ProjectStyleConfig>(value)); };
@@ -23,6 +23,6 @@ StyleCodec project_style_codec() {
   return codec;
 }
 
-void provide_style(Services& services) { services.style = project_style_codec(); }
+void provide_style(project::Services& services) { services.style = project_style_codec(); }
 
 }  // namespace tavlen::style

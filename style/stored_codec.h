@@ -9,9 +9,9 @@ namespace tavlen::style {
 
 // Reads and writes ProjectStyleConfig: the default and every strict read answer the style written
 // as a JSON value; a stored text that is not JSON fails with this model's reader's message.
-StyleCodec project_style_codec();
+project::StyleCodec project_style_codec();
 
 // Fills `services.style` with project_style_codec(); leaves the rest of the record as it is.
-void provide_style(Services& services);
+void provide_style(project::Services& services);
 
 }  // namespace tavlen::style

@@ -14,10 +14,10 @@ namespace {
 
 // The open project's style (the stand-by database's while none is open), as the styler shows it:
 // numbers with the text writers' digits (1.72, not the stored 1.7200000286102295).
-Result<Json> get_project_style(AppState& state) {
+Result<Json> get_project_style(project::AppState& state) {
   Result<Json> stored = [&] {
     std::lock_guard lock(state.db_mutex);
-    return load_project_style(state.db, state.services);
+    return project::load_project_style(state.db, state.services);
   }();
   if (!stored) return stored.take_error();
   auto style = read_json_value<ProjectStyleConfig>(*stored);
@@ -25,10 +25,10 @@ Result<Json> get_project_style(AppState& state) {
   return write_reply_value(*style);
 }
 
-Status save_project_style(AppState& state, const ProjectStyleConfig& style, const AfterSave& after_save) {
+Status save_project_style(project::AppState& state, const ProjectStyleConfig& style, const AfterSave& after_save) {
   {
     std::lock_guard lock(state.db_mutex);
-    if (Status saved = save_project_style_value(state.db, state.services, write_json_value(style)); !saved) return saved;
+    if (Status saved = project::save_project_style_value(state.db, state.services, write_json_value(style)); !saved) return saved;
   }
   if (after_save) after_save(state, style);
   return {};
@@ -42,7 +42,7 @@ void register_commands(registry::Registry& registry, AfterSave after_save) {
   using registry::Runs;
   registry.add("get_project_style", Runs::main, get_project_style, registry::app_state());
   registry.add("save_project_style", Runs::main,
-               [after_save = std::move(after_save)](ProjectStyleConfig style, AppState& state) {
+               [after_save = std::move(after_save)](ProjectStyleConfig style, project::AppState& state) {
                  return save_project_style(state, style, after_save);
                },
                registry::arg<ProjectStyleConfig>("config", read_config), registry::app_state());

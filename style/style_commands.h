@@ -12,7 +12,7 @@ namespace tavlen::style {
 
 // What follows a successful save, with the project lock released: the assembly hands in the font
 // cache's preparation of the fonts the saved style names. It never fails or blocks the answer.
-using AfterSave = std::function<void(AppState& state, const ProjectStyleConfig& saved)>;
+using AfterSave = std::function<void(project::AppState& state, const ProjectStyleConfig& saved)>;
 
 void register_commands(registry::Registry& registry, AfterSave after_save = {});
 

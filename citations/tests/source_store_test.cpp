@@ -8,14 +8,14 @@
 namespace tavlen::citations {
 namespace {
 
-Database fresh() {
-  auto db = Database::open_memory({});
+project::Database fresh() {
+  auto db = project::Database::open_memory({});
   EXPECT_TRUE(db.ok());
   return std::move(*db);
 }
 
 // Every project setting whose key starts with "citation_sources", by key.
-std::vector<std::pair<std::string, std::string>> stored_rows(Database& db) {
+std::vector<std::pair<std::string, std::string>> stored_rows(project::Database& db) {
   auto stmt = db.prepare("SELECT key, value FROM project_metadata WHERE key LIKE 'citation_sources%' ORDER BY key");
   std::vector<std::pair<std::string, std::string>> rows;
   EXPECT_TRUE(stmt.ok());
@@ -33,7 +33,7 @@ const SystemTime kNow = std::chrono::sys_days(std::chrono::year(2026) / 3 / 4) +
                         std::chrono::milliseconds(120);
 
 TEST(SourceStore, SavesAndReadsTheWholeList) {
-  Database db = fresh();
+  project::Database db = fresh();
   EXPECT_TRUE(get_citation_sources(db).empty());
   ASSERT_TRUE(save_citation_sources(db, {}, kNow).ok());
   EXPECT_EQ(stored_rows(db), (std::vector<std::pair<std::string, std::string>>{{"citation_sources", "[]"}}));
@@ -56,8 +56,8 @@ TEST(SourceStore, UnreadableTextReadsEmptyAndIsKeptBeforeTheNextSave) {
   };
   for (const auto& text : unreadable) {
     SCOPED_TRACE(text);
-    Database db = fresh();
-    ASSERT_TRUE(write_project_setting(db, "citation_sources", text).ok());
+    project::Database db = fresh();
+    ASSERT_TRUE(project::write_project_setting(db, "citation_sources", text).ok());
     EXPECT_TRUE(get_citation_sources(db).empty());
     EXPECT_EQ(stored_rows(db).size(), 1u);  // reading leaves the text alone
 

@@ -12,18 +12,18 @@
 namespace tavlen::style {
 namespace {
 
-Services with_style() {
-  Services services;
+project::Services with_style() {
+  project::Services services;
   provide_style(services);
   return services;
 }
 
 struct StoredStyle : ::testing::Test {
-  const Services services = with_style();
-  Database db = std::move(Database::open_memory(services).value());
-  std::string stored() { return read_project_style_text(db).value().value_or("<none>"); }
+  const project::Services services = with_style();
+  project::Database db = std::move(project::Database::open_memory(services).value());
+  std::string stored() { return project::read_project_style_text(db).value().value_or("<none>"); }
   Result<ProjectStyleConfig> load() {
-    auto value = load_project_style(db, services);
+    auto value = project::load_project_style(db, services);
     if (!value) return value.take_error();
     return read_json_value<ProjectStyleConfig>(*value);
   }
@@ -34,7 +34,7 @@ TEST_F(StoredStyle, NoRowReadsTheDefaultAndASaveStoresTheValueForm) {
   ProjectStyleConfig style;
   style.body_size_pt = 12.5f;
   style.special_pages.toc.title_text = "Inhalt";
-  ASSERT_TRUE(save_project_style_value(db, services, write_json_value(style)));
+  ASSERT_TRUE(project::save_project_style_value(db, services, write_json_value(style)));
   EXPECT_EQ(load().value(), style);
   // The stored text is the JSON value written compact: the floats' exact doubles.
   EXPECT_NE(stored().find("\"line_height\":1.7200000286102295"), std::string::npos);
@@ -53,8 +53,8 @@ TEST_F(StoredStyle, UnreadableStoredTextsAnswerTheReadersMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    ASSERT_TRUE(write_project_style_text(db, c.text));
-    auto read = load_project_style(db, services);
+    ASSERT_TRUE(project::write_project_style_text(db, c.text));
+    auto read = project::load_project_style(db, services);
     EXPECT_EQ(read.ok() ? "" : read.error(), c.error);
     EXPECT_EQ(stored(), c.text);
   }
@@ -68,7 +68,7 @@ TEST_F(StoredStyle, APartlyReadableStyleMergesOntoTheDefault) {
   text["print_specs"]["page_size"] = "b5";
   text["special_pages"]["toc"]["style"] = "fancy";
   text["book_metadata"]["author"] = "  Ada Writer ";
-  ASSERT_TRUE(write_project_style_text(db, text.dump()));
+  ASSERT_TRUE(project::write_project_style_text(db, text.dump()));
   auto read = load();
   ASSERT_TRUE(read.ok()) << read.error();
   ProjectStyleConfig expected;
@@ -76,14 +76,14 @@ TEST_F(StoredStyle, APartlyReadableStyleMergesOntoTheDefault) {
   expected.book_metadata.author = "  Ada Writer ";
   EXPECT_EQ(*read, expected);
   // The project author falls back on the style's, trimmed.
-  EXPECT_EQ(get_project_author(db, services), "Ada Writer");
+  EXPECT_EQ(project::get_project_author(db, services), "Ada Writer");
 
   // A save that leaves the unreadable members alone writes their stored strings back; a member
   // the save changes takes the new value.
   ProjectStyleConfig edited = *read;
   edited.colors.text = "#000000";
   edited.print_specs.page_size = PageSize::a5148x210;
-  ASSERT_TRUE(save_project_style_value(db, services, write_json_value(edited)));
+  ASSERT_TRUE(project::save_project_style_value(db, services, write_json_value(edited)));
   Json after = Json::parse(stored());
   EXPECT_EQ(after["special_pages"]["toc"]["style"], "fancy");
   EXPECT_EQ(after["print_specs"]["page_size"], "a5148x210");
