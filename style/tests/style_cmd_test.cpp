@@ -1,7 +1,6 @@
 // The styler's two commands as a black box: one tavlen-cmd process per test, a book created in a
 // sandbox of its own, and its stored style changed behind the process's back while it is closed.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "common/json.h"
+#include "project/database.h"
+#include "project/project_settings.h"
 #include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
@@ -28,32 +29,16 @@ struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
 
 // Replaces the stored style of a closed project file, as another program could.
 void store_style_text(const fs::path& file, const std::string& text) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db,
-                               "INSERT INTO project_metadata (key, value) VALUES ('project_style', ?1) "
-                               "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                               -1, &stmt, nullptr),
-            SQLITE_OK);
-  sqlite3_bind_text(stmt, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  auto db = tavlen::project::Database::open_bare(file);
+  ASSERT_TRUE(db.ok()) << db.error();
+  EXPECT_TRUE(tavlen::project::write_project_setting(*db, "project_style", text).ok());
 }
 
 std::string stored_style_text(const fs::path& file) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  std::string out = "<none>";
-  if (sqlite3_prepare_v2(db, "SELECT value FROM project_metadata WHERE key = 'project_style'", -1, &stmt,
-                         nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW)
-    out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return out;
+  auto db = tavlen::project::Database::open_bare(file);
+  if (!db) return "<none>";
+  auto stored = tavlen::project::read_project_setting(*db, "project_style");
+  return stored && *stored ? **stored : "<none>";
 }
 
 std::string default_compact() {
