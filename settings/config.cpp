@@ -11,10 +11,6 @@
 namespace tavlen::settings {
 
 namespace fs = std::filesystem;
-using tavlen::err;
-using tavlen::Json;
-using tavlen::Result;
-using tavlen::Status;
 
 void to_json(Json& json, const Config& c) {
   auto optional = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };

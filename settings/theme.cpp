@@ -14,10 +14,6 @@
 namespace tavlen::settings {
 
 namespace fs = std::filesystem;
-using tavlen::err;
-using tavlen::Json;
-using tavlen::Result;
-using tavlen::Status;
 
 void to_json(Json& json, const SurfaceSpec& surface) {
   json = Json::object();

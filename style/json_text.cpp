@@ -235,36 +235,34 @@ Status JsonTextReader::enter() {
 }
 
 Result<bool> JsonTextReader::next_element(bool& first) {
+  auto more = next_member(first, ']', "EOF while parsing a list", "expected `,` or `]`");
+  if (!more) return more.take_error();
+  return *more;
+}
+
+// Steps over the separator before the next member of an array or object; false at its end.
+Result<bool> JsonTextReader::next_member(bool& first, char close, const char* eof, const char* expected) {
   auto c = peek_nonspace();
-  if (!c) return peek_error("EOF while parsing a list");
-  if (*c == ']') return false;
+  if (!c) return peek_error(eof);
+  if (*c == close) return false;
   if (*c == ',' && !first) {
     eat();
     c = peek_nonspace();
   } else if (first) {
     first = false;
   } else {
-    return peek_error("expected `,` or `]`");
+    return peek_error(expected);
   }
   if (!c) return peek_error("EOF while parsing a value");
-  if (*c == ']') return peek_error("trailing comma");
+  if (*c == close) return peek_error("trailing comma");
   return true;
 }
 
 Result<std::optional<std::string>> JsonTextReader::next_key(bool& first) {
+  auto more = next_member(first, '}', "EOF while parsing an object", "expected `,` or `}`");
+  if (!more) return more.take_error();
+  if (!*more) return std::optional<std::string>{};
   auto c = peek_nonspace();
-  if (!c) return peek_error("EOF while parsing an object");
-  if (*c == '}') return std::optional<std::string>{};
-  if (*c == ',' && !first) {
-    eat();
-    c = peek_nonspace();
-  } else if (first) {
-    first = false;
-  } else {
-    return peek_error("expected `,` or `}`");
-  }
-  if (!c) return peek_error("EOF while parsing a value");
-  if (*c == '}') return peek_error("trailing comma");
   if (*c != '"') return peek_error("key must be a string");
   eat();
   std::string key;

@@ -53,6 +53,7 @@ class JsonTextReader {
   void leave() { ++remaining_depth_; }
 
   // Array and object steps, after enter(). `first` is true until the first element or key.
+  Result<bool> next_member(bool& first, char close, const char* eof, const char* expected);
   Result<bool> next_element(bool& first);
   // The next key of an object, or none at its closing brace (which stays unconsumed).
   Result<std::optional<std::string>> next_key(bool& first);
