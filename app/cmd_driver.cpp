@@ -7,8 +7,6 @@
 
 namespace tavlen::app::cmd_driver {
 
-using tavlen::Json;
-
 void LinePrinter::print(const Json& line) {
   std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
   std::lock_guard lock(mutex_);

@@ -10,8 +10,6 @@
 
 namespace tavlen::document::pasted_text {
 
-using tavlen::Json;
-
 namespace {
 
 bool is_text_node(const Json& node) {

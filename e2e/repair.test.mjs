@@ -75,7 +75,8 @@ describe('a damaged book', () => {
 
       await waitFor('the repair report', async () => (await app.text('[role="dialog"] h2')) === 'Project Repaired', 60000);
       const listed = await app.texts('.recovered-docs strong');
-      assert.deepEqual([...listed].sort(), [...CHAPTERS].sort());
+      // A new book's opening pages come back with its chapters.
+      assert.deepEqual([...listed].sort(), [...CHAPTERS, 'Copyright', 'Title Page'].sort());
       assert.match(await app.text('[role="dialog"] p'), /restored from the backup Torn_/);
       await app.screenshot('repair-report');
       await app.session.click(await app.button('Open Project'));

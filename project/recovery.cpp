@@ -13,10 +13,6 @@
 
 namespace tavlen::project::recovery {
 
-using tavlen::err;
-using tavlen::Result;
-using tavlen::Status;
-
 namespace {
 
 void log_line(const std::string& line) {

@@ -11,10 +11,6 @@
 
 namespace tavlen::project::recovery {
 
-using tavlen::err;
-using tavlen::Result;
-using tavlen::Status;
-
 namespace {
 
 enum class Kind { text, integer, real, any };

@@ -9,8 +9,6 @@
 
 namespace tavlen::registry {
 
-using tavlen::Json;
-
 namespace {
 
 // Length first, then bytes: the order of `entries_`.

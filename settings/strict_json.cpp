@@ -7,11 +7,6 @@
 
 namespace tavlen::settings {
 
-using tavlen::err;
-using tavlen::Json;
-using tavlen::Result;
-using tavlen::Status;
-
 Result<Json> parse_strict_json(std::string_view text) {
   // The plain parser skips a byte-order mark silently; a settings or theme file never has one.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return err("it begins with a byte-order mark");

@@ -10,7 +10,6 @@
 
 namespace tavlen::stats {
 
-using tavlen::Json;
 using document::NodeKind;
 using document::stored_name;
 

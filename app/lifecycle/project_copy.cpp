@@ -11,11 +11,6 @@
 
 namespace tavlen::app::lifecycle {
 
-using tavlen::err;
-using tavlen::Json;
-using tavlen::Result;
-using tavlen::Status;
-
 namespace {
 
 fs::path canonical_or_given(const fs::path& path) {

@@ -14,11 +14,6 @@
 
 namespace tavlen::app::lifecycle {
 
-using tavlen::err;
-using tavlen::Json;
-using tavlen::Result;
-using tavlen::Status;
-
 namespace {
 
 constexpr const char* kSideFileSuffixes[] = {"-wal", "-shm", "-journal"};

@@ -17,11 +17,6 @@
 
 namespace tavlen::app::lifecycle {
 
-using tavlen::err;
-using tavlen::Json;
-using tavlen::Result;
-using tavlen::Status;
-
 namespace {
 
 Json wal_recoverable_answer(const fs::path& project_file) {
