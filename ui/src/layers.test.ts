@@ -35,7 +35,7 @@ describe('the layers of the interface', () => {
     ]);
   });
 
-  const edge = (from: string, to: string): CrossImport => ({ from, to, file: `${from}/x.ts`, spec: `../${to}/y` });
+  const edge = (from: string, to: string): CrossImport => ({ from, to, file: `${from}/x.ts`, specifier: `../${to}/y` });
 
   it.each([
     ['a two-way import', [edge('binder', 'app'), edge('binder', 'editor'), edge('editor', 'binder')], 2],

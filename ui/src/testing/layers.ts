@@ -13,7 +13,7 @@ export interface CrossImport {
   from: string;
   to: string;
   file: string;
-  spec: string;
+  specifier: string;
 }
 
 const IMPORT = /\b(?:import|export)\s+(?:type\s+)?(?:[\w*{}\s,]+?\s+from\s+)?['"]([^'"]+)['"]|\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
@@ -41,7 +41,7 @@ function sourceFiles(dir: string): string[] {
 
 // The relative import specifiers of a module's text (static, re-exports, side-effect and dynamic).
 export function importSpecifiers(text: string): string[] {
-  return [...text.matchAll(IMPORT)].map((match) => match[1] ?? match[2]).filter((spec) => spec.startsWith('.'));
+  return [...text.matchAll(IMPORT)].map((match) => match[1] ?? match[2]).filter((specifier) => specifier.startsWith('.'));
 }
 
 // Every import of the application's code under `srcRoot` that crosses from one folder to another.
@@ -51,11 +51,11 @@ export function crossImports(srcRoot: string): CrossImport[] {
   for (const file of sourceFiles(root)) {
     if (isTestCode(root, file)) continue;
     const from = folderOf(root, file);
-    for (const spec of importSpecifiers(readFileSync(file, 'utf8'))) {
-      const target = resolve(dirname(file), spec);
+    for (const specifier of importSpecifiers(readFileSync(file, 'utf8'))) {
+      const target = resolve(dirname(file), specifier);
       if (!target.startsWith(root + sep)) continue;
       const to = folderOf(root, target);
-      if (to !== from) found.push({ from, to, file: relative(root, file), spec });
+      if (to !== from) found.push({ from, to, file: relative(root, file), specifier });
     }
   }
   return found;
@@ -67,8 +67,8 @@ export function layerFaults(imports: CrossImport[]): string[] {
   const faults: string[] = [];
   const edges = new Map<string, Set<string>>();
   for (const imp of imports) {
-    if (TOP.has(imp.to) && !TOP.has(imp.from)) faults.push(`${imp.file} imports the top folder: ${imp.spec}`);
-    else if (imp.from === BASE) faults.push(`${imp.file} in the base imports ${imp.to}/: ${imp.spec}`);
+    if (TOP.has(imp.to) && !TOP.has(imp.from)) faults.push(`${imp.file} imports the top folder: ${imp.specifier}`);
+    else if (imp.from === BASE) faults.push(`${imp.file} in the base imports ${imp.to}/: ${imp.specifier}`);
     if (!edges.has(imp.from)) edges.set(imp.from, new Set());
     edges.get(imp.from)!.add(imp.to);
   }
@@ -86,7 +86,7 @@ export function layerFaults(imports: CrossImport[]): string[] {
     return false;
   };
   for (const imp of imports) {
-    if (reaches(imp.to, imp.from)) faults.push(`${imp.file} imports ${imp.to}/, which leads back to ${imp.from}/: ${imp.spec}`);
+    if (reaches(imp.to, imp.from)) faults.push(`${imp.file} imports ${imp.to}/, which leads back to ${imp.from}/: ${imp.specifier}`);
   }
   return faults;
 }
