@@ -59,6 +59,13 @@ TEST_F(Rtl, BookDirectionAndDigitsFollowTheLanguageAndTheStyle) {
     EXPECT_EQ(BOOK, c.book) << c.language;
     EXPECT_EQ(ACTIVE, c.active) << c.language;
     EXPECT_EQ(DIGITS, c.style) << c.language;
+    // The same state as the Typst baking takes it.
+    auto typst = typst_direction();
+    EXPECT_EQ(typst.rtl_book, c.book == Dir::Rtl) << c.language;
+    EXPECT_EQ(typst.rtl_active, c.active) << c.language;
+    const NumberDigits shapes[] = {NumberDigits::automatic, NumberDigits::western, NumberDigits::arabic,
+                                   NumberDigits::persian};
+    EXPECT_EQ(typst.digits, shapes[static_cast<int>(c.style)]) << c.language;
   }
 }
 

@@ -1,0 +1,59 @@
+// Typst text pieces: the two escapes and the colour texts.
+#include "style/typst_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlen::style {
+namespace {
+
+TEST(typst_text, EscapeContent) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Plain words, 'quotes' and \"doubles\"", "Plain words, 'quotes' and \"doubles\""},
+      {"a\\b", "a\\\\b"},
+      {"#[]*_", "\\#\\[\\]\\*\\_"},
+      {"Price: $5", "Price: \\$5"},
+      {"A // B", "A \\/\\/ B"},
+      {"`code` <label> @ref ~", "\\`code\\` \\<label\\> \\@ref \\~"},
+      {"\\#", "\\\\\\#"},  // the backslash first, so its own escape is not doubled again
+      {"\u0637\u0631\u064A\u0642", "\u0637\u0631\u064A\u0642"},
+      {"", ""},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(typst_escape_content(in), out) << in;
+}
+
+TEST(typst_text, StringLiteral) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"EB Garamond", "EB Garamond"},
+      {"a\\b", "a\\\\b"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"\\\"", "\\\\\\\""},
+      {"#[$]", "#[$]"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(typst_string_literal(in), out) << in;
+}
+
+TEST(typst_text, Colours) {
+  struct Case {
+    std::string_view colour, plain, tint;
+  };
+  const Case cases[] = {
+      {"#1c1007", "1c1007", "1c10070f"},
+      {"##abc", "abc", "aabbcc0f"},
+      {" #abcd ", "abcd", "aabbcc0f"},
+      {"#11223344", "11223344", "1122330f"},
+      {"7A3D00", "7A3D00", "7A3D000f"},
+      {"red", "7a3d00", "7a3d000f"},
+      {"", "7a3d00", "7a3d000f"},
+      {"transparent", "7a3d00", "7a3d000f"},
+      {"#12345", "7a3d00", "7a3d000f"},
+      {"#12345g", "7a3d00", "7a3d000f"},
+      {"# abc", "7a3d00", "7a3d000f"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(typst_colour(c.colour, "7a3d00"), c.plain) << '"' << c.colour << '"';
+    EXPECT_EQ(typst_tint(c.colour, "7a3d00"), c.tint) << '"' << c.colour << '"';
+  }
+}
+
+}  // namespace
+}  // namespace tavlen::style
