@@ -351,24 +351,20 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        v(" + after_title + "pt, weak: true)");
   line("        }");
   line("");
-  line("        #show heading.where(level: 2): it => {");
-  heading_rules();
-  line("        v(" + decimals(style.heading_scale.h2_space_above_em, 2) + "em)");
-  line("        align(" + h2_align + ", text(font: \"" + heading_family + "\", size: " +
-       decimals(style.heading_scale.h2_scale * style.header_font_size, 1) + "pt, fill: rgb(\"" + heading_colour +
-       "\"))[#it.body])");
-  line("        v(" + decimals(style.heading_scale.h2_space_below_em, 2) + "em)");
-  line("        }");
-  line("");
-  line("        #show heading.where(level: 3): it => {");
-  heading_rules();
-  line("        v(" + decimals(style.heading_scale.h3_space_above_em, 2) + "em)");
-  line("        align(" + start + ", text(font: \"" + heading_family + "\", size: " +
-       decimals(style.heading_scale.h3_scale * style.header_font_size, 1) + "pt, fill: rgb(\"" + heading_colour +
-       "\"))[#it.body])");
-  line("        v(" + decimals(style.heading_scale.h3_space_below_em, 2) + "em)");
-  line("        }");
-  line("");
+  // Levels two and three: spaced in em around the heading, sized from the chapter title's size.
+  auto lower_heading = [&](int level, float above, std::string_view align, float scale, float below) {
+    line("        #show heading.where(level: " + std::to_string(level) + "): it => {");
+    heading_rules();
+    line("        v(" + decimals(above, 2) + "em)");
+    line("        align(" + std::string(align) + ", text(font: \"" + heading_family + "\", size: " +
+         decimals(scale * style.header_font_size, 1) + "pt, fill: rgb(\"" + heading_colour + "\"))[#it.body])");
+    line("        v(" + decimals(below, 2) + "em)");
+    line("        }");
+    line("");
+  };
+  const auto& scale = style.heading_scale;
+  lower_heading(2, scale.h2_space_above_em, h2_align, scale.h2_scale, scale.h2_space_below_em);
+  lower_heading(3, scale.h3_space_above_em, start, scale.h3_scale, scale.h3_space_below_em);
   line("        #set figure(numbering: none)");
   line("#show figure.caption: set text(size: " + decimals(style.image.figcaption_size_em, 2) + "em, style: \"italic\")");
   line("");
