@@ -12,7 +12,8 @@ namespace tavlen::style {
 
 // Plain text for Typst content brackets: the backslash doubled, then every character that markup
 // would read as syntax ("#", "[", "]", "*", "_", "$", "`", "<", ">", "@", "~", "/") behind a
-// backslash, so "Price: $5" or "A // B" prints as typed.
+// backslash, so "Price: $5" or "A // B" prints as typed; so are the markers that would open a
+// heading, list or numbered item at the start of a line ("=", "-", "+", the point of "1.").
 std::string typst_escape_content(std::string_view text);
 
 // Text for the inside of a Typst string literal: backslash doubled, then double quote escaped.

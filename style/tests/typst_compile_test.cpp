@@ -107,5 +107,33 @@ TEST(typst_compile, GoldenPreamblesTypesetWithTheirPageAndFonts) {
   if (!std::getenv("TAVLEN_KEEP_PDFS")) fs::remove_all(dir);
 }
 
+// Titles and head texts that look like Typst syntax print as typed: in the document's metadata
+// (a string literal) and in the running heads (content).
+TEST(typst_compile, TextsThatLookLikeSyntaxPrintAsTyped) {
+  const std::string title = "Price: $5 // #1 [draft] *x* _y_ <z> @w ~v `u` \\ \"q\"";
+  // Straight quotes in content become curly ones, as in any paragraph; the head leaves them out.
+  const std::string head = "= 1. Part - two + three // $5 #1 [draft] *x* _y_ <z> @w ~v `u` \\ end";
+  ProjectStyleConfig style;
+  style.print_specs.running_header_content = RunningHeaderContent::custom;
+  style.print_specs.header_center_text = head;
+  style.print_specs.header_italic = false;
+  TypstPreambleInput input = testing::book_input();
+  input.title = title;
+  engine::CompileOptions job;
+  job.world.source = to_typst_preamble_impl(style, input) + std::string(kBody);
+  job.world.files["/art.png"] = fs::path(TAVLEN_TEST_DATA) / "typst" / "art.png";
+  job.world.font_paths = {TAVLEN_FONTS_DIR};
+  engine::EngineHost host;
+  auto pdf = host.compile(job);
+  ASSERT_TRUE(pdf.ok()) << pdf.error();
+  const fs::path file = fs::temp_directory_path() / ("tavlen-typst-syntax-" + std::to_string(::getpid()) + ".pdf");
+  ASSERT_TRUE(write_file_atomic(file, pdf->bytes).ok());
+  EXPECT_NE(run("pdfinfo '" + file.string() + "'").find("Title:           " + title + "\n"), std::string::npos);
+  // Page 2 is the one page that is neither a chapter opener nor blank.
+  const std::string page = run("pdftotext -f 2 -l 2 -layout '" + file.string() + "' -");
+  EXPECT_NE(page.find(head), std::string::npos) << page;
+  fs::remove(file);
+}
+
 }  // namespace
 }  // namespace tavlen::style

@@ -17,6 +17,13 @@ TEST(typst_text, EscapeContent) {
       {"\\#", "\\\\\\#"},  // the backslash first, so its own escape is not doubled again
       {"\u0637\u0631\u064A\u0642", "\u0637\u0631\u064A\u0642"},
       {"", ""},
+      // Markers that would open a heading, a list or a numbered item, at a line's start only.
+      {"= Part", "\\= Part"},
+      {"  - Aside", "  \\- Aside"},
+      {"+ more", "\\+ more"},
+      {"1. Beginnings", "1\\. Beginnings"},
+      {"12. Twelve\n3. Three", "12\\. Twelve\n3\\. Three"},
+      {"Chapter 1. Here -- and = there + 2", "Chapter 1. Here -- and = there + 2"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(typst_escape_content(in), out) << in;
 }
