@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/contents_headings.h"
+#include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
 #include "style/typst_elements.h"
