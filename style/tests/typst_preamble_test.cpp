@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "style/tests/preamble_variants.h"
+#include "style/tests/typst_cases.h"
 
 namespace tavlen::style {
 namespace {
@@ -44,7 +44,7 @@ std::string bake(const std::function<void(ProjectStyleConfig&, TypstPreambleInpu
   return to_typst_preamble_impl(style, input);
 }
 
-// Every expected text must appear in the preamble, every refused one must not.
+// A change to the style or the call, and the texts the preamble must and must not hold.
 struct LineCase {
   const char* name;
   std::function<void(ProjectStyleConfig&, TypstPreambleInput&)> change;
@@ -55,9 +55,7 @@ struct LineCase {
 void check(const std::vector<LineCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string preamble = bake(c.change);
-    for (const auto& text : c.present) EXPECT_NE(preamble.find(text), std::string::npos) << "missing: " << text;
-    for (const auto& text : c.absent) EXPECT_EQ(preamble.find(text), std::string::npos) << "present: " << text;
+    testing::expect_texts(bake(c.change), c.present, c.absent);
   }
 }
 
