@@ -38,8 +38,7 @@ std::string css_string_body(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F || ch == '\'' || ch == '"' || ch == '\\' || ch == '<' ||
-        ch == '>') {
+    if (byte < 0x20 || byte == 0x7F || ch == '\'' || ch == '\\' || ch == '<' || ch == '>') {
       // A hexadecimal escape ends at the blank after it, which the reader consumes.
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\%X ", byte);

@@ -22,9 +22,9 @@ std::string fixed_number(float value, int decimals);
 // not finite gives 0).
 long rounded_non_negative(float value);
 
-// `text` escaped for the inside of a quoted CSS string: the quote characters, the backslash, "<"
-// and ">" (a sheet can stand in an HTML style element) and control characters become hexadecimal
-// escapes, so a font name can neither end its string nor its rule.
+// `text` escaped for the inside of a single-quoted CSS string: the single quote, the backslash,
+// "<" and ">" (a sheet can stand in an HTML style element) and control characters become
+// hexadecimal escapes, so a font name can neither end its string nor its rule.
 std::string css_string_body(std::string_view text);
 
 // A family name in single quotes, escaped: "'My Font'".

@@ -318,7 +318,7 @@ TEST(epub_css, FreeTextsCannotLeaveTheirDeclaration) {
   EXPECT_EQ(code.find("<"), std::string::npos);
   EXPECT_EQ(css.find("</"), std::string::npos);
   // The name stays whole, escaped inside its quotes.
-  EXPECT_NE(css.find("  font-family: 'Evil\\27 ); } @import url(http://tracker.example/y.css); a {(\\27 \\22 ';\n"),
+  EXPECT_NE(css.find("  font-family: 'Evil\\27 ); } @import url(http://tracker.example/y.css); a {(\\27 \"';\n"),
             std::string::npos);
   EXPECT_NE(css.find("url('../fonts/evil\\27 x-regular.ttf')"), std::string::npos);
   // The bubbles keep their rule without the background.
