@@ -137,8 +137,8 @@ std::string with_selector_suffix(std::string_view selectors, std::string_view su
     std::size_t comma = selectors.find(',', start);
     std::string_view part = selectors.substr(start, comma == std::string_view::npos ? std::string_view::npos
                                                                                      : comma - start);
-    const auto first = part.find_first_not_of(" \t\r\n\f");
-    part = first == std::string_view::npos ? std::string_view{} : part.substr(first);
+    const auto begin = part.find_first_not_of(" \t\r\n\f");
+    part = begin == std::string_view::npos ? std::string_view{} : part.substr(begin);
     part = part.substr(0, part.find_last_not_of(" \t\r\n\f") + 1);
     if (!first) out += ", ";
     first = false;

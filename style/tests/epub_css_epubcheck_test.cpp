@@ -107,8 +107,9 @@ constexpr const char* kPage = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 TEST(epub_css_epubcheck, DefaultSheetPassesEpubcheck) {
-  ASSERT_EQ(std::system("command -v epubcheck >/dev/null 2>&1"), 0)
-      << "epubcheck is not installed; scripts/install-deps.sh installs it";
+  // Debian installs EPUBCheck as a jar; running it through java needs no binfmt support.
+  const fs::path jar = "/usr/share/java/epubcheck.jar";
+  ASSERT_TRUE(fs::exists(jar)) << "epubcheck is not installed; scripts/install-deps.sh installs it";
   const ProjectStyleConfig style;
   ZipWriter zip;
   ZipAddOptions stored;
@@ -137,7 +138,7 @@ TEST(epub_css_epubcheck, DefaultSheetPassesEpubcheck) {
   const fs::path book = dir / "sheet.epub";
   const fs::path report = dir / "epubcheck.txt";
   ASSERT_TRUE(zip.write_to(book));
-  const std::string command = "epubcheck '" + book.string() + "' >'" + report.string() + "' 2>&1";
+  const std::string command = "java -jar " + jar.string() + " '" + book.string() + "' >'" + report.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = read_file(report);
   fs::remove_all(dir);

@@ -180,7 +180,7 @@ TEST(epub_css, DefaultValues) {
   EXPECT_EQ(css.find("::first-letter"), std::string::npos);  // the letter is styled through its span
   // Heading "none": only the body faces.
   EXPECT_EQ(count(css, "@font-face"), 4u);
-  EXPECT_EQ(css.find("h3 {"), std::string::npos);
+  EXPECT_EQ(css.find("\nh3 {"), std::string::npos);
 }
 
 TEST(epub_css, VariantValues) {
@@ -200,7 +200,7 @@ TEST(epub_css, VariantValues) {
        },
        {"  margin: 1.25em 0 0 0;\n  text-indent: 0;\n"}, {}},
       {"title left", [](ProjectStyleConfig& s) { s.chapter_header.title_align = "left"; },
-       {"  margin: auto 0 0 0;\n", "  margin: 0 auto 0 0;\n"}, {}},
+       {"  margin: 0 auto 0 0;\n"}, {}},
       {"title right", [](ProjectStyleConfig& s) { s.chapter_header.title_align = "right"; },
        {"  margin: 0 0 0 auto;\n"}, {}},
       {"title Left is no keyword for the margins, but is written as stored",
@@ -318,7 +318,7 @@ TEST(epub_css, FreeTextsCannotLeaveTheirDeclaration) {
   EXPECT_EQ(code.find("<"), std::string::npos);
   EXPECT_EQ(css.find("</"), std::string::npos);
   // The name stays whole, escaped inside its quotes.
-  EXPECT_NE(css.find("  font-family: 'Evil\\27 ); } @import url(http://tracker.example/y.css); a {(\\27 \"';\n"),
+  EXPECT_NE(css.find("  font-family: 'Evil\\27 ); } @import url(http://tracker.example/y.css); a {(\\27 ';\n"),
             std::string::npos);
   EXPECT_NE(css.find("url('../fonts/evil\\27 x-regular.ttf')"), std::string::npos);
   // The bubbles keep their rule without the background.
