@@ -178,6 +178,16 @@ std::string chapter_opener_rules(const ProjectStyleConfig& style, std::string_vi
   return out;
 }
 
+// A scene break's mark: centred, spaced and tracked, at the ornament size.
+Declarations scene_break_declarations(const SceneBreakConfig& scene) {
+  Declarations out;
+  out.add("text-align: center;")
+      .add("margin: " + em(scene.spacing_em) + " 0;")
+      .add("letter-spacing: " + em(scene.tracking_em) + ";")
+      .add("font-size: " + em(scene.ornament_size_em) + ";");
+  return out;
+}
+
 std::string picture_rules(const ImageConfig& image) {
   const std::string vh = plain_number(image.max_height_vh);
   const std::string margin = plain_number(image.body_image_margin_em);
@@ -404,12 +414,7 @@ std::string bake_epub_css(const ProjectStyleConfig& style) {
   css += "\n";
 
   const SceneBreakConfig& scene = style.scene_break;
-  css += Declarations()
-             .add("text-align: center;")
-             .add("margin: " + em(scene.spacing_em) + " 0;")
-             .add("letter-spacing: " + em(scene.tracking_em) + ";")
-             .add("font-size: " + em(scene.ornament_size_em) + ";")
-             .rule(".scene-break");
+  css += scene_break_declarations(scene).rule(".scene-break");
   css += Declarations()
              .add("display: block; margin: 0 auto; height: " + em(scene.ornament_size_em) +
                   "; max-height: " + em(scene.ornament_size_em) + "; width: auto; max-width: 100%;")
@@ -453,11 +458,7 @@ std::string bake_epub_css(const ProjectStyleConfig& style) {
   css += bake_element_css(style, body_css, heading_css);
   css += "\n";
 
-  css += Declarations()
-             .add("text-align: center;")
-             .add("margin: " + em(scene.spacing_em) + " 0;")
-             .add("letter-spacing: " + em(scene.tracking_em) + ";")
-             .add("font-size: " + em(scene.ornament_size_em) + ";")
+  css += scene_break_declarations(scene)
              .add("text-indent: 0 !important;")
              .rule("p.se-scene-break-rendered, div.se-scene-break-rendered");
   css += "\n";

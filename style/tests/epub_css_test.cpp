@@ -77,6 +77,12 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+void expect_parts(const char* name, const std::string& css, const std::vector<std::string>& present,
+                  const std::vector<std::string>& absent) {
+  for (const std::string& part : present) EXPECT_NE(css.find(part), std::string::npos) << name << ": " << part;
+  for (const std::string& part : absent) EXPECT_EQ(css.find(part), std::string::npos) << name << ": " << part;
+}
+
 struct Variant {
   const char* name;
   std::function<void(ProjectStyleConfig&)> change;
@@ -241,8 +247,7 @@ TEST(epub_css, VariantValues) {
     ProjectStyleConfig style;
     c.change(style);
     const std::string css = bake_epub_css(style);
-    for (const std::string& part : c.present) EXPECT_NE(css.find(part), std::string::npos) << c.name << ": " << part;
-    for (const std::string& part : c.absent) EXPECT_EQ(css.find(part), std::string::npos) << c.name << ": " << part;
+    expect_parts(c.name, css, c.present, c.absent);
   }
 }
 
@@ -447,8 +452,7 @@ TEST(epub_css, SpecialPages) {
     SpecialPagesConfig pages;
     c.change(pages);
     const std::string css = special_pages_css(pages);
-    for (const std::string& part : c.present) EXPECT_NE(css.find(part), std::string::npos) << c.name << ": " << part;
-    for (const std::string& part : c.absent) EXPECT_EQ(css.find(part), std::string::npos) << c.name << ": " << part;
+    expect_parts(c.name, css, c.present, c.absent);
   }
 }
 
