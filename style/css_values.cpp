@@ -1,30 +1,12 @@
-// The inserted texts of the baked style sheet: numbers from std::to_chars, escapes for quoted
-// names, and the plain-value check.
+// The inserted texts of the baked style sheet: rounded whole numbers, escapes for quoted names,
+// and the plain-value check.
 #include "style/css_values.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
 namespace tavlen::style {
-
-std::string plain_number(float value) {
-  if (!std::isfinite(value) || value == 0.0f) return "0";
-  // The fixed format without a precision gives the shortest round-trip digits, never an exponent.
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
-}
-
-std::string fixed_number(float value, int decimals) {
-  if (!std::isfinite(value)) value = 0.0f;
-  // With a precision, to_chars rounds the exact binary value as printf does, ties to even.
-  char buffer[128];
-  auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
 
 long rounded_non_negative(float value) {
   if (!std::isfinite(value) || value <= 0.0f) return 0;

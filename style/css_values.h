@@ -1,22 +1,12 @@
-// The pieces of text that the baked style sheet inserts into its fixed rules: numbers in the
-// plain and fixed-decimal forms, names inside quotes, and the check that keeps a free style text
-// from closing its declaration.
+// The pieces of text that the baked style sheet inserts into its fixed rules beside its numbers
+// (json_numbers.h): whole pixel and percent values, names inside quotes, and the check that keeps
+// a free style text from closing its declaration.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace tavlen::style {
-
-// The shortest decimal that reads back as the same 32-bit float, without exponent and without a
-// trailing ".0" (11 gives "11", 1.72 gives "1.72"). A value that is not finite is written "0",
-// and negative zero "0", so the sheet never holds "nan" or "inf".
-std::string plain_number(float value);
-
-// Exactly `decimals` decimals, rounded from the float's exact value to the nearest, an exact tie
-// going to the even digit (1.25 with one decimal gives "1.2", 3.5 with none gives "4"). A value
-// that is not finite is written as zero with those decimals.
-std::string fixed_number(float value, int decimals);
 
 // A whole number rounded from `value`, halves away from zero, never below 0 (a value that is
 // not finite gives 0).

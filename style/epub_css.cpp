@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "style/css_values.h"
+#include "style/json_numbers.h"
 #include "style/effective_fonts.h"
 #include "style/epub_element_css.h"
 #include "style/font_refs.h"
@@ -46,7 +47,7 @@ class Declarations {
   std::vector<std::string> lines_;
 };
 
-std::string em(float value) { return plain_number(value) + "em"; }
+std::string em(float value) { return plain_f32(value) + "em"; }
 
 std::string font_family_line(std::string_view list) { return "font-family: " + std::string(list) + ";"; }
 
@@ -90,9 +91,9 @@ std::string element_faces(const ProjectStyleConfig& style) {
       std::string_view stem = family.substr(7);
       if (style.custom_body_font && style.custom_body_font->stem == stem) continue;
       if (style.custom_header_font && style.custom_header_font->stem == stem) continue;
-      for (const CustomFontSpec& font : custom_fonts) {
-        if (font.stem == stem) {
-          out += font_face_group(font.display, font.stem);
+      for (const CustomFontSpec* font : custom_fonts) {
+        if (font->stem == stem) {
+          out += font_face_group(font->display, font->stem);
           break;
         }
       }
@@ -145,7 +146,7 @@ std::string chapter_opener_rules(const ProjectStyleConfig& style, std::string_vi
   out += Declarations()
              .add("display: block;")
              .add(font_family_line(heading_css))
-             .add("font-size: " + fixed_number(t.label_size_pt / style.body_size_pt, 3) + "em;")
+             .add("font-size: " + fixed_f32(t.label_size_pt / style.body_size_pt, 3) + "em;")
              .add("letter-spacing: " + em(t.label_tracking_em) + ";")
              .add("text-transform: uppercase;")
              .add_free("text-align", align)
@@ -170,7 +171,7 @@ std::string chapter_opener_rules(const ProjectStyleConfig& style, std::string_vi
              .add("margin: 0 " + right + " 0 " + left + ";")
              .rule(".chapter-ornament img.chapter-ornament-img");
   out += Declarations()
-             .add("width: " + fixed_number(t.ornament_rule_length_cm, 1) + "cm;")
+             .add("width: " + fixed_f32(t.ornament_rule_length_cm, 1) + "cm;")
              .add("border: none;")
              .add("border-top: 0.5pt solid currentColor;")
              .add("margin: 0 auto 0.5em;")
@@ -189,8 +190,8 @@ Declarations scene_break_declarations(const SceneBreakConfig& scene) {
 }
 
 std::string picture_rules(const ImageConfig& image) {
-  const std::string vh = plain_number(image.max_height_vh);
-  const std::string margin = plain_number(image.body_image_margin_em);
+  const std::string vh = plain_f32(image.max_height_vh);
+  const std::string margin = plain_f32(image.body_image_margin_em);
   std::string out;
   out += "img { max-width: 100%; max-height: " + vh + "vh; width: auto; object-fit: contain; display: block; margin: " +
          margin + "em auto; }\n";
@@ -205,7 +206,7 @@ std::string picture_rules(const ImageConfig& image) {
   out += "figure.book-figure.size-fpb { margin: 0; padding: 0; break-before: page; break-after: page; }\n";
   out += "figure.book-figure.size-fpb svg { display: block; width: 100%; max-width: 100%; height: auto; "
          "overflow: hidden; }\n";
-  out += "figure.book-figure figcaption { font-size: " + plain_number(image.figcaption_size_em) +
+  out += "figure.book-figure figcaption { font-size: " + plain_f32(image.figcaption_size_em) +
          "em; font-style: italic; margin-top: 0.4em; }\n";
   return out;
 }
@@ -291,7 +292,7 @@ std::string special_pages_css(const SpecialPagesConfig& pages) {
 
   out += centred_page_rule(".sp-copyright", copyright_placement(pages.copyright.position));
   out += ".sp-copyright p { text-indent: 0 !important; margin-bottom: 0.4em; font-size: " +
-         fixed_number(pages.copyright.font_size_pt / 11.0f, 2) + "em; }\n";
+         fixed_f32(pages.copyright.font_size_pt / 11.0f, 2) + "em; }\n";
 
   const std::string width = std::to_string(pages.epigraph.quote_width_pct);
   out += centred_page_rule(".sp-centered", dedication_placement(pages.dedication.vertical_position));
@@ -348,8 +349,8 @@ std::string bake_epub_css(const ProjectStyleConfig& style) {
 
   css += Declarations()
              .add(font_family_line(body_css))
-             .add("font-size: " + plain_number(style.body_size_pt) + "pt;")
-             .add("line-height: " + plain_number(text.line_height) + ";")
+             .add("font-size: " + plain_f32(style.body_size_pt) + "pt;")
+             .add("line-height: " + plain_f32(text.line_height) + ";")
              .add_free("color", style.colors.text)
              .add("margin: 0;")
              .add("padding: 0;")
@@ -406,8 +407,8 @@ std::string bake_epub_css(const ProjectStyleConfig& style) {
              .add("overflow-wrap: break-word;")
              .add("word-wrap: break-word;")
              .rule("h1, h2, h3");
-  css += "h1 { font-size: " + fixed_number(style.header_font_size, 1) + "pt; }\n";
-  css += "h2 { font-size: " + fixed_number(style.header_font_size * style.heading_scale.h2_scale, 1) + "pt; }\n";
+  css += "h1 { font-size: " + fixed_f32(style.header_font_size, 1) + "pt; }\n";
+  css += "h2 { font-size: " + fixed_f32(style.header_font_size * style.heading_scale.h2_scale, 1) + "pt; }\n";
   css += "\n";
 
   css += chapter_opener_rules(style, body_css, heading_css);
@@ -475,14 +476,14 @@ std::string bake_generic_epub_overrides(const ProjectStyleConfig& style) {
   const float body_line_height = std::max(style.body_text.line_height, 1.0f);
   const float size = static_cast<float>(lines) * body_line_height / 0.9f;
   const std::string n = std::to_string(lines);
-  const std::string s = fixed_number(size, 2);
+  const std::string s = fixed_f32(size, 2);
   const std::string drop_letter = std::string(kDropCap) + " span.se-dc-letter";
   const std::string raised_letter = std::string(kRaisedCap) + " span.se-dc-letter";
 
   std::string out;
   out += "\n/* Drop-cap fallback. Kindle drops initial-letter and leaves the letter at body size, but\n"
          "   honours a float: the letter spans " + n + " body lines when its font size is " + n +
-         " x the body line height\n   (" + plain_number(body_line_height) + ") / its own line height (0.9) = " + s +
+         " x the body line height\n   (" + plain_f32(body_line_height) + ") / its own line height (0.9) = " + s +
          "em. Where initial-letter exists, the @supports block undoes the float. */\n";
   out += drop_letter + " {\n  float: left;\n  font-size: " + s +
          "em;\n  line-height: 0.9;\n  margin: 0 0.06em 0 0;\n  padding: 0;\n  letter-spacing: 0;\n}\n";

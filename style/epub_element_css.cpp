@@ -6,6 +6,7 @@
 
 #include "style/colour_helpers.h"
 #include "style/css_values.h"
+#include "style/json_numbers.h"
 #include "style/font_refs.h"
 
 namespace tavlen::style {
@@ -22,7 +23,7 @@ std::string border_declaration(const ElementStyle& element, std::string_view acc
   std::string_view colour = or_accent(element.border_color, accent);
   // A colour that could end the declaration leaves the border out rather than the rule.
   if (!is_plain_css_value(colour)) return {};
-  const std::string width = fixed_number(element.border_width, 1);
+  const std::string width = fixed_f32(element.border_width, 1);
   switch (element.border_style) {
     case ElemBorderStyle::none: return {};
     case ElemBorderStyle::left: return "border-left: " + width + "pt solid " + std::string(colour);
@@ -38,11 +39,11 @@ std::vector<std::string> element_declarations(const ElementStyle& element, std::
   std::vector<std::string> out;
   out.push_back("font-family: " + std::string(font_list));
   if (std::fabs(element.font_size_multiplier - 1.0f) > 0.001f)
-    out.push_back("font-size: " + fixed_number(element.font_size_multiplier, 2) + "em");
+    out.push_back("font-size: " + fixed_f32(element.font_size_multiplier, 2) + "em");
   out.push_back(element.italic ? "font-style: italic" : "font-style: normal");
   out.push_back(element.bold ? "font-weight: 700" : "font-weight: 400");
   if (element.small_caps) out.push_back("font-variant: small-caps");
-  if (element.line_height > 0.0f) out.push_back("line-height: " + fixed_number(element.line_height, 2));
+  if (element.line_height > 0.0f) out.push_back("line-height: " + fixed_f32(element.line_height, 2));
   std::string_view background = or_accent(element.background_color, accent);
   if (element.background_style == ElemBackground::tinted)
     out.push_back("background: " + hex_to_rgba(background, 0.06f));
@@ -50,12 +51,12 @@ std::vector<std::string> element_declarations(const ElementStyle& element, std::
     out.push_back("background: " + hex_to_rgba(background, 1.0f));
   if (std::string border = border_declaration(element, accent); !border.empty()) out.push_back(border);
   if (element.border_radius > 0.0f)
-    out.push_back("border-radius: " + fixed_number(element.border_radius, 0) + "px");
-  out.push_back("margin-top: " + fixed_number(element.margin_top, 2) + "em");
-  out.push_back("margin-bottom: " + fixed_number(element.margin_bottom, 2) + "em");
-  if (element.margin_left_em > 0.0f) out.push_back("margin-left: " + fixed_number(element.margin_left_em, 2) + "em");
-  if (element.margin_right_em > 0.0f) out.push_back("margin-right: " + fixed_number(element.margin_right_em, 2) + "em");
-  if (element.padding_internal > 0.0f) out.push_back("padding: " + fixed_number(element.padding_internal, 2) + "em");
+    out.push_back("border-radius: " + fixed_f32(element.border_radius, 0) + "px");
+  out.push_back("margin-top: " + fixed_f32(element.margin_top, 2) + "em");
+  out.push_back("margin-bottom: " + fixed_f32(element.margin_bottom, 2) + "em");
+  if (element.margin_left_em > 0.0f) out.push_back("margin-left: " + fixed_f32(element.margin_left_em, 2) + "em");
+  if (element.margin_right_em > 0.0f) out.push_back("margin-right: " + fixed_f32(element.margin_right_em, 2) + "em");
+  if (element.padding_internal > 0.0f) out.push_back("padding: " + fixed_f32(element.padding_internal, 2) + "em");
   switch (element.alignment) {
     case ElemAlignment::left: out.push_back("text-align: left"); break;
     case ElemAlignment::center: out.push_back("text-align: center"); break;
@@ -63,7 +64,7 @@ std::vector<std::string> element_declarations(const ElementStyle& element, std::
     case ElemAlignment::justified: out.push_back("text-align: justify"); break;
     case ElemAlignment::center_block:
       // The auto margins come last so that they win over a side margin written above.
-      out.push_back("max-width: " + fixed_number(element.width_percent, 0) + "%");
+      out.push_back("max-width: " + fixed_f32(element.width_percent, 0) + "%");
       out.push_back("margin-left: auto");
       out.push_back("margin-right: auto");
       break;
@@ -99,7 +100,7 @@ std::string conversation_bubble_rules(const ConversationStyleConfig& conversatio
   const auto [m, r] = bubble_measures(conversation);
   const std::string ms = std::to_string(m), rs = std::to_string(r);
   const std::string padding =
-      plain_number(conversation.bubble_padding_y_em) + "em " + plain_number(conversation.bubble_padding_x_em) + "em";
+      plain_f32(conversation.bubble_padding_y_em) + "em " + plain_f32(conversation.bubble_padding_x_em) + "em";
   std::string out;
   out += "div.se-conversation p.se-conv-received { margin-right: " + ms + "%; text-align: left; padding: " +
          padding + "; " + background_part(conversation.received_bg) + "border-radius: 0 " + rs + "px " + rs +
@@ -109,7 +110,7 @@ std::string conversation_bubble_rules(const ConversationStyleConfig& conversatio
          "px; page-break-inside: avoid; break-inside: avoid; }\n";
   out += "div.se-conversation div.se-conv-msg { page-break-inside: avoid; break-inside: avoid; }\n";
   out += "div.se-conversation p.se-conv-name { font-variant: small-caps; font-size: " +
-         plain_number(conversation.name_font_size_em) + "em; margin-top: 0.6em; text-align: left; margin-right: " +
+         plain_f32(conversation.name_font_size_em) + "em; margin-top: 0.6em; text-align: left; margin-right: " +
          ms + "%; page-break-after: avoid; break-after: avoid; }\n";
   const std::string right_name = " { text-align: right; margin-left: " + ms + "%; margin-right: 0; }\n";
   out += "div.se-conversation p.se-conv-name[data-name-align=\"right\"]" + right_name;
@@ -178,13 +179,13 @@ std::string subheading_css_rule(std::string_view selector, const SubheadingConfi
   const std::string sel(selector);
   std::string out = sel + " {\n";
   out += "font-family: " + font_stem_to_css_stack(font_key, context.body_css, context.heading_css) + ";\n";
-  out += "font-size: " + fixed_number(subheading.font_size_pt, 1) + "pt;\n";
+  out += "font-size: " + fixed_f32(subheading.font_size_pt, 1) + "pt;\n";
   out += subheading.italic ? "  font-style: italic;\n" : "  font-style: normal;\n";
   out += subheading.bold ? "  font-weight: 700;\n" : "  font-weight: 400;\n";
   if (subheading.small_caps) out += "  font-variant: small-caps;\n";
   if (is_plain_css_value(subheading.alignment)) out += "text-align: " + subheading.alignment + ";\n";
-  out += "margin-top: " + fixed_number(subheading.space_above_em, 2) + "em;\n";
-  out += "margin-bottom: " + fixed_number(subheading.space_below_em, 2) + "em;\n";
+  out += "margin-top: " + fixed_f32(subheading.space_above_em, 2) + "em;\n";
+  out += "margin-bottom: " + fixed_f32(subheading.space_below_em, 2) + "em;\n";
   out += "text-indent: 0 !important;\n";
   out += "}\n";
   const std::string line = subheading.rule_style == SubheadingRuleStyle::dashed ? "dashed" : "solid";
@@ -225,10 +226,10 @@ std::string bake_element_css(const ProjectStyleConfig& style, std::string_view b
   const float verse_line_height = verse.line_height > 0.0f ? verse.line_height : 1.6f;
   out += "div.se-verse p, div.se-verse li { font-family: " + list(verse) +
          "; text-indent: 0 !important; margin: 0; white-space: pre-wrap; line-height: " +
-         fixed_number(verse_line_height, 2) + "; " +
+         fixed_f32(verse_line_height, 2) + "; " +
          (verse.alignment == ElemAlignment::center_block ? "text-align: left; " : "") + "}\n";
   out += "div.se-verse p + p, div.se-verse li + li { margin-top: " +
-         fixed_number(style.verse_style.block_spacing_em, 2) + "em; }\n";
+         fixed_f32(style.verse_style.block_spacing_em, 2) + "em; }\n";
   out += "@media amzn-kf8 { .se-verse { white-space: normal; } }\n";
   out += "@media amzn-mobi { .se-verse { white-space: normal; margin-left: 1em; } }\n";
 
