@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tavlen::style {
@@ -63,6 +64,24 @@ std::string format_f32(float value) {
   std::string sign = d.negative ? "-" : "";
   if (d.exponent >= -6 && d.exponent <= 12) return sign + plain(d.digits, d.exponent);
   return sign + mantissa(d.digits) + "e" + (d.exponent < 0 ? "-" : "+") + std::to_string(std::abs(d.exponent));
+}
+
+std::string plain_f32(float value) {
+  if (!std::isfinite(value)) return "0";
+  auto d = shortest_digits(value);
+  auto text = plain(d.digits, d.exponent);
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return (d.negative ? "-" : "") + text;
+}
+
+std::string fixed_f32(float value, int decimals) {
+  if (!std::isfinite(value)) value = 0.0f;
+  // glibc's printf converts the exact binary value and breaks exact ties to even.
+  if (decimals < 0) decimals = 0;
+  if (decimals > 20) decimals = 20;
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
+  return buffer;
 }
 
 std::string describe_f64(double value) {
