@@ -15,13 +15,15 @@ let loadingFonts: Promise<void> | null = null;
 // Reads the built-in list once; a failure leaves `fontsLoaded` false, so a later call tries again.
 export function loadFonts(): Promise<void> {
   if (styleState.getState().fontsLoaded) return Promise.resolve();
-  loadingFonts ??= fontCommands.getAvailableFonts().then(
-    (fonts) => styleState.setState({ fonts, fontsLoaded: true }),
-    (error) => {
-      console.error('loadFonts:', error);
+  loadingFonts ??= fontCommands
+    .getAvailableFonts()
+    .then(
+      (fonts) => styleState.setState({ fonts, fontsLoaded: true }),
+      (error) => console.error('loadFonts:', error),
+    )
+    .finally(() => {
       loadingFonts = null;
-    },
-  );
+    });
   return loadingFonts;
 }
 
