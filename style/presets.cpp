@@ -244,8 +244,10 @@ Status write_presets(const fs::path& data_dir, const std::vector<StylePreset>& p
 
 Result<StylePreset> create_preset(const fs::path& data_dir, std::string name, ProjectStyleConfig config) {
   config.book_metadata = BookMetadata{};
-  StylePreset preset{new_uuid(), std::move(name), std::move(config), now_rfc3339()};
+  StylePreset preset{new_uuid(), std::move(name), std::move(config), {}};
   Status written = change_library(data_dir, [&](std::vector<StylePreset>& list) -> Status {
+    // Stamped under the lock, so the file's order is the order of the stamps.
+    preset.created_at = now_rfc3339();
     list.push_back(preset);
     return {};
   });
