@@ -201,14 +201,6 @@ Status keep_safety_copy(const fs::path& library, std::string_view bytes) {
   }
 }
 
-// The write step of every change, with the lock held and the file's current bytes in hand.
-Status replace_library(const fs::path& library, const std::optional<std::string>& current,
-                       const std::vector<StylePreset>& presets) {
-  if (current && parse_library(*current).keeps_more) {
-    if (auto kept = keep_safety_copy(library, *current); !kept) return kept;
-  }
-  return write_file_atomic(library, write_preset_list(presets));
-}
 
 // One read-change-write under the lock. `change` edits the list and may refuse, in which case
 // nothing is written.
@@ -220,9 +212,12 @@ Status change_library(const fs::path& data_dir, Change change) {
   if (!lock) return lock.take_error();
   auto current = read_library_bytes(*library);
   if (!current) return current.take_error();
-  std::vector<StylePreset> presets = *current ? parse_library(**current).presets : std::vector<StylePreset>{};
-  if (Status changed = change(presets); !changed) return changed;
-  return replace_library(*library, *current, presets);
+  LibraryText text = *current ? parse_library(**current) : LibraryText{};
+  if (Status changed = change(text.presets); !changed) return changed;
+  if (text.keeps_more) {
+    if (Status kept = keep_safety_copy(*library, **current); !kept) return kept;
+  }
+  return write_file_atomic(*library, write_preset_list(text.presets));
 }
 
 }  // namespace
