@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/zip_archive.h"
 #include "testing/cmd_session.h"
@@ -47,17 +46,9 @@ struct Cmd : Box, tavlen::testing::CmdSession {
   Cmd() : CmdSession(static_cast<const Box&>(*this)) {}
 };
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string slurp(const fs::path& file) { return tavlen::read_file(file).value_or("<unreadable>"); }
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+void put(const fs::path& file, const std::string& bytes) { ASSERT_TRUE(tavlen::write_file_atomic(file, bytes).ok()); }
 
 std::string default_compact() {
   return slurp(std::string(TAVLEN_TEST_DATA) + "/default_style.compact.json");

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,17 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string slurp(const fs::path& file) { return tavlen::read_file(file).value_or("<unreadable>"); }
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+void put(const fs::path& file, const std::string& bytes) { ASSERT_TRUE(tavlen::write_file_atomic(file, bytes).ok()); }
 
 StylePreset sample(const std::string& id, const std::string& name) {
   StylePreset preset;
