@@ -113,14 +113,15 @@ std::string folder_failure(const fs::path& folder, const std::error_code& ec) {
   return "Could not create the folder " + path_text(folder) + ": " + ec.message() + ".";
 }
 
-// Whether the archive can be opened at all, as a file: that failure is the file's, not the format's.
+// Whether the archive can be opened as a plain file: that failure is the file's, not the format's.
+// Opened without blocking and refused unless regular, so that a pipe cannot hang the import.
 Status openable(const fs::path& archive) {
-  int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  int error = fd < 0 ? errno : 0;
+  int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return err("Could not open " + path_text(archive) + ": " + std::strerror(errno) + ".");
   struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
-  if (fd >= 0) ::close(fd);
-  if (error) return err("Could not open " + path_text(archive) + ": " + std::strerror(error) + ".");
+  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!regular) return err("Could not open " + path_text(archive) + ": it is not a file.");
   return {};
 }
 

@@ -90,16 +90,21 @@ std::string io_failure(const char* what, const fs::path& file, int error) {
 // no permission, a read error) is an error, so that a change never mistakes an unreadable library
 // for an empty one and writes the new list alone over it.
 Result<std::optional<std::string>> read_library_bytes(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking, so that a pipe in the file's place cannot hang the command.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return err(io_failure("Cannot read the style preset library", file, errno));
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : errno ? errno : EINVAL;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
     ::close(fd);
     return err(io_failure("Cannot read the style preset library", file, error));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return err("Cannot read the style preset library " + path_text(file) + ": it is not a file.");
   }
   std::string bytes;
   char buffer[65536];

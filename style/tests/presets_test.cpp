@@ -3,6 +3,7 @@
 // cost the user presets, the enclosed-name rules and the archives that import refuses.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,10 +235,17 @@ TEST_F(PresetFolder, AnUnreadableLibraryIsNeverReplacedByTheNewListAlone) {
   EXPECT_TRUE(read_presets(data).value().empty());
   auto made = create_preset(data, "New", ProjectStyleConfig{});
   ASSERT_FALSE(made.ok());
-  EXPECT_EQ(made.error(), "Cannot read the style preset library " + library().string() + ": Is a directory.");
+  EXPECT_EQ(made.error(), "Cannot read the style preset library " + library().string() + ": it is not a file.");
   EXPECT_FALSE(delete_preset(data, "x").ok());
   EXPECT_FALSE(update_preset(data, "x", "n", {}).ok());
   EXPECT_TRUE(fs::is_directory(library() / "inside"));
+
+  // A pipe in its place neither hangs a read nor a change.
+  fs::remove_all(library());
+  ASSERT_EQ(::mkfifo(library().c_str(), 0600), 0);
+  EXPECT_TRUE(read_presets(data).value().empty());
+  EXPECT_EQ(create_preset(data, "New", ProjectStyleConfig{}).error(),
+            "Cannot read the style preset library " + library().string() + ": it is not a file.");
 
   // A data folder that cannot be made.
   put(root / "plain-file", "x");
@@ -405,6 +413,9 @@ TEST_F(PresetFolder, ImportRefusesUnsafeAndBrokenArchives) {
                 ": it is not a ZIP archive.");
   EXPECT_EQ(import_preset_from_file({}, data, root / "missing.tavlenpreset").error(),
             "Could not open " + (root / "missing.tavlenpreset").string() + ": No such file or directory.");
+  ASSERT_EQ(::mkfifo((root / "pipe.tavlenpreset").c_str(), 0600), 0);
+  EXPECT_EQ(import_preset_from_file({}, data, root / "pipe.tavlenpreset").error(),
+            "Could not open " + (root / "pipe.tavlenpreset").string() + ": it is not a file.");
   EXPECT_TRUE(scratch_left().empty());
 }
 
