@@ -185,27 +185,25 @@ class LibraryLock {
 };
 
 // Copies the current file to "style_presets.unreadable-{local time}.json"; a second copy in the
-// same second takes "-2", "-3"... rather than replacing the first.
+// same second takes "-2", "-3"... rather than replacing the first. Without the copy the change
+// fails, because the rewrite would drop what only the copy keeps.
 Status keep_safety_copy(const fs::path& library, std::string_view bytes) {
+  auto failed = [](const std::string& why) {
+    return err("The style preset library could not be changed, because its safety copy could not be written: " + why);
+  };
   const std::string stamp = local_format(std::chrono::system_clock::now(), "%Y%m%d-%H%M%S");
   const fs::path folder = library.parent_path();
   for (int n = 1;; ++n) {
-    std::string name = "style_presets.unreadable-" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
+    const fs::path copy =
+        folder / ("style_presets.unreadable-" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".json");
     std::error_code ec;
-    bool taken = fs::exists(folder / name, ec);
-    if (ec) {
-      return err("The style preset library could not be changed, because its safety copy could not be "
-                 "written: " + ec.message() + ".");
-    }
+    bool taken = fs::exists(copy, ec);
+    if (ec) return failed(ec.message() + ".");
     if (taken) continue;
-    if (auto copied = write_file_atomic(folder / name, bytes); !copied) {
-      return err("The style preset library could not be changed, because its safety copy could not be "
-                 "written: " + copied.error());
-    }
+    if (auto copied = write_file_atomic(copy, bytes); !copied) return failed(copied.error());
     return {};
   }
 }
-
 
 // One read-change-write under the lock. `change` edits the list and may refuse, in which case
 // nothing is written.
