@@ -257,7 +257,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       />
       <FindHost key={findReset} editor={editor} />
       <div className="editor-scroll floating-scroll">
-        <div ref={mountRef} className="editor-mount" />
+        <div ref={mountRef} className="editor-mount" data-doc-id={docId} />
       </div>
       {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
       <Toast />
