@@ -2,7 +2,7 @@
 // The rules of the annotation popovers: index entries seeded from the selection and saved into the
 // text, "Mark All"'s whole-word pattern and its marks in stored JSON, link addresses, captions
 // known only as plain text, and the comment-mark operations.
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Editor, JSONContent } from '@tiptap/core';
 import { doc, makeEditor, p } from '../editor/tests/editorHarness';
 import { commentRange, removeCommentMark, resolveCommentMark } from '../editor/commentMarks';
@@ -10,6 +10,11 @@ import type { JsonNode } from '../editor/search/projectWalk';
 import { editIndexDraft, indexId, newIndexDraft, normaliseIndexText, saveIndexEntry, showsRange } from './indexEntry';
 import { markAllInJson, markAllNotice, markAllPattern } from './markAll';
 import { captionToLoad, linkHref, noteContentToLoad } from './noteText';
+import { appState } from '../app/appState';
+import { on } from '../app/events';
+import { annotationCommands } from './commands';
+import { saveComment } from './CommentPopover';
+import type { Comment } from './records';
 
 const editors: Editor[] = [];
 function editorWith(content: JSONContent): Editor {
@@ -226,5 +231,63 @@ describe('comment marks', () => {
     expect(commentRange(editor.state.doc, 'c1')).toBeNull();
     expect(commentRange(editor.state.doc, 'c2')).toEqual({ from: 20, to: 25 });
     removeCommentMark(editor, 'missing');
+  });
+});
+
+describe('saving a comment', () => {
+  const text = 'The old harbour wall stood firm.';
+  const draftFor = (editor: Editor, inline: boolean) => {
+    const [from, to] = inline ? phrase(text, 'harbour wall') : [5, 5];
+    return { kind: 'comment' as const, editor, docId: 'doc-1', place: { left: 0, top: 0 }, inline, from, to };
+  };
+  const commentMarks = (editor: Editor) => {
+    const found: string[] = [];
+    editor.state.doc.descendants((node) => {
+      for (const mark of node.marks) if (mark.type.name === 'comment') found.push(`${node.text}:${mark.attrs.commentId}`);
+      return true;
+    });
+    return found;
+  };
+  afterEach(() => vi.restoreAllMocks());
+
+  it('marks the selection only once the comment is stored, and tells the views', async () => {
+    const editor = editorWith(doc(p(text)));
+    let answer: (value: Comment) => void = () => {};
+    const create = vi.spyOn(annotationCommands, 'createComment').mockReturnValue(new Promise<Comment>((done) => (answer = done)));
+    const told: unknown[] = [];
+    const stop = on('comments-updated', (detail) => told.push(detail));
+    const saving = saveComment(draftFor(editor, true), '  Check the year.  ');
+    expect(commentMarks(editor)).toEqual([]);
+    answer({} as Comment);
+    await saving;
+    stop();
+    const [docId, anchorId, content] = create.mock.calls[0];
+    expect([docId, content]).toEqual(['doc-1', 'Check the year.']);
+    expect(anchorId).toMatch(/^[0-9a-f-]{36}$/);
+    expect(commentMarks(editor)).toEqual([`harbour wall:${anchorId}`]);
+    expect(told).toEqual([{ docId: 'doc-1' }]);
+  });
+
+  it('stores a document note with the anchor "global" and no mark', async () => {
+    const editor = editorWith(doc(p(text)));
+    const create = vi.spyOn(annotationCommands, 'createComment').mockResolvedValue({} as Comment);
+    await saveComment(draftFor(editor, false), 'Move this scene.');
+    expect(create).toHaveBeenCalledWith('doc-1', 'global', 'Move this scene.');
+    expect(commentMarks(editor)).toEqual([]);
+  });
+
+  it('leaves the text unmarked and shows the error when the comment is not stored', async () => {
+    const editor = editorWith(doc(p(text)));
+    vi.spyOn(annotationCommands, 'createComment').mockRejectedValue(new Error('The project is read-only.'));
+    await saveComment(draftFor(editor, true), 'Check the year.');
+    expect(commentMarks(editor)).toEqual([]);
+    expect(appState.getState().toast?.message).toBe("Couldn't add the comment: The project is read-only.");
+  });
+
+  it('sends nothing for a blank text', async () => {
+    const editor = editorWith(doc(p(text)));
+    const create = vi.spyOn(annotationCommands, 'createComment');
+    await saveComment(draftFor(editor, true), ' \n ');
+    expect(create).not.toHaveBeenCalled();
   });
 });

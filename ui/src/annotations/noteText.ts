@@ -1,6 +1,7 @@
 // The rich text of footnotes and captions as their popovers read and write it: TipTap JSON text
 // (anything else read as HTML), the caption known only as plain text, and link addresses.
 import type { JSONContent } from '@tiptap/core';
+import { captionDocument } from '../editor/schema/image';
 
 // The text of an empty note: one empty paragraph.
 export const EMPTY_NOTE_DOC: JSONContent = { type: 'doc', content: [{ type: 'paragraph' }] };
@@ -26,11 +27,8 @@ export function noteContentToLoad(text: unknown): JSONContent | string {
 // A caption's rich text: its JSON when it parses as a document, else one paragraph of the plain
 // caption, else an empty note.
 export function captionToLoad(captionContent: unknown, caption: unknown): JSONContent {
-  const parsed = parsedDocument(captionContent);
-  if (parsed) return parsed;
-  const plain = typeof caption === 'string' ? caption.trim() : '';
-  if (plain) return { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: plain }] }] };
-  return EMPTY_NOTE_DOC;
+  const loaded = captionDocument(captionContent, caption) as JSONContent;
+  return loaded.content?.length ? loaded : EMPTY_NOTE_DOC;
 }
 
 // A typed link address as stored: trimmed, the https scheme put in front unless it begins with
