@@ -41,7 +41,7 @@ export function CommentPopover({ draft }: { draft: CommentDraft }) {
   const [text, setText] = useState('');
   const save = () => {
     if (!text.trim()) return;
-    closeEditorPopover();
+    closeEditorPopover(true);
     void saveComment(draft, text);
   };
   return (
@@ -60,13 +60,13 @@ export function CommentPopover({ draft }: { draft: CommentDraft }) {
             save();
           } else if (event.key === 'Escape') {
             event.preventDefault();
-            closeEditorPopover();
+            closeEditorPopover(true);
           }
         }}
       />
       <footer>
         <span className="spacer" />
-        <button type="button" onClick={closeEditorPopover}>
+        <button type="button" onClick={() => closeEditorPopover(true)}>
           Cancel
         </button>
         <button type="button" className="primary" disabled={!text.trim()} onClick={save}>

@@ -84,7 +84,7 @@ export function EditorPopovers() {
     if (open && open.editor.isDestroyed) closeEditorPopover();
   }, [open]);
   if (!open) return null;
-  return <PopoverFrame key={`${open.kind}:${open.place.left}:${open.place.top}`} place={open.place} kind={open.kind} />;
+  return <PopoverFrame key={open.serial} place={open.place} kind={open.kind} />;
 }
 
 function PopoverFrame({ place, kind }: { place: PopoverPlace; kind: PopoverKind }) {

@@ -21,7 +21,7 @@ export function IndexPopover({ popover }: { popover: IndexPopoverDraft }) {
 
   const change = (patch: Partial<IndexDraft>) => setDraft((old) => ({ ...old, ...patch }));
   const save = () => {
-    closeEditorPopover();
+    closeEditorPopover(true);
     if (!popover.editor.isDestroyed) saveIndexEntry(popover.editor, draft);
   };
   const onKey = (event: KeyboardEvent) => {
@@ -30,7 +30,7 @@ export function IndexPopover({ popover }: { popover: IndexPopoverDraft }) {
       save();
     } else if (event.key === 'Escape') {
       event.preventDefault();
-      closeEditorPopover();
+      closeEditorPopover(true);
     }
   };
   const field = (label: string, key: 'term' | 'sub' | 'see', placeholder: string) => (
@@ -73,7 +73,7 @@ export function IndexPopover({ popover }: { popover: IndexPopoverDraft }) {
             type="button"
             className="danger"
             onClick={() => {
-              closeEditorPopover();
+              closeEditorPopover(true);
               if (draft.pos !== null && !popover.editor.isDestroyed) removeIndexEntry(popover.editor, draft.pos);
             }}
           >
@@ -93,7 +93,7 @@ export function IndexPopover({ popover }: { popover: IndexPopoverDraft }) {
           </button>
         )}
         <span className="spacer" />
-        <button type="button" onClick={closeEditorPopover}>
+        <button type="button" onClick={() => closeEditorPopover(true)}>
           Cancel
         </button>
         <button type="button" className="primary" disabled={blank} onClick={save}>

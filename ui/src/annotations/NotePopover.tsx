@@ -39,12 +39,12 @@ export function NotePopover({ draft }: { draft: NoteDraft }) {
   const title = draft.kind === 'caption' ? 'Edit Caption' : draft.pos === null ? 'Insert Footnote' : 'Edit Footnote';
   const save = () => {
     if (mini.current) applyNote(draft, JSON.stringify(mini.current.getJSON()));
-    closeEditorPopover();
+    closeEditorPopover(true);
   };
   return (
     <div className="note-popover">
       <h3>{title}</h3>
-      <MiniEditor content={content} label={title} onEditor={(made) => (mini.current = made)} onEscape={closeEditorPopover} />
+      <MiniEditor content={content} label={title} onEditor={(made) => (mini.current = made)} onEscape={() => closeEditorPopover(true)} />
       <footer>
         {draft.kind === 'footnote' && draft.pos !== null && (
           <button
@@ -52,14 +52,14 @@ export function NotePopover({ draft }: { draft: NoteDraft }) {
             className="danger"
             onClick={() => {
               deleteFootnote(draft);
-              closeEditorPopover();
+              closeEditorPopover(true);
             }}
           >
             Delete
           </button>
         )}
         <span className="spacer" />
-        <button type="button" onClick={closeEditorPopover}>
+        <button type="button" onClick={() => closeEditorPopover(true)}>
           Cancel
         </button>
         <button type="button" className="primary" onClick={save}>

@@ -238,7 +238,7 @@ describe('saving a comment', () => {
   const text = 'The old harbour wall stood firm.';
   const draftFor = (editor: Editor, inline: boolean) => {
     const [from, to] = inline ? phrase(text, 'harbour wall') : [5, 5];
-    return { kind: 'comment' as const, editor, docId: 'doc-1', place: { left: 0, top: 0 }, inline, from, to };
+    return { kind: 'comment' as const, serial: 1, editor, docId: 'doc-1', place: { left: 0, top: 0 }, inline, from, to };
   };
   const commentMarks = (editor: Editor) => {
     const found: string[] = [];

@@ -11,6 +11,8 @@ export interface PopoverPlace {
 }
 
 interface Base {
+  // Counts the openings, so that each opening shows a fresh popover.
+  serial: number;
   editor: Editor;
   docId: string | null;
   place: PopoverPlace;
@@ -26,9 +28,16 @@ export type PopoverKind = EditorPopover['kind'];
 
 export const popoverStore = create<{ open: EditorPopover | null }>()(() => ({ open: null }));
 
-export function closeEditorPopover(): void {
-  if (popoverStore.getState().open) popoverStore.setState({ open: null });
+// Closes the open popover; `refocus` gives the focus back to its editor (after Save or Cancel,
+// not after a press elsewhere).
+export function closeEditorPopover(refocus = false): void {
+  const open = popoverStore.getState().open;
+  if (!open) return;
+  popoverStore.setState({ open: null });
+  if (refocus && !open.editor.isDestroyed) open.editor.view.focus();
 }
+
+let openings = 0;
 
 // The document an editor shows: its element or a surrounding one carries the id.
 export function docIdOf(editor: Editor): string | null {
@@ -53,7 +62,7 @@ type Draft = EditorPopover extends infer P ? (P extends EditorPopover ? Omit<P, 
 
 // Opens a popover over the editor; any other editor popover of the window closes first.
 function show(editor: Editor, pos: number, draft: Draft): void {
-  popoverStore.setState({ open: { ...draft, editor, docId: docIdOf(editor), place: placeAt(editor, pos) } as EditorPopover });
+  popoverStore.setState({ open: { ...draft, serial: ++openings, editor, docId: docIdOf(editor), place: placeAt(editor, pos) } as EditorPopover });
 }
 
 // A new footnote at the cursor, or the clicked one.
