@@ -36,7 +36,10 @@ export function listenForPopovers(): () => void {
   ];
   const onPress = (event: PointerEvent) => {
     const target = event.target as HTMLElement | null;
-    if (!target?.closest?.('[data-editor-popover]')) closeEditorPopover();
+    if (target?.closest?.('[data-editor-popover]')) return;
+    // The button of the open popover's own kind decides itself (the comment button toggles).
+    if (target?.closest?.('[data-dialog]')?.getAttribute('data-dialog') === popoverStore.getState().open?.kind) return;
+    closeEditorPopover();
   };
   document.addEventListener('pointerdown', onPress, true);
   return () => {
