@@ -2,6 +2,7 @@
 // (anything else read as HTML), the caption known only as plain text, and link addresses.
 import type { JSONContent } from '@tiptap/core';
 import { captionDocument } from '../editor/schema/image';
+import { normaliseLinkAddress } from '../editor/toolbar/toolbarState';
 
 // The text of an empty note: one empty paragraph.
 export const EMPTY_NOTE_DOC: JSONContent = { type: 'doc', content: [{ type: 'paragraph' }] };
@@ -31,10 +32,8 @@ export function captionToLoad(captionContent: unknown, caption: unknown): JSONCo
   return loaded.content?.length ? loaded : EMPTY_NOTE_DOC;
 }
 
-// A typed link address as stored: trimmed, the https scheme put in front unless it begins with
-// http:// or https:// in any case; null when empty (the link is removed).
+// A typed link address as stored (trimmed, the https scheme put in front unless it begins with
+// http:// or https:// in any case); null when empty, which removes the link.
 export function linkHref(address: string): string | null {
-  const trimmed = address.trim();
-  if (!trimmed) return null;
-  return /^https?:\/\//i.test(trimmed) ? trimmed : `https://${trimmed}`;
+  return address.trim() ? normaliseLinkAddress(address) : null;
 }
