@@ -6,6 +6,7 @@ import { describe, it } from 'node:test';
 import { Keys, booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
 
 const ENTER = '\uE007';
+const LEFT = '\uE012';
 
 // Adds chapters to the book's Draft through tavlen-cmd: [{name, content}] → their ids.
 function addChapters(book, chapters) {
@@ -145,9 +146,10 @@ describe('annotation popovers', () => {
       assert.equal(await app.text('.editor-annotation-popover h3'), 'Insert Footnote');
       const mini = await app.query('.editor-annotation-popover .mini-editor');
       await waitFor('the note focused', () => s.execute('return document.activeElement?.classList.contains("mini-editor")'));
-      await s.sendKeys(mini, 'See the ');
+      await s.sendKeys(mini, 'See the archive');
+      await s.pressKeys([Keys.control, Keys.shift, LEFT]);
       await s.click(await app.byText('.editor-annotation-popover .mini-toolbar button', 'Bold'));
-      await s.sendKeys(mini, 'archive');
+      await waitFor('the word bold', async () => (await app.text('.editor-annotation-popover .mini-editor strong')) === 'archive');
       await app.clickText('.editor-annotation-popover button', 'Save');
       const footnote = (
         await storedWhen(app, chapter, 'the footnote saved', (json) => inlineNodes(json, 'footnoteRef').length === 1)
@@ -193,8 +195,9 @@ describe('annotation popovers', () => {
       await waitFor('the chapter in the editor', async () => (await app.editorText()) === 'Harbour lights.');
       await select(app, 'Harbour');
       await s.pressKeys([Keys.alt, Keys.shift, 'x']);
-      const term = await app.query('.editor-annotation-popover input[placeholder="e.g. Harbour"]');
-      assert.equal(await s.execute('return arguments[0].value', [term]), 'Harbour');
+      const termField = '.editor-annotation-popover input[placeholder="e.g. Harbour"]';
+      await app.query(termField);
+      assert.equal(await s.execute('return document.querySelector(arguments[0]).value', [termField]), 'Harbour');
       assert.equal(await app.text('.editor-annotation-popover h3'), 'Add to Index');
       await app.clickText('.editor-annotation-popover button', 'Mark All');
       await waitFor('the notice', async () => (await app.text('.toast')) === 'Marked 2 places for \u201cHarbour\u201d');
@@ -205,8 +208,9 @@ describe('annotation popovers', () => {
 
       await select(app, 'lights');
       await s.pressKeys([Keys.alt, Keys.shift, 'x']);
-      const again = await app.query('.editor-annotation-popover input[placeholder="e.g. Harbour"]');
-      await s.execute('arguments[0].select()', [again]);
+      const again = await app.query(termField);
+      assert.equal(await s.execute('return document.querySelector(arguments[0]).value', [termField]), 'lights');
+      await s.execute('document.querySelector(arguments[0]).select()', [termField]);
       await s.sendKeys(again, 'harbour');
       await app.clickText('.editor-annotation-popover button', 'Mark All');
       await waitFor('the second notice', async () => (await app.text('.toast')) === 'Every \u201charbour\u201d is already marked');
