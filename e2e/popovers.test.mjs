@@ -219,4 +219,35 @@ describe('annotation popovers', () => {
       await app.close();
     }
   });
+
+  it('inserts a footnote from a floating window', async () => {
+    const book = createBook(folder, 'Afloat');
+    const [chapter] = addChapters(book, [{ name: 'Drift', content: docJson('The tide turned.') }]);
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    try {
+      const main = await s.windowHandle();
+      await app.row(chapter);
+      await app.openRowMenu(chapter);
+      await app.clickText('[role=menuitem]', 'Open in Floating Window');
+      const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
+      await s.switchToWindow(floating);
+      await waitFor('the chapter in the floating window', async () => (await app.editorText()) === 'The tide turned.');
+      await select(app, 'turned', true);
+      await s.click(await app.button('Insert Footnote / Endnote'));
+      assert.equal(await app.text('.editor-annotation-popover h3'), 'Insert Footnote');
+      const mini = await app.query('.editor-annotation-popover .mini-editor');
+      await waitFor('the note focused', () => s.execute('return document.activeElement?.classList.contains("mini-editor")'));
+      await s.sendKeys(mini, 'Spring tide');
+      await app.clickText('.editor-annotation-popover button', 'Save');
+      const saved = await storedWhen(app, chapter, 'the footnote saved', (json) => inlineNodes(json, 'footnoteRef').length === 1);
+      assert.deepEqual(JSON.parse(inlineNodes(saved, 'footnoteRef')[0].attrs.noteContent), {
+        type: 'doc',
+        content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Spring tide' }] }],
+      });
+      await s.switchToWindow(main);
+    } finally {
+      await app.close();
+    }
+  });
 });
