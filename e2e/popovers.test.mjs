@@ -226,13 +226,7 @@ describe('annotation popovers', () => {
     const app = await startApp({ args: [book.dbPath] });
     const s = app.session;
     try {
-      const main = await s.windowHandle();
-      await app.row(chapter);
-      await app.openRowMenu(chapter);
-      await app.clickText('[role=menuitem]', 'Open in Floating Window');
-      const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
-      await s.switchToWindow(floating);
-      await waitFor('the chapter in the floating window', async () => (await app.editorText()) === 'The tide turned.');
+      const main = await app.openFloating(chapter, 'The tide turned.');
       await select(app, 'turned', true);
       await s.click(await app.button('Insert Footnote / Endnote'));
       assert.equal(await app.text('.editor-annotation-popover h3'), 'Insert Footnote');
