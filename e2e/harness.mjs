@@ -311,6 +311,20 @@ export class App {
     await this.session.pressKeys([Keys.shift, '\uE03A']);
   }
 
+  // Opens a document in a floating window from its row's menu and switches the session to that
+  // window once its editor shows `text`; answers the main window's handle.
+  async openFloating(id, text) {
+    const s = this.session;
+    const main = await s.windowHandle();
+    await this.row(id);
+    await this.openRowMenu(id);
+    await this.clickText('[role=menuitem]', 'Open in Floating Window');
+    const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
+    await s.switchToWindow(floating);
+    await waitFor('the document in the floating window', async () => (await this.editorText())?.includes(text));
+    return main;
+  }
+
   // Adds a document of the kind `entry` ("Chapter", "Scene", "Part") from the binder's Add to
   // Draft menu.
   async addToDraft(entry) {

@@ -2,12 +2,14 @@
 // the inspector) with its transient message and the repair offer.
 import { useEffect } from 'react';
 import { WithSnapshotPane } from '../annotations/SnapshotPane';
+import { CommentsView } from '../annotations/CommentsView';
+import { EditorPopovers, useAnnotationDialogs } from '../annotations/EditorPopovers';
 import { RepairDialog } from './RepairDialog';
 import { Toast } from '../app/Toast';
 import { appState, getProjectDisplayTitle } from '../app/appState';
 import { startShell } from './startShell';
 import { BinderPanel } from '../binder/BinderPanel';
-import { binderUi } from '../binder/binderActions';
+import { binderUi, openDocument } from '../binder/binderActions';
 import { Inspector } from '../binder/Inspector';
 import { Outliner } from '../binder/Outliner';
 import { TargetDialog } from '../binder/TargetDialog';
@@ -65,10 +67,11 @@ function EditorArea() {
   const pane = appState((s) => s.panes[s.focusedPaneIndex]);
   const settings = useEditorSettings();
   const style = useBookStyle();
+  const dialogs = useAnnotationDialogs();
   if (!pane) return null;
   return (
     <WithSnapshotPane>
-      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} style={style} />
+      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} style={style} dialogs={dialogs} />
     </WithSnapshotPane>
   );
 }
@@ -122,6 +125,8 @@ export function App() {
               <Outliner />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
+            ) : viewMode === 'comments' ? (
+              <CommentsView openDocument={openDocument} />
             ) : viewMode === 'scrivenings' ? (
               <ContinuousArea />
             ) : (
@@ -137,6 +142,7 @@ export function App() {
       <Toast />
       <RepairDialog />
       <SettingsHost />
+      {projectOpen && <EditorPopovers />}
     </main>
   );
 }
