@@ -38,10 +38,14 @@ describe('a first book', () => {
       await app.clickText('.start-form button', 'Create');
       await waitFor('the new book open', async () => (await app.text('.project-title')) === 'Atlas');
 
-      // "+" then "Chapter", and the author types at once on the real keyboard.
+      // "+" then "Chapter", and nothing clicked after.
       await app.addToDraft('Chapter');
       const chapter = await app.documentNamed('New Chapter');
       await waitFor('the chapter in the editor', async () => (await app.text('.inspector-name')) === 'New Chapter');
+      // The caret shows in the new chapter's text, and the author types on the real keyboard.
+      await waitFor('the caret in the chapter', () =>
+        app.session.execute("return document.activeElement === document.querySelector('.editor-mount .tiptap-editor')"),
+      );
       await app.typeInWindow('Rain fell on the harbour.');
       await waitFor('the sentence stored in the chapter', async () =>
         (await app.content(chapter.id))?.includes('Rain fell on the harbour.'),

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The desktop integration as a user's desktop sees it: the desktop files installed with
-# `cmake --install --prefix` into a scratch data home (whose path holds a space), the entry
-# checked with desktop-file-validate, and the file type and its default application asked of
-# xdg-mime there. Argument: the build folder.
+# `cmake --install --prefix` into a scratch data home, the entry checked with
+# desktop-file-validate, and the file type and its default application asked of xdg-mime there;
+# and the entry's Exec line for a prefix whose path needs quoting. Argument: the build folder.
 set -euo pipefail
 build=$1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tavlen-desktop.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-prefix="$scratch/my apps"
+prefix="$scratch/local"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+install_into() {
+  local log
+  log=$(cmake --install "$build" --prefix "$1" --component desktop 2>&1) || fail "cmake --install: $log"
+}
 
-cmake --install "$build" --prefix "$prefix" --component desktop >/dev/null
+install_into "$prefix"
 entry="$prefix/share/applications/tavlen.desktop"
 for file in "$entry" "$prefix/share/mime/packages/tavlen.xml" \
     "$prefix/share/icons/hicolor/scalable/apps/tavlen.svg" \
@@ -18,7 +22,7 @@ for file in "$entry" "$prefix/share/mime/packages/tavlen.xml" \
   [ -f "$file" ] || fail "not installed: $file"
 done
 desktop-file-validate "$entry" || fail "desktop-file-validate refused the entry"
-grep -qxF "Exec=\"$prefix/bin/tavlen\" %f" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
+grep -qxF "Exec=$prefix/bin/tavlen %f" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
 grep -qxF "MimeType=application/x-tavlen;" "$entry" || fail "no MimeType line"
 [ "$(file --brief --mime-type "$prefix/share/icons/hicolor/256x256/apps/tavlen.png")" = image/png ] ||
   fail "the 256-pixel icon is no PNG"
@@ -49,4 +53,11 @@ check_type copy.sqlite3 application/vnd.sqlite3
 check_type plain.txt text/plain
 default=$(xdg-mime query default application/x-tavlen)
 [ "$default" = tavlen.desktop ] || fail "xdg-mime query default answered '$default'"
+
+# A prefix with a space, a dollar and a percent sign: the Exec line quotes and escapes the path.
+odd="$scratch/my \$apps 100%"
+install_into "$odd"
+desktop-file-validate "$odd/share/applications/tavlen.desktop" || fail "desktop-file-validate refused the quoted entry"
+exec_line=$(grep '^Exec=' "$odd/share/applications/tavlen.desktop")
+[ "$exec_line" = "Exec=\"$scratch/my \\\\\$apps 100%%/bin/tavlen\" %f" ] || fail "quoted Exec line: $exec_line"
 echo "desktop integration: ok"

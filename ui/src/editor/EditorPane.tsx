@@ -184,15 +184,15 @@ export function EditorPane(props: EditorPaneProps) {
       }
     };
     placeCaret();
-    // A document just added takes the keyboard here when this is the focused pane.
+    // A document just added takes the keyboard at once when this is the focused pane.
     const workspace = appState.getState();
-    const takesKeyboard =
-      editorStore.getState().keyboardFor === id && workspace.panes[workspace.focusedPaneIndex]?.id === paneId;
-    if (takesKeyboard) editorStore.setState({ keyboardFor: null });
+    if (editorStore.getState().keyboardFor === id && workspace.panes[workspace.focusedPaneIndex]?.id === paneId) {
+      editorStore.setState({ keyboardFor: null });
+      current.commands.focus();
+    }
     frame(() => {
       if (!authorActed) placeCaret();
       if (memory && scroller) scroller.scrollTop = memory.scrollTop;
-      if (takesKeyboard && !editorGone(current)) current.commands.focus();
     });
 
     // Autosave of this pane.
