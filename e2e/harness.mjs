@@ -103,10 +103,12 @@ export function runTool(commands, given = null) {
     encoding: 'utf8',
   });
   if (!given) rmSync(sandbox.root, { recursive: true, force: true });
+  // Events (a backup started by an opening, say) come between the answers; only answers count.
   return result.stdout
     .split('\n')
     .filter((line) => line.startsWith('{'))
-    .map((line) => JSON.parse(line));
+    .map((line) => JSON.parse(line))
+    .filter((line) => !('event' in line));
 }
 
 // Creates a book named `name` in `folder`; answers the creation's answer (dbPath, draftId ...).
