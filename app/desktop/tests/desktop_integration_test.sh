@@ -40,6 +40,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 sqlite3 "$scratch/book.tavlen" 'CREATE TABLE t (x);'
 sqlite3 "$scratch/notes" 'CREATE TABLE t (x);'
 cp "$scratch/book.tavlen" "$scratch/copy.sqlite3"
+cp "$scratch/book.tavlen" "$scratch/SHOUT.TAVLEN"
 printf 'not a database\n' >"$scratch/plain.txt"
 check_type() {
   local got
@@ -51,6 +52,11 @@ check_type book.tavlen application/x-tavlen
 check_type notes application/vnd.sqlite3
 check_type copy.sqlite3 application/vnd.sqlite3
 check_type plain.txt text/plain
+# Tavlen opens only "*.tavlen" given on its command line, so a file manager (GIO reads the glob's
+# case; xdg-mime's generic tool does not) offers it no other case.
+gio_type() { (cd "$scratch" && GIO_USE_VFS=local gio info "$1" | sed -n 's/^ *standard::content-type: //p'); }
+[ "$(gio_type book.tavlen)" = application/x-tavlen ] || fail "gio: book.tavlen is $(gio_type book.tavlen)"
+[ "$(gio_type SHOUT.TAVLEN)" = application/vnd.sqlite3 ] || fail "gio: SHOUT.TAVLEN is $(gio_type SHOUT.TAVLEN)"
 default=$(xdg-mime query default application/x-tavlen)
 [ "$default" = tavlen.desktop ] || fail "xdg-mime query default answered '$default'"
 
