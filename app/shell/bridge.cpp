@@ -198,8 +198,9 @@ void handle_dialog(Window* window, const tavlen::Json& message,
     }
   }
   Shell* shell = current();
-  tavlen::Json state =
-      shell && !shell->choosers_file.empty() ? read_window_state(shell->choosers_file) : tavlen::Json();
+  tavlen::Json state = shell && !shell->choosers_file.empty()
+                           ? read_window_state(shell->choosers_file)
+                           : tavlen::Json();
   std::filesystem::path start = chooser_start_folder(state, kind, start_places());
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
