@@ -185,6 +185,12 @@ export function EditorPane(props: EditorPaneProps) {
       }
     };
     placeCaret();
+    // A document just added takes the keyboard at once when this is the focused pane.
+    const workspace = appState.getState();
+    if (editorStore.getState().keyboardFor === id && workspace.panes[workspace.focusedPaneIndex]?.id === paneId) {
+      editorStore.setState({ keyboardFor: null });
+      current.commands.focus();
+    }
     frame(() => {
       if (!authorActed) placeCaret();
       if (memory && scroller) scroller.scrollTop = memory.scrollTop;
