@@ -2,6 +2,7 @@
 #include "app/app_core.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "annotations/annotations_commands.h"
 #include "app/commands/app_commands.h"
@@ -11,6 +12,7 @@
 #include "citations/citations_commands.h"
 #include "document/document_commands.h"
 #include "fonts/custom_fonts.h"
+#include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
 #include "project/project_commands.h"
@@ -35,9 +37,20 @@ void register_all_commands(registry::Registry& registry) {
   app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   // the book design: the styler's read and save; a saved style readies the fonts it names
-  tavlen::style::register_commands(registry, [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
-    tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
-  });
+  // and the preset library, whose files carry the installed custom fonts that a preset names
+  tavlen::style::register_commands(
+      registry,
+      [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
+        tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
+      },
+      tavlen::style::PresetFonts{
+          [](const tavlen::style::ProjectStyleConfig& style, const std::filesystem::path& folder) {
+            namespace bundle = tavlen::fonts::font_bundle;
+            return bundle::stage_fonts_for_bundle(bundle::fonts_referenced_by(style), folder);
+          },
+          [](const std::filesystem::path& folder) {
+            return tavlen::fonts::font_bundle::import_bundled_fonts(folder);
+          }});
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

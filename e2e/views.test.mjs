@@ -2,7 +2,7 @@
 // through the workspace window; the continuous view of a chapter and its scenes; formatting marks.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { Keys, booksFolder, createBook, docJson, runTool, startApp, waitFor, windowTitles } from './harness.mjs';
+import { Keys, booksFolder, createBook, docJson, runTool, sleep, startApp, waitFor, windowTitles } from './harness.mjs';
 
 // Adds documents to a book through tavlen-cmd: [{name, docType, parentId?, text}] → their ids.
 function addDocuments(book, docs) {
@@ -29,14 +29,7 @@ async function floatingChapter(folder, bookName, name, text) {
   const [chapter] = addDocuments(book, [{ name, docType: 'chapter', text }]);
   const app = await startApp({ args: [book.dbPath] });
   try {
-    const s = app.session;
-    const main = await s.windowHandle();
-    await app.row(chapter);
-    await app.openRowMenu(chapter);
-    await app.clickText('[role=menuitem]', 'Open in Floating Window');
-    const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
-    await s.switchToWindow(floating);
-    await waitFor('the document in the floating window', async () => (await app.editorText())?.includes(text));
+    const main = await app.openFloating(chapter, text);
     return { app, book, chapter, main };
   } catch (error) {
     await app.close();
@@ -63,16 +56,22 @@ describe('floating document windows', () => {
 
       // Renaming there renames the document, the window and the binder's row.
       // Leaving the field ends the rename; without a window manager the display may move the focus
-      // away from a window just opened, so the title is clicked again until the field stays.
-      const field = await waitFor('the title field', async () => {
-        const found = await s.execute('return document.querySelector(".floating-title-field")');
-        if (found) return Object.values(found)[0];
-        const title = await s.execute('return document.querySelector(".floating-title")');
-        if (title) await s.click(Object.values(title)[0]);
-        return null;
+      // away from a window just opened, so the title is clicked again until a rename holds. Typing
+      // waits until the field has selected its old name, as a user sees before typing over it.
+      await waitFor('the new name', async () => {
+        const found = await s.execute(
+          'const f = document.querySelector(".floating-title-field");' +
+            'return f && f.selectionStart === 0 && f.selectionEnd === f.value.length ? f : null',
+        );
+        if (found) {
+          await s.sendKeys(Object.values(found)[0], 'Harbour at Night\uE007');
+          await sleep(300);
+        } else {
+          const title = await s.execute('return document.querySelector(".floating-title")');
+          if (title) await s.click(Object.values(title)[0]);
+        }
+        return (await app.doc(chapter))?.name === 'Harbour at Night';
       });
-      await s.sendKeys(field, 'Harbour at Night\uE007');
-      await waitFor('the new name', async () => (await app.doc(chapter))?.name === 'Harbour at Night');
       await waitFor('the renamed window', async () => (await windowTitles(app.pid())).includes('Harbour at Night'));
 
       // Typing, then closing the window at once: the last change still reaches the workspace.

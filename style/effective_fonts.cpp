@@ -3,11 +3,14 @@
 
 #include <algorithm>
 
+#include "style/css_values.h"
+
 namespace tavlen::style {
 
 namespace {
 
-std::string quoted_serif(std::string_view display) { return "'" + std::string(display) + "', serif"; }
+// Escaped, so that an installed font's name cannot end its string in a style sheet.
+std::string quoted_serif(std::string_view display) { return css_quoted(display) + ", serif"; }
 
 std::string_view stem_or_empty(const std::optional<CustomFontSpec>& font) {
   return font ? std::string_view(font->stem) : std::string_view{};

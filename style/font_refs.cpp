@@ -1,6 +1,8 @@
 // Font references: the table of built-in families and the name functions over it.
 #include "style/font_refs.h"
 
+#include "style/css_values.h"
+
 namespace tavlen::style {
 
 namespace {
@@ -79,7 +81,7 @@ std::string font_stem_to_css_stack(std::string_view reference, std::string_view 
   if (reference == "body") return std::string(body_css);
   if (reference == "sans") return std::string(kSansCssStack);
   if (auto family = body_font_from_stem(reference)) return std::string(css_stack(*family));
-  return "'" + std::string(reference) + "', serif";
+  return css_quoted(reference) + ", serif";
 }
 
 }  // namespace tavlen::style

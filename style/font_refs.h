@@ -74,8 +74,8 @@ struct CustomFontSpec {
 std::string font_stem_to_typst_name(std::string_view reference, std::string_view body_name,
                                     std::string_view heading_name);
 // The CSS font-family list of a font reference: "display" and "body" give the lists passed in,
-// "sans" "Arial, Helvetica, sans-serif", a built-in stem its list; any other text is quoted with
-// a serif fallback ("'My Font', serif"), unescaped.
+// "sans" "Arial, Helvetica, sans-serif", a built-in stem its list; any other text is quoted,
+// escaped for CSS, with a serif fallback ("'My Font', serif").
 std::string font_stem_to_css_stack(std::string_view reference, std::string_view body_css,
                                    std::string_view heading_css);
 

@@ -357,10 +357,11 @@ int run_application(const Options& options, const Hooks& hooks) {
   Window* main = open_window(kMainLabel, "/index.html", kMainTitle, kMainWidth, kMainHeight);
 
   // 2. The main window's frame.
+  if (auto config_dir = app_paths::app_config_dir(); config_dir.ok()) {
+    shell.choosers_file = *config_dir / kWindowStateFile;
+  }
   if (!options.fixed_window) {
-    if (auto config_dir = app_paths::app_config_dir(); config_dir.ok()) {
-      shell.state_file = *config_dir / kWindowStateFile;
-    }
+    shell.state_file = shell.choosers_file;
     restore_main_frame(main, shell.state_file);
   }
 

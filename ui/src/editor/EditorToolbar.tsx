@@ -11,7 +11,8 @@ import { Button, ColourPopover, LinkPopover, ListButtons, keepSelection, lastCol
 // One dialog the toolbar opens: whether it is open, and how to open it.
 export interface DialogHook {
   open: boolean;
-  onOpen: () => void;
+  // Told the toolbar's editor.
+  onOpen: (editor: Editor | null) => void;
 }
 
 export interface ToolbarDialogs {
@@ -87,7 +88,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
 
   const dialog = (name: keyof ToolbarDialogs, eventName: DialogEvent) => () => {
     const hook = props.dialogs?.[name];
-    if (hook) hook.onOpen();
+    if (hook) hook.onOpen(editor);
     else if (editor) sendFromEditor(editor.view, eventName, {});
   };
 
@@ -177,12 +178,12 @@ export function EditorToolbar(props: EditorToolbarProps) {
         {popover === 'link' && editor && <LinkPopover editor={editor} close={() => setPopover(null)} />}
       </div>
     ),
-    comment: <Button title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'insert-comment-shortcut')} />,
+    comment: <Button dialog="comment" title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'insert-comment-shortcut')} />,
     footnote: (
       <span className="tb-group">
-        <Button title="Insert Footnote / Endnote" label={'\u2020'} active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'insert-footnote-shortcut')} />
+        <Button dialog="footnote" title="Insert Footnote / Endnote" label={'\u2020'} active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'insert-footnote-shortcut')} />
         {showIndex && (
-          <Button title="Add to Index (Alt+Shift+X)" label="Ix" active={props.dialogs?.index?.open} disabled={off} onPress={dialog('index', 'insert-index-shortcut')} />
+          <Button dialog="index" title="Add to Index (Alt+Shift+X)" label="Ix" active={props.dialogs?.index?.open} disabled={off} onPress={dialog('index', 'insert-index-shortcut')} />
         )}
       </span>
     ),
@@ -195,7 +196,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
         label={'\u{1F50D}\uFE0E'}
         active={props.dialogs?.find?.open}
         disabled={off}
-        onPress={() => props.dialogs?.find?.onOpen()}
+        onPress={() => props.dialogs?.find?.onOpen(editor)}
       />
     ),
     invisibles: (

@@ -33,7 +33,8 @@ import { on, type PageEvents } from '../../app/events';
 
 export interface ContinuousViewProps {
   settings: EditorSettings;
-  style?: Record<string, unknown> | null;
+  // The project style (`ProjectStyleConfig`); null until loaded.
+  style?: Record<string, any> | null;
   // The binder's continuous selection in selection order.
   selectedIds?: string[];
 }
@@ -204,7 +205,7 @@ export function ContinuousView(props: ContinuousViewProps) {
           </div>
         ) : (
           sections.map((doc, index) => (
-            <section key={doc.id} id={`scriv-sec-${doc.id}`} className="scriv-section">
+            <section key={doc.id} id={`scriv-sec-${doc.id}`} className="scriv-section" data-doc-id={doc.id}>
               <div className="scriv-section-title">
                 <button
                   type="button"

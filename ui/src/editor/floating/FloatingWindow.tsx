@@ -25,6 +25,7 @@ import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type Provide
 import '../editor.css';
 import './floating.css';
 import { statsStore } from '../../stats/statsStore';
+import { loadCustomFonts, loadFonts } from '../../style/fontFaces';
 import { emit, on } from '../../app/events';
 import { ACTIONS } from '../../app/actions';
 
@@ -76,6 +77,9 @@ export function FloatingWindow({ docId }: { docId: string }) {
   // Start: listen for the document and the workspace's requests, then ask for the document.
   useEffect(() => {
     editorCommands.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
+    // The style views' font lists: this window's page has its own.
+    void loadFonts();
+    void loadCustomFonts();
     statsCommands
       .getDocumentWordCounts()
       .then((counts) => {
@@ -257,7 +261,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       />
       <FindHost key={findReset} editor={editor} />
       <div className="editor-scroll floating-scroll">
-        <div ref={mountRef} className="editor-mount" />
+        <div ref={mountRef} className="editor-mount" data-doc-id={docId} />
       </div>
       {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
       <Toast />
@@ -392,7 +396,7 @@ function FloatingToolbar(props: FloatingToolbarProps) {
         {button('Insert Link', '\u{1f517}', () => setPopover(popover === 'link' ? null : 'link'))}
         {popover === 'link' && editor && <ExternalLink editor={editor} close={() => setPopover(null)} />}
       </span>
-      {/* The footnote dialog answers this request once it is present, as in the editor pane. */}
+      {/* The window's popover host answers this request, as for the editor pane. */}
       {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'insert-footnote-shortcut', {}))}
       {button('Find', '\u{1f50d}', () => openFind(false))}
       {button('Undo', '\u21b6', (e) => e.commands.undo())}
