@@ -9,6 +9,7 @@
 #include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
+#include "compile/compile_commands.h"
 #include "document/document_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_preparation.h"
@@ -34,6 +35,8 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
+  // exports, preflight and export settings; each writer joins the record here when it lands
+  tavlen::compile::register_commands(registry, tavlen::compile::ExportWriters{});
   // the book design: the styler's read and save; a saved style readies the fonts it names
   tavlen::style::register_commands(registry, [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
     tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
