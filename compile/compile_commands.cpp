@@ -65,7 +65,9 @@ float spine_width(std::uint32_t page_count, std::optional<float> paper_thickness
 }
 
 Status set_export_settings(project::Database& db, const std::string& settings) {
-  if (auto parsed = tavlen::parse_json_text(settings); !parsed) return parsed.take_error();
+  if (auto parsed = tavlen::parse_json_text(settings); !parsed) {
+    return err("The export settings are not valid JSON: " + parsed.error());
+  }
   return project::write_project_setting(db, "export_settings", settings);
 }
 
