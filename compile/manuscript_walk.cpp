@@ -72,7 +72,7 @@ class Walker {
   }
 
   void visit(const Document& doc, const Context& context) {
-    if (skipped(doc)) return;
+    if (skipped(doc) || !enter(doc)) return;
     const std::string& type = doc.doc_type;
     if (type == "part") {
       Context inner = context;
@@ -112,6 +112,10 @@ class Walker {
   std::vector<Section> take() { return std::move(sections_); }
 
  private:
+  // False for a document met before: a loop in the parent links (which the open of a project
+  // repairs, but a walk must not rely on) is walked once.
+  bool enter(const Document& doc) const { return entered_.insert(doc.id).second; }
+
   bool chosen(const Document& doc) const {
     return !options_.selection || options_.selection->count(doc.id) > 0;
   }
@@ -152,6 +156,7 @@ class Walker {
     for (const Document* child : tree_.of(parent.id)) {
       if (skipped(*child)) continue;
       if (child->doc_type == "scene") {
+        if (!enter(*child)) continue;
         scenes.push_back(child);
         gather(*child, scenes, others);
       } else {
@@ -208,6 +213,7 @@ class Walker {
   const Tree& tree_;
   const WalkOptions& options_;
   std::map<std::string, std::uint32_t> chapter_counts_;
+  mutable std::set<std::string> entered_;
   std::vector<Section> sections_;
 };
 

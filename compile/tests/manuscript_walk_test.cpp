@@ -204,6 +204,23 @@ TEST(ManuscriptWalk, SceneOpensItsChapter) {
   EXPECT_FALSE(*unknown);
 }
 
+TEST(ManuscriptWalk, ALoopInTheParentLinksIsWalkedOnce) {
+  auto doc = [](std::string id, std::string parent, std::string type) {
+    binder::Document d;
+    d.id = d.name = std::move(id);
+    d.parent_id = std::move(parent);
+    d.doc_type = std::move(type);
+    d.content = testing::body({testing::para("Words here.")});
+    return d;
+  };
+  const std::vector<binder::Document> docs = {doc("a", "b", "folder"), doc("b", "a", "folder"),
+                                              doc("s", "b", "scene")};
+  auto sections = walk_tree(docs, "a", WalkOptions{});
+  ASSERT_EQ(sections.size(), 1u);
+  EXPECT_EQ(sections[0].title, "s");
+  EXPECT_EQ(sections[0].role, SectionRole::scene);
+}
+
 TEST(ManuscriptWalk, ChapterKindIsOnlyPrologueOrEpilogue) {
   binder::Document doc;
   for (const auto& [stored, expected] :
