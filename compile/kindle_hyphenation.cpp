@@ -81,22 +81,18 @@ bool is_letter(char32_t cp) { return u_isalpha(static_cast<UChar32>(cp)) != 0; }
 // The word with a soft hyphen at each break point the patterns give.
 std::string hyphenate_word(HyphenDict* dict, const std::u32string& word) {
   std::string lower;
-  std::vector<std::size_t> letter_of_byte;
-  for (std::size_t k = 0; k < word.size(); ++k) {
-    tavlen::append_utf8(lower, static_cast<char32_t>(u_tolower(static_cast<UChar32>(word[k]))));
-    letter_of_byte.resize(lower.size(), k);
-  }
+  for (char32_t cp : word) tavlen::append_utf8(lower, static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
   std::vector<char> hyphens(lower.size() + 5, 0);
   char** rep = nullptr;
   int* pos = nullptr;
   int* cut = nullptr;
   std::vector<bool> break_after(word.size(), false);
+  // With UTF-8 patterns libhyphen answers one entry per letter, not per byte.
   if (hnj_hyphen_hyphenate2(dict, lower.data(), static_cast<int>(lower.size()), hyphens.data(),
                             nullptr, &rep, &pos, &cut) == 0) {
-    for (std::size_t i = 0; i < lower.size(); ++i) {
+    for (std::size_t k = 0; k < word.size(); ++k) {
       // A break that changes the spelling (German "Schiffahrt") cannot be a soft hyphen.
-      if (!(hyphens[i] & 1) || (rep && rep[i])) continue;
-      const std::size_t k = letter_of_byte[i];
+      if (!(hyphens[k] & 1) || (rep && rep[k])) continue;
       if (k + 1 >= kMinAround && k + 1 + kMinAround <= word.size()) break_after[k] = true;
     }
   }

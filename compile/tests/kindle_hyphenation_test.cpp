@@ -48,6 +48,12 @@ TEST(KindleHyphenation, EachDictionaryLanguageReadsItsPatterns) {
   }
 }
 
+TEST(KindleHyphenation, BreaksFallBetweenLettersNotInsideThem) {
+  // Patterns read as UTF-8 answer one break entry per letter: with "ö" taking two bytes, entries
+  // read per byte would put the breaks one letter early ("Schö-nheit").
+  EXPECT_EQ(hyphenate("<p>Schönheitskönigin</p>", "de-de"), "<p>Schön&#173;heits&#173;kö&#173;ni&#173;gin</p>");
+}
+
 TEST(KindleHyphenation, ALanguageWithoutPatternsIsLeftAlone) {
   const std::string page = "<p>olağanüstü bir hikâye</p>";
   EXPECT_EQ(hyphenate(page, "tr-tr"), page);
