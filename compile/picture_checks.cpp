@@ -10,8 +10,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "compile/section_text.h"
 #include "pictures/picture_lookup.h"
+#include "pictures/picture_refs.h"
+#include "pictures/web_fetch.h"
 
 namespace tavlen::compile {
 
@@ -27,23 +28,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && white(text.front())) text.remove_prefix(1);
   while (!text.empty() && white(text.back())) text.remove_suffix(1);
   return text;
-}
-
-void collect_sources(const Json& node, std::vector<std::string>& out) {
-  if (node.is_array()) {
-    for (const Json& child : node) collect_sources(child, out);
-    return;
-  }
-  if (!node.is_object()) return;
-  if (node.value("type", "") == "image") {
-    auto attrs = node.find("attrs");
-    if (attrs != node.end() && attrs->is_object()) {
-      auto src = attrs->find("src");
-      if (src != attrs->end() && src->is_string()) out.push_back(src->get<std::string>());
-    }
-  }
-  auto content = node.find("content");
-  if (content != node.end()) collect_sources(*content, out);
 }
 
 enum class PictureKind { none, raster, svg };
@@ -88,23 +72,10 @@ bool is_absolute_url(std::string_view text) {
   return i >= 2 && i < text.size() && text[i] == ':' && i + 1 < text.size();
 }
 
-bool is_web_address(std::string_view text) {
-  auto starts = [&](std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
-std::vector<std::string> picture_sources(std::string_view content) {
+std::vector<std::string> picture_sources(const std::string& content) {
   std::vector<std::string> out;
-  if (content.find("\"image\"") == std::string_view::npos) return out;
-  collect_sources(parse_body(content), out);
+  if (content.find("\"image\"") == std::string::npos) return out;
+  pictures::for_each_picture_src(content, [&](const std::string& src) { out.push_back(src); });
   return out;
 }
 
@@ -148,7 +119,7 @@ std::vector<PreflightIssue> preflight_issues(const std::vector<Section>& section
     for (std::string& src : picture_sources(section.content)) sources.push_back(std::move(src));
     for (const std::string& src : sources) {
       auto issue = [&](const char* kind) { issues.push_back({kind, section.title, src}); };
-      if (is_web_address(trimmed(src))) {
+      if (pictures::is_web_address(trimmed(src))) {
         issue("external_url");
         continue;
       }
