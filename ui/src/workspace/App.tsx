@@ -23,6 +23,7 @@ import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { useSettings } from '../settings/settingsStore';
 import { ensureFontFaceLoaded } from '../style/fontFaces';
 import { StyleNotice } from '../style/StyleNotice';
+import { StylerView } from '../style/styler/StylerView';
 import { styleState } from '../style/styleStore';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
@@ -118,7 +119,9 @@ export function App() {
         <section className="workspace-center">
           {!projectOpen && <StartScreen />}
           {projectOpen &&
-            (viewMode === 'outliner' ? (
+            (viewMode === 'styler' ? (
+              <StylerView />
+            ) : viewMode === 'outliner' ? (
               <Outliner />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />

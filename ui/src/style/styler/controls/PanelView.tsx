@@ -1,0 +1,27 @@
+// A whole panel of the styler drawn from its description: its title, what it shapes, and its
+// groups of settings.
+import type { ProjectStyleConfig } from '../../styleConfig';
+import type { PanelSpec } from './fieldSpec';
+import { FieldRow } from './FieldRow';
+import './controls.css';
+
+export function PanelView({ panel, config }: { panel: PanelSpec; config: ProjectStyleConfig }) {
+  return (
+    <section className="styler-panel" aria-labelledby={`styler-panel-${panel.id}`} data-panel={panel.id}>
+      <header className="styler-panel-head">
+        <h2 id={`styler-panel-${panel.id}`}>{panel.title}</h2>
+        <p>{panel.summary}</p>
+      </header>
+      {panel.groups.map((group, index) =>
+        group.when && !group.when(config) ? null : (
+          <fieldset className="styler-group" key={group.title ?? index}>
+            {group.title && <legend>{group.title}</legend>}
+            {group.fields.map((field) => (
+              <FieldRow key={`${field.key}:${field.label}`} field={field} config={config} />
+            ))}
+          </fieldset>
+        ),
+      )}
+    </section>
+  );
+}
