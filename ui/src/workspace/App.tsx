@@ -89,6 +89,8 @@ export function App() {
   const showSearch = appState((s) => s.showSearch);
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
+  // The styler takes the whole width: its settings and preview need it more than the binder.
+  const styling = projectOpen && viewMode === 'styler';
   return (
     <main className="workspace" data-project-open={projectOpen ? 'true' : 'false'}>
       <header className="workspace-header">
@@ -114,8 +116,8 @@ export function App() {
       </header>
       {projectOpen && <StyleNotice />}
       <div className="workspace-body">
-        {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
-        {projectOpen && showSearch && <ProjectSearch />}
+        {(!projectOpen || (showBinder && !focusMode && !styling)) && <BinderPanel />}
+        {projectOpen && showSearch && !styling && <ProjectSearch />}
         <section className="workspace-center">
           {!projectOpen && <StartScreen />}
           {projectOpen &&
@@ -131,7 +133,7 @@ export function App() {
               <EditorArea />
             ))}
         </section>
-        {projectOpen && showInspector && !focusMode && <Inspector />}
+        {projectOpen && showInspector && !focusMode && !styling && <Inspector />}
       </div>
       <TargetDialog />
       <CelebrationOverlay />

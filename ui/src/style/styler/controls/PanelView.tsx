@@ -14,12 +14,14 @@ export function PanelView({ panel, config }: { panel: PanelSpec; config: Project
       </header>
       {panel.groups.map((group, index) =>
         group.when && !group.when(config) ? null : (
-          <fieldset className="styler-group" key={group.title ?? index}>
-            {group.title && <legend>{group.title}</legend>}
-            {group.fields.map((field) => (
-              <FieldRow key={`${field.key}:${field.label}`} field={field} config={config} />
-            ))}
-          </fieldset>
+          <section className="styler-group" key={group.title ?? index} aria-label={group.title}>
+            {group.title && <h3 className="styler-group-title">{group.title}</h3>}
+            <div className="styler-group-card">
+              {group.fields.map((field) => (
+                <FieldRow key={`${field.key}:${field.label}`} field={field} config={config} />
+              ))}
+            </div>
+          </section>
         ),
       )}
     </section>

@@ -1,17 +1,34 @@
 // Typography: the trim, the body text and the headings.
 import { PAGE_SIZES } from '../../trims';
 import type { PageSize, ParaStyle } from '../../styleConfig';
-import type { Choice, PanelSpec } from '../controls/fieldSpec';
+import type { Choice, FieldSpec, PanelSpec } from '../controls/fieldSpec';
 import { applyParaStyle, applyTrim, shownLanguage } from '../rules';
 
 const TRIMS: Choice[] = Object.entries(PAGE_SIZES).map(([value, size]) => ({ value, label: size.label }));
 
-export const ALIGNMENTS: Choice[] = [
+const ALIGNMENTS: Choice[] = [
   { value: 'left', label: 'Left' },
   { value: 'justify', label: 'Justified' },
   { value: 'center', label: 'Center' },
   { value: 'right', label: 'Right' },
 ];
+
+// The size and spacing of one level of headings inside chapters.
+function headingLevel(name: string, key: 'h2' | 'h3', level: number): FieldSpec[] {
+  return [
+    {
+      kind: 'number',
+      label: `${name} heading scale`,
+      key: `heading_scale.${key}_scale`,
+      min: 0.4,
+      max: 1.2,
+      step: 0.01,
+      hint: `Level-${level} headings, as a share of the chapter title size.`,
+    },
+    { kind: 'number', label: `Space above ${name.toLowerCase()} headings (em)`, key: `heading_scale.${key}_space_above_em`, min: 0, max: 4, step: 0.1 },
+    { kind: 'number', label: `Space below ${name.toLowerCase()} headings (em)`, key: `heading_scale.${key}_space_below_em`, min: 0, max: 3, step: 0.1 },
+  ];
+}
 
 export const typographyPanel: PanelSpec = {
   id: 'typography',
@@ -89,28 +106,8 @@ export const typographyPanel: PanelSpec = {
           none: { value: 'none', label: 'Same as body font' },
         },
         { kind: 'number', label: 'Chapter title size (pt)', key: 'header_font_size', min: 12, max: 40, step: 1 },
-        {
-          kind: 'number',
-          label: 'Section heading scale',
-          key: 'heading_scale.h2_scale',
-          min: 0.4,
-          max: 1.2,
-          step: 0.01,
-          hint: 'Level-2 headings, as a share of the chapter title size.',
-        },
-        { kind: 'number', label: 'Space above section headings (em)', key: 'heading_scale.h2_space_above_em', min: 0, max: 4, step: 0.1 },
-        { kind: 'number', label: 'Space below section headings (em)', key: 'heading_scale.h2_space_below_em', min: 0, max: 3, step: 0.1 },
-        {
-          kind: 'number',
-          label: 'Subsection heading scale',
-          key: 'heading_scale.h3_scale',
-          min: 0.4,
-          max: 1.2,
-          step: 0.01,
-          hint: 'Level-3 headings, as a share of the chapter title size.',
-        },
-        { kind: 'number', label: 'Space above subsection headings (em)', key: 'heading_scale.h3_space_above_em', min: 0, max: 4, step: 0.1 },
-        { kind: 'number', label: 'Space below subsection headings (em)', key: 'heading_scale.h3_space_below_em', min: 0, max: 3, step: 0.1 },
+        ...headingLevel('Section', 'h2', 2),
+        ...headingLevel('Subsection', 'h3', 3),
       ],
     },
   ],
