@@ -25,6 +25,7 @@ import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { useSettings } from '../settings/settingsStore';
 import { ensureFontFaceLoaded } from '../style/fontFaces';
 import { StyleNotice } from '../style/StyleNotice';
+import { StylerView } from '../style/styler/StylerView';
 import { styleState } from '../style/styleStore';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
@@ -91,6 +92,8 @@ export function App() {
   const showSearch = appState((s) => s.showSearch);
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
+  // The styler takes the whole width: its settings and preview need it more than the binder.
+  const styling = projectOpen && viewMode === 'styler';
   return (
     <main className="workspace" data-project-open={projectOpen ? 'true' : 'false'}>
       <header className="workspace-header">
@@ -116,12 +119,14 @@ export function App() {
       </header>
       {projectOpen && <StyleNotice />}
       <div className="workspace-body">
-        {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
-        {projectOpen && showSearch && <ProjectSearch />}
+        {(!projectOpen || (showBinder && !focusMode && !styling)) && <BinderPanel />}
+        {projectOpen && showSearch && !styling && <ProjectSearch />}
         <section className="workspace-center">
           {!projectOpen && <StartScreen />}
           {projectOpen &&
-            (viewMode === 'outliner' ? (
+            (viewMode === 'styler' ? (
+              <StylerView />
+            ) : viewMode === 'outliner' ? (
               <Outliner />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
@@ -133,7 +138,7 @@ export function App() {
               <EditorArea />
             ))}
         </section>
-        {projectOpen && showInspector && !focusMode && <Inspector />}
+        {projectOpen && showInspector && !focusMode && !styling && <Inspector />}
       </div>
       <TargetDialog />
       <CelebrationOverlay />

@@ -1,0 +1,23 @@
+// A small modal card of the styler: a title, its content and the buttons given; Escape and a press
+// outside cancel.
+import { useEffect, type ReactNode } from 'react';
+import './controls.css';
+
+export function Dialog({ title, children, actions, onCancel }: { title: string; children?: ReactNode; actions: ReactNode; onCancel: () => void }) {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onCancel();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [onCancel]);
+  return (
+    <div className="styler-dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
+      <div className="styler-dialog" role="dialog" aria-modal="true" aria-label={title}>
+        <h3>{title}</h3>
+        {children}
+        <footer>{actions}</footer>
+      </div>
+    </div>
+  );
+}
