@@ -1,6 +1,7 @@
 // The editor's book-styled style sheet, generated from the project style: indents or block
 // spacing, drop capitals, scene breaks, the special blocks, conversations, lists and pictures look
 // as the book will print them.
+import { cssString } from '../app/cssText';
 
 // The style fields read here; every one is optional, a missing value takes its default.
 type Style = Record<string, any>;
@@ -105,10 +106,6 @@ function sceneBreakGlyph(sceneBreak: Style, hasPicture: boolean): string | null 
     default:
       return '\u2767';
   }
-}
-
-function cssString(value: string): string {
-  return `"${value.replace(/\\/g, '\\\\').replace(/"/g, '\\"').replace(/\n/g, '\\a ')}"`;
 }
 
 function fontFor(family: unknown, bodyStack: string, headingStack: string, customDisplay?: string): string {

@@ -1,4 +1,5 @@
-// The back-end commands of the font catalogue: the built-in families and their folder.
+// The back-end commands of the font catalogue: the built-in families, the author's own fonts and
+// their folders.
 import { callCommand } from '../app/commands';
 
 // A built-in font family of the back end's font catalogue.
@@ -10,14 +11,17 @@ export interface FontMeta {
   variants?: string[];
 }
 
-// A font the author uploaded.
+// A font the author uploaded; its files are "{stem}-{variant}.ttf" in the custom-font folder.
 export interface CustomFontInfo {
   stem: string;
   display: string;
   variants: string[];
+  asset_url?: string | null;
 }
 
 export const fontCommands = {
   getAvailableFonts: () => callCommand<FontMeta[]>('get_available_fonts'),
   getFontsDir: () => callCommand<string>('get_fonts_dir'),
+  getCustomFonts: () => callCommand<CustomFontInfo[]>('get_custom_fonts'),
+  getCustomFontsDir: () => callCommand<string>('get_custom_fonts_dir'),
 };

@@ -1,10 +1,10 @@
 // The root page's side of the settings: loading them at start, applying the look whenever an
 // appearance setting changes, and the settings dialog that the menu's "Settings…" opens.
 import { useEffect, useState } from 'react';
-import { useStore } from 'zustand';
 import { appState } from '../app/appState';
 import { listen } from '../app/bridge';
-import { builtInCatalogue, fontStore, loadFonts } from '../fonts/fontCatalogue';
+import { ensureFontFaceLoaded, fontCatalogue, loadCustomFonts, loadFonts } from '../style/fontFaces';
+import { styleState } from '../style/styleStore';
 import { applyTheme, type AppearanceSettings } from './applyTheme';
 import type { Config } from './config';
 import { applyInterfaceFont, applyWritingFont } from './interfaceFonts';
@@ -29,7 +29,7 @@ const APPEARANCE_KEYS: readonly (keyof AppearanceSettings)[] = [
 const appearanceChanged = (a: Config, b: Config) => APPEARANCE_KEYS.some((key) => a[key] !== b[key]);
 
 function applyFonts(settings: Config): void {
-  const catalogue = builtInCatalogue();
+  const catalogue = fontCatalogue();
   applyInterfaceFont(settings.editor_font, catalogue);
   applyWritingFont(settings.writing_font, catalogue);
 }
@@ -47,8 +47,12 @@ export function startAppearance(): Promise<void> {
       if (appearanceChanged(now, before)) applyTheme(now);
       if (now.editor_font !== before.editor_font || now.writing_font !== before.writing_font) applyFonts(now);
     });
-    // The fonts follow once their list is in; the window need not wait for it.
-    void loadFonts().then(() => applyFonts(settingsStore.getState()));
+    // The fonts follow their lists as they come in; the window need not wait for them.
+    styleState.subscribe((now, before) => {
+      if (now.fonts !== before.fonts || now.customFonts !== before.customFonts) applyFonts(settingsStore.getState());
+    });
+    void loadFonts();
+    void loadCustomFonts();
   })();
   return appearance;
 }
@@ -63,10 +67,11 @@ export function SettingsHost() {
   const [tab, setTab] = useState<SettingsTab | null>(null);
   const projectOpen = appState((s) => s.projectOpen);
   const projectBgImage = appState((s) => s.projectBgImage);
-  const fonts = useStore(fontStore, (s) => s.fonts);
+  const fonts = styleState((s) => s.fonts);
+  const customFonts = styleState((s) => s.customFonts);
   useEffect(() => listen(ACTIONS.settings.menu, () => setTab('appearance')), []);
   if (!tab) return null;
   const project = projectOpen ? { imageUrl: projectBgImage, reload: reloadProjectBackground } : undefined;
-  const catalogue = fonts.length ? builtInCatalogue() : undefined;
+  const catalogue = fonts.length ? { fonts, customFonts, ensureFontFaceLoaded } : undefined;
   return <SettingsDialog key={tab} tab={tab} project={project} catalogue={catalogue} onClose={() => setTab(null)} />;
 }

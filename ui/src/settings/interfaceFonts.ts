@@ -1,6 +1,6 @@
 // The interface font and the writing font: apply the settings "editor_font" and "writing_font" to
 // the page through the font catalogue (the built-in families and the user's custom fonts).
-import type { FontCatalogue } from '../fonts/fontCatalogue';
+import type { FontCatalogue } from '../style/fontFaces';
 import { saveSettings, settingsStore, updateSettings } from './settingsStore';
 
 export type { FontCatalogue };

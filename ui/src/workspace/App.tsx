@@ -21,6 +21,10 @@ import { WritingStatsView } from '../stats/WritingStatsView';
 import { SettingsHost } from '../settings/SettingsHost';
 import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { useSettings } from '../settings/settingsStore';
+import { ensureFontFaceLoaded } from '../style/fontFaces';
+import { StyleNotice } from '../style/StyleNotice';
+import { styleState } from '../style/styleStore';
+import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
 // and the formatting-marks button saves the settings.
@@ -42,21 +46,36 @@ function useEditorSettings(): EditorSettings {
   };
 }
 
+// The book's design for the editors, with the faces of its body and heading fonts added to the
+// page once the font list is in.
+function useBookStyle(): ProjectStyleConfig {
+  const style = styleState((s) => s.config);
+  const fontsLoaded = styleState((s) => s.fontsLoaded);
+  const { body_font: body, header_font: heading } = style;
+  useEffect(() => {
+    if (!fontsLoaded) return;
+    ensureFontFaceLoaded(body);
+    if (heading !== 'none') ensureFontFaceLoaded(heading);
+  }, [body, heading, fontsLoaded]);
+  return style;
+}
+
 // The focused pane's editor; an open snapshot shows in its own pane beside it.
 function EditorArea() {
   const pane = appState((s) => s.panes[s.focusedPaneIndex]);
   const settings = useEditorSettings();
+  const style = useBookStyle();
   if (!pane) return null;
   return (
     <WithSnapshotPane>
-      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} />
+      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} style={style} />
     </WithSnapshotPane>
   );
 }
 
 function ContinuousArea() {
   const selectedIds = binderUi((s) => s.continuous.ids);
-  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} />;
+  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} style={useBookStyle()} />;
 }
 
 export function App() {
@@ -92,6 +111,7 @@ export function App() {
           Writing Stats
         </button>
       </header>
+      {projectOpen && <StyleNotice />}
       <div className="workspace-body">
         {(!projectOpen || (showBinder && !focusMode)) && <BinderPanel />}
         {projectOpen && showSearch && <ProjectSearch />}

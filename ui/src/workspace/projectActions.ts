@@ -12,6 +12,7 @@ import { flushEditorSaves } from '../editor/autosave';
 import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
 import { statsProject } from '../stats/statsState';
+import { flushProjectStyleSave, styleProject } from '../style/projectStyle';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
 
@@ -51,9 +52,16 @@ const projectInfo: ProjectPart = {
   },
 };
 
-// Every subsystem's share of a project's opening and closing, in the order they run: labels,
-// statuses and custom fields come after the documents, the statistics last.
-export const PROJECT_PARTS: readonly ProjectPart[] = [editorProject, projectInfo, binderProject, annotationsProject, statsProject];
+// Every subsystem's share of a project's opening and closing, in the order they run: the book's
+// design, labels, statuses and custom fields come after the documents, the statistics last.
+export const PROJECT_PARTS: readonly ProjectPart[] = [
+  editorProject,
+  projectInfo,
+  binderProject,
+  styleProject,
+  annotationsProject,
+  statsProject,
+];
 
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.
 export async function loadProject(answer: OpenResult): Promise<void> {
@@ -83,7 +91,9 @@ const heldElsewhere = (error: string) => error.includes('is already open in anot
 
 // Opens a project by path; a damaged one is offered for repair first, a failure is shown.
 export async function openProjectSafely(path: string): Promise<boolean> {
-  // What the author typed in the project still open is saved before the back end switches.
+  // What the author typed and designed in the project still open is saved before the back end
+  // switches.
+  await flushProjectStyleSave();
   await flushEditorSaves();
   await leaveProject();
   let answer: OpenResult;
@@ -137,6 +147,7 @@ async function rememberLastDocument(): Promise<void> {
 // Closes the open project: backs it up, marks it closed cleanly and empties the workspace.
 export async function closeProject(): Promise<void> {
   if (!appState.getState().projectOpen) return;
+  await flushProjectStyleSave();
   await flushEditorSaves();
   await leaveProject();
   await rememberLastDocument();
@@ -155,6 +166,11 @@ export async function closeProject(): Promise<void> {
 // up (waiting at most 10 seconds) and mark the project closed cleanly when the backup answered.
 export async function closeMainWindow(): Promise<void> {
   if (!appState.getState().projectOpen) return;
+  try {
+    await flushProjectStyleSave();
+  } catch (error) {
+    console.error('Save project style before window close failed:', error);
+  }
   await flushEditorSaves();
   try {
     await rememberLastDocument();

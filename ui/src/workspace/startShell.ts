@@ -13,6 +13,8 @@ import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
 import { addToBurst } from '../stats/writingSessions';
 import { startAppearance } from '../settings/SettingsHost';
+import { watchProjectStyle } from '../style/projectStyle';
+import { installStyleHookForTests } from '../style/styleStore';
 
 export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
@@ -26,7 +28,9 @@ export function startShell(): () => void {
     onCloseRequested(closeMainWindow),
     onDocumentSaved(statsSaveListener),
     startFloatingHost(openDocument),
+    watchProjectStyle(),
   ];
+  installStyleHookForTests();
   // The window shows once the settings' look has been applied, so never in the wrong colours.
   let timer: ReturnType<typeof setTimeout> | undefined;
   let stopped = false;

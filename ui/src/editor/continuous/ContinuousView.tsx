@@ -33,7 +33,8 @@ import { on, type PageEvents } from '../../app/events';
 
 export interface ContinuousViewProps {
   settings: EditorSettings;
-  style?: Record<string, unknown> | null;
+  // The project style (`ProjectStyleConfig`); null until loaded.
+  style?: Record<string, any> | null;
   // The binder's continuous selection in selection order.
   selectedIds?: string[];
 }

@@ -25,6 +25,7 @@ import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type Provide
 import '../editor.css';
 import './floating.css';
 import { statsStore } from '../../stats/statsStore';
+import { loadCustomFonts, loadFonts } from '../../style/fontFaces';
 import { emit, on } from '../../app/events';
 import { ACTIONS } from '../../app/actions';
 
@@ -76,6 +77,9 @@ export function FloatingWindow({ docId }: { docId: string }) {
   // Start: listen for the document and the workspace's requests, then ask for the document.
   useEffect(() => {
     editorCommands.getImagesDirPath().then(setImagesDirPath, () => setImagesDirPath(null));
+    // The style views' font lists: this window's page has its own.
+    void loadFonts();
+    void loadCustomFonts();
     statsCommands
       .getDocumentWordCounts()
       .then((counts) => {

@@ -1,0 +1,52 @@
+// @vitest-environment happy-dom
+// The workspace leaves a book only after the book's design waits no more: a change still in its
+// 400 ms is saved first when the window closes, before another book opens and before the book
+// closes.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { appState, initialAppState } from '../app/appState';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
+import { loadProjectStyle, styleProject, watchProjectStyle } from '../style/projectStyle';
+import { editStyle } from '../style/styleStore';
+import { closeMainWindow, closeProject, openProjectSafely, PROJECT_PARTS } from './projectActions';
+
+let shell: FakeShell;
+let stopWatch: () => void;
+
+beforeEach(async () => {
+  shell = installFakeShell(({ cmd }) => {
+    if (cmd === 'open_project') throw 'no such file';
+    return cmd === 'get_project_style' ? { body_font: 'lora' } : null;
+  });
+  styleProject.reset('open');
+  appState.setState({ ...initialAppState(), projectOpen: true });
+  stopWatch = watchProjectStyle();
+  await loadProjectStyle();
+  shell.calls.length = 0;
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+
+afterEach(() => {
+  stopWatch();
+  shell.remove();
+  vi.restoreAllMocks();
+});
+
+describe('leaving a book', () => {
+  it.each([
+    ['the window closes', () => closeMainWindow()],
+    ['another book opens', () => openProjectSafely('/books/other.tavlen')],
+    ['the book closes', () => closeProject()],
+  ])('saves a waiting change of the design first when %s', async (_when, leave) => {
+    editStyle((c) => void (c.body_size_pt = 13));
+    await leave();
+    expect(shell.calls[0]?.cmd).toBe('save_project_style');
+    expect(shell.calls[0].args.config.body_size_pt).toBe(13);
+    expect(shell.commands('save_project_style')).toHaveLength(1);
+  });
+
+  it('reads the design after the documents', () => {
+    const names = PROJECT_PARTS.map((part) => part.name);
+    expect(names.indexOf('style')).toBeGreaterThan(names.indexOf('binder'));
+  });
+});
