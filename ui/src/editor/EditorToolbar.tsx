@@ -11,7 +11,8 @@ import { Button, ColourPopover, LinkPopover, ListButtons, keepSelection, lastCol
 // One dialog the toolbar opens: whether it is open, and how to open it.
 export interface DialogHook {
   open: boolean;
-  onOpen: () => void;
+  // Told the toolbar's editor.
+  onOpen: (editor: Editor | null) => void;
 }
 
 export interface ToolbarDialogs {
@@ -87,7 +88,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
 
   const dialog = (name: keyof ToolbarDialogs, eventName: DialogEvent) => () => {
     const hook = props.dialogs?.[name];
-    if (hook) hook.onOpen();
+    if (hook) hook.onOpen(editor);
     else if (editor) sendFromEditor(editor.view, eventName, {});
   };
 
@@ -195,7 +196,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
         label={'\u{1F50D}\uFE0E'}
         active={props.dialogs?.find?.open}
         disabled={off}
-        onPress={() => props.dialogs?.find?.onOpen()}
+        onPress={() => props.dialogs?.find?.onOpen(editor)}
       />
     ),
     invisibles: (

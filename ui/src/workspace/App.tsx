@@ -24,6 +24,8 @@ import { useSettings } from '../settings/settingsStore';
 import { ensureFontFaceLoaded } from '../style/fontFaces';
 import { StyleNotice } from '../style/StyleNotice';
 import { styleState } from '../style/styleStore';
+import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
+import { SourcesView } from '../citations/SourcesView';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
@@ -65,17 +67,26 @@ function EditorArea() {
   const pane = appState((s) => s.panes[s.focusedPaneIndex]);
   const settings = useEditorSettings();
   const style = useBookStyle();
+  const citation = useCitationDialog();
   if (!pane) return null;
   return (
     <WithSnapshotPane>
-      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} style={style} />
+      <EditorPane
+        paneId={pane.id}
+        docId={pane.activeDocId}
+        settings={settings}
+        style={style}
+        dialogs={{ citation }}
+        citationsEnabled={style?.citations?.enabled ?? false}
+      />
     </WithSnapshotPane>
   );
 }
 
 function ContinuousArea() {
   const selectedIds = binderUi((s) => s.continuous.ids);
-  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} style={useBookStyle()} />;
+  const style = useBookStyle();
+  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} style={style} citationsEnabled={style?.citations?.enabled ?? false} />;
 }
 
 export function App() {
@@ -86,6 +97,7 @@ export function App() {
   const focusMode = appState((s) => s.focusMode);
   const viewMode = appState((s) => s.activeViewMode);
   const showSearch = appState((s) => s.showSearch);
+  const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   return (
@@ -122,6 +134,8 @@ export function App() {
               <Outliner />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
+            ) : viewMode === 'sources' ? (
+              <SourcesView />
             ) : viewMode === 'scrivenings' ? (
               <ContinuousArea />
             ) : (
@@ -137,6 +151,7 @@ export function App() {
       <Toast />
       <RepairDialog />
       <SettingsHost />
+      {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>
   );
 }
