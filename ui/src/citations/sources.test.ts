@@ -67,6 +67,12 @@ describe('the import notice', () => {
     const after = [source({ id: 'a', title: 'A' }), source({ id: 'b', title: 'B2' }), source({ id: 'c' }), source({ id: 'd' })];
     expect(countImport(before, after)).toEqual({ added: 2, updated: 1 });
   });
+
+  it('takes a source whose keys come in another order as unchanged', () => {
+    const kept = source({ id: 'a', title: 'A', authors: ['Smith'] });
+    const reordered = Object.fromEntries(Object.entries(kept).reverse()) as unknown as CitationSource;
+    expect(countImport([kept], [reordered])).toEqual({ added: 0, updated: 0 });
+  });
 });
 
 describe('the search filter', () => {

@@ -197,15 +197,22 @@ export interface ImportCounts {
   updated: number;
 }
 
+// A source's JSON text with its keys in field order, however the object was built or carried, so
+// that two texts differ only when a value does.
+export function sourceText(source: CitationSource): string {
+  const blank = blankSource();
+  return JSON.stringify(Object.fromEntries(Object.keys(blank).map((key) => [key, source[key as keyof CitationSource] ?? blank[key as keyof CitationSource]])));
+}
+
 // Compares the library before an import with the merged list the import answered.
 export function countImport(before: readonly CitationSource[], after: readonly CitationSource[]): ImportCounts {
-  const known = new Map(before.map((s) => [s.id, JSON.stringify(s)]));
+  const known = new Map(before.map((s) => [s.id, sourceText(s)]));
   let added = 0;
   let updated = 0;
   for (const source of after) {
     const was = known.get(source.id);
     if (was === undefined) added++;
-    else if (was !== JSON.stringify(source)) updated++;
+    else if (was !== sourceText(source)) updated++;
   }
   return { added, updated };
 }
