@@ -96,6 +96,21 @@ describe('citations', () => {
       assert.deepEqual(stored, { sourceId: 'smith2020', locator: '42', label: 'Smith 2020' });
       assert.deepEqual((await app.call('get_citation_sources')).ok.map((x) => x.id), ['smith2020']);
 
+      // A click on the citation edits it: its source is selected and its locator shown.
+      await s.click(await app.query('.tiptap-editor .se-citation-ref'));
+      await waitFor('the edit popover', async () => (await popover())?.includes('Edit Citation'));
+      assert.equal(await app.text('.citation-popover li.selected .citation-row-label'), 'Smith — Shearing Through the Ages (2020)');
+      const focusedLocator = 'const f = document.querySelector(".citation-popover .citation-locator input"); return document.activeElement === f && f.value';
+      await waitFor('the locator focused', async () => (await s.execute(focusedLocator)) === '42');
+      const locator = await app.query('.citation-popover .citation-locator input');
+      await s.execute('document.querySelector(".citation-popover .citation-locator input").select()');
+      await s.sendKeys(locator, '7\uE007');
+      await waitFor('the changed citation in the text', async () => (await app.editorText()) === `${TEXT}[Smith 2020, 7]`);
+      await waitFor('the changed citation stored', async () => citationNodes(await app.content(chapter))[0]?.locator === '7');
+      assert.equal(citationNodes(await app.content(chapter)).length, 1);
+      await s.click(await app.editor());
+      await s.pressKeys([Keys.control, '\uE010']);
+
       // Importing three new sources, then the same file again.
       await s.pressKeys([Keys.control, Keys.shift, 'k']);
       await waitFor('the popover again', async () => (await popover())?.includes('Insert Citation'));

@@ -81,9 +81,11 @@ export function CitationPopover({ open }: { open: CitationPopoverState }) {
   const searchRef = useRef<HTMLInputElement>(null);
   const locatorRef = useRef<HTMLInputElement>(null);
 
+  // After the press that opened it: the editor takes the focus back when its click ends.
   useEffect(() => {
     if (mode.kind !== 'pick') return;
-    (clicked ? locatorRef : searchRef).current?.focus();
+    const timer = setTimeout(() => (clicked ? locatorRef : searchRef).current?.focus(), 0);
+    return () => clearTimeout(timer);
   }, [mode.kind, clicked]);
 
   const save = (id = selected) => {
