@@ -2,6 +2,7 @@
 #include "app/app_core.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "annotations/annotations_commands.h"
 #include "app/commands/app_commands.h"
@@ -9,10 +10,13 @@
 #include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
+#include "compile/compile_commands.h"
 #include "document/document_commands.h"
 #include "fonts/custom_fonts.h"
+#include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
+#include "pictures/picture_commands.h"
 #include "project/project_commands.h"
 #include "settings/settings_commands.h"
 #include "stats/counting_services.h"
@@ -34,10 +38,24 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
+  tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
+  // exports, preflight and export settings; each writer joins the record here when it lands
+  tavlen::compile::register_commands(registry, tavlen::compile::ExportWriters{});
   // the book design: the styler's read and save; a saved style readies the fonts it names
-  tavlen::style::register_commands(registry, [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
-    tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
-  });
+  // and the preset library, whose files carry the installed custom fonts that a preset names
+  tavlen::style::register_commands(
+      registry,
+      [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
+        tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
+      },
+      tavlen::style::PresetFonts{
+          [](const tavlen::style::ProjectStyleConfig& style, const std::filesystem::path& folder) {
+            namespace bundle = tavlen::fonts::font_bundle;
+            return bundle::stage_fonts_for_bundle(bundle::fonts_referenced_by(style), folder);
+          },
+          [](const std::filesystem::path& folder) {
+            return tavlen::fonts::font_bundle::import_bundled_fonts(folder);
+          }});
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

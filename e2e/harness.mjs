@@ -103,10 +103,12 @@ export function runTool(commands, given = null) {
     encoding: 'utf8',
   });
   if (!given) rmSync(sandbox.root, { recursive: true, force: true });
+  // Events (a backup started by an opening, say) come between the answers; only answers count.
   return result.stdout
     .split('\n')
     .filter((line) => line.startsWith('{'))
-    .map((line) => JSON.parse(line));
+    .map((line) => JSON.parse(line))
+    .filter((line) => !('event' in line));
 }
 
 // Creates a book named `name` in `folder`; answers the creation's answer (dbPath, draftId ...).
@@ -149,8 +151,8 @@ export async function waitFor(what, check, timeout = 30000) {
   throw new Error(`Timed out waiting for ${what} (last: ${last})`);
 }
 
-// A fresh sandbox: its own home, settings folder, application-data and configuration folders and
-// a folder for books.
+// A fresh sandbox: its own home, settings folder, application-data and configuration folders, a
+// folder for books, and a Documents folder that the XDG user dirs name, as a desktop session's.
 export function makeSandbox() {
   const root = mkdtempSync(join(tmpdir(), 'tavlen-e2e-'));
   const sandbox = {
@@ -160,10 +162,12 @@ export function makeSandbox() {
     config: join(root, 'config'),
     settings: join(root, 'settings'),
     books: join(root, 'home/Books'),
+    documents: join(root, 'home/Documents'),
   };
-  for (const dir of [sandbox.home, sandbox.data, sandbox.config, sandbox.settings, sandbox.books]) {
+  for (const dir of [sandbox.home, sandbox.data, sandbox.config, sandbox.settings, sandbox.books, sandbox.documents]) {
     mkdirSync(dir, { recursive: true });
   }
+  writeFileSync(join(sandbox.config, 'user-dirs.dirs'), 'XDG_DOCUMENTS_DIR="$HOME/Documents"\n');
   sandbox.appData = join(sandbox.data, 'com.tavlen.app');
   return sandbox;
 }
@@ -311,6 +315,20 @@ export class App {
     await this.session.pressKeys([Keys.shift, '\uE03A']);
   }
 
+  // Opens a document in a floating window from its row's menu and switches the session to that
+  // window once its editor shows `text`; answers the main window's handle.
+  async openFloating(id, text) {
+    const s = this.session;
+    const main = await s.windowHandle();
+    await this.row(id);
+    await this.openRowMenu(id);
+    await this.clickText('[role=menuitem]', 'Open in Floating Window');
+    const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
+    await s.switchToWindow(floating);
+    await waitFor('the document in the floating window', async () => (await this.editorText())?.includes(text));
+    return main;
+  }
+
   // Adds a document of the kind `entry` ("Chapter", "Scene", "Part") from the binder's Add to
   // Draft menu.
   async addToDraft(entry) {
@@ -392,8 +410,9 @@ export class App {
     await run('xdotool', ['type', '--delay', '15', '--clearmodifiers', '--', text]);
   }
 
-  // Answers the system's file dialog by typing a full path into it (`open` for an open dialog,
-  // whose location field Ctrl+L shows; `folder` for a folder dialog). The dialog gives no sign
+  // Answers the system's file dialog by typing a path into it, full or relative to the folder the
+  // dialog shows (`open` for an open dialog, whose location field Ctrl+L shows; `folder` for a
+  // folder dialog). The dialog gives no sign
   // through the display of when its location field has appeared or has finished completing what
   // was typed, so those steps are given a moment; what tells that the answer was taken is the
   // dialog closing. Keys go only to the dialog's own window: if it closes late, nothing typed for
@@ -419,9 +438,6 @@ export class App {
     const press = (keys) => inDialog('key', '--clearmodifiers', keys);
     // One try at the answer; false as soon as the dialog has gone.
     const answer = async () => {
-      // A folder dialog starts on its Recent view, where a typed folder chooses nothing: Alt+Home
-      // goes to the home folder first.
-      if (folder && !(await press('alt+Home'))) return false;
       if (open || folder) {
         if (!(await press('ctrl+l'))) return false;
         await sleep(300);

@@ -29,14 +29,7 @@ async function floatingChapter(folder, bookName, name, text) {
   const [chapter] = addDocuments(book, [{ name, docType: 'chapter', text }]);
   const app = await startApp({ args: [book.dbPath] });
   try {
-    const s = app.session;
-    const main = await s.windowHandle();
-    await app.row(chapter);
-    await app.openRowMenu(chapter);
-    await app.clickText('[role=menuitem]', 'Open in Floating Window');
-    const floating = await waitFor('the floating window', async () => (await s.windowHandles()).find((h) => h !== main));
-    await s.switchToWindow(floating);
-    await waitFor('the document in the floating window', async () => (await app.editorText())?.includes(text));
+    const main = await app.openFloating(chapter, text);
     return { app, book, chapter, main };
   } catch (error) {
     await app.close();

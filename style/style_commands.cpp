@@ -6,6 +6,7 @@
 
 #include "project/app_state.h"
 #include "project/stored_style.h"
+#include "style/preset_commands.h"
 #include "style/project_style.h"
 
 namespace tavlen::style {
@@ -38,7 +39,7 @@ Result<ProjectStyleConfig> read_config(const Json& value) { return read_json_val
 
 }  // namespace
 
-void register_commands(registry::Registry& registry, AfterSave after_save) {
+void register_commands(registry::Registry& registry, AfterSave after_save, PresetFonts preset_fonts) {
   using registry::Runs;
   registry.add("get_project_style", Runs::main, get_project_style, registry::app_state());
   registry.add("save_project_style", Runs::main,
@@ -46,6 +47,7 @@ void register_commands(registry::Registry& registry, AfterSave after_save) {
                  return save_project_style(state, style, after_save);
                },
                registry::arg<ProjectStyleConfig>("config", read_config), registry::app_state());
+  register_preset_commands(registry, std::move(preset_fonts));
 }
 
 }  // namespace tavlen::style

@@ -6,6 +6,7 @@
 
 #include "project/app_state.h"
 #include "registry/command_registry.h"
+#include "style/preset_files.h"
 #include "style/project_style.h"
 
 namespace tavlen::style {
@@ -14,6 +15,7 @@ namespace tavlen::style {
 // cache's preparation of the fonts the saved style names. It never fails or blocks the answer.
 using AfterSave = std::function<void(project::AppState& state, const ProjectStyleConfig& saved)>;
 
-void register_commands(registry::Registry& registry, AfterSave after_save = {});
+// Also registers the preset commands, which reach the custom fonts through `preset_fonts`.
+void register_commands(registry::Registry& registry, AfterSave after_save = {}, PresetFonts preset_fonts = {});
 
 }  // namespace tavlen::style

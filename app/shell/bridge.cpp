@@ -3,8 +3,10 @@
 #include <jsc/jsc.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
+#include "app/shell/chooser_folders.h"
 #include "app/shell/menu.h"
 #include "app/shell/page_rules.h"
 #include "app/shell/shell_internal.h"
@@ -126,14 +128,49 @@ tavlen::Json handle_open_window(const tavlen::Json& message) {
   return ok_envelope(nullptr);
 }
 
+// What a file dialog's answer needs once the dialog has closed.
+struct DialogAnswer {
+  std::shared_ptr<PendingReply> pending;
+  std::string kind;    // the kind of choice, whose last folder is kept
+  bool folder = false; // a folder was asked for, not a file
+};
+
+// The folders a chooser falls back on: the XDG user dirs' Documents folder and home.
+StartPlaces start_places() {
+  StartPlaces places;
+  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) {
+    places.xdg_documents = documents;
+  }
+  places.home = g_get_home_dir();
+  return places;
+}
+
+// Keeps the folder where a choice ended for the next chooser of its kind; a failure to keep it
+// only costs that convenience.
+void remember_where_choice_ended(const char* chosen, const DialogAnswer& answer) {
+  Shell* shell = current();
+  if (!shell || shell->choosers_file.empty()) return;
+  std::filesystem::path folder = folder_of_choice(chosen, answer.folder);
+  if (auto kept = remember_chooser_folder(shell->choosers_file, answer.kind, folder); !kept) {
+    applog::log("shell", "could not keep the chooser's folder: " + kept.error());
+  }
+}
+
 // The system's file dialog for one file to open, one folder, or a file to save; answers the
-// chosen path or null when cancelled.
+// chosen path or null when cancelled. It starts where the last choice of its kind ended (see
+// chooser_folders.h); a save dialog given a default folder starts there.
 void handle_dialog(Window* window, const tavlen::Json& message,
                    std::shared_ptr<PendingReply> pending) {
   std::string mode = message.value("mode", "open");
   GtkFileChooserAction action = mode == "save"     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : mode == "folder" ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                    : GTK_FILE_CHOOSER_ACTION_OPEN;
+  // The kind of choice ("book-folder", "theme"); a dialog without one shares its mode's folder.
+  auto chooser_entry = message.find("chooser");
+  std::string kind = chooser_entry != message.end() && chooser_entry->is_string() &&
+                             is_chooser_kind(chooser_entry->get<std::string>())
+                         ? chooser_entry->get<std::string>()
+                         : mode;
   std::string title = message.value("title", mode == "save" ? "Save" : "Open");
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.c_str(), GTK_WINDOW(window->window), action, nullptr, nullptr);
@@ -160,29 +197,38 @@ void handle_dialog(Window* window, const tavlen::Json& message,
       gtk_file_chooser_add_filter(chooser, filter);
     }
   }
+  Shell* shell = current();
+  tavlen::Json state = shell && !shell->choosers_file.empty()
+                           ? read_window_state(shell->choosers_file)
+                           : tavlen::Json();
+  std::filesystem::path start = chooser_start_folder(state, kind, start_places());
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     std::string folder = message.value("defaultFolder", "");
-    if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    if (!folder.empty()) start = folder;
+  }
+  gtk_file_chooser_set_current_folder(chooser, start.c_str());
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     std::string name = message.value("defaultName", "");
     if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
   }
-  auto* holder = new std::shared_ptr<PendingReply>(std::move(pending));
+  auto* answer = new DialogAnswer{std::move(pending), kind,
+                                  action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response,
                                                       gpointer data) {
-                     std::unique_ptr<std::shared_ptr<PendingReply>> held(
-                         static_cast<std::shared_ptr<PendingReply>*>(data));
+                     std::unique_ptr<DialogAnswer> held(static_cast<DialogAnswer*>(data));
                      tavlen::Json chosen = nullptr;
                      if (response == GTK_RESPONSE_ACCEPT) {
                        if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
                          chosen = tavlen::utf8_lossy(path);
+                         remember_where_choice_ended(path, *held);
                          g_free(path);
                        }
                      }
-                     (*held)->answer(ok_envelope(std::move(chosen)));
+                     held->pending->answer(ok_envelope(std::move(chosen)));
                      g_object_unref(d);
                    }),
-                   holder);
+                   answer);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

@@ -40,6 +40,9 @@ struct Shell {
   std::atomic<int> window_count{0};
   AssetScope scope;
   std::filesystem::path state_file;  // empty when the main window's frame is not kept
+  // The same file, kept for the choosers' last folders also when the frame is not; empty when
+  // the configuration folder is unknown.
+  std::filesystem::path choosers_file;
   SavedWindow main_geometry;         // the last normal (not maximised) frame seen
   bool have_geometry = false;
   bool loop_running = false;

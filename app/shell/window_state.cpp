@@ -68,15 +68,26 @@ RestorePlan plan_restore(const std::string& text) {
 }
 
 tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWindow& window) {
-  tavlen::Json state = tavlen::Json::object();
+  return replace_window_state_entry(
+      file, "main",
+      tavlen::Json{{"width", window.width},         {"height", window.height},
+                   {"x", window.x},                 {"y", window.y},
+                   {"maximized", window.maximized}, {"fullscreen", window.fullscreen},
+                   {"decorated", window.decorated}});
+}
+
+tavlen::Json read_window_state(const std::filesystem::path& file) {
   if (auto old = tavlen::read_file(file); old.ok()) {
     auto parsed = tavlen::parse_json_text(*old);
-    if (parsed && parsed->is_object()) state = std::move(*parsed);
+    if (parsed && parsed->is_object()) return std::move(*parsed);
   }
-  state["main"] = tavlen::Json{{"width", window.width},         {"height", window.height},
-                               {"x", window.x},                 {"y", window.y},
-                               {"maximized", window.maximized}, {"fullscreen", window.fullscreen},
-                               {"decorated", window.decorated}};
+  return tavlen::Json::object();
+}
+
+tavlen::Status replace_window_state_entry(const std::filesystem::path& file, const std::string& key,
+                                          tavlen::Json value) {
+  tavlen::Json state = read_window_state(file);
+  state[key] = std::move(value);
   return tavlen::write_file_atomic(file, state.dump(2));
 }
 

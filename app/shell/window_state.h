@@ -1,11 +1,13 @@
-// The main window's saved frame (".window-state.json" in the application configuration folder):
-// what is written when the window closes and how it is given back at the next start.
+// The window state (".window-state.json" in the application configuration folder): the main
+// window's saved frame, what is written when the window closes and how it is given back at the
+// next start; the file's other entries (the choosers' last folders) are kept beside it.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "common/json.h"
 #include "common/result.h"
 
 namespace tavlen::app::shell {
@@ -41,5 +43,13 @@ RestorePlan plan_restore(const std::string& text);
 // Replaces the "main" entry of the state file (other entries are kept, a damaged file is
 // replaced) through an atomic write.
 tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWindow& window);
+
+// The state file's top-level object: empty when the file is missing, unreadable or not an object.
+tavlen::Json read_window_state(const std::filesystem::path& file);
+
+// Replaces one top-level entry of the state file, keeping the others (a damaged file is
+// replaced), through an atomic write.
+tavlen::Status replace_window_state_entry(const std::filesystem::path& file, const std::string& key,
+                                          tavlen::Json value);
 
 }  // namespace tavlen::app::shell

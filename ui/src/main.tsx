@@ -2,6 +2,7 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './workspace/App';
+import { EditorPopovers } from './annotations/EditorPopovers';
 import { installBridge, windowLabel } from './app/bridge';
 import { FloatingWindow } from './editor/floating/FloatingWindow';
 import { popoutDocId } from './editor/floating/floatingDoc';
@@ -17,6 +18,15 @@ const floatingDocId = popoutDocId(windowLabel());
 const root = document.getElementById('root');
 if (root) {
   createRoot(root).render(
-    <StrictMode>{floatingDocId ? <FloatingWindow docId={floatingDocId} /> : <App />}</StrictMode>,
+    <StrictMode>
+      {floatingDocId ? (
+        <>
+          <FloatingWindow docId={floatingDocId} />
+          <EditorPopovers />
+        </>
+      ) : (
+        <App />
+      )}
+    </StrictMode>,
   );
 }

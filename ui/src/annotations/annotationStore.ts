@@ -4,7 +4,9 @@
 // command follows (a creation waits for its answer).
 import { create } from 'zustand';
 import type { ProjectPart } from '../app/projectPart';
+import { allCommentsStore, initialAllComments } from './allComments';
 import { annotationCommands } from './commands';
+import { closeEditorPopover } from './popoverStore';
 import { movedPosition, optionsText, sortByPosition, valueKey, type FieldDraft } from './customFields';
 import type { CustomFieldDef } from './records';
 
@@ -134,6 +136,10 @@ export function setCustomFieldValue(documentId: string, fieldDefId: string, valu
 // The annotations' share of a project's opening and closing.
 export const annotationsProject: ProjectPart = {
   name: 'annotations',
-  reset: () => annotationsStore.setState(initialAnnotations()),
+  reset: () => {
+    annotationsStore.setState(initialAnnotations());
+    allCommentsStore.setState(initialAllComments());
+    closeEditorPopover();
+  },
   load: loadAnnotationLists,
 };

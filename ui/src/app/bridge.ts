@@ -120,25 +120,46 @@ export interface FileFilter {
   extensions: string[];
 }
 
+// The kinds of choice the system's dialogs remember apart: each dialog starts in the folder where
+// the last one of its kind ended (else the user's Documents folder, else home).
+export type ChooserKind =
+  | 'book-folder' // where a new book goes
+  | 'book' // a book to open
+  | 'book-copy' // a copy of the open book's database
+  | 'template' // a project template
+  | 'theme' // interface theme files
+  | 'word-list' // the personal dictionary's word lists
+  | 'picture' // pictures for the text and the window background
+  | 'backup-folder' // where backups go
+  | 'reference-library' // reference files imported into the citation sources
+  | 'csl-style'; // citation style files
+
 // The system's dialog for one file to open; the chosen path, or null when cancelled.
-export function openFileDialog(options: { title?: string; filters?: FileFilter[] } = {}) {
-  return send({ kind: 'dialog', mode: 'open', ...options }) as Promise<string | null>;
+export function openFileDialog(options: { chooser: ChooserKind; title?: string; filters?: FileFilter[] }) {
+  return send(dialogMessage('open', options)) as Promise<string | null>;
 }
 
 // The system's dialog for one folder; the chosen path, or null when cancelled.
-export function openFolderDialog(options: { title?: string } = {}) {
-  return send({ kind: 'dialog', mode: 'folder', ...options }) as Promise<string | null>;
+export function openFolderDialog(options: { chooser: ChooserKind; title?: string }) {
+  return send(dialogMessage('folder', options)) as Promise<string | null>;
 }
 
 // The system's save dialog proposing `defaultName` (in `defaultFolder` when given); the chosen
 // path, or null when cancelled.
 export function saveFileDialog(options: {
+  chooser: ChooserKind;
   title?: string;
   defaultName?: string;
   defaultFolder?: string;
   filters?: FileFilter[];
 }) {
-  return send({ kind: 'dialog', mode: 'save', ...options }) as Promise<string | null>;
+  return send(dialogMessage('save', options)) as Promise<string | null>;
+}
+
+// The shell's message for a dialog; the kind of choice travels as "chooser", since "kind" names
+// the message itself.
+function dialogMessage(mode: 'open' | 'folder' | 'save', { chooser, ...rest }: { chooser: ChooserKind } & Record<string, unknown>) {
+  return { ...rest, kind: 'dialog', mode, chooser };
 }
 
 // The address through which the page may load a local file inside the granted folders.

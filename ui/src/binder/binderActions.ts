@@ -8,6 +8,7 @@ import { statsCommands } from '../stats/commands';
 import { appState, getActiveDoc, showToast, type Document } from '../app/appState';
 import { setExpanded } from './binderExpansion';
 import { flushEditorSaves } from '../editor/autosave';
+import { editorStore } from '../editor/editorStore';
 import { plainTextOf } from '../app/plainText';
 import { refreshProjectStats } from '../stats/statsState';
 import { documentsToCopy, plainCopy } from './plainCopy';
@@ -132,8 +133,9 @@ onDocumentSaved((id, result) => {
   void refreshStats();
 });
 
-// Shows a document in the focused pane; refused when a floating window shows it.
-export function openDocument(id: string): boolean {
+// Shows a document in the focused pane; refused when a floating window shows it. A document just
+// added (`takeKeyboard`) gets the keyboard in its editor as it shows.
+export function openDocument(id: string, { takeKeyboard = false } = {}): boolean {
   const state = appState.getState();
   const doc = findDoc(id);
   if (!doc) return false;
@@ -145,6 +147,7 @@ export function openDocument(id: string): boolean {
   const panes = state.panes.map((p, i) =>
     i === state.focusedPaneIndex ? { ...p, activeDocId: id, activeResearchItemId: null } : p,
   );
+  editorStore.setState({ keyboardFor: takeKeyboard ? id : null });
   appState.setState({ panes });
   binderUi.setState({ openedAt: Date.now() });
   void binderCommands.setLastOpenDocId(id);
@@ -200,7 +203,7 @@ async function createAndOpen(parentId: string, index: number, kind: string, name
   const id = typeof answer?.id === 'string' ? answer.id : null;
   await loadDocuments();
   void refreshStats();
-  if (id && kind !== 'folder') openDocument(id);
+  if (id && kind !== 'folder') openDocument(id, { takeKeyboard: true });
   return id;
 }
 
@@ -251,7 +254,7 @@ export async function addInside(rowId: string, kind: string): Promise<void> {
   if (answer && typeof answer.id === 'string') {
     appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
     setExpanded(rowId, true);
-    if (kind !== 'folder') openDocument(answer.id);
+    if (kind !== 'folder') openDocument(answer.id, { takeKeyboard: true });
   }
 }
 
@@ -262,7 +265,7 @@ export async function addSceneBelow(rowId: string): Promise<void> {
   const answer = await binderCommands.createDocument(doc.parent_id, 'New Scene', 'scene', count);
   if (answer && typeof answer.id === 'string') {
     appState.setState((s) => ({ documents: [...s.documents, answer as Document] }));
-    openDocument(answer.id);
+    openDocument(answer.id, { takeKeyboard: true });
   }
 }
 

@@ -16,6 +16,6 @@ export const citationCommands = {
   citationUsage: () => callCommand<Record<string, number>>('citation_usage'),
   // The style's title, or the sentence that says why the file cannot be used.
   validateCslFile: (path: string) => callCommand<string>('validate_csl_file', { path }),
-  pickReferenceFile: () => openFileDialog({ filters: [REFERENCE_FILTER] }),
-  pickCslFile: () => openFileDialog({ filters: [CSL_FILTER] }),
+  pickReferenceFile: () => openFileDialog({ chooser: 'reference-library', filters: [REFERENCE_FILTER] }),
+  pickCslFile: () => openFileDialog({ chooser: 'csl-style', filters: [CSL_FILTER] }),
 };

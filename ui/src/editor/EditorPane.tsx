@@ -35,6 +35,7 @@ import { FindBar, useFindRequests } from './search/FindBar';
 import './editor.css';
 import { editorStore } from './editorStore';
 import { emit, on } from '../app/events';
+import { listenForCommentMarks } from './commentMarks';
 
 // Document types shown without a text editor (their panels live elsewhere).
 export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
@@ -184,6 +185,12 @@ export function EditorPane(props: EditorPaneProps) {
       }
     };
     placeCaret();
+    // A document just added takes the keyboard at once when this is the focused pane.
+    const workspace = appState.getState();
+    if (editorStore.getState().keyboardFor === id && workspace.panes[workspace.focusedPaneIndex]?.id === paneId) {
+      editorStore.setState({ keyboardFor: null });
+      current.commands.focus();
+    }
     frame(() => {
       if (!authorActed) placeCaret();
       if (memory && scroller) scroller.scrollTop = memory.scrollTop;
@@ -258,6 +265,7 @@ export function EditorPane(props: EditorPaneProps) {
       on('sync-content', onSync),
       on('open-url', openClickedLink),
       on('navigate-to-doc', onNavigate),
+      listenForCommentMarks(current, () => scroller),
     ];
     const unregister = registerFlusher(async () => {
       onSync();
@@ -382,7 +390,7 @@ export function EditorPane(props: EditorPaneProps) {
       )}
       <div className="editor-scroll">
         <DocumentPage docId={docId} />
-        <div ref={mountRef} className="editor-mount" />
+        <div ref={mountRef} className="editor-mount" data-doc-id={docId ?? undefined} />
       </div>
       {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
     </div>

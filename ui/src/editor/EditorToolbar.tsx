@@ -178,12 +178,12 @@ export function EditorToolbar(props: EditorToolbarProps) {
         {popover === 'link' && editor && <LinkPopover editor={editor} close={() => setPopover(null)} />}
       </div>
     ),
-    comment: <Button title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'insert-comment-shortcut')} />,
+    comment: <Button dialog="comment" title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'insert-comment-shortcut')} />,
     footnote: (
       <span className="tb-group">
-        <Button title="Insert Footnote / Endnote" label={'\u2020'} active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'insert-footnote-shortcut')} />
+        <Button dialog="footnote" title="Insert Footnote / Endnote" label={'\u2020'} active={props.dialogs?.footnote?.open} disabled={off} onPress={dialog('footnote', 'insert-footnote-shortcut')} />
         {showIndex && (
-          <Button title="Add to Index (Alt+Shift+X)" label="Ix" active={props.dialogs?.index?.open} disabled={off} onPress={dialog('index', 'insert-index-shortcut')} />
+          <Button dialog="index" title="Add to Index (Alt+Shift+X)" label="Ix" active={props.dialogs?.index?.open} disabled={off} onPress={dialog('index', 'insert-index-shortcut')} />
         )}
       </span>
     ),

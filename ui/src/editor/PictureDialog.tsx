@@ -94,7 +94,7 @@ function UploadTab(props: PictureDialogProps) {
   const browse = async () => {
     setError(null);
     try {
-      const sourcePath = await openFileDialog({ filters: [PICTURE_FILTER] });
+      const sourcePath = await openFileDialog({ chooser: 'picture', filters: [PICTURE_FILTER] });
       if (!sourcePath) return;
       setWorking(true);
       const filename = await editorCommands.uploadImage(sourcePath);

@@ -3,7 +3,8 @@
 // walked as the editor walks its blocks) and in synopses and notes.
 import { plainTextOf } from '../app/plainText';
 import { convertQuotes } from '../editor/typingAids';
-import { OBJECT_CHAR, findPattern, matchOffsets, pieceText, type FindOptions } from '../editor/search/findText';
+import { OBJECT_CHAR, findPattern, matchOffsets, type FindOptions } from '../editor/search/findText';
+import { jsonBlocks, parseContent, treeOrder, type JsonBlock, type JsonNode } from '../editor/search/projectWalk';
 
 export type SearchField = 'title' | 'synopsis' | 'notes' | null;
 export type AreaId = 'draft' | 'research' | 'trash';
@@ -63,57 +64,6 @@ export interface RootIds {
   trashId: string | null;
 }
 
-// --- Stored text as JSON.
-
-interface JsonNode {
-  type?: string;
-  text?: string;
-  content?: JsonNode[];
-  [key: string]: unknown;
-}
-
-const INLINE_TYPES = new Set(['text', 'hardBreak', 'footnoteRef', 'citationRef', 'indexMark', 'indexEnd']);
-
-// A text block of stored JSON with each child's stretch of the block's searched text.
-interface JsonBlock {
-  node: JsonNode;
-  text: string;
-  starts: number[];
-}
-
-function jsonBlocks(root: JsonNode): JsonBlock[] {
-  const blocks: JsonBlock[] = [];
-  const walk = (node: JsonNode) => {
-    const children = Array.isArray(node.content) ? node.content : [];
-    if (children.some((child) => child && INLINE_TYPES.has(String(child.type)))) {
-      let text = '';
-      const starts: number[] = [];
-      for (const child of children) {
-        starts.push(text.length);
-        text += pieceText(String(child?.type ?? ''), typeof child?.text === 'string' ? child.text : '');
-      }
-      starts.push(text.length);
-      blocks.push({ node, text, starts });
-      return;
-    }
-    children.forEach((child) => child && typeof child === 'object' && walk(child));
-  };
-  walk(root);
-  return blocks;
-}
-
-// Stored content read as the editor's JSON, or null for empty, HTML or unreadable text.
-export function parseContent(content: string): JsonNode | null {
-  const trimmed = content.trimStart();
-  if (!trimmed || trimmed.startsWith('<')) return null;
-  try {
-    const value = JSON.parse(trimmed);
-    return value && typeof value === 'object' && !Array.isArray(value) ? (value as JsonNode) : null;
-  } catch {
-    return null;
-  }
-}
-
 function shown(text: string): string {
   return text.split(OBJECT_CHAR).join('').replace(/\n/g, ' ');
 }
@@ -163,28 +113,8 @@ export function documentMatches(doc: SearchDoc, content: string, pattern: RegExp
 // Documents that are not folders in binder order: the Draft, Research and Trash trees depth first,
 // then the rest in the order given.
 export function binderOrder(docs: SearchDoc[], roots: RootIds): SearchDoc[] {
-  const children = new Map<string, SearchDoc[]>();
-  for (const doc of docs) {
-    const parent = typeof doc.parent_id === 'string' ? doc.parent_id : '';
-    if (!children.has(parent)) children.set(parent, []);
-    children.get(parent)!.push(doc);
-  }
-  for (const list of children.values()) list.sort((a, b) => Number(a.position ?? 0) - Number(b.position ?? 0));
-  const ordered: SearchDoc[] = [];
   const seen = new Set<string>();
-  const visit = (id: string) => {
-    for (const child of children.get(id) ?? []) {
-      if (seen.has(child.id)) continue;
-      seen.add(child.id);
-      ordered.push(child);
-      visit(child.id);
-    }
-  };
-  for (const root of [roots.draftId, roots.researchId, roots.trashId]) {
-    if (!root) continue;
-    seen.add(root);
-    visit(root);
-  }
+  const ordered = treeOrder(docs, [roots.draftId, roots.researchId, roots.trashId], seen);
   for (const doc of docs) if (!seen.has(doc.id)) ordered.push(doc);
   return ordered.filter((doc) => !FOLDER_TYPES.has(String(doc.doc_type ?? '')));
 }

@@ -6,10 +6,11 @@ import { editorCommands } from '../editor/commands';
 import { appState, type Document } from '../app/appState';
 import { emitTo } from '../app/bridge';
 import { binderUi, flushMetaSave, openDocument } from '../binder/binderActions';
-import { flushEditorSaves, saveDocument } from '../editor/autosave';
+import { saveDocument } from '../editor/autosave';
 import { continuousSections } from '../editor/continuous/continuousSections';
 import { EV, popoutLabel } from '../editor/floating/floatingDoc';
-import { openInFloatingWindow, syncFloatingWindows } from '../editor/floating/floatingHost';
+import { openInFloatingWindow } from '../editor/floating/floatingHost';
+import { bringEditorContentIn } from '../editor/search/projectWalk';
 import { findPattern, type FindOptions } from '../editor/search/findText';
 import { replaceInContent, replaceInPlain, type SearchField, type SearchMatch } from './projectSearch';
 import { emit } from '../app/events';
@@ -115,9 +116,8 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
 
 // Brings every editor's live content (floating windows' too) and pending saves into the workspace.
 export async function bringLiveContentIn(): Promise<void> {
-  emit('sync-content');
   await flushMetaSave();
-  await Promise.all([flushEditorSaves(), syncFloatingWindows()]);
+  await bringEditorContentIn();
 }
 
 function findDoc(id: string): Document | undefined {

@@ -14,6 +14,7 @@ export const settingsCommands = {
   openPathInSystem: (path: string) => callCommand<null>('open_path_in_system', { path }),
   async exportCustomTheme(theme: CustomTheme): Promise<boolean> {
     const destPath = await saveFileDialog({
+      chooser: 'theme',
       defaultName: `${theme.name || 'theme'}.tavlentheme`,
       filters: THEME_FILTER,
     });
@@ -22,7 +23,7 @@ export const settingsCommands = {
     return true;
   },
   async importCustomTheme(): Promise<CustomTheme | null> {
-    const path = await openFileDialog({ filters: THEME_FILTER });
+    const path = await openFileDialog({ chooser: 'theme', filters: THEME_FILTER });
     if (typeof path !== 'string' || !path) return null;
     return callCommand<CustomTheme>('import_custom_theme', { path });
   },
@@ -31,12 +32,13 @@ export const settingsCommands = {
   addWordsToDictionary: (words: string[]) => callCommand<string[]>('add_words_to_dictionary', { words }),
   removeWordsFromDictionary: (words: string[]) => callCommand<string[]>('remove_words_from_dictionary', { words }),
   async importDictionaryFile(): Promise<string | null> {
-    const path = await openFileDialog({ filters: [{ name: 'Word Lists', extensions: ['txt', 'dic'] }] });
+    const path = await openFileDialog({ chooser: 'word-list', filters: [{ name: 'Word Lists', extensions: ['txt', 'dic'] }] });
     if (!path) return null;
     return callCommand<string>('read_dictionary_file', { path });
   },
   async exportDictionaryFile(words: string[]): Promise<boolean> {
     const path = await saveFileDialog({
+      chooser: 'word-list',
       defaultName: 'tavlen-dictionary.txt',
       filters: [{ name: 'Word List', extensions: ['txt'] }],
     });
@@ -46,9 +48,10 @@ export const settingsCommands = {
   },
   pickImageFile: () =>
     openFileDialog({
+      chooser: 'picture',
       filters: [{ name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'webp', 'gif', 'avif', 'heic', 'heif'] }],
     }),
-  pickFolder: () => openFolderDialog(),
+  pickFolder: () => openFolderDialog({ chooser: 'backup-folder' }),
   setWebViewZoom,
   localFileUrl: convertFileSrc,
 };

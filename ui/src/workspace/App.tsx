@@ -2,12 +2,14 @@
 // the inspector) with its transient message and the repair offer.
 import { useEffect } from 'react';
 import { WithSnapshotPane } from '../annotations/SnapshotPane';
+import { CommentsView } from '../annotations/CommentsView';
+import { EditorPopovers, useAnnotationDialogs } from '../annotations/EditorPopovers';
 import { RepairDialog } from './RepairDialog';
 import { Toast } from '../app/Toast';
 import { appState, getProjectDisplayTitle } from '../app/appState';
 import { startShell } from './startShell';
 import { BinderPanel } from '../binder/BinderPanel';
-import { binderUi } from '../binder/binderActions';
+import { binderUi, openDocument } from '../binder/binderActions';
 import { Inspector } from '../binder/Inspector';
 import { Outliner } from '../binder/Outliner';
 import { TargetDialog } from '../binder/TargetDialog';
@@ -68,6 +70,7 @@ function EditorArea() {
   const settings = useEditorSettings();
   const style = useBookStyle();
   const citation = useCitationDialog();
+  const dialogs = { ...useAnnotationDialogs(), citation };
   if (!pane) return null;
   return (
     <WithSnapshotPane>
@@ -76,7 +79,7 @@ function EditorArea() {
         docId={pane.activeDocId}
         settings={settings}
         style={style}
-        dialogs={{ citation }}
+        dialogs={dialogs}
         citationsEnabled={style?.citations?.enabled ?? false}
       />
     </WithSnapshotPane>
@@ -136,6 +139,8 @@ export function App() {
               <WritingStatsView />
             ) : viewMode === 'sources' ? (
               <SourcesView />
+            ) : viewMode === 'comments' ? (
+              <CommentsView openDocument={openDocument} />
             ) : viewMode === 'scrivenings' ? (
               <ContinuousArea />
             ) : (
@@ -151,6 +156,7 @@ export function App() {
       <Toast />
       <RepairDialog />
       <SettingsHost />
+      {projectOpen && <EditorPopovers />}
       {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>
   );

@@ -92,7 +92,7 @@ function NewProjectForm(props: { onCancel: () => void }) {
 
   const browse = async () => {
     try {
-      const chosen = await openFolderDialog({ title: 'Choose where to save this project' });
+      const chosen = await openFolderDialog({ chooser: 'book-folder', title: 'Choose where to save this project' });
       if (chosen) setFolder(chosen);
     } catch (failure) {
       setError(String(failure));

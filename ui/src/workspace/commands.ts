@@ -101,6 +101,7 @@ export const workspaceCommands = {
   saveProjectAs: (name: string, parentDir: string) => callCommand<OpenResult>('save_project_as', { name, parentDir }),
   async saveProjectSnapshot(): Promise<boolean> {
     const path = await saveFileDialog({
+      chooser: 'book-copy',
       defaultName: snapshotName(currentFilePath),
       filters: [{ name: 'Project Database', extensions: ['tavlen', 'db'] }],
     });
@@ -108,7 +109,7 @@ export const workspaceCommands = {
     await callCommand<null>('save_project_copy', { path });
     return true;
   },
-  pickProjectFile: () => openFileDialog({ filters: PROJECT_FILTER }),
+  pickProjectFile: () => openFileDialog({ chooser: 'book', filters: PROJECT_FILTER }),
   pickProjectTemplateFile: () =>
-    openFileDialog({ filters: [{ name: 'Tavlen Project Template', extensions: ['tavlentemplate'] }] }),
+    openFileDialog({ chooser: 'template', filters: [{ name: 'Tavlen Project Template', extensions: ['tavlentemplate'] }] }),
 };

@@ -207,7 +207,7 @@ export function ContinuousView(props: ContinuousViewProps) {
           </div>
         ) : (
           sections.map((doc, index) => (
-            <section key={doc.id} id={`scriv-sec-${doc.id}`} className="scriv-section">
+            <section key={doc.id} id={`scriv-sec-${doc.id}`} className="scriv-section" data-doc-id={doc.id}>
               <div className="scriv-section-title">
                 <button
                   type="button"

@@ -261,7 +261,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       />
       <FindHost key={findReset} editor={editor} />
       <div className="editor-scroll floating-scroll">
-        <div ref={mountRef} className="editor-mount" />
+        <div ref={mountRef} className="editor-mount" data-doc-id={docId} />
       </div>
       {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
       <Toast />
@@ -396,7 +396,7 @@ function FloatingToolbar(props: FloatingToolbarProps) {
         {button('Insert Link', '\u{1f517}', () => setPopover(popover === 'link' ? null : 'link'))}
         {popover === 'link' && editor && <ExternalLink editor={editor} close={() => setPopover(null)} />}
       </span>
-      {/* The footnote dialog answers this request once it is present, as in the editor pane. */}
+      {/* The window's popover host answers this request, as for the editor pane. */}
       {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'insert-footnote-shortcut', {}))}
       {button('Find', '\u{1f50d}', () => openFind(false))}
       {button('Undo', '\u21b6', (e) => e.commands.undo())}

@@ -9,6 +9,7 @@ import { mountTestRoot, type TestRoot } from '../../testing/render';
 import { bumpProjectGeneration } from '../autosave';
 import type { EditorSettings } from '../documentEditor';
 import { EditorPane } from '../EditorPane';
+import { editorStore } from '../editorStore';
 import { clearHistories } from '../historyCache';
 import { press, typeText } from './editorHarness';
 import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
@@ -183,6 +184,29 @@ describe('the editor pane', () => {
     expect(shownEditor().state.doc.textContent).toBe('Restored');
     expect(warn.mock.calls[0][0]).toBe('[editor-resync] same-doc content mismatch \u2014 forcing rebuild');
     warn.mockRestore();
+  });
+
+  it('gives the keyboard to a document just added once the focused pane shows it, and only then', async () => {
+    const chapter = (id: string) => ({ id, name: id, doc_type: 'chapter', content: '' });
+    appState.setState({
+      documents: [chapter('a'), chapter('b')],
+      panes: [{ id: 'pane-1', activeDocId: null, activeResearchItemId: null }],
+      focusedPaneIndex: 0,
+    });
+    const focused = () => document.activeElement === shownEditor().view.dom;
+    editorStore.setState({ keyboardFor: 'b' });
+    await show('a');
+    await wait(40);
+    expect([focused(), editorStore.getState().keyboardFor]).toEqual([false, 'b']);
+    await show('b');
+    await wait(40);
+    expect([focused(), editorStore.getState().keyboardFor]).toEqual([true, null]);
+    // Shown again later, it leaves the keyboard where it is.
+    (document.activeElement as HTMLElement).blur();
+    await show('a');
+    await show('b');
+    await wait(40);
+    expect(focused()).toBe(false);
   });
 
   it('shows no text editor for a title page', async () => {

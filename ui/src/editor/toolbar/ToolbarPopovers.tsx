@@ -15,10 +15,13 @@ export function Button(props: {
   disabled?: boolean;
   onPress: () => void;
   onContextMenu?: (event: React.MouseEvent) => void;
+  // The dialog the button opens, so that a press on it is not taken as a press outside that dialog.
+  dialog?: string;
 }) {
   return (
     <button
       type="button"
+      data-dialog={props.dialog}
       className={`tb-btn${props.active ? ' active' : ''}`}
       title={props.title}
       aria-label={props.title}

@@ -1,0 +1,108 @@
+// The host of the editor popovers of a window: opens them on the editors' events (clicks on
+// footnotes, captions and index marks, the comment, footnote and index keys and buttons), shows
+// the one that is open under its text position, and closes it on a press outside every popover.
+import type { Editor } from '@tiptap/core';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { on } from '../app/events';
+import { CommentPopover } from './CommentPopover';
+import { IndexPopover } from './IndexPopover';
+import { NotePopover } from './NotePopover';
+import { closeEditorPopover, openCaption, openFootnote, openIndex, popoverStore, toggleComment, type PopoverKind, type PopoverPlace } from './popoverStore';
+import './popovers.css';
+
+// The editor whose element sent an event (TipTap keeps the editor on its element).
+function editorOf(event: Event): Editor | null {
+  let node = event.target as (HTMLElement & { editor?: Editor }) | null;
+  while (node && !node.editor) node = node.parentElement as (HTMLElement & { editor?: Editor }) | null;
+  const editor = node?.editor ?? null;
+  return editor && !editor.isDestroyed ? editor : null;
+}
+
+// Listens for the editors' requests; answers the function that stops.
+export function listenForPopovers(): () => void {
+  const withEditor =
+    <T,>(open: (editor: Editor, detail: T) => void) =>
+    (detail: T, event: Event) => {
+      const editor = editorOf(event);
+      if (editor) open(editor, detail);
+    };
+  const stops = [
+    on('footnote-clicked', withEditor((editor, detail) => openFootnote(editor, detail))),
+    on('caption-clicked', withEditor((editor, detail) => openCaption(editor, detail))),
+    on('index-clicked', withEditor((editor, detail) => openIndex(editor, detail))),
+    on('insert-footnote-shortcut', withEditor((editor) => openFootnote(editor))),
+    on('insert-comment-shortcut', withEditor((editor) => toggleComment(editor))),
+    on('insert-index-shortcut', withEditor((editor) => openIndex(editor))),
+  ];
+  const onPress = (event: PointerEvent) => {
+    const target = event.target as HTMLElement | null;
+    if (target?.closest?.('[data-editor-popover]')) return;
+    // The button of the open popover's own kind decides itself (the comment button toggles).
+    if (target?.closest?.('[data-dialog]')?.getAttribute('data-dialog') === popoverStore.getState().open?.kind) return;
+    closeEditorPopover();
+  };
+  document.addEventListener('pointerdown', onPress, true);
+  return () => {
+    stops.forEach((stop) => stop());
+    document.removeEventListener('pointerdown', onPress, true);
+  };
+}
+
+// The toolbar's hooks for the comment, footnote and index buttons.
+export function useAnnotationDialogs() {
+  const kind = popoverStore((s) => s.open?.kind ?? null);
+  const hook = (name: PopoverKind, open: (editor: Editor) => void) => ({
+    open: kind === name,
+    onOpen: (editor?: Editor | null) => {
+      if (editor && !editor.isDestroyed) open(editor);
+    },
+  });
+  return {
+    comment: hook('comment', toggleComment),
+    footnote: hook('footnote', (editor) => openFootnote(editor)),
+    index: hook('index', (editor) => openIndex(editor)),
+  };
+}
+
+// Keeps the popover inside the window.
+function useFitted(place: PopoverPlace) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [at, setAt] = useState(place);
+  useLayoutEffect(() => {
+    const box = ref.current?.getBoundingClientRect();
+    const width = box?.width ?? 0;
+    const height = box?.height ?? 0;
+    const left = Math.max(8, Math.min(place.left, window.innerWidth - width - 8));
+    const below = place.top + height + 8 <= window.innerHeight;
+    const top = below ? place.top : Math.max(8, place.top - height - 36);
+    setAt({ left, top });
+  }, [place.left, place.top]);
+  return { ref, at };
+}
+
+export function EditorPopovers() {
+  const open = popoverStore((s) => s.open);
+  useEffect(() => listenForPopovers(), []);
+  useEffect(() => {
+    if (open && open.editor.isDestroyed) closeEditorPopover();
+  }, [open]);
+  if (!open) return null;
+  return <PopoverFrame key={open.serial} place={open.place} kind={open.kind} />;
+}
+
+function PopoverFrame({ place, kind }: { place: PopoverPlace; kind: PopoverKind }) {
+  const open = popoverStore((s) => s.open);
+  const { ref, at } = useFitted(place);
+  if (!open) return null;
+  return (
+    <div ref={ref} className={`editor-annotation-popover ${kind}`} data-editor-popover style={{ left: at.left, top: at.top }} role="dialog">
+      {open.kind === 'comment' ? (
+        <CommentPopover draft={open} />
+      ) : open.kind === 'index' ? (
+        <IndexPopover popover={open} />
+      ) : (
+        <NotePopover draft={open} />
+      )}
+    </div>
+  );
+}
