@@ -5,6 +5,7 @@ import type { Editor } from '@tiptap/core';
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { appState } from '../app/appState';
 import { on } from '../app/events';
+import { closeEditorPopover, popoverStore } from '../annotations/popoverStore';
 import { citationCommands } from './commands';
 import { importReferenceFile, libraryStore, loadLibraryForEditor, removeSource, storeFormSource } from './libraryStore';
 import { applyCitation, citationPopover, closeCitationPopover, openCitationPopover, type CitationPopoverState } from './popoverStore';
@@ -260,16 +261,18 @@ function PopoverFrame({ open }: { open: CitationPopoverState }) {
 // Listens for the editors' citation requests while citations are on; answers the function that
 // stops. A press outside every editor popover closes the popover.
 export function listenForCitations(): () => void {
+  // One editor popover at a time: opening this one closes the annotations' one, and theirs
+  // opening closes this.
   const withEditor = (open: (editor: Editor) => void) => (_detail: unknown, event: Event) => {
     const editor = editorOf(event);
-    if (editor) open(editor);
+    if (!editor) return;
+    closeEditorPopover();
+    open(editor);
   };
   const stops = [
     on('insert-citation-shortcut', withEditor((editor) => openCitationPopover(editor))),
-    on('citation-clicked', (detail, event) => {
-      const editor = editorOf(event);
-      if (editor) openCitationPopover(editor, detail);
-    }),
+    on('citation-clicked', (detail, event) => withEditor((editor) => openCitationPopover(editor, detail))(detail, event)),
+    popoverStore.subscribe((state) => state.open && closeCitationPopover()),
   ];
   const onPress = (event: PointerEvent) => {
     const target = event.target as HTMLElement | null;
@@ -299,15 +302,16 @@ export function CitationPopoverHost() {
   return <PopoverFrame key={open.serial} open={open} />;
 }
 
-// The toolbar's hook for the citation button. The toolbar hands over its editor on newer
-// versions; without it the focused editor is taken.
+// The toolbar's hook for the citation button, which hands over the toolbar's editor.
 export function useCitationDialog() {
   const isOpen = citationPopover((s) => s.open !== null);
   return {
     open: isOpen,
     onOpen: (editor?: Editor | null) => {
       if (isOpen) return closeCitationPopover();
-      if (editor && !editor.isDestroyed) openCitationPopover(editor);
+      if (!editor || editor.isDestroyed) return;
+      closeEditorPopover();
+      openCitationPopover(editor);
     },
   };
 }

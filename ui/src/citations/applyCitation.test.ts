@@ -4,7 +4,10 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Editor } from '@tiptap/core';
 import { doc, makeEditor, p } from '../editor/tests/editorHarness';
-import { applyCitation, type CitationPopoverState } from './popoverStore';
+import { applyCitation, citationPopover, type CitationPopoverState } from './popoverStore';
+import { listenForCitations } from './CitationPopover';
+import { emit } from '../app/events';
+import { openFootnote, popoverStore } from '../annotations/popoverStore';
 
 let editor: Editor;
 afterEach(() => editor?.destroy());
@@ -50,5 +53,24 @@ describe('applying a citation', () => {
     applyCitation(popover({ clicked: { pos: 3, sourceId: 'x', locator: '' } }), null);
     applyCitation(popover({ clicked: { pos: 3, sourceId: 'x', locator: '' } }), { sourceId: 'y', locator: '', label: 'Y' });
     expect(editor.getJSON()).toEqual(before);
+  });
+});
+
+describe('one editor popover at a time', () => {
+  it('closes the annotation popover when the citation key opens this one, and the other way round', () => {
+    editor = makeEditor(doc(p('Wool.')));
+    const stop = listenForCitations();
+    try {
+      openFootnote(editor);
+      expect(popoverStore.getState().open?.kind).toBe('footnote');
+      emit('insert-citation-shortcut', {}, editor.view.dom);
+      expect(popoverStore.getState().open).toBeNull();
+      expect(citationPopover.getState().open?.editor).toBe(editor);
+      openFootnote(editor);
+      expect(citationPopover.getState().open).toBeNull();
+    } finally {
+      stop();
+      popoverStore.setState({ open: null });
+    }
   });
 });
