@@ -7,7 +7,7 @@ import { appState } from '../app/appState';
 import { on } from '../app/events';
 import { closeEditorPopover, popoverStore } from '../annotations/popoverStore';
 import { citationCommands } from './commands';
-import { importReferenceFile, libraryStore, loadLibraryForEditor, removeSource, storeFormSource } from './libraryStore';
+import { importReferenceFile, libraryStore, loadLibraryOnce, removeSource, storeFormSource } from './libraryStore';
 import { applyCitation, citationPopover, closeCitationPopover, openCitationPopover, type CitationPopoverState } from './popoverStore';
 import { SourceForm } from './SourceForm';
 import { blankSource, citationLabel, displayLabel, filterSources, importNotice, type CitationSource } from './sources';
@@ -292,7 +292,7 @@ export function listenForCitations(): () => void {
 export function CitationPopoverHost() {
   const open = citationPopover((s) => s.open);
   useEffect(() => {
-    void loadLibraryForEditor();
+    void loadLibraryOnce();
     return listenForCitations();
   }, []);
   useEffect(() => {

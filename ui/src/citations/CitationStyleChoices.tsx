@@ -2,10 +2,17 @@
 // choice asks for a CSL file and keeps its path only once the back end has read a style title
 // from it; otherwise the reason is shown and the setting stays as it was.
 import { useState } from 'react';
-import type { CitationsConfig } from '../style/styleConfig';
 import { citationCommands } from './commands';
 import { CITATION_STYLES, defaultBibliographyTitle } from './citationStyles';
 import './citations.css';
+
+// The citation settings of the book's design, as the style module keeps them.
+export interface CitationsConfig {
+  enabled: boolean;
+  style: string;
+  custom_csl_path: string;
+  bibliography_title: string;
+}
 
 export interface CitationStyleChoicesProps {
   value: CitationsConfig;

@@ -8,13 +8,12 @@ import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
 import { resetStores } from '../testing/stores';
 import { CitationPopover } from './CitationPopover';
-import { CitationStyleChoices } from './CitationStyleChoices';
+import { CitationStyleChoices, type CitationsConfig } from './CitationStyleChoices';
 import { citationsProject, importReferenceFile, libraryStore, putSource } from './libraryStore';
 import type { CitationPopoverState } from './popoverStore';
 import { SourceForm } from './SourceForm';
 import { SourcesView, deleteQuestion, UNCITED_NOTE, UNCITED_NOTE_WITH_LISTED } from './SourcesView';
 import { blankSource, type CitationSource } from './sources';
-import type { CitationsConfig } from '../style/styleConfig';
 
 const source = (fields: Partial<CitationSource>): CitationSource => ({ ...blankSource(), ...fields });
 const SMITH = source({ id: 'smith2020', authors: ['Smith, J.'], title: 'Wool', year: '2020' });

@@ -3,7 +3,6 @@
 import { create } from 'zustand';
 import { showToast } from '../app/appState';
 import type { ProjectPart } from '../app/projectPart';
-import { styleState } from '../style/styleStore';
 import { citationCommands } from './commands';
 import { MISSING_TITLE_AND_AUTHOR, countImport, lacksTitleAndAuthor, newSourceId, type CitationSource, type ImportCounts } from './sources';
 
@@ -33,10 +32,10 @@ export async function loadLibrary(): Promise<void> {
   libraryStore.setState({ sources, loaded: true });
 }
 
-// The editor's load: once, and only while the project's style has citations on.
-export function loadLibraryForEditor(): Promise<void> {
-  if (libraryStore.getState().loaded || !styleState.getState().config?.citations?.enabled) return Promise.resolve();
-  return loadLibrary();
+// The editor's load: once per project. The editor's citation host calls it, and is there only
+// while the project's style has citations on.
+export function loadLibraryOnce(): Promise<void> {
+  return libraryStore.getState().loaded ? Promise.resolve() : loadLibrary();
 }
 
 // Saves the whole list. A failure leaves the changes in the window and tells the author, since
@@ -86,13 +85,14 @@ export async function importReferenceFile(path: string): Promise<ImportCounts> {
   return counts;
 }
 
-// The library's share of opening and closing a project: it starts empty and unloaded, and is read
-// once the project's style says citations are on.
+// The library's share of opening and closing a project: it starts empty and unloaded. It is read
+// by the editor's citation host once the style has citations on (which the style module knows,
+// and which this folder does not import, since the styler shows the style choices of this folder),
+// and by the Sources view at every opening.
 export const citationsProject: ProjectPart = {
   name: 'citations',
   reset: () => {
     generation++;
     libraryStore.setState(initialLibrary(), true);
   },
-  load: loadLibraryForEditor,
 };
