@@ -2,8 +2,9 @@
 // import) with a locator, and hand back the citation; or edit one source in its form. The host
 // opens it on the citation key, the toolbar's button and a click on a citation.
 import type { Editor } from '@tiptap/core';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { appState } from '../app/appState';
+import { editorOfEvent, useFittedPlace } from '../editor/popoverPlace';
 import { on } from '../app/events';
 import { closeEditorPopover, popoverStore } from '../annotations/popoverStore';
 import { citationCommands } from './commands';
@@ -12,14 +13,6 @@ import { applyCitation, citationPopover, closeCitationPopover, openCitationPopov
 import { SourceForm } from './SourceForm';
 import { blankSource, citationLabel, displayLabel, filterSources, importNotice, type CitationSource } from './sources';
 import './citations.css';
-
-// The editor whose element sent an event (TipTap keeps the editor on its element).
-function editorOf(event: Event): Editor | null {
-  let node = event.target as (HTMLElement & { editor?: Editor }) | null;
-  while (node && !node.editor) node = node.parentElement as (HTMLElement & { editor?: Editor }) | null;
-  const editor = node?.editor ?? null;
-  return editor && !editor.isDestroyed ? editor : null;
-}
 
 // The text shown when the library holds nothing.
 export function EmptyLibraryText() {
@@ -234,23 +227,8 @@ export function CitationPopover({ open }: { open: CitationPopoverState }) {
   );
 }
 
-// Keeps the popover inside the window.
-function useFitted(place: { left: number; top: number }) {
-  const ref = useRef<HTMLDivElement>(null);
-  const [at, setAt] = useState(place);
-  useLayoutEffect(() => {
-    const box = ref.current?.getBoundingClientRect();
-    const width = box?.width ?? 0;
-    const height = box?.height ?? 0;
-    const left = Math.max(8, Math.min(place.left, window.innerWidth - width - 8));
-    const top = place.top + height + 8 <= window.innerHeight ? place.top : Math.max(8, window.innerHeight - height - 8);
-    setAt({ left, top });
-  }, [place.left, place.top]);
-  return { ref, at };
-}
-
 function PopoverFrame({ open }: { open: CitationPopoverState }) {
-  const { ref, at } = useFitted(open.place);
+  const { ref, at } = useFittedPlace(open.place);
   return (
     <div ref={ref} className="citation-popover" data-editor-popover role="dialog" aria-label="Citation" style={{ left: at.left, top: at.top }}>
       <CitationPopover open={open} />
@@ -264,7 +242,7 @@ export function listenForCitations(): () => void {
   // One editor popover at a time: opening this one closes the annotations' one, and theirs
   // opening closes this.
   const withEditor = (open: (editor: Editor) => void) => (_detail: unknown, event: Event) => {
-    const editor = editorOf(event);
+    const editor = editorOfEvent(event);
     if (!editor) return;
     closeEditorPopover();
     open(editor);

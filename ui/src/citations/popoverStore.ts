@@ -3,6 +3,7 @@
 import type { Editor } from '@tiptap/core';
 import { create } from 'zustand';
 import { emit } from '../app/events';
+import { placeUnder, type PopoverPlace } from '../editor/popoverPlace';
 
 export interface ClickedCitation {
   pos: number;
@@ -17,22 +18,12 @@ export interface CitationPopoverState {
   // The cursor position remembered at opening, where a new citation goes.
   insertAt: number;
   clicked: ClickedCitation | null;
-  place: { left: number; top: number };
+  place: PopoverPlace;
 }
 
 export const citationPopover = create<{ open: CitationPopoverState | null }>()(() => ({ open: null }));
 
 let openings = 0;
-
-function placeAt(editor: Editor, pos: number) {
-  try {
-    const at = editor.view.coordsAtPos(Math.min(pos, editor.state.doc.content.size));
-    return { left: at.left, top: at.bottom + 6 };
-  } catch {
-    const box = editor.view.dom.getBoundingClientRect();
-    return { left: box.left + 24, top: box.top + 24 };
-  }
-}
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 
@@ -40,7 +31,7 @@ const text = (value: unknown) => (typeof value === 'string' ? value : '');
 export function openCitationPopover(editor: Editor, clicked?: { pos: number; sourceId: unknown; locator: unknown }): void {
   const insertAt = editor.state.selection.to;
   const node = clicked ? { pos: clicked.pos, sourceId: text(clicked.sourceId), locator: text(clicked.locator) } : null;
-  citationPopover.setState({ open: { serial: ++openings, editor, insertAt, clicked: node, place: placeAt(editor, node?.pos ?? insertAt) } });
+  citationPopover.setState({ open: { serial: ++openings, editor, insertAt, clicked: node, place: placeUnder(editor, node?.pos ?? insertAt) } });
 }
 
 export function closeCitationPopover(refocus = false): void {
