@@ -130,7 +130,10 @@ export type ChooserKind =
   | 'theme' // interface theme files
   | 'word-list' // the personal dictionary's word lists
   | 'picture' // pictures for the text and the window background
-  | 'backup-folder'; // where backups go
+  | 'backup-folder' // where backups go
+  | 'reference-library' // reference files imported into the citation sources
+  | 'csl-style' // citation style files
+  | 'style-preset'; // saved design presets, exported and imported
 
 // The system's dialog for one file to open; the chosen path, or null when cancelled.
 export function openFileDialog(options: { chooser: ChooserKind; title?: string; filters?: FileFilter[] }) {

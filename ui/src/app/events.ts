@@ -44,6 +44,8 @@ export interface PageEvents {
   'insert-footnote-shortcut': Record<string, never>;
   'insert-index-shortcut': Record<string, never>;
   'insert-citation-shortcut': Record<string, never>;
+  // A citation was inserted, changed or removed in a text.
+  'citations-changed': undefined;
   // Settings changed that the editors and the spell checker read again (sent to the window).
   'invisibles-changed': undefined;
   'spellcheck-settings-changed': undefined;

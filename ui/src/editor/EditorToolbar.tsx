@@ -187,7 +187,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
         )}
       </span>
     ),
-    citation: <Button title="Insert Citation" label={'[\u2009]'} active={props.dialogs?.citation?.open} disabled={off} onPress={dialog('citation', 'insert-citation-shortcut')} />,
+    citation: <Button dialog="citation" title="Insert Citation" label={'[\u2009]'} active={props.dialogs?.citation?.open} disabled={off} onPress={dialog('citation', 'insert-citation-shortcut')} />,
     sceneBreak: <Button title="Scene Break" label={'\u2042'} disabled={off} onPress={run((e) => e.chain().focus().setHorizontalRule().run())} />,
     picture: <Button title="Insert Image" label={'\u{1F5BC}\uFE0E'} disabled={off} onPress={props.onInsertImage} />,
     find: (

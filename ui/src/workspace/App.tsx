@@ -27,6 +27,8 @@ import { ensureFontFaceLoaded } from '../style/fontFaces';
 import { StyleNotice } from '../style/StyleNotice';
 import { StylerView } from '../style/styler/StylerView';
 import { styleState } from '../style/styleStore';
+import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
+import { SourcesView } from '../citations/SourcesView';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
@@ -68,18 +70,27 @@ function EditorArea() {
   const pane = appState((s) => s.panes[s.focusedPaneIndex]);
   const settings = useEditorSettings();
   const style = useBookStyle();
-  const dialogs = useAnnotationDialogs();
+  const citation = useCitationDialog();
+  const dialogs = { ...useAnnotationDialogs(), citation };
   if (!pane) return null;
   return (
     <WithSnapshotPane>
-      <EditorPane paneId={pane.id} docId={pane.activeDocId} settings={settings} style={style} dialogs={dialogs} />
+      <EditorPane
+        paneId={pane.id}
+        docId={pane.activeDocId}
+        settings={settings}
+        style={style}
+        dialogs={dialogs}
+        citationsEnabled={style?.citations?.enabled ?? false}
+      />
     </WithSnapshotPane>
   );
 }
 
 function ContinuousArea() {
   const selectedIds = binderUi((s) => s.continuous.ids);
-  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} style={useBookStyle()} />;
+  const style = useBookStyle();
+  return <ContinuousView settings={useEditorSettings()} selectedIds={selectedIds} style={style} citationsEnabled={style?.citations?.enabled ?? false} />;
 }
 
 export function App() {
@@ -90,6 +101,7 @@ export function App() {
   const focusMode = appState((s) => s.focusMode);
   const viewMode = appState((s) => s.activeViewMode);
   const showSearch = appState((s) => s.showSearch);
+  const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   // The styler takes the whole width: its settings and preview need it more than the binder.
@@ -130,6 +142,8 @@ export function App() {
               <Outliner />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
+            ) : viewMode === 'sources' ? (
+              <SourcesView />
             ) : viewMode === 'comments' ? (
               <CommentsView openDocument={openDocument} />
             ) : viewMode === 'scrivenings' ? (
@@ -148,6 +162,7 @@ export function App() {
       <RepairDialog />
       <SettingsHost />
       {projectOpen && <EditorPopovers />}
+      {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>
   );
 }

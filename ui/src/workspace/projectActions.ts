@@ -13,6 +13,7 @@ import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
 import { statsProject } from '../stats/statsState';
 import { flushProjectStyleSave, styleProject } from '../style/projectStyle';
+import { citationsProject } from '../citations/libraryStore';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
 
@@ -59,6 +60,7 @@ export const PROJECT_PARTS: readonly ProjectPart[] = [
   projectInfo,
   binderProject,
   styleProject,
+  citationsProject,
   annotationsProject,
   statsProject,
 ];

@@ -35,6 +35,8 @@ export interface ContinuousViewProps {
   settings: EditorSettings;
   // The project style (`ProjectStyleConfig`); null until loaded.
   style?: Record<string, any> | null;
+  // Whether the toolbar offers citations (the project style's switch).
+  citationsEnabled?: boolean;
   // The binder's continuous selection in selection order.
   selectedIds?: string[];
 }
@@ -176,7 +178,7 @@ export function ContinuousView(props: ContinuousViewProps) {
       <EditorToolbar
         editor={toolbarEditor}
         disabled={!toolbarEditor}
-        citationsEnabled={false}
+        citationsEnabled={props.citationsEnabled ?? false}
         hasIndexPage={false}
         showInvisibles={props.settings.showInvisibles}
         onToggleInvisibles={props.settings.toggleShowInvisibles}
