@@ -2,28 +2,21 @@
 // footnotes, captions and index marks, the comment, footnote and index keys and buttons), shows
 // the one that is open under its text position, and closes it on a press outside every popover.
 import type { Editor } from '@tiptap/core';
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect } from 'react';
 import { on } from '../app/events';
+import { editorOfEvent, useFittedPlace } from '../editor/popoverPlace';
 import { CommentPopover } from './CommentPopover';
 import { IndexPopover } from './IndexPopover';
 import { NotePopover } from './NotePopover';
 import { closeEditorPopover, openCaption, openFootnote, openIndex, popoverStore, toggleComment, type PopoverKind, type PopoverPlace } from './popoverStore';
 import './popovers.css';
 
-// The editor whose element sent an event (TipTap keeps the editor on its element).
-function editorOf(event: Event): Editor | null {
-  let node = event.target as (HTMLElement & { editor?: Editor }) | null;
-  while (node && !node.editor) node = node.parentElement as (HTMLElement & { editor?: Editor }) | null;
-  const editor = node?.editor ?? null;
-  return editor && !editor.isDestroyed ? editor : null;
-}
-
 // Listens for the editors' requests; answers the function that stops.
 export function listenForPopovers(): () => void {
   const withEditor =
     <T,>(open: (editor: Editor, detail: T) => void) =>
     (detail: T, event: Event) => {
-      const editor = editorOf(event);
+      const editor = editorOfEvent(event);
       if (editor) open(editor, detail);
     };
   const stops = [
@@ -64,22 +57,6 @@ export function useAnnotationDialogs() {
   };
 }
 
-// Keeps the popover inside the window.
-function useFitted(place: PopoverPlace) {
-  const ref = useRef<HTMLDivElement>(null);
-  const [at, setAt] = useState(place);
-  useLayoutEffect(() => {
-    const box = ref.current?.getBoundingClientRect();
-    const width = box?.width ?? 0;
-    const height = box?.height ?? 0;
-    const left = Math.max(8, Math.min(place.left, window.innerWidth - width - 8));
-    const below = place.top + height + 8 <= window.innerHeight;
-    const top = below ? place.top : Math.max(8, place.top - height - 36);
-    setAt({ left, top });
-  }, [place.left, place.top]);
-  return { ref, at };
-}
-
 export function EditorPopovers() {
   const open = popoverStore((s) => s.open);
   useEffect(() => listenForPopovers(), []);
@@ -92,7 +69,7 @@ export function EditorPopovers() {
 
 function PopoverFrame({ place, kind }: { place: PopoverPlace; kind: PopoverKind }) {
   const open = popoverStore((s) => s.open);
-  const { ref, at } = useFitted(place);
+  const { ref, at } = useFittedPlace(place);
   if (!open) return null;
   return (
     <div ref={ref} className={`editor-annotation-popover ${kind}`} data-editor-popover style={{ left: at.left, top: at.top }} role="dialog">

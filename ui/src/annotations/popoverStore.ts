@@ -2,13 +2,10 @@
 // it belongs to, the document that editor shows, where it stands on screen and its draft.
 import type { Editor } from '@tiptap/core';
 import { create } from 'zustand';
+import { placeUnder, type PopoverPlace } from '../editor/popoverPlace';
 import { editIndexDraft, newIndexDraft, type IndexDraft } from './indexEntry';
 
-// Where a popover stands: under the text position it belongs to, in window coordinates.
-export interface PopoverPlace {
-  left: number;
-  top: number;
-}
+export type { PopoverPlace };
 
 interface Base {
   // Counts the openings, so that each opening shows a fresh popover.
@@ -48,21 +45,11 @@ export function docIdOf(editor: Editor): string | null {
   }
 }
 
-function placeAt(editor: Editor, pos: number): PopoverPlace {
-  try {
-    const at = editor.view.coordsAtPos(Math.min(pos, editor.state.doc.content.size));
-    return { left: at.left, top: at.bottom + 6 };
-  } catch {
-    const box = editor.view.dom.getBoundingClientRect();
-    return { left: box.left + 24, top: box.top + 24 };
-  }
-}
-
 type Draft = EditorPopover extends infer P ? (P extends EditorPopover ? Omit<P, keyof Base> : never) : never;
 
 // Opens a popover over the editor; any other editor popover of the window closes first.
 function show(editor: Editor, pos: number, draft: Draft): void {
-  popoverStore.setState({ open: { ...draft, serial: ++openings, editor, docId: docIdOf(editor), place: placeAt(editor, pos) } as EditorPopover });
+  popoverStore.setState({ open: { ...draft, serial: ++openings, editor, docId: docIdOf(editor), place: placeUnder(editor, pos) } as EditorPopover });
 }
 
 // A new footnote at the cursor, or the clicked one.
