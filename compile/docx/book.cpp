@@ -395,6 +395,7 @@ class BookWriter {
       body().paragraph({.style = sid("centered")}).text("by " + trim(in_.meta.author));
     }
     need_break_ = true;
+    any_written_ = true;
   }
 
   // --- Sections.

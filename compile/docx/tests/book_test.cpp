@@ -198,6 +198,10 @@ TEST_F(DocxBook, InDesignDocumentUsesOnlyTheMappedStyleNames) {
     EXPECT_EQ(name_of[id].rfind("ID ", 0), 0u) << id << " is named " << name_of[id];
   }
   EXPECT_GT(seen, 10);
+  // No paragraph falls back to the unnamed default style.
+  EXPECT_EQ(xml.find("<w:p>"), std::string::npos);
+  const std::regex unstyled("<w:p><w:pPr>(?!<w:pStyle)");
+  EXPECT_FALSE(std::regex_search(xml, unstyled));
   // Bold and italic are the only direct formatting; no header or footer.
   EXPECT_EQ(xml.find("<w:u "), std::string::npos);
   EXPECT_EQ(xml.find("<w:sz "), std::string::npos);

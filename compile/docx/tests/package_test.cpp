@@ -158,7 +158,8 @@ TEST(DocxPackage, ContentTypesNameEachPictureKindOnce) {
   const std::string types = content_types_xml(files);
   EXPECT_NE(types.find("<Default Extension=\"png\" ContentType=\"image/png\"/>"), std::string::npos) << types;
   EXPECT_NE(types.find("<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"), std::string::npos);
-  EXPECT_EQ(types.find("png", types.find("image/png")), std::string::npos);
+  const size_t png = types.find("Extension=\"png\"");
+  EXPECT_EQ(types.find("Extension=\"png\"", png + 1), std::string::npos) << types;
   EXPECT_NE(types.find("<Override PartName=\"/word/document.xml\""), std::string::npos);
 }
 
