@@ -199,8 +199,7 @@ TEST_F(DocxBook, InDesignDocumentUsesOnlyTheMappedStyleNames) {
   }
   EXPECT_GT(seen, 10);
   // No paragraph falls back to the unnamed default style.
-  EXPECT_EQ(xml.find("<w:p>"), std::string::npos);
-  const std::regex unstyled("<w:p><w:pPr>(?!<w:pStyle)");
+  const std::regex unstyled("<w:p/>|<w:p>(?!<w:pPr><w:pStyle)");
   EXPECT_FALSE(std::regex_search(xml, unstyled));
   // Bold and italic are the only direct formatting; no header or footer.
   EXPECT_EQ(xml.find("<w:u "), std::string::npos);
@@ -255,7 +254,8 @@ TEST_F(DocxBook, TheWriterSavesInOneStepAndNamesAFailure) {
   EXPECT_EQ(written->size(), 1u);
   EXPECT_TRUE(fs::exists(request.output_path));
 
-  request.output_path = (pictures.root / "missing-folder" / "out.docx").string();
+  // A folder where the file should go cannot be replaced by it.
+  request.output_path = (pictures.root / ".tavlen-assets").string();
   written = write_docx(WriterInput{request, sections, style, no_fonts});
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().rfind("Could not save the document: ", 0), 0u) << written.error();

@@ -94,16 +94,27 @@ struct Printed {
   std::string images;  // pdfimages -list of the PDF
 };
 
-// Converts with a private profile, so that nothing of the user's LibreOffice is read or changed.
+// A private LibreOffice profile for the test process, made on first use (its set-up is the slow
+// part of a conversion) and removed when the process ends.
+struct OfficeProfile {
+  fs::path dir = fs::temp_directory_path() / ("tavlen-docx-profile-" + std::to_string(getpid()));
+  ~OfficeProfile() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// Converts with the private profile, so that nothing of the user's LibreOffice is read or changed.
 inline Printed print_with_office(const std::string& docx_bytes, const std::string& stem = "book") {
+  static OfficeProfile profile;
   Printed printed;
   const fs::path dir = fs::temp_directory_path() / ("tavlen-docx-" + std::to_string(getpid()) + "-" + stem);
   fs::remove_all(dir);
-  fs::create_directories(dir / "profile");
+  fs::create_directories(dir);
   const fs::path docx = dir / (stem + ".docx");
   EXPECT_TRUE(write_file_atomic(docx, docx_bytes).ok());
   int status = 0;
-  const std::string log = run_command("soffice -env:UserInstallation=file://" + (dir / "profile").string() +
+  const std::string log = run_command("soffice -env:UserInstallation=file://" + profile.dir.string() +
                                           " --headless --convert-to pdf --outdir '" + dir.string() + "' '" +
                                           docx.string() + "' 2>&1",
                                       &status);
