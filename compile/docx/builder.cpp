@@ -25,15 +25,6 @@ void declare_namespaces(pugi::xml_node root) {
   root.append_attribute("xmlns:pic") = kPic;
 }
 
-std::string to_text(const pugi::xml_document& doc) {
-  struct Sink : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-  } sink;
-  doc.save(sink, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + sink.out;
-}
-
 pugi::xml_node child_val(pugi::xml_node parent, const char* name, const std::string& value) {
   auto node = parent.append_child(name);
   node.append_attribute("w:val") = value.c_str();
@@ -580,7 +571,7 @@ std::string styles_xml(const std::vector<StyleDef>& styles, const Defaults& defa
     r.style.clear();
     write_rpr(node, r);
   }
-  return to_text(xml);
+  return xml_part_text(xml);
 }
 
 std::string numbering_xml(const std::vector<ListDef>& lists) {
@@ -609,7 +600,7 @@ std::string numbering_xml(const std::vector<ListDef>& lists) {
     num.append_attribute("w:numId") = static_cast<int>(i + 1);
     child_val(num, "w:abstractNumId", std::to_string(i));
   }
-  return to_text(xml);
+  return xml_part_text(xml);
 }
 
 std::string settings_xml(bool footnotes, bool endnotes, NoteKind note_style) {
@@ -630,11 +621,11 @@ std::string settings_xml(bool footnotes, bool endnotes, NoteKind note_style) {
   compat.append_attribute("w:name") = "compatibilityMode";
   compat.append_attribute("w:uri") = "http://schemas.microsoft.com/office/word";
   compat.append_attribute("w:val") = "15";
-  return to_text(xml);
+  return xml_part_text(xml);
 }
 
 void add_part(std::vector<PackageFile>& files, const Part& part) {
-  files.push_back({"word/" + part.name, part.content_type, to_text(part.xml)});
+  files.push_back({"word/" + part.name, part.content_type, xml_part_text(part.xml)});
   if (!part.rels.empty()) {
     files.push_back({"word/_rels/" + part.name + ".rels", "", relationships_xml(part.rels)});
   }

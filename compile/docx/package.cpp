@@ -15,15 +15,6 @@ namespace {
 constexpr const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kTypesNs = "http://schemas.openxmlformats.org/package/2006/content-types";
 
-std::string to_text(const pugi::xml_document& doc) {
-  struct Sink : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
-  } sink;
-  doc.save(sink, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + sink.out;
-}
-
 std::string extension_of(std::string_view name) {
   const size_t dot = name.rfind('.');
   const size_t slash = name.rfind('/');
@@ -32,6 +23,15 @@ std::string extension_of(std::string_view name) {
 }
 
 }  // namespace
+
+std::string xml_part_text(const pugi::xml_document& doc) {
+  struct Sink : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+  } sink;
+  doc.save(sink, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + sink.out;
+}
 
 std::string relationship_type(std::string_view kind) {
   if (kind == "core-properties") {
@@ -51,7 +51,7 @@ std::string relationships_xml(const std::vector<Relationship>& rels) {
     node.append_attribute("Target") = rel.target.c_str();
     if (rel.external) node.append_attribute("TargetMode") = "External";
   }
-  return to_text(doc);
+  return xml_part_text(doc);
 }
 
 std::string media_content_type(std::string_view extension) {
@@ -86,7 +86,7 @@ std::string content_types_xml(const std::vector<PackageFile>& files) {
     node.append_attribute("PartName") = ("/" + file.name).c_str();
     node.append_attribute("ContentType") = file.content_type.c_str();
   }
-  return to_text(doc);
+  return xml_part_text(doc);
 }
 
 std::string core_properties_xml(const PackageProperties& props) {
@@ -110,7 +110,7 @@ std::string core_properties_xml(const PackageProperties& props) {
     node.append_attribute("xsi:type") = "dcterms:W3CDTF";
     node.text() = when.c_str();
   }
-  return to_text(doc);
+  return xml_part_text(doc);
 }
 
 std::string app_properties_xml() {
@@ -122,7 +122,7 @@ std::string app_properties_xml() {
       "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes";
   root.append_child("Application").text() = "Tavlen";
   root.append_child("DocSecurity").text() = "0";
-  return to_text(doc);
+  return xml_part_text(doc);
 }
 
 std::string w3c_now() {

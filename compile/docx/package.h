@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "common/result.h"
 
 namespace tavlen::compile::docx {
@@ -26,6 +28,9 @@ struct PackageFile {
   std::string content_type;  // for an Override; "" for a file typed by its extension
   std::string bytes;
 };
+
+// An XML part as stored: the declaration, then the tree without added white space.
+std::string xml_part_text(const pugi::xml_document& doc);
 
 // The XML of a relationships part.
 std::string relationships_xml(const std::vector<Relationship>& rels);
