@@ -10,8 +10,10 @@
 #include <sstream>
 #include <tuple>
 
-#include "compile/section_text.h"
 #include "pictures/picture_lookup.h"
+#include "pictures/picture_refs.h"
+#include "pictures/picture_sniff.h"
+#include "pictures/web_fetch.h"
 
 namespace tavlen::compile {
 
@@ -27,35 +29,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && white(text.front())) text.remove_prefix(1);
   while (!text.empty() && white(text.back())) text.remove_suffix(1);
   return text;
-}
-
-void collect_sources(const Json& node, std::vector<std::string>& out) {
-  if (node.is_array()) {
-    for (const Json& child : node) collect_sources(child, out);
-    return;
-  }
-  if (!node.is_object()) return;
-  if (node.value("type", "") == "image") {
-    auto attrs = node.find("attrs");
-    if (attrs != node.end() && attrs->is_object()) {
-      auto src = attrs->find("src");
-      if (src != attrs->end() && src->is_string()) out.push_back(src->get<std::string>());
-    }
-  }
-  auto content = node.find("content");
-  if (content != node.end()) collect_sources(*content, out);
-}
-
-enum class PictureKind { none, raster, svg };
-
-PictureKind sniff(const std::string& head) {
-  auto starts = [&](std::string_view magic) { return head.compare(0, magic.size(), magic) == 0; };
-  if (starts("\x89PNG\r\n\x1a\n") || starts("\xff\xd8\xff") || starts("GIF87a") || starts("GIF89a")) {
-    return PictureKind::raster;
-  }
-  if (head.size() >= 12 && starts("RIFF") && head.compare(8, 4, "WEBP") == 0) return PictureKind::raster;
-  if (head.find("<svg") != std::string::npos) return PictureKind::svg;
-  return PictureKind::none;
 }
 
 bool decodes_whole(const std::string& bytes) {
@@ -88,23 +61,10 @@ bool is_absolute_url(std::string_view text) {
   return i >= 2 && i < text.size() && text[i] == ':' && i + 1 < text.size();
 }
 
-bool is_web_address(std::string_view text) {
-  auto starts = [&](std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char c = text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
-std::vector<std::string> picture_sources(std::string_view content) {
+std::vector<std::string> picture_sources(const std::string& content) {
   std::vector<std::string> out;
-  if (content.find("\"image\"") == std::string_view::npos) return out;
-  collect_sources(parse_body(content), out);
+  if (content.find("\"image\"") == std::string::npos) return out;
+  pictures::for_each_picture_src(content, [&](const std::string& src) { out.push_back(src); });
   return out;
 }
 
@@ -127,10 +87,12 @@ bool picture_is_decodable(const fs::path& file) {
   buffer << in.rdbuf();
   const std::string bytes = buffer.str();
   bool decodable = false;
-  switch (sniff(bytes.substr(0, 1024))) {
-    case PictureKind::raster: decodable = decodes_whole(bytes); break;
-    case PictureKind::svg: decodable = true; break;
-    case PictureKind::none: break;
+  // The types every writer takes, told by content; a drawing is the typesetter's to read.
+  const std::string type = pictures::sniff_mime_type(bytes);
+  if (type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") {
+    decodable = decodes_whole(bytes);
+  } else {
+    decodable = type == "image/svg+xml";
   }
   std::lock_guard lock(mutex);
   known[key] = decodable;
@@ -148,7 +110,7 @@ std::vector<PreflightIssue> preflight_issues(const std::vector<Section>& section
     for (std::string& src : picture_sources(section.content)) sources.push_back(std::move(src));
     for (const std::string& src : sources) {
       auto issue = [&](const char* kind) { issues.push_back({kind, section.title, src}); };
-      if (is_web_address(trimmed(src))) {
+      if (pictures::is_web_address(trimmed(src))) {
         issue("external_url");
         continue;
       }

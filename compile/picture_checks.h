@@ -17,11 +17,9 @@ namespace tavlen::compile {
 // letter, then letters, digits, "+", "-" or "."), a colon and more text. "C:\..." is no URL.
 bool is_absolute_url(std::string_view text);
 
-// Whether the text starts with "http://" or "https://" (ASCII case ignored).
-bool is_web_address(std::string_view text);
-
-// The "src" of every picture node of a body, at any depth, in document order.
-std::vector<std::string> picture_sources(std::string_view content);
+// The "src" of every picture node of a body, at any depth (footnote bodies too), in document
+// order.
+std::vector<std::string> picture_sources(const std::string& content);
 
 // Whether the file is a PNG, JPEG, GIF or WebP picture that decodes whole, or an SVG drawing.
 // Answers are kept per path, size and modification time for the life of the process.

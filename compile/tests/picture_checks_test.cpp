@@ -38,8 +38,6 @@ TEST(PictureChecks, AbsoluteUrls) {
       {"", false},                         {"ab:c", true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_absolute_url(c.text), c.url) << c.text;
-  EXPECT_TRUE(is_web_address("HTTPS://example.org"));
-  EXPECT_FALSE(is_web_address("ftp://example.org"));
 }
 
 TEST(PictureChecks, SourcesAtAnyDepthInOrder) {
