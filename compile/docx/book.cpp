@@ -15,9 +15,9 @@
 #include "bookparts/special_page.h"
 #include "common/atomic_file.h"
 #include "compile/docx/builder.h"
-#include "compile/picture_checks.h"
 #include "document/tiptap.h"
 #include "pictures/picture_lookup.h"
+#include "pictures/web_fetch.h"
 #include "style/effective_fonts.h"
 
 namespace tavlen::compile::docx {
@@ -594,7 +594,7 @@ class BookWriter {
   std::optional<std::pair<Media, WordPicture>> load_picture(const std::string& src) {
     if (auto cached = media_.find(src); cached != media_.end()) return cached->second;
     std::optional<WordPicture> picture;
-    if (in_.project_folder && !is_web_address(src)) {
+    if (in_.project_folder && !pictures::is_web_address(src)) {
       if (auto file = pictures::resolve(*in_.project_folder, src)) {
         if (auto bytes = read_file(*file)) picture = picture_for_word(*bytes);
       }
