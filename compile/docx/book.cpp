@@ -416,6 +416,8 @@ class BookWriter {
   }
 
   void write_section(const Section& section) {
+    // The manuscript's first page is its title page, and a manuscript has no contents page.
+    if (flavour_ == Flavour::manuscript && (section.kind == "title_page" || section.kind == "toc")) return;
     const bool scene = section.role == SectionRole::scene || section.role == SectionRole::opening_scene;
     if (!scene || in_.options.scenes_on_new_page) need_break_ = true;
     section_id_ = section.id;

@@ -221,8 +221,12 @@ TEST_F(DocxBook, ManuscriptShowsItsHeaderFromPageTwoAndTheWordCount) {
                                "1 Quay Street", "#", "END"}) {
     EXPECT_NE(printed.text.find(expected), std::string::npos) << expected << "\n" << printed.text;
   }
-  // The first page carries no header.
+  // The first page carries no header; the book's own title and contents pages are left out,
+  // so the part stands on page 2.
   EXPECT_EQ(printed.text.find("Writer / THE TEST BOOK / 1"), std::string::npos);
+  EXPECT_EQ(printed.text.find("Contents"), std::string::npos);
+  const size_t page_two = printed.text.find('\f');
+  EXPECT_LT(printed.text.find("Part One", page_two), printed.text.find('\f', page_two + 1));
 }
 
 TEST(DocxWords, AboutWordsRoundsByTheBookLength) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -127,6 +128,12 @@ inline Printed print_with_office(const std::string& docx_bytes, const std::strin
   printed.converted = true;
   printed.text = run_command("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1", &status);
   printed.images = run_command("pdfimages -list '" + pdf.string() + "' 2>&1", &status);
+  // TAVLEN_DOCX_KEEP names a folder that keeps each file and its PDF, to look at by eye.
+  if (const char* keep = std::getenv("TAVLEN_DOCX_KEEP")) {
+    std::error_code ec;
+    fs::copy(docx, fs::path(keep) / docx.filename(), fs::copy_options::overwrite_existing, ec);
+    fs::copy(pdf, fs::path(keep) / pdf.filename(), fs::copy_options::overwrite_existing, ec);
+  }
   fs::remove_all(dir);
   return printed;
 }
