@@ -229,6 +229,46 @@ TEST_F(DocxBook, ManuscriptShowsItsHeaderFromPageTwoAndTheWordCount) {
   EXPECT_LT(printed.text.find("Part One", page_two), printed.text.find('\f', page_two + 1));
 }
 
+TEST_F(DocxBook, EndnotesWhenTheStyleAsks) {
+  style.notes.style = style::NoteStyle::endnote;
+  auto built = build_book_docx(input(kFlavours[0]));
+  ASSERT_TRUE(built.ok());
+  EXPECT_EQ(package_problems(built->bytes), std::vector<std::string>{});
+  const auto parts = unpack(built->bytes);
+  EXPECT_FALSE(parts.count("word/footnotes.xml"));
+  EXPECT_NE(parts.at("word/endnotes.xml").find("A note at the foot."), std::string::npos);
+  EXPECT_NE(parts.at("word/document.xml").find("<w:endnoteReference w:id=\"1\"/>"), std::string::npos);
+  EXPECT_NE(parts.at("word/settings.xml").find("<w:pos w:val=\"docEnd\"/>"), std::string::npos);
+}
+
+TEST_F(DocxBook, CitationsAndReferencesComeFromThePlan) {
+  const Json cite = {{"type", "citationRef"}, {"attrs", {{"sourceId", "s1"}, {"label", "Doe"}}}};
+  sections.push_back(section("c", "Cited", "chapter", SectionRole::body_chapter, doc({para({text("As shown"), cite, text(".")})})));
+  sections.push_back(section("refs", "References", "references", SectionRole::back_matter));
+  citations::CitationPlan plan;
+  plan.citations = {{{.text = " (Doe 2020)"}}};
+  plan.bibliography = {{{.text = "Doe, J. "}, {.text = "A Book", .italic = true}, {.text = "."}}};
+  plan.labels = {std::nullopt};
+  plan.title = "Works Cited";
+  plan.hanging_indent = true;
+  BookInput in = input(kFlavours[0]);
+  in.citations = &plan;
+  auto built = build_book_docx(in);
+  ASSERT_TRUE(built.ok());
+  std::string xml = unpack(built->bytes).at("word/document.xml");
+  EXPECT_NE(xml.find(">As shown</w:t></w:r><w:r><w:t xml:space=\"preserve\"> (Doe 2020)<"), std::string::npos);
+  EXPECT_NE(xml.find(">Works Cited<"), std::string::npos);
+  EXPECT_NE(xml.find("<w:i/><w:iCs/></w:rPr><w:t xml:space=\"preserve\">A Book<"), std::string::npos);
+
+  // A note style sets each citation as a footnote.
+  plan.note_style = true;
+  built = build_book_docx(in);
+  ASSERT_TRUE(built.ok());
+  const auto parts = unpack(built->bytes);
+  EXPECT_NE(parts.at("word/footnotes.xml").find(" (Doe 2020)"), std::string::npos);
+  EXPECT_EQ(parts.at("word/document.xml").find(" (Doe 2020)"), std::string::npos);
+}
+
 TEST(DocxWords, AboutWordsRoundsByTheBookLength) {
   const std::pair<std::uint64_t, const char*> cases[] = {
       {0, "about 0 words"},          {12, "about 100 words"},      {149, "about 100 words"},
