@@ -235,7 +235,22 @@ class BookWriter {
   Result<BookDocx> build() {
     set_up_document();
     if (flavour_ == Flavour::manuscript) manuscript_first_page();
-    for (const Section& section : in_.sections) write_section(section);
+    // The dialog's contents page stands after the front matter of a book that has none of its own.
+    bool contents_due = flavour_ != Flavour::manuscript && in_.options.include_toc &&
+                        std::none_of(in_.sections.begin(), in_.sections.end(),
+                                     [](const Section& s) { return s.kind == "toc"; });
+    for (const Section& section : in_.sections) {
+      if (contents_due && !section.is_front_matter) {
+        Section contents;
+        contents.id = "contents";
+        contents.title = "Contents";
+        contents.kind = "toc";
+        need_break_ = true;
+        write_contents(contents);
+        contents_due = false;
+      }
+      write_section(section);
+    }
     if (flavour_ == Flavour::manuscript) {
       body().paragraph({.style = sid("centered"), .space_before = 480}).text("END");
     }
@@ -743,7 +758,6 @@ class BookWriter {
         Paragraph p = target.paragraph(block_props("picture", node));
         const int width = node.is_full_page_bleed() ? text_width_ : text_width_ * static_cast<int>(node.image_size_pct()) / 100;
         place_picture(p, *picture, width, text_height_ - 720, node.image_alt().value_or(""));
-        const std::string caption = trim(node.image_caption());
         if (in_.style.show_captions && node.image_has_caption()) {
           TiptapDoc caption_doc = TiptapDoc::parse(node.image_caption_json());
           Paragraph c = target.paragraph({.style = sid("caption")});

@@ -229,6 +229,28 @@ TEST_F(DocxBook, ManuscriptShowsItsHeaderFromPageTwoAndTheWordCount) {
   EXPECT_LT(printed.text.find("Part One", page_two), printed.text.find('\f', page_two + 1));
 }
 
+TEST_F(DocxBook, TheDialogsContentsPageStandsAfterTheFrontMatterOnce) {
+  struct Case {
+    bool own_contents;
+    bool include_toc;
+    int fields;
+  } cases[] = {{true, true, 1}, {true, false, 1}, {false, true, 1}, {false, false, 0}};
+  for (const Case& c : cases) {
+    std::vector<Section> book = fixture_book();
+    if (!c.own_contents) book.erase(book.begin() + 1);
+    BookInput in = input(kFlavours[0]);
+    BookInput with{book, style, in.meta, in.options, in.variant, std::nullopt, std::nullopt, nullptr};
+    with.options.include_toc = c.include_toc;
+    auto built = build_book_docx(with);
+    ASSERT_TRUE(built.ok());
+    const std::string xml = unpack(built->bytes).at("word/document.xml");
+    int fields = 0;
+    for (size_t at = xml.find("TOC \\o"); at != std::string::npos; at = xml.find("TOC \\o", at + 1)) ++fields;
+    EXPECT_EQ(fields, c.fields) << c.own_contents << c.include_toc;
+    if (fields) EXPECT_LT(xml.find(">The Test Book<"), xml.find("TOC \\o"));
+  }
+}
+
 TEST_F(DocxBook, EndnotesWhenTheStyleAsks) {
   style.notes.style = style::NoteStyle::endnote;
   auto built = build_book_docx(input(kFlavours[0]));
