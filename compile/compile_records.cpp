@@ -91,6 +91,7 @@ Result<InDesignStyleMap> read_style_map(const Json& value) {
   if (!value.is_object()) return err("expected an object of texts for `indesign_style_map`");
   InDesignStyleMap map;
   for (auto it = value.begin(); it != value.end(); ++it) {
+    if (it->is_null()) continue;  // null keeps the writer's name, as a missing key does
     if (!it->is_string()) {
       return err("expected a text for `" + it.key() + "` in `indesign_style_map`");
     }

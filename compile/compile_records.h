@@ -43,9 +43,10 @@ NLOHMANN_JSON_SERIALIZE_ENUM(DocxVariant, {{DocxVariant::word, "word"}, {DocxVar
 std::string format_name(ExportFormat format);
 std::string target_name(ExportTarget target);
 
-// The paragraph style names a layout program's template expects, by the DOCX writer's own style
-// name ("Body Text" -> "Body", "Chapter Title" -> "CT"). On the wire a flat object of texts; a
-// style without an entry keeps the writer's name.
+// The paragraph and character style names a layout program's template expects, by the DOCX
+// writer's role key ("body" -> "Body", "chapter_title" -> "CT"; the writer's own style name is
+// also accepted as a key). On the wire a flat object of texts; a role without an entry, or with
+// null or a blank text, keeps the writer's name.
 struct InDesignStyleMap {
   std::map<std::string, std::string> styles;
   bool operator==(const InDesignStyleMap&) const = default;

@@ -49,6 +49,13 @@ TEST(CompileRecords, AMinimalRequestTakesTheDefaults) {
   EXPECT_EQ(request->docx_variant, DocxVariant::word);
 }
 
+TEST(CompileRecords, ANullStyleNameKeepsTheWritersName) {
+  auto request = read_compile_request({{"format", "docx"}, {"target", "print"}, {"output_path", "/o.docx"},
+                                       {"indesign_style_map", {{"body", nullptr}, {"chapter_title", "CT"}}}});
+  ASSERT_TRUE(request.ok()) << request.error();
+  EXPECT_EQ(request->indesign_style_map->styles, (std::map<std::string, std::string>{{"chapter_title", "CT"}}));
+}
+
 TEST(CompileRecords, AStyleInTheRequestIsReadAsAStyle) {
   Json sent = {{"format", "pdf"}, {"target", "print"}, {"output_path", "/o.pdf"},
                {"theme_config", {{"body_font", "lora"}}}};
