@@ -37,6 +37,7 @@ int run_windowed(std::vector<std::string> args) {
                        const tavlen::Json& payload) { tavlen::app::shell::emit(window, name, payload); };
   app.allow_asset_folder = tavlen::app::shell::allow_asset_folder;
   app.note_recent_document = tavlen::app::shell::note_recent_document;
+  app.read_clipboard_picture = tavlen::app::shell::read_clipboard_picture;
 
   tavlen::registry::Registry commands;
   tavlen::app::register_all_commands(commands);

@@ -1,0 +1,159 @@
+// The picture commands as the interface calls them, through one tavlen-cmd process on a new book.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/atomic_file.h"
+#include "common/digest.h"
+#include "common/json.h"
+#include "pictures/picture_sniff.h"
+#include "pictures/tests/picture_fixtures.h"
+#include "testing/cmd_session.h"
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+using picture_fixtures::answer;
+using picture_fixtures::body_with_image;
+using picture_fixtures::make_picture;
+
+namespace {
+
+struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Cmd() : CmdSandbox("pictures"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+};
+
+void write(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// A new book open in the session; answers its folder.
+struct Book {
+  Json created;
+  fs::path folder;
+  explicit Book(Cmd& cmd) : created(cmd.ok("create_project", {{"name", "Pictures"}, {"parentDir", cmd.books}})) {
+    folder = fs::path(created["dbPath"].get<std::string>()).parent_path();
+  }
+  fs::path assets() const { return folder / ".tavlen-assets"; }
+  std::string draft() const { return created["draftId"]; }
+};
+
+std::string chapter(Cmd& cmd, const std::string& parent, const std::string& name, const std::string& body) {
+  Json doc = cmd.ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", "chapter"}, {"position", 99}});
+  std::string id = doc["id"];
+  cmd.ok("update_document_content", {{"id", id}, {"content", body}});
+  return id;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(PicturesCmd, UploadsAreStoredByContentWithTheirFirstName) {
+  Cmd cmd;
+  Book book(cmd);
+  std::string png = make_picture("png");
+  fs::path in = cmd.root / "in";
+  write(in / "sea-view.png", png);
+  write(in / "other name.png", png);
+  std::string name = cmd.ok("upload_image", {{"sourcePath", (in / "sea-view.png").string()}});
+  EXPECT_EQ(name, tavlen::sha256_hex(png) + ".png");
+  EXPECT_EQ(cmd.ok("upload_image", {{"sourcePath", (in / "other name.png").string()}}), name);
+  EXPECT_EQ(cmd.ok("get_image_names"), (Json{{name, "sea view"}}));
+  EXPECT_EQ(cmd.ok("list_images"), Json::array({name}));
+
+  write(in / "photo.JPEG", make_picture("jpg"));
+  write(in / "noextension", make_picture("png", 3, 3));
+  write(in / "phone.heic", make_picture("heic"));
+  EXPECT_TRUE(cmd.ok("upload_image", {{"sourcePath", (in / "photo.JPEG").string()}}).get<std::string>().ends_with(".jpeg"));
+  EXPECT_TRUE(cmd.ok("upload_image", {{"sourcePath", (in / "noextension").string()}}).get<std::string>().ends_with(".png"));
+  std::string heic = cmd.ok("upload_image", {{"sourcePath", (in / "phone.heic").string()}});
+  ASSERT_TRUE(heic.ends_with(".jpg"));
+  EXPECT_EQ(tavlen::pictures::sniff_mime_type(tavlen::read_file(book.assets() / heic).value_or("")), "image/jpeg");
+  EXPECT_EQ(cmd.error("upload_image", {{"sourcePath", (in / "scan.bmp").string()}}), "Unsupported image format: .bmp");
+
+  Json bytes = Json::array();
+  for (unsigned char c : png) bytes.push_back(c);
+  EXPECT_EQ(cmd.ok("upload_image_bytes", {{"bytes", bytes}, {"extension", ".PNG"}}), name);
+  EXPECT_EQ(cmd.error("paste_clipboard_image"),
+            "The clipboard contents were not available in the requested format or the clipboard is empty.");
+
+  EXPECT_EQ(cmd.ok("project_images_exist", {{"filenames", {"", "missing.png", name}}}), Json::array({false, false, true}));
+  for (const char* bad : {"..", "a/b.png", "a\\b.png", ""})
+    EXPECT_EQ(cmd.error("open_project_image", {{"name", bad}, {"reveal", false}}), "Not an image in this project") << bad;
+  EXPECT_EQ(cmd.ok("get_image_path", {{"filename", name}}), (book.assets() / name).string());
+  EXPECT_EQ(cmd.ok("delete_image", {{"filename", name}}), nullptr);
+  EXPECT_FALSE(cmd.ok("get_image_names").contains(name));
+  EXPECT_FALSE(fs::exists(book.assets() / name));
+}
+
+TEST(PicturesCmd, OlderFoldersMoveOnTheFirstPictureCommandAndLogOnce) {
+  Cmd cmd;
+  Book book(cmd);
+  write(book.folder / "Images" / "one.png", make_picture("png", 2, 2));
+  write(book.folder / "Images" / "two.jpg", make_picture("jpg"));
+  write(book.folder / "Images" / "three.gif", "GIF89a");
+  std::string good = make_picture("png", 5, 5);
+  std::string hashed = tavlen::sha256_hex(good) + ".png";
+  EXPECT_EQ(cmd.ok("list_images"), Json::array({"one.png", "three.gif", "two.jpg"}));
+  EXPECT_EQ(cmd.ok("list_images"), Json::array({"one.png", "three.gif", "two.jpg"}));
+  EXPECT_FALSE(fs::exists(book.folder / "Images" / "one.png"));
+
+  write(book.assets() / hashed, "damaged");
+  write(book.folder / "images" / hashed, good);
+  cmd.ok("get_images_dir_path");
+  EXPECT_EQ(tavlen::read_file(book.assets() / hashed).value_or(""), good);
+  EXPECT_FALSE(fs::exists(book.folder / "images" / hashed));
+
+  std::string log = tavlen::read_file(cmd.data / "com.tavlen.app" / "logs" / "app.log").value_or("");
+  EXPECT_EQ(occurrences(log, "[assets] migrated 3 image(s) into .tavlen-assets"), 1u) << log;
+  EXPECT_EQ(occurrences(log, "[assets] migrated 1 image(s) into .tavlen-assets"), 1u) << log;
+}
+
+TEST(PicturesCmd, WebPicturesAreFetchedCheckedCleanedAndRepaired) {
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  std::string jpeg = make_picture("jpg");
+  std::string png = make_picture("png", 7, 7);
+  tavlen::testing::LocalServer server([&](int fd, const std::string& path) {
+    if (path == "/photos/old-harbour_map.jpg?size=large") answer(fd, "200 OK", "image/JPEG; charset=x", jpeg);
+    else if (path == "/shared.png") answer(fd, "200 OK", "image/png", png);
+    else if (path == "/page") answer(fd, "200 OK", "text/html", "<!doctype html><html><body>Hello</body></html>");
+    else answer(fd, "404 Not Found", "text/plain", "no");
+  });
+  Cmd cmd;
+  Book book(cmd);
+
+  std::string fetched = cmd.ok("fetch_and_upload_image", {{"url", server.url("/photos/old-harbour_map.jpg?size=large")}});
+  EXPECT_EQ(fetched, tavlen::sha256_hex(jpeg) + ".jpg");
+  EXPECT_EQ(cmd.ok("get_image_names"), (Json{{fetched, "old harbour map"}}));
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", server.url("/page")}}), "That address didn't give a picture.");
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", server.url("/gone.png")}}), "Request failed: HTTP 404 Not Found");
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", "ftp://example.org/a.png"}}), "Only http/https URLs are supported");
+  EXPECT_EQ(cmd.ok("list_images"), Json::array({fetched}));
+
+  // The fetched picture is used by no document: the clean-up removes it and its name, once.
+  EXPECT_EQ(cmd.ok("cleanup_orphaned_images"), 1);
+  EXPECT_EQ(cmd.ok("get_image_names"), Json::object());
+  EXPECT_EQ(cmd.ok("cleanup_orphaned_images"), 0);
+
+  std::string shared = server.url("/shared.png"), missing = server.url("/missing.png");
+  std::string one = chapter(cmd, book.draft(), "One", body_with_image(shared));
+  std::string two = chapter(cmd, book.draft(), "Two", body_with_image(shared));
+  std::string three = chapter(cmd, book.draft(), "Three", body_with_image(missing));
+  Json warnings = cmd.ok("repair_external_images_cmd");
+  ASSERT_EQ(warnings.size(), 1u) << warnings;
+  EXPECT_EQ(warnings[0]["kind"], "image");
+  EXPECT_EQ(warnings[0]["doc_id"], three);
+  EXPECT_NE(warnings[0]["message"].get<std::string>().find("HTTP 404"), std::string::npos);
+  std::string stored = tavlen::sha256_hex(png) + ".png";
+  for (const std::string& id : {one, two})
+    EXPECT_EQ(cmd.ok("get_document_content", {{"id", id}}), Json::parse(body_with_image(stored)).dump());
+  EXPECT_EQ(cmd.ok("list_images"), Json::array({stored}));
+  EXPECT_EQ(cmd.ok("cleanup_orphaned_images"), 0) << "the repaired picture is in use";
+}
