@@ -15,6 +15,7 @@
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
+#include "pictures/background_commands.h"
 #include "pictures/picture_commands.h"
 #include "project/project_commands.h"
 #include "settings/settings_commands.h"
@@ -38,6 +39,7 @@ void register_all_commands(registry::Registry& registry) {
   app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
+  tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
   // the book design: the styler's read and save; a saved style readies the fonts it names
   // and the preset library, whose files carry the installed custom fonts that a preset names
   tavlen::style::register_commands(

@@ -15,6 +15,7 @@ import { statsProject } from '../stats/statsState';
 import { flushProjectStyleSave, styleProject } from '../style/projectStyle';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
+import { backgroundProject } from './projectBackground';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -61,6 +62,7 @@ export const PROJECT_PARTS: readonly ProjectPart[] = [
   styleProject,
   annotationsProject,
   statsProject,
+  backgroundProject,
 ];
 
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.
