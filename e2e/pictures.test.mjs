@@ -184,7 +184,9 @@ describe('backgrounds', () => {
     const book = createBook(folder, 'Lagoon');
     const sandbox = makeSandbox();
     const window = writePicture(sandbox.home, 'reef.png', [20, 160, 150]);
-    writeFileSync(join(sandbox.settings, 'config.json'), JSON.stringify({ bg_image_path: window }));
+    // The settings file holds every setting; one missing counts as a damaged file.
+    const [config] = runTool([{ cmd: 'get_global_config' }], sandbox);
+    writeFileSync(join(sandbox.settings, 'config.json'), JSON.stringify({ ...config.ok, bg_image_path: window }));
     const app = await startApp({ args: [book.dbPath], sandbox });
     try {
       const name = await waitFor('the copied background', async () => (await app.call('get_project_bg_image')).ok);
