@@ -65,6 +65,9 @@ inline void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+// The text with the ASCII letters A to Z in lower case; every other byte unchanged.
+std::string ascii_lower(std::string_view text);
+
 // The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // The extension after the last full stop of a file name, lower-cased; "" without one or when
 // it is not valid UTF-8.
 std::string file_extension(const fs::path& file) {
@@ -31,7 +25,7 @@ std::string file_extension(const fs::path& file) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return "";
   std::string ext = name.substr(dot + 1);
-  return tavlen::is_valid_utf8(ext) ? lower(ext) : "";
+  return tavlen::is_valid_utf8(ext) ? tavlen::ascii_lower(ext) : "";
 }
 
 bool moves_out_of_older_folder(std::string_view ext) {
@@ -110,7 +104,7 @@ bool is_storable_extension(std::string_view extension) {
 
 std::string normalise_extension(std::string_view extension) {
   std::size_t start = extension.find_first_not_of('.');
-  return start == std::string_view::npos ? "" : lower(extension.substr(start));
+  return start == std::string_view::npos ? "" : tavlen::ascii_lower(extension.substr(start));
 }
 
 tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, std::string bytes) {
@@ -140,7 +134,7 @@ tavlen::Result<std::string> store_picture(const fs::path& images_dir, const Prep
 
 bool has_picture_ending(std::string_view file_name) {
   if (file_name.size() < 3) return false;
-  std::string name = lower(file_name);
+  std::string name = tavlen::ascii_lower(file_name);
   for (std::string_view ending : {"jpg", "jpeg", "png", "gif", "svg", "webp", "avif"}) {
     if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) return true;
   }

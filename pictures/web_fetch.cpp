@@ -5,18 +5,13 @@
 
 #include <cctype>
 
+#include "common/text.h"
 #include "pictures/picture_sniff.h"
 #include "pictures/picture_convert.h"
 
 namespace tavlen::pictures {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -85,7 +80,7 @@ std::string extension_for_sniffed(std::string_view mime) {
 
 bool looks_like_svg(std::string_view body, std::string_view sniffed) {
   bool textual = (sniffed.starts_with("text/") && sniffed != "text/html") || sniffed.ends_with("/xml");
-  return textual && lower(body.substr(0, 4096)).find("<svg") != std::string::npos;
+  return textual && tavlen::ascii_lower(body.substr(0, 4096)).find("<svg") != std::string::npos;
 }
 
 }  // namespace
@@ -99,12 +94,12 @@ tavlen::HttpOptions picture_http_options() {
 }
 
 bool is_web_address(std::string_view address) {
-  std::string head = lower(address.substr(0, 8));
+  std::string head = tavlen::ascii_lower(address.substr(0, 8));
   return head.starts_with("http://") || head.starts_with("https://");
 }
 
 std::string extension_for_content_type(std::string_view content_type) {
-  std::string type = lower(content_type.substr(0, content_type.find(';')));
+  std::string type = tavlen::ascii_lower(content_type.substr(0, content_type.find(';')));
   std::string_view mime = trim(type);
   std::size_t slash = mime.find('/');
   std::string_view subtype = slash == std::string_view::npos ? std::string_view() : trim(mime.substr(slash + 1));

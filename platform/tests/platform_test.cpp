@@ -1,4 +1,4 @@
-// System services: detached processes, the opener's argument, this executable and locale names.
+// System services: detached processes, the opener's argument, revealing a file, this executable and locale names.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,6 +47,20 @@ TEST(Platform, OpenerGetsAnAbsolutePathAsOneArgument) {
   fs::current_path(opener.dir);
   ASSERT_TRUE(tavlen::platform::open_path_with_system("-rf my book.tavlen").ok());
   EXPECT_EQ(opener.wait_for_args(), (opener.dir / "-rf my book.tavlen").string() + "\n");
+}
+
+TEST(Platform, RevealWithoutAFileManagerOpensTheFolder) {
+  FakeOpener opener;
+  const char* old_bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  std::string saved = old_bus ? old_bus : "";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (opener.dir / "no-bus").string()).c_str(), 1);
+  ASSERT_TRUE(tavlen::platform::reveal_path_in_file_manager(opener.dir / "picture.png").ok());
+  EXPECT_EQ(opener.wait_for_args(), opener.dir.string() + "\n");
+  if (old_bus) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  } else {
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
 }
 
 TEST(Platform, OpenerRefusesAnAddressThatReadsAsAnOption) {
