@@ -121,7 +121,8 @@ describe('pictures on document pages', () => {
       await loaded(app, '.floating-header img[alt="Chapter image"]');
       await waitFor('the stored title picture', async () => (await app.doc(chapter)).title_image_path === stored);
 
-      await s.execute('window.__tavlenCloseRequested()');
+      // The window may go before the script's answer comes back.
+      await s.execute('window.__tavlenCloseRequested()').catch(() => {});
       await s.switchToWindow(main);
       await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1);
       await s.click(await app.row(chapter));
