@@ -17,6 +17,7 @@
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
+#include "pictures/background_commands.h"
 #include "pictures/picture_commands.h"
 #include "project/project_commands.h"
 #include "settings/settings_commands.h"
@@ -40,6 +41,7 @@ void register_all_commands(registry::Registry& registry) {
   app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
+  tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
   writers.docx = tavlen::compile::docx::write_docx;

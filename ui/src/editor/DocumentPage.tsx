@@ -1,5 +1,5 @@
-// The document page above the editor: the type badge, the title that renames on a click, the
-// panels of special page types and the recovery note; with no document, the empty state.
+// The document page above the editor: the type badge, the picture column, the title that renames
+// on a click, the panels of special page types and the recovery note; with no document, the empty state.
 import { useEffect, useRef, useState } from 'react';
 import { editorCommands } from './commands';
 import { appState, showToast, type Document } from '../app/appState';
@@ -13,6 +13,7 @@ import {
   type PageLayout,
 } from './pageLogic';
 import { displayAddress } from './pictureAddress';
+import { TitlePictureColumn } from './TitlePictureColumn';
 import './startScreen.css';
 
 function patchDoc(id: string, patch: Partial<Document>): void {
@@ -227,6 +228,12 @@ export function DocumentPage({ docId }: { docId: string | null }) {
   return (
     <div className="page-header">
       {badge && <div className="page-badge">{badge}</div>}
+      <TitlePictureColumn
+        docId={doc.id}
+        docType={doc.doc_type}
+        titleImagePath={doc.title_image_path}
+        onChanged={(path) => patchDoc(doc.id, { title_image_path: path })}
+      />
       <PageTitle doc={doc} />
       <TypePanel doc={doc} />
       <RecoveryNote doc={doc} />

@@ -1,8 +1,9 @@
 // The Appearance tab: zoom and density, the theme, the open project's background picture, the
 // interface font and the sharing service's suggestions switch.
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { ChoiceList, FontPicker, Section, Switch } from './controls';
 import { errorText } from './errorText';
+import { picturesCommands } from '../pictures/commands';
 import { settingsCommands } from './commands';
 import { updateSettings, useSettings } from './settingsStore';
 import { ThemeSection } from './ThemeSection';
@@ -42,18 +43,24 @@ const SHOW_WORLD = (() => {
 function BackgroundSection({ project }: { project?: ProjectBackground }) {
   const [error, setError] = useState<string | null>(null);
   const [broken, setBroken] = useState(false);
+  const imageUrl = project?.imageUrl ?? null;
+  // Another picture (or none) clears the notes about the one before.
+  useEffect(() => {
+    setError(null);
+    setBroken(false);
+  }, [imageUrl]);
   if (!project) {
     return <p className="settings-hint">Open a project to set its background. Each project keeps its own.</p>;
   }
   const change = async (pick: boolean) => {
-    setError(null);
     try {
       let path: string | null = null;
       if (pick) {
         path = await settingsCommands.pickImageFile();
         if (!path) return;
       }
-      await settingsCommands.setProjectBgImage(path);
+      await picturesCommands.setProjectBgImage(path);
+      setError(null);
       setBroken(false);
       await project.reload();
     } catch (e) {
@@ -64,22 +71,42 @@ function BackgroundSection({ project }: { project?: ProjectBackground }) {
     <div className="settings-background">
       {project.imageUrl ? (
         <>
-          <button type="button" className="settings-background-preview" title="Replace" onClick={() => change(true)}>
-            <img src={project.imageUrl} alt="Replace" onError={() => setBroken(true)} onLoad={() => setBroken(false)} />
-          </button>
-          <button type="button" className="settings-button" aria-label="Remove background" onClick={() => change(false)}>
-            ✕
-          </button>
+          <div className="settings-background-row">
+            <button
+              type="button"
+              className="settings-background-preview"
+              title="Click to replace this project's background"
+              onClick={() => change(true)}
+            >
+              <img src={project.imageUrl} alt="Background preview" onError={() => setBroken(true)} onLoad={() => setBroken(false)} />
+              <span className="settings-background-overlay">Replace</span>
+            </button>
+            <button
+              type="button"
+              className="settings-button"
+              title="Remove this project's background"
+              aria-label="Remove this project's background"
+              onClick={() => change(false)}
+            >
+              ✕
+            </button>
+          </div>
           <p className="settings-hint">Stored inside the project, so it travels with it.</p>
           {broken && (
             <p className="settings-hint">
-              This picture was set from a file outside Tavlen that has since moved. Choose it again.
+              This image can't be read any more — it was set from a file outside Tavlen that has since moved or become
+              unavailable. Choose it again and Tavlen will keep its own copy.
             </p>
           )}
         </>
       ) : (
-        <button type="button" className="settings-button" onClick={() => change(true)}>
-          Choose a picture…
+        <button
+          type="button"
+          className="settings-button"
+          title="Set a background image for this project"
+          onClick={() => change(true)}
+        >
+          Set a background image for this project
         </button>
       )}
       {error && (

@@ -1,5 +1,5 @@
 // The back-end commands and shell services the settings views use, in one place: the global
-// settings, themes, the backup folder, the personal dictionary and the project background.
+// settings, themes, the backup folder, the personal dictionary and the picture chooser.
 import { convertFileSrc, openFileDialog, openFolderDialog, saveFileDialog, setWebViewZoom } from '../app/bridge';
 import { callCommand } from '../app/commands';
 import type { Config } from './config';
@@ -27,8 +27,6 @@ export const settingsCommands = {
     if (typeof path !== 'string' || !path) return null;
     return callCommand<CustomTheme>('import_custom_theme', { path });
   },
-  setProjectBgImage: (sourcePath: string | null) => callCommand<string | null>('set_project_bg_image', { sourcePath }),
-  getProjectBgImage: () => callCommand<string | null>('get_project_bg_image'),
   addWordsToDictionary: (words: string[]) => callCommand<string[]>('add_words_to_dictionary', { words }),
   removeWordsFromDictionary: (words: string[]) => callCommand<string[]>('remove_words_from_dictionary', { words }),
   async importDictionaryFile(): Promise<string | null> {

@@ -16,6 +16,7 @@ import { flushProjectStyleSave, styleProject } from '../style/projectStyle';
 import { citationsProject } from '../citations/libraryStore';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
+import { backgroundProject } from './projectBackground';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -63,6 +64,7 @@ export const PROJECT_PARTS: readonly ProjectPart[] = [
   citationsProject,
   annotationsProject,
   statsProject,
+  backgroundProject,
 ];
 
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.

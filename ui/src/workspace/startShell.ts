@@ -14,6 +14,7 @@ import { statsSaveListener } from '../stats/statsState';
 import { addToBurst } from '../stats/writingSessions';
 import { startAppearance } from '../settings/SettingsHost';
 import { watchProjectStyle } from '../style/projectStyle';
+import { watchProjectBackground } from './projectBackground';
 import { installStyleHookForTests } from '../style/styleStore';
 
 export function startShell(): () => void {
@@ -29,6 +30,7 @@ export function startShell(): () => void {
     onDocumentSaved(statsSaveListener),
     startFloatingHost(openDocument),
     watchProjectStyle(),
+    watchProjectBackground(),
   ];
   installStyleHookForTests();
   // The window shows once the settings' look has been applied, so never in the wrong colours.

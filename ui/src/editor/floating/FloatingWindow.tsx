@@ -1,11 +1,11 @@
-// A floating document window: the document's title, type and chapter picture and an editor with a
+// A floating document window: the document's title, type and picture column and an editor with a
 // slim toolbar. It reads and writes no text of its own: the workspace window provides the document
 // and saves every change this window sends back.
 import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
 import { editorCommands } from '../commands';
 import { statsCommands } from '../../stats/commands';
-import { convertFileSrc, emitTo, listen, onCloseRequested } from '../../app/bridge';
+import { emitTo, listen, onCloseRequested } from '../../app/bridge';
 import { Toast } from '../../app/Toast';
 import { settingsStore } from '../../settings/settingsStore';
 import { flushLocalBursts } from '../../stats/writingSessions';
@@ -17,7 +17,8 @@ import { RemoveLinkButton } from '../toolbar/ToolbarPopovers';
 import { sendFromEditor } from '../schema/inlineAtoms';
 import { editorJson, selectionText } from '../liveContent';
 import { InsertPictureDialog } from '../PictureDialog';
-import { displayAddress, setImagesDirPath } from '../pictureAddress';
+import { TitlePictureColumn } from '../TitlePictureColumn';
+import { setImagesDirPath } from '../pictureAddress';
 import { toggleShowInvisibles } from '../invisiblesSetting';
 import { FindHost } from '../search/FindBar';
 import { showMatch, type MatchRequest } from '../search/searchHighlight';
@@ -238,16 +239,30 @@ export function FloatingWindow({ docId }: { docId: string }) {
     }
   };
 
+  // The workspace window keeps its own copy of the document; it hears of every change.
+  const changeTitleImage = (titleImagePath: string | null) => {
+    const before = docRef.current;
+    if (before) {
+      const next = { ...before, titleImagePath };
+      docRef.current = next;
+      setDoc(next);
+    }
+    emitTo('main', EV.titleImage, { docId, titleImagePath }).catch((error) =>
+      console.error('[floating] sending the title picture failed', error),
+    );
+  };
+
   return (
     <div className="floating-window">
       {!doc && <div className="floating-loading" role="progressbar" aria-label="Loading" />}
       {doc && (
         <header className="floating-header">
-          {(doc.docType === 'chapter' || doc.docType === 'title_page') && doc.titleImagePath && (
-            // Adding, replacing and removing the chapter picture join here once the back end has
-            // the document picture commands.
-            <img className="floating-title-image" alt="Chapter image" src={displayAddress(doc.titleImagePath) || convertFileSrc(doc.titleImagePath)} />
-          )}
+          <TitlePictureColumn
+            docId={docId}
+            docType={doc.docType}
+            titleImagePath={doc.titleImagePath}
+            onChanged={changeTitleImage}
+          />
           <span className="floating-type-badge">{typeBadge(doc.docType)}</span>
           <FloatingTitle name={doc.name} onRename={rename} />
         </header>
