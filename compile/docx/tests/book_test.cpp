@@ -247,7 +247,9 @@ TEST_F(DocxBook, TheDialogsContentsPageStandsAfterTheFrontMatterOnce) {
     int fields = 0;
     for (size_t at = xml.find("TOC \\o"); at != std::string::npos; at = xml.find("TOC \\o", at + 1)) ++fields;
     EXPECT_EQ(fields, c.fields) << c.own_contents << c.include_toc;
-    if (fields) EXPECT_LT(xml.find(">The Test Book<"), xml.find("TOC \\o"));
+    if (fields) {
+      EXPECT_LT(xml.find(">The Test Book<"), xml.find("TOC \\o"));
+    }
   }
 }
 
