@@ -136,6 +136,24 @@ void set_digits(style::NumberDigits number_digits, std::string_view language) {
   }
 }
 
+style::TypstDirection typst_direction() {
+  style::TypstDirection direction;
+  direction.rtl_book = BOOK == Dir::Rtl;
+  direction.rtl_active = ACTIVE;
+  switch (DIGITS) {
+    case DigitStyle::ArabicIndic:
+      direction.digits = style::NumberDigits::arabic;
+      break;
+    case DigitStyle::ExtendedArabicIndic:
+      direction.digits = style::NumberDigits::persian;
+      break;
+    case DigitStyle::Western:
+      direction.digits = style::NumberDigits::western;
+      break;
+  }
+  return direction;
+}
+
 scoped::scoped(std::optional<Dir> dir) : previous_(CONTEXT) { CONTEXT = dir; }
 scoped::~scoped() { CONTEXT = previous_; }
 

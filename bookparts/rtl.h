@@ -14,6 +14,7 @@
 
 #include "document/tiptap.h"
 #include "style/font_refs.h"
+#include "style/typst_text.h"
 
 namespace tavlen::bookparts::rtl {
 
@@ -42,6 +43,10 @@ void set_book(std::string_view language, bool has_rtl_text);
 // Sets DIGITS: the style's choice, or for "auto" the language's: ar, ps, sd, ku Arabic-Indic;
 // fa, ur Extended Arabic-Indic; anything else Western.
 void set_digits(style::NumberDigits number_digits, std::string_view language);
+
+// The run's direction and digits as the Typst baking takes them (the preamble and the element
+// functions read no thread state of their own).
+style::TypstDirection typst_direction();
 
 // Sets CONTEXT for its lifetime and puts the previous value back when it ends.
 class scoped {

@@ -49,6 +49,15 @@ int hex_pair(std::string_view text, std::size_t at) {
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
+// The digits of a colour that Typst's rgb() reads (3, 4, 6 or 8 hexadecimal digits after
+// trimming and the leading "#"), or the empty text.
+std::string_view typst_hex_digits(std::string_view colour) {
+  auto digits = strip_hashes(trim(colour));
+  auto n = digits.size();
+  if ((n != 3 && n != 4 && n != 6 && n != 8) || !all_hex(digits)) return {};
+  return digits;
+}
+
 }  // namespace
 
 std::string hex_or_white(std::string_view text) {
@@ -123,6 +132,19 @@ std::optional<ProjectStyleConfig> for_print(const ProjectStyleConfig& style) {
     copy->drop_cap.color = colour;
   }
   return copy;
+}
+
+std::string typst_colour(std::string_view colour, std::string_view fallback) {
+  auto digits = typst_hex_digits(colour);
+  return std::string(digits.empty() ? fallback : digits);
+}
+
+std::string typst_tint(std::string_view colour, std::string_view fallback) {
+  auto digits = typst_hex_digits(colour);
+  if (digits.empty()) digits = typst_hex_digits(fallback);
+  // An alpha already given is dropped, not doubled: "#abcd" tints as "aabbcc0f".
+  std::string rgb = digits.size() <= 4 ? widen_three(digits.substr(0, 3)) : std::string(digits.substr(0, 6));
+  return rgb + "0f";
 }
 
 }  // namespace tavlen::style

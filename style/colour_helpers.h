@@ -32,4 +32,13 @@ std::string to_grey(std::string_view text);
 // colours to it (in colour and in black and white alike). The given style is never changed.
 std::optional<ProjectStyleConfig> for_print(const ProjectStyleConfig& style);
 
+// A stored colour as the hex text of Typst's rgb(): trimmed, its leading "#" removed, kept when
+// three, four, six or eight hexadecimal digits remain; anything else gives `fallback` (which the
+// caller passes valid, without "#"). A colour that cannot be read must not break the compile.
+std::string typst_colour(std::string_view colour, std::string_view fallback);
+
+// The same colour at the tint's alpha 0x0f: three or four digits widened to six, eight cut to six,
+// then "0f" appended ("#abc" gives "aabbcc0f").
+std::string typst_tint(std::string_view colour, std::string_view fallback);
+
 }  // namespace tavlen::style

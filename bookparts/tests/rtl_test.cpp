@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "style/typst_preamble.h"
+
 using namespace tavlen::bookparts::rtl;
 using tavlen::style::NumberDigits;
 using tavlen::document::TiptapDoc;
@@ -59,6 +61,13 @@ TEST_F(Rtl, BookDirectionAndDigitsFollowTheLanguageAndTheStyle) {
     EXPECT_EQ(BOOK, c.book) << c.language;
     EXPECT_EQ(ACTIVE, c.active) << c.language;
     EXPECT_EQ(DIGITS, c.style) << c.language;
+    // The same state as the Typst baking takes it.
+    auto typst = typst_direction();
+    EXPECT_EQ(typst.rtl_book, c.book == Dir::Rtl) << c.language;
+    EXPECT_EQ(typst.rtl_active, c.active) << c.language;
+    const NumberDigits shapes[] = {NumberDigits::automatic, NumberDigits::western, NumberDigits::arabic,
+                                   NumberDigits::persian};
+    EXPECT_EQ(typst.digits, shapes[static_cast<int>(c.style)]) << c.language;
   }
 }
 
@@ -82,6 +91,21 @@ TEST_F(Rtl, DigitsAreRewrittenInTheChosenStyle) {
   }
   set_digits(NumberDigits::persian, "");
   EXPECT_EQ(digits("0-9 \u0661"), "\u06F0-\u06F9 \u0661");  // other digits stay as they are
+}
+
+// The writer sets the run's state, then bakes with it: an Arabic book turns its page parity and
+// numbers its pages in Arabic-Indic digits.
+TEST_F(Rtl, TheBakedPreambleFollowsTheRunState) {
+  tavlen::style::ProjectStyleConfig style;
+  tavlen::style::TypstPreambleInput input;
+  input.page = {6.0f, 9.0f, 0.875f, 1.25f, 1.25f, 0.75f};
+  set_book("ar", false);
+  set_digits(NumberDigits::automatic, "ar");
+  input.direction = typst_direction();
+  const std::string preamble = tavlen::style::to_typst_preamble_impl(style, input);
+  EXPECT_NE(preamble.find("      if calc.odd(pg) {\n"), std::string::npos);
+  EXPECT_NE(preamble.find("        numbering: \"\u0661\",\n"), std::string::npos);
+  EXPECT_NE(preamble.find("        align(start, text(font: \"EB Garamond\", size: 13.0pt"), std::string::npos);
 }
 
 TEST_F(Rtl, LeftHandPagesSwapWithTheBookDirection) {
