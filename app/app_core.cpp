@@ -10,11 +10,13 @@
 #include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
+#include "compile/compile_commands.h"
 #include "document/document_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
+#include "pictures/picture_commands.h"
 #include "project/project_commands.h"
 #include "settings/settings_commands.h"
 #include "stats/counting_services.h"
@@ -36,6 +38,9 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::citations::register_commands(registry);  // citation sources and CSL style files
   app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
+  tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
+  // exports, preflight and export settings; each writer joins the record here when it lands
+  tavlen::compile::register_commands(registry, tavlen::compile::ExportWriters{});
   // the book design: the styler's read and save; a saved style readies the fonts it names
   // and the preset library, whose files carry the installed custom fonts that a preset names
   tavlen::style::register_commands(

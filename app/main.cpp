@@ -10,6 +10,7 @@
 #include "app/shell/shell.h"
 #include "app/shell/window_commands.h"
 #include "assets/assets.h"
+#include "compile/heading_fixture.h"
 #include "project/app_state.h"
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
@@ -25,7 +26,9 @@ struct ToolSwitch {
 // The tools, recognised by argument 1 alone, as whole, case-sensitive text. Each tool joins this
 // table when its subsystem lands.
 const std::vector<ToolSwitch>& tool_switches() {
-  static const std::vector<ToolSwitch> tools = {};
+  static const std::vector<ToolSwitch> tools = {
+      {"--seed-heading-fixture", &tavlen::compile::heading_fixture::run},
+  };
   return tools;
 }
 
@@ -37,6 +40,7 @@ int run_windowed(std::vector<std::string> args) {
                        const tavlen::Json& payload) { tavlen::app::shell::emit(window, name, payload); };
   app.allow_asset_folder = tavlen::app::shell::allow_asset_folder;
   app.note_recent_document = tavlen::app::shell::note_recent_document;
+  app.read_clipboard_picture = tavlen::app::shell::read_clipboard_picture;
 
   tavlen::registry::Registry commands;
   tavlen::app::register_all_commands(commands);

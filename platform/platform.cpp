@@ -1,6 +1,7 @@
 // Linux forms of the system services: xdg-open, detached processes, /proc/self/exe, locale names.
 #include "platform/platform.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <cstdlib>
@@ -37,6 +38,33 @@ tavlen::Status open_path_with_system(const fs::path& path) {
   fs::path absolute = fs::absolute(path, ec);
   if (ec) return err(ec.message());
   return spawn_detached({"xdg-open", absolute.string()});
+}
+
+tavlen::Status reveal_path_in_file_manager(const fs::path& path) {
+  if (path.empty()) return err("There is no path to open.");
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return err(ec.message());
+  bool shown = false;
+  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    if (gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, nullptr)) {
+      GVariantBuilder uris;
+      g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+      g_variant_builder_add(&uris, "s", uri);
+      // A short time-out: without a file manager on the bus the folder is opened instead.
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+          "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+      if (reply) {
+        shown = true;
+        g_variant_unref(reply);
+      }
+      g_free(uri);
+    }
+    g_object_unref(bus);
+  }
+  if (shown) return {};
+  return open_path_with_system(absolute.parent_path());
 }
 
 tavlen::Status open_url_with_system(const std::string& url) {

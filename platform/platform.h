@@ -19,6 +19,11 @@ namespace tavlen::platform {
 tavlen::Status open_path_with_system(const std::filesystem::path& path);
 tavlen::Status open_url_with_system(const std::string& url);
 
+// Shows a file selected in the user's file manager, asked over the session bus
+// (org.freedesktop.FileManager1.ShowItems); when no file manager answers, the folder that holds
+// the file is opened with the system opener instead.
+tavlen::Status reveal_path_in_file_manager(const std::filesystem::path& path);
+
 // Starts `argv` (argv[0] is the program's path) as a process of its own that nothing waits for and
 // whose output is not read. Answers the error text when it cannot be started.
 tavlen::Status spawn_detached(const std::vector<std::string>& argv);

@@ -2,8 +2,12 @@
 // records the set-up step registers (`AppState`, `ConfigState`).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+
+#include "common/result.h"
 
 #include "registry/event_emitter.h"
 #include "registry/task_runtime.h"
@@ -16,6 +20,13 @@ struct ConfigState;
 }
 
 namespace tavlen::registry {
+
+// A picture taken from the system clipboard: width x height pixels of 8-bit RGBA, row by row.
+struct ClipboardPicture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::string rgba;
+};
 
 // One per process, built by the set-up step (or by tavlen-cmd) before any command runs and kept
 // until the worker pools have been joined. The window shell adds its own services beside these.
@@ -33,6 +44,9 @@ struct AppHandle {
   std::function<void(const std::filesystem::path& folder, bool recursive)> allow_asset_folder;
   // Adds a project file to the desktop's recent documents.
   std::function<void(const std::filesystem::path& file)> note_recent_document;
+  // Reads the clipboard's picture; called on the thread that runs the window's loop. The error
+  // is the clipboard's sentence (no picture on it, for one).
+  std::function<tavlen::Result<ClipboardPicture>()> read_clipboard_picture;
 };
 
 }  // namespace tavlen::registry

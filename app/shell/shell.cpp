@@ -418,6 +418,33 @@ void allow_asset_folder(const std::filesystem::path& folder, bool recursive) {
   });
 }
 
+tavlen::Result<registry::ClipboardPicture> read_clipboard_picture() {
+  static const char* kEmpty = "The clipboard contents were not available in the requested format or the clipboard is empty.";
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return tavlen::err("The clipboard can't be opened because no display is open.");
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  GdkPixbuf* image = clipboard ? gtk_clipboard_wait_for_image(clipboard) : nullptr;
+  if (!image) return tavlen::err(kEmpty);
+  // Every picture the clipboard gives becomes 8-bit RGBA, whatever its channels.
+  GdkPixbuf* rgba = gdk_pixbuf_add_alpha(image, FALSE, 0, 0, 0);
+  g_object_unref(image);
+  if (!rgba || gdk_pixbuf_get_bits_per_sample(rgba) != 8 || gdk_pixbuf_get_n_channels(rgba) != 4) {
+    if (rgba) g_object_unref(rgba);
+    return tavlen::err(kEmpty);
+  }
+  registry::ClipboardPicture picture;
+  picture.width = static_cast<std::uint32_t>(gdk_pixbuf_get_width(rgba));
+  picture.height = static_cast<std::uint32_t>(gdk_pixbuf_get_height(rgba));
+  int stride = gdk_pixbuf_get_rowstride(rgba);
+  const guchar* pixels = gdk_pixbuf_read_pixels(rgba);
+  std::size_t row_bytes = static_cast<std::size_t>(picture.width) * 4;
+  picture.rgba.reserve(row_bytes * picture.height);
+  for (std::uint32_t y = 0; y < picture.height; ++y)
+    picture.rgba.append(reinterpret_cast<const char*>(pixels) + static_cast<std::size_t>(y) * stride, row_bytes);
+  g_object_unref(rgba);
+  return picture;
+}
+
 void note_recent_document(const std::filesystem::path& file) {
   run_on_main([file] {
     if (!current()) return;

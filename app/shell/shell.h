@@ -12,6 +12,7 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "registry/app_handle.h"
 
 namespace tavlen::app::shell {
 
@@ -77,6 +78,10 @@ tavlen::Status open_new_window();
 
 // Brings the main window on screen and, unless TAVLEN_WINDOW_NO_FOCUS is set, gives it the focus.
 void show_main_window();
+
+// The clipboard's picture as 8-bit RGBA pixels; the error sentence when it holds none. Main
+// thread only (the commands that call it run there).
+tavlen::Result<registry::ClipboardPicture> read_clipboard_picture();
 
 // Pastes the clipboard as plain text into the web view of the window with that label.
 tavlen::Status paste_as_plain_text(const std::string& window);

@@ -1,34 +1,19 @@
 // HTTP client against a small server on 127.0.0.1 run by the test itself: bodies, limits, failures.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include "common/http_client.h"
+#include "common/tests/local_http_server.h"
 
 using namespace tavlen;
 using namespace std::chrono_literals;
 
 namespace {
 
-void send_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-std::string reply(const std::string& status, const std::string& headers, const std::string& body) {
-  return "HTTP/1.1 " + status + "\r\nConnection: close\r\n" + headers + "\r\n" + body;
-}
+using tavlen::testing::reply;
+using tavlen::testing::send_all;
 
 // The routes of the test server: each answers one request and the connection is closed.
 void answer(int fd, const std::string& path) {
@@ -55,75 +40,6 @@ void answer(int fd, const std::string& path) {
   }
 }
 
-class LocalServer {
- public:
-  LocalServer() {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listen_fd_, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~LocalServer() {
-    ::shutdown(listen_fd_, SHUT_RDWR);  // wakes the blocked accept
-    thread_.join();
-    ::close(listen_fd_);
-  }
-  std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  std::string last_request() {
-    std::lock_guard lock(mutex_);
-    return last_request_;
-  }
-
- private:
-  void serve() {
-    while (true) {
-      int fd = ::accept(listen_fd_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::string request = read_request(fd);
-      {
-        std::lock_guard lock(mutex_);
-        last_request_ = request;
-      }
-      size_t start = request.find(' ') + 1;
-      answer(fd, request.substr(start, request.find(' ', start) - start));
-      ::close(fd);
-    }
-  }
-  // The head and, when it announces one, the body.
-  static std::string read_request(int fd) {
-    std::string request;
-    char buf[4096];
-    size_t want = std::string::npos;
-    while (request.size() < want) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      request.append(buf, static_cast<size_t>(n));
-      size_t head_end = request.find("\r\n\r\n");
-      if (head_end != std::string::npos && want == std::string::npos) {
-        size_t length = 0;
-        size_t at = request.find("Content-Length: ");
-        if (at != std::string::npos && at < head_end) length = std::stoul(request.substr(at + 16));
-        want = head_end + 4 + length;
-      }
-    }
-    return request;
-  }
-
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::string last_request_;
-};
-
 HttpOptions quick() {
   HttpOptions options;
   options.connect_timeout = 2s;
@@ -137,7 +53,7 @@ class HttpClientTest : public ::testing::Test {
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"})
       ::unsetenv(name);
   }
-  LocalServer server;
+  tavlen::testing::LocalServer server{answer};
 };
 
 }  // namespace

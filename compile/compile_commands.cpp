@@ -1,0 +1,102 @@
+// The compile dialog's commands.
+#include "compile/compile_commands.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "citations/source_store.h"
+#include "common/json_read.h"
+#include "common/text.h"
+#include "compile/manuscript_walk.h"
+#include "compile/picture_checks.h"
+#include "fonts/custom_fonts.h"
+#include "project/project_settings.h"
+#include "style/json_numbers.h"
+
+namespace tavlen::compile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kDefaultPaperThickness = 0.002252f;
+
+std::optional<fs::path> project_folder(project::AppState& state) {
+  auto file = state.current_project_path();
+  if (!file || file->parent_path().empty()) return std::nullopt;
+  return file->parent_path();
+}
+
+Result<CompileRequest> read_request(const Json& value) { return read_compile_request(value); }
+
+}  // namespace
+
+Result<std::vector<ExportWarning>> compile_document(project::AppState& state, CompileRequest request,
+                                                    const ExportWriters& writers) {
+  // The project path first, then the database, as every command that needs both takes them.
+  const std::optional<fs::path> folder = project_folder(state);
+  std::lock_guard lock(state.db_mutex);
+  if (folder) request.project_images_dir = tavlen::path_text(*folder);
+  else request.project_images_dir.reset();
+  if (!request.custom_fonts_dir) {
+    if (auto dir = fonts::custom_fonts_dir_path()) {
+      std::error_code ec;
+      if (fs::is_directory(*dir, ec)) request.custom_fonts_dir = tavlen::path_text(*dir);
+    }
+  }
+  if (request.citation_sources.empty()) request.citation_sources = citations::get_citation_sources(state.db);
+  std::fprintf(stderr, "[compile] %s export to %s\n", format_name(request.format).c_str(),
+               request.output_path.c_str());
+  return run_compile(request, state.db, state.font_cache, writers);
+}
+
+Result<std::vector<PreflightIssue>> preflight_check(project::AppState& state) {
+  const std::optional<fs::path> folder = project_folder(state);
+  std::lock_guard lock(state.db_mutex);
+  auto sections = walk_draft_with_config(state.db);
+  if (!sections) return sections.take_error();
+  return preflight_issues(*sections, folder);
+}
+
+float spine_width(std::uint32_t page_count, std::optional<float> paper_thickness) {
+  return static_cast<float>(page_count) * paper_thickness.value_or(kDefaultPaperThickness);
+}
+
+Status set_export_settings(project::Database& db, const std::string& settings) {
+  if (auto parsed = tavlen::parse_json_text(settings); !parsed) {
+    return err("The export settings are not valid JSON: " + parsed.error());
+  }
+  return project::write_project_setting(db, "export_settings", settings);
+}
+
+void register_commands(registry::Registry& registry, ExportWriters writers) {
+  using registry::Runs;
+  registry.add("compile_document", Runs::task,
+               [writers = std::move(writers)](CompileRequest request, project::AppState& state) {
+                 return compile_document(state, std::move(request), writers);
+               },
+               registry::arg<CompileRequest>("request", read_request), registry::app_state());
+  registry.add("preflight_check", Runs::main, preflight_check, registry::app_state());
+  registry.add("get_export_settings", Runs::main,
+               [](project::AppState& state) {
+                 std::lock_guard lock(state.db_mutex);
+                 return project::get_export_settings(state.db);
+               },
+               registry::app_state());
+  registry.add("set_export_settings", Runs::main,
+               [](std::string settings, project::AppState& state) {
+                 std::lock_guard lock(state.db_mutex);
+                 return set_export_settings(state.db, settings);
+               },
+               registry::arg<std::string>("settings"), registry::app_state());
+  registry.add("calculate_spine_width_cmd", Runs::main,
+               [](std::uint32_t pages, std::optional<float> thickness) {
+                 // The 32-bit number as its shortest decimal: 300 pages answer 0.6756.
+                 return std::stod(style::format_f32(spine_width(pages, thickness)));
+               },
+               registry::arg<std::uint32_t>("pageCount"), registry::opt<float>("paperThickness"));
+}
+
+}  // namespace tavlen::compile

@@ -1,0 +1,83 @@
+// The repair of web pictures: the picture store finds, downloads and rewrites; the walked
+// sections are rewritten the same way and each failure becomes a warning for the sections that
+// use the picture.
+#include "compile/picture_repair.h"
+
+#include <cstdio>
+
+#include "common/applog.h"
+#include "compile/section_text.h"
+#include "pictures/picture_refs.h"
+#include "pictures/web_repair.h"
+
+namespace tavlen::compile {
+
+namespace {
+
+void report(const std::string& line) {
+  std::fprintf(stderr, "[compile] %s\n", line.c_str());
+  applog::log("compile", line);
+}
+
+bool uses_picture(const Section& section, const std::string& url) {
+  if (section.content.find(url) == std::string::npos) return false;
+  bool found = false;
+  pictures::for_each_picture_src(section.content, [&](const std::string& src) { found = found || src == url; });
+  return found;
+}
+
+}  // namespace
+
+int rewrite_section_pictures(std::vector<Section>& sections,
+                             const std::map<std::string, std::string>& stored) {
+  if (stored.empty()) return 0;
+  int total = 0;
+  for (Section& section : sections) {
+    if (section.content.find("http") == std::string::npos) continue;
+    Json body = parse_body(section.content);
+    if (body.is_null()) continue;
+    int changed = 0;
+    pictures::for_each_picture_src(body, [&](std::string& src) {
+      auto hit = stored.find(src);
+      if (hit == stored.end()) return;
+      src = hit->second;
+      ++changed;
+    });
+    if (changed > 0) section.content = body.dump();
+    total += changed;
+  }
+  return total;
+}
+
+std::vector<ExportWarning> repair_external_images(std::vector<Section>& sections,
+                                                  const std::filesystem::path& images_dir,
+                                                  project::Database& db) {
+  auto uses = pictures::find_web_pictures(db);
+  if (!uses) {
+    report("could not look for web pictures: " + uses.error());
+    return {};
+  }
+  if (uses->empty()) return {};
+  pictures::WebDownloads downloads = pictures::download_web_pictures(*uses, images_dir);
+  for (const auto& [url, name] : downloads.stored) report("repaired external image " + url + " \u2192 " + name);
+  if (auto rewritten = pictures::rewrite_web_pictures(db, downloads.stored); !rewritten) {
+    report("could not persist image repair: " + rewritten.error());
+  }
+  rewrite_section_pictures(sections, downloads.stored);
+
+  // A failure concerns this export only through the sections that still show the picture (a
+  // selection may leave its document out); it stays a web address and is tried again next time.
+  std::vector<ExportWarning> warnings;
+  for (const pictures::WebRepairWarning& failed : downloads.warnings) {
+    for (const Section& section : sections) {
+      if (!uses_picture(section, failed.url)) continue;
+      warnings.push_back({"image",
+                          "In \"" + section.title + "\": image could not be downloaded (" + failed.url +
+                              ": " + failed.message + "). Delete it and re-insert as PNG or JPG.",
+                          section.id});
+    }
+  }
+  return warnings;
+}
+
+}  // namespace tavlen::compile

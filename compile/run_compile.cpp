@@ -1,0 +1,151 @@
+// The compile pipeline from request to written file.
+#include "compile/run_compile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "common/applog.h"
+#include "compile/manuscript_walk.h"
+#include "compile/picture_repair.h"
+#include "compile/section_text.h"
+#include "fonts/custom_fonts.h"
+#include "pictures/picture_lookup.h"
+#include "project/stored_style.h"
+#include "stats/counting_switches.h"
+#include "style/stored_codec.h"
+
+namespace tavlen::compile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const ExportWriter& writer_of(const ExportWriters& writers, ExportFormat format) {
+  switch (format) {
+    case ExportFormat::pdf:
+    case ExportFormat::pdfa: return writers.pdf;
+    case ExportFormat::epub: return writers.epub;
+    case ExportFormat::docx: break;
+  }
+  return writers.docx;
+}
+
+std::string face_words(fonts::Variant variant) {
+  switch (variant) {
+    case fonts::Variant::italic: return "italic";
+    case fonts::Variant::bold: return "bold";
+    case fonts::Variant::bold_italic: return "bold italic";
+    case fonts::Variant::regular: break;
+  }
+  return "regular";
+}
+
+}  // namespace
+
+std::string writer_missing_sentence(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::pdf: return "PDF export is not available yet: this build has no PDF writer.";
+    case ExportFormat::pdfa: return "PDF/A export is not available yet: this build has no PDF writer.";
+    case ExportFormat::epub: return "EPUB export is not available yet: this build has no EPUB writer.";
+    case ExportFormat::docx: break;
+  }
+  return "DOCX export is not available yet: this build has no DOCX writer.";
+}
+
+style::ProjectStyleConfig style_for_export(const CompileRequest& request, project::Database& db) {
+  if (request.theme_config) return request.theme_config->clone();
+  project::Services services;
+  style::provide_style(services);
+  auto stored = project::load_project_style(db, services);
+  if (stored) {
+    if (auto read = style::read_json_value<style::ProjectStyleConfig>(*stored)) return std::move(*read);
+  }
+  std::fprintf(stderr, "[compile] stored style unreadable, using the default: %s\n",
+               stored ? "it does not read as a style" : stored.error().c_str());
+  return style::default_project_style();
+}
+
+std::vector<ExportWarning> body_font_warnings(const style::ProjectStyleConfig& style,
+                                              const fonts::FontCache* font_cache,
+                                              const std::optional<fs::path>& custom_fonts_dir) {
+  std::string family;
+  std::set<fonts::Variant> present;
+  if (style.custom_body_font) {
+    if (!custom_fonts_dir) return {};
+    family = style.custom_body_font->display.empty() ? style.custom_body_font->stem
+                                                     : style.custom_body_font->display;
+    for (fonts::Variant variant : fonts::kVariants) {
+      auto file = fonts::custom_font_file(*custom_fonts_dir, style.custom_body_font->stem,
+                                          fonts::variant_name(variant));
+      std::error_code ec;
+      if (file && fs::is_regular_file(*file, ec)) present.insert(variant);
+    }
+  } else {
+    if (!font_cache) return {};
+    family = std::string(style::typst_name(style.body_font));
+    for (fonts::Variant variant : font_cache->variants_of(style::file_stem(style.body_font))) {
+      present.insert(variant);
+    }
+  }
+  std::vector<ExportWarning> warnings;
+  for (fonts::Variant variant : {fonts::Variant::italic, fonts::Variant::bold, fonts::Variant::bold_italic}) {
+    if (present.count(variant)) continue;
+    const std::string face = face_words(variant);
+    warnings.push_back({"font",
+                        "The body font \"" + family + "\" has no " + face + " face, so " + face +
+                            " text will be set in a face made from another. Choose a font with a " +
+                            face + " face for the best result.",
+                        std::nullopt});
+  }
+  return warnings;
+}
+
+Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, project::Database& db,
+                                               const std::shared_ptr<const fonts::FontCache>& font_cache,
+                                               const ExportWriters& writers) {
+  if (request.output_path.empty()) return err("Choose where to save the export first.");
+  const ExportWriter& writer = writer_of(writers, request.format);
+  // Nothing is touched, pictures included, for a format that cannot be written.
+  if (!writer) return err(writer_missing_sentence(request.format));
+
+  const style::ProjectStyleConfig style = style_for_export(request, db);
+
+  Result<std::vector<Section>> walked = [&] {
+    if (!request.include_ids) return walk_draft_with_config(db);
+    const std::set<std::string> ids(request.include_ids->begin(), request.include_ids->end());
+    return walk_draft_with_selection(db, ids);
+  }();
+  if (!walked) return walked.take_error();
+  std::vector<Section> sections = std::move(*walked);
+
+  if (request.options.omit_struck_text) {
+    omit_struck_text(sections, stats::get_count_footnotes(db).value_or(true));
+  }
+
+  std::vector<ExportWarning> warnings;
+  if (request.project_images_dir) {
+    auto images_dir = pictures::ensure_internal_assets_dir(fs::path(*request.project_images_dir));
+    if (images_dir) {
+      for (ExportWarning& warning : repair_external_images(sections, *images_dir, db)) {
+        warnings.push_back(std::move(warning));
+      }
+    } else {
+      std::fprintf(stderr, "[compile] could not create the picture folder: %s\n", images_dir.error().c_str());
+      applog::log("compile", "could not create the picture folder: " + images_dir.error());
+    }
+  }
+
+  std::optional<fs::path> custom_dir;
+  if (request.custom_fonts_dir) custom_dir = fs::path(*request.custom_fonts_dir);
+  for (ExportWarning& warning : body_font_warnings(style, font_cache.get(), custom_dir)) {
+    warnings.push_back(std::move(warning));
+  }
+
+  auto written = writer(WriterInput{request, sections, style, font_cache});
+  if (!written) return written.take_error();
+  for (ExportWarning& warning : *written) warnings.push_back(std::move(warning));
+  return warnings;
+}
+
+}  // namespace tavlen::compile

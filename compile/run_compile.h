@@ -1,0 +1,60 @@
+// The road of one export: the style, the walk, struck text, the repair of web pictures, the check
+// of the body font's faces, then the writer of the requested format, which writes the file.
+//
+// The writers live in folders above this one (they take its sections), so they reach the
+// pipeline through one record, ExportWriters, that the assembly fills: a writer plugs in there
+// and nowhere else. A format whose writer is not in the record answers a sentence saying so.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/result.h"
+#include "compile/compile_records.h"
+#include "compile/section.h"
+#include "fonts/font_cache.h"
+#include "project/database.h"
+#include "style/project_style.h"
+
+namespace tavlen::compile {
+
+// What a writer is handed: the request (its output_path is where the file goes), the walked
+// sections, the style and the shared font cache (may be null). It answers its own warnings.
+struct WriterInput {
+  const CompileRequest& request;
+  const std::vector<Section>& sections;
+  const style::ProjectStyleConfig& style;
+  const std::shared_ptr<const fonts::FontCache>& font_cache;
+};
+using ExportWriter = std::function<Result<std::vector<ExportWarning>>(const WriterInput& input)>;
+
+// One writer per format; an empty one means the format cannot be written by this build.
+struct ExportWriters {
+  ExportWriter pdf;   // "pdf" and "pdfa" (the request's format tells the standard)
+  ExportWriter epub;  // "epub"
+  ExportWriter docx;  // "docx"
+};
+
+// The sentence of a format without a writer.
+std::string writer_missing_sentence(ExportFormat format);
+
+// Runs the export on the caller's thread with the database the caller holds; answers the
+// warnings (the pipeline's first, then the writer's), or the first error unchanged.
+Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, project::Database& db,
+                                               const std::shared_ptr<const fonts::FontCache>& font_cache,
+                                               const ExportWriters& writers = {});
+
+// The style of an export: the request's, else the project's stored style, else the default.
+style::ProjectStyleConfig style_for_export(const CompileRequest& request, project::Database& db);
+
+// One "font" warning for each of italic, bold and bold italic that the body font has no file for:
+// a custom body font is looked for in `custom_fonts_dir` (no folder: no warnings), a built-in one
+// in the font cache (no cache: no warnings).
+std::vector<ExportWarning> body_font_warnings(const style::ProjectStyleConfig& style,
+                                              const fonts::FontCache* font_cache,
+                                              const std::optional<std::filesystem::path>& custom_fonts_dir);
+
+}  // namespace tavlen::compile

@@ -1,0 +1,124 @@
+// The compile dialog's commands and the heading-levels tool as a black box: tavlen-cmd in a
+// sandbox of its own, and the tavlen executable run as a tool.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/json.h"
+#include "testing/cmd_session.h"
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Cmd() : CmdSandbox("compile"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+
+  Json create_book(const std::string& name) {
+    return ok("create_project", {{"name", name}, {"parentDir", books}});
+  }
+  std::string add(const std::string& parent, const std::string& name, const std::string& type,
+                  int position, const Json& content) {
+    Json doc = ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", position}});
+    const std::string id = doc["id"].get<std::string>();
+    ok("update_document_content", {{"id", id}, {"content", content.dump()}});
+    return id;
+  }
+};
+
+Json image(const std::string& src) { return {{"type", "image"}, {"attrs", {{"src", src}}}}; }
+Json doc(Json blocks) { return {{"type", "doc"}, {"content", std::move(blocks)}}; }
+
+// Runs the tavlen executable with the sandbox's environment; answers its exit status.
+int run_tool(const Cmd& cmd, const std::string& args) {
+  std::string line = "env -i";
+  for (const std::string& variable : cmd.environment()) line += " '" + variable + "'";
+  line += " '" + std::string(TAVLEN_EXE) + "' " + args + " >/dev/null 2>&1";
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CompileCommands, PreflightListsAWebAndAMissingPicture) {
+  Cmd cmd;
+  Json book = cmd.create_book("Pictures");
+  const std::string draft = book["draftId"].get<std::string>();
+  cmd.add(draft, "Chapter One", "chapter", 2,
+          doc({{{"type", "paragraph"}}, image("https://example.org/cover.png"), image("lost.png")}));
+  Json issues = cmd.ok("preflight_check");
+  EXPECT_EQ(issues, Json::parse(R"([
+    {"kind":"external_url","document":"Chapter One","src":"https://example.org/cover.png"},
+    {"kind":"missing_file","document":"Chapter One","src":"lost.png"}])"));
+}
+
+TEST(CompileCommands, ExportSettingsRoundTripAndRefuseNonJson) {
+  Cmd cmd;
+  cmd.create_book("Settings");
+  EXPECT_EQ(cmd.ok("get_export_settings"), Json(nullptr));
+  const std::string settings = R"({"format": "epub", "target": "kobo"})";
+  EXPECT_EQ(cmd.ok("set_export_settings", {{"settings", settings}}), Json(nullptr));
+  EXPECT_EQ(cmd.ok("get_export_settings"), Json(settings));
+  const std::string refused = cmd.error("set_export_settings", {{"settings", "{format: epub"}});
+  EXPECT_EQ(refused.rfind("The export settings are not valid JSON", 0), 0u) << refused;
+  EXPECT_EQ(cmd.ok("get_export_settings"), Json(settings));
+}
+
+TEST(CompileCommands, SpineWidth) {
+  Cmd cmd;
+  EXPECT_EQ(cmd.ok("calculate_spine_width_cmd", {{"pageCount", 300}, {"paperThickness", nullptr}}).dump(), "0.6756");
+  EXPECT_EQ(cmd.ok("calculate_spine_width_cmd", {{"pageCount", 200}, {"paperThickness", 0.0025}}).dump(), "0.5");
+  EXPECT_NE(cmd.error("calculate_spine_width_cmd", {{"pageCount", -1}}).find("pageCount"), std::string::npos);
+}
+
+TEST(CompileCommands, CompileDocumentAnswersUntilTheWritersLand) {
+  Cmd cmd;
+  cmd.create_book("Export");
+  Json request = {{"format", "epub"}, {"target", "kindle"}, {"output_path", (cmd.books / "out.epub").string()}};
+  EXPECT_EQ(cmd.error("compile_document", {{"request", request}}),
+            "EPUB export is not available yet: this build has no EPUB writer.");
+  request["target"] = "nook";
+  EXPECT_NE(cmd.error("compile_document", {{"request", request}}).find("unknown variant `nook`"), std::string::npos);
+  EXPECT_FALSE(fs::exists(cmd.books / "out.epub"));
+}
+
+TEST(CompileCommands, HeadingFixtureWritesABookThatOpens) {
+  Cmd cmd;
+  ASSERT_EQ(run_tool(cmd, "--seed-heading-fixture '" + cmd.books.string() + "'"), 0);
+  // A second run finds the book there and leaves it alone.
+  EXPECT_EQ(run_tool(cmd, "--seed-heading-fixture '" + cmd.books.string() + "'"), 1);
+
+  const fs::path file = cmd.books / "Heading Levels" / "Heading Levels.tavlen";
+  Json opened = cmd.ok("open_project", {{"path", file.string()}});
+  ASSERT_EQ(opened["status"], "ok");
+  Json documents = cmd.ok("get_all_documents");
+  std::map<std::string, std::string> type_of;
+  int with_every_level = 0;
+  for (const Json& d : documents) {
+    type_of[d["name"].get<std::string>()] = d["doc_type"].get<std::string>();
+    const std::string content = d["content"].get<std::string>();
+    bool all = true;
+    for (int level = 1; level <= 6; ++level) {
+      all = all && content.find("Heading " + std::to_string(level) + " in") != std::string::npos;
+    }
+    for (int level = 2; level <= 3; ++level) {
+      all = all && content.find("\"type\":\"subheading\",\"attrs\":{\"level\":" + std::to_string(level)) != std::string::npos;
+    }
+    if (all) ++with_every_level;
+  }
+  EXPECT_EQ(type_of["Title Page"], "title_page");
+  EXPECT_EQ(type_of["Part One"], "part");
+  EXPECT_EQ(type_of["Chapter One"], "chapter");
+  EXPECT_EQ(type_of["Chapter Two"], "chapter");
+  EXPECT_EQ(type_of["Scene One"], "scene");
+  EXPECT_EQ(type_of["Chapter Three"], "folder");
+  // The part page, Chapter One, two scenes of Chapter Two and the scene of the folder.
+  EXPECT_EQ(with_every_level, 5);
+  EXPECT_EQ(cmd.ok("get_project_title"), Json("Heading Levels"));
+  // Its pictures are all there: the preflight has nothing to say.
+  EXPECT_EQ(cmd.ok("preflight_check"), Json::array());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The picture checks: which texts are addresses, which pictures a body holds, and the preflight's
+// verdict on each kind of picture file in a project folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "common/digest.h"
+#include "compile/picture_checks.h"
+#include "compile/picture_repair.h"
+#include "compile/tests/walk_fixture.h"
+
+namespace tavlen::compile {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPng = *tavlen::base64_decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+
+std::string image(const std::string& src) {
+  return Json{{"type", "image"}, {"attrs", {{"src", src}, {"sizeVariant", "m"}}}}.dump();
+}
+
+void put(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(PictureChecks, AbsoluteUrls) {
+  struct Case {
+    const char* text;
+    bool url;
+  } cases[] = {
+      {"https://example.org/a.png", true}, {"  http://x ", true}, {"data:image/png;base64,AA", true},
+      {"git+ssh://host/repo", true},       {"C:\\pictures\\a.png", false}, {"c:/a.png", false},
+      {"a.png", false},                    {"mailto:", false},           {"1http://x", false},
+      {"", false},                         {"ab:c", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_absolute_url(c.text), c.url) << c.text;
+}
+
+TEST(PictureChecks, SourcesAtAnyDepthInOrder) {
+  const std::string content = testing::body(
+      {image("a.png"), R"({"type":"blockquote","content":[)" + image("b.png") + "]}", testing::para("x")});
+  EXPECT_EQ(picture_sources(content), (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_TRUE(picture_sources("").empty());
+}
+
+TEST(PictureChecks, PreflightNamesEachKindOfTrouble) {
+  const fs::path folder = fs::temp_directory_path() / ("tavlen-preflight-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  const fs::path assets = folder / ".tavlen-assets";
+  const std::string good_hash = tavlen::sha256_hex(kPng);
+  put(assets / "good.png", kPng);
+  put(assets / (good_hash + ".png"), kPng);
+  put(assets / (std::string(64, 'a') + ".png"), kPng);  // named for other bytes
+  put(assets / "cut.png", kPng.substr(0, 40));          // a header without its pixels
+  put(folder / "images" / "page.png", "<!doctype html><p>Not found</p>");
+  put(assets / "drawing.svg", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+
+  Section chapter;
+  chapter.title = "Chapter One";
+  chapter.title_image_path = "gone.jpg";
+  chapter.content = testing::body({image("https://example.org/a.png"), image("good.png"),
+                                   image(good_hash + ".png"), image(std::string(64, 'a') + ".png"),
+                                   image("cut.png"), image("page.png"), image("drawing.svg"),
+                                   image("data:image/png;base64,AA"), image("")});
+  auto issues = preflight_issues({chapter}, folder);
+  EXPECT_EQ(issues, (std::vector<PreflightIssue>{
+                        {"missing_file", "Chapter One", "gone.jpg"},
+                        {"external_url", "Chapter One", "https://example.org/a.png"},
+                        {"bad_hash", "Chapter One", std::string(64, 'a') + ".png"},
+                        {"undecodable", "Chapter One", "cut.png"},
+                        {"undecodable", "Chapter One", "page.png"},
+                    }));
+  // Without a project folder only web addresses can be judged.
+  EXPECT_EQ(preflight_issues({chapter}, std::nullopt).size(), 1u);
+  fs::remove_all(folder);
+}
+
+TEST(PictureChecks, RewriteSectionPicturesTouchesOnlyStoredAddresses) {
+  std::vector<Section> sections(1);
+  sections[0].content = testing::body({image("https://a/x.png"), image("https://a/y.png")});
+  EXPECT_EQ(rewrite_section_pictures(sections, {{"https://a/x.png", "abc.png"}}), 1);
+  EXPECT_EQ(picture_sources(sections[0].content), (std::vector<std::string>{"abc.png", "https://a/y.png"}));
+}
+
+}  // namespace
+}  // namespace tavlen::compile

@@ -1,0 +1,81 @@
+// The repair of web pictures before an export, against a small server on 127.0.0.1: a picture is
+// stored under its hash and named in the stored document and the walked section; a missing page
+// and an HTML page each give a warning for the section and store nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "binder/document_body.h"
+#include "common/digest.h"
+#include "common/tests/local_http_server.h"
+#include "compile/manuscript_walk.h"
+#include "compile/picture_checks.h"
+#include "compile/picture_repair.h"
+#include "compile/tests/walk_fixture.h"
+
+namespace tavlen::compile {
+namespace {
+
+namespace fs = std::filesystem;
+using tavlen::testing::LocalServer;
+using tavlen::testing::reply;
+using tavlen::testing::send_all;
+
+const std::string kPng = *tavlen::base64_decode(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+
+void routes(int fd, const std::string& path) {
+  if (path == "/pic.png") {
+    send_all(fd, reply("200 OK", "Content-Type: IMAGE/PNG\r\nContent-Length: " + std::to_string(kPng.size()) + "\r\n", kPng));
+  } else if (path == "/error-page.png") {  // a page that claims to be a picture
+    const std::string page = "<!doctype html><html><body>Not here</body></html>";
+    send_all(fd, reply("200 OK", "Content-Type: image/png\r\nContent-Length: " + std::to_string(page.size()) + "\r\n", page));
+  } else {
+    send_all(fd, reply("404 Not Found", "Content-Length: 0\r\n", ""));
+  }
+}
+
+Json image(const std::string& src) { return Json{{"type", "image"}, {"attrs", {{"src", src}}}}; }
+
+TEST(PictureRepair, StoresUnderTheHashAndWarnsForWhatFailed) {
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  LocalServer server(routes);
+  const std::string good = server.url("/pic.png"), missing = server.url("/gone.png"),
+                    html = server.url("/error-page.png");
+
+  testing::Book b = testing::Book::make();
+  b.add("", "Harbour", "chapter", testing::body({image(good).dump()}));
+  b.add("Harbour", "Docks", "scene", testing::body({testing::para("Ships."), image(missing).dump(), image(html).dump()}));
+  b.add("", "Elsewhere", "chapter", testing::body({image(good).dump()}));
+  auto sections = walk_draft_with_config(b.db);
+  ASSERT_TRUE(sections.ok());
+
+  const fs::path images = fs::temp_directory_path() / ("tavlen-repair-" + std::to_string(::getpid()));
+  fs::remove_all(images);
+  fs::create_directories(images);
+  auto warnings = repair_external_images(*sections, images, b.db);
+
+  const std::string stored = tavlen::sha256_hex(kPng) + ".png";
+  EXPECT_TRUE(fs::exists(images / stored));
+  EXPECT_EQ(std::distance(fs::directory_iterator(images), fs::directory_iterator()), 1);
+  // The stored documents and the walked sections both name the stored copy now.
+  auto harbour = binder::get_document_content(b.db, b.ids["Harbour"]);
+  ASSERT_TRUE(harbour.ok());
+  EXPECT_EQ(picture_sources(*harbour), (std::vector<std::string>{stored}));
+  EXPECT_EQ(picture_sources((*sections)[0].content), (std::vector<std::string>{stored, missing, html}));
+  EXPECT_EQ(picture_sources((*sections)[1].content), (std::vector<std::string>{stored}));
+
+  ASSERT_EQ(warnings.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(warnings[i].kind, "image");
+    EXPECT_EQ(warnings[i].doc_id, b.ids["Harbour"]);
+    EXPECT_EQ(warnings[i].message.rfind("In \"Harbour\": image could not be downloaded (" + (i == 0 ? missing : html) + ": ", 0), 0u)
+        << warnings[i].message;
+    EXPECT_NE(warnings[i].message.find("). Delete it and re-insert as PNG or JPG."), std::string::npos);
+  }
+  fs::remove_all(images);
+}
+
+}  // namespace
+}  // namespace tavlen::compile

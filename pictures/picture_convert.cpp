@@ -1,0 +1,95 @@
+// Picture conversions with libvips: each loads from memory and saves to memory, no files.
+#include "pictures/picture_convert.h"
+
+#include <vips/vips.h>
+
+#include <limits>
+#include <mutex>
+
+namespace tavlen::pictures {
+
+namespace {
+
+constexpr int kJpegQuality = 90;
+
+void start_vips() {
+  static std::once_flag once;
+  std::call_once(once, [] { VIPS_INIT("tavlen"); });
+}
+
+// libvips' pending message, which is then cleared; `fallback` when it holds none.
+std::string vips_failure(const char* fallback) {
+  std::string message = vips_error_buffer();
+  vips_error_clear();
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  return message.empty() ? fallback : message;
+}
+
+// Owns one VipsImage reference.
+struct Image {
+  VipsImage* image = nullptr;
+  ~Image() {
+    if (image) g_object_unref(image);
+  }
+};
+
+std::string take_buffer(void* buffer, size_t length) {
+  std::string bytes(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  return bytes;
+}
+
+tavlen::Result<std::string> save_png(VipsImage* image) {
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_pngsave_buffer(image, &buffer, &length, nullptr) != 0) return tavlen::err(vips_failure("Could not encode the picture as PNG."));
+  return take_buffer(buffer, length);
+}
+
+}  // namespace
+
+tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes) {
+  static const char* kFailed = "Could not convert the HEIC photo. Export it as a JPEG and add that instead.";
+  start_vips();
+  Image photo;
+  // Loaded by the HEIF loader by name, so that no other loader ever reads these bytes.
+  if (vips_heifload_buffer(const_cast<char*>(heif_bytes.data()), heif_bytes.size(), &photo.image, nullptr) != 0) {
+    vips_error_clear();
+    return tavlen::err(kFailed);
+  }
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(photo.image, &buffer, &length, "Q", kJpegQuality, nullptr) != 0) {
+    vips_error_clear();
+    return tavlen::err(kFailed);
+  }
+  return take_buffer(buffer, length);
+}
+
+tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t height, std::string_view pixels) {
+  static const char* kMismatch = "clipboard image dimensions do not match byte length";
+  std::uint64_t needed = static_cast<std::uint64_t>(width) * height;
+  if (width != 0 && needed / width != height) return tavlen::err(kMismatch);
+  if (needed > std::numeric_limits<std::uint64_t>::max() / 4) return tavlen::err(kMismatch);
+  needed *= 4;
+  if (pixels.size() < needed) return tavlen::err(kMismatch);
+  if (width == 0 || height == 0 || width > VIPS_MAX_COORD || height > VIPS_MAX_COORD)
+    return tavlen::err("The clipboard picture has no pixels.");
+  start_vips();
+  Image image;
+  image.image = vips_image_new_from_memory_copy(pixels.data(), needed, static_cast<int>(width), static_cast<int>(height), 4,
+                                                VIPS_FORMAT_UCHAR);
+  if (!image.image) return tavlen::err(vips_failure("Could not read the clipboard picture."));
+  image.image->Type = VIPS_INTERPRETATION_sRGB;
+  return save_png(image.image);
+}
+
+tavlen::Result<std::string> picture_to_png(std::string_view bytes) {
+  start_vips();
+  Image image;
+  image.image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
+  return save_png(image.image);
+}
+
+}  // namespace tavlen::pictures

@@ -1,0 +1,23 @@
+// Picture conversions done in memory with libvips: HEIC and HEIF photos to JPEG, clipboard pixels
+// and other decodable pictures to PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace tavlen::pictures {
+
+// A HEIC or HEIF photo as a JPEG of quality 90. The error is the conversion's failure sentence.
+tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes);
+
+// Width x height pixels of 8-bit RGBA, row by row, as a PNG. Fails when fewer than
+// width x height x 4 bytes are given or that product overflows.
+tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t height, std::string_view pixels);
+
+// Any picture libvips can decode (BMP, TIFF, ...) as a PNG; the error is libvips' message.
+tavlen::Result<std::string> picture_to_png(std::string_view bytes);
+
+}  // namespace tavlen::pictures

@@ -1,0 +1,37 @@
+// libmagic's verdict on a buffer. A magic cookie is not safe to share between threads, so each
+// thread opens its own once and keeps it.
+#include "pictures/picture_sniff.h"
+
+#include <magic.h>
+
+#include <cctype>
+
+namespace tavlen::pictures {
+
+namespace {
+
+struct Cookie {
+  magic_t cookie = nullptr;
+  Cookie() {
+    cookie = magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR);
+    if (cookie && magic_load(cookie, nullptr) != 0) {
+      magic_close(cookie);
+      cookie = nullptr;
+    }
+  }
+  ~Cookie() {
+    if (cookie) magic_close(cookie);
+  }
+};
+
+}  // namespace
+
+std::string sniff_mime_type(std::string_view bytes) {
+  thread_local Cookie magic;
+  const char* type = magic.cookie ? magic_buffer(magic.cookie, bytes.data(), bytes.size()) : nullptr;
+  std::string mime = type ? type : "application/octet-stream";
+  for (char& c : mime) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return mime;
+}
+
+}  // namespace tavlen::pictures

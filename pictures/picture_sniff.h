@@ -1,0 +1,13 @@
+// The real type of a picture's bytes, told by libmagic from the content.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tavlen::pictures {
+
+// The MIME type libmagic reads from the bytes ("image/png", "text/html", ...), lower case;
+// "application/octet-stream" when it cannot tell.
+std::string sniff_mime_type(std::string_view bytes);
+
+}  // namespace tavlen::pictures

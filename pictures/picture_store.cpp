@@ -1,0 +1,150 @@
+// The picture folder and content-addressed storing.
+#include "pictures/picture_store.h"
+
+#include <array>
+#include <cctype>
+#include <system_error>
+
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "common/digest.h"
+#include "common/text.h"
+#include "pictures/picture_convert.h"
+#include "pictures/picture_lookup.h"
+
+namespace tavlen::pictures {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The extension after the last full stop of a file name, lower-cased; "" without one or when
+// it is not valid UTF-8.
+std::string file_extension(const fs::path& file) {
+  std::string name = file.filename().string();
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = name.substr(dot + 1);
+  return tavlen::is_valid_utf8(ext) ? lower(ext) : "";
+}
+
+bool moves_out_of_older_folder(std::string_view ext) {
+  static constexpr std::array<std::string_view, 9> kMoved = {"jpg", "png", "gif", "svg", "bmp", "jpeg", "webp", "avif", "tiff"};
+  for (std::string_view known : kMoved)
+    if (known == ext) return true;
+  return false;
+}
+
+// Copies through the atomic write, so the target is whole or untouched.
+bool copy_file_whole(const fs::path& from, const fs::path& to) {
+  auto bytes = tavlen::read_file(from);
+  return bytes && tavlen::write_file_atomic(to, *bytes).ok();
+}
+
+// Moves the pictures of "Images" and "images" into `assets`; answers how many moved.
+int migrate_older_folders(const fs::path& project_folder, const fs::path& assets) {
+  int moved = 0;
+  for (const char* older_name : {"Images", "images"}) {
+    fs::path older = project_folder / older_name;
+    std::error_code ec;
+    if (!fs::is_directory(older, ec)) continue;
+    fs::directory_iterator it(older, ec);
+    if (ec) continue;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      const fs::path source = it->path();
+      std::error_code file_ec;
+      if (!it->is_regular_file(file_ec) || !moves_out_of_older_folder(file_extension(source))) continue;
+      fs::path target = assets / source.filename();
+      if (!fs::exists(target, file_ec)) {
+        if (!ensure_internal_assets_dir(project_folder)) return moved;  // nothing more can move
+        std::error_code rename_ec;
+        fs::rename(source, target, rename_ec);
+        if (!rename_ec) {
+          ++moved;
+        } else if (copy_file_whole(source, target)) {
+          fs::remove(source, file_ec);
+          ++moved;
+        }
+      } else if (hash_named_copy_is_bad(target) && !hash_named_copy_is_bad(source)) {
+        if (copy_file_whole(source, target)) {
+          fs::remove(source, file_ec);
+          ++moved;
+        }
+      }
+    }
+  }
+  return moved;
+}
+
+}  // namespace
+
+tavlen::Result<fs::path> project_root(const std::optional<fs::path>& project_file) {
+  if (!project_file || project_file->empty()) return tavlen::err("No project open");
+  fs::path folder = project_file->parent_path();
+  if (folder.empty()) return tavlen::err("Cannot resolve project folder");
+  return folder;
+}
+
+tavlen::Result<fs::path> get_images_dir(const std::optional<fs::path>& project_file) {
+  auto folder = project_root(project_file);
+  if (!folder) return folder.take_error();
+  fs::path assets = *folder / ".tavlen-assets";
+  int moved = migrate_older_folders(*folder, assets);
+  if (moved > 0) tavlen::applog::log("assets", "migrated " + std::to_string(moved) + " image(s) into .tavlen-assets");
+  return ensure_internal_assets_dir(*folder);
+}
+
+bool is_storable_extension(std::string_view extension) {
+  static constexpr std::array<std::string_view, 7> kStorable = {"jpeg", "webp", "avif", "jpg", "png", "gif", "svg"};
+  for (std::string_view known : kStorable)
+    if (known == extension) return true;
+  return false;
+}
+
+std::string normalise_extension(std::string_view extension) {
+  std::size_t start = extension.find_first_not_of('.');
+  return start == std::string_view::npos ? "" : lower(extension.substr(start));
+}
+
+tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, std::string bytes) {
+  std::string ext = normalise_extension(extension);
+  if (is_storable_extension(ext)) return PreparedPicture{ext, std::move(bytes)};
+  if (ext == "heic" || ext == "heif") {
+    auto jpeg = heif_to_jpeg(bytes);
+    if (!jpeg) return jpeg.take_error();
+    return PreparedPicture{"jpg", std::move(*jpeg)};
+  }
+  return tavlen::err("Unsupported image format: ." + ext);
+}
+
+tavlen::Result<std::string> store_picture(const fs::path& images_dir, const PreparedPicture& picture) {
+  std::string digest = tavlen::sha256_hex(picture.bytes);
+  std::string name = digest + "." + picture.extension;
+  fs::path target = images_dir / name;
+  std::error_code ec;
+  if (fs::is_regular_file(target, ec)) {
+    auto existing = tavlen::sha256_file_hex(target.string());
+    if (existing && *existing == digest) return name;
+  }
+  tavlen::Status written = tavlen::write_file_atomic(target, picture.bytes);
+  if (!written) return written.take_error();
+  return name;
+}
+
+bool has_picture_ending(std::string_view file_name) {
+  if (file_name.size() < 3) return false;
+  std::string name = lower(file_name);
+  for (std::string_view ending : {"jpg", "jpeg", "png", "gif", "svg", "webp", "avif"}) {
+    if (name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace tavlen::pictures

@@ -1,0 +1,50 @@
+// The picture store: the project's picture folder ".tavlen-assets", the move of pictures out of
+// the older folders "Images" and "images", the types a picture may be stored as, and storing bytes
+// under the name made of their SHA-256 and their extension.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace tavlen::pictures {
+
+// The folder of the open project file: "No project open" without one, "Cannot resolve project
+// folder" when the path has no parent.
+tavlen::Result<std::filesystem::path> project_root(const std::optional<std::filesystem::path>& project_file);
+
+// The picture folder of the open project, created when missing, after the pictures of the older
+// folders were moved into it (each move logged once per call under "assets"). Errors: those of
+// `project_root`, or the file system's when the folder cannot be made. A picture that cannot be
+// moved stays where it is; the lookup still finds it there.
+tavlen::Result<std::filesystem::path> get_images_dir(const std::optional<std::filesystem::path>& project_file);
+
+// Bytes ready for the store and the extension they are stored with.
+struct PreparedPicture {
+  std::string extension;  // lower case, no full stop: jpg, jpeg, png, gif, svg, webp or avif
+  std::string bytes;
+};
+
+// Whether a lower-case extension without its full stop is one a picture is stored under.
+bool is_storable_extension(std::string_view extension);
+
+// Leading full stops dropped and the rest lower-cased (".PNG" -> "png").
+std::string normalise_extension(std::string_view extension);
+
+// The storable types pass unchanged; HEIC and HEIF photos become JPEG ("jpg"); anything else,
+// an empty extension too, fails with "Unsupported image format: .{extension}".
+tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, std::string bytes);
+
+// Stores the bytes in `images_dir` as "{sha256}.{extension}" and answers that name. A file of that
+// name whose bytes hash to the name is left alone; a missing or damaged one is written through the
+// atomic write. The error is the write's sentence.
+tavlen::Result<std::string> store_picture(const std::filesystem::path& images_dir, const PreparedPicture& picture);
+
+// A file name that `list_images` and the clean-up treat as a picture: at least three bytes that
+// end in jpg, jpeg, png, gif, svg, webp or avif, letters compared without regard to case.
+bool has_picture_ending(std::string_view file_name);
+
+}  // namespace tavlen::pictures

@@ -1,0 +1,87 @@
+// The web picture repair command around the three steps of web_repair.h.
+#include "pictures/repair_command.h"
+
+#include <iostream>
+#include <map>
+#include <mutex>
+
+#include "binder/document_record.h"
+#include "common/applog.h"
+#include "pictures/picture_lookup.h"
+#include "pictures/picture_store.h"
+#include "pictures/web_repair.h"
+
+namespace tavlen::pictures {
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+void report(const std::string& line) {
+  std::cerr << "[repair_external_images_cmd] " << line << "\n";
+  tavlen::applog::log("images", "repair_external_images_cmd: " + line);
+}
+
+}  // namespace
+
+tavlen::Result<Json> repair_external_images(project::AppState& state) {
+  std::cerr << "[repair_external_images_cmd] invoked\n";
+  fs::path project_file, images_dir;
+  std::vector<WebPictureUse> uses;
+  {
+    std::lock_guard path_lock(state.project_path_mutex);
+    std::lock_guard db_lock(state.db_mutex);
+    auto folder = project_root(state.project_path.empty() ? std::nullopt : std::optional<fs::path>(state.project_path));
+    if (!folder) {
+      report("project is unsaved — skipping");
+      return folder.take_error();
+    }
+    auto dir = ensure_internal_assets_dir(*folder);
+    if (!dir) {
+      report("could not create asset store: " + dir.error());
+      return dir.take_error();
+    }
+    auto found = find_web_pictures(state.db);
+    if (!found) return found.take_error();
+    project_file = state.project_path;
+    images_dir = *dir;
+    uses = std::move(*found);
+  }
+
+  WebDownloads downloads = download_web_pictures(uses, images_dir);  // no lock held
+
+  Json warnings = Json::array();
+  {
+    std::lock_guard path_lock(state.project_path_mutex);
+    std::lock_guard db_lock(state.db_mutex);
+    // After a switch of project the documents are another book's: nothing is rewritten there.
+    if (state.project_path == project_file) {
+      auto rewritten = rewrite_web_pictures(state.db, downloads.stored);
+      if (!rewritten) return rewritten.take_error();
+      std::map<std::string, std::string> failed;
+      for (const WebRepairWarning& warning : downloads.warnings) failed[warning.url] = warning.message;
+      for (const WebPictureUse& use : uses) {
+        auto reason = failed.find(use.url);
+        if (reason == failed.end()) continue;
+        auto doc = binder::get_document_by_id(state.db, use.doc_id);
+        std::string title = doc && *doc ? (*doc)->name : use.doc_id;
+        warnings.push_back({{"kind", "image"},
+                            {"message", "In \"" + title + "\": image could not be downloaded (" + use.url + ": " +
+                                            reason->second + "). Delete it and re-insert as PNG or JPG."},
+                            {"doc_id", use.doc_id}});
+      }
+    }
+  }
+  std::cerr << "[repair_external_images_cmd] done, " << warnings.size() << " warning(s)\n";
+  if (!warnings.empty()) {
+    std::string listed;
+    for (const Json& w : warnings)
+      listed += (listed.empty() ? "" : "; ") + w["kind"].get<std::string>() + " " + w["doc_id"].get<std::string>() + ": " +
+                w["message"].get<std::string>();
+    tavlen::applog::log("images", "repair_external_images_cmd: " + std::to_string(warnings.size()) + " warning(s): " + listed);
+  }
+  return warnings;
+}
+
+}  // namespace tavlen::pictures
