@@ -1,5 +1,6 @@
-// The print file's page boxes: every page gets a BleedBox equal to its MediaBox and a TrimBox
-// inset by the bleed at the top, the bottom and the outer edge.
+// The print file's finishing pass: every page gets a BleedBox equal to its MediaBox and a TrimBox
+// inset by the bleed at the top, the bottom and the outer edge, and the hyphens that line breaking
+// added read as "-" in the text layer (copying, searching, accessibility).
 #pragma once
 
 #include <string>
