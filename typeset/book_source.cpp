@@ -91,9 +91,9 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   style::TypstPage page = page_geometry(print, estimate);
   const std::optional<std::string>& pictures = request.project_images_dir;
 
-  style::TypstPreambleInput preamble_input{meta.author.empty() ? "Unknown Author" : meta.author,
-                                           meta.title.empty() ? "Untitled" : meta.title, page,
-                                           bookparts::rtl::typst_direction()};
+  const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
+  const std::string title = meta.title.empty() ? "Untitled" : meta.title;
+  style::TypstPreambleInput preamble_input{author, title, page, bookparts::rtl::typst_direction()};
   std::string preamble = style::to_typst_preamble_impl(print, preamble_input);
   preamble += "\n#set par(linebreaks: \"simple\")\n";
   preamble += page_background_set_typst(print, pictures, page);

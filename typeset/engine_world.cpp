@@ -14,7 +14,7 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/text.h"
-#include "compile/picture_checks.h"
+#include "typeset/picture_checks.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_lookup.h"
 #include "style/effective_fonts.h"
@@ -128,7 +128,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
                                                     const std::optional<std::string>& pictures_folder) {
   std::string ref(reference);
   if (!pictures_folder) {
-    if (exists(ref) && compile::picture_is_decodable(ref)) {
+    if (exists(ref) && looks_like_decodable_image(ref)) {
       note_image_fs_root(fs::path(ref));
       return ref;
     }
@@ -137,7 +137,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
   fs::path folder(*pictures_folder);
   if (ref.find('/') != std::string::npos || ref.find('\\') != std::string::npos) {
     fs::path candidate = folder / fs::path(ref);  // an absolute reference stays as it is
-    if (exists(candidate) && compile::picture_is_decodable(candidate)) {
+    if (exists(candidate) && looks_like_decodable_image(candidate)) {
       note_image_fs_root(candidate);
       return tavlen::path_text(candidate);
     }
@@ -145,7 +145,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
     return std::nullopt;
   }
   auto found = pictures::resolve(folder, ref);
-  if (found && compile::picture_is_decodable(*found)) {
+  if (found && looks_like_decodable_image(*found)) {
     note_image_fs_root(*found);
     return tavlen::path_text(*found);
   }
