@@ -11,7 +11,7 @@
 
 #include "common/atomic_file.h"
 #include "engine/engine_host.h"
-#include "style/tests/preamble_variants.h"
+#include "style/tests/typst_cases.h"
 
 namespace fs = std::filesystem;
 

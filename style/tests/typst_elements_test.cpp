@@ -6,9 +6,12 @@
 
 #include <functional>
 
+#include "style/tests/typst_cases.h"
+
 namespace tavlen::style {
 namespace {
 
+// A change to the style or the direction, and the texts the element functions must and must not hold.
 struct Case {
   const char* name;
   std::function<void(ProjectStyleConfig&, TypstDirection&)> change;
@@ -16,6 +19,7 @@ struct Case {
   std::vector<std::string> absent = {};
 };
 
+// Each case starts from the plain block style in all six elements, so it shows only what it changes.
 void check(const std::vector<Case>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -23,13 +27,11 @@ void check(const std::vector<Case>& cases) {
     for (ElementStyle* e : {&style.advanced_elements.verse, &style.advanced_elements.attribution,
                             &style.advanced_elements.inset_block, &style.advanced_elements.written_note,
                             &style.advanced_elements.conversation, &style.advanced_elements.blockquote}) {
-      *e = ElementStyle{};  // the plain block style, so each case shows only what it changes
+      *e = ElementStyle{};
     }
     TypstDirection direction;
     c.change(style, direction);
-    const std::string typst = bake_element_typst(style, direction);
-    for (const auto& text : c.present) EXPECT_NE(typst.find(text), std::string::npos) << "missing: " << text;
-    for (const auto& text : c.absent) EXPECT_EQ(typst.find(text), std::string::npos) << "present: " << text;
+    testing::expect_texts(bake_element_typst(style, direction), c.present, c.absent);
   }
 }
 

@@ -1,6 +1,9 @@
-// The styles whose preambles are kept as goldens and compiled to PDF: the new style and one
-// variant for each way the preamble or the element functions change shape.
+// Shared cases of the Typst baking tests: the styles whose preambles are kept as goldens and
+// compiled to PDF (the new style and one variant for each way the preamble or the element
+// functions change shape), and cases of texts that generated Typst must and must not hold.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -152,6 +155,13 @@ inline std::pair<ProjectStyleConfig, TypstPreambleInput> variant_setup(const Pre
   TypstPreambleInput input = book_input();
   v.change(style, input);
   return {style, input};
+}
+
+// Checks that a generated text holds every text of `present` and none of `absent`.
+inline void expect_texts(const std::string& text, const std::vector<std::string>& present,
+                         const std::vector<std::string>& absent) {
+  for (const auto& t : present) EXPECT_NE(text.find(t), std::string::npos) << "missing: " << t;
+  for (const auto& t : absent) EXPECT_EQ(text.find(t), std::string::npos) << "present: " << t;
 }
 
 }  // namespace tavlen::style::testing
