@@ -12,6 +12,7 @@
 
 #include "pictures/picture_lookup.h"
 #include "pictures/picture_refs.h"
+#include "pictures/picture_sniff.h"
 #include "pictures/web_fetch.h"
 
 namespace tavlen::compile {
@@ -28,18 +29,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && white(text.front())) text.remove_prefix(1);
   while (!text.empty() && white(text.back())) text.remove_suffix(1);
   return text;
-}
-
-enum class PictureKind { none, raster, svg };
-
-PictureKind sniff(const std::string& head) {
-  auto starts = [&](std::string_view magic) { return head.compare(0, magic.size(), magic) == 0; };
-  if (starts("\x89PNG\r\n\x1a\n") || starts("\xff\xd8\xff") || starts("GIF87a") || starts("GIF89a")) {
-    return PictureKind::raster;
-  }
-  if (head.size() >= 12 && starts("RIFF") && head.compare(8, 4, "WEBP") == 0) return PictureKind::raster;
-  if (head.find("<svg") != std::string::npos) return PictureKind::svg;
-  return PictureKind::none;
 }
 
 bool decodes_whole(const std::string& bytes) {
@@ -98,10 +87,12 @@ bool picture_is_decodable(const fs::path& file) {
   buffer << in.rdbuf();
   const std::string bytes = buffer.str();
   bool decodable = false;
-  switch (sniff(bytes.substr(0, 1024))) {
-    case PictureKind::raster: decodable = decodes_whole(bytes); break;
-    case PictureKind::svg: decodable = true; break;
-    case PictureKind::none: break;
+  // The types every writer takes, told by content; a drawing is the typesetter's to read.
+  const std::string type = pictures::sniff_mime_type(bytes);
+  if (type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") {
+    decodable = decodes_whole(bytes);
+  } else {
+    decodable = type == "image/svg+xml";
   }
   std::lock_guard lock(mutex);
   known[key] = decodable;
