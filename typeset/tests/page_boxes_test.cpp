@@ -22,23 +22,6 @@ std::string two_page_pdf(const std::string& standard = "") {
   return out ? out->bytes : "";
 }
 
-// The line of `box` for `page` in pdfinfo -box output ("Page    1 TrimBox:     0.00 ...").
-std::string box_line(const std::string& info, int page, const std::string& box) {
-  std::string key = "Page    " + std::to_string(page) + " " + box + ":";
-  auto at = info.find(key);
-  if (at == std::string::npos) return "";
-  auto end = info.find('\n', at);
-  std::string line = info.substr(at + key.size(), end - at - key.size());
-  // Collapse the column padding: "0.00 9.00 432.00 657.00".
-  std::string out;
-  for (char c : line) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 TEST(PageBoxes, TrimAtTheOuterEdgeOfEachPage) {
@@ -59,11 +42,11 @@ TEST(PageBoxes, TrimAtTheOuterEdgeOfEachPage) {
     ASSERT_TRUE(typeset::set_page_boxes(pdf, c.bleed, c.rtl));
     std::string info = run_on_pdf("pdfinfo", "-box -f 1 -l 2", pdf, temp.path);
     for (int page : {1, 2}) {
-      EXPECT_EQ(box_line(info, page, "MediaBox"), "0.00 0.00 441.00 666.00") << info;
-      EXPECT_EQ(box_line(info, page, "BleedBox"), "0.00 0.00 441.00 666.00") << info;
+      EXPECT_EQ(pdfinfo_box(info, page, "MediaBox"), "0.00 0.00 441.00 666.00") << info;
+      EXPECT_EQ(pdfinfo_box(info, page, "BleedBox"), "0.00 0.00 441.00 666.00") << info;
     }
-    EXPECT_EQ(box_line(info, 1, "TrimBox"), c.trim1) << info;
-    EXPECT_EQ(box_line(info, 2, "TrimBox"), c.trim2) << info;
+    EXPECT_EQ(pdfinfo_box(info, 1, "TrimBox"), c.trim1) << info;
+    EXPECT_EQ(pdfinfo_box(info, 2, "TrimBox"), c.trim2) << info;
     std::string check = run_on_pdf("qpdf", "--check", pdf, temp.path);
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
   }

@@ -60,20 +60,6 @@ compile::ExportWriters pdf_only() {
   return writers;
 }
 
-std::string box_of(const std::string& info, int page, const std::string& box) {
-  std::string key = "Page    " + std::to_string(page) + " " + box + ":";
-  auto at = info.find(key);
-  if (at == std::string::npos) return "";
-  std::string line = info.substr(at + key.size(), info.find('\n', at) - at - key.size());
-  std::string out;
-  for (char c : line) {
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 TEST(PdfOutput, CompileDocumentWritesTrimmedPagesQpdfAccepts) {
@@ -97,11 +83,11 @@ TEST(PdfOutput, CompileDocumentWritesTrimmedPagesQpdfAccepts) {
                                        book.db, nullptr, pdf_only());
     ASSERT_TRUE(answer) << answer.error();
     std::string info = run_tool("pdfinfo -box -f 1 -l 2 '" + out.string() + "'");
-    ASSERT_NE(box_of(info, 2, "MediaBox"), "") << info;
-    EXPECT_EQ(box_of(info, 1, "MediaBox"), c.media) << info;
-    EXPECT_EQ(box_of(info, 1, "BleedBox"), c.media) << info;
-    EXPECT_EQ(box_of(info, 1, "TrimBox"), c.trim1) << info;
-    EXPECT_EQ(box_of(info, 2, "TrimBox"), c.trim2) << info;
+    ASSERT_NE(pdfinfo_box(info, 2, "MediaBox"), "") << info;
+    EXPECT_EQ(pdfinfo_box(info, 1, "MediaBox"), c.media) << info;
+    EXPECT_EQ(pdfinfo_box(info, 1, "BleedBox"), c.media) << info;
+    EXPECT_EQ(pdfinfo_box(info, 1, "TrimBox"), c.trim1) << info;
+    EXPECT_EQ(pdfinfo_box(info, 2, "TrimBox"), c.trim2) << info;
     std::string check = run_tool("qpdf --check '" + out.string() + "'");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
   }

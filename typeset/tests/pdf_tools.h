@@ -32,6 +32,23 @@ inline std::string run_on_pdf(const std::string& tool, const std::string& option
   return run_tool(tool + " " + options + " '" + file.string() + "' " + after);
 }
 
+// The numbers of `box` for `page` in pdfinfo -box output, single-spaced: "0.00 9.00 432.00 657.00";
+// "" when pdfinfo listed none.
+inline std::string pdfinfo_box(const std::string& info, int page, const std::string& box) {
+  std::string key = "Page    " + std::to_string(page) + " " + box + ":";
+  auto at = info.find(key);
+  if (at == std::string::npos) return "";
+  auto end = info.find('\n', at);
+  std::string line = info.substr(at + key.size(), end - at - key.size());
+  std::string out;
+  for (char c : line) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
 // A folder removed with everything in it at the end of the test.
 struct TempFolder {
   std::filesystem::path path;
