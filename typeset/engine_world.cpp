@@ -4,18 +4,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <thread>
 
 #include "common/app_paths.h"
 #include "common/applog.h"
 #include "common/atomic_file.h"
-#include "common/digest.h"
 #include "common/text.h"
 #include "typeset/picture_checks.h"
-#include "pictures/picture_convert.h"
 #include "pictures/picture_lookup.h"
 #include "style/effective_fonts.h"
 #include "style/typst_text.h"
@@ -27,35 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool starts_as_webp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  char head[12] = {};
-  in.read(head, sizeof head);
-  return in.gcount() == 12 && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "WEBP";
-}
-
-// A WebP picture as a PNG file in the private folder, or the file itself when it cannot be
-// converted (the engine then reports the picture as its own error).
-fs::path as_png_when_webp(const fs::path& file) {
-  if (!starts_as_webp(file)) return file;
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto folder = private_folder();
-  if (!folder) return file;
-  fs::path png = *folder / "webp" / (tavlen::sha256_hex(bytes) + ".png");
-  std::error_code ec;
-  if (fs::exists(png, ec)) return png;
-  auto converted = pictures::picture_to_png(bytes);
-  if (!converted || !tavlen::write_file_atomic(png, *converted)) return file;
-  return png;
-}
-
-// The recorded picture files as the world's allow-list, each under its own absolute path.
+// The recorded picture files as the world's allow-list, each under its own absolute path. WebP
+// pictures go over as they are: the engine decodes them itself, and it picks the decoder by the
+// name's extension, so PNG bytes under a ".webp" name would fail.
 std::map<std::string, fs::path> recorded_files() {
   std::map<std::string, fs::path> files;
-  for (const auto& file : build_state().picture_files) {
-    files[tavlen::path_text(file)] = as_png_when_webp(file);
-  }
+  for (const auto& file : build_state().picture_files) files[tavlen::path_text(file)] = file;
   return files;
 }
 

@@ -20,9 +20,8 @@ namespace tavlen::typeset {
 struct ProofWorld {
   engine::TypstWorld world;
 
-  // The source, the picture files recorded on this thread since the last build started (WebP
-  // pictures handed over as PNG under their own path) and the font cache's files; no cache gives
-  // the engine's own fonts only.
+  // The source, the picture files recorded on this thread since the last build started (and no
+  // other file) and the font cache's files; no cache gives the engine's own fonts only.
   static ProofWorld make(std::string markup, const fonts::FontCache* font_cache);
   // The same with the files of a custom font set in place of the cache's.
   static ProofWorld with_custom_world(std::string markup, const fonts::CustomFontSet& fonts);

@@ -13,6 +13,7 @@
 #include "compile/run_compile.h"
 #include "compile/tests/walk_fixture.h"
 #include "pictures/picture_convert.h"
+#include <vips/vips.h>
 #include "typeset/build_state.h"
 #include "typeset/tests/pdf_tools.h"
 #include "typeset/typeset_commands.h"
@@ -262,4 +263,33 @@ TEST(PdfOutput, EstimatedPageCountsOfTheDraft) {
   EXPECT_GE((*counts)["docxPages"].get<int>(), 1);
   // Two chapters of a handful of words: each opening costs its sink and half a page.
   EXPECT_EQ((*counts)["docxPages"].get<int>(), 2);
+}
+
+TEST(PdfOutput, PicturesTheWriterResolvedAreTheOnlyFilesOfTheWorld) {
+  TempFolder temp("pdf-output-webp");
+  static bool started = (VIPS_INIT("tavlen-tests"), true);
+  ASSERT_TRUE(started);
+  auto png = pictures::rgba_to_png(8, 8, std::string(8 * 8 * 4, '\x55'));
+  ASSERT_TRUE(png);
+  VipsImage* image = vips_image_new_from_buffer(png->data(), png->size(), "", nullptr);
+  ASSERT_NE(image, nullptr);
+  void* buffer = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(vips_webpsave_buffer(image, &buffer, &length, nullptr), 0);
+  g_object_unref(image);
+  fs::path webp = temp.path / "photo.webp";
+  ASSERT_TRUE(tavlen::write_file_atomic(webp, std::string(static_cast<char*>(buffer), length)));
+  g_free(buffer);
+
+  typeset::build_state().picture_files.clear();
+  auto resolved = typeset::resolve_title_image_path(webp.string(), std::nullopt);
+  ASSERT_EQ(resolved, webp.string());
+  auto world = typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", nullptr);
+  EXPECT_EQ(world.world.files.size(), 1u);
+  auto pdf = typeset::compile_world_to_pdf(std::move(world));
+  EXPECT_TRUE(pdf) << pdf.error();
+  // A file the writer did not resolve cannot be read, however the markup names it.
+  auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", nullptr));
+  ASSERT_FALSE(other);
+  EXPECT_NE(other.error().find("not found"), std::string::npos) << other.error();
 }
