@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -210,6 +211,9 @@ TEST(PdfOutput, ChapterAboveTheFrontMatterIsNamed) {
 
 TEST(PdfOutput, ForcedEdgesBuildTwiceAndWarnInOrder) {
   TempFolder temp("pdf-output-edges");
+  // A debug copy of this test's own: other tests' builds write theirs at the same time.
+  fs::create_directories(temp.path / "runtime");
+  ::setenv("XDG_RUNTIME_DIR", (temp.path / "runtime").c_str(), 1);
   // A real picture for the edge, and a page background that cannot be found.
   fs::path edge = temp.path / "edge.png";
   auto png = pictures::rgba_to_png(2, 2, std::string(16, '\x7f'));
@@ -239,6 +243,7 @@ TEST(PdfOutput, ForcedEdgesBuildTwiceAndWarnInOrder) {
   // The final source slices the edge across the counted pages.
   auto debug = typeset::private_folder();
   ASSERT_TRUE(debug);
+  EXPECT_EQ(*debug, temp.path / "runtime" / "tavlen");
   std::string source = tavlen::read_file(*debug / "tavlen_typst_debug.typ").value_or("");
   std::string info = run_tool("pdfinfo '" + out.string() + "'");
   auto pages_at = info.find("Pages:");
