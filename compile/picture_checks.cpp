@@ -34,8 +34,10 @@ std::string_view trimmed(std::string_view text) {
 bool decodes_whole(const std::string& bytes) {
   static std::once_flag once;
   std::call_once(once, [] { VIPS_INIT("tavlen"); });
-  // From memory, not by name: libvips would read "[...]" in a file name as loader options.
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  // From memory, not by name: libvips would read "[...]" in a file name as loader options. A
+  // picture cut short is refused, not padded out with grey.
+  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                                                nullptr);
   if (!image) {
     vips_error_clear();
     return false;
