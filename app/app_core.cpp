@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "annotations/annotations_commands.h"
 #include "app/commands/app_commands.h"
@@ -21,8 +22,12 @@
 #include "settings/settings_commands.h"
 #include "stats/counting_services.h"
 #include "stats/stats_commands.h"
+#include "style/effective_fonts.h"
 #include "style/stored_codec.h"
 #include "style/style_commands.h"
+#include "typeset/engine_world.h"
+#include "typeset/pdf_output.h"
+#include "typeset/typeset_commands.h"
 
 namespace tavlen::app {
 
@@ -40,13 +45,25 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   // exports, preflight and export settings; each writer joins the record here when it lands
-  tavlen::compile::register_commands(registry, tavlen::compile::ExportWriters{});
+  tavlen::compile::ExportWriters writers;
+  writers.pdf = tavlen::typeset::pdf_writer();
+  tavlen::compile::register_commands(registry, std::move(writers));
+  tavlen::typeset::register_commands(registry);  // the print writer: page estimates
   // the book design: the styler's read and save; a saved style readies the fonts it names
   // and the preset library, whose files carry the installed custom fonts that a preset names
   tavlen::style::register_commands(
       registry,
       [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
         tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
+        // The custom font set of the saved style is built and typeset once, off this thread.
+        auto custom_dir = tavlen::fonts::custom_fonts_dir_path();
+        bool uses_custom = saved.custom_body_font || saved.custom_header_font ||
+                           !tavlen::style::typst_custom_fonts(saved).empty();
+        if (state.font_cache && custom_dir && uses_custom) {
+          std::thread([cache = state.font_cache, style = saved, dir = *custom_dir] {
+            tavlen::typeset::warmup_custom(*cache, style, dir);
+          }).detach();
+        }
       },
       tavlen::style::PresetFonts{
           [](const tavlen::style::ProjectStyleConfig& style, const std::filesystem::path& folder) {
@@ -56,6 +73,11 @@ void register_all_commands(registry::Registry& registry) {
           [](const std::filesystem::path& folder) {
             return tavlen::fonts::font_bundle::import_bundled_fonts(folder);
           }});
+}
+
+void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache) {
+  if (!font_cache) return;
+  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup(*cache); }).detach();
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

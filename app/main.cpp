@@ -51,9 +51,10 @@ int run_windowed(std::vector<std::string> args) {
 
   tavlen::app::shell::Hooks hooks;
   hooks.setup = [&](const std::optional<std::string>& requested) -> tavlen::Status {
-    // The built-in fonts, which the page may load through its local-file route. The typesetting
-    // engine's warm-up belongs right after this, on a thread of its own sharing the cache.
+    // The built-in fonts, which the page may load through its local-file route; the typesetting
+    // engine warms up with them on a thread of its own sharing the cache.
     auto font_cache = tavlen::app::build_font_cache();
+    tavlen::app::start_engine_warmup(font_cache);
     tavlen::app::shell::allow_asset_folder(font_cache->builtin_dir(), false);
     auto state = tavlen::project::AppState::create(tavlen::app::build_services());
     if (!state) return tavlen::err("Failed to init DB: " + state.error());

@@ -42,6 +42,10 @@ describe('writing statistics', () => {
       await app.query('svg[aria-label="Words written over time"]');
       // The book holds the six typed words and the six of the copyright page's placeholder text.
       assert.equal(await app.text('[data-testid="book-words"] .stats-figure'), '12');
+      // The page estimates of the printed book and the Word file: one page each for twelve words.
+      await waitFor('the page estimate', () =>
+        s.execute('return document.body.textContent.includes("printed pages, about (1 in Word)")'),
+      );
       await waitFor('the chapter in the chapter lengths', async () =>
         (await app.text('svg[aria-label="Words in each chapter, in reading order"] title')) === 'New Chapter: 6 words',
       );

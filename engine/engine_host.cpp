@@ -124,6 +124,18 @@ struct JobFiles {
   }
 };
 
+// A path as the text of an XML element.
+std::string xml_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
 fs::path exe_dir() {
   auto exe = platform::executable_path();
   return exe ? exe->parent_path() : fs::path();
@@ -150,6 +162,10 @@ struct EngineHost::State {
   Result<Json> csl_request(const char* op, std::string_view style_text, std::string_view locale_text,
                            const Json* plan);
   Status make_private_dir();
+  Status write_font_config();
+  fs::path font_config_file() const { return private_dir / "fonts.conf"; }
+  // The host's environment: ours, with the private font configuration when system fonts are hidden.
+  std::vector<std::string> host_environment() const;
   fs::path job_file(uint64_t job, const char* suffix) const {
     return private_dir / ("job-" + std::to_string(job) + suffix);
   }
@@ -170,10 +186,42 @@ Status EngineHost::State::make_private_dir() {
   return {};
 }
 
+// The engine finds the system's fonts through the fontconfig configuration; a private
+// configuration whose only font folder is empty leaves it the fonts it is given and its own.
+Status EngineHost::State::write_font_config() {
+  fs::path empty = private_dir / "no-system-fonts";
+  std::error_code ec;
+  fs::create_directories(empty, ec);
+  if (ec) {
+    return err("Cannot create the typesetting engine's font folder \"" + tavlen::path_text(empty) +
+               "\": " + ec.message() + ".");
+  }
+  std::string config =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+      "<fontconfig>\n  <dir>" + xml_text(tavlen::path_text(empty)) + "</dir>\n"
+      "  <cachedir>" + xml_text(tavlen::path_text(private_dir / "font-cache")) + "</cachedir>\n"
+      "</fontconfig>\n";
+  return tavlen::write_file_atomic(font_config_file(), config);
+}
+
+std::vector<std::string> EngineHost::State::host_environment() const {
+  std::vector<std::string> out;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string_view text(*entry);
+    if (settings.hide_system_fonts && text.rfind("FONTCONFIG_", 0) == 0) continue;
+    out.emplace_back(text);
+  }
+  if (settings.hide_system_fonts) out.push_back("FONTCONFIG_FILE=" + font_config_file().string());
+  return out;
+}
+
 Status EngineHost::State::start() {
   auto script = find_host_script(settings.host_script, exe_dir());
   if (!script) return script.take_error();
   if (auto made = make_private_dir(); !made) return made;
+  if (settings.hide_system_fonts) {
+    if (auto written = write_font_config(); !written) return written;
+  }
 
   int input[2], output[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
@@ -202,8 +250,12 @@ Status EngineHost::State::start() {
   std::string script_text = script->string();
   std::string dir_text = private_dir.string();
   std::vector<char*> argv = {settings.node.data(), script_text.data(), dir_text.data(), nullptr};
+  std::vector<std::string> env_texts = host_environment();
+  std::vector<char*> env;
+  for (auto& text : env_texts) env.push_back(text.data());
+  env.push_back(nullptr);
   pid_t child = 0;
-  int rc = posix_spawnp(&child, settings.node.c_str(), &actions, &attributes, argv.data(), environ);
+  int rc = posix_spawnp(&child, settings.node.c_str(), &actions, &attributes, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(input[1]);
@@ -457,6 +509,11 @@ Result<Json> EngineHost::plan_csl(std::string_view style_text, std::string_view 
 }
 
 EngineHost& shared_host() {
+  static EngineHost host;
+  return host;
+}
+
+EngineHost& preview_host() {
   static EngineHost host;
   return host;
 }

@@ -22,8 +22,9 @@ struct TypstWorld {
   // Files the source may read, by the path it names them with ("/pictures/cover.png"; relative
   // paths count from the root) -> the file on disk. No other file on the disk is readable.
   std::map<std::string, std::filesystem::path> files;
-  // Font files or folders (searched recursively), in addition to the engine's own fonts and the
-  // fonts installed on the system.
+  // Font files or folders (searched recursively), in addition to the engine's own embedded fonts
+  // (its fallback). The fonts installed on the system are hidden unless the host's settings say
+  // otherwise, so a document sees exactly these.
   std::vector<std::filesystem::path> font_paths;
 };
 
@@ -56,6 +57,9 @@ struct HostSettings {
   std::string node = "node";
   // The longest wait for one answer; a host that takes longer is stopped.
   std::chrono::milliseconds timeout = std::chrono::minutes(5);
+  // Hide the fonts installed on the system from the engine (a private fontconfig configuration
+  // whose only folder is empty); the world's font paths and the engine's own fonts stay.
+  bool hide_system_fonts = true;
 };
 
 // One engine host process, started on the first request and started again after it died. Requests
@@ -111,8 +115,11 @@ class EngineHost {
   std::unique_ptr<State> state_;
 };
 
-// The application's one engine host.
+// The host of exports (whole books, citations). Its requests are answered one at a time.
 EngineHost& shared_host();
+
+// The host of previews and warm-ups, a process of its own: a preview never waits behind a book.
+EngineHost& preview_host();
 
 // Where the host program is: `explicit_path` when given, else "engine/host.mjs" in `exe_dir`, else
 // "../share/tavlen/engine/host.mjs" from `exe_dir` (an installed layout), else the source tree.

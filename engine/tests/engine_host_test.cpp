@@ -323,3 +323,45 @@ TEST(FindHostScript, ExplicitThenBesideTheProgramThenInstalledThenSource) {
     EXPECT_EQ(fs::weakly_canonical(*found), fs::weakly_canonical(c.expected)) << c.exe_dir;
   }
 }
+
+namespace {
+
+// The font names that pdffonts lists for a PDF.
+std::string pdffonts_of(const std::string& pdf_bytes, const fs::path& folder) {
+  fs::path file = folder / "fonts.pdf";
+  EXPECT_TRUE(tavlen::write_file_atomic(file, pdf_bytes));
+  std::string out;
+  if (FILE* pipe = popen(("pdffonts '" + file.string() + "' 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(EngineHost, SystemFontsAreHiddenUnlessTheWorldListsThem) {
+  TempDir temp;
+  const char* source = "#set text(font: \"DejaVu Serif\")\nHello";
+  struct Case {
+    bool hide;
+    std::vector<fs::path> font_paths;
+    bool dejavu_expected;
+  } cases[] = {
+      {true, {}, false},                                    // installed, but not the world's
+      {true, {kDejaVu / "DejaVuSerif.ttf"}, true},          // the world's own font
+      {false, {}, true},                                    // hiding switched off
+  };
+  for (const auto& c : cases) {
+    HostSettings settings;
+    settings.hide_system_fonts = c.hide;
+    EngineHost host(settings);
+    auto out = host.compile(job(TypstWorld{source, {}, c.font_paths}));
+    ASSERT_TRUE(out) << out.error();
+    std::string fonts = pdffonts_of(out->bytes, temp.path);
+    EXPECT_EQ(fonts.find("DejaVuSerif") != std::string::npos, c.dejavu_expected) << fonts;
+    // The engine's own fonts remain the fallback, so the text is still set.
+    EXPECT_NE(fonts.find("yes"), std::string::npos) << fonts;
+  }
+}

@@ -1,0 +1,131 @@
+#include "typeset/book_source.h"
+
+#include "bookparts/rtl.h"
+#include "common/text.h"
+#include "document/tiptap.h"
+#include "fonts/font_cache.h"
+#include "style/colour_helpers.h"
+#include "style/effective_fonts.h"
+#include "style/json_numbers.h"
+#include "style/print_specs.h"
+#include "style/typst_text.h"
+#include "typeset/build_state.h"
+#include "typeset/page_estimates.h"
+#include "typeset/page_rules.h"
+#include "typeset/section_markup.h"
+
+namespace tavlen::typeset {
+
+namespace {
+
+// Keeps the engine's own small capitals and fakes them (upper case at 0.8em) in fonts that have
+// none: the probe word measures the same with and without them.
+constexpr const char* kSmallCapsFallback =
+    "\n#let _typst-smallcaps = smallcaps\n#let smallcaps(body) = context {\n"
+    "  if measure(_typst-smallcaps[hamburgefonstiv]).width != measure[hamburgefonstiv].width {\n"
+    "    _typst-smallcaps(body)\n  } else {\n    show regex(\"\\\\p{Ll}+\"): it => text(size: 0.8em, upper(it))\n"
+    "    body\n  }\n}\n";
+
+bool book_has_rtl(const std::vector<compile::Section>& sections, const std::string& title) {
+  if (bookparts::rtl::has_rtl_text(title)) return true;
+  for (const auto& section : sections) {
+    if (bookparts::rtl::has_rtl_text(section.title)) return true;
+    for (const auto& node : document::TiptapDoc::parse(section.content).content) {
+      if (bookparts::rtl::any_rtl(node)) return true;
+    }
+  }
+  return false;
+}
+
+std::string book_direction() {
+  style::TypstDirection direction = bookparts::rtl::typst_direction();
+  std::string out;
+  if (direction.rtl_book) out += "#set text(dir: rtl)\n#set page(binding: right)\n";
+  const char* one = direction.digits == style::NumberDigits::arabic    ? "\u0661"
+                    : direction.digits == style::NumberDigits::persian ? "\u06F1"
+                                                                       : nullptr;
+  if (one) {
+    out += std::string("#set footnote(numbering: \"") + one + "\")\n#set enum(numbering: \"" + one + ".\")\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string typst_lang_code(std::string_view tag) {
+  auto begin = tag.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos || tag.size() < begin + 2) return "en";
+  char a = tag[begin], b = tag[begin + 1];
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(a) || !letter(b)) return "en";
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  return {lower(a), lower(b)};
+}
+
+style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages) {
+  const auto& specs = style.print_specs;
+  style::PageTrim trim = style::page_trim(specs.page_size);
+  float bleed = specs.bleed_size_in;
+  style::TypstPage page;
+  page.width_in = trim.width_in + bleed;
+  page.height_in = trim.height_in + 2 * bleed;
+  page.margin_top_in = specs.margin_top_in + bleed;
+  page.margin_bottom_in = specs.margin_bottom_in + bleed;
+  page.margin_inside_in = style::effective_inner_margin_in(specs.page_size, specs.margin_inner_in, estimated_pages);
+  page.margin_outside_in = specs.margin_outer_in + bleed;
+  return page;
+}
+
+std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
+                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count) {
+  BuildState& state = build_state();
+  state.picture_files.clear();
+
+  auto print_copy = style::for_print(style);
+  const style::ProjectStyleConfig& print = print_copy ? *print_copy : style;
+  std::uint32_t estimate = estimate_page_count(sections, print);
+  const auto& meta = request.metadata;
+  bookparts::rtl::set_book(meta.language, book_has_rtl(sections, meta.title));
+  bookparts::rtl::set_digits(print.number_digits, meta.language);
+
+  style::TypstPage page = page_geometry(print, estimate);
+  const std::optional<std::string>& pictures = request.project_images_dir;
+
+  const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
+  const std::string title = meta.title.empty() ? "Untitled" : meta.title;
+  style::TypstPreambleInput preamble_input{author, title, page, bookparts::rtl::typst_direction()};
+  std::string preamble = style::to_typst_preamble_impl(print, preamble_input);
+  preamble += "\n#set par(linebreaks: \"simple\")\n";
+  preamble += page_background_set_typst(print, pictures, page);
+  if (forced_edges) {
+    preamble += forced_edge_set_typst(print, pictures, page_count, false, print.print_specs.margin_outer_in,
+                                      print.print_specs.bleed_size_in);
+  }
+
+  std::string text_settings = "// font directory: " + tavlen::path_text(fonts::fonts_dir()) +
+                              "\n#set text(font: \"" +
+                              style::typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
+                              typst_lang_code(meta.language) + "\")\n" + book_direction();
+  std::string first_para = "\n#let lead-smallcaps(body) = text(size: " + style::plain_f32(print.small_caps.font_size_em) +
+                           "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
+                           "em, smallcaps(body))\n";
+  std::string subheadings = build_subheading_functions(print);
+
+  std::string body;
+  bool first = true;
+  for (const auto& section : sections) {
+    state.section_title = section.title;
+    state.section_id = section.id;
+    body += build_section_content(SectionMarkupInput{section, print, first, meta.author, meta.year,
+                                                     meta.author_photo_path, pictures, sections, meta.title,
+                                                     meta.subtitle, request.options.scenes_on_new_page});
+    first = false;
+  }
+  state.section_title.clear();
+  state.section_id.clear();
+
+  return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +
+         "\n\n\n\n" + subheadings + "\n\n" + body;
+}
+
+}  // namespace tavlen::typeset

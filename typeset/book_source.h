@@ -1,0 +1,30 @@
+// The whole book as one Typst source: the preamble baked from the print style, the page geometry
+// with the gutter floor of the estimated page count, the page-background and forced-edge rules,
+// the text settings with language and direction, the subheading functions and every section's
+// markup. A build runs on one thread and resets that thread's build state as it goes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compile/compile_records.h"
+#include "compile/section.h"
+#include "style/project_style.h"
+#include "style/typst_preamble.h"
+
+namespace tavlen::typeset {
+
+// The page as laid out for a style (the bleed already added where it belongs; the inner margin
+// raised to the floor of `estimated_pages`).
+style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages);
+
+// `forced_edges` asks for the forced-edge rule sliced across `page_count` pages.
+std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
+                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count);
+
+// The two-letter language of a tag ("pt-BR" gives "pt"), "en" when it does not start with two
+// letters.
+std::string typst_lang_code(std::string_view tag);
+
+}  // namespace tavlen::typeset

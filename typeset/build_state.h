@@ -1,0 +1,36 @@
+// What one Typst build shares while it runs on a thread: the pictures it may show, the warnings it
+// collects and the section being written. Each thread has its own; a preview on one thread never
+// sees a book being built on another.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compile/compile_records.h"
+
+namespace tavlen::typeset {
+
+struct BuildState {
+  // The picture files the markup names, as resolved: the engine world may read these and nothing
+  // else.
+  std::set<std::filesystem::path> picture_files;
+  // Picture warnings, in the order they were pushed; drained into the export's answer.
+  std::vector<compile::ExportWarning> image_warnings;
+  // The section being written ("" outside any section).
+  std::string section_id;
+  std::string section_title;
+};
+
+// This thread's state.
+BuildState& build_state();
+
+// Records a resolved picture file as readable by the next world made on this thread.
+void note_image_fs_root(const std::filesystem::path& file);
+
+// Adds the warning for a picture the book cannot show: `reference` as written, with the section
+// being written when there is one.
+void push_image_warning(const std::string& reference);
+
+}  // namespace tavlen::typeset

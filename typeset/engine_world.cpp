@@ -1,0 +1,214 @@
+#include "typeset/engine_world.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <thread>
+
+#include "common/app_paths.h"
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "common/digest.h"
+#include "common/text.h"
+#include "typeset/picture_checks.h"
+#include "pictures/picture_convert.h"
+#include "pictures/picture_lookup.h"
+#include "style/effective_fonts.h"
+#include "style/typst_text.h"
+#include "typeset/build_state.h"
+
+namespace tavlen::typeset {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool starts_as_webp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[12] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == 12 && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "WEBP";
+}
+
+// A WebP picture as a PNG file in the private folder, or the file itself when it cannot be
+// converted (the engine then reports the picture as its own error).
+fs::path as_png_when_webp(const fs::path& file) {
+  if (!starts_as_webp(file)) return file;
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto folder = private_folder();
+  if (!folder) return file;
+  fs::path png = *folder / "webp" / (tavlen::sha256_hex(bytes) + ".png");
+  std::error_code ec;
+  if (fs::exists(png, ec)) return png;
+  auto converted = pictures::picture_to_png(bytes);
+  if (!converted || !tavlen::write_file_atomic(png, *converted)) return file;
+  return png;
+}
+
+// The recorded picture files as the world's allow-list, each under its own absolute path.
+std::map<std::string, fs::path> recorded_files() {
+  std::map<std::string, fs::path> files;
+  for (const auto& file : build_state().picture_files) {
+    files[tavlen::path_text(file)] = as_png_when_webp(file);
+  }
+  return files;
+}
+
+bool uses_fonts_missing_from(const style::ProjectStyleConfig& style, const fonts::FontCache* cache) {
+  const auto& startup = cache ? cache->startup_custom_stems() : std::set<std::string>{};
+  auto missing = [&](const std::string& stem) { return startup.find(stem) == startup.end(); };
+  if (style.custom_body_font && missing(style.custom_body_font->stem)) return true;
+  if (style.custom_header_font && missing(style.custom_header_font->stem)) return true;
+  for (const auto* font : style::typst_custom_fonts(style)) {
+    if (missing(font->stem)) return true;
+  }
+  return false;
+}
+
+// Logs a picture the writer leaves out.
+void report_missing(const fs::path& path) {
+  std::string text = tavlen::path_text(path);
+  std::cerr << "[typst] image not found or undecodable (skipping): " << text << "\n";
+  applog::log("compile", "image not found or undecodable (skipping): " + text);
+}
+
+bool exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+}  // namespace
+
+ProofWorld ProofWorld::make(std::string markup, const fonts::FontCache* font_cache) {
+  ProofWorld out;
+  out.world.source = std::move(markup);
+  out.world.files = recorded_files();
+  if (font_cache) out.world.font_paths = font_cache->font_paths();
+  return out;
+}
+
+ProofWorld ProofWorld::with_custom_world(std::string markup, const fonts::CustomFontSet& fonts) {
+  ProofWorld out;
+  out.world.source = std::move(markup);
+  out.world.files = recorded_files();
+  out.world.font_paths = fonts.font_paths;
+  return out;
+}
+
+ProofWorld build_proof_world(std::string markup, const style::ProjectStyleConfig& style,
+                             const fonts::FontCache* font_cache,
+                             const std::optional<std::string>& custom_fonts_dir) {
+  bool uses_custom = style.custom_body_font || style.custom_header_font || !style::typst_custom_fonts(style).empty();
+  if (!uses_custom) {
+    std::cerr << "[preview] path=main_book (no custom fonts)\n";
+    return ProofWorld::make(std::move(markup), font_cache);
+  }
+  if (!uses_fonts_missing_from(style, font_cache)) {
+    std::cerr << "[preview] path=main_book (custom fonts in startup book)\n";
+    return ProofWorld::make(std::move(markup), font_cache);
+  }
+  if (!custom_fonts_dir || !font_cache) {
+    std::cerr << "[preview] path=main_book (no custom fonts)\n";
+    return ProofWorld::make(std::move(markup), font_cache);
+  }
+  std::cerr << "[preview] path=custom_world (mid-session font, not in startup book)\n";
+  auto set = font_cache->get_or_build_custom_world(style.custom_body_font, style.custom_header_font,
+                                                   style::owned_font_copies(style::typst_custom_fonts(style)),
+                                                   *custom_fonts_dir);
+  if (!set) return ProofWorld::make(std::move(markup), font_cache);
+  return ProofWorld::with_custom_world(std::move(markup), *set);
+}
+
+std::optional<std::string> resolve_title_image_path(std::string_view reference,
+                                                    const std::optional<std::string>& pictures_folder) {
+  std::string ref(reference);
+  if (!pictures_folder) {
+    if (exists(ref) && looks_like_decodable_image(ref)) {
+      note_image_fs_root(fs::path(ref));
+      return ref;
+    }
+    return std::nullopt;
+  }
+  fs::path folder(*pictures_folder);
+  if (ref.find('/') != std::string::npos || ref.find('\\') != std::string::npos) {
+    fs::path candidate = folder / fs::path(ref);  // an absolute reference stays as it is
+    if (exists(candidate) && looks_like_decodable_image(candidate)) {
+      note_image_fs_root(candidate);
+      return tavlen::path_text(candidate);
+    }
+    report_missing(candidate);
+    return std::nullopt;
+  }
+  auto found = pictures::resolve(folder, ref);
+  if (found && looks_like_decodable_image(*found)) {
+    note_image_fs_root(*found);
+    return tavlen::path_text(*found);
+  }
+  report_missing(folder / ".tavlen-assets" / ref);
+  return std::nullopt;
+}
+
+std::string typst_escape_path(std::string_view path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '\\') out += '/';
+    else if (c == '"') out += "\\\"";
+    else out += c;
+  }
+  return out;
+}
+
+tavlen::Result<fs::path> private_folder() {
+  fs::path folder;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && fs::path(runtime).is_absolute()) {
+    folder = fs::path(runtime) / "tavlen";
+  } else {
+    auto data = tavlen::app_data_dir();
+    if (!data) return data.take_error();
+    folder = *data / "typeset";
+  }
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  // The folder must be ours and closed to others, whoever made it first.
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+    return tavlen::err("The private folder \"" + tavlen::path_text(folder) + "\" is not a folder of this user.");
+  }
+  if ((info.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) {
+    return tavlen::err("The private folder \"" + tavlen::path_text(folder) + "\" cannot be closed to other users.");
+  }
+  return folder;
+}
+
+void warmup(const fonts::FontCache& font_cache) {
+  std::string markup = "#set page(width: 120pt, height: 300pt)\n";
+  for (const auto& family : font_cache.family_names()) {
+    markup += "#block[#set text(font: \"" + style::typst_string_literal(family) +
+              "\", size: 11pt)The quick brown fox jumps over the lazy dog. ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+              "abcdefghijklmnopqrstuvwxyz 0123456789.]\n";
+  }
+  markup += "Hello";
+  engine::CompileOptions options;
+  options.world.source = std::move(markup);
+  options.world.font_paths = font_cache.font_paths();
+  (void)engine::preview_host().compile(options);
+}
+
+void warmup_custom(const fonts::FontCache& font_cache, const style::ProjectStyleConfig& style,
+                   const fs::path& custom_fonts_dir) {
+  auto set = font_cache.get_or_build_custom_world(style.custom_body_font, style.custom_header_font,
+                                                  style::owned_font_copies(style::typst_custom_fonts(style)),
+                                                  custom_fonts_dir);
+  if (!set) return;
+  engine::CompileOptions options;
+  options.world.source = "#set page(width: 1pt, height: 1pt)\nHello";
+  options.world.font_paths = set->font_paths;
+  (void)engine::preview_host().compile(options);
+}
+
+}  // namespace tavlen::typeset

@@ -1,0 +1,59 @@
+// The world a book is typeset in: the one source, the pictures the writer resolved (and nothing
+// else on the disk) and exactly the fonts of the font cache. Also the picture lookups of the
+// writer and the warm-ups that ready the engine before the first real compile.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "engine/engine_host.h"
+#include "fonts/font_cache.h"
+#include "style/project_style.h"
+
+namespace tavlen::typeset {
+
+// A world ready for the engine host.
+struct ProofWorld {
+  engine::TypstWorld world;
+
+  // The source, the picture files recorded on this thread since the last build started (WebP
+  // pictures handed over as PNG under their own path) and the font cache's files; no cache gives
+  // the engine's own fonts only.
+  static ProofWorld make(std::string markup, const fonts::FontCache* font_cache);
+  // The same with the files of a custom font set in place of the cache's.
+  static ProofWorld with_custom_world(std::string markup, const fonts::CustomFontSet& fonts);
+};
+
+// Chooses between the two: the custom font set only when the style uses a custom font that the
+// cache did not load at start-up and a custom fonts folder is given.
+ProofWorld build_proof_world(std::string markup, const style::ProjectStyleConfig& style,
+                             const fonts::FontCache* font_cache,
+                             const std::optional<std::string>& custom_fonts_dir);
+
+// A picture reference of the book as a file the engine may read, or none (logged) when it is
+// missing or undecodable. With a pictures folder a bare name is looked up in its picture
+// folders and a path is taken from it; without one the reference must name a decodable file.
+// A found file is recorded for the next world on this thread.
+std::optional<std::string> resolve_title_image_path(std::string_view reference,
+                                                    const std::optional<std::string>& pictures_folder);
+
+// A path inside a Typst string literal: backslashes as "/", double quotes escaped.
+std::string typst_escape_path(std::string_view path);
+
+// A folder only this user can enter (0700) for the writer's own files: $XDG_RUNTIME_DIR/tavlen,
+// else "typeset" in the application data folder.
+tavlen::Result<std::filesystem::path> private_folder();
+
+// Typesets a throw-away paragraph in every family of the cache on the preview host, so the first
+// real compile finds the fonts loaded. Ignores every result.
+void warmup(const fonts::FontCache& font_cache);
+
+// Builds the custom font set of a saved style and typesets a word with it on the preview host.
+void warmup_custom(const fonts::FontCache& font_cache, const style::ProjectStyleConfig& style,
+                   const std::filesystem::path& custom_fonts_dir);
+
+}  // namespace tavlen::typeset

@@ -1,0 +1,19 @@
+// The print file's finishing pass: every page gets a BleedBox equal to its MediaBox and a TrimBox
+// inset by the bleed at the top, the bottom and the outer edge, and the hyphens that line breaking
+// added read as "-" in the text layer (copying, searching, accessibility).
+#pragma once
+
+#include <string>
+
+#include "common/result.h"
+
+namespace tavlen::typeset {
+
+// Rewrites `pdf` in place. Page n (from 1) has its outer edge on the right when n is odd in a
+// left-to-right book or even in a right-to-left one. Pages without their own MediaBox of four
+// numbers keep what they have. With a bleed of 0 both boxes equal the MediaBox. On failure `pdf`
+// is left exactly as it was and the error says which step failed ("could not re-open the PDF
+// (...)" or "could not write the PDF back (...)").
+tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left);
+
+}  // namespace tavlen::typeset

@@ -1,0 +1,200 @@
+#include "typeset/pdf_output.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "bookparts/rtl.h"
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "style/colour_helpers.h"
+#include "typeset/book_source.h"
+#include "typeset/build_state.h"
+#include "typeset/page_boxes.h"
+
+namespace tavlen::typeset {
+
+namespace {
+
+constexpr const char* kLogTag = "compile";
+
+constexpr const char* kProofRequired =
+    "Forced edges: how this prints cannot be checked from the PDF. Ink coverage at the trimmed edge varies by "
+    "printer, paper and where the blade lands, so order a printed proof before publishing — and order another if "
+    "your page count changes, because the artwork is sliced against it.";
+
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+bool blank(const std::optional<std::string>& text) { return !text || blank(*text); }
+
+// White in any spelling the style stores ("#FFF", "ffffff", " #fff ").
+bool is_white(const std::string& colour) {
+  std::string text = colour;
+  auto begin = text.find_first_not_of(" \t\r\n");
+  auto end = text.find_last_not_of(" \t\r\n");
+  text = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+  while (!text.empty() && text.front() == '#') text.erase(0, 1);
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text == "fff" || text == "ffffff";
+}
+
+bool section_needs_bleed(const compile::Section& section, const style::ProjectStyleConfig& style) {
+  if (blank(section.title_image_path)) return false;
+  if (section.kind == "title_page" && style.special_pages.title_page.image_fit != "margins") return true;
+  return section.opens_chapter && style.chapter_header.chapter_image_position == "Background Cover";
+}
+
+std::string seconds_text(std::chrono::steady_clock::duration elapsed) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6fs", std::chrono::duration<double>(elapsed).count());
+  return buffer;
+}
+
+// The source beside the output for whoever debugs a book: in the private folder, never in the
+// shared temporary folder. A failure to write it is ignored.
+void write_debug_copy(const std::string& source) {
+  auto folder = private_folder();
+  if (folder) (void)tavlen::write_file_atomic(*folder / "tavlen_typst_debug.typ", source);
+}
+
+void report_bare_breaks(const std::string& source) {
+  std::istringstream lines(source);
+  std::string line;
+  for (size_t index = 0; std::getline(lines, line); ++index) {
+    auto begin = line.find_first_not_of(" \t\r");
+    auto end = line.find_last_not_of(" \t\r");
+    std::string trimmed = begin == std::string::npos ? "" : line.substr(begin, end - begin + 1);
+    if (trimmed == "\\" || trimmed == "\\\\") {
+      std::cerr << "[bare-break] line " << index << ": " << tavlen::debug_quoted(line) << "\n";
+    }
+  }
+}
+
+// One build: the source, the world, the compile.
+tavlen::Result<CompiledPdf> build_once(const compile::CompileRequest& request,
+                                       const std::vector<compile::Section>& sections,
+                                       const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
+                                       bool forced_edges, std::uint32_t page_count, PdfStandard standard,
+                                       std::string* source_out = nullptr) {
+  std::string source = build_typst_source(request, sections, style, forced_edges, page_count);
+  if (source_out) {
+    report_bare_breaks(source);
+    write_debug_copy(source);
+    *source_out = source;
+  }
+  ProofWorld world = build_proof_world(std::move(source), style, font_cache, request.custom_fonts_dir);
+  return compile_world_to_pdf(std::move(world), standard);
+}
+
+}  // namespace
+
+style::ProjectStyleConfig with_effective_bleed(const style::ProjectStyleConfig& style,
+                                               const std::vector<compile::Section>& sections) {
+  if (style.print_specs.has_bleed) return style;
+  style::ProjectStyleConfig out = style;
+  bool bleed = !blank(style.page_background.image) || !blank(style.forced_edge.image) ||
+               (style.print_specs.print_in_colour && !is_white(style.colors.bg));
+  if (!bleed && !sections.empty()) {
+    for (const auto& section : sections) bleed = bleed || section_needs_bleed(section, style);
+  }
+  if (bleed) out.print_specs.has_bleed = true;
+  else out.print_specs.bleed_size_in = 0.0f;
+  return out;
+}
+
+std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectStyleConfig& style,
+                                                           const std::vector<compile::Section>& sections) {
+  std::vector<compile::ExportWarning> out;
+  if (!style.print_specs.restart_numbering_at_chapter_one) return out;
+  std::optional<size_t> last_front;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (sections[i].role == compile::SectionRole::front_matter) last_front = i;
+  }
+  if (!last_front || *last_front == 0) return out;
+  std::optional<size_t> first_chapter;
+  for (size_t i = 0; i < *last_front && !first_chapter; ++i) {
+    if (sections[i].opens_chapter) first_chapter = i;
+  }
+  if (!first_chapter) return out;
+  std::string front;
+  for (size_t i = *first_chapter; i < sections.size(); ++i) {
+    if (sections[i].role != compile::SectionRole::front_matter) continue;
+    if (!front.empty()) front += ", ";
+    front += sections[i].title;
+  }
+  for (size_t i = 0; i < *last_front; ++i) {
+    if (!sections[i].opens_chapter) continue;
+    out.push_back({"document_order",
+                   "\u201c" + sections[i].title + "\u201d is a chapter document placed above your front matter (" +
+                       front +
+                       "). It will be numbered as front matter (roman numerals). Move it below the front matter to "
+                       "start arabic page 1 there.",
+                   sections[i].id});
+  }
+  return out;
+}
+
+tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard standard) {
+  engine::CompileOptions options;
+  options.world = std::move(world.world);
+  options.format = engine::OutputFormat::pdf;
+  if (standard == PdfStandard::a_2b) options.pdf_standard = "a-2b";
+  auto out = engine::shared_host().compile(options);
+  if (!out) return out.take_error();
+  return CompiledPdf{std::move(out->bytes), static_cast<std::uint32_t>(out->page_count)};
+}
+
+tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
+    const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
+    const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard) {
+  style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
+  BuildState& state = build_state();
+  state.image_warnings.clear();
+
+  bool forced_edges = !blank(effective.forced_edge.image);
+  std::optional<std::uint32_t> page_count;
+  if (forced_edges) {
+    auto first = build_once(request, sections, effective, font_cache, false, 0, PdfStandard::none);
+    if (first) page_count = first->page_count;
+    state.image_warnings.clear();
+  }
+
+  std::string source;
+  auto start = std::chrono::steady_clock::now();
+  auto compiled = build_once(request, sections, effective, font_cache, page_count.has_value(),
+                             page_count.value_or(0), standard, &source);
+  if (!compiled) return compiled.take_error();
+  applog::log(kLogTag, "timing: typst layout+pdf " + seconds_text(std::chrono::steady_clock::now() - start) + " (" +
+                           std::to_string(source.size() / 1024) + " KB source, " +
+                           std::to_string(compiled->bytes.size() / 1024) + " KB pdf)");
+
+  // The direction is the one this build set on the thread.
+  bool rtl = bookparts::rtl::typst_direction().rtl_book;
+  if (auto boxed = set_page_boxes(compiled->bytes, effective.print_specs.bleed_size_in, rtl); !boxed) {
+    applog::log(kLogTag, "trim box: " + boxed.error() + "; written without one");
+  }
+
+  start = std::chrono::steady_clock::now();
+  if (auto written = tavlen::write_file_atomic(request.output_path, compiled->bytes); !written) {
+    return tavlen::err("Failed to write PDF: " + written.error());
+  }
+  applog::log(kLogTag, "timing: pdf write " + seconds_text(std::chrono::steady_clock::now() - start));
+
+  std::vector<compile::ExportWarning> warnings = std::move(state.image_warnings);
+  state.image_warnings.clear();
+  if (forced_edges) warnings.push_back({"proof_required", kProofRequired, std::nullopt});
+  for (auto& warning : chapter_order_warnings(effective, sections)) warnings.push_back(std::move(warning));
+  return warnings;
+}
+
+compile::ExportWriter pdf_writer() {
+  return [](const compile::WriterInput& input) {
+    PdfStandard standard =
+        input.request.format == compile::ExportFormat::pdfa ? PdfStandard::a_2b : PdfStandard::none;
+    return build_pdf_to_standard(input.request, input.sections, input.style, input.font_cache.get(), standard);
+  };
+}
+
+}  // namespace tavlen::typeset

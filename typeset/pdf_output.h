@@ -1,0 +1,50 @@
+// The print file: the bleed the book needs, the book source (built twice for forced edges, whose
+// slices depend on the page count), the compile on the export host, PDF or PDF/A-2b, the page
+// boxes and the warnings of the build.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "compile/compile_records.h"
+#include "compile/run_compile.h"
+#include "compile/section.h"
+#include "fonts/font_cache.h"
+#include "style/project_style.h"
+#include "typeset/engine_world.h"
+
+namespace tavlen::typeset {
+
+enum class PdfStandard { none, a_2b };
+
+// The style with the bleed switched on where the book prints to the edge (a picture behind the
+// pages or on the fore-edge, a coloured page, a full-bleed title page or chapter picture), else
+// with the bleed set to 0. A style that has the bleed on stays as it is.
+style::ProjectStyleConfig with_effective_bleed(const style::ProjectStyleConfig& style,
+                                               const std::vector<compile::Section>& sections);
+
+// Chapters placed above the last front-matter section, when numbering restarts at chapter one.
+std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectStyleConfig& style,
+                                                           const std::vector<compile::Section>& sections);
+
+struct CompiledPdf {
+  std::string bytes;
+  std::uint32_t page_count = 0;
+};
+
+// Typesets a world on the export host as plain PDF or under a standard. The error is the
+// engine's messages, or "Cannot request A_2b: ..." / "This book cannot be written as A_2b: ...".
+tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard standard = PdfStandard::none);
+
+// Builds the book and writes it to the request's output path; answers the warnings.
+tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
+    const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
+    const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard);
+
+// The pipeline's writer for "pdf" and "pdfa".
+compile::ExportWriter pdf_writer();
+
+}  // namespace tavlen::typeset

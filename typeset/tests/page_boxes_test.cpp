@@ -1,0 +1,107 @@
+// Page boxes of the print file, read back with pdfinfo and checked with qpdf.
+#include "typeset/page_boxes.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_host.h"
+#include "typeset/tests/pdf_tools.h"
+
+using namespace tavlen;
+using namespace tavlen::typeset::testing;
+
+namespace {
+
+// Two pages of 6.125 x 9.25 in: a 6 x 9 in trim with 0.125 in of bleed (441 x 666 points).
+std::string two_page_pdf(const std::string& standard = "") {
+  engine::CompileOptions options;
+  options.world.source = "#set page(width: 441pt, height: 666pt)\n#set text(font: \"DejaVu Sans\")\nOne\n#pagebreak()\nTwo\n";
+  options.world.font_paths = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  options.pdf_standard = standard;
+  auto out = engine::shared_host().compile(options);
+  EXPECT_TRUE(out) << out.error();
+  return out ? out->bytes : "";
+}
+
+// The line of `box` for `page` in pdfinfo -box output ("Page    1 TrimBox:     0.00 ...").
+std::string box_line(const std::string& info, int page, const std::string& box) {
+  std::string key = "Page    " + std::to_string(page) + " " + box + ":";
+  auto at = info.find(key);
+  if (at == std::string::npos) return "";
+  auto end = info.find('\n', at);
+  std::string line = info.substr(at + key.size(), end - at - key.size());
+  // Collapse the column padding: "0.00 9.00 432.00 657.00".
+  std::string out;
+  for (char c : line) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+TEST(PageBoxes, TrimAtTheOuterEdgeOfEachPage) {
+  TempFolder temp("page-boxes");
+  const std::string exported = two_page_pdf();
+  struct Case {
+    float bleed;
+    bool rtl;
+    const char* trim1;
+    const char* trim2;
+  } cases[] = {
+      {0.125f, false, "0.00 9.00 432.00 657.00", "9.00 9.00 441.00 657.00"},
+      {0.125f, true, "9.00 9.00 441.00 657.00", "0.00 9.00 432.00 657.00"},
+      {0.0f, false, "0.00 0.00 441.00 666.00", "0.00 0.00 441.00 666.00"},
+  };
+  for (const auto& c : cases) {
+    std::string pdf = exported;
+    ASSERT_TRUE(typeset::set_page_boxes(pdf, c.bleed, c.rtl));
+    std::string info = run_on_pdf("pdfinfo", "-box -f 1 -l 2", pdf, temp.path);
+    for (int page : {1, 2}) {
+      EXPECT_EQ(box_line(info, page, "MediaBox"), "0.00 0.00 441.00 666.00") << info;
+      EXPECT_EQ(box_line(info, page, "BleedBox"), "0.00 0.00 441.00 666.00") << info;
+    }
+    EXPECT_EQ(box_line(info, 1, "TrimBox"), c.trim1) << info;
+    EXPECT_EQ(box_line(info, 2, "TrimBox"), c.trim2) << info;
+    std::string check = run_on_pdf("qpdf", "--check", pdf, temp.path);
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  }
+}
+
+TEST(PageBoxes, PdfAKeepsItsMarksThroughTheRewrite) {
+  TempFolder temp("page-boxes-a");
+  std::string pdf = two_page_pdf("a-2b");
+  ASSERT_TRUE(typeset::set_page_boxes(pdf, 0.125f, false));
+  EXPECT_NE(pdf.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
+  EXPECT_NE(pdf.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
+  std::string check = run_on_pdf("qpdf", "--check", pdf, temp.path);
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+}
+
+TEST(PageBoxes, AFileThatDoesNotOpenStaysAsItWas) {
+  std::string bytes = "%PDF-1.7\nnot really a PDF";
+  auto done = typeset::set_page_boxes(bytes, 0.125f, false);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().rfind("could not re-open the PDF (", 0), 0u) << done.error();
+  EXPECT_EQ(bytes, "%PDF-1.7\nnot really a PDF");
+}
+
+TEST(PageBoxes, HyphensAddedByLineBreakingReadAsHyphens) {
+  TempFolder temp("page-boxes-hyphen");
+  engine::CompileOptions options;
+  options.world.source =
+      "#set page(width: 80pt, height: auto, margin: 2pt)\n"
+      "#set text(font: \"DejaVu Sans\", size: 10pt, lang: \"en\", hyphenate: true)\n"
+      "#set par(justify: true, linebreaks: \"simple\")\nThe typesetting of words - typed";
+  options.world.font_paths = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  auto out = engine::shared_host().compile(options);
+  ASSERT_TRUE(out) << out.error();
+  std::string pdf = out->bytes;
+  ASSERT_TRUE(typeset::set_page_boxes(pdf, 0.0f, false));
+  std::string plain = run_on_pdf("pdftotext", "", pdf, temp.path);
+  EXPECT_NE(plain.find("typeset-\nting"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("\u00ad"), std::string::npos) << plain;
+  // The typed hyphen stays a hyphen.
+  EXPECT_NE(plain.find("- typed"), std::string::npos) << plain;
+}

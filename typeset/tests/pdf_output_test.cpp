@@ -1,0 +1,278 @@
+// The print file end to end: the book through run_compile's pdf writer, the page boxes and the
+// PDF/A marks read back with the tools a printer would use, the bleed rule, forced edges and the
+// warnings of a build.
+#include "typeset/pdf_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "compile/run_compile.h"
+#include "compile/tests/walk_fixture.h"
+#include "pictures/picture_convert.h"
+#include "typeset/build_state.h"
+#include "typeset/tests/pdf_tools.h"
+#include "typeset/typeset_commands.h"
+
+using namespace tavlen;
+using namespace tavlen::typeset::testing;
+namespace fs = std::filesystem;
+using compile::Section;
+
+namespace {
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Two chapters, each on a page of its own.
+compile::testing::Book two_chapter_book() {
+  auto book = compile::testing::Book::make();
+  book.add("", "One", "chapter", compile::testing::body({compile::testing::para("First chapter.")}));
+  book.add("", "Two", "chapter", compile::testing::body({compile::testing::para("Second chapter.")}));
+  return book;
+}
+
+style::ProjectStyleConfig six_by_nine(bool bleed) {
+  style::ProjectStyleConfig style;
+  style.print_specs.page_size = style::PageSize::us6x9;
+  style.print_specs.has_bleed = bleed;
+  style.print_specs.bleed_size_in = 0.125f;
+  style.print_specs.print_in_colour = false;
+  style.colors.bg = "#ffffff";
+  return style;
+}
+
+compile::CompileRequest request_for(compile::ExportFormat format, const fs::path& out,
+                                    const style::ProjectStyleConfig& style, std::string language = "en") {
+  compile::CompileRequest request;
+  request.format = format;
+  request.output_path = out.string();
+  request.theme_config = style;
+  request.metadata.title = "A Book";
+  request.metadata.language = std::move(language);
+  request.options.include_toc = false;
+  return request;
+}
+
+compile::ExportWriters pdf_only() {
+  compile::ExportWriters writers;
+  writers.pdf = typeset::pdf_writer();
+  return writers;
+}
+
+std::string box_of(const std::string& info, int page, const std::string& box) {
+  std::string key = "Page    " + std::to_string(page) + " " + box + ":";
+  auto at = info.find(key);
+  if (at == std::string::npos) return "";
+  std::string line = info.substr(at + key.size(), info.find('\n', at) - at - key.size());
+  std::string out;
+  for (char c : line) {
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+TEST(PdfOutput, CompileDocumentWritesTrimmedPagesQpdfAccepts) {
+  TempFolder temp("pdf-output");
+  struct Case {
+    const char* language;
+    bool bleed;
+    const char* media;
+    const char* trim1;
+    const char* trim2;
+  } cases[] = {
+      {"en", true, "0.00 0.00 441.00 666.00", "0.00 9.00 432.00 657.00", "9.00 9.00 441.00 657.00"},
+      {"he", true, "0.00 0.00 441.00 666.00", "9.00 9.00 441.00 657.00", "0.00 9.00 432.00 657.00"},
+      {"en", false, "0.00 0.00 432.00 648.00", "0.00 0.00 432.00 648.00", "0.00 0.00 432.00 648.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.bleed ? " with bleed" : " without bleed"));
+    auto book = two_chapter_book();
+    fs::path out = temp.path / "book.pdf";
+    auto answer = compile::run_compile(request_for(compile::ExportFormat::pdf, out, six_by_nine(c.bleed), c.language),
+                                       book.db, nullptr, pdf_only());
+    ASSERT_TRUE(answer) << answer.error();
+    std::string info = run_tool("pdfinfo -box -f 1 -l 2 '" + out.string() + "'");
+    ASSERT_NE(box_of(info, 2, "MediaBox"), "") << info;
+    EXPECT_EQ(box_of(info, 1, "MediaBox"), c.media) << info;
+    EXPECT_EQ(box_of(info, 1, "BleedBox"), c.media) << info;
+    EXPECT_EQ(box_of(info, 1, "TrimBox"), c.trim1) << info;
+    EXPECT_EQ(box_of(info, 2, "TrimBox"), c.trim2) << info;
+    std::string check = run_tool("qpdf --check '" + out.string() + "'");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  }
+}
+
+TEST(PdfOutput, PdfAHasItsMarksOutputIntentAndEmbeddedFonts) {
+  TempFolder temp("pdf-output-a");
+  auto book = two_chapter_book();
+  fs::path out = temp.path / "book.pdf";
+  auto answer = compile::run_compile(request_for(compile::ExportFormat::pdfa, out, six_by_nine(true)), book.db,
+                                     nullptr, pdf_only());
+  ASSERT_TRUE(answer) << answer.error();
+  std::string bytes = read_file(out);
+  EXPECT_NE(bytes.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
+  EXPECT_NE(bytes.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
+  std::string intent = run_tool("qpdf --show-object=trailer '" + out.string() + "'") +
+                       run_tool("qpdf --json --json-key=objects '" + out.string() + "'");
+  EXPECT_NE(intent.find("/GTS_PDFA1"), std::string::npos);
+  std::string fonts = run_tool("pdffonts '" + out.string() + "'");
+  // Every listed font embedded: no "no" in the emb column.
+  std::istringstream lines(fonts);
+  std::string line;
+  int listed = 0;
+  for (int i = 0; std::getline(lines, line); ++i) {
+    if (i < 2 || line.empty()) continue;
+    ++listed;
+    EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+  }
+  EXPECT_GT(listed, 0) << fonts;
+  EXPECT_NE(run_tool("qpdf --check '" + out.string() + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
+}
+
+TEST(PdfOutput, AStandardTheBookBreaksIsRefusedAndNothingIsWritten) {
+  TempFolder temp("pdf-output-refused");
+  // A character no font has is set with the .notdef glyph, which PDF/A forbids.
+  auto book = compile::testing::Book::make();
+  book.add("", "One", "chapter", compile::testing::body({compile::testing::para("\xf3\xb0\x80\x80")}));
+  fs::path out = temp.path / "book.pdf";
+  auto answer = compile::run_compile(request_for(compile::ExportFormat::pdfa, out, six_by_nine(false)), book.db,
+                                     nullptr, pdf_only());
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().rfind("This book cannot be written as A_2b: ", 0), 0u) << answer.error();
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(PdfOutput, SystemFontsOutsideTheCacheStayOut) {
+  TempFolder temp("pdf-output-fonts");
+  auto empty_cache = fonts::FontCache::build_with_dir(temp.path / "no-fonts");
+  auto world = typeset::ProofWorld::make("#set text(font: \"DejaVu Serif\")\nHello", empty_cache.get());
+  auto pdf = typeset::compile_world_to_pdf(std::move(world));
+  ASSERT_TRUE(pdf) << pdf.error();
+  std::string fonts = run_on_pdf("pdffonts", "", pdf->bytes, temp.path);
+  EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
+}
+
+TEST(PdfOutput, BleedFollowsWhatThePagesPrint) {
+  auto plain = six_by_nine(false);
+  Section chapter;
+  chapter.opens_chapter = true;
+  chapter.title_image_path = "cover.png";
+  Section title_page;
+  title_page.kind = "title_page";
+  title_page.title_image_path = "title.png";
+  struct Case {
+    const char* what;
+    std::function<void(style::ProjectStyleConfig&)> change;
+    std::vector<Section> sections;
+    bool bleed;
+  } cases[] = {
+      {"white book", [](auto&) {}, {Section{}}, false},
+      {"white in capitals, in colour", [](auto& s) { s.print_specs.print_in_colour = true; s.colors.bg = " #FFF"; }, {Section{}}, false},
+      {"cream page in colour", [](auto& s) { s.print_specs.print_in_colour = true; s.colors.bg = "#fdf9f2"; }, {Section{}}, true},
+      {"cream page in black and white", [](auto& s) { s.colors.bg = "#fdf9f2"; }, {Section{}}, false},
+      {"page background", [](auto& s) { s.page_background.image = "bg.png"; }, {}, true},
+      {"forced edge", [](auto& s) { s.forced_edge.image = " edge.png "; }, {}, true},
+      {"title page to the margins", [](auto& s) { s.special_pages.title_page.image_fit = "margins"; }, {title_page}, false},
+      {"title page filled", [](auto&) {}, {title_page}, true},
+      {"chapter picture above the title", [](auto&) {}, {chapter}, false},
+      {"chapter background cover", [](auto& s) { s.chapter_header.chapter_image_position = "Background Cover"; }, {chapter}, true},
+  };
+  for (const auto& c : cases) {
+    auto style = plain;
+    c.change(style);
+    auto effective = typeset::with_effective_bleed(style, c.sections);
+    EXPECT_EQ(effective.print_specs.has_bleed, c.bleed) << c.what;
+    EXPECT_EQ(effective.print_specs.bleed_size_in, c.bleed ? 0.125f : 0.0f) << c.what;
+  }
+}
+
+TEST(PdfOutput, ChapterAboveTheFrontMatterIsNamed) {
+  auto section = [](std::string id, std::string title, compile::SectionRole role, bool opens) {
+    Section s;
+    s.id = std::move(id);
+    s.title = std::move(title);
+    s.role = role;
+    s.opens_chapter = opens;
+    return s;
+  };
+  using R = compile::SectionRole;
+  std::vector<Section> book = {section("c1", "Early", R::body_chapter, true), section("t", "Title Page", R::front_matter, false),
+                               section("d", "Dedication", R::front_matter, false), section("c2", "One", R::body_chapter, true)};
+  auto style = six_by_nine(false);
+  auto warnings = typeset::chapter_order_warnings(style, book);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].kind, "document_order");
+  EXPECT_EQ(warnings[0].doc_id, "c1");
+  EXPECT_EQ(warnings[0].message,
+            "\u201cEarly\u201d is a chapter document placed above your front matter (Title Page, Dedication). It will "
+            "be numbered as front matter (roman numerals). Move it below the front matter to start arabic page 1 "
+            "there.");
+  style.print_specs.restart_numbering_at_chapter_one = false;
+  EXPECT_TRUE(typeset::chapter_order_warnings(style, book).empty());
+  EXPECT_TRUE(typeset::chapter_order_warnings(six_by_nine(false), {book[1], book[3]}).empty());
+}
+
+TEST(PdfOutput, ForcedEdgesBuildTwiceAndWarnInOrder) {
+  TempFolder temp("pdf-output-edges");
+  // A real picture for the edge, and a page background that cannot be found.
+  fs::path edge = temp.path / "edge.png";
+  auto png = pictures::rgba_to_png(2, 2, std::string(16, '\x7f'));
+  ASSERT_TRUE(png);
+  ASSERT_TRUE(tavlen::write_file_atomic(edge, *png));
+  auto style = six_by_nine(false);
+  style.forced_edge.image = edge.string();
+  style.page_background.image = (temp.path / "missing.png").string();
+  std::vector<Section> sections(2);
+  sections[0].id = "c1";
+  sections[0].title = "Early";
+  sections[0].opens_chapter = true;
+  sections[0].content = compile::testing::body({compile::testing::para("Text.")});
+  sections[1].id = "t";
+  sections[1].title = "Title Page";
+  sections[1].role = compile::SectionRole::front_matter;
+  fs::path out = temp.path / "book.pdf";
+  auto request = request_for(compile::ExportFormat::pdf, out, style);
+  auto answer = typeset::build_pdf_to_standard(request, sections, style, nullptr, typeset::PdfStandard::none);
+  ASSERT_TRUE(answer) << answer.error();
+  std::vector<std::string> kinds;
+  for (const auto& w : *answer) kinds.push_back(w.kind);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"image", "proof_required", "document_order"}));
+  // The picture warning of the first build is not repeated.
+  EXPECT_NE((*answer)[0].message.find("missing.png"), std::string::npos);
+  EXPECT_FALSE((*answer)[1].doc_id);
+  // The final source slices the edge across the counted pages.
+  auto debug = typeset::private_folder();
+  ASSERT_TRUE(debug);
+  std::string source = read_file(*debug / "tavlen_typst_debug.typ");
+  EXPECT_NE(source.find("Fore-edge artwork sliced across 2 pages"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(PdfOutput, PrivateFolderIsClosedToOthers) {
+  auto folder = typeset::private_folder();
+  ASSERT_TRUE(folder) << folder.error();
+  struct stat info {};
+  ASSERT_EQ(stat(folder->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(PdfOutput, EstimatedPageCountsOfTheDraft) {
+  auto book = two_chapter_book();
+  auto counts = typeset::estimated_page_counts(book.db);
+  ASSERT_TRUE(counts) << counts.error();
+  EXPECT_GE((*counts)["printPages"].get<int>(), 1);
+  EXPECT_GE((*counts)["docxPages"].get<int>(), 1);
+  // Two chapters of a handful of words: each opening costs its sink and half a page.
+  EXPECT_EQ((*counts)["docxPages"].get<int>(), 2);
+}

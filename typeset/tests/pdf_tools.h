@@ -1,0 +1,47 @@
+// The outside tools a printer or reader would run on a PDF, for the tests: pdfinfo, pdffonts,
+// pdftotext and qpdf, each run on a file and answering its output.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/atomic_file.h"
+
+namespace tavlen::typeset::testing {
+
+inline std::string run_tool(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    int status = pclose(pipe);
+    if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
+  }
+  return out;
+}
+
+// Runs `tool` with `options` on the bytes written to a file in `folder`.
+inline std::string run_on_pdf(const std::string& tool, const std::string& options, const std::string& bytes,
+                              const std::filesystem::path& folder) {
+  std::filesystem::path file = folder / "checked.pdf";
+  if (!tavlen::write_file_atomic(file, bytes)) return "[cannot write " + file.string() + "]";
+  return run_tool(tool + " " + options + " '" + file.string() + "'");
+}
+
+// A folder removed with everything in it at the end of the test.
+struct TempFolder {
+  std::filesystem::path path;
+  explicit TempFolder(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace tavlen::typeset::testing

@@ -1,0 +1,64 @@
+// The picture checks on small files that show each rule: signatures, whole decodes and their
+// cache, GIF on its signature, and the SVG sniff of the first 1,024 bytes.
+#include "typeset/picture_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "common/atomic_file.h"
+#include "pictures/picture_convert.h"
+#include "typeset/tests/pdf_tools.h"
+
+using namespace tavlen;
+namespace fs = std::filesystem;
+
+TEST(PictureChecks, TableOfFiles) {
+  typeset::testing::TempFolder temp("picture-checks");
+  auto png = pictures::rgba_to_png(4, 4, std::string(64, '\x20'));
+  ASSERT_TRUE(png);
+  std::string svg_tail = "<SVG xmlns=\"http://www.w3.org/2000/svg\"/>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool accepted;
+  } cases[] = {
+      {"whole.png", *png, true},
+      {"cut.png", png->substr(0, png->size() - 20), false},
+      {"cut.jpg", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20), false},
+      {"fake.webp", std::string("RIFF\x04\x00\x00\x00WEBP", 12), false},
+      {"sig.gif", "GIF89a not really pixels", true},
+      {"bom.svg", "\xEF\xBB\xBF\xEF\xBB\xBF \n<?xml version=\"1.0\"?>\n" + svg_tail, true},
+      {"late.svg", "<?xml version=\"1.0\"?>" + std::string(1024, ' ') + svg_tail, false},
+      {"text.svg", "just text <svg", false},
+      {"two.bin", "<s", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    fs::path file = temp.path / c.name;
+    ASSERT_TRUE(tavlen::write_file_atomic(file, c.bytes));
+    EXPECT_EQ(typeset::looks_like_decodable_image(file), c.accepted) << c.name;
+  }
+  EXPECT_FALSE(typeset::looks_like_decodable_image(temp.path / "missing.png"));
+}
+
+TEST(PictureChecks, WholeDecodesAreKeptPerLengthAndTime) {
+  typeset::testing::TempFolder temp("picture-cache");
+  auto png = pictures::rgba_to_png(2, 2, std::string(16, '\x20'));
+  ASSERT_TRUE(png);
+  fs::path file = temp.path / "kept.png";
+  ASSERT_TRUE(tavlen::write_file_atomic(file, *png));
+  ASSERT_TRUE(typeset::looks_like_decodable_image(file));
+  // Unchanged length and time: the cached answer, although the pixels could no longer be read.
+  auto time = fs::last_write_time(file);
+  // Same length: the signature, then nothing a decoder could read.
+  std::string broken = png->substr(0, 8) + std::string(png->size() - 8, '\0');
+  { std::ofstream(file, std::ios::binary | std::ios::trunc) << broken; }
+  fs::last_write_time(file, time);
+  EXPECT_TRUE(typeset::looks_like_decodable_image(file));
+  // A new time is a new key.
+  fs::last_write_time(file, time + std::chrono::seconds(5));
+  EXPECT_FALSE(typeset::looks_like_decodable_image(file));
+}
