@@ -77,7 +77,7 @@ void report_missing(const fs::path& path) {
   applog::log("compile", "image not found or undecodable (skipping): " + text);
 }
 
-bool exists(const fs::path& path) {
+bool file_exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
 }
@@ -128,7 +128,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
                                                     const std::optional<std::string>& pictures_folder) {
   std::string ref(reference);
   if (!pictures_folder) {
-    if (exists(ref) && looks_like_decodable_image(ref)) {
+    if (file_exists(ref) && looks_like_decodable_image(ref)) {
       note_image_fs_root(fs::path(ref));
       return ref;
     }
@@ -137,7 +137,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
   fs::path folder(*pictures_folder);
   if (ref.find('/') != std::string::npos || ref.find('\\') != std::string::npos) {
     fs::path candidate = folder / fs::path(ref);  // an absolute reference stays as it is
-    if (exists(candidate) && looks_like_decodable_image(candidate)) {
+    if (file_exists(candidate) && looks_like_decodable_image(candidate)) {
       note_image_fs_root(candidate);
       return tavlen::path_text(candidate);
     }
@@ -168,7 +168,7 @@ tavlen::Result<fs::path> private_folder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && fs::path(runtime).is_absolute()) {
     folder = fs::path(runtime) / "tavlen";
   } else {
-    auto data = tavlen::app_data_dir();
+    auto data = tavlen::app_paths::app_data_dir();
     if (!data) return data.take_error();
     folder = *data / "typeset";
   }

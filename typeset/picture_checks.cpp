@@ -35,7 +35,9 @@ bool decodes_whole(const fs::path& file) {
   if (!in) return false;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // From memory, not by name: libvips would read "[...]" in a file name as loader options.
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  // A picture cut short is refused, not padded out with grey.
+  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                                                nullptr);
   if (!image) {
     vips_error_clear();
     return false;

@@ -93,15 +93,16 @@ TEST(PageBoxes, HyphensAddedByLineBreakingReadAsHyphens) {
   options.world.source =
       "#set page(width: 80pt, height: auto, margin: 2pt)\n"
       "#set text(font: \"DejaVu Sans\", size: 10pt, lang: \"en\", hyphenate: true)\n"
-      "#set par(justify: true, linebreaks: \"simple\")\nThe typesetting of words - typed";
+      "#set par(justify: true, linebreaks: \"simple\")\nThe typesetting of a - b words";
   options.world.font_paths = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
   auto out = engine::shared_host().compile(options);
   ASSERT_TRUE(out) << out.error();
   std::string pdf = out->bytes;
   ASSERT_TRUE(typeset::set_page_boxes(pdf, 0.0f, false));
-  std::string plain = run_on_pdf("pdftotext", "", pdf, temp.path);
+  // Raw order keeps each line as drawn (the default mode joins words split at a hyphen).
+  std::string plain = run_on_pdf("pdftotext", "-raw", pdf, temp.path, "-");
   EXPECT_NE(plain.find("typeset-\nting"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\u00ad"), std::string::npos) << plain;
   // The typed hyphen stays a hyphen.
-  EXPECT_NE(plain.find("- typed"), std::string::npos) << plain;
+  EXPECT_NE(plain.find(" - "), std::string::npos) << plain;
 }

@@ -32,7 +32,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 
 }  // namespace
 
-TEST(PageRules, BackgroundLayers) {
+TEST(TypstPageRules, BackgroundLayers) {
   Pictures pictures;
   bookparts::rtl::set_book("en", false);
   style::ProjectStyleConfig style;
@@ -68,7 +68,7 @@ TEST(PageRules, BackgroundLayers) {
   EXPECT_TRUE(has(typeset::page_background_set_typst(style, std::nullopt, bled_page()), "rgb(\"#FFFFFF\")"));
 }
 
-TEST(PageRules, MissingPicturesGiveNoRuleAndAWarning) {
+TEST(TypstPageRules, MissingPicturesGiveNoRuleAndAWarning) {
   typeset::build_state().image_warnings.clear();
   typeset::build_state().section_title.clear();
   typeset::build_state().section_id.clear();
@@ -90,7 +90,7 @@ TEST(PageRules, MissingPicturesGiveNoRuleAndAWarning) {
   EXPECT_TRUE(warnings.empty());
 }
 
-TEST(PageRules, ForcedEdgeSlices) {
+TEST(TypstPageRules, ForcedEdgeSlices) {
   Pictures pictures;
   bookparts::rtl::set_book("en", false);
   style::ProjectStyleConfig style;
@@ -127,7 +127,7 @@ TEST(PageRules, ForcedEdgeSlices) {
   bookparts::rtl::set_book("en", false);
 }
 
-TEST(PageRules, SubheadingFunctions) {
+TEST(TypstPageRules, SubheadingFunctions) {
   bookparts::rtl::set_book("en", false);
   style::ProjectStyleConfig style;
   style.custom_body_font = style::CustomFontSpec{"mybody", "My \"Body\""};

@@ -24,11 +24,6 @@ using compile::Section;
 
 namespace {
 
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Two chapters, each on a page of its own.
 compile::testing::Book two_chapter_book() {
   auto book = compile::testing::Book::make();
@@ -119,12 +114,15 @@ TEST(PdfOutput, PdfAHasItsMarksOutputIntentAndEmbeddedFonts) {
   auto answer = compile::run_compile(request_for(compile::ExportFormat::pdfa, out, six_by_nine(true)), book.db,
                                      nullptr, pdf_only());
   ASSERT_TRUE(answer) << answer.error();
-  std::string bytes = read_file(out);
+  std::string bytes = tavlen::read_file(out).value_or("");
   EXPECT_NE(bytes.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
   EXPECT_NE(bytes.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
-  std::string intent = run_tool("qpdf --show-object=trailer '" + out.string() + "'") +
-                       run_tool("qpdf --json --json-key=objects '" + out.string() + "'");
-  EXPECT_NE(intent.find("/GTS_PDFA1"), std::string::npos);
+  // The output intent, read from the file opened up (no object streams, streams uncompressed).
+  fs::path open_file = temp.path / "open.pdf";
+  run_tool("qpdf --qdf --object-streams=disable '" + out.string() + "' '" + open_file.string() + "'");
+  std::string opened = tavlen::read_file(open_file).value_or("");
+  EXPECT_NE(opened.find("/OutputIntents"), std::string::npos);
+  EXPECT_NE(opened.find("/GTS_PDFA1"), std::string::npos);
   std::string fonts = run_tool("pdffonts '" + out.string() + "'");
   // Every listed font embedded: no "no" in the emb column.
   std::istringstream lines(fonts);
@@ -254,9 +252,12 @@ TEST(PdfOutput, ForcedEdgesBuildTwiceAndWarnInOrder) {
   // The final source slices the edge across the counted pages.
   auto debug = typeset::private_folder();
   ASSERT_TRUE(debug);
-  std::string source = read_file(*debug / "tavlen_typst_debug.typ");
-  EXPECT_NE(source.find("Fore-edge artwork sliced across 2 pages"), std::string::npos);
-  EXPECT_TRUE(fs::exists(out));
+  std::string source = tavlen::read_file(*debug / "tavlen_typst_debug.typ").value_or("");
+  std::string info = run_tool("pdfinfo '" + out.string() + "'");
+  auto pages_at = info.find("Pages:");
+  ASSERT_NE(pages_at, std::string::npos) << info;
+  std::string pages = std::to_string(std::stoi(info.substr(pages_at + 6)));
+  EXPECT_NE(source.find("Fore-edge artwork sliced across " + pages + " pages"), std::string::npos) << info;
 }
 
 TEST(PdfOutput, PrivateFolderIsClosedToOthers) {

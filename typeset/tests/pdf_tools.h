@@ -23,12 +23,13 @@ inline std::string run_tool(const std::string& command) {
   return out;
 }
 
-// Runs `tool` with `options` on the bytes written to a file in `folder`.
+// Runs `tool` with `options` on the bytes written to a file in `folder`, then `after` (pdftotext
+// takes "-" there to print the text).
 inline std::string run_on_pdf(const std::string& tool, const std::string& options, const std::string& bytes,
-                              const std::filesystem::path& folder) {
+                              const std::filesystem::path& folder, const std::string& after = "") {
   std::filesystem::path file = folder / "checked.pdf";
   if (!tavlen::write_file_atomic(file, bytes)) return "[cannot write " + file.string() + "]";
-  return run_tool(tool + " " + options + " '" + file.string() + "'");
+  return run_tool(tool + " " + options + " '" + file.string() + "' " + after);
 }
 
 // A folder removed with everything in it at the end of the test.

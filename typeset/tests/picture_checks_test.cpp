@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 
 TEST(PictureChecks, TableOfFiles) {
   typeset::testing::TempFolder temp("picture-checks");
-  auto png = pictures::rgba_to_png(4, 4, std::string(64, '\x20'));
+  // Pixels that do not compress away, so half the file is half the picture.
+  std::string pixels(64 * 64 * 4, '\0');
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>((i * 2654435761u) >> 13);
+  auto png = pictures::rgba_to_png(64, 64, pixels);
   ASSERT_TRUE(png);
   std::string svg_tail = "<SVG xmlns=\"http://www.w3.org/2000/svg\"/>";
   struct Case {
@@ -26,7 +29,7 @@ TEST(PictureChecks, TableOfFiles) {
     bool accepted;
   } cases[] = {
       {"whole.png", *png, true},
-      {"cut.png", png->substr(0, png->size() - 20), false},
+      {"cut.png", png->substr(0, png->size() / 2), false},
       {"cut.jpg", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20), false},
       {"fake.webp", std::string("RIFF\x04\x00\x00\x00WEBP", 12), false},
       {"sig.gif", "GIF89a not really pixels", true},
