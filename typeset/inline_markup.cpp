@@ -10,7 +10,7 @@ namespace tavlen::typeset {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + style::typst_string_literal(text) + "\""; }
+std::string string_literal(std::string_view text) { return "\"" + style::typst_string_literal(text) + "\""; }
 
 std::string wrap_link(std::string markup, const document::TiptapMark& mark) {
   if (mark.link_type() == std::optional<std::string>("internal")) {
@@ -23,7 +23,7 @@ std::string wrap_link(std::string markup, const document::TiptapMark& mark) {
   }
   auto href = mark.link_href();
   if (!href || !is_followable_href(*href)) return markup;
-  return "#link(" + quoted(*href) + ")[" + markup + "]";
+  return "#link(" + string_literal(*href) + ")[" + markup + "]";
 }
 
 std::string wrap_lang(std::string markup, const document::TiptapMark& mark) {
@@ -32,8 +32,8 @@ std::string wrap_lang(std::string markup, const document::TiptapMark& mark) {
   if (*lang == "none") return "#text(hyphenate: false)[" + markup + "]";
   auto locale = document::split_locale(*lang);
   if (!locale || locale->first.empty()) return markup;
-  std::string args = "lang: " + quoted(locale->first);
-  if (locale->second) args += ", region: " + quoted(*locale->second);
+  std::string args = "lang: " + string_literal(locale->first);
+  if (locale->second) args += ", region: " + string_literal(*locale->second);
   return "#text(" + args + ")[" + markup + "]";
 }
 
@@ -64,7 +64,7 @@ std::string text_run_typst(const document::TiptapNode& node) {
     if (mark.type == "code") code = true;
     else others.push_back(mark);
   }
-  std::string markup = (code ? "#raw(" : "#text(") + quoted(text) + ")";
+  std::string markup = std::string(code ? "#raw(" : "#text(") + string_literal(text) + ")";
   return apply_marks(std::move(markup), others);
 }
 

@@ -18,24 +18,29 @@ using tavlen::Json;
 
 namespace {
 
+Json array_of(std::initializer_list<Json> items) {
+  Json out = Json::array();
+  for (const auto& item : items) out.push_back(item);
+  return out;
+}
 Json text(const std::string& t, Json marks = Json::array()) {
   Json node{{"type", "text"}, {"text", t}};
   if (!marks.empty()) node["marks"] = marks;
   return node;
 }
-Json para(std::initializer_list<Json> inlines) { return Json{{"type", "paragraph"}, {"content", Json::array(inlines)}}; }
+Json para(std::initializer_list<Json> inlines) { return Json{{"type", "paragraph"}, {"content", array_of(inlines)}}; }
 Json para(const std::string& t) { return para({text(t)}); }
 Json node(const std::string& type, std::initializer_list<Json> content = {}, Json attrs = Json::object()) {
   Json n{{"type", type}};
   if (!attrs.empty()) n["attrs"] = attrs;
-  if (content.size()) n["content"] = Json::array(content);
+  if (content.size()) n["content"] = array_of(content);
   return n;
 }
 Json item(const std::string& t) { return node("listItem", {para(t)}); }
 
 std::string markup(std::initializer_list<Json> blocks, const style::ProjectStyleConfig& style = {},
                    bool first_para = false) {
-  Json doc{{"type", "doc"}, {"content", Json::array(blocks)}};
+  Json doc{{"type", "doc"}, {"content", array_of(blocks)}};
   auto parsed = document::TiptapDoc::parse(doc.dump());
   return typeset::doc_to_typst(parsed.content, style, first_para, false, std::nullopt, false);
 }
@@ -129,8 +134,8 @@ TEST(BlockMarkup, NodesAsMarkup) {
        markup({para({text("b", Json::array({Json{{"type", "bold"}}, Json{{"type", "italic"}}}))})}),
        "\n#h(1.5em)#emph[#strong[#text(\"b\")]]\n"},
       {"code is a raw string, never raw markup",
-       markup({para({text("a`#b\\\"", Json::array({Json{{"type", "code"}}, Json{{"type", "bold"}}}))})}),
-       "\n#h(1.5em)#strong[#raw(\"a`#b\\\\\\\"\")]\n"},
+       markup({para({text("a`#b\\", Json::array({Json{{"type", "code"}}, Json{{"type", "bold"}}}))})}),
+       "\n#h(1.5em)#strong[#raw(\"a`#b\\\\\")]\n"},
       {"a footnote inside a verse block keeps its text",
        markup({node("verseBlock", {para({text("v"), footnote("note")})})}),
        "\n#verse-block[\n#text(\"v\")#footnote[#text(\"note\")]\n]\n"},

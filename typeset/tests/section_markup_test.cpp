@@ -54,20 +54,23 @@ TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
   book[2].chapter_number = 1994;
   book[2].title = "A \"Title\" \\";
   typeset::begin_markup(book, {});
-  style::ProjectStyleConfig roman;
+  style::ProjectStyleConfig plain;
+  plain.print_specs.force_odd_chapter_start = false;
+  plain.print_specs.restart_numbering_at_chapter_one = false;
+  style::ProjectStyleConfig roman = plain;
   roman.chapter_header.number_format = style::ChapterNumberFormat::roman;
   const std::string header_tail =
       "sink: 0.250, align-dir: \"center\", ornament: \"\u2767\", ornament-img: \"\", above: \"decorative_numeral\", "
       "num-above-title: true, chapter-label: \"\", restart-numbering: ";
-  EXPECT_EQ(render(book[1], book, {}),
+  EXPECT_EQ(render(book[1], book, plain),
             "#pagebreak(to: \"odd\")\n#metadata(\"doc-anchor\") <sec-one>\n\n#chapter-header(num-str: \"1\", title: \"one\", " +
                 header_tail + "false)\n" + kEnd);
   EXPECT_EQ(render(book[2], book, roman),
             "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-two>\n\n#chapter-header(num-str: \"MCMXCIV\", "
             "title: \"A \\\"Title\\\" \\\\\", " + header_tail + "false)\n" + kEnd);
-  EXPECT_EQ(render(book[1], book, {}, true).rfind("#metadata(\"doc-anchor\") <sec-one>\n\n#chapter-header(", 0), 0u);
-  EXPECT_EQ(render(book[3], book, {}), "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-scene>\n" + std::string(kEnd));
-  style::ProjectStyleConfig restart;
+  EXPECT_EQ(render(book[1], book, plain, true).rfind("#metadata(\"doc-anchor\") <sec-one>\n\n#chapter-header(", 0), 0u);
+  EXPECT_EQ(render(book[3], book, plain), "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-scene>\n" + std::string(kEnd));
+  style::ProjectStyleConfig restart = plain;
   restart.print_specs.restart_numbering_at_chapter_one = true;
   restart.print_specs.force_odd_chapter_start = true;
   EXPECT_NE(render(book[1], book, restart).find("restart-numbering: true)"), std::string::npos);
@@ -75,7 +78,7 @@ TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
   EXPECT_NE(render(book[2], book, restart).find("restart-numbering: false)"), std::string::npos);
   typeset::end_markup();
   // Without a link map entry there is no anchor.
-  EXPECT_EQ(render(book[3], book, {}), "\n#pagebreak()\n" + std::string(kEnd));
+  EXPECT_EQ(render(book[3], book, plain), "\n#pagebreak()\n" + std::string(kEnd));
 }
 
 TEST(SectionMarkup, AnchorsLandWhereThePageBegins) {
@@ -190,20 +193,25 @@ namespace {
 
 using tavlen::Json;
 
+Json array_of(std::initializer_list<Json> items) {
+  Json out = Json::array();
+  for (const auto& item : items) out.push_back(item);
+  return out;
+}
 Json run(const std::string& t, Json marks = Json::array()) {
   Json node{{"type", "text"}, {"text", t}};
   if (!marks.empty()) node["marks"] = marks;
   return node;
 }
-Json para(std::initializer_list<Json> inlines) { return Json{{"type", "paragraph"}, {"content", Json::array(inlines)}}; }
+Json para(std::initializer_list<Json> inlines) { return Json{{"type", "paragraph"}, {"content", array_of(inlines)}}; }
 Json block(const std::string& type, std::initializer_list<Json> content = {}, Json attrs = Json::object()) {
   Json n{{"type", type}};
   if (!attrs.empty()) n["attrs"] = attrs;
-  if (content.size()) n["content"] = Json::array(content);
+  if (content.size()) n["content"] = array_of(content);
   return n;
 }
 std::string doc(std::initializer_list<Json> blocks) {
-  return Json{{"type", "doc"}, {"content", Json::array(blocks)}}.dump();
+  return Json{{"type", "doc"}, {"content", array_of(blocks)}}.dump();
 }
 
 std::string pdftotext(const fs::path& pdf, int page = 0) {
@@ -240,7 +248,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
                 block("insetBlock", {para({run("Inset")})}), block("writtenNote", {para({run("Written")})}),
                 block("attributionBlock", {run("Attributed")}), block("subheading", {run("Subheading")}),
                 block("conversation", {block("conversationMessage", {para({run("Hello")})},
-                                             {{"speakerName", "SPK" + hostile}, {"msgType", "sent"}}),
+                                             {{"speakerName", "SPK\"" + hostile}, {"msgType", "sent"}}),
                                        block("conversationMessage", {para({run("Reply")})})}),
                 block("sceneBreak"), block("horizontalRule"),
                 block("orderedList", {block("listItem", {para({run("fifth")})}), block("listItem", {para({run("sixth")})})},
@@ -274,7 +282,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
 
   std::string all = pdftotext(out);
   std::string flat = squeeze(all);
-  for (const std::string& typed : {"BODY" + hostile, "CODE" + hostile + "`end", "LINK" + hostile, "SPK" + hostile}) {
+  for (const std::string& typed : {"BODY" + hostile, "CODE" + hostile + "`end", "LINK" + hostile, "SPK\"" + hostile}) {
     EXPECT_NE(flat.find(squeeze(typed)), std::string::npos) << typed << "\n" << all;
   }
   for (const char* shown : {"SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
