@@ -12,36 +12,19 @@
 #include "typeset/inline_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
+#include "typeset/tests/tiptap_json.h"
 
 using namespace tavlen;
 using tavlen::Json;
+using namespace tavlen::typeset::testing;
 
 namespace {
 
-Json array_of(std::initializer_list<Json> items) {
-  Json out = Json::array();
-  for (const auto& item : items) out.push_back(item);
-  return out;
-}
-Json text(const std::string& t, Json marks = Json::array()) {
-  Json node{{"type", "text"}, {"text", t}};
-  if (!marks.empty()) node["marks"] = marks;
-  return node;
-}
-Json para(std::initializer_list<Json> inlines) { return Json{{"type", "paragraph"}, {"content", array_of(inlines)}}; }
-Json para(const std::string& t) { return para({text(t)}); }
-Json node(const std::string& type, std::initializer_list<Json> content = {}, Json attrs = Json::object()) {
-  Json n{{"type", type}};
-  if (!attrs.empty()) n["attrs"] = attrs;
-  if (content.size()) n["content"] = array_of(content);
-  return n;
-}
 Json item(const std::string& t) { return node("listItem", {para(t)}); }
 
 std::string markup(std::initializer_list<Json> blocks, const style::ProjectStyleConfig& style = {},
                    bool first_para = false) {
-  Json doc{{"type", "doc"}, {"content", array_of(blocks)}};
-  auto parsed = document::TiptapDoc::parse(doc.dump());
+  auto parsed = document::TiptapDoc::parse(doc(blocks).dump());
   return typeset::doc_to_typst(parsed.content, style, first_para, false, std::nullopt, false);
 }
 

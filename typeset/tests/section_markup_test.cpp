@@ -14,6 +14,7 @@
 #include "typeset/markup_state.h"
 #include "typeset/pdf_output.h"
 #include "typeset/tests/pdf_tools.h"
+#include "typeset/tests/tiptap_json.h"
 
 using namespace tavlen;
 using namespace tavlen::typeset::testing;
@@ -191,28 +192,7 @@ TEST(SectionMarkup, PagesOfTheirOwnWaitForTheirRenderers) {
 
 namespace {
 
-using tavlen::Json;
-
-Json array_of(std::initializer_list<Json> items) {
-  Json out = Json::array();
-  for (const auto& item : items) out.push_back(item);
-  return out;
-}
-Json run(const std::string& t, Json marks = Json::array()) {
-  Json node{{"type", "text"}, {"text", t}};
-  if (!marks.empty()) node["marks"] = marks;
-  return node;
-}
-Json para(std::initializer_list<Json> inlines) { return Json{{"type", "paragraph"}, {"content", array_of(inlines)}}; }
-Json block(const std::string& type, std::initializer_list<Json> content = {}, Json attrs = Json::object()) {
-  Json n{{"type", type}};
-  if (!attrs.empty()) n["attrs"] = attrs;
-  if (content.size()) n["content"] = array_of(content);
-  return n;
-}
-std::string doc(std::initializer_list<Json> blocks) {
-  return Json{{"type", "doc"}, {"content", array_of(blocks)}}.dump();
-}
+std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
 
 std::string pdftotext(const fs::path& pdf, int page = 0) {
   std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
@@ -232,7 +212,7 @@ std::string squeeze(std::string text) {
 TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   TempFolder temp("section-markup-pdf");
   const std::string hostile = "#[]`\\<>$@*_x";
-  Json note{{"type", "doc"}, {"content", Json::array({para({run("VERSENOTE")})})}};
+  Json note{{"type", "doc"}, {"content", Json::array({para({text("VERSENOTE")})})}};
   Json link = Json::array({Json{{"type", "link"}, {"attrs", {{"href", "https://example.org/?q=\"#]"}}}}});
   Json bad_link = Json::array({Json{{"type", "link"}, {"attrs", {{"href", "javascript:alert(1)"}}}}});
   Json code = Json::array({Json{{"type", "code"}}});
@@ -240,25 +220,25 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   auto book = compile::testing::Book::make();
   book.add("", "Part One", "part");
   book.add("Part One", "Opening", "chapter",
-           doc({para({run("BODY" + hostile)}), para({run("CODE" + hostile + "`end", code)}),
-                para({run("LINK" + hostile, link), run(" SAFE", bad_link)}),
-                block("heading", {run("Sub")}, {{"level", 2}}),
-                block("blockquote", {para({run("Quoted")})}),
-                block("verseBlock", {para({run("Verse line"), block("footnoteRef", {}, {{"noteContent", note.dump()}})})}),
-                block("insetBlock", {para({run("Inset")})}), block("writtenNote", {para({run("Written")})}),
-                block("attributionBlock", {run("Attributed")}), block("subheading", {run("Subheading")}),
-                block("conversation", {block("conversationMessage", {para({run("Hello")})},
+           doc_text({para({text("BODY" + hostile)}), para({text("CODE" + hostile + "`end", code)}),
+                para({text("LINK" + hostile, link), text(" SAFE", bad_link)}),
+                node("heading", {text("Sub")}, {{"level", 2}}),
+                node("blockquote", {para({text("Quoted")})}),
+                node("verseBlock", {para({text("Verse line"), node("footnoteRef", {}, {{"noteContent", note.dump()}})})}),
+                node("insetBlock", {para({text("Inset")})}), node("writtenNote", {para({text("Written")})}),
+                node("attributionBlock", {text("Attributed")}), node("subheading", {text("Subheading")}),
+                node("conversation", {node("conversationMessage", {para({text("Hello")})},
                                              {{"speakerName", "SPK\"" + hostile}, {"msgType", "sent"}}),
-                                       block("conversationMessage", {para({run("Reply")})})}),
-                block("sceneBreak"), block("horizontalRule"),
-                block("orderedList", {block("listItem", {para({run("fifth")})}), block("listItem", {para({run("sixth")})})},
+                                       node("conversationMessage", {para({text("Reply")})})}),
+                node("sceneBreak"), node("horizontalRule"),
+                node("orderedList", {node("listItem", {para({text("fifth")})}), node("listItem", {para({text("sixth")})})},
                       {{"start", 5}}),
-                block("bulletList", {block("listItem", {para({run("bullet")}),
-                                                        block("orderedList", {block("listItem", {para({run("inner")})})})})}),
-                block("image", {}, {{"src", "https://example.org/web.png"}}),
-                block("citationRef", {}, {{"sourceId", "s"}}), block("indexMark", {}, {{"term", "t"}})}));
-  book.add("Part One", "Second", "chapter", doc({para({run("Second chapter text.")})}));
-  book.add("Part One", "Third", "chapter", doc({para({run("Third chapter text.")})}));
+                node("bulletList", {node("listItem", {para({text("bullet")}),
+                                                        node("orderedList", {node("listItem", {para({text("inner")})})})})}),
+                node("image", {}, {{"src", "https://example.org/web.png"}}),
+                node("citationRef", {}, {{"sourceId", "s"}}), node("indexMark", {}, {{"term", "t"}})}));
+  book.add("Part One", "Second", "chapter", doc_text({para({text("Second chapter text.")})}));
+  book.add("Part One", "Third", "chapter", doc_text({para({text("Third chapter text.")})}));
 
   style::ProjectStyleConfig style;
   style.print_specs.page_size = style::PageSize::us6x9;
