@@ -8,10 +8,14 @@
 #include "bookparts/rtl.h"
 #include "common/json.h"
 #include "document/tiptap.h"
+#include "common/atomic_file.h"
+#include "pictures/picture_convert.h"
 #include "typeset/build_state.h"
+#include "typeset/engine_world.h"
 #include "typeset/inline_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
+#include "typeset/tests/pdf_tools.h"
 #include "typeset/tests/tiptap_json.h"
 
 using namespace tavlen;
@@ -266,4 +270,50 @@ TEST(NoteContent, ParagraphsJoinWithASpaceAndBadTextIsEmpty) {
   EXPECT_EQ(typeset::render_note_content_typst(two.dump(), {}, std::nullopt), "#text(\"one\") #text(\"two\")");
   EXPECT_EQ(typeset::render_note_content_typst("{not json", {}, std::nullopt), "");
   EXPECT_EQ(typeset::render_note_content_typst("", {}, std::nullopt), "");
+}
+
+TEST(BlockMarkup, PicturesOnFileAsFiguresAndPages) {
+  FreshBuild build;
+  typeset::testing::TempFolder temp("block-markup-pictures");
+  auto png = pictures::rgba_to_png(2, 2, std::string(16, '\x20'));
+  ASSERT_TRUE(png);
+  std::filesystem::path file = temp.path / "p\"ic.png";
+  ASSERT_TRUE(tavlen::write_file_atomic(file, *png));
+  std::string path = file.string();
+  std::string escaped = typeset::typst_escape_path(path);
+
+  Json caption = doc({para("Cap*")});
+  Json figure = node("image", {}, {{"src", path}, {"sizeVariant", "s"}, {"captionContent", caption.dump()}});
+  Json full = node("image", {}, {{"src", path}, {"sizeVariant", "fpb"}});
+  style::ProjectStyleConfig bleed;
+  bleed.print_specs.has_bleed = true;
+  std::string rule;
+  for (int i = 0; i < 37; ++i) rule += "\u2500";
+  style::ProjectStyleConfig ornament;
+  ornament.scene_break.style = style::SceneBreakStyle::custom;
+  ornament.scene_break.custom_path = path;
+  style::ProjectStyleConfig no_captions;
+  no_captions.show_captions = false;
+  struct Case {
+    const char* what;
+    std::string got;
+    std::string want;
+  } cases[] = {
+      {"a figure with its caption", markup({figure}),
+       "\n#v(1em)\n#align(center)[#block(width: 25%)[#figure(image(\"" + escaped +
+           "\", width: 100%, fit: \"contain\"), caption: [#text(\"Cap*\")])]]\n#v(1em)\n"},
+      {"captions off", markup({figure}, no_captions),
+       "\n#v(1em)\n#align(center)[#block(width: 25%)[#figure(image(\"" + escaped +
+           "\", width: 100%, fit: \"contain\"))]]\n#v(1em)\n"},
+      {"a full page without bleed", markup({full}),
+       "\n#page(header: none, footer: none)[#align(center + horizon, image(\"" + escaped +
+           "\", width: 100%, height: 100%, fit: \"contain\"))]\n"},
+      {"a full page with bleed", markup({full}, bleed),
+       "\n// \u2500\u2500 Full-page-bleed inline image " + rule + "\n#page(margin: 0in, background: none)[#image(\"" +
+           escaped + "\", width: 100%, height: 100%, fit: \"cover\")]\n"},
+      {"a picture ornament", markup({node("sceneBreak")}, ornament),
+       "\n#v(1.72em)\n#align(center)[#image(\"" + escaped + "\", height: 1em)]\n#v(1.72em)\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+  EXPECT_TRUE(typeset::build_state().image_warnings.empty());
 }
