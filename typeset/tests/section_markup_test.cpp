@@ -237,7 +237,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
                                                         node("orderedList", {node("listItem", {para({text("inner")})})})})}),
                 node("image", {}, {{"src", "https://example.org/web.png"}}),
                 node("citationRef", {}, {{"sourceId", "s"}}), node("indexMark", {}, {{"term", "t"}})}));
-  book.add("Part One", "Second", "chapter", doc_text({para({text("Second chapter text.")})}));
+  book.add("Part One", "Second" + hostile, "chapter", doc_text({para({text("Second chapter text.")})}));
   book.add("Part One", "Third", "chapter", doc_text({para({text("Third chapter text.")})}));
 
   style::ProjectStyleConfig style;
@@ -270,6 +270,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
     EXPECT_NE(all.find(shown), std::string::npos) << shown << "\n" << all;
   }
   EXPECT_EQ(all.find("1.fifth"), std::string::npos);
+  EXPECT_NE(flat.find(squeeze("Second" + hostile)), std::string::npos) << all;
 
   // Each chapter title starts an odd page.
   int pages = 0;
