@@ -1,5 +1,6 @@
 #include "typeset/book_source.h"
 
+#include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "common/text.h"
 #include "document/tiptap.h"
@@ -10,6 +11,7 @@
 #include "style/print_specs.h"
 #include "style/typst_text.h"
 #include "typeset/build_state.h"
+#include "typeset/markup_state.h"
 #include "typeset/page_estimates.h"
 #include "typeset/page_rules.h"
 #include "typeset/section_markup.h"
@@ -111,6 +113,8 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
                            "em, smallcaps(body))\n";
   std::string subheadings = build_subheading_functions(print);
 
+  begin_markup(sections, print);
+  bookparts::book_index::install(sections, meta.language);
   std::string body;
   bool first = true;
   for (const auto& section : sections) {
@@ -123,6 +127,8 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   }
   state.section_title.clear();
   state.section_id.clear();
+  end_markup();
+  bookparts::book_index::clear();
 
   return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +
          "\n\n\n\n" + subheadings + "\n\n" + body;

@@ -1,35 +1,293 @@
 #include "typeset/section_markup.h"
 
-#include "document/plain_text.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "bookparts/rtl.h"
 #include "document/tiptap.h"
+#include "style/colour_helpers.h"
+#include "style/json_numbers.h"
 #include "style/typst_text.h"
+#include "typeset/block_markup.h"
+#include "typeset/engine_world.h"
+#include "typeset/markup_state.h"
 
 namespace tavlen::typeset {
 
 namespace {
 
-void append_text(const document::TiptapNode& node, std::string& out) {
-  if (node.text) out += *node.text;
-  for (const auto& child : node.content) append_text(child, out);
+using compile::Section;
+using compile::SectionRole;
+
+constexpr const char* kSectionEnd = "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
+
+std::string str(std::string_view text) { return style::typst_string_literal(text); }
+
+std::string align_word(const style::ProjectStyleConfig& style) {
+  const std::string& a = style.chapter_header.title_align;
+  return a == "left" || a == "right" ? a : "center";
+}
+
+std::string above_word(style::ChapterAbove above) {
+  switch (above) {
+    case style::ChapterAbove::nothing: return "nothing";
+    case style::ChapterAbove::chapter_label: return "chapter_label";
+    case style::ChapterAbove::ornamental_rule: return "ornamental_rule";
+    case style::ChapterAbove::decorative_numeral: break;
+  }
+  return "decorative_numeral";
+}
+
+const char* flag(bool value) { return value ? "true" : "false"; }
+
+// A stored picture of the section or style as a file the engine may read.
+std::optional<std::string> resolve_picture(const std::optional<std::string>& reference,
+                                           const std::optional<std::string>& folder) {
+  if (!reference || reference->empty()) return std::nullopt;
+  return resolve_title_image_path(*reference, folder);
+}
+
+std::optional<std::size_t> first_body_chapter(const std::vector<Section>& sections) {
+  std::size_t search_from = 0;
+  for (std::size_t i = sections.size(); i-- > 0;) {
+    if (sections[i].role == SectionRole::front_matter) {
+      search_from = i + 1;
+      break;
+    }
+  }
+  for (std::size_t i = search_from; i < sections.size(); ++i) {
+    if (sections[i].opens_chapter) return i;
+  }
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (sections[i].opens_chapter) return i;
+  }
+  return std::nullopt;
+}
+
+bool is_first_body_chapter(const Section& section, const std::vector<Section>& sections) {
+  auto index = first_body_chapter(sections);
+  return index && sections[*index].id == section.id;
+}
+
+std::string chapter_opener(const SectionMarkupInput& in) {
+  const Section& section = in.section;
+  const auto& ch = in.style.chapter_header;
+  std::string number = section.chapter_number ? format_chapter_number_typst(*section.chapter_number, ch.number_format) : "";
+  std::string sink = style::fixed_f32(static_cast<float>(ch.sink_pct) / 100.0f, 3);
+  std::string ornament_img;
+  if (auto found = resolve_picture(ch.ornament_image, in.pictures_folder)) ornament_img = typst_escape_path(*found);
+  bool restart = opens_body_numbering(section.id, in.all_sections) && in.style.print_specs.restart_numbering_at_chapter_one;
+  std::string head = "\n#chapter-header(num-str: \"" + str(number) + "\", title: \"" + str(section.title) +
+                     "\", sink: " + sink + ", align-dir: \"" + align_word(in.style) + "\", ";
+  std::string tail = "ornament: \"" + str(ch.ornament) + "\", ornament-img: \"" + ornament_img + "\", above: \"" +
+                     above_word(ch.above) + "\", num-above-title: " + flag(ch.number_above_title) +
+                     ", chapter-label: \"" + str(ch.chapter_label) + "\", restart-numbering: " + flag(restart);
+  auto picture = resolve_picture(section.title_image_path, in.pictures_folder);
+  if (!picture) return head + tail + ")\n";
+  // The picture-backed opener is a page of its own; until it is written the picture stands above
+  // the title like the default position.
+  const std::string& position = ch.chapter_image_position;
+  std::string pos = position == "Below Title" ? "below" : position == "Side-by-Side" ? "side" : "above";
+  return head + "img-path: \"" + typst_escape_path(*picture) + "\", img-width: " + std::to_string(in.style.doc_image_size) +
+         ", img-pos: \"" + pos + "\", " + tail + ", title-hidden: " + flag(ch.hide_title_with_image) + ")\n";
+}
+
+std::string body_section(const SectionMarkupInput& in) {
+  const Section& section = in.section;
+  std::string out;
+  if (!in.first) {
+    if (section.opens_chapter &&
+        (in.style.print_specs.force_odd_chapter_start || is_first_body_chapter(section, in.all_sections))) {
+      out += "#pagebreak(to: \"odd\")\n";
+    } else {
+      out += "\n#pagebreak()\n";
+    }
+  }
+  if (section.opens_chapter) out += chapter_opener(in);
+  document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
+  bool first_para = section.opens_chapter || section.role == SectionRole::opening_scene;
+  bool nested = section.role == SectionRole::front_matter || section.role == SectionRole::back_matter;
+  out += doc_to_typst(doc.content, in.style, first_para, nested, in.pictures_folder, in.scenes_on_new_page);
+  return out + "\n" + kSectionEnd;
+}
+
+std::string part_divider(const SectionMarkupInput& in) {
+  const Section& section = in.section;
+  const auto& part = in.style.special_pages.part;
+  bool on = opens_body_numbering(section.id, in.all_sections);
+  std::string out;
+  if (on && !in.first && !markup_state().section_preview) out += "#pagebreak(weak: true, to: \"odd\")\n";
+  out += "\n// \u2500\u2500 Part Divider ";
+  for (int i = 0; i < 55; ++i) out += "\u2500";
+  out += "\n";
+  std::string restart = on && in.style.print_specs.restart_numbering_at_chapter_one ? restart_numbering_typst() : "";
+  if (section.book_scope && *section.book_scope == section.title) {
+    out += "#_book-title.update([" + style::typst_escape_content(section.title) + "])\n";
+  }
+  if (auto picture = resolve_picture(section.title_image_path, in.pictures_folder)) {
+    std::string title = part.title_over_image
+                            ? part_title_typst(section.title, in.style, style::hex_or_white(part.text_color))
+                            : "#_mark-chapter-start\n";
+    out += "#page(header: none, footer: none, background: [#image(\"" + typst_escape_path(*picture) +
+           "\", width: 100%, height: 100%, fit: \"cover\")" + part_tint_typst(in.style) + "])[\n" + restart + title +
+           kSectionEnd + "]\n";
+  } else {
+    out += "#page(header: none, footer: none)[\n" + restart + part_title_typst(section.title, in.style, std::nullopt) +
+           kSectionEnd + "]\n";
+  }
+  return out;
 }
 
 }  // namespace
 
-std::string build_section_content(const SectionMarkupInput& input) {
-  const compile::Section& section = input.section;
-  std::string out;
-  if (section.opens_chapter && !input.first) out += "#pagebreak(weak: true)\n";
-  if (section.opens_chapter && section.show_heading && !section.title.empty()) {
-    out += "#heading(level: 1)[" + style::typst_escape_content(section.title) + "]\n\n";
+std::string build_section_content_impl(const SectionMarkupInput& input) {
+  const std::string& kind = input.section.kind;
+  if (kind == "part") return part_divider(input);
+  // Pages of their own, written by their renderers as those land.
+  static const char* const kOwnPages[] = {"toc",       "title_page", "copyright", "dedication", "epigraph",
+                                          "foreword",  "preface",    "about_author", "also_by", "glossary",
+                                          "index",     "teaser",     "book_club",  "acknowledgments",
+                                          "references", "full_page_image"};
+  for (const char* own : kOwnPages) {
+    if (kind == own) return {};
   }
-  document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
-  for (const auto& node : doc.content) {
-    std::string text;
-    append_text(node, text);
-    if (text.empty()) continue;
-    out += style::typst_escape_content(text) + "\n\n";
+  return body_section(input);
+}
+
+std::optional<std::size_t> page_body_start(std::string_view text) {
+  auto page = text.find("#page(");
+  if (page == std::string_view::npos) return std::nullopt;
+  std::size_t line_start = 0;
+  while (line_start < page) {
+    auto line_end = text.find('\n', line_start);
+    if (line_end == std::string_view::npos || line_end >= page) line_end = page;
+    std::string_view line = text.substr(line_start, line_end - line_start);
+    auto b = line.find_first_not_of(" \t\r");
+    if (b != std::string_view::npos && line.substr(b, 2) != "//") return std::nullopt;
+    line_start = line_end + 1;
+  }
+  auto body = text.find(")[", page);
+  if (body == std::string_view::npos) return std::nullopt;
+  return body + 2;
+}
+
+std::string place_anchor(const std::string& text, const std::string& label) {
+  std::string anchor = "#metadata(\"doc-anchor\") <" + label + ">\n";
+  auto at_page_body = [&](std::size_t offset) -> std::optional<std::string> {
+    auto body = page_body_start(std::string_view(text).substr(offset));
+    if (!body) return std::nullopt;
+    return text.substr(0, offset + *body) + "\n" + anchor + text.substr(offset + *body);
+  };
+  auto pagebreak = text.find("#pagebreak(");
+  if (pagebreak == std::string::npos) {
+    if (auto placed = at_page_body(0)) return *placed;
+    return anchor + text;
+  }
+  auto close = text.find(')', pagebreak);
+  if (close == std::string::npos) return anchor + text;
+  std::size_t end = close + 1;
+  if (end < text.size() && text[end] == '\n') ++end;
+  if (auto placed = at_page_body(end)) return *placed;
+  return text.substr(0, end) + anchor + text.substr(end);
+}
+
+std::string build_section_content(const SectionMarkupInput& input) {
+  std::string text = build_section_content_impl(input);
+  const auto& map = markup_state().link_map;
+  auto found = map.find(input.section.id);
+  if (found == map.end()) return text;
+  return place_anchor(text, found->second);
+}
+
+bool opens_body_numbering(const std::string& id, const std::vector<Section>& sections) {
+  auto candidate = first_body_chapter(sections);
+  if (!candidate) return false;
+  std::size_t i = 0;
+  while (sections[i].id != sections[*candidate].id) ++i;
+  std::size_t a = 0;
+  for (std::size_t k = 0; k < i; ++k) {
+    if (sections[k].role == SectionRole::front_matter) a = k + 1;
+  }
+  for (std::size_t k = a; k < i; ++k) {
+    if (sections[k].kind == "part") return sections[k].id == id;
+  }
+  return sections[i].id == id;
+}
+
+std::string restart_numbering_typst() {
+  return "#counter(page).update(1)\n#_numbering-style.update(\"" + std::string(bookparts::rtl::typst_digit_style()) +
+         "\")\n";
+}
+
+std::string spell_number(std::uint32_t n) {
+  static const char* const kUnits[] = {"Zero",    "One",     "Two",       "Three",    "Four",
+                                       "Five",    "Six",     "Seven",     "Eight",    "Nine",
+                                       "Ten",     "Eleven",  "Twelve",    "Thirteen", "Fourteen",
+                                       "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
+  static const char* const kTens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
+  if (n < 20) return kUnits[n];
+  if (n < 100) return n % 10 == 0 ? kTens[n / 10] : std::string(kTens[n / 10]) + "-" + kUnits[n % 10];
+  return std::to_string(n);
+}
+
+std::string format_chapter_number_typst(std::uint32_t n, style::ChapterNumberFormat format) {
+  using style::ChapterNumberFormat;
+  switch (format) {
+    case ChapterNumberFormat::hidden: return {};
+    case ChapterNumberFormat::arabic: return bookparts::rtl::digits(std::to_string(n));
+    case ChapterNumberFormat::spelled_out: return spell_number(n);
+    case ChapterNumberFormat::uppercase: {
+      std::string text = spell_number(n);
+      for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      return text;
+    }
+    case ChapterNumberFormat::roman: break;
+  }
+  static const std::pair<std::uint32_t, const char*> kRoman[] = {
+      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+  std::string out;
+  for (const auto& [value, letters] : kRoman) {
+    while (n >= value) {
+      out += letters;
+      n -= value;
+    }
   }
   return out;
+}
+
+std::string part_title_typst(const std::string& title, const style::ProjectStyleConfig& style,
+                             const std::optional<std::string>& fill) {
+  const auto& part = style.special_pages.part;
+  std::string size;
+  if (std::isfinite(part.title_scale)) {
+    float scale = std::clamp(part.title_scale, 0.5f, 3.0f);
+    if (std::fabs(scale - 1.0f) > 0.001f) size = ", title-size: " + style::fixed_f32(scale * style.header_font_size, 1) + "pt";
+  }
+  std::string fill_arg = fill ? ", title-fill: rgb(\"" + *fill + "\")" : "";
+  float sink = part.title_position == style::PartTitlePosition::top ? static_cast<float>(style.chapter_header.sink_pct) / 100.0f : 0.0f;
+  std::string header = "#chapter-header(num-str: \"\", title: \"" + str(title) + "\", sink: " + style::fixed_f32(sink, 3) +
+                       ", align-dir: \"" + align_word(style) + "\"" + size + fill_arg + ")\n";
+  switch (part.title_position) {
+    case style::PartTitlePosition::center: return "#v(1fr)\n" + header + "#v(1fr)\n";
+    case style::PartTitlePosition::bottom: return "#v(1fr)\n" + header;
+    case style::PartTitlePosition::top: break;
+  }
+  return header;
+}
+
+std::string part_tint_typst(const style::ProjectStyleConfig& style) {
+  int opacity = std::min<int>(style.special_pages.part.image_opacity, 100);
+  if (opacity >= 100) return {};
+  std::string colour = style.colors.bg;
+  colour.erase(0, colour.find_first_not_of('#'));
+  int alpha = (100 - opacity) * 255 / 100;  // whole-number arithmetic: 60 gives 0x66, not 0x65
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02X", alpha);
+  return " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#" + str(colour) + hex + "\")))";
 }
 
 }  // namespace tavlen::typeset

@@ -1,13 +1,17 @@
-// The markup of one section of the book: the one call that the book source makes per section.
-// For now it writes the section's heading when it opens a chapter and its paragraphs as plain
-// text; the full block, inline and chapter-opening markup replaces the body of this call.
+// The markup of one section of the book: the page break in front of it, its opener (the
+// preamble's `chapter-header` call or a part divider page), its body, the end-of-section marker
+// that the running headers and folios read, and the link anchor that internal links reach.
+// Kinds with pages of their own (contents, special pages, back matter, references, full-page
+// pictures) are chosen here and written by their own renderers.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compile/section.h"
+#include "style/chapter_header.h"
 #include "style/project_style.h"
 
 namespace tavlen::typeset {
@@ -26,6 +30,33 @@ struct SectionMarkupInput {
   bool scenes_on_new_page = false;
 };
 
+// The section's markup with its link anchor.
 std::string build_section_content(const SectionMarkupInput& input);
+// The same without the anchor.
+std::string build_section_content_impl(const SectionMarkupInput& input);
+
+// Where the body of a leading "#page(…)[" call begins, when only empty and comment lines come
+// before it.
+std::optional<std::size_t> page_body_start(std::string_view text);
+// The rendered text with the anchor of `label` where the section's own page content begins.
+std::string place_anchor(const std::string& text, const std::string& label);
+
+// Whether body page numbering starts at the section with this id: the first chapter after the
+// front matter, or the part divider in front of it.
+bool opens_body_numbering(const std::string& id, const std::vector<compile::Section>& sections);
+
+// Restarts page numbers at 1 in the book's digits.
+std::string restart_numbering_typst();
+
+std::string format_chapter_number_typst(std::uint32_t n, style::ChapterNumberFormat format);
+std::string spell_number(std::uint32_t n);
+
+// The title block of a part divider, in `fill` when one is given.
+std::string part_title_typst(const std::string& title, const style::ProjectStyleConfig& style,
+                             const std::optional<std::string>& fill);
+
+// The tint laid over a part's picture: the page colour at (100 − opacity) percent alpha; empty at
+// full opacity.
+std::string part_tint_typst(const style::ProjectStyleConfig& style);
 
 }  // namespace tavlen::typeset

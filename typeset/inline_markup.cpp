@@ -1,0 +1,95 @@
+#include "typeset/inline_markup.h"
+
+#include "common/text.h"
+#include "document/contents_headings.h"
+#include "document/unicode_chars.h"
+#include "style/typst_text.h"
+#include "typeset/markup_state.h"
+
+namespace tavlen::typeset {
+
+namespace {
+
+std::string string_literal(std::string_view text) { return "\"" + style::typst_string_literal(text) + "\""; }
+
+std::string wrap_link(std::string markup, const document::TiptapMark& mark) {
+  if (mark.link_type() == std::optional<std::string>("internal")) {
+    auto doc_id = mark.link_doc_id();
+    if (!doc_id) return markup;
+    const auto& map = markup_state().link_map;
+    auto found = map.find(*doc_id);
+    if (found == map.end()) return markup;
+    return "#link(<" + found->second + ">)[" + markup + "]";
+  }
+  auto href = mark.link_href();
+  if (!href || !is_followable_href(*href)) return markup;
+  return "#link(" + string_literal(*href) + ")[" + markup + "]";
+}
+
+std::string wrap_lang(std::string markup, const document::TiptapMark& mark) {
+  auto lang = mark.lang();
+  if (!lang) return markup;
+  if (*lang == "none") return "#text(hyphenate: false)[" + markup + "]";
+  auto locale = document::split_locale(*lang);
+  if (!locale || locale->first.empty()) return markup;
+  std::string args = "lang: " + string_literal(locale->first);
+  if (locale->second) args += ", region: " + string_literal(*locale->second);
+  return "#text(" + args + ")[" + markup + "]";
+}
+
+}  // namespace
+
+std::string apply_marks(std::string markup, const std::vector<document::TiptapMark>& marks) {
+  if (markup.empty()) return markup;
+  for (const auto& mark : marks) {
+    const std::string& t = mark.type;
+    if (t == "bold") markup = "#strong[" + markup + "]";
+    else if (t == "italic") markup = "#emph[" + markup + "]";
+    else if (t == "underline") markup = "#underline[" + markup + "]";
+    else if (t == "strike") markup = "#strike[" + markup + "]";
+    else if (t == "superscript") markup = "#super[" + markup + "]";
+    else if (t == "subscript") markup = "#sub[" + markup + "]";
+    else if (t == "code") markup = "#text(font: \"JetBrains Mono\")[" + markup + "]";
+    else if (t == "link") markup = wrap_link(std::move(markup), mark);
+    else if (t == "lang") markup = wrap_lang(std::move(markup), mark);
+  }
+  return markup;
+}
+
+std::string text_run_typst(const document::TiptapNode& node) {
+  const std::string& text = node.text ? *node.text : std::string();
+  bool code = false;
+  std::vector<document::TiptapMark> others;
+  for (const auto& mark : node.marks) {
+    if (mark.type == "code") code = true;
+    else others.push_back(mark);
+  }
+  std::string markup = std::string(code ? "#raw(" : "#text(") + string_literal(text) + ")";
+  return apply_marks(std::move(markup), others);
+}
+
+std::string sanitize_typst_label(std::string_view text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t start = i;
+    char32_t c = document::next_char(text, i);
+    if (i <= start) i = start + 1;
+    if (c == U'_' || document::is_alphabetic(c) || document::is_numeric(c)) {
+      out.append(text.substr(start, i - start));
+    } else {
+      out += '-';
+    }
+  }
+  return out;
+}
+
+bool is_followable_href(std::string_view href) {
+  auto colon = href.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme;
+  for (char c : href.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+}  // namespace tavlen::typeset

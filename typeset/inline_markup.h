@@ -1,0 +1,30 @@
+// Text runs as Typst markup: a run's marks wrapped around it (bold, italic, links, language ...),
+// the label sanitiser, and which link targets the book may follow. Author text only ever enters
+// the markup inside string literals, so no character of it can be read as markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/tiptap.h"
+
+namespace tavlen::typeset {
+
+// Wraps one run's markup in its marks, the first mark innermost. A "code" mark gives "#raw(…)"
+// only where the caller passes one; text runs are written by `text_run_typst`.
+std::string apply_marks(std::string markup, const std::vector<document::TiptapMark>& marks);
+
+// A text run: "#text(\"…\")", or "#raw(\"…\")" when it carries a "code" mark, wrapped in its
+// other marks.
+std::string text_run_typst(const document::TiptapNode& node);
+
+// A text usable as a Typst label name: Unicode letters and numbers and "_" kept, every other
+// character "-"; the length in characters is unchanged.
+std::string sanitize_typst_label(std::string_view text);
+
+// Whether an external link target may become a link: http, https and mailto only (any case).
+// Other schemes ("javascript:", "file:") leave the run as plain text.
+bool is_followable_href(std::string_view href);
+
+}  // namespace tavlen::typeset

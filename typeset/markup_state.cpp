@@ -1,0 +1,42 @@
+#include "typeset/markup_state.h"
+
+#include "typeset/inline_markup.h"
+
+namespace tavlen::typeset {
+
+MarkupState& markup_state() {
+  thread_local MarkupState state;
+  return state;
+}
+
+std::map<std::string, std::string> link_map_for(const std::vector<compile::Section>& sections) {
+  std::map<std::string, std::string> map;
+  for (const auto& section : sections) map.emplace(section.id, "sec-" + sanitize_typst_label(section.id));
+  return map;
+}
+
+void begin_markup(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
+                  std::optional<citations::CitationPlan> plan) {
+  MarkupState& state = markup_state();
+  bool preview = state.section_preview;
+  state = MarkupState{};
+  state.section_preview = preview;
+  state.link_map = link_map_for(sections);
+  state.endnotes_linkable = style.notes.style == style::NoteStyle::endnote;
+  state.citation_plan = std::move(plan);
+}
+
+void end_markup() {
+  MarkupState& state = markup_state();
+  state.link_map.clear();
+  state.endnotes_linkable = false;
+  state.citation_plan.reset();
+  state.citation_cursor = 0;
+  state.next_heading_anchor.reset();
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> take_endnotes() {
+  return std::exchange(markup_state().endnotes, {});
+}
+
+}  // namespace tavlen::typeset

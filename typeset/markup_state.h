@@ -1,0 +1,62 @@
+// What the markup of one book shares while it is written on a thread: the section labels that
+// internal links reach, the note numbers and the endnotes waiting for their page, the citation
+// plan and its cursor, the nesting of special blocks and lists, and the anchor of the next heading.
+// Each thread has its own, so a preview on one thread never disturbs a book built on another.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "citations/citation_plan.h"
+#include "compile/section.h"
+#include "style/project_style.h"
+
+namespace tavlen::typeset {
+
+struct MarkupState {
+  std::map<std::string, std::string> link_map;  // section id -> "sec-…" label
+  std::uint32_t endnote_counter = 0;
+  bool endnotes_linkable = false;  // a whole book with endnotes is being written
+  std::vector<std::pair<std::uint32_t, std::string>> endnotes;  // (number, note markup)
+  std::optional<citations::CitationPlan> citation_plan;
+  std::size_t citation_cursor = 0;
+  int special_block_depth = 0;   // inside the advanced elements: no indent, no real notes
+  int suppress_indent_depth = 0;  // inside lists and special-page bodies
+  std::optional<std::string> next_heading_anchor;
+  // Notes met before a pending drop or raised capital, set after that paragraph.
+  std::vector<std::string> deferred_notes;
+  bool section_preview = false;  // one section alone: no page break before parts
+};
+
+// This thread's state.
+MarkupState& markup_state();
+
+// "sec-" and the sanitized id for every section.
+std::map<std::string, std::string> link_map_for(const std::vector<compile::Section>& sections);
+
+// Starts a book: link map, note numbering, the citation plan (none until one is built).
+void begin_markup(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
+                  std::optional<citations::CitationPlan> plan = std::nullopt);
+// Ends it: the map, the plan and the cursor go; the collected endnotes stay until the next start.
+void end_markup();
+
+// Takes the collected endnotes (the endnotes page drains them).
+std::vector<std::pair<std::uint32_t, std::string>> take_endnotes();
+
+// Raises a depth counter for its lifetime.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace tavlen::typeset

@@ -1,0 +1,291 @@
+// Section markup: page breaks and chapter openers, part dividers, where numbering restarts, the
+// link anchor, chapter numbers; then a book with every block type and hostile text through the
+// pdf writer, read back with qpdf and pdftotext.
+#include "typeset/section_markup.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "bookparts/rtl.h"
+#include "common/json.h"
+#include "compile/run_compile.h"
+#include "compile/tests/walk_fixture.h"
+#include "typeset/markup_state.h"
+#include "typeset/pdf_output.h"
+#include "typeset/tests/pdf_tools.h"
+#include "typeset/tests/tiptap_json.h"
+
+using namespace tavlen;
+using namespace tavlen::typeset::testing;
+using compile::Section;
+using compile::SectionRole;
+namespace fs = std::filesystem;
+
+namespace {
+
+Section section(std::string id, std::string kind, bool opens = false, SectionRole role = SectionRole::body_chapter) {
+  Section s;
+  s.id = std::move(id);
+  s.title = s.id;
+  s.kind = std::move(kind);
+  s.opens_chapter = opens;
+  s.role = role;
+  return s;
+}
+
+std::string render(const Section& s, const std::vector<Section>& all, const style::ProjectStyleConfig& style,
+                   bool first = false) {
+  static const std::string empty;
+  static const std::optional<std::string> no_folder;
+  return typeset::build_section_content(
+      typeset::SectionMarkupInput{s, style, first, empty, empty, empty, no_folder, all, empty, empty, false});
+}
+
+constexpr const char* kEnd = "\n#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
+
+}  // namespace
+
+TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
+  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  std::vector<Section> book = {section("front", "dedication", false, SectionRole::front_matter),
+                               section("one", "chapter", true), section("two", "chapter", true),
+                               section("scene", "scene")};
+  book[1].chapter_number = 1;
+  book[2].chapter_number = 1994;
+  book[2].title = "A \"Title\" \\";
+  typeset::begin_markup(book, {});
+  style::ProjectStyleConfig plain;
+  plain.print_specs.force_odd_chapter_start = false;
+  plain.print_specs.restart_numbering_at_chapter_one = false;
+  style::ProjectStyleConfig roman = plain;
+  roman.chapter_header.number_format = style::ChapterNumberFormat::roman;
+  const std::string header_tail =
+      "sink: 0.250, align-dir: \"center\", ornament: \"\u2767\", ornament-img: \"\", above: \"decorative_numeral\", "
+      "num-above-title: true, chapter-label: \"\", restart-numbering: ";
+  EXPECT_EQ(render(book[1], book, plain),
+            "#pagebreak(to: \"odd\")\n#metadata(\"doc-anchor\") <sec-one>\n\n#chapter-header(num-str: \"1\", title: \"one\", " +
+                header_tail + "false)\n" + kEnd);
+  EXPECT_EQ(render(book[2], book, roman),
+            "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-two>\n\n#chapter-header(num-str: \"MCMXCIV\", "
+            "title: \"A \\\"Title\\\" \\\\\", " + header_tail + "false)\n" + kEnd);
+  EXPECT_EQ(render(book[1], book, plain, true).rfind("#metadata(\"doc-anchor\") <sec-one>\n\n#chapter-header(", 0), 0u);
+  EXPECT_EQ(render(book[3], book, plain), "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-scene>\n" + std::string(kEnd));
+  style::ProjectStyleConfig restart = plain;
+  restart.print_specs.restart_numbering_at_chapter_one = true;
+  restart.print_specs.force_odd_chapter_start = true;
+  EXPECT_NE(render(book[1], book, restart).find("restart-numbering: true)"), std::string::npos);
+  EXPECT_EQ(render(book[2], book, restart).rfind("#pagebreak(to: \"odd\")\n", 0), 0u);
+  EXPECT_NE(render(book[2], book, restart).find("restart-numbering: false)"), std::string::npos);
+  typeset::end_markup();
+  // Without a link map entry there is no anchor.
+  EXPECT_EQ(render(book[3], book, plain), "\n#pagebreak()\n" + std::string(kEnd));
+}
+
+TEST(SectionMarkup, AnchorsLandWhereThePageBegins) {
+  struct Case {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"#pagebreak(to: \"odd\")\nbody", "#pagebreak(to: \"odd\")\nA\nbody"},
+      {"#page(header: none, footer: none)[\nX]", "#page(header: none, footer: none)[\nA\n\nX]"},
+      {"// comment\n  // more\n\n#page(a)[X]", "// comment\n  // more\n\n#page(a)[\nA\nX]"},
+      {"#v(1em)\n#page(a)[X]", "A\n#v(1em)\n#page(a)[X]"},
+      {"\n#pagebreak()\n\n// c\n#page(x)[Y]", "\n#pagebreak()\n\n// c\n#page(x)[\nA\nY]"},
+      {"#pagebreak(", "A\n#pagebreak("},
+      {"plain", "A\nplain"},
+  };
+  for (const auto& c : cases) {
+    std::string got = typeset::place_anchor(c.text, "L");
+    std::string want = c.want;
+    for (auto at = want.find('A'); at != std::string::npos; at = want.find('A', at + 1)) {
+      want.replace(at, 2, "#metadata(\"doc-anchor\") <L>\n");
+      break;
+    }
+    EXPECT_EQ(got, want) << c.text;
+  }
+}
+
+TEST(SectionMarkup, BodyNumberingStartsAfterTheFrontMatter) {
+  auto front = [](const char* id) { return section(id, "dedication", false, SectionRole::front_matter); };
+  struct Case {
+    std::vector<Section> sections;
+    const char* opener;
+  } cases[] = {
+      {{front("f"), section("c1", "chapter", true), section("c2", "chapter", true)}, "c1"},
+      {{front("f"), section("p", "part", false, SectionRole::part), section("c1", "chapter", true)}, "p"},
+      {{section("p", "part", false, SectionRole::part), front("f"), section("c1", "chapter", true)}, "c1"},
+      {{section("c0", "chapter", true), front("f")}, "c0"},
+      {{front("f")}, ""},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    for (const auto& s : c.sections) {
+      EXPECT_EQ(typeset::opens_body_numbering(s.id, c.sections), s.id == c.opener) << s.id << " / " << c.opener;
+    }
+  }
+}
+
+TEST(SectionMarkup, ChapterNumbersInEveryFormat) {
+  using F = style::ChapterNumberFormat;
+  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  struct Case {
+    std::uint32_t n;
+    F format;
+    const char* want;
+  } cases[] = {
+      {1994, F::roman, "MCMXCIV"}, {4000, F::roman, "MMMM"},     {0, F::roman, ""},
+      {21, F::spelled_out, "Twenty-One"}, {20, F::spelled_out, "Twenty"}, {0, F::spelled_out, "Zero"},
+      {99, F::spelled_out, "Ninety-Nine"}, {105, F::spelled_out, "105"},  {21, F::uppercase, "TWENTY-ONE"},
+      {7, F::hidden, ""},          {42, F::arabic, "42"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typeset::format_chapter_number_typst(c.n, c.format), c.want) << c.n;
+  bookparts::rtl::set_digits(style::NumberDigits::persian, "fa");
+  EXPECT_EQ(typeset::format_chapter_number_typst(105, F::arabic), "\u06F1\u06F0\u06F5");
+  EXPECT_EQ(typeset::format_chapter_number_typst(12, F::roman), "XII");
+  EXPECT_EQ(typeset::restart_numbering_typst(), "#counter(page).update(1)\n#_numbering-style.update(\"\u06F1\")\n");
+  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+}
+
+TEST(SectionMarkup, PartDividersAndTheirTint) {
+  style::ProjectStyleConfig style;
+  style.colors.bg = "#fdf9f2";
+  struct Tint {
+    int opacity;
+    const char* want;
+  } tints[] = {{100, ""},
+               {60, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#fdf9f266\")))"},
+               {0, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#fdf9f2FF\")))"}};
+  for (const auto& t : tints) {
+    style.special_pages.part.image_opacity = static_cast<std::uint8_t>(t.opacity);
+    EXPECT_EQ(typeset::part_tint_typst(style), t.want) << t.opacity;
+  }
+
+  std::vector<Section> book = {section("p", "part", false, SectionRole::part), section("c", "chapter", true),
+                               section("q", "part", false, SectionRole::part)};
+  book[0].book_scope = "p";
+  style.special_pages.part.title_scale = 5.0f;
+  style.special_pages.part.title_position = style::PartTitlePosition::center;
+  style.print_specs.restart_numbering_at_chapter_one = true;
+  std::string rule;
+  for (int i = 0; i < 55; ++i) rule += "\u2500";
+  EXPECT_EQ(render(book[0], book, style),
+            "#pagebreak(weak: true, to: \"odd\")\n\n// \u2500\u2500 Part Divider " + rule +
+                "\n#_book-title.update([p])\n#page(header: none, footer: none)[\n#counter(page).update(1)\n"
+                "#_numbering-style.update(\"1\")\n#v(1fr)\n#chapter-header(num-str: \"\", title: \"p\", sink: 0.000, "
+                "align-dir: \"center\", title-size: 60.0pt)\n#v(1fr)\n" + std::string(kEnd + 1) + "]\n");
+  style.special_pages.part.title_scale = 1.0005f;
+  style.special_pages.part.title_position = style::PartTitlePosition::top;
+  EXPECT_EQ(render(book[2], book, style),
+            "\n// \u2500\u2500 Part Divider " + rule +
+                "\n#page(header: none, footer: none)[\n#chapter-header(num-str: \"\", title: \"q\", sink: 0.250, "
+                "align-dir: \"center\")\n" + std::string(kEnd + 1) + "]\n");
+}
+
+TEST(SectionMarkup, PagesOfTheirOwnWaitForTheirRenderers) {
+  std::vector<Section> book = {section("t", "title_page"), section("r", "references"), section("x", "full_page_image")};
+  for (const auto& s : book) EXPECT_EQ(typeset::build_section_content_impl(typeset::SectionMarkupInput{
+                                           s, {}, false, "", "", "", std::nullopt, book, "", "", false}),
+                                       "")
+      << s.kind;
+}
+
+namespace {
+
+std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
+
+std::string pdftotext(const fs::path& pdf, int page = 0) {
+  std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+  return run_tool("pdftotext -layout" + range + " '" + pdf.string() + "' -");
+}
+
+std::string squeeze(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ' && c != '\n' && c != '\f') out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
+  TempFolder temp("section-markup-pdf");
+  const std::string hostile = "#[]`\\<>$@*_x";
+  Json note{{"type", "doc"}, {"content", Json::array({para({text("VERSENOTE")})})}};
+  Json link = Json::array({Json{{"type", "link"}, {"attrs", {{"href", "https://example.org/?q=\"#]"}}}}});
+  Json bad_link = Json::array({Json{{"type", "link"}, {"attrs", {{"href", "javascript:alert(1)"}}}}});
+  Json code = Json::array({Json{{"type", "code"}}});
+
+  auto book = compile::testing::Book::make();
+  book.add("", "Part One", "part");
+  book.add("Part One", "Opening", "chapter",
+           doc_text({para({text("BODY" + hostile)}), para({text("CODE" + hostile + "`end", code)}),
+                para({text("LINK" + hostile, link), text(" SAFE", bad_link)}),
+                node("heading", {text("Sub")}, {{"level", 2}}),
+                node("blockquote", {para({text("Quoted")})}),
+                node("verseBlock", {para({text("Verse line"), node("footnoteRef", {}, {{"noteContent", note.dump()}})})}),
+                node("insetBlock", {para({text("Inset")})}), node("writtenNote", {para({text("Written")})}),
+                node("attributionBlock", {text("Attributed")}), node("subheading", {text("Subheading")}),
+                node("conversation", {node("conversationMessage", {para({text("Hello")})},
+                                             {{"speakerName", "SPK\"" + hostile}, {"msgType", "sent"}}),
+                                       node("conversationMessage", {para({text("Reply")})})}),
+                node("sceneBreak"), node("horizontalRule"),
+                node("orderedList", {node("listItem", {para({text("fifth")})}), node("listItem", {para({text("sixth")})})},
+                      {{"start", 5}}),
+                node("bulletList", {node("listItem", {para({text("bullet")}),
+                                                        node("orderedList", {node("listItem", {para({text("inner")})})})})}),
+                node("image", {}, {{"src", "https://example.org/web.png"}}),
+                node("citationRef", {}, {{"sourceId", "s"}}), node("indexMark", {}, {{"term", "t"}})}));
+  book.add("Part One", "Second" + hostile, "chapter", doc_text({para({text("Second chapter text.")})}));
+  book.add("Part One", "Third", "chapter", doc_text({para({text("Third chapter text.")})}));
+
+  style::ProjectStyleConfig style;
+  style.print_specs.page_size = style::PageSize::us6x9;
+  style.print_specs.print_in_colour = false;
+  style.colors.bg = "#ffffff";
+  compile::CompileRequest request;
+  request.format = compile::ExportFormat::pdf;
+  fs::path out = temp.path / "book.pdf";
+  request.output_path = out.string();
+  request.theme_config = style;
+  request.metadata.title = "A Book";
+  request.metadata.language = "en";
+  request.options.include_toc = false;
+  compile::ExportWriters writers;
+  writers.pdf = typeset::pdf_writer();
+  auto answer = compile::run_compile(request, book.db, nullptr, writers);
+  ASSERT_TRUE(answer) << answer.error();
+
+  std::string check = run_tool("qpdf --check '" + out.string() + "'");
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+
+  std::string all = pdftotext(out);
+  std::string flat = squeeze(all);
+  for (const std::string& typed : {"BODY" + hostile, "CODE" + hostile + "`end", "LINK" + hostile, "SPK\"" + hostile}) {
+    EXPECT_NE(flat.find(squeeze(typed)), std::string::npos) << typed << "\n" << all;
+  }
+  for (const char* shown : {"SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
+                            "Reply", "5.", "6.", "fifth", "sixth", "bullet", "inner"}) {
+    EXPECT_NE(all.find(shown), std::string::npos) << shown << "\n" << all;
+  }
+  EXPECT_EQ(all.find("1.fifth"), std::string::npos);
+  EXPECT_NE(flat.find(squeeze("Second" + hostile)), std::string::npos) << all;
+
+  // Each chapter title starts an odd page.
+  int pages = 0;
+  {
+    std::string info = run_tool("pdfinfo '" + out.string() + "'");
+    auto at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    pages = std::stoi(info.substr(at + 6));
+  }
+  for (const char* title : {"Opening", "Second", "Third"}) {
+    int found = 0;
+    for (int page = 1; page <= pages && !found; ++page) {
+      std::string text = pdftotext(out, page);
+      if (text.find(title) != std::string::npos && text.find(std::string(title) == "Opening" ? "BODY" : "chapter text") != std::string::npos) found = page;
+    }
+    EXPECT_TRUE(found % 2 == 1) << title << " on page " << found;
+  }
+}
