@@ -12,6 +12,7 @@
 #include "citations/citations_commands.h"
 #include "compile/compile_commands.h"
 #include "document/document_commands.h"
+#include "epub/epub_package.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
@@ -40,7 +41,9 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   // exports, preflight and export settings; each writer joins the record here when it lands
-  tavlen::compile::register_commands(registry, tavlen::compile::ExportWriters{});
+  tavlen::compile::ExportWriters writers;
+  writers.epub = tavlen::epub::write_epub;
+  tavlen::compile::register_commands(registry, writers);
   // the book design: the styler's read and save; a saved style readies the fonts it names
   // and the preset library, whose files carry the installed custom fonts that a preset names
   tavlen::style::register_commands(

@@ -344,4 +344,10 @@ Status build_epub(const PackageInput& input) {
   return {};
 }
 
+Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input) {
+  auto built = build_epub(PackageInput{input.request, input.sections, input.style, input.font_cache.get(), input.draft_id});
+  if (!built) return built.take_error();
+  return std::vector<compile::ExportWarning>{};
+}
+
 }  // namespace tavlen::epub

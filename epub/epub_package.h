@@ -9,6 +9,7 @@
 
 #include "common/result.h"
 #include "compile/compile_records.h"
+#include "compile/run_compile.h"
 #include "compile/section.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
@@ -38,5 +39,8 @@ Result<std::string> assemble_epub(const PackageInput& input);
 
 // Assembles the package and writes it to the request's output path, whole or not at all.
 Status build_epub(const PackageInput& input);
+
+// The "epub" writer of the compile pipeline: builds the package and answers no warnings of its own.
+Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input);
 
 }  // namespace tavlen::epub
