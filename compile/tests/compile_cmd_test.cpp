@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -105,6 +106,9 @@ TEST(CompileCommands, CompileDocumentWritesAnEpubThatPassesEpubcheck) {
   ASSERT_TRUE(reader) << reader.error();
   EXPECT_EQ(reader->entries().front().name, "mimetype");
   EXPECT_TRUE(reader->index_of("OEBPS/Text/section-0002.xhtml"));
+  // The body font's files travel with the book.
+  EXPECT_TRUE(std::any_of(reader->entries().begin(), reader->entries().end(),
+                          [](const auto& entry) { return entry.name.rfind("OEBPS/fonts/", 0) == 0; }));
   const fs::path report = cmd.books / "epubcheck.txt";
   const int status = std::system(("java -jar /usr/share/java/epubcheck.jar '" + out.string() + "' >'" +
                                   report.string() + "' 2>&1").c_str());
