@@ -48,11 +48,6 @@ constexpr std::string_view kAppleDisplayOptions =
 
 constexpr std::string_view kImages = "OEBPS/Images/";
 
-std::string last_component(std::string_view path) {
-  const auto cut = path.find_last_of("/\\");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string_view::npos) return "";
@@ -78,7 +73,7 @@ class PictureList {
   explicit PictureList(std::optional<fs::path> folder) : folder_(std::move(folder)) {}
 
   void add(std::string_view name) {
-    const std::string file = last_component(name);
+    const std::string file = last_path_component(name);
     if (file.empty() || file == "." || file == "..") return;
     const std::string path = std::string(kImages) + file;
     if (std::any_of(items_.begin(), items_.end(), [&](const auto& item) { return item.first == path; })) return;
@@ -145,7 +140,7 @@ std::vector<Section> book_sections(const PackageInput& input, const PictureList&
   std::vector<Section> kept;
   for (Section& section : out) {
     const bool missing = section.title_image_path && !section.title_image_path->empty() &&
-                         !pictures.source_of(last_component(*section.title_image_path));
+                         !pictures.source_of(last_path_component(*section.title_image_path));
     if (missing && section.id == "tavlen-cover" && &section == &out.front()) continue;
     if (missing) section.title_image_path.reset();
     kept.push_back(std::move(section));
@@ -275,7 +270,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   std::optional<std::string> cover_stem;
   for (const Section& section : sections) {
     if (section.kind == "title_page" && section.title_image_path && !section.title_image_path->empty()) {
-      cover_stem = fs::path(last_component(*section.title_image_path)).stem().string();
+      cover_stem = fs::path(last_path_component(*section.title_image_path)).stem().string();
       break;
     }
   }

@@ -34,14 +34,9 @@ std::string two_decimals(float value) {
 
 std::string id_attr_of(const Section& section) { return " id=\"section-" + sanitize_id(section.id) + "\""; }
 
-std::string last_component(std::string_view path) {
-  const auto cut = path.find_last_of("/\\");
-  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
-}
-
 // A page that shows one picture, filling the page.
 std::string picture_page(const Section& section, std::string_view epub_type, std::string_view cls) {
-  const std::string name = last_component(*section.title_image_path);
+  const std::string name = last_path_component(*section.title_image_path);
   auto& stats = state().image_alt_stats;
   ++stats.first;
   if (!section.title.empty()) ++stats.second;
@@ -142,6 +137,11 @@ std::string render_title_page(const Section& section, const compile::CompileMeta
 }
 
 }  // namespace
+
+std::string last_path_component(std::string_view path) {
+  const auto cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
 
 std::string section_body_xhtml(std::string_view content, const BodyOptions& options) {
   (void)options;

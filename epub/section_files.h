@@ -52,6 +52,10 @@ std::string render_section_centered(const compile::Section& section, bool is_epi
 std::string render_centered_content(const style::ProjectStyleConfig& style, bool is_epigraph, std::string_view body,
                                     std::string_view id_attr = {});
 
+// The last component of a stored picture name (parts split at "/" and "\\"): the name a picture
+// has inside the package.
+std::string last_path_component(std::string_view path);
+
 // The closings of documents: after a section element, and after a section a called part wrote.
 inline constexpr std::string_view kCloseSection = "\n</section>\n</body>\n</html>";
 inline constexpr std::string_view kCloseBody = "\n</body>\n</html>";
