@@ -53,7 +53,12 @@ TEST(EpubPackage, EveryTargetPassesEpubcheckWithItsLayout) {
                       compile::ExportTarget::kobo}) {
     SCOPED_TRACE(compile::target_name(target));
     book.request.target = target;
-    const std::string package = assemble(book, style_with_cover());
+    style::ProjectStyleConfig style = style_with_cover();
+    style.special_pages.toc.heading_depth = style::TocHeadingDepth::level2;
+    const std::string package = assemble(book, style);
+    // The heading after the scene break is listed in the file its scene landed in.
+    EXPECT_NE(entry(package, "OEBPS/Text/nav.xhtml").find("<a href=\"section-0006.xhtml#h-4\">Later</a>"),
+              std::string::npos);
     EXPECT_EQ(epubcheck_problems(package), "");
     EXPECT_EQ(link_faults(package), std::vector<std::string>{});
 
