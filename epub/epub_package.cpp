@@ -103,14 +103,6 @@ std::string mime_for_image_ext(std::string ext) {
   return "application/octet-stream";
 }
 
-bool section_has_rtl(const Section& section) {
-  if (bookparts::rtl::has_rtl_text(section.title)) return true;
-  for (const auto& node : document::TiptapDoc::parse(section.content).content) {
-    if (bookparts::rtl::any_rtl(node)) return true;
-  }
-  return false;
-}
-
 // The licence line of the package: the creative-commons copyright page allows sharing, and the
 // package's rights statement must not say otherwise.
 std::string rights_text(const style::ProjectStyleConfig& style) {
@@ -149,6 +141,14 @@ std::vector<Section> book_sections(const PackageInput& input, const PictureList&
 }
 
 }  // namespace
+
+bool section_has_rtl(const Section& section) {
+  if (bookparts::rtl::has_rtl_text(section.title)) return true;
+  for (const auto& node : document::TiptapDoc::parse(section.content).content) {
+    if (bookparts::rtl::any_rtl(node)) return true;
+  }
+  return false;
+}
 
 std::optional<std::string> isbn_identifier(std::string_view isbn) {
   std::string digits;

@@ -34,6 +34,9 @@ std::optional<std::string> isbn_identifier(std::string_view isbn);
 // name-based UUID; a random one when the key is empty.
 std::string stable_book_uuid(std::string_view book_key);
 
+// Whether a section's title or any of its top-level blocks holds right-to-left letters.
+bool section_has_rtl(const compile::Section& section);
+
 // The package bytes, or the error text of the archive.
 Result<std::string> assemble_epub(const PackageInput& input);
 
