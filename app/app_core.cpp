@@ -14,6 +14,7 @@
 #include "compile/compile_commands.h"
 #include "compile/docx/book.h"
 #include "document/document_commands.h"
+#include "epub/epub_package.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
@@ -51,6 +52,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::compile::ExportWriters writers;
   writers.docx = tavlen::compile::docx::write_docx;
   writers.pdf = tavlen::typeset::pdf_writer();
+  writers.epub = tavlen::epub::write_epub;
   tavlen::compile::register_commands(registry, std::move(writers));
   tavlen::typeset::register_commands(registry);  // the print writer: page estimates
   // the book design: the styler's read and save; a saved style readies the fonts it names

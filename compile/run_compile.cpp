@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 
+#include "binder/root_folders.h"
 #include "common/applog.h"
 #include "compile/manuscript_walk.h"
 #include "compile/picture_repair.h"
@@ -142,7 +143,9 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
     warnings.push_back(std::move(warning));
   }
 
-  auto written = writer(WriterInput{request, sections, style, font_cache});
+  auto roots = binder::seed_system_folders(db);
+  if (!roots) return roots.take_error();
+  auto written = writer(WriterInput{request, sections, style, font_cache, roots->draft_id});
   if (!written) return written.take_error();
   for (ExportWarning& warning : *written) warnings.push_back(std::move(warning));
   return warnings;

@@ -28,6 +28,9 @@ struct WriterInput {
   const std::vector<Section>& sections;
   const style::ProjectStyleConfig& style;
   const std::shared_ptr<const fonts::FontCache>& font_cache;
+  // The id of the project's Draft folder: stable for the life of the book, so a writer can make
+  // the book's identifier from it.
+  const std::string& draft_id;
 };
 using ExportWriter = std::function<Result<std::vector<ExportWarning>>(const WriterInput& input)>;
 

@@ -5,7 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <string>
+
+#include "common/zip_archive.h"
 
 #include "common/json.h"
 #include "testing/cmd_session.h"
@@ -76,12 +80,42 @@ TEST(CompileCommands, SpineWidth) {
 TEST(CompileCommands, CompileDocumentAnswersUntilTheWritersLand) {
   Cmd cmd;
   cmd.create_book("Export");
-  Json request = {{"format", "epub"}, {"target", "kindle"}, {"output_path", (cmd.books / "out.epub").string()}};
+  Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", (cmd.books / "out.pdf").string()}};
   EXPECT_EQ(cmd.error("compile_document", {{"request", request}}),
-            "EPUB export is not available yet: this build has no EPUB writer.");
+            "PDF export is not available yet: this build has no PDF writer.");
+  request["format"] = "epub";
   request["target"] = "nook";
   EXPECT_NE(cmd.error("compile_document", {{"request", request}}).find("unknown variant `nook`"), std::string::npos);
+  EXPECT_FALSE(fs::exists(cmd.books / "out.pdf"));
   EXPECT_FALSE(fs::exists(cmd.books / "out.epub"));
+}
+
+TEST(CompileCommands, CompileDocumentWritesAnEpubThatPassesEpubcheck) {
+  Cmd cmd;
+  Json book = cmd.create_book("Small Book");
+  const std::string draft = book["draftId"].get<std::string>();
+  const Json text = {{"type", "text"}, {"text", "It was a night & a day."}};
+  cmd.add(draft, "Chapter One", "chapter", 0, doc({{{"type", "paragraph"}, {"content", {text}}}}));
+  cmd.add(draft, "Chapter Two", "chapter", 1, doc({{{"type", "paragraph"}, {"content", {text}}}}));
+  const fs::path out = cmd.books / "small.epub";
+  Json request = {{"format", "epub"}, {"target", "kobo"}, {"output_path", out.string()},
+                  {"metadata", {{"title", "Small Book"}, {"author", "A. Writer"}}}};
+  cmd.ok("compile_document", {{"request", request}});
+  ASSERT_TRUE(fs::exists(out));
+  auto reader = tavlen::ZipReader::open_file(out);
+  ASSERT_TRUE(reader) << reader.error();
+  EXPECT_EQ(reader->entries().front().name, "mimetype");
+  EXPECT_TRUE(reader->index_of("OEBPS/Text/section-0002.xhtml"));
+  // The body font's files travel with the book.
+  EXPECT_TRUE(std::any_of(reader->entries().begin(), reader->entries().end(),
+                          [](const auto& entry) { return entry.name.rfind("OEBPS/fonts/", 0) == 0; }));
+  const fs::path report = cmd.books / "epubcheck.txt";
+  const int status = std::system(("java -jar /usr/share/java/epubcheck.jar '" + out.string() + "' >'" +
+                                  report.string() + "' 2>&1").c_str());
+  std::ifstream in(report);
+  const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("No errors or warnings detected"), std::string::npos) << output;
 }
 
 TEST(CompileCommands, HeadingFixtureWritesABookThatOpens) {

@@ -1,0 +1,51 @@
+// The per-build state of the EPUB writer: one record per thread, so a build on a worker thread and
+// a proof on the thread that delivers commands never see each other's values. The package
+// assembly resets or sets each slot at fixed points of a build; the section renderer, the notes
+// and the package documents read and fill them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "citations/citation_plan.h"
+
+namespace tavlen::epub {
+
+// A collected note: its number, its XHTML and the target its back-link returns to.
+struct CollectedNote {
+  std::uint32_t number = 0;
+  std::string xhtml;
+  std::string back_link;
+};
+
+struct BuildState {
+  std::string current_book_lang;                         // XML-escaped language of the book
+  std::map<std::string, std::uint32_t> file_number_of;   // section id -> file number
+  std::map<std::string, std::uint32_t> anchor_file_of;   // "{section id}#{anchor}" -> file number
+  std::map<std::string, std::string> current_link_map;   // section id -> "section-NNNN.xhtml#section-{id}"
+  std::uint32_t endnote_counter = 0;
+  std::vector<CollectedNote> endnote_collector;
+  std::pair<std::uint32_t, std::uint32_t> image_alt_stats{0, 0};  // pictures written, with a description
+  std::optional<citations::CitationPlan> citation_plan;
+  std::size_t citation_cursor = 0;
+  bool notes_in_separate_file = false;
+  std::vector<CollectedNote> separate_file_notes;
+  std::uint32_t separate_file_note_counter = 0;
+  std::string current_section_href;                      // "section-0001.xhtml"
+  std::size_t heading_index_offset = 0;
+  std::optional<std::string> next_heading_anchor;
+  std::vector<std::pair<std::uint32_t, std::string>> section_footnote_asides;
+  std::uint32_t section_footnote_counter = 0;
+};
+
+// This thread's state; created empty on first use.
+BuildState& state();
+
+// Installs or removes the citation plan of a build and rewinds the citation cursor.
+void set_citation_plan(std::optional<citations::CitationPlan> plan);
+
+}  // namespace tavlen::epub

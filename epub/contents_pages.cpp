@@ -1,0 +1,96 @@
+#include "epub/contents_pages.h"
+
+#include "document/unicode_chars.h"
+#include "compile/section_text.h"
+#include "epub/section_files.h"
+#include "epub/toc_tree.h"
+
+namespace tavlen::epub {
+
+using compile::Section;
+using compile::xml_escape;
+
+namespace {
+
+std::string roman(std::uint32_t n) {
+  static const std::pair<std::uint32_t, const char*> kDigits[] = {
+      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+  std::string out;
+  for (const auto& [value, letters] : kDigits) {
+    while (n >= value) {
+      out += letters;
+      n -= value;
+    }
+  }
+  return out;
+}
+
+void render_page_items(const std::vector<TocNode>& nodes, const style::ProjectStyleConfig& style, std::string& out,
+                       const std::string& indent) {
+  for (const TocNode& node : nodes) {
+    const Section& section = *node.section;
+    std::string cls, prefix, fragment, label;
+    if (node.heading) {
+      cls = " class=\"toc-h" + std::to_string(node.level) + "\"";
+      fragment = "#" + node.heading->second;
+      label = xml_escape(node.heading->first);
+    } else {
+      const bool scoped_title = section.kind == "title_page" && section.book_scope && *section.book_scope == section.title;
+      if (section.kind == "part" || scoped_title) cls = " class=\"toc-part\"";
+      if (style.special_pages.toc.show_chapter_numbers && section.chapter_number) {
+        const std::string number = chapter_number_text(*section.chapter_number, style);
+        if (!number.empty()) prefix = "<span class=\"toc-number\">" + xml_escape(number) + " </span>";
+      }
+      label = xml_escape(section.title);
+    }
+    out += indent + "<li" + cls + "><a href=\"" + section_file_name(file_number_for(node)) + fragment + "\">" +
+           prefix + label + "</a>";
+    if (node.children.empty()) {
+      out += "</li>\n";
+      continue;
+    }
+    out += "\n" + indent + "  <ol>\n";
+    render_page_items(node.children, style, out, indent + "    ");
+    out += indent + "  </ol>\n" + indent + "</li>\n";
+  }
+}
+
+}  // namespace
+
+std::string chapter_number_text(std::uint32_t number, const style::ProjectStyleConfig& style) {
+  switch (style.chapter_header.number_format) {
+    case style::ChapterNumberFormat::hidden: return "";
+    case style::ChapterNumberFormat::roman: return roman(number);
+    default: break;
+  }
+  return std::to_string(number);
+}
+
+std::string contents_title(const style::ProjectStyleConfig& style) {
+  std::string title(document::trim_white_space(style.special_pages.toc.title_text));
+  return title.empty() ? "Contents" : title;
+}
+
+std::string render_toc_content(const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
+                               std::string_view id_attr) {
+  const auto [headings, deepest] = toc_heading_args(style);
+  std::string items;
+  render_page_items(build_toc_tree(sections, style, toc_page_eligible, headings, deepest), style, items, "      ");
+  const auto& toc = style.special_pages.toc;
+  // The title keeps the author's spacing: a blank title gives an empty heading here.
+  return "<section epub:type=\"toc\" role=\"doc-toc\"" + std::string(id_attr) + ">\n  <h1" +
+         style_attr(toc.title_style, style) + ">" + xml_escape(toc.title_text) + "</h1>\n  <nav" +
+         style_attr(toc.body_style, style) + ">\n    <ol class=\"toc-list\">\n" + items + "    </ol>\n  </nav>\n</section>";
+}
+
+std::string render_generated_contents_page(const std::vector<Section>& sections, const style::ProjectStyleConfig& style) {
+  const std::string title = contents_title(style);
+  const auto [headings, deepest] = toc_heading_args(style);
+  std::string items;
+  render_nav_items(build_toc_tree(sections, style, toc_eligible, headings, deepest), items, "      ");
+  return xhtml_header(title) + "<section epub:type=\"toc\" role=\"doc-toc\">\n  <h1>" + xml_escape(title) +
+         "</h1>\n  <ol class=\"toc-list\">\n" + items + "  </ol>\n</section>\n</body>\n</html>";
+}
+
+}  // namespace tavlen::epub

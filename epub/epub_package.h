@@ -1,0 +1,49 @@
+// The EPUB 3 package of a book for one store target: the container, its fixed files, the section
+// files, the pictures and fonts, the manifest and spine, built in memory and written in one step.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "compile/compile_records.h"
+#include "compile/run_compile.h"
+#include "compile/section.h"
+#include "fonts/font_cache.h"
+#include "style/project_style.h"
+
+namespace tavlen::epub {
+
+struct PackageInput {
+  const compile::CompileRequest& request;
+  const std::vector<compile::Section>& sections;
+  const style::ProjectStyleConfig& style;
+  const fonts::FontCache* font_cache = nullptr;  // may be null: no built-in font files
+  // The id of the project's Draft folder: the book identifier without an ISBN is made from it,
+  // so every build of one project names the same book.
+  std::string book_key;
+};
+
+// "urn:isbn:{digits}" for a 10- or 13-character ISBN (hyphens, spaces and prefixes ignored);
+// none otherwise.
+std::optional<std::string> isbn_identifier(std::string_view isbn);
+
+// A lower-case UUID made from the SHA-256 of `book_key`, with the version and variant bits of a
+// name-based UUID; a random one when the key is empty.
+std::string stable_book_uuid(std::string_view book_key);
+
+// Whether a section's title or any of its top-level blocks holds right-to-left letters.
+bool section_has_rtl(const compile::Section& section);
+
+// The package bytes, or the error text of the archive.
+Result<std::string> assemble_epub(const PackageInput& input);
+
+// Assembles the package and writes it to the request's output path, whole or not at all.
+Status build_epub(const PackageInput& input);
+
+// The "epub" writer of the compile pipeline: builds the package and answers no warnings of its own.
+Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input);
+
+}  // namespace tavlen::epub

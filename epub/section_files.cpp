@@ -1,0 +1,307 @@
+#include "epub/section_files.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "bookparts/rtl.h"
+#include "compile/kindle_hyphenation.h"
+#include "compile/section_text.h"
+#include "document/plain_text.h"
+#include "document/tiptap.h"
+#include "epub/build_state.h"
+#include "epub/contents_pages.h"
+#include "style/effective_fonts.h"
+#include "style/epub_element_css.h"
+#include "style/font_refs.h"
+
+namespace tavlen::epub {
+
+using compile::Section;
+using compile::xml_escape;
+
+namespace {
+
+constexpr std::string_view kCssA = "html, body { margin: 0; padding: 0; height: 100%; }";
+
+std::string two_decimals(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  return text;
+}
+
+std::string id_attr_of(const Section& section) { return " id=\"section-" + sanitize_id(section.id) + "\""; }
+
+// A page that shows one picture, filling the page.
+std::string picture_page(const Section& section, std::string_view epub_type, std::string_view cls) {
+  const std::string name = last_path_component(*section.title_image_path);
+  auto& stats = state().image_alt_stats;
+  ++stats.first;
+  if (!section.title.empty()) ++stats.second;
+  return xhtml_header(section.title, kCssA) + "<section epub:type=\"" + std::string(epub_type) + "\" class=\"" +
+         std::string(cls) + "\"" + id_attr_of(section) + ">\n  <img src=\"../Images/" + xml_escape(name) +
+         "\" alt=\"" + xml_escape(section.title) + "\"/>" + std::string(kCloseSection);
+}
+
+std::string body_of(const Section& section, const BodyOptions& options, compile::ExportTarget target,
+                    std::string_view language) {
+  std::string xhtml = section_body_xhtml(section.content, options);
+  if (target == compile::ExportTarget::kindle) xhtml = compile::apply_kindle_hyphenation(xhtml, language);
+  return xhtml;
+}
+
+std::string body_epub_type(const Section& section) {
+  if (section.chapter_kind) return *section.chapter_kind;
+  if (section.is_front_matter) return infer_epub_type_frontmatter(section.title);
+  if (section.is_back_matter) return infer_epub_type_backmatter(section.title);
+  return "chapter";
+}
+
+std::string role_of(std::string_view type) {
+  static const std::pair<std::string_view, std::string_view> kRoles[] = {
+      {"preface", "doc-preface"},         {"prologue", "doc-prologue"},         {"epilogue", "doc-epilogue"},
+      {"foreword", "doc-foreword"},       {"dedication", "doc-dedication"},     {"introduction", "doc-introduction"},
+      {"acknowledgments", "doc-acknowledgments"}};
+  for (const auto& [word, role] : kRoles) {
+    if (word == type) return std::string(role);
+  }
+  return "doc-chapter";
+}
+
+std::string class_of(const Section& section) {
+  if (section.kind == "teaser" || section.kind == "book_club" || section.kind == "acknowledgments") {
+    return "backmatter sp-plain-backmatter";
+  }
+  if (section.is_front_matter) return "frontmatter";
+  if (section.is_back_matter) return "backmatter";
+  return "chapter";
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string first_word_type(std::string_view title, std::initializer_list<std::pair<std::string_view, std::string_view>> words,
+                            std::string_view fallback) {
+  const std::string folded = lower(title);
+  for (const auto& [word, type] : words) {
+    if (folded.find(word) != std::string::npos) return std::string(type);
+  }
+  return std::string(fallback);
+}
+
+// The heading of a section as the plain section element writes it; the chapter opener replaces it.
+std::string plain_heading(const Section& section) {
+  const bool show = section.opens_chapter ||
+                    ((section.is_front_matter || section.is_back_matter) && section.show_heading && !section.title.empty());
+  return show ? "\n  <h1 class=\"chapter-title\">" + xml_escape(section.title) + "</h1>" : "";
+}
+
+std::string render_body_section(const Section& section, compile::ExportTarget target, std::string_view language) {
+  const std::string type = body_epub_type(section);
+  std::string out = xhtml_header(section.title) + "<section epub:type=\"" + type + "\" role=\"" + role_of(type) +
+                    "\" class=\"" + class_of(section) + "\"" + id_attr_of(section) + ">";
+  out += plain_heading(section);
+  BodyOptions options;
+  options.first_paragraph = section.opens_chapter || section.role == compile::SectionRole::opening_scene;
+  options.nested = section.role == compile::SectionRole::front_matter || section.role == compile::SectionRole::back_matter;
+  out += "\n" + body_of(section, options, target, language);
+  return out + std::string(kCloseSection);
+}
+
+// A page of its own kind ("sp-{kind}") with the section's title as its heading.
+std::string render_special_page(const Section& section, const BodyOptions& options, compile::ExportTarget target,
+                                std::string_view language) {
+  const std::string type = section.is_back_matter ? infer_epub_type_backmatter(section.title)
+                                                  : infer_epub_type_frontmatter(section.title);
+  return xhtml_header(section.title) + "<section epub:type=\"" + type + "\" class=\"sp-" + section.kind + "\"" +
+         id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" +
+         body_of(section, options, target, language) + std::string(kCloseSection);
+}
+
+std::string render_title_page(const Section& section, const compile::CompileMeta& meta) {
+  const std::string title = section.book_scope ? *section.book_scope : meta.title;
+  const std::string subtitle = section.book_scope ? "" : meta.subtitle;
+  std::string out = xhtml_header(title.empty() ? section.title : title, kCssA) +
+                    "<section epub:type=\"titlepage\" class=\"sp-title-page\"" + id_attr_of(section) + ">\n  <h1>" +
+                    xml_escape(title) + "</h1>";
+  if (!subtitle.empty()) out += "\n  <p class=\"sp-subtitle\">" + xml_escape(subtitle) + "</p>";
+  if (!meta.author.empty()) out += "\n  <p class=\"sp-author\">" + xml_escape(meta.author) + "</p>";
+  return out + std::string(kCloseSection);
+}
+
+}  // namespace
+
+std::string last_path_component(std::string_view path) {
+  const auto cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string section_body_xhtml(std::string_view content, const BodyOptions& options) {
+  (void)options;
+  const document::TiptapDoc doc = document::TiptapDoc::parse(content);
+  const std::size_t offset = state().heading_index_offset;
+  std::string out;
+  for (std::size_t i = 0; i < doc.content.size(); ++i) {
+    const document::TiptapNode& node = doc.content[i];
+    const std::string anchor = "h-" + std::to_string(offset + i + 1);
+    const std::string name(node.type.name());
+    if (name == "heading" || name == "subheading") {
+      const int level = name == "heading" ? std::max<int>(2, std::min<int>(node.heading_level(), 6))
+                                          : node.subheading_level();
+      const std::string tag = "h" + std::to_string(level);
+      out += "<" + tag + " id=\"" + anchor + "\">" + xml_escape(document::plain_text_of(node.content)) + "</" + tag + ">\n";
+    } else if (name == "sceneBreak" || name == "horizontalRule") {
+      out += "<hr class=\"scene-break\"/>\n";
+    } else {
+      std::string text;
+      document::collect_text(node, text);
+      if (name == "paragraph" || !text.empty()) out += "<p>" + xml_escape(text) + "</p>\n";
+    }
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+std::string xhtml_header(std::string_view title, std::string_view extra_css) {
+  const std::string dir = bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl ? " dir=\"rtl\" class=\"se-rtl\"" : "";
+  const std::string css = extra_css.empty() ? "" : "\n  <style>\n    " + std::string(extra_css) + "\n  </style>";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+         "xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
+         state().current_book_lang + "\"" + dir + ">\n<head>\n  <meta charset=\"UTF-8\"/>\n  <title>" + xml_escape(title) +
+         "</title>\n  <link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/main.css\"/>" + css +
+         "\n</head>\n<body>\n";
+}
+
+std::string sanitize_id(std::string_view text) {
+  std::string out;
+  std::int32_t i = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  while (i < length) {
+    const std::int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(text.data(), i, length, c);
+    const bool keep = c >= 0 && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE);
+    if (keep) {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    } else {
+      out += '-';
+    }
+  }
+  return out;
+}
+
+std::string style_attr(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
+  std::string out;
+  if (element.font_family != "body") {
+    const std::string key = style::element_font_key(style, element.font_family, element.custom_font);
+    out += "font-family: " +
+           style::font_stem_to_css_stack(key, style::effective_body_css_stack(style), style::effective_header_css_stack(style)) +
+           "; ";
+  }
+  if (std::fabs(element.font_size_multiplier - 1.0f) > 0.001f) {
+    out += "font-size: " + two_decimals(element.font_size_multiplier) + "em; ";
+  }
+  if (element.italic) out += "font-style: italic; ";
+  if (element.bold) out += "font-weight: 700; ";
+  if (element.small_caps) out += "font-variant: small-caps; ";
+  if (element.line_height > 0.0f) out += "line-height: " + two_decimals(element.line_height) + "; ";
+  switch (element.alignment) {
+    case style::ElemAlignment::center:
+    case style::ElemAlignment::center_block: out += "text-align: center; "; break;
+    case style::ElemAlignment::right: out += "text-align: right; "; break;
+    case style::ElemAlignment::justified: out += "text-align: justify; "; break;
+    case style::ElemAlignment::left: break;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  // The attribute is double-quoted: a font name that holds a quote must not end it.
+  return out.empty() ? "" : " style=\"" + xml_escape(out) + "\"";
+}
+
+std::string infer_epub_type_frontmatter(std::string_view title) {
+  return first_word_type(title,
+                         {{"prologue", "prologue"}, {"dedication", "dedication"}, {"epigraph", "epigraph"},
+                          {"foreword", "foreword"}, {"preface", "preface"}, {"introduction", "introduction"},
+                          {"acknowledgment", "acknowledgments"}},
+                         "frontmatter");
+}
+
+std::string infer_epub_type_backmatter(std::string_view title) {
+  return first_word_type(title,
+                         {{"epilogue", "epilogue"}, {"afterword", "afterword"}, {"author", "other-credits"},
+                          {"acknowledgment", "acknowledgments"}, {"bibliography", "bibliography"}, {"index", "index"},
+                          {"glossary", "glossary"}},
+                         "backmatter");
+}
+
+std::string render_centered_content(const style::ProjectStyleConfig& style, bool is_epigraph, std::string_view body,
+                                    std::string_view id_attr) {
+  std::string text(body);
+  const auto& pages = style.special_pages;
+  if (is_epigraph && pages.epigraph.show_rule_above_attribution) {
+    const std::string marker = "<p class=\"se-attribution\">";
+    if (auto at = text.find(marker); at != std::string::npos) {
+      text.insert(at, "<hr class=\"se-attribution-rule\"/>\n");
+    }
+  }
+  const std::string attr = style_attr(is_epigraph ? pages.epigraph.body_style : pages.dedication.body_style, style);
+  return is_epigraph ? "<section epub:type=\"epigraph\" role=\"doc-epigraph\" class=\"sp-centered sp-epigraph\"" +
+                           std::string(id_attr) + attr + ">" + text + "</section>"
+                     : "<section epub:type=\"dedication\" role=\"doc-dedication\" class=\"sp-centered\"" +
+                           std::string(id_attr) + attr + ">" + text + "</section>";
+}
+
+std::string render_section_centered(const Section& section, bool is_epigraph, const style::ProjectStyleConfig& style) {
+  const std::string body = section_body_xhtml(section.content, BodyOptions{false, true});
+  return xhtml_header(section.title, kCssA) + render_centered_content(style, is_epigraph, body, id_attr_of(section)) +
+         std::string(kCloseBody);
+}
+
+std::string render_section(const Section& section, const std::vector<Section>& sections,
+                           const style::ProjectStyleConfig& style, const compile::CompileMeta& meta,
+                           compile::ExportTarget target) {
+  const std::string& kind = section.kind;
+  const std::string language = meta.language;
+  const bool has_picture = section.title_image_path && !section.title_image_path->empty();
+  if (kind == "toc") {
+    const std::vector<Section> listed = section.book_scope ? compile::toc_scope(sections, *section.book_scope) : sections;
+    return xhtml_header(style.special_pages.toc.title_text) + render_toc_content(listed, style, id_attr_of(section)) +
+           std::string(kCloseBody);
+  }
+  if (kind == "part") {
+    return xhtml_header(section.title) + "<section epub:type=\"part\" role=\"doc-part\" class=\"sp-part\"" +
+           id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" +
+           body_of(section, BodyOptions{}, target, language) + std::string(kCloseSection);
+  }
+  if (kind == "index") {
+    return xhtml_header(section.title) + "<section epub:type=\"index\" role=\"doc-index\" class=\"backmatter sp-index\"" +
+           id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) +
+           "</h1>\n<!--tavlen-index-->\n<!--/tavlen-index-->" + std::string(kCloseSection);
+  }
+  if (kind == "copyright") {
+    return xhtml_header("Copyright", kCssA) + "<section epub:type=\"copyright-page\" class=\"sp-copyright\"" +
+           id_attr_of(section) + ">\n" + section_body_xhtml(section.content, BodyOptions{false, true}) +
+           std::string(kCloseSection);
+  }
+  if (kind == "title_page") {
+    return has_picture ? picture_page(section, "titlepage", "sp-title-page") : render_title_page(section, meta);
+  }
+  if (kind == "dedication" || kind == "epigraph") return render_section_centered(section, kind == "epigraph", style);
+  if (kind == "full_page_image") return has_picture ? picture_page(section, "chapter", "sp-full-page-image") : "";
+  if (kind == "preface" || kind == "foreword") {
+    return render_special_page(section, BodyOptions{true, false}, target, language);
+  }
+  if (kind == "also_by" || kind == "glossary" || kind == "about_author") {
+    return render_special_page(section, BodyOptions{false, true}, target, language);
+  }
+  // "references" without a bibliography, and every other kind, is a body section.
+  return render_body_section(section, target, language);
+}
+
+}  // namespace tavlen::epub
