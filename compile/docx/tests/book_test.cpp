@@ -317,14 +317,15 @@ TEST_F(DocxBook, TheWriterSavesInOneStepAndNamesAFailure) {
   request.output_path = (pictures.root / "out.docx").string();
   request.project_images_dir = pictures.root.string();
   std::shared_ptr<const fonts::FontCache> no_fonts;
-  auto written = write_docx(WriterInput{request, sections, style, no_fonts});
+  const std::string draft_id = "draft";
+  auto written = write_docx(WriterInput{request, sections, style, no_fonts, draft_id});
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(written->size(), 1u);
   EXPECT_TRUE(fs::exists(request.output_path));
 
   // A folder where the file should go cannot be replaced by it.
   request.output_path = (pictures.root / ".tavlen-assets").string();
-  written = write_docx(WriterInput{request, sections, style, no_fonts});
+  written = write_docx(WriterInput{request, sections, style, no_fonts, draft_id});
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.error().rfind("Could not save the document: ", 0), 0u) << written.error();
 }
