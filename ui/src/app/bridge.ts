@@ -130,11 +130,19 @@ export type ChooserKind =
   | 'theme' // interface theme files
   | 'word-list' // the personal dictionary's word lists
   | 'picture' // pictures for the text and the window background
-  | 'backup-folder'; // where backups go
+  | 'backup-folder' // where backups go
+  | 'style-preset' // style preset files
+  | 'font'; // font files for the author's own fonts
 
 // The system's dialog for one file to open; the chosen path, or null when cancelled.
 export function openFileDialog(options: { chooser: ChooserKind; title?: string; filters?: FileFilter[] }) {
   return send(dialogMessage('open', options)) as Promise<string | null>;
+}
+
+// The system's dialog for one or more files to open; the chosen paths, none when cancelled.
+export async function openFilesDialog(options: { chooser: ChooserKind; title?: string; filters?: FileFilter[] }): Promise<string[]> {
+  const chosen = await send(dialogMessage('open', { ...options, multiple: true }));
+  return Array.isArray(chosen) ? chosen.filter((p): p is string => typeof p === 'string') : [];
 }
 
 // The system's dialog for one folder; the chosen path, or null when cancelled.

@@ -144,7 +144,7 @@ export async function deleteCustomPreset(id: string): Promise<void> {
 // Writes a preset file where the author chooses; false when the dialog was cancelled.
 export async function exportCustomPreset(preset: StylePreset): Promise<boolean> {
   const base = (preset.name || 'preset').replace(/[/\\]/g, '-');
-  const path = await saveFileDialog({ defaultName: `${base}.tavlenpreset`, filters: [PRESET_FILE_FILTER] });
+  const path = await saveFileDialog({ chooser: 'style-preset', defaultName: `${base}.tavlenpreset`, filters: [PRESET_FILE_FILTER] });
   if (!path) return false;
   await styleCommands.exportStylePreset(preset.id, path);
   return true;
@@ -152,7 +152,7 @@ export async function exportCustomPreset(preset: StylePreset): Promise<boolean> 
 
 // Adds a preset from a file the author chooses and applies it; false when the dialog was cancelled.
 export async function importCustomPresetFromFile(): Promise<boolean> {
-  const path = await openFileDialog({ filters: [PRESET_FILE_FILTER] });
+  const path = await openFileDialog({ chooser: 'style-preset', filters: [PRESET_FILE_FILTER] });
   if (!path) return false;
   const imported = await styleCommands.importStylePresetFromFile(path);
   styleState.setState((s) => ({ customPresets: [...s.customPresets, imported] }));

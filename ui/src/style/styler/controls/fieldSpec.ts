@@ -66,6 +66,14 @@ export interface FontField extends FieldBase {
   none?: { value: string | null; label: string };
 }
 
+// The font of an element style: "body", "display", "sans", a built-in family or "custom:" and the
+// stem of one of the author's fonts under `key`; `customKey` holds that font's stem and display
+// name, or null for any other choice.
+export interface ElementFontField extends FieldBase {
+  kind: 'element-font';
+  customKey: KeyPath;
+}
+
 // A stored picture name; until pictures can be chosen here, a set one can only be removed.
 export interface PictureField extends FieldBase {
   kind: 'picture';
@@ -77,10 +85,12 @@ export interface CustomField extends FieldBase {
   render: (config: ProjectStyleConfig) => ReactNode;
 }
 
-export type FieldSpec = NumberField | ChoiceField | SwitchField | TextField | ColourField | FontField | PictureField | CustomField;
+export type FieldSpec = NumberField | ChoiceField | SwitchField | TextField | ColourField | FontField | ElementFontField | PictureField | CustomField;
 
 export interface GroupSpec {
   title?: string;
+  // Drawn closed until the author opens it (the long element-style groups).
+  folded?: boolean;
   fields: readonly FieldSpec[];
   when?: (config: ProjectStyleConfig) => boolean;
 }
