@@ -36,8 +36,8 @@ describe('preset files', () => {
     expect(await exportCustomPreset({ ...IMPORTED, name: 'Sea/Salt' })).toBe(true);
     expect(await exportCustomPreset({ ...IMPORTED, name: '' })).toBe(false);
     expect(dialogs.save.mock.calls.map(([options]) => options)).toEqual([
-      { defaultName: 'Sea-Salt.tavlenpreset', filters: FILTERS },
-      { defaultName: 'preset.tavlenpreset', filters: FILTERS },
+      { chooser: 'style-preset', defaultName: 'Sea-Salt.tavlenpreset', filters: FILTERS },
+      { chooser: 'style-preset', defaultName: 'preset.tavlenpreset', filters: FILTERS },
     ]);
     expect(shell.commands('export_style_preset').map((c) => c.args)).toEqual([{ id: 'imp', destPath: '/out/Sea-Salt.tavlenpreset' }]);
   });
@@ -47,7 +47,7 @@ describe('preset files', () => {
     expect(await importCustomPresetFromFile()).toBe(false);
     expect(shell.calls).toEqual([]);
     expect(await importCustomPresetFromFile()).toBe(true);
-    expect(dialogs.open).toHaveBeenLastCalledWith({ filters: FILTERS });
+    expect(dialogs.open).toHaveBeenLastCalledWith({ chooser: 'style-preset', filters: FILTERS });
     expect(shell.commands('import_style_preset_from_file')[0].args).toEqual({ zipPath: '/in/harbour.tavlenpreset' });
     expect(styleState.getState()).toMatchObject({ customPresets: [IMPORTED], activeCustomPresetId: 'imp', config: { body_font: 'cardo' } });
   });

@@ -2,6 +2,7 @@
 // the right, a warning under both. Every change goes to the style through `editStyle`.
 import { useId, type ReactNode } from 'react';
 import { ensureFontFaceLoaded } from '../../fontFaces';
+import { UploadFontButton } from '../CustomFontList';
 import { editStyle, styleState } from '../../styleStore';
 import type { CustomFontSpec, ProjectStyleConfig } from '../../styleConfig';
 import type { Choice, ElementFontField, FieldSpec, FontField, StyleText } from './fieldSpec';
@@ -153,11 +154,19 @@ export function FieldRow({ field, config }: { field: FieldSpec; config: ProjectS
   const hint = textOf(field.hint, config);
   const warning = field.warning?.(config) ?? null;
   const wide = field.kind === 'picture' || field.kind === 'custom';
+  if (field.kind === 'custom' && field.bare) {
+    return (
+      <div className="styler-row styler-row-bare" data-key={field.key} role="group" aria-label={field.label}>
+        {field.render(config)}
+      </div>
+    );
+  }
   return (
     <div className={`styler-row styler-row-${field.kind}${wide ? ' styler-row-wide' : ''}`} data-key={field.key}>
       <div className="styler-row-text">
         <label htmlFor={id}>{field.label}</label>
         {hint && <p className="styler-hint">{hint}</p>}
+        {field.kind === 'font' && <UploadFontButton />}
       </div>
       <div className="styler-row-control">
         <FieldInput field={field} config={config} id={id} />

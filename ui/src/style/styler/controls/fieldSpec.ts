@@ -82,6 +82,9 @@ export interface PictureField extends FieldBase {
 // A row of its own drawing (a button that opens a dialog).
 export interface CustomField extends FieldBase {
   kind: 'custom';
+  // Drawn across the whole row, without the label beside it (the label names it to assistive
+  // technology only).
+  bare?: boolean;
   render: (config: ProjectStyleConfig) => ReactNode;
 }
 

@@ -6,6 +6,8 @@ import { elementPanels } from './elements';
 import { specialPagePanels } from './specialPages';
 import { coloursPanel } from './colours';
 import { firstParagraphPanel } from './firstParagraph';
+import { fontsPanel } from './fonts';
+import { presetsPanel } from './presets';
 import { forcedEdgesPanel, pageBackgroundPanel } from './printArt';
 import { printLayoutPanel } from './printLayout';
 import { sceneBreaksPanel } from './sceneBreaks';
@@ -21,6 +23,7 @@ export const PANEL_GROUPS: readonly PanelGroup[] = [
   { title: 'Page', panels: [coloursPanel, printLayoutPanel, pageBackgroundPanel, forcedEdgesPanel] },
   { title: 'Elements', panels: elementPanels },
   { title: 'Special pages', panels: specialPagePanels },
+  { title: 'Design', panels: [presetsPanel, fontsPanel] },
 ];
 
 export const PANELS: readonly PanelSpec[] = PANEL_GROUPS.flatMap((group) => group.panels);
