@@ -67,8 +67,3 @@ export async function deleteFont(stem: string): Promise<void> {
   editStyle((config) => forgetFontInStyle(config, stem));
   await forgetDeletedCustomFont(stem);
 }
-
-// The sentence a failure shows the author.
-export function failureText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}

@@ -1,15 +1,11 @@
 // The author's own fonts: uploading font files, each font's four variant slots, and deleting a
 // font. Every failure is shown to the author.
 import { useState } from 'react';
-import { showToast } from '../../app/appState';
-import { addFontVariant, chooseVariantFile, deleteFont, failureText, FONT_VARIANTS, uploadFontFiles } from '../customFonts';
+import { addFontVariant, chooseVariantFile, deleteFont, FONT_VARIANTS, uploadFontFiles } from '../customFonts';
 import type { CustomFontInfo } from '../../fonts/commands';
 import { styleState } from '../styleStore';
-import { Dialog } from './controls/Dialog';
-
-function attempt(action: () => Promise<unknown>): void {
-  action().catch((error) => showToast(failureText(error)));
-}
+import { attempt } from './attempt';
+import { ConfirmDialog, Dialog } from './controls/Dialog';
 
 export function UploadFontButton() {
   return (
@@ -107,30 +103,18 @@ export function CustomFontList() {
         </Dialog>
       )}
       {deleting && (
-        <Dialog
+        <ConfirmDialog
           title={`Delete “${deleting.display}”?`}
+          action="Delete"
           onCancel={() => setDeleting(null)}
-          actions={
-            <>
-              <button type="button" className="styler-button" onClick={() => setDeleting(null)}>
-                Cancel
-              </button>
-              <button
-                type="button"
-                className="styler-button danger"
-                onClick={() => {
-                  const stem = deleting.stem;
-                  setDeleting(null);
-                  attempt(() => deleteFont(stem));
-                }}
-              >
-                Delete
-              </button>
-            </>
-          }
+          onConfirm={() => {
+            const stem = deleting.stem;
+            setDeleting(null);
+            attempt(() => deleteFont(stem));
+          }}
         >
           <p>Its files are removed. Settings that use it go back to a built-in font.</p>
-        </Dialog>
+        </ConfirmDialog>
       )}
     </div>
   );

@@ -2,8 +2,6 @@
 // (save the style as a new one, rename, overwrite with the style as it is now, delete, export to a
 // file and import one). Every failure is shown; the lists then stay as they were.
 import { useState } from 'react';
-import { showToast } from '../../app/appState';
-import { failureText } from '../customFonts';
 import type { StylePreset } from '../commands';
 import { PRESETS } from '../presets';
 import {
@@ -18,12 +16,8 @@ import {
   updateActiveCustomPreset,
 } from '../savedPresets';
 import { styleState } from '../styleStore';
-import { Dialog } from './controls/Dialog';
-
-// Runs a preset command and shows its failure to the author.
-function attempt(action: () => Promise<unknown>): void {
-  action().catch((error) => showToast(failureText(error)));
-}
+import { attempt } from './attempt';
+import { ConfirmDialog } from './controls/Dialog';
 
 export function BuiltInPresets() {
   const presetColour = styleState((s) => s.presetColour);
@@ -114,30 +108,18 @@ export function SavedPresets() {
         </ul>
       )}
       {deleting && (
-        <Dialog
+        <ConfirmDialog
           title={`Delete “${deleting.name}”?`}
+          action="Delete"
           onCancel={() => setDeleting(null)}
-          actions={
-            <>
-              <button type="button" className="styler-button" onClick={() => setDeleting(null)}>
-                Cancel
-              </button>
-              <button
-                type="button"
-                className="styler-button danger"
-                onClick={() => {
-                  const id = deleting.id;
-                  setDeleting(null);
-                  attempt(() => deleteCustomPreset(id));
-                }}
-              >
-                Delete
-              </button>
-            </>
-          }
+          onConfirm={() => {
+            const id = deleting.id;
+            setDeleting(null);
+            attempt(() => deleteCustomPreset(id));
+          }}
         >
           <p>The preset leaves your library. Books styled with it keep their design.</p>
-        </Dialog>
+        </ConfirmDialog>
       )}
     </div>
   );
