@@ -58,6 +58,7 @@ describe('the styler, second half', () => {
 
       await panel(app, 'Blockquote');
       await app.choose('[data-key="advanced_elements.blockquote.border_style"] select', 'Dashed');
+      await app.screenshot('styler-two-blockquote');
       await panel(app, 'Dedication');
       await app.choose('[data-key="special_pages.dedication.vertical_position"] select', 'Lower third');
       await waitFor('both stored', async () => {

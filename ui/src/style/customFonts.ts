@@ -3,7 +3,6 @@
 // that named the deleted font fall back. A failed command reaches the caller, which shows it.
 import { openFileDialog, openFilesDialog } from '../app/bridge';
 import { fontCommands } from '../fonts/commands';
-import { forgetDeletedCustomFont } from '../settings/interfaceFonts';
 import { loadCustomFonts } from './fontFaces';
 import { editStyle } from './styleStore';
 import type { CustomFontSpec, ProjectStyleConfig } from './styleConfig';
@@ -59,11 +58,18 @@ export function forgetFontInStyle(config: ProjectStyleConfig, stem: string): voi
   }
 }
 
-// Deletes a font; the list is read again and the book's design and the interface settings that
+// Who puts back the interface settings that named a deleted font (the settings, set at start).
+let onFontDeleted: ((stem: string) => Promise<void>) | null = null;
+
+export function whenCustomFontDeleted(handler: ((stem: string) => Promise<void>) | null): void {
+  onFontDeleted = handler;
+}
+
+// Deletes a font; the list is read again, then the book's design and the interface settings that
 // named it fall back.
 export async function deleteFont(stem: string): Promise<void> {
   await fontCommands.deleteCustomFont(stem);
   await loadCustomFonts();
   editStyle((config) => forgetFontInStyle(config, stem));
-  await forgetDeletedCustomFont(stem);
+  await onFontDeleted?.(stem);
 }

@@ -6,11 +6,12 @@
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState, enterStylerView, initialAppState } from '../../app/appState';
+import { forgetDeletedCustomFont } from '../../settings/interfaceFonts';
 import { settingsStore } from '../../settings/settingsStore';
 import { installFakeShell, type FakeShell } from '../../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../../testing/render';
 import type { StylePreset } from '../commands';
-import { forgetFontInStyle } from '../customFonts';
+import { forgetFontInStyle, whenCustomFontDeleted } from '../customFonts';
 import { defaultStyleConfig } from '../defaults';
 import { styleProject, watchProjectStyle } from '../projectStyle';
 import { styleState } from '../styleStore';
@@ -68,6 +69,7 @@ beforeEach(() => {
   styleState.setState({ customPresetsLoaded: false, customPresets: [], customFonts: [] });
   appState.setState({ ...initialAppState(), projectOpen: true, activeViewMode: 'outliner' }, true);
   stopWatch = watchProjectStyle();
+  whenCustomFontDeleted(forgetDeletedCustomFont);
   vi.spyOn(console, 'error').mockImplementation(() => {});
   page = mountTestRoot();
 });
@@ -75,6 +77,7 @@ beforeEach(() => {
 afterEach(async () => {
   await page.unmount();
   stopWatch();
+  whenCustomFontDeleted(null);
   shell.remove();
   vi.useRealTimers();
   vi.restoreAllMocks();
