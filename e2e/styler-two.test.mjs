@@ -9,10 +9,10 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, makeSandbox, runTool, startApp, waitFor } from './harness.mjs';
+import { openStyler, press, storedStyle } from './styler-steps.mjs';
 
 const SERIF = '/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf';
 
-const storedStyle = async (app) => (await app.call('get_project_style')).ok;
 const presets = async (app) => (await app.call('get_style_presets')).ok;
 
 // The book's design as the back end reads it from the closed file.
@@ -20,20 +20,6 @@ function styleInFile(dbPath) {
   const [opened, style] = runTool([{ cmd: 'open_project', args: { path: dbPath } }, { cmd: 'get_project_style' }]);
   assert.ok(opened.ok, JSON.stringify(opened));
   return style.ok;
-}
-
-async function openStyler(app) {
-  await app.session.execute("window.__tavlenEvent('menu:toggle-styles')");
-  await app.query('.styler[data-ready="true"]');
-}
-
-async function press(app, label, within = '.styler') {
-  const button = await app.element(
-    `return [...(document.querySelector(arguments[0])?.querySelectorAll('button') ?? [])].find((b) => !b.disabled && b.textContent.trim() === arguments[1])`,
-    within,
-    label,
-  );
-  await app.session.click(button);
 }
 
 const panel = (app, title) => press(app, title, '.styler-nav');
