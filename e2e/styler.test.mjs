@@ -7,8 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { describe, it } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
 import { booksFolder, createBook, startApp, waitFor } from './harness.mjs';
-
-const storedStyle = async (app) => (await app.call('get_project_style')).ok;
+import { openStyler, press, storedStyle, toggleStyles } from './styler-steps.mjs';
 
 // The stored text of the book's design, read from the file itself.
 function storedText(dbPath) {
@@ -22,23 +21,6 @@ function storeText(dbPath, text) {
     encoding: 'utf8',
   });
   assert.equal(write.status, 0, write.stderr);
-}
-
-const toggleStyles = (app) => app.session.execute("window.__tavlenEvent('menu:toggle-styles')");
-
-async function openStyler(app) {
-  await toggleStyles(app);
-  await app.query('.styler[data-ready="true"]');
-}
-
-// Clicks the button labelled `label` inside the element matching `within`.
-async function press(app, label, within = '.styler') {
-  const button = await app.element(
-    `return [...(document.querySelector(arguments[0])?.querySelectorAll('button') ?? [])].find((b) => !b.disabled && b.textContent.trim() === arguments[1])`,
-    within,
-    label,
-  );
-  await app.session.click(button);
 }
 
 // Types `text` over what the field of the setting `key` holds.

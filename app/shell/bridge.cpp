@@ -133,6 +133,7 @@ struct DialogAnswer {
   std::shared_ptr<PendingReply> pending;
   std::string kind;    // the kind of choice, whose last folder is kept
   bool folder = false; // a folder was asked for, not a file
+  bool multiple = false; // several files may be chosen: the answer is a list of paths
 };
 
 // The folders a chooser falls back on: the XDG user dirs' Documents folder and home.
@@ -212,13 +213,29 @@ void handle_dialog(Window* window, const tavlen::Json& message,
     std::string name = message.value("defaultName", "");
     if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
   }
+  // An open dialog asked for "multiple" files answers a list (empty when cancelled).
+  auto multiple_entry = message.find("multiple");
+  bool multiple = action == GTK_FILE_CHOOSER_ACTION_OPEN && multiple_entry != message.end() &&
+                  multiple_entry->is_boolean() && multiple_entry->get<bool>();
+  gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
   auto* answer = new DialogAnswer{std::move(pending), kind,
-                                  action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
+                                  action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, multiple};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response,
                                                       gpointer data) {
                      std::unique_ptr<DialogAnswer> held(static_cast<DialogAnswer*>(data));
                      tavlen::Json chosen = nullptr;
-                     if (response == GTK_RESPONSE_ACCEPT) {
+                     if (held->multiple) {
+                       chosen = tavlen::Json::array();
+                       GSList* paths = response == GTK_RESPONSE_ACCEPT
+                                           ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d))
+                                           : nullptr;
+                       for (GSList* item = paths; item; item = item->next) {
+                         auto* path = static_cast<char*>(item->data);
+                         chosen.push_back(tavlen::utf8_lossy(path));
+                         if (!item->next) remember_where_choice_ended(path, *held);
+                       }
+                       g_slist_free_full(paths, g_free);
+                     } else if (response == GTK_RESPONSE_ACCEPT) {
                        if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
                          chosen = tavlen::utf8_lossy(path);
                          remember_where_choice_ended(path, *held);

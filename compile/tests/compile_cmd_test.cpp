@@ -77,16 +77,11 @@ TEST(CompileCommands, SpineWidth) {
   EXPECT_NE(cmd.error("calculate_spine_width_cmd", {{"pageCount", -1}}).find("pageCount"), std::string::npos);
 }
 
-TEST(CompileCommands, CompileDocumentAnswersUntilTheWritersLand) {
+TEST(CompileCommands, CompileDocumentRefusesAnUnknownTargetAndWritesNothing) {
   Cmd cmd;
   cmd.create_book("Export");
-  Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", (cmd.books / "out.pdf").string()}};
-  EXPECT_EQ(cmd.error("compile_document", {{"request", request}}),
-            "PDF export is not available yet: this build has no PDF writer.");
-  request["format"] = "epub";
-  request["target"] = "nook";
+  Json request = {{"format", "epub"}, {"target", "nook"}, {"output_path", (cmd.books / "out.epub").string()}};
   EXPECT_NE(cmd.error("compile_document", {{"request", request}}).find("unknown variant `nook`"), std::string::npos);
-  EXPECT_FALSE(fs::exists(cmd.books / "out.pdf"));
   EXPECT_FALSE(fs::exists(cmd.books / "out.epub"));
 }
 

@@ -133,11 +133,18 @@ export type ChooserKind =
   | 'backup-folder' // where backups go
   | 'reference-library' // reference files imported into the citation sources
   | 'csl-style' // citation style files
-  | 'style-preset'; // saved design presets, exported and imported
+  | 'style-preset' // saved design presets, exported and imported
+  | 'font'; // font files for the author's own fonts
 
 // The system's dialog for one file to open; the chosen path, or null when cancelled.
 export function openFileDialog(options: { chooser: ChooserKind; title?: string; filters?: FileFilter[] }) {
   return send(dialogMessage('open', options)) as Promise<string | null>;
+}
+
+// The system's dialog for one or more files to open; the chosen paths, none when cancelled.
+export async function openFilesDialog(options: { chooser: ChooserKind; title?: string; filters?: FileFilter[] }): Promise<string[]> {
+  const chosen = await send(dialogMessage('open', { ...options, multiple: true }));
+  return Array.isArray(chosen) ? chosen.filter((p): p is string => typeof p === 'string') : [];
 }
 
 // The system's dialog for one folder; the chosen path, or null when cancelled.

@@ -24,4 +24,9 @@ export const fontCommands = {
   getFontsDir: () => callCommand<string>('get_fonts_dir'),
   getCustomFonts: () => callCommand<CustomFontInfo[]>('get_custom_fonts'),
   getCustomFontsDir: () => callCommand<string>('get_custom_fonts_dir'),
+  uploadCustomFonts: (paths: string[]) => callCommand<null>('upload_custom_fonts', { paths }),
+  uploadCustomFontVariant: (stem: string, display: string, variant: string, srcPath: string) =>
+    callCommand<null>('upload_custom_font_variant', { stem, display, variant, srcPath }),
+  readFontNameFromBinary: (path: string) => callCommand<string>('read_font_name_from_binary', { path }),
+  deleteCustomFont: (stem: string) => callCommand<null>('delete_custom_font', { stem }),
 };

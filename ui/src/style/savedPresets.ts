@@ -22,7 +22,7 @@ export function applyPreset(name: string): void {
   const { presetColour, config } = styleState.getState();
   const preset = builtIn(name, presetColour);
   if (!preset) return;
-  styleState.setState({ config: styleWithPreset(config, preset), activeCustomPresetId: null });
+  styleState.setState({ config: styleWithPreset(config, preset), activeCustomPresetId: null, activeBuiltInPreset: name });
 }
 
 // Chooses colour or black and white for built-in presets; with the name of the preset in use, its
@@ -59,12 +59,12 @@ export function loadCustomPresets(): Promise<void> {
 
 export function applyCustomPreset(preset: StylePreset): void {
   const { config } = styleState.getState();
-  styleState.setState({ config: styleWithPreset(config, preset.config), activeCustomPresetId: preset.id });
+  styleState.setState({ config: styleWithPreset(config, preset.config), activeCustomPresetId: preset.id, activeBuiltInPreset: null });
 }
 
 export async function saveAsNewPreset(name: string): Promise<StylePreset> {
   const created = await styleCommands.createStylePreset(name, styleState.getState().config);
-  styleState.setState((s) => ({ customPresets: [...s.customPresets, created], activeCustomPresetId: created.id }));
+  styleState.setState((s) => ({ customPresets: [...s.customPresets, created], activeCustomPresetId: created.id, activeBuiltInPreset: null }));
   return created;
 }
 

@@ -30,6 +30,9 @@ export interface StyleStateFields {
   customPresetsLoaded: boolean;
   // The saved preset the style came from; null after a built-in one.
   activeCustomPresetId: string | null;
+  // The built-in preset the style came from, whose colours follow the colour switch; null after a
+  // saved one or any reset.
+  activeBuiltInPreset: string | null;
   // Whether built-in presets are applied in colour.
   presetColour: boolean;
 }
@@ -63,6 +66,7 @@ export function initialStyleState(): StyleStateFields {
     customPresets: [],
     customPresetsLoaded: false,
     activeCustomPresetId: null,
+    activeBuiltInPreset: null,
     presetColour: storedPresetColour(),
   };
 }

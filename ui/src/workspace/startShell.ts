@@ -12,7 +12,9 @@ import { listenForReplaceKey } from '../search/projectSearchActions';
 import { installClockHookForTests } from '../stats/sprint';
 import { statsSaveListener } from '../stats/statsState';
 import { addToBurst } from '../stats/writingSessions';
+import { forgetDeletedCustomFont } from '../settings/interfaceFonts';
 import { startAppearance } from '../settings/SettingsHost';
+import { whenCustomFontDeleted } from '../style/customFonts';
 import { watchProjectStyle } from '../style/projectStyle';
 import { watchProjectBackground } from './projectBackground';
 import { installStyleHookForTests } from '../style/styleStore';
@@ -21,6 +23,7 @@ export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
   installClockHookForTests();
   setBurstRecorder(addToBurst);
+  whenCustomFontDeleted(forgetDeletedCustomFont);
   const stops = [
     listenToMenu(),
     listenForReplaceKey(),
@@ -46,6 +49,7 @@ export function startShell(): () => void {
   };
   return () => {
     setBurstRecorder(null);
+    whenCustomFontDeleted(null);
     stopped = true;
     clearTimeout(timer);
     stops.forEach((stop) => stop());

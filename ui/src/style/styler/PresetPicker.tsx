@@ -1,6 +1,5 @@
 // The presets of the styler's header: one list of the built-in and the author's saved presets,
 // applied when chosen, and whether built-in presets bring their colours.
-import { useState } from 'react';
 import { PRESETS } from '../presets';
 import { applyCustomPreset, applyPreset, setPresetColour } from '../savedPresets';
 import { styleState } from '../styleStore';
@@ -12,18 +11,15 @@ export function PresetPicker() {
   const customPresets = styleState((s) => s.customPresets);
   const activeCustomPresetId = styleState((s) => s.activeCustomPresetId);
   const presetColour = styleState((s) => s.presetColour);
-  // The built-in preset last applied here, whose colours follow the colour switch.
-  const [builtIn, setBuiltIn] = useState<string | null>(null);
+  const builtIn = styleState((s) => s.activeBuiltInPreset);
   const value = activeCustomPresetId ? SAVED + activeCustomPresetId : builtIn ? BUILT_IN + builtIn : '';
   const choose = (chosen: string) => {
     if (chosen.startsWith(BUILT_IN)) {
       const name = chosen.slice(BUILT_IN.length);
       applyPreset(name);
-      setBuiltIn(name);
     } else if (chosen.startsWith(SAVED)) {
       const preset = styleState.getState().customPresets.find((p) => p.id === chosen.slice(SAVED.length));
       if (preset) applyCustomPreset(preset);
-      setBuiltIn(null);
     }
   };
   return (

@@ -252,11 +252,15 @@ describe('the styler', () => {
 });
 
 describe('the panels', () => {
+  // Rows of their own drawing (the preset library, the font list) store through their commands.
   it('name only keys the style has', () => {
     const config = defaultStyleConfig();
     const missing = PANELS.flatMap((panel) =>
       panel.groups.flatMap((group) =>
-        group.fields.flatMap((field) => [field.key, ...(field.kind === 'font' ? [field.customKey] : [])]).filter((key) => readAt(config, key) === undefined),
+        group.fields
+          .filter((field) => field.kind !== 'custom')
+          .flatMap((field) => [field.key, ...(field.kind === 'font' || field.kind === 'element-font' ? [field.customKey] : [])])
+          .filter((key) => readAt(config, key) === undefined),
       ),
     );
     expect(missing).toEqual([]);

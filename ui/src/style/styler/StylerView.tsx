@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { getProjectDisplayTitle } from '../../app/appState';
 import { styleState } from '../styleStore';
-import { Dialog } from './controls/Dialog';
+import { ConfirmDialog } from './controls/Dialog';
 import { PanelView } from './controls/PanelView';
 import { PANEL_GROUPS, PANELS } from './panels';
 import { cancelStyler, closeStyler, endStylerSession, openStylerSession, resetAllStyles } from './stylerSession';
@@ -103,29 +103,17 @@ export function StylerView() {
         </div>
       </div>
       {confirmReset && (
-        <Dialog
+        <ConfirmDialog
           title={RESET_QUESTION}
+          action="Reset"
           onCancel={() => setConfirmReset(false)}
-          actions={
-            <>
-              <button type="button" className="styler-button" onClick={() => setConfirmReset(false)}>
-                Cancel
-              </button>
-              <button
-                type="button"
-                className="styler-button danger"
-                onClick={() => {
-                  setConfirmReset(false);
-                  resetAllStyles();
-                }}
-              >
-                Reset
-              </button>
-            </>
-          }
+          onConfirm={() => {
+            setConfirmReset(false);
+            resetAllStyles();
+          }}
         >
           <p>Every setting of the book’s design goes back to Tavlen’s defaults. Cancel in the header still brings back the design as it was when you opened it.</p>
-        </Dialog>
+        </ConfirmDialog>
       )}
     </div>
   );

@@ -42,5 +42,5 @@ export function cancelStyler(): void {
 // The interface's own default, not the back end's new style: what the author gets from the
 // styler's reset is what a new book gets from it.
 export function resetAllStyles(): void {
-  styleState.setState({ config: defaultStyleConfig(), activeCustomPresetId: null });
+  styleState.setState({ config: defaultStyleConfig(), activeCustomPresetId: null, activeBuiltInPreset: null });
 }

@@ -21,3 +21,25 @@ export function Dialog({ title, children, actions, onCancel }: { title: string; 
     </div>
   );
 }
+
+// A question with Cancel and one action that cannot be taken back (a reset, a deletion).
+export function ConfirmDialog({ title, action, onConfirm, onCancel, children }: { title: string; action: string; onConfirm: () => void; onCancel: () => void; children?: ReactNode }) {
+  return (
+    <Dialog
+      title={title}
+      onCancel={onCancel}
+      actions={
+        <>
+          <button type="button" className="styler-button" onClick={onCancel}>
+            Cancel
+          </button>
+          <button type="button" className="styler-button danger" onClick={onConfirm}>
+            {action}
+          </button>
+        </>
+      }
+    >
+      {children}
+    </Dialog>
+  );
+}

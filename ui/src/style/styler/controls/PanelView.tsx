@@ -12,18 +12,30 @@ export function PanelView({ panel, config }: { panel: PanelSpec; config: Project
         <h2 id={`styler-panel-${panel.id}`}>{panel.title}</h2>
         <p>{panel.summary}</p>
       </header>
-      {panel.groups.map((group, index) =>
-        group.when && !group.when(config) ? null : (
+      {panel.groups.map((group, index) => {
+        if (group.when && !group.when(config)) return null;
+        const card = (
+          <div className="styler-group-card">
+            {group.fields.map((field) => (
+              <FieldRow key={`${field.key}:${field.label}`} field={field} config={config} />
+            ))}
+          </div>
+        );
+        if (group.folded) {
+          return (
+            <details className="styler-group styler-group-folded" key={group.title ?? index} aria-label={group.title}>
+              <summary className="styler-group-title">{group.title}</summary>
+              {card}
+            </details>
+          );
+        }
+        return (
           <section className="styler-group" key={group.title ?? index} aria-label={group.title}>
             {group.title && <h3 className="styler-group-title">{group.title}</h3>}
-            <div className="styler-group-card">
-              {group.fields.map((field) => (
-                <FieldRow key={`${field.key}:${field.label}`} field={field} config={config} />
-              ))}
-            </div>
+            {card}
           </section>
-        ),
-      )}
+        );
+      })}
     </section>
   );
 }

@@ -66,6 +66,14 @@ export interface FontField extends FieldBase {
   none?: { value: string | null; label: string };
 }
 
+// The font of an element style: "body", "display", "sans", a built-in family or "custom:" and the
+// stem of one of the author's fonts under `key`; `customKey` holds that font's stem and display
+// name, or null for any other choice.
+export interface ElementFontField extends FieldBase {
+  kind: 'element-font';
+  customKey: KeyPath;
+}
+
 // A stored picture name; until pictures can be chosen here, a set one can only be removed.
 export interface PictureField extends FieldBase {
   kind: 'picture';
@@ -74,13 +82,18 @@ export interface PictureField extends FieldBase {
 // A row of its own drawing (a button that opens a dialog).
 export interface CustomField extends FieldBase {
   kind: 'custom';
+  // Drawn across the whole row, without the label beside it (the label names it to assistive
+  // technology only).
+  bare?: boolean;
   render: (config: ProjectStyleConfig) => ReactNode;
 }
 
-export type FieldSpec = NumberField | ChoiceField | SwitchField | TextField | ColourField | FontField | PictureField | CustomField;
+export type FieldSpec = NumberField | ChoiceField | SwitchField | TextField | ColourField | FontField | ElementFontField | PictureField | CustomField;
 
 export interface GroupSpec {
   title?: string;
+  // Drawn closed until the author opens it (the long element-style groups).
+  folded?: boolean;
   fields: readonly FieldSpec[];
   when?: (config: ProjectStyleConfig) => boolean;
 }
