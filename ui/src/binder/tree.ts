@@ -288,10 +288,15 @@ export function matterPlacement(docs: Doc[], draftId: string, anchorId: string |
   return { parentId: draftId, index: at >= 0 ? at + 1 : top.length };
 }
 
+// Whether a page of the type stands in the book, outside the Trash.
+export function hasPageOfType(docs: Doc[], trashId: string | null, type: string): boolean {
+  return docs.some((d) => d.doc_type === type && !(trashId && (d.id === trashId || isInside(docs, d.id, trashId))));
+}
+
 // The types the back-matter menu offers: "References" only when the style has citations on and no
 // references page exists outside the Trash, "Index" only when no index page does.
 export function offeredBackMatter(docs: Doc[], trashId: string | null, citationsEnabled: boolean, types: readonly string[]): string[] {
-  const present = (type: string) => docs.some((d) => d.doc_type === type && !(trashId && (d.id === trashId || isInside(docs, d.id, trashId))));
+  const present = (type: string) => hasPageOfType(docs, trashId, type);
   return types.filter((type) => {
     if (type === 'references') return citationsEnabled && !present('references');
     if (type === 'index') return !present('index');

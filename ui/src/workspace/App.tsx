@@ -12,6 +12,7 @@ import { BinderPanel } from '../binder/BinderPanel';
 import { binderUi, openDocument } from '../binder/binderActions';
 import { Inspector } from '../binder/Inspector';
 import { Outliner } from '../binder/Outliner';
+import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
@@ -72,6 +73,8 @@ function EditorArea() {
   const style = useBookStyle();
   const citation = useCitationDialog();
   const dialogs = { ...useAnnotationDialogs(), citation };
+  // The toolbar offers index marks once the book has an Index page outside the Trash.
+  const hasIndexPage = appState((s) => hasPageOfType(s.documents as Doc[], s.trashId, 'index'));
   if (!pane) return null;
   return (
     <WithSnapshotPane>
@@ -82,6 +85,7 @@ function EditorArea() {
         style={style}
         dialogs={dialogs}
         citationsEnabled={style?.citations?.enabled ?? false}
+        hasIndexPage={hasIndexPage}
       />
     </WithSnapshotPane>
   );

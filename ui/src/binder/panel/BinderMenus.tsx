@@ -9,6 +9,7 @@ import { offeredBackMatter, sectionOf, type Doc } from '../tree';
 import { openInFloatingWindow } from '../../editor/floating/floatingHost';
 import { annotationsStore } from '../../annotations/annotationStore';
 import { DEFAULT_FOLDER_COLOUR } from './BinderRow';
+import { styleState } from '../../style/styleStore';
 
 export const DRAFT_MENU: [string, string][] = [
   ['folder', 'Folder'],
@@ -23,9 +24,6 @@ export const DRAFT_MENU: [string, string][] = [
 
 export const FRONT_MATTER = ['title_page', 'copyright', 'dedication', 'epigraph', 'foreword', 'preface', 'toc'] as const;
 export const BACK_MATTER = ['about_author', 'acknowledgments', 'also_by', 'teaser', 'book_club', 'glossary', 'references', 'index'] as const;
-
-// The style cannot be read here yet, so citations count as off and "References" is not offered.
-const CITATIONS_ENABLED = false;
 
 export const RESEARCH_MENU: [string, string][] = [
   ['chapter', 'New Chapter'],
@@ -60,13 +58,15 @@ export interface MenuState {
 export function DraftAddMenu({ onClose }: { onClose: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
   const [openSub, setOpenSub] = useState<'Front Matter' | 'Back Matter' | null>(null);
+  // "References" is offered only while the book's style has citations on.
+  const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
   const choose = (add: () => Promise<void>) => {
     onClose();
     add().catch((error) => showToast(String(error)));
   };
   const submenus: ['Front Matter' | 'Back Matter', readonly string[]][] = [
     ['Front Matter', FRONT_MATTER],
-    ['Back Matter', offeredBackMatter(docs(), roots().trashId, CITATIONS_ENABLED, BACK_MATTER)],
+    ['Back Matter', offeredBackMatter(docs(), roots().trashId, citationsEnabled, BACK_MATTER)],
   ];
   useEffect(() => {
     const away = (e: PointerEvent) => {
