@@ -13,6 +13,7 @@ import { binderUi, openDocument } from '../binder/binderActions';
 import { Inspector } from '../binder/Inspector';
 import { Outliner } from '../binder/Outliner';
 import { TargetDialog } from '../binder/TargetDialog';
+import { ExportDialog } from '../compile/ExportDialog';
 import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
 import { ContinuousView } from '../editor/continuous/ContinuousView';
@@ -155,6 +156,7 @@ export function App() {
         {projectOpen && showInspector && !focusMode && !styling && <Inspector />}
       </div>
       <TargetDialog />
+      <ExportDialog />
       <CelebrationOverlay />
       <SprintTimer />
       <GoalChip />
