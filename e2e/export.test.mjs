@@ -1,0 +1,63 @@
+// The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
+// file is missing; an EPUB for one store written where the save dialog says, and checked by EPUBCheck.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
+
+function prepareBook(folder) {
+  const book = createBook(folder, 'Harbour');
+  const picture = JSON.stringify({
+    type: 'doc',
+    content: [
+      { type: 'paragraph', content: [{ type: 'text', text: 'The gulls came back.' }] },
+      { type: 'image', attrs: { src: 'gone.png' } },
+    ],
+  });
+  const made = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    { cmd: 'create_document', args: { parentId: book.draftId, name: 'Low Tide', docType: 'chapter', position: 0 } },
+    { cmd: 'create_document', args: { parentId: book.draftId, name: 'High Water', docType: 'chapter', position: 1 } },
+  ]);
+  const [one, two] = made.slice(1).map((a) => a.ok?.id);
+  assert.ok(one && two, JSON.stringify(made));
+  const saved = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    { cmd: 'update_document_content', args: { id: one, content: docJson('The tide went out.') } },
+    { cmd: 'update_document_content', args: { id: two, content: picture } },
+  ]);
+  assert.ok(saved.every((a) => a.ok !== undefined), JSON.stringify(saved));
+  return book;
+}
+
+describe('the export dialog', () => {
+  const folder = booksFolder();
+
+  it('opens with Ctrl+E, lists the missing picture and exports an EPUB for a store that EPUBCheck accepts', async () => {
+    const book = prepareBook(folder);
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
+      await app.pressKeysInWindow('ctrl+e');
+      await app.query('[data-testid="export_dialog"]');
+      assert.equal(await app.text('[data-testid="export_dialog"] [role="tab"][aria-selected="true"]'), 'Format');
+      await waitFor('the missing picture listed', async () => ((await app.text('[aria-label="Problems found"]')) ?? '').includes('gone.png'));
+
+      await app.choose('select[aria-label="Format"]', 'EPUB');
+      await app.choose('select[aria-label="Target"]', 'kindle');
+      await app.clickOn('.export-dialog button.primary');
+      const output = join(folder, 'Harbour-kindle.epub');
+      await app.answerFileDialog(output);
+      await waitFor('the export to finish', async () => ((await app.text('.export-result')) ?? '') !== '', 60000);
+      assert.ok(existsSync(output), await app.text('.export-result'));
+      const check = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', output], { encoding: 'utf8' });
+      assert.equal(check.status, 0, check.stdout + check.stderr);
+      // The export carries on past the missing picture: the success line or its warnings show.
+      assert.equal(await app.session.execute('return !!document.querySelector(".export-success, .export-warnings")'), true);
+    } finally {
+      await app.close();
+    }
+  });
+});
