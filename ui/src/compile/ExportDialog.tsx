@@ -151,49 +151,50 @@ function Check({ label, checked, onChange }: { label: string; checked: boolean; 
   );
 }
 
+function Choice<T extends string>({ label, value, options, onChange }: { label: string; value: T; options: [T, string][]; onChange: (value: T) => void }) {
+  return (
+    <label>
+      {label}{' '}
+      <select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as T)}>
+        {options.map(([id, text]) => (
+          <option key={id} value={id}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 function FormatTab({ settings, paper, change }: { settings: ExportSettings; paper: PaperSize; change: (part: Partial<ExportSettings>) => void }) {
   return (
     <div className="export-format" role="tabpanel">
-      <label>
-        Format{' '}
-        <select aria-label="Format" value={settings.format} onChange={(e) => change({ format: e.target.value as ExportSettings['format'] })}>
-          {FORMATS.map((f) => (
-            <option key={f.id} value={f.id}>
-              {f.label}
-            </option>
-          ))}
-        </select>
-      </label>
+      <Choice label="Format" value={settings.format} options={FORMATS.map((f) => [f.id, f.label])} onChange={(format) => change({ format })} />
       {settings.format === 'epub' && (
-        <label>
-          Target{' '}
-          <select aria-label="Target" value={settings.epubTarget} onChange={(e) => change({ epubTarget: e.target.value as ExportSettings['epubTarget'] })}>
-            {EPUB_TARGETS.map((t) => (
-              <option key={t} value={t}>
-                {t}
-              </option>
-            ))}
-          </select>
-        </label>
+        <Choice label="Target" value={settings.epubTarget} options={EPUB_TARGETS.map((t) => [t, t])} onChange={(epubTarget) => change({ epubTarget })} />
       )}
       {settings.format === 'docx' && (
         <>
-          <label>
-            Flavour{' '}
-            <select aria-label="Flavour" value={settings.docxVariant} onChange={(e) => change({ docxVariant: e.target.value as ExportSettings['docxVariant'] })}>
-              <option value="word">word</option>
-              <option value="indesign">indesign</option>
-            </select>
-          </label>
+          <Choice
+            label="Flavour"
+            value={settings.docxVariant}
+            options={[
+              ['word', 'word'],
+              ['indesign', 'indesign'],
+            ]}
+            onChange={(docxVariant) => change({ docxVariant })}
+          />
           <Check label="Standard manuscript format" checked={settings.manuscriptFormat} onChange={(on) => change({ manuscriptFormat: on })} />
           {settings.manuscriptFormat && (
-            <label>
-              Paper{' '}
-              <select aria-label="Paper" value={settings.paperSize ?? paper} onChange={(e) => change({ paperSize: e.target.value as PaperSize })}>
-                <option value="letter">Letter</option>
-                <option value="a4">A4</option>
-              </select>
-            </label>
+            <Choice
+              label="Paper"
+              value={settings.paperSize ?? paper}
+              options={[
+                ['letter', 'Letter'],
+                ['a4', 'A4'],
+              ]}
+              onChange={(paperSize) => change({ paperSize })}
+            />
           )}
         </>
       )}
