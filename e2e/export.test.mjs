@@ -1,5 +1,6 @@
 // The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
-// file is missing; an EPUB for one store written where the save dialog says, and checked by EPUBCheck.
+// file is missing; an EPUB for one store written where the save dialog says and checked by EPUBCheck;
+// the choices kept for the next opening and the book's particulars saved with its style.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -35,7 +36,7 @@ function prepareBook(folder) {
 describe('the export dialog', () => {
   const folder = booksFolder();
 
-  it('opens with Ctrl+E, lists the missing picture and exports an EPUB for a store that EPUBCheck accepts', async () => {
+  it('opens with Ctrl+E, lists the missing picture, exports an EPUB EPUBCheck accepts, keeps the choices and saves the title', async () => {
     const book = prepareBook(folder);
     const app = await startApp({ args: [book.dbPath] });
     try {
@@ -56,6 +57,18 @@ describe('the export dialog', () => {
       assert.equal(check.status, 0, check.stdout + check.stderr);
       // The export carries on past the missing picture: the success line or its warnings show.
       assert.equal(await app.session.execute('return !!document.querySelector(".export-success, .export-warnings")'), true);
+
+      // Opened again, the dialog has the choices of the last export.
+      await app.clickText('.export-dialog button', 'Close');
+      await waitFor('the dialog to close', () => app.session.execute('return !document.querySelector(".export-dialog")'));
+      await app.pressKeysInWindow('ctrl+e');
+      await app.query('.export-dialog select[aria-label="Target"]');
+      assert.equal(await app.session.execute('return document.querySelector(".export-dialog select[aria-label=Target]").value'), 'kindle');
+
+      // A title changed on the Metadata tab reaches the stored style after the save delay.
+      await app.clickText('.export-dialog [role="tab"]', 'Metadata');
+      await app.session.sendKeys(await app.query('.export-dialog input[aria-label="Title"]'), 'Harbour Lights');
+      await waitFor('the title saved', async () => (await app.call('get_project_style')).ok?.book_metadata?.title === 'Harbour Lights');
     } finally {
       await app.close();
     }
