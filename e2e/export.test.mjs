@@ -1,15 +1,17 @@
 // The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
 // file is missing; an EPUB for one store written where the save dialog says and checked by EPUBCheck;
-// the choices kept for the next opening and the book's particulars saved with its style.
+// the choices kept for the next opening and the book's particulars saved with its style; a PDF and
+// a manuscript DOCX checked by qpdf and LibreOffice.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
+import { tmpdir } from 'node:os';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
 
-function prepareBook(folder) {
-  const book = createBook(folder, 'Harbour');
+function prepareBook(folder, name) {
+  const book = createBook(folder, name);
   const picture = JSON.stringify({
     type: 'doc',
     content: [
@@ -37,7 +39,7 @@ describe('the export dialog', () => {
   const folder = booksFolder();
 
   it('opens with Ctrl+E, lists the missing picture, exports an EPUB EPUBCheck accepts, keeps the choices and saves the title', async () => {
-    const book = prepareBook(folder);
+    const book = prepareBook(folder, 'Harbour');
     const app = await startApp({ args: [book.dbPath] });
     try {
       await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
@@ -69,6 +71,49 @@ describe('the export dialog', () => {
       await app.clickText('.export-dialog [role="tab"]', 'Metadata');
       await app.session.sendKeys(await app.query('.export-dialog input[aria-label="Title"]'), 'Harbour Lights');
       await waitFor('the title saved', async () => (await app.call('get_project_style')).ok?.book_metadata?.title === 'Harbour Lights');
+    } finally {
+      await app.close();
+    }
+  });
+
+  // Exports through the open dialog to `output` with the format (and DOCX manuscript form) chosen.
+  async function exportAs(app, output, format, manuscript = false) {
+    await app.choose('.export-dialog select[aria-label="Format"]', format);
+    if (manuscript) {
+      const box = await app.byText('.export-dialog label', 'Standard manuscript format');
+      await app.session.click(box);
+      await app.query('.export-dialog select[aria-label="Paper"]');
+    }
+    await app.clickOn('.export-dialog button.primary');
+    await app.answerFileDialog(output);
+    await waitFor(`the ${format} export to finish`, () => app.session.execute('return !!document.querySelector(".export-success, .export-warnings, .export-failed")'), 60000);
+    assert.equal(await app.session.execute('return !!document.querySelector(".export-failed")'), false, await app.text('.export-result'));
+    assert.ok(existsSync(output), output);
+  }
+
+  it('exports a PDF qpdf accepts and a manuscript DOCX LibreOffice converts', async () => {
+    const book = prepareBook(folder, 'Lighthouse');
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
+      await app.pressKeysInWindow('ctrl+e');
+      await app.query('[data-testid="export_dialog"]');
+
+      const pdf = join(folder, 'Harbour-print.pdf');
+      await exportAs(app, pdf, 'PDF (print)');
+      const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' });
+      assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr);
+
+      const docx = join(folder, 'Harbour-manuscript.docx');
+      await exportAs(app, docx, 'DOCX', true);
+      const out = mkdtempSync(join(tmpdir(), 'tavlen-docx-'));
+      const profile = mkdtempSync(join(tmpdir(), 'tavlen-lo-'));
+      const converted = spawnSync(
+        'soffice',
+        [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'pdf', '--outdir', out, docx],
+        { encoding: 'utf8', timeout: 120000 },
+      );
+      assert.ok(existsSync(join(out, 'Harbour-manuscript.pdf')), converted.stdout + converted.stderr);
     } finally {
       await app.close();
     }
