@@ -35,6 +35,13 @@ function prepareBook(folder, name) {
   return book;
 }
 
+// Waits for the book to open, then opens the dialog with its key.
+async function openDialog(app) {
+  await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
+  await app.pressKeysInWindow('ctrl+e');
+  await app.query('[data-testid="export_dialog"]');
+}
+
 describe('the export dialog', () => {
   const folder = booksFolder();
 
@@ -42,9 +49,7 @@ describe('the export dialog', () => {
     const book = prepareBook(folder, 'Harbour');
     const app = await startApp({ args: [book.dbPath] });
     try {
-      await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
-      await app.pressKeysInWindow('ctrl+e');
-      await app.query('[data-testid="export_dialog"]');
+      await openDialog(app);
       assert.equal(await app.text('[data-testid="export_dialog"] [role="tab"][aria-selected="true"]'), 'Format');
       await waitFor('the missing picture listed', async () => ((await app.text('[aria-label="Problems found"]')) ?? '').includes('gone.png'));
 
@@ -95,9 +100,7 @@ describe('the export dialog', () => {
     const book = prepareBook(folder, 'Lighthouse');
     const app = await startApp({ args: [book.dbPath] });
     try {
-      await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
-      await app.pressKeysInWindow('ctrl+e');
-      await app.query('[data-testid="export_dialog"]');
+      await openDialog(app);
 
       const pdf = join(folder, 'Harbour-print.pdf');
       await exportAs(app, pdf, 'PDF (print)');

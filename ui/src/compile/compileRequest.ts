@@ -72,17 +72,8 @@ export function readExportSettings(text: string | null | undefined): ExportSetti
   };
 }
 
-export interface CompileMeta {
-  title: string;
-  subtitle: string;
-  author: string;
-  publisher: string;
-  language: string;
-  year: string;
-  is_fiction: boolean;
-  author_photo_path: string;
-  contact_info: string;
-}
+// The book's particulars as the export prints them: those of the book's style but the cover and ISBN.
+export type CompileMeta = Omit<BookMetadata, 'cover_image_path' | 'isbn'>;
 
 export interface CompileRequest {
   format: ExportFormat;
