@@ -29,6 +29,7 @@ export const ACTIONS = {
   toggleInspector: { menu: 'menu:toggle-inspector' },
   showInvisibles: { menu: 'menu:show-invisibles', keys: { mac: '⌘⇧8', other: 'Ctrl+Shift+8' } },
   focusMode: { menu: 'menu:focus-mode' },
+  compile: { menu: 'menu:compile', keys: { mac: '⌘E', other: 'Ctrl+E' } },
 } as const satisfies Record<string, ActionSpec>;
 
 export type ActionId = keyof typeof ACTIONS;

@@ -134,7 +134,8 @@ export type ChooserKind =
   | 'reference-library' // reference files imported into the citation sources
   | 'csl-style' // citation style files
   | 'style-preset' // saved design presets, exported and imported
-  | 'font'; // font files for the author's own fonts
+  | 'font' // font files for the author's own fonts
+  | 'export'; // where an exported book goes
 
 // The system's dialog for one file to open; the chosen path, or null when cancelled.
 export function openFileDialog(options: { chooser: ChooserKind; title?: string; filters?: FileFilter[] }) {

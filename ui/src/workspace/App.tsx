@@ -14,6 +14,7 @@ import { Inspector } from '../binder/Inspector';
 import { Outliner } from '../binder/Outliner';
 import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
+import { ExportDialog } from '../compile/ExportDialog';
 import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
 import { ContinuousView } from '../editor/continuous/ContinuousView';
@@ -159,6 +160,7 @@ export function App() {
         {projectOpen && showInspector && !focusMode && !styling && <Inspector />}
       </div>
       <TargetDialog />
+      <ExportDialog />
       <CelebrationOverlay />
       <SprintTimer />
       <GoalChip />

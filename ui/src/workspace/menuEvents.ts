@@ -8,6 +8,7 @@ import { backUpNow, closeProject, openProjectDialogSafely } from './projectActio
 import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { openProjectSearch } from '../search/projectSearchActions';
 import { emit } from '../app/events';
+import { openExportDialog } from '../compile/exportStore';
 
 function toggleView(mode: ViewMode): void {
   const { activeViewMode } = appState.getState();
@@ -54,6 +55,7 @@ export const menuActions: Partial<Record<ActionId, () => void | Promise<void>>> 
   showInvisibles: toggleShowInvisibles,
   // Focus mode hides the binder and the inspector while it lasts; their own switches stay as set.
   focusMode: () => appState.setState((s) => ({ focusMode: !s.focusMode })),
+  compile: openExportDialog,
 };
 
 // Listens to every menu event that has an action; answers the function that stops.

@@ -1,0 +1,124 @@
+// The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
+// file is missing; an EPUB for one store written where the save dialog says and checked by EPUBCheck;
+// the choices kept for the next opening and the book's particulars saved with its style; a PDF and
+// a manuscript DOCX checked by qpdf and LibreOffice.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { describe, it } from 'node:test';
+import { booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
+
+function prepareBook(folder, name) {
+  const book = createBook(folder, name);
+  const picture = JSON.stringify({
+    type: 'doc',
+    content: [
+      { type: 'paragraph', content: [{ type: 'text', text: 'The gulls came back.' }] },
+      { type: 'image', attrs: { src: 'gone.png' } },
+    ],
+  });
+  const made = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    { cmd: 'create_document', args: { parentId: book.draftId, name: 'Low Tide', docType: 'chapter', position: 0 } },
+    { cmd: 'create_document', args: { parentId: book.draftId, name: 'High Water', docType: 'chapter', position: 1 } },
+  ]);
+  const [one, two] = made.slice(1).map((a) => a.ok?.id);
+  assert.ok(one && two, JSON.stringify(made));
+  const saved = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    { cmd: 'update_document_content', args: { id: one, content: docJson('The tide went out.') } },
+    { cmd: 'update_document_content', args: { id: two, content: picture } },
+  ]);
+  assert.ok(saved.every((a) => a.ok !== undefined), JSON.stringify(saved));
+  return book;
+}
+
+// Waits for the book to open, then opens the dialog with its key.
+async function openDialog(app) {
+  await waitFor('the book to open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
+  await app.pressKeysInWindow('ctrl+e');
+  await app.query('[data-testid="export_dialog"]');
+}
+
+describe('the export dialog', () => {
+  const folder = booksFolder();
+
+  it('opens with Ctrl+E, lists the missing picture, exports an EPUB EPUBCheck accepts, keeps the choices and saves the title', async () => {
+    const book = prepareBook(folder, 'Harbour');
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await openDialog(app);
+      assert.equal(await app.text('[data-testid="export_dialog"] [role="tab"][aria-selected="true"]'), 'Format');
+      await waitFor('the missing picture listed', async () => ((await app.text('[aria-label="Problems found"]')) ?? '').includes('gone.png'));
+
+      await app.choose('select[aria-label="Format"]', 'EPUB');
+      await app.choose('select[aria-label="Target"]', 'kindle');
+      await app.clickOn('.export-dialog button.primary');
+      const output = join(folder, 'Harbour-kindle.epub');
+      await app.answerFileDialog(output);
+      await waitFor('the export to finish', async () => ((await app.text('.export-result')) ?? '') !== '', 60000);
+      assert.ok(existsSync(output), await app.text('.export-result'));
+      const check = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', output], { encoding: 'utf8' });
+      assert.equal(check.status, 0, check.stdout + check.stderr);
+      // The export carries on past the missing picture: the success line or its warnings show.
+      assert.equal(await app.session.execute('return !!document.querySelector(".export-success, .export-warnings")'), true);
+
+      // Opened again, the dialog has the choices of the last export.
+      await app.clickText('.export-dialog button', 'Close');
+      await waitFor('the dialog to close', () => app.session.execute('return !document.querySelector(".export-dialog")'));
+      await app.pressKeysInWindow('ctrl+e');
+      await app.query('.export-dialog select[aria-label="Target"]');
+      assert.equal(await app.session.execute('return document.querySelector(".export-dialog select[aria-label=Target]").value'), 'kindle');
+
+      // A title changed on the Metadata tab reaches the stored style after the save delay.
+      await app.clickText('.export-dialog [role="tab"]', 'Metadata');
+      await app.session.sendKeys(await app.query('.export-dialog input[aria-label="Title"]'), 'Harbour Lights');
+      await waitFor('the title saved', async () => (await app.call('get_project_style')).ok?.book_metadata?.title === 'Harbour Lights');
+    } finally {
+      await app.close();
+    }
+  });
+
+  // Exports through the open dialog to `output` with the format (and DOCX manuscript form) chosen.
+  async function exportAs(app, output, format, manuscript = false) {
+    await app.choose('.export-dialog select[aria-label="Format"]', format);
+    if (manuscript) {
+      const box = await app.byText('.export-dialog label', 'Standard manuscript format');
+      await app.session.click(box);
+      await app.query('.export-dialog select[aria-label="Paper"]');
+    }
+    await app.clickOn('.export-dialog button.primary');
+    await app.answerFileDialog(output);
+    await waitFor(`the ${format} export to finish`, () => app.session.execute('return !!document.querySelector(".export-success, .export-warnings, .export-failed")'), 60000);
+    assert.equal(await app.session.execute('return !!document.querySelector(".export-failed")'), false, await app.text('.export-result'));
+    assert.ok(existsSync(output), output);
+  }
+
+  it('exports a PDF qpdf accepts and a manuscript DOCX LibreOffice converts', async () => {
+    const book = prepareBook(folder, 'Lighthouse');
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await openDialog(app);
+
+      const pdf = join(folder, 'Harbour-print.pdf');
+      await exportAs(app, pdf, 'PDF (print)');
+      const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' });
+      assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr);
+
+      const docx = join(folder, 'Harbour-manuscript.docx');
+      await exportAs(app, docx, 'DOCX', true);
+      const out = mkdtempSync(join(tmpdir(), 'tavlen-docx-'));
+      const profile = mkdtempSync(join(tmpdir(), 'tavlen-lo-'));
+      const converted = spawnSync(
+        'soffice',
+        [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'pdf', '--outdir', out, docx],
+        { encoding: 'utf8', timeout: 120000 },
+      );
+      assert.ok(existsSync(join(out, 'Harbour-manuscript.pdf')), converted.stdout + converted.stderr);
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -1,0 +1,108 @@
+// The export dialog against a stand-in shell: what it reads on opening, what it sends, and what it
+// shows while and after an export runs.
+// @vitest-environment happy-dom
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { appState } from '../app/appState';
+import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShell';
+import { mountTestRoot, type TestRoot } from '../testing/render';
+import { ExportDialog } from './ExportDialog';
+import { closeExportDialog, openExportDialog } from './exportStore';
+
+let shell: FakeShell;
+let root: TestRoot;
+let compile: (call: Call) => unknown;
+let release: () => void = () => {};
+
+const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
+const button = (label: string) => [...root.host.querySelectorAll('button')].find((b) => b.textContent === label) as HTMLButtonElement;
+const click = (el: HTMLElement) => act(async () => el.click());
+
+beforeEach(async () => {
+  compile = () => [];
+  shell = installFakeShell((call) => {
+    if (call.cmd === undefined) return '/books/Owls.epub';
+    if (call.cmd === 'preflight_check') return [{ kind: 'missing_file', document: 'Chapter One', src: 'gone.png' }];
+    if (call.cmd === 'get_export_settings') return JSON.stringify({ format: 'epub', epubTarget: 'kindle' });
+    if (call.cmd === 'default_paper_size') return 'a4';
+    if (call.cmd === 'compile_document') return compile(call);
+    return null;
+  });
+  appState.setState({
+    projectOpen: true,
+    focusMode: true,
+    draftId: 'draft',
+    documents: [
+      { id: 'draft', name: 'Draft', parent_id: null, position: 0 },
+      { id: 'ch1', name: 'Chapter One', parent_id: 'draft', position: 0 },
+    ],
+  });
+  root = mountTestRoot();
+  openExportDialog();
+  await root.render(<ExportDialog />);
+  await settle();
+});
+
+afterEach(async () => {
+  release();
+  await act(async () => closeExportDialog());
+  await root.unmount();
+  shell.remove();
+});
+
+describe('the export dialog', () => {
+  it('opens on Format with the kept choices, the preflight problems listed, and focus mode left', () => {
+    expect(appState.getState().focusMode).toBe(false);
+    expect(root.host.querySelector('[role="tab"][aria-selected="true"]')?.textContent).toBe('Format');
+    expect((root.host.querySelector('select[aria-label="Target"]') as HTMLSelectElement).value).toBe('kindle');
+    expect(root.host.querySelector('[aria-label="Problems found"]')?.textContent).toContain('Chapter One: a picture that is missing (gone.png)');
+  });
+
+  it('keeps a changed choice', async () => {
+    const format = root.host.querySelector('select[aria-label="Format"]') as HTMLSelectElement;
+    await act(async () => {
+      format.value = 'pdf';
+      format.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    expect(JSON.parse(shell.commands('set_export_settings').at(-1)!.args.settings)).toMatchObject({ format: 'pdf' });
+  });
+
+  it('exports to the chosen file, disabled while it runs, then shows the success line', async () => {
+    compile = () => new Promise((resolve) => (release = () => resolve([])));
+    await click(button('Export'));
+    await settle();
+    expect(root.host.textContent).toContain('Exporting…');
+    expect(button('Export').disabled).toBe(true);
+    expect(shell.commands('compile_document')[0].args.request).toMatchObject({
+      format: 'epub',
+      target: 'kindle',
+      output_path: '/books/Owls.epub',
+      include_ids: null,
+    });
+    release();
+    await settle();
+    expect(root.host.textContent).not.toContain('Exporting…');
+    expect(root.host.textContent).toContain('Exported to /books/Owls.epub.');
+    await click(button('Show in Folder'));
+    expect(shell.commands('open_path_in_system')[0].args.path).toBe('/books');
+  });
+
+  it('lists the warnings, with Open for those that name a document, and says when the export failed', async () => {
+    compile = () => [
+      { kind: 'image', message: 'A picture could not be read.', doc_id: 'ch1' },
+      { kind: 'proof_required', message: 'Order a proof.', doc_id: null },
+    ];
+    await click(button('Export'));
+    await settle();
+    const items = [...root.host.querySelectorAll('[aria-label="Warnings"] li')];
+    expect(items.map((li) => li.querySelector('button') !== null)).toEqual([true, false]);
+    expect(root.host.textContent).not.toContain('Show in Folder');
+
+    compile = () => {
+      throw 'The disk is full.';
+    };
+    await click(button('Export'));
+    await settle();
+    expect(root.host.textContent).toContain('The export failed: The disk is full.');
+  });
+});

@@ -1,0 +1,314 @@
+// The export dialog: the format and its options, the Draft documents to include, the book's
+// particulars; then the system's save dialog, the export, and its warnings or success line.
+import { useEffect, useState, type ReactElement } from 'react';
+import { appState } from '../app/appState';
+import { saveFileDialog } from '../app/bridge';
+import { childrenOf, type Doc } from '../app/documents';
+import { openDocument } from '../binder/binderActions';
+import { editStyle, styleState } from '../style/styleStore';
+import type { BookMetadata } from '../style/styleConfig';
+import { compileCommands, type ExportWarning, type PreflightIssue } from './commands';
+import {
+  EPUB_TARGETS,
+  FORMATS,
+  buildCompileRequest,
+  exportFileName,
+  exportFilter,
+  folderOf,
+  includedIds,
+  readExportSettings,
+  type ExportSettings,
+  type PaperSize,
+} from './compileRequest';
+import { closeExportDialog, exportDialog } from './exportStore';
+import './compile.css';
+
+type Tab = 'Format' | 'Contents' | 'Metadata';
+const TABS: Tab[] = ['Format', 'Contents', 'Metadata'];
+
+type Outcome = { kind: 'done'; path: string; warnings: ExportWarning[] } | { kind: 'failed'; message: string };
+
+export function ExportDialog() {
+  const open = exportDialog((s) => s.open);
+  const projectOpen = appState((s) => s.projectOpen);
+  return open && projectOpen ? <ExportDialogCard /> : null;
+}
+
+function openByTitle(title: string): void {
+  const doc = appState.getState().documents.find((d) => d.name === title);
+  if (doc && openDocument(doc.id)) closeExportDialog();
+}
+
+function ExportDialogCard() {
+  const [tab, setTab] = useState<Tab>('Format');
+  const [settings, setSettings] = useState<ExportSettings | null>(null);
+  const [paper, setPaper] = useState<PaperSize>('letter');
+  const [issues, setIssues] = useState<PreflightIssue[] | null>(null);
+  const [preflightError, setPreflightError] = useState<string | null>(null);
+  const [unticked, setUnticked] = useState<ReadonlySet<string>>(new Set());
+  const [busy, setBusy] = useState(false);
+  const [outcome, setOutcome] = useState<Outcome | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    compileCommands
+      .preflightCheck()
+      .then((found) => live && setIssues(found))
+      .catch((error) => live && setPreflightError(String(error)));
+    compileCommands
+      .defaultPaperSize()
+      .then((size) => live && (size === 'a4' || size === 'letter') && setPaper(size))
+      .catch(() => {});
+    compileCommands
+      .getExportSettings()
+      .then((text) => live && setSettings(readExportSettings(text)))
+      .catch(() => live && setSettings(readExportSettings(null)));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const change = (part: Partial<ExportSettings>) => {
+    if (!settings) return;
+    const next = { ...settings, ...part };
+    setSettings(next);
+    compileCommands.setExportSettings(JSON.stringify(next)).catch((error) => console.error('set_export_settings:', error));
+  };
+
+  const runExport = async () => {
+    if (!settings) return;
+    const book = styleState.getState().config.book_metadata;
+    const path = await saveFileDialog({
+      chooser: 'export',
+      title: 'Export',
+      defaultName: exportFileName(book?.title ?? '', settings.format),
+      filters: [exportFilter(settings.format)],
+    });
+    if (!path) return;
+    const { documents, draftId } = appState.getState();
+    const request = buildCompileRequest({
+      settings,
+      book,
+      outputPath: path,
+      includeIds: draftId ? includedIds(documents as Doc[], draftId, unticked) : null,
+      defaultPaperSize: paper,
+    });
+    setBusy(true);
+    setOutcome(null);
+    try {
+      setOutcome({ kind: 'done', path, warnings: await compileCommands.compileDocument(request) });
+    } catch (error) {
+      setOutcome({ kind: 'failed', message: String(error) });
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="modal-backdrop" onClick={() => !busy && closeExportDialog()}>
+      <div
+        className="modal-card export-dialog"
+        role="dialog"
+        aria-label="Export"
+        data-testid="export_dialog"
+        onClick={(e) => e.stopPropagation()}
+        onKeyDown={(e) => e.key === 'Escape' && !busy && closeExportDialog()}
+      >
+        <h2>Export</h2>
+        <nav className="export-tabs" role="tablist">
+          {TABS.map((name) => (
+            <button key={name} type="button" role="tab" aria-selected={tab === name} onClick={() => setTab(name)}>
+              {name}
+            </button>
+          ))}
+        </nav>
+        <div className="export-body">
+          {tab === 'Format' && settings && <FormatTab settings={settings} paper={paper} change={change} />}
+          {tab === 'Contents' && <ContentsTab unticked={unticked} setUnticked={setUnticked} />}
+          {tab === 'Metadata' && <MetadataTab />}
+        </div>
+        <Preflight issues={issues} error={preflightError} />
+        <Result outcome={outcome} />
+        <div className="modal-actions">
+          {busy && <span className="export-running">Exporting…</span>}
+          <button type="button" disabled={busy} onClick={closeExportDialog}>
+            Close
+          </button>
+          <button type="button" className="primary" disabled={busy || !settings} onClick={() => void runExport()}>
+            Export
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function Check({ label, checked, onChange }: { label: string; checked: boolean; onChange: (on: boolean) => void }) {
+  return (
+    <label className="export-check">
+      <input type="checkbox" checked={checked} onChange={(e) => onChange(e.target.checked)} /> {label}
+    </label>
+  );
+}
+
+function Choice<T extends string>({ label, value, options, onChange }: { label: string; value: T; options: [T, string][]; onChange: (value: T) => void }) {
+  return (
+    <label>
+      {label}{' '}
+      <select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as T)}>
+        {options.map(([id, text]) => (
+          <option key={id} value={id}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+function FormatTab({ settings, paper, change }: { settings: ExportSettings; paper: PaperSize; change: (part: Partial<ExportSettings>) => void }) {
+  return (
+    <div className="export-format" role="tabpanel">
+      <Choice label="Format" value={settings.format} options={FORMATS.map((f) => [f.id, f.label])} onChange={(format) => change({ format })} />
+      {settings.format === 'epub' && (
+        <Choice label="Target" value={settings.epubTarget} options={EPUB_TARGETS.map((t) => [t, t])} onChange={(epubTarget) => change({ epubTarget })} />
+      )}
+      {settings.format === 'docx' && (
+        <>
+          <Choice
+            label="Flavour"
+            value={settings.docxVariant}
+            options={[
+              ['word', 'word'],
+              ['indesign', 'indesign'],
+            ]}
+            onChange={(docxVariant) => change({ docxVariant })}
+          />
+          <Check label="Standard manuscript format" checked={settings.manuscriptFormat} onChange={(on) => change({ manuscriptFormat: on })} />
+          {settings.manuscriptFormat && (
+            <Choice
+              label="Paper"
+              value={settings.paperSize ?? paper}
+              options={[
+                ['letter', 'Letter'],
+                ['a4', 'A4'],
+              ]}
+              onChange={(paperSize) => change({ paperSize })}
+            />
+          )}
+        </>
+      )}
+      <Check label="Table of contents" checked={settings.includeToc} onChange={(on) => change({ includeToc: on })} />
+      <Check label="Each scene on a new page" checked={settings.scenesOnNewPage} onChange={(on) => change({ scenesOnNewPage: on })} />
+      <Check label="Leave out struck-through text" checked={settings.omitStruckText} onChange={(on) => change({ omitStruckText: on })} />
+    </div>
+  );
+}
+
+function ContentsTab({ unticked, setUnticked }: { unticked: ReadonlySet<string>; setUnticked: (ids: ReadonlySet<string>) => void }) {
+  const documents = appState((s) => s.documents) as Doc[];
+  const draftId = appState((s) => s.draftId);
+  const toggle = (id: string, on: boolean) => {
+    const next = new Set(unticked);
+    if (on) next.delete(id);
+    else next.add(id);
+    setUnticked(next);
+  };
+  const rows = (parent: string, depth: number): ReactElement[] =>
+    childrenOf(documents, parent).flatMap((doc) => [
+      <label key={doc.id} className="export-check" style={{ paddingLeft: `${depth * 1.2}em` }}>
+        <input type="checkbox" checked={!unticked.has(doc.id)} onChange={(e) => toggle(doc.id, e.target.checked)} /> {doc.name || 'Untitled'}
+      </label>,
+      ...(unticked.has(doc.id) ? [] : rows(doc.id, depth + 1)),
+    ]);
+  return (
+    <div className="export-contents" role="tabpanel">
+      {draftId ? rows(draftId, 0) : <p>The book has no Draft.</p>}
+    </div>
+  );
+}
+
+const META_FIELDS: [keyof BookMetadata, string][] = [
+  ['title', 'Title'],
+  ['subtitle', 'Subtitle'],
+  ['author', 'Author'],
+  ['publisher', 'Publisher'],
+  ['language', 'Language'],
+  ['year', 'Year'],
+  ['isbn', 'ISBN'],
+  ['contact_info', 'Contact'],
+];
+
+// Every change goes into the book's style, which saves itself shortly after the last one.
+function MetadataTab() {
+  const book = styleState((s) => s.config.book_metadata);
+  const set = (part: Partial<BookMetadata>) => editStyle((config) => void Object.assign(config.book_metadata, part));
+  return (
+    <div className="export-metadata" role="tabpanel">
+      {META_FIELDS.map(([key, label]) => (
+        <label key={key}>
+          {label} <input aria-label={label} value={String(book?.[key] ?? '')} onChange={(e) => set({ [key]: e.target.value })} />
+        </label>
+      ))}
+      <Check label="Fiction" checked={book?.is_fiction !== false} onChange={(on) => set({ is_fiction: on })} />
+    </div>
+  );
+}
+
+function Preflight({ issues, error }: { issues: PreflightIssue[] | null; error: string | null }) {
+  if (error) return <p className="export-preflight">The check before export failed: {error}</p>;
+  if (!issues) return <p className="export-preflight">Checking the pictures…</p>;
+  if (issues.length === 0) return null;
+  return (
+    <ul className="export-preflight" aria-label="Problems found">
+      {issues.map((issue, i) => (
+        <li key={i}>
+          {issueText(issue)}{' '}
+          <button type="button" onClick={() => openByTitle(issue.document)}>
+            Open
+          </button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+const ISSUE_TEXTS: Record<string, string> = {
+  external_url: 'a picture from the web',
+  missing_file: 'a picture that is missing',
+  bad_hash: 'a picture whose file changed',
+  undecodable: 'a file that is not a picture',
+};
+
+function issueText(issue: PreflightIssue): string {
+  return `${issue.document || 'A document'}: ${ISSUE_TEXTS[issue.kind] ?? issue.kind} (${issue.src})`;
+}
+
+function Result({ outcome }: { outcome: Outcome | null }) {
+  if (!outcome) return null;
+  if (outcome.kind === 'failed') return <p className="export-result export-failed">The export failed: {outcome.message}</p>;
+  if (outcome.warnings.length === 0) {
+    return (
+      <p className="export-result export-success">
+        Exported to {outcome.path}.{' '}
+        <button type="button" onClick={() => compileCommands.openPathInSystem(folderOf(outcome.path)).catch(() => {})}>
+          Show in Folder
+        </button>
+      </p>
+    );
+  }
+  return (
+    <ul className="export-result export-warnings" aria-label="Warnings">
+      {outcome.warnings.map((warning, i) => (
+        <li key={i}>
+          {warning.message}{' '}
+          {warning.doc_id && (
+            <button type="button" onClick={() => warning.doc_id && openDocument(warning.doc_id) && closeExportDialog()}>
+              Open
+            </button>
+          )}
+        </li>
+      ))}
+    </ul>
+  );
+}

@@ -1,0 +1,129 @@
+import { describe, expect, it } from 'vitest';
+import {
+  DEFAULT_EXPORT_SETTINGS,
+  buildCompileRequest,
+  exportFileName,
+  folderOf,
+  includedIds,
+  readExportSettings,
+  type ExportSettings,
+} from './compileRequest';
+
+const settings = (change: Partial<ExportSettings>): ExportSettings => ({ ...DEFAULT_EXPORT_SETTINGS, ...change });
+
+describe('building the compile request', () => {
+  const book = { title: 'Owls', author: 'A. Writer', language: '', is_fiction: false };
+
+  it.each([
+    ['EPUB for a store', settings({ format: 'epub', epubTarget: 'kindle' }), { format: 'epub', target: 'kindle', docx_variant: 'word' }, {}],
+    ['PDF for print', settings({ format: 'pdf', epubTarget: 'kobo' }), { format: 'pdf', target: 'print' }, {}],
+    ['PDF/A', settings({ format: 'pdfa' }), { format: 'pdfa', target: 'print' }, {}],
+    [
+      'DOCX in manuscript form on the kept paper size',
+      settings({ format: 'docx', docxVariant: 'indesign', manuscriptFormat: true, paperSize: 'a4' }),
+      { format: 'docx', target: 'generic', docx_variant: 'indesign' },
+      { manuscript_format: true, paper_size: 'a4' },
+    ],
+    [
+      'manuscript form and the layout flavour only for DOCX',
+      settings({ format: 'epub', docxVariant: 'indesign', manuscriptFormat: true }),
+      { docx_variant: 'word' },
+      { manuscript_format: false, paper_size: 'letter' },
+    ],
+    [
+      'the options as chosen',
+      settings({ includeToc: false, scenesOnNewPage: true, omitStruckText: true }),
+      {},
+      { include_toc: false, scenes_on_new_page: true, omit_struck_text: true },
+    ],
+  ])('%s', (_name, chosen, top, options) => {
+    const request = buildCompileRequest({ settings: chosen, book, outputPath: '/out/Owls.x', includeIds: null, defaultPaperSize: 'letter' });
+    expect(request).toMatchObject({ ...top, output_path: '/out/Owls.x', include_ids: null, options });
+  });
+
+  it('fills the particulars, English and fiction where the book says nothing', () => {
+    const build = (b: object | null) =>
+      buildCompileRequest({ settings: DEFAULT_EXPORT_SETTINGS, book: b, outputPath: 'x', includeIds: ['a'], defaultPaperSize: 'a4' });
+    expect(build(book).metadata).toMatchObject({ title: 'Owls', author: 'A. Writer', language: 'en', is_fiction: false });
+    expect(build(null).metadata).toEqual({
+      title: '',
+      subtitle: '',
+      author: '',
+      publisher: '',
+      language: 'en',
+      year: '',
+      is_fiction: true,
+      author_photo_path: '',
+      contact_info: '',
+    });
+    expect(build({ language: 'nb' }).options.paper_size).toBe('a4');
+    expect(build({ language: 'nb' }).include_ids).toEqual(['a']);
+  });
+});
+
+describe('the kept settings', () => {
+  it.each([
+    ['nothing kept', null, DEFAULT_EXPORT_SETTINGS],
+    ['a damaged text', '{oops', DEFAULT_EXPORT_SETTINGS],
+    ['a list', '[1]', DEFAULT_EXPORT_SETTINGS],
+    ['unknown names and wrong types', '{"format":"mobi","epubTarget":3,"includeToc":"no","paperSize":"a3"}', DEFAULT_EXPORT_SETTINGS],
+    [
+      'a full set',
+      '{"format":"docx","epubTarget":"apple","docxVariant":"indesign","manuscriptFormat":true,"paperSize":"a4","includeToc":false,"scenesOnNewPage":true,"omitStruckText":true}',
+      {
+        format: 'docx',
+        epubTarget: 'apple',
+        docxVariant: 'indesign',
+        manuscriptFormat: true,
+        paperSize: 'a4',
+        includeToc: false,
+        scenesOnNewPage: true,
+        omitStruckText: true,
+      },
+    ],
+  ])('reads %s', (_name, text, expected) => {
+    expect(readExportSettings(text)).toEqual(expected);
+  });
+
+  it('reads back what it kept', () => {
+    const chosen = settings({ format: 'pdfa', paperSize: 'letter', omitStruckText: true });
+    expect(readExportSettings(JSON.stringify(chosen))).toEqual(chosen);
+  });
+});
+
+describe('the file and the Draft', () => {
+  it.each([
+    ['Owls', 'epub', 'Owls.epub'],
+    ['  A/B: "C"?  ', 'pdfa', 'A B C.pdf'],
+    ['', 'docx', 'Untitled.docx'],
+    ['...', 'pdf', 'Untitled.pdf'],
+  ] as const)('names %j as %s', (title, format, name) => {
+    expect(exportFileName(title, format)).toBe(name);
+  });
+
+  it.each([
+    ['/home/a/Owls.epub', '/home/a'],
+    ['/Owls.epub', '/'],
+    ['C:\\Books\\Owls.pdf', 'C:\\Books'],
+  ])('finds the folder of %s', (path, folder) => {
+    expect(folderOf(path)).toBe(folder);
+  });
+
+  const docs = [
+    { id: 'draft', parent_id: null, position: 0 },
+    { id: 'ch2', parent_id: 'draft', position: 1 },
+    { id: 'ch1', parent_id: 'draft', position: 0 },
+    { id: 's1', parent_id: 'ch1', position: 0 },
+    { id: 's2', parent_id: 'ch1', position: 1 },
+    { id: 'note', parent_id: 'notes', position: 0 },
+  ];
+
+  it.each([
+    ['everything ticked: the whole Draft', [], null],
+    ['a scene unticked', ['s2'], ['ch1', 's1', 'ch2']],
+    ['a chapter unticked, with its scenes', ['ch1'], ['ch2']],
+    ['everything unticked', ['ch1', 'ch2'], []],
+  ])('includes %s', (_name, unticked, expected) => {
+    expect(includedIds(docs, 'draft', new Set(unticked))).toEqual(expected);
+  });
+});

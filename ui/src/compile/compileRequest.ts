@@ -1,0 +1,185 @@
+// The export dialog's choices as plain data, and the one function that turns them, the book's
+// particulars and the chosen file into the request "compile_document" reads. New formats add a
+// case here and a row to FORMATS; the dialog itself does not change shape.
+import type { BookMetadata } from '../style/styleConfig';
+
+export type ExportFormat = 'epub' | 'pdf' | 'pdfa' | 'docx';
+export type EpubTarget = 'generic' | 'apple' | 'kindle' | 'kobo';
+export type DocxVariant = 'word' | 'indesign';
+export type PaperSize = 'letter' | 'a4';
+
+// What the dialog keeps with "set_export_settings" and restores when it opens.
+export interface ExportSettings {
+  format: ExportFormat;
+  epubTarget: EpubTarget;
+  docxVariant: DocxVariant;
+  manuscriptFormat: boolean;
+  // null: the system's default paper size.
+  paperSize: PaperSize | null;
+  includeToc: boolean;
+  scenesOnNewPage: boolean;
+  omitStruckText: boolean;
+}
+
+export const DEFAULT_EXPORT_SETTINGS: ExportSettings = {
+  format: 'epub',
+  epubTarget: 'generic',
+  docxVariant: 'word',
+  manuscriptFormat: false,
+  paperSize: null,
+  includeToc: true,
+  scenesOnNewPage: false,
+  omitStruckText: false,
+};
+
+export const FORMATS: { id: ExportFormat; label: string; filter: string; extension: string }[] = [
+  { id: 'epub', label: 'EPUB', filter: 'EPUB e-book', extension: 'epub' },
+  { id: 'pdf', label: 'PDF (print)', filter: 'PDF document', extension: 'pdf' },
+  { id: 'pdfa', label: 'PDF/A-2b', filter: 'PDF/A document', extension: 'pdf' },
+  { id: 'docx', label: 'DOCX', filter: 'Word document', extension: 'docx' },
+];
+
+export const EPUB_TARGETS: EpubTarget[] = ['generic', 'apple', 'kindle', 'kobo'];
+
+function oneOf<T extends string>(value: unknown, allowed: readonly T[], fallback: T): T {
+  return allowed.includes(value as T) ? (value as T) : fallback;
+}
+
+function flag(value: unknown, fallback: boolean): boolean {
+  return typeof value === 'boolean' ? value : fallback;
+}
+
+// Reads kept settings; anything missing, unknown or of the wrong type takes its default, so an
+// older or damaged text never stops the dialog from opening.
+export function readExportSettings(text: string | null | undefined): ExportSettings {
+  let value: Record<string, unknown> = {};
+  try {
+    const parsed: unknown = text ? JSON.parse(text) : {};
+    if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) value = parsed as Record<string, unknown>;
+  } catch {
+    value = {};
+  }
+  const d = DEFAULT_EXPORT_SETTINGS;
+  return {
+    format: oneOf(value.format, FORMATS.map((f) => f.id), d.format),
+    epubTarget: oneOf(value.epubTarget, EPUB_TARGETS, d.epubTarget),
+    docxVariant: oneOf(value.docxVariant, ['word', 'indesign'] as const, d.docxVariant),
+    manuscriptFormat: flag(value.manuscriptFormat, d.manuscriptFormat),
+    paperSize: value.paperSize === 'letter' || value.paperSize === 'a4' ? value.paperSize : null,
+    includeToc: flag(value.includeToc, d.includeToc),
+    scenesOnNewPage: flag(value.scenesOnNewPage, d.scenesOnNewPage),
+    omitStruckText: flag(value.omitStruckText, d.omitStruckText),
+  };
+}
+
+// The book's particulars as the export prints them: those of the book's style but the cover and ISBN.
+export type CompileMeta = Omit<BookMetadata, 'cover_image_path' | 'isbn'>;
+
+export interface CompileRequest {
+  format: ExportFormat;
+  target: EpubTarget | 'print';
+  output_path: string;
+  metadata: CompileMeta;
+  options: {
+    scenes_on_new_page: boolean;
+    include_toc: boolean;
+    manuscript_format: boolean;
+    paper_size: PaperSize;
+    omit_struck_text: boolean;
+  };
+  docx_variant: DocxVariant;
+  // null: the whole Draft.
+  include_ids: string[] | null;
+}
+
+const text = (value: unknown) => (typeof value === 'string' ? value : '');
+
+// The book's particulars as the export prints them: a blank language is English, and a book is
+// fiction unless it says otherwise.
+export function compileMeta(book: Partial<BookMetadata> | null | undefined): CompileMeta {
+  const b = book ?? {};
+  return {
+    title: text(b.title),
+    subtitle: text(b.subtitle),
+    author: text(b.author),
+    publisher: text(b.publisher),
+    language: text(b.language).trim() || 'en',
+    year: text(b.year),
+    is_fiction: typeof b.is_fiction === 'boolean' ? b.is_fiction : true,
+    author_photo_path: text(b.author_photo_path),
+    contact_info: text(b.contact_info),
+  };
+}
+
+export interface RequestInput {
+  settings: ExportSettings;
+  book: Partial<BookMetadata> | null | undefined;
+  outputPath: string;
+  // The ticked Draft documents in binder order; null when every one is ticked.
+  includeIds: string[] | null;
+  // The system's paper size, used when the settings name none.
+  defaultPaperSize: PaperSize;
+}
+
+export function buildCompileRequest({ settings, book, outputPath, includeIds, defaultPaperSize }: RequestInput): CompileRequest {
+  const docx = settings.format === 'docx';
+  return {
+    format: settings.format,
+    target: settings.format === 'epub' ? settings.epubTarget : settings.format === 'docx' ? 'generic' : 'print',
+    output_path: outputPath,
+    metadata: compileMeta(book),
+    options: {
+      scenes_on_new_page: settings.scenesOnNewPage,
+      include_toc: settings.includeToc,
+      manuscript_format: docx && settings.manuscriptFormat,
+      paper_size: settings.paperSize ?? defaultPaperSize,
+      omit_struck_text: settings.omitStruckText,
+    },
+    docx_variant: docx ? settings.docxVariant : 'word',
+    include_ids: includeIds,
+  };
+}
+
+// The file name the save dialog proposes: the title without the characters file systems refuse,
+// else "Untitled", with the format's extension.
+export function exportFileName(title: string, format: ExportFormat): string {
+  const base = title.replace(/[\\/:*?"<>|\u0000-\u001f]+/g, ' ').replace(/\s+/g, ' ').trim().replace(/^\.+/, '') || 'Untitled';
+  return `${base}.${FORMATS.find((f) => f.id === format)!.extension}`;
+}
+
+export function exportFilter(format: ExportFormat): { name: string; extensions: string[] } {
+  const row = FORMATS.find((f) => f.id === format)!;
+  return { name: row.filter, extensions: [row.extension] };
+}
+
+// The folder of a chosen file, for "Show in Folder".
+export function folderOf(path: string): string {
+  const cut = Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+  return cut > 0 ? path.slice(0, cut) : cut === 0 ? '/' : '.';
+}
+
+interface TreeDoc {
+  id: string;
+  parent_id?: string | null;
+  position?: number;
+}
+
+// The ticked documents under the Draft in binder order, or null when nothing is unticked. An
+// unticked document leaves out everything inside it.
+export function includedIds(docs: TreeDoc[], draftId: string, unticked: ReadonlySet<string>): string[] | null {
+  const ids: string[] = [];
+  let skipped = false;
+  const walk = (parent: string) => {
+    const kids = docs.filter((d) => (d.parent_id ?? null) === parent).sort((a, b) => (a.position ?? 0) - (b.position ?? 0));
+    for (const kid of kids) {
+      if (unticked.has(kid.id)) {
+        skipped = true;
+        continue;
+      }
+      ids.push(kid.id);
+      walk(kid.id);
+    }
+  };
+  walk(draftId);
+  return skipped ? ids : null;
+}
