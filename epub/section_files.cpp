@@ -149,7 +149,9 @@ std::string last_path_component(std::string_view path) {
 std::string section_body_xhtml(std::string_view content, const style::ProjectStyleConfig& style,
                                const BodyOptions& options) {
   const document::TiptapDoc doc = document::TiptapDoc::parse(content);
-  return doc_to_xhtml(doc, style, options.first_paragraph, options.nested) + drain_section_footnote_asides_xhtml();
+  std::string out = doc_to_xhtml(doc, style, options.first_paragraph, options.nested);
+  out += drain_section_footnote_asides_xhtml();  // after the walk that collected them
+  return out;
 }
 
 std::string xhtml_header(std::string_view title, std::string_view extra_css) {

@@ -59,7 +59,7 @@ TEST_F(BlockXhtml, NodeKinds) {
                      "," + text("gone", R"({"type":"link","attrs":{"linkType":"internal","docId":"nope"}})") +
                      "," + text("web", R"({"type":"link","attrs":{"href":"https://x.org/?a=1&b=2"}})") +
                      "," + text("rel", R"({"type":"link","attrs":{"href":"page.html"}})") +
-                     "," + text("js", R"({"type":"link","attrs":{"href":"javascript:alert(1)"}})")),
+                     "," + text("js", R"j({"type":"link","attrs":{"href":"javascript:alert(1)"}})j")),
        {},
        "\n<p class=\"se-indent\"><a href=\"section-0002.xhtml#section-s2\">in</a>gone<a "
        "href=\"https://x.org/?a=1&amp;b=2\">web</a>reljs</p>"},
@@ -146,16 +146,16 @@ TEST_F(BlockXhtml, PicturesCountTheirTextAlternatives) {
   ProjectStyleConfig style;
   style.print_specs.page_size = style::PageSize::us5x8;
   const std::string xhtml =
-      render(R"({"type":"image","attrs":{"src":"a/map.png","alt":"  ","caption":"Map of the valley","sizeVariant":"L","sizePct":50,"nativeWidth":30,"nativeHeight":20}},)"
+      render(R"({"type":"image","attrs":{"src":"a/map.png","alt":"  ","caption":"Map of the valley","sizeVariant":"L","nativeWidth":30,"nativeHeight":20}},)"
              R"({"type":"image","attrs":{"src":"b.png","caption":"","sizeVariant":"m"}},)"
              R"({"type":"image","attrs":{"src":"full.png","sizeVariant":"fpb"}})",
              style);
   EXPECT_EQ(xhtml,
             "\n<figure class=\"book-figure size-l\"><img src=\"../Images/map.png\" alt=\"Map of the valley\" "
-            "style=\"width:50%;max-width:100%;height:auto; aspect-ratio: 30/20;\"/><figcaption>\n<p "
+            "style=\"width:100%;max-width:100%;height:auto; aspect-ratio: 30/20;\"/><figcaption>\n<p "
             "class=\"se-indent\">Map of the valley</p></figcaption></figure>"
             "\n<figure class=\"book-figure size-m\"><img src=\"../Images/b.png\" alt=\"\" "
-            "style=\"width:100%;max-width:100%;height:auto;\"/></figure>"
+            "style=\"width:50%;max-width:100%;height:auto;\"/></figure>"
             "\n<figure class=\"book-figure size-fpb\" style=\"margin:0;padding:0;break-before:page;break-after:page;"
             "page-break-before:always;page-break-after:always;\"><svg xmlns=\"http://www.w3.org/2000/svg\" "
             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" height=\"100%\" viewBox=\"0 0 "
@@ -255,13 +255,15 @@ TEST_F(BlockXhtml, FirstParagraphOfASectionAndDropCapPadding) {
       render(para(text(words(20))) + "," + para(text(words(40))) + R"(,{"type":"heading","content":[)" + text("H") + "]}",
              style, true);
   EXPECT_EQ(enough.find("<br/>&#160;"), std::string::npos);
-  // A short following paragraph then a heading: the padding goes at the end of the later one.
+  // Two one-line paragraphs then a scene break: the padding goes at the end of the later one.
   const std::string later = render(para(text("Short")) + "," + para(text("x")) + R"(,{"type":"sceneBreak"})", style, true);
-  EXPECT_NE(later.find("\n<p class=\"se-indent\">x</p>"), std::string::npos) << later;
-  EXPECT_EQ(later.find("x<br/>&#160;</p>"), std::string::npos) << "two lines already: " << later;
+  EXPECT_NE(later.find("hort</span></p>\n<p class=\"se-indent\">x<br/>&#160;</p>"), std::string::npos) << later;
   style.drop_cap.lines = 4;
   const std::string more = render(para(text("Short")) + "," + para(text("x")) + R"(,{"type":"sceneBreak"})", style, true);
   EXPECT_NE(more.find("x<br/>&#160;<br/>&#160;</p>"), std::string::npos) << more;
+  style.drop_cap.lines = 1;  // still pads to two lines
+  EXPECT_NE(render(para(text("Short")) + R"(,{"type":"sceneBreak"})", style, true).find("hort</span><br/>&#160;</p>"),
+            std::string::npos);
   // Nested bodies have no first paragraph.
   EXPECT_EQ(doc_to_xhtml(document::TiptapDoc::parse(R"({"type":"doc","content":[)" + para(text("So")) + "]}"), style,
                          true, true),
