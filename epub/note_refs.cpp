@@ -1,7 +1,10 @@
 #include "epub/note_refs.h"
 
 #include "bookparts/rtl.h"
+#include "compile/kindle_hyphenation.h"
+#include "compile/section_text.h"
 #include "epub/build_state.h"
+#include "epub/section_files.h"
 
 namespace tavlen::epub {
 
@@ -55,6 +58,29 @@ std::string drain_section_footnote_asides_xhtml() {
            "\">" + prefix_note_number(n, xhtml) + "</aside>";
   }
   return out;
+}
+
+std::string build_notes_page(const std::vector<CollectedNote>& notes) {
+  std::string out = xhtml_header("Notes") +
+                    "<section epub:type=\"footnotes\" role=\"doc-endnotes\" class=\"sp-notes\">\n  <h1>Notes</h1>\n";
+  for (const auto& note : notes) {
+    out += "\n<aside epub:type=\"footnote\" role=\"doc-footnote\" class=\"se-footnote\" id=\"fn-" +
+           std::to_string(note.number) + "\">" + prefix_note_number(note.number, note.xhtml) + " <a href=\"" +
+           compile::xml_escape(note.back_link) + "\" epub:type=\"backlink\" role=\"doc-backlink\">↩</a></aside>";
+  }
+  return out + std::string(kCloseSection);
+}
+
+std::string build_endnotes_page(const std::vector<CollectedNote>& notes, compile::ExportTarget target,
+                                std::string_view language) {
+  std::string items;
+  for (const auto& note : notes) {
+    items += "    <li id=\"note-" + std::to_string(note.number) + "\">" + note.xhtml + " <a href=\"" +
+             compile::xml_escape(note.back_link) + "\" epub:type=\"backlink\">↩</a></li>\n";
+  }
+  if (target == compile::ExportTarget::kindle) items = compile::apply_kindle_hyphenation(items, language);
+  return xhtml_header("Endnotes") + "<section epub:type=\"endnotes\" role=\"doc-endnotes\">\n  <h1>Endnotes</h1>\n  <ol>\n" +
+         items + "  </ol>\n</section>\n</body>\n</html>";
 }
 
 }  // namespace tavlen::epub

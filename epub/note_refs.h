@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "compile/compile_records.h"
+#include "epub/build_state.h"
 #include "style/text_blocks.h"
 
 namespace tavlen::epub {
@@ -20,5 +24,14 @@ std::string prefix_note_number(std::uint32_t number, std::string_view note_xhtml
 
 // The asides of the current section's footnotes, emptying the list; the empty text without any.
 std::string drain_section_footnote_asides_xhtml();
+
+// The notes file of a book whose footnotes are collected in one place, each note linking back to
+// its reference. Called with at least one note.
+std::string build_notes_page(const std::vector<CollectedNote>& notes);
+
+// The endnotes file: a numbered list of the notes, each linking back to its reference. Called
+// with at least one note.
+std::string build_endnotes_page(const std::vector<CollectedNote>& notes, compile::ExportTarget target,
+                                std::string_view language);
 
 }  // namespace tavlen::epub

@@ -288,13 +288,45 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
                            R"(,{"type":"subheading","content":[)" + text("Sub") + R"(]},{"type":"attributionBlock","content":[)" +
                            text("Someone") + "]}]}";
   book.sections[3].content = body;
-  for (auto target : {compile::ExportTarget::generic, compile::ExportTarget::apple, compile::ExportTarget::kobo}) {
-    SCOPED_TRACE(compile::target_name(target));
-    book.request.target = target;
-    auto package = assemble_epub(PackageInput{book.request, book.sections, ProjectStyleConfig{}, nullptr, "k"});
+  book.sections[4].content =
+      R"({"type":"doc","content":[)" + para(text("Two") + "," + footnote("B.") + "," + footnote("C.")) + "]}";
+  struct Run {
+    compile::ExportTarget target;
+    style::NoteStyle notes;
+    const char* notes_file;  // the file that collects the notes; none when they stay in the sections
+  };
+  using T = compile::ExportTarget;
+  const Run runs[] = {{T::generic, style::NoteStyle::footnote, nullptr},
+                      {T::apple, style::NoteStyle::footnote, nullptr},
+                      {T::kobo, style::NoteStyle::footnote, nullptr},
+                      {T::kindle, style::NoteStyle::footnote, "OEBPS/Text/notes.xhtml"},
+                      {T::generic, style::NoteStyle::endnote, "OEBPS/Text/endnotes.xhtml"}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(std::string(compile::target_name(run.target)) + (run.notes_file ? run.notes_file : ""));
+    book.request.target = run.target;
+    ProjectStyleConfig style;
+    style.notes.style = run.notes;
+    auto package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "k"});
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(testing::epubcheck_problems(*package), "");
     EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
+    std::string second_chapter, notes;
+    for (const auto& [name, bytes] : testing::entries_of(*package)) {
+      if (bytes.find("id=\"section-ch-2\"") != std::string::npos) second_chapter = bytes;
+      if (run.notes_file && name == run.notes_file) notes = bytes;
+    }
+    if (!run.notes_file) {
+      // Each section numbers its own notes from 1 and ends with their asides.
+      EXPECT_NE(second_chapter.find("id=\"fn-2\">\n<p class=\"se-indent\"><sup class=\"se-footnote-num\">2</sup> C.</p></aside>\n</section>"),
+                std::string::npos) << second_chapter;
+      EXPECT_EQ(second_chapter.find("fn-3"), std::string::npos);
+    } else {
+      // One file for the whole book: the second chapter's notes continue the count.
+      EXPECT_NE(notes.find(run.notes == style::NoteStyle::endnote ? "<li id=\"note-3\">" : "id=\"fn-3\""),
+                std::string::npos) << notes;
+      EXPECT_NE(second_chapter.find("<sup>"), std::string::npos);
+      EXPECT_EQ(second_chapter.find("<aside"), std::string::npos);
+    }
   }
 }
 
