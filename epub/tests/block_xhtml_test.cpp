@@ -235,6 +235,13 @@ TEST_F(BlockXhtml, FirstParagraphCaps) {
   }
 }
 
+TEST_F(BlockXhtml, RightToLeftBlocksAreMarkedAndTakeNoCap) {
+  bookparts::rtl::set_book("en", true);
+  const std::string xhtml = render(para(text("مرحبا بكم")) + "," + para(text("Hello")), {}, true);
+  bookparts::rtl::set_book("en", false);
+  EXPECT_EQ(xhtml, "\n<p class=\"se-first-paragraph se-rtl\" dir=\"rtl\">مرحبا بكم</p>\n<p class=\"se-indent se-ltr\" dir=\"ltr\">Hello</p>");
+}
+
 std::string words(int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += i ? " w" : "W";
