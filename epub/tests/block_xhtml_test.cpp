@@ -10,6 +10,7 @@
 #include "epub/build_state.h"
 #include "epub/epub_package.h"
 #include "epub/first_paragraph.h"
+#include "epub/note_refs.h"
 #include "epub/tests/epub_fixture.h"
 
 namespace tavlen::epub {
@@ -178,6 +179,28 @@ TEST_F(BlockXhtml, FootnotesNumberPerSectionAndNoteHeadingsTakeNoIds) {
             "id=\"fnref-2\"><sup>2</sup></a></p>");
   ASSERT_EQ(state().section_footnote_asides.size(), 2u);
   EXPECT_EQ(state().section_footnote_asides[1].second, "\n<p class=\"se-indent\">two</p>");
+}
+
+TEST_F(BlockXhtml, NoteFilesLinkBackAndNumbersGoInsideALeadingParagraph) {
+  EXPECT_EQ(prefix_note_number(3, "\n<p class=\"se-indent\">x</p>"),
+            "\n<p class=\"se-indent\"><sup class=\"se-footnote-num\">3</sup> x</p>");
+  EXPECT_EQ(prefix_note_number(1, "\n<ul><li>x</li></ul>"), "<sup class=\"se-footnote-num\">1</sup> \n<ul><li>x</li></ul>");
+  state().current_section_href = "section-0002.xhtml";
+  state().notes_in_separate_file = true;
+  EXPECT_EQ(note_marker_xhtml("\n<p>a</p>", style::NoteStyle::footnote),
+            "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"notes.xhtml#fn-1\" id=\"fnref-1\"><sup>1</sup></a>");
+  EXPECT_NE(build_notes_page(state().separate_file_notes)
+                .find("id=\"fn-1\">\n<p><sup class=\"se-footnote-num\">1</sup> a</p> <a "
+                      "href=\"section-0002.xhtml#fnref-1\" epub:type=\"backlink\" role=\"doc-backlink\">↩</a></aside>"),
+            std::string::npos);
+  // Visible numbers follow the digit style; ids and links stay ASCII.
+  bookparts::rtl::set_digits(style::NumberDigits::automatic, "ar");
+  EXPECT_EQ(note_marker_xhtml("b", style::NoteStyle::endnote),
+            "<a id=\"note-ref-1\" href=\"endnotes.xhtml#note-1\"><sup>١</sup></a>");
+  bookparts::rtl::set_digits(style::NumberDigits::automatic, "en");
+  EXPECT_NE(build_endnotes_page(state().endnote_collector, compile::ExportTarget::generic, "en")
+                .find("    <li id=\"note-1\">b <a href=\"section-0002.xhtml#note-ref-1\" epub:type=\"backlink\">↩</a></li>\n"),
+            std::string::npos);
 }
 
 TEST_F(BlockXhtml, IndexMarksAndCitationsNeedTheirPlans) {
