@@ -316,7 +316,7 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
                            text("hi") + R"(]}]},{"type":"sceneBreak"},)" + picture + "," + bleed + "," +
                            para(text("l", R"({"type":"link","attrs":{"href":"https://example.org/a?b=1&c=2"}},{"type":"lang","attrs":{"lang":"de"}})")) +
                            R"(,{"type":"subheading","content":[)" + text("Sub") + R"(]},{"type":"attributionBlock","content":[)" +
-                           text("Someone") + "]}]}";
+                           text("Someone") + "]}," + para(text("مرحبا بكم")) + "]}";
   book.sections[3].content = body;
   book.sections[4].content =
       R"({"type":"doc","content":[)" + para(text("Two") + "," + footnote("B.") + "," + footnote("C.")) + "]}";
@@ -341,10 +341,13 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
     EXPECT_EQ(testing::epubcheck_problems(*package), "");
     EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
     std::string second_chapter, notes;
+    bool arabic_marked = false;
     for (const auto& [name, bytes] : testing::entries_of(*package)) {
       if (bytes.find("id=\"section-ch-2\"") != std::string::npos) second_chapter = bytes;
       if (run.notes_file && name == run.notes_file) notes = bytes;
+      arabic_marked |= bytes.find("dir=\"rtl\">مرحبا بكم</p>") != std::string::npos;
     }
+    EXPECT_TRUE(arabic_marked);
     if (!run.notes_file) {
       // Each section numbers its own notes from 1 and ends with their asides.
       EXPECT_NE(second_chapter.find("id=\"fn-2\">\n<p class=\"se-indent\"><sup class=\"se-footnote-num\">2</sup> C.</p></aside>\n</section>"),
