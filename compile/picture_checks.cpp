@@ -63,6 +63,14 @@ bool is_absolute_url(std::string_view text) {
   return i >= 2 && i < text.size() && text[i] == ':' && i + 1 < text.size();
 }
 
+bool is_followable_href(std::string_view href) {
+  auto colon = href.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme;
+  for (char c : href.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
 std::vector<std::string> picture_sources(const std::string& content) {
   std::vector<std::string> out;
   if (content.find("\"image\"") == std::string::npos) return out;

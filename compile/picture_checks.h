@@ -17,6 +17,10 @@ namespace tavlen::compile {
 // letter, then letters, digits, "+", "-" or "."), a colon and more text. "C:\..." is no URL.
 bool is_absolute_url(std::string_view text);
 
+// Whether an external link target may become a link: http, https and mailto only (any case).
+// Other schemes ("javascript:", "file:") leave the run as plain text.
+bool is_followable_href(std::string_view href);
+
 // The "src" of every picture node of a body, at any depth (footnote bodies too), in document
 // order.
 std::vector<std::string> picture_sources(const std::string& content);

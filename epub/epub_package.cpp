@@ -15,6 +15,7 @@
 #include "document/tiptap.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
+#include "epub/note_refs.h"
 #include "epub/package_docs.h"
 #include "epub/package_fonts.h"
 #include "epub/scene_pages.h"
@@ -242,6 +243,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   std::vector<ManifestItem> manifest;
   std::vector<SpineEntry> spine;
   std::vector<std::pair<std::string, std::string>> files;  // (entry name, XHTML)
+  std::optional<std::size_t> references_at;                 // spine position of the first references file
   for (std::size_t i = 0; i < expanded.sections.size(); ++i) {
     const Section& section = expanded.sections[i];
     const auto number = static_cast<std::uint32_t>(i + 1);
@@ -253,11 +255,31 @@ Result<std::string> assemble_epub(const PackageInput& input) {
     std::string xhtml = render_section(section, sections, style, meta, target);
     if (xhtml.empty() && section.kind == "full_page_image") continue;
     const std::string id = file.substr(0, file.size() - 6);
+    if (!references_at && section.kind == "references") references_at = spine.size();
     spine.emplace_back(id, "Text/" + file);
     std::optional<std::string> properties;
     if (xhtml.find("<svg") != std::string::npos) properties = "svg";
     manifest.push_back({id, "Text/" + file, "application/xhtml+xml", properties});
     files.emplace_back("OEBPS/Text/" + file, std::move(xhtml));
+  }
+  // The collected notes files go before the first references file, else at the end of the spine.
+  const auto add_notes_file = [&](const std::string& id, const std::string& xhtml) -> Status {
+    if (auto added = add("OEBPS/Text/" + id + ".xhtml", xhtml); !added) return added;
+    const std::size_t at = references_at ? *references_at : spine.size();
+    spine.insert(spine.begin() + static_cast<std::ptrdiff_t>(at), {id, "Text/" + id + ".xhtml"});
+    manifest.push_back({id, "Text/" + id + ".xhtml", "application/xhtml+xml", std::nullopt});
+    if (references_at) ++*references_at;
+    return {};
+  };
+  if (auto notes = std::exchange(slots.separate_file_notes, {}); !notes.empty()) {
+    if (auto added = add_notes_file("notes", build_notes_page(notes)); !added) return added.take_error();
+  }
+  if (style.notes.style == style::NoteStyle::endnote) {
+    if (auto notes = std::exchange(slots.endnote_collector, {}); !notes.empty()) {
+      if (auto added = add_notes_file("endnotes", build_endnotes_page(notes, target, meta.language)); !added) {
+        return added.take_error();
+      }
+    }
   }
   set_citation_plan(std::nullopt);
   bookparts::book_index::clear();

@@ -11,8 +11,10 @@
 #include "compile/section_text.h"
 #include "document/plain_text.h"
 #include "document/tiptap.h"
+#include "epub/block_xhtml.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
+#include "epub/note_refs.h"
 #include "style/effective_fonts.h"
 #include "style/epub_element_css.h"
 #include "style/font_refs.h"
@@ -45,9 +47,9 @@ std::string picture_page(const Section& section, std::string_view epub_type, std
          "\" alt=\"" + xml_escape(section.title) + "\"/>" + std::string(kCloseSection);
 }
 
-std::string body_of(const Section& section, const BodyOptions& options, compile::ExportTarget target,
-                    std::string_view language) {
-  std::string xhtml = section_body_xhtml(section.content, options);
+std::string body_of(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options,
+                    compile::ExportTarget target, std::string_view language) {
+  std::string xhtml = section_body_xhtml(section.content, style, options);
   if (target == compile::ExportTarget::kindle) xhtml = compile::apply_kindle_hyphenation(xhtml, language);
   return xhtml;
 }
@@ -103,7 +105,8 @@ std::string plain_heading(const Section& section) {
   return show ? "\n  <h1 class=\"chapter-title\">" + xml_escape(section.title) + "</h1>" : "";
 }
 
-std::string render_body_section(const Section& section, compile::ExportTarget target, std::string_view language) {
+std::string render_body_section(const Section& section, const style::ProjectStyleConfig& style, compile::ExportTarget target,
+                                std::string_view language) {
   const std::string type = body_epub_type(section);
   std::string out = xhtml_header(section.title) + "<section epub:type=\"" + type + "\" role=\"" + role_of(type) +
                     "\" class=\"" + class_of(section) + "\"" + id_attr_of(section) + ">";
@@ -111,18 +114,18 @@ std::string render_body_section(const Section& section, compile::ExportTarget ta
   BodyOptions options;
   options.first_paragraph = section.opens_chapter || section.role == compile::SectionRole::opening_scene;
   options.nested = section.role == compile::SectionRole::front_matter || section.role == compile::SectionRole::back_matter;
-  out += "\n" + body_of(section, options, target, language);
+  out += "\n" + body_of(section, style, options, target, language);
   return out + std::string(kCloseSection);
 }
 
 // A page of its own kind ("sp-{kind}") with the section's title as its heading.
-std::string render_special_page(const Section& section, const BodyOptions& options, compile::ExportTarget target,
-                                std::string_view language) {
+std::string render_special_page(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options,
+                                compile::ExportTarget target, std::string_view language) {
   const std::string type = section.is_back_matter ? infer_epub_type_backmatter(section.title)
                                                   : infer_epub_type_frontmatter(section.title);
   return xhtml_header(section.title) + "<section epub:type=\"" + type + "\" class=\"sp-" + section.kind + "\"" +
          id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" +
-         body_of(section, options, target, language) + std::string(kCloseSection);
+         body_of(section, style, options, target, language) + std::string(kCloseSection);
 }
 
 std::string render_title_page(const Section& section, const compile::CompileMeta& meta) {
@@ -143,29 +146,11 @@ std::string last_path_component(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::string section_body_xhtml(std::string_view content, const BodyOptions& options) {
-  (void)options;
+std::string section_body_xhtml(std::string_view content, const style::ProjectStyleConfig& style,
+                               const BodyOptions& options) {
   const document::TiptapDoc doc = document::TiptapDoc::parse(content);
-  const std::size_t offset = state().heading_index_offset;
-  std::string out;
-  for (std::size_t i = 0; i < doc.content.size(); ++i) {
-    const document::TiptapNode& node = doc.content[i];
-    const std::string anchor = "h-" + std::to_string(offset + i + 1);
-    const std::string name(node.type.name());
-    if (name == "heading" || name == "subheading") {
-      const int level = name == "heading" ? std::max<int>(2, std::min<int>(node.heading_level(), 6))
-                                          : node.subheading_level();
-      const std::string tag = "h" + std::to_string(level);
-      out += "<" + tag + " id=\"" + anchor + "\">" + xml_escape(document::plain_text_of(node.content)) + "</" + tag + ">\n";
-    } else if (name == "sceneBreak" || name == "horizontalRule") {
-      out += "<hr class=\"scene-break\"/>\n";
-    } else {
-      std::string text;
-      document::collect_text(node, text);
-      if (name == "paragraph" || !text.empty()) out += "<p>" + xml_escape(text) + "</p>\n";
-    }
-  }
-  if (!out.empty()) out.pop_back();
+  std::string out = doc_to_xhtml(doc, style, options.first_paragraph, options.nested);
+  out += drain_section_footnote_asides_xhtml();  // after the walk that collected them
   return out;
 }
 
@@ -258,7 +243,7 @@ std::string render_centered_content(const style::ProjectStyleConfig& style, bool
 }
 
 std::string render_section_centered(const Section& section, bool is_epigraph, const style::ProjectStyleConfig& style) {
-  const std::string body = section_body_xhtml(section.content, BodyOptions{false, true});
+  const std::string body = section_body_xhtml(section.content, style, BodyOptions{false, true});
   return xhtml_header(section.title, kCssA) + render_centered_content(style, is_epigraph, body, id_attr_of(section)) +
          std::string(kCloseBody);
 }
@@ -277,7 +262,7 @@ std::string render_section(const Section& section, const std::vector<Section>& s
   if (kind == "part") {
     return xhtml_header(section.title) + "<section epub:type=\"part\" role=\"doc-part\" class=\"sp-part\"" +
            id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" +
-           body_of(section, BodyOptions{}, target, language) + std::string(kCloseSection);
+           body_of(section, style, BodyOptions{}, target, language) + std::string(kCloseSection);
   }
   if (kind == "index") {
     return xhtml_header(section.title) + "<section epub:type=\"index\" role=\"doc-index\" class=\"backmatter sp-index\"" +
@@ -286,7 +271,7 @@ std::string render_section(const Section& section, const std::vector<Section>& s
   }
   if (kind == "copyright") {
     return xhtml_header("Copyright", kCssA) + "<section epub:type=\"copyright-page\" class=\"sp-copyright\"" +
-           id_attr_of(section) + ">\n" + section_body_xhtml(section.content, BodyOptions{false, true}) +
+           id_attr_of(section) + ">\n" + section_body_xhtml(section.content, style, BodyOptions{false, true}) +
            std::string(kCloseSection);
   }
   if (kind == "title_page") {
@@ -295,13 +280,13 @@ std::string render_section(const Section& section, const std::vector<Section>& s
   if (kind == "dedication" || kind == "epigraph") return render_section_centered(section, kind == "epigraph", style);
   if (kind == "full_page_image") return has_picture ? picture_page(section, "chapter", "sp-full-page-image") : "";
   if (kind == "preface" || kind == "foreword") {
-    return render_special_page(section, BodyOptions{true, false}, target, language);
+    return render_special_page(section, style, BodyOptions{true, false}, target, language);
   }
   if (kind == "also_by" || kind == "glossary" || kind == "about_author") {
-    return render_special_page(section, BodyOptions{false, true}, target, language);
+    return render_special_page(section, style, BodyOptions{false, true}, target, language);
   }
   // "references" without a bibliography, and every other kind, is a body section.
-  return render_body_section(section, target, language);
+  return render_body_section(section, style, target, language);
 }
 
 }  // namespace tavlen::epub

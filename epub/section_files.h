@@ -21,11 +21,11 @@ struct BodyOptions {
   bool nested = false;
 };
 
-// The XHTML of a section's TipTap body (the text between the section element's tags). Headings
-// carry the ids "h-{n}" counted from the build's heading offset, so contents links reach them.
-// This is where the full block and inline writer plugs in; the form here writes headings and
-// paragraphs as escaped text.
-std::string section_body_xhtml(std::string_view content, const BodyOptions& options);
+// The XHTML of a section's TipTap body (the text between the section element's tags), followed by
+// the asides of the footnotes it holds when they stay in the section's file. Headings carry the
+// ids "h-{n}" counted from the build's heading offset, so contents links reach them.
+std::string section_body_xhtml(std::string_view content, const style::ProjectStyleConfig& style,
+                               const BodyOptions& options);
 
 // The head of every XHTML document of the package, through the opening body tag. `extra_css`,
 // when not empty, goes into a style element.

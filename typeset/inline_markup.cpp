@@ -84,12 +84,4 @@ std::string sanitize_typst_label(std::string_view text) {
   return out;
 }
 
-bool is_followable_href(std::string_view href) {
-  auto colon = href.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string scheme;
-  for (char c : href.substr(0, colon)) scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return scheme == "http" || scheme == "https" || scheme == "mailto";
-}
-
 }  // namespace tavlen::typeset

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compile/picture_checks.h"
 #include "document/tiptap.h"
 
 namespace tavlen::typeset {
@@ -23,8 +24,7 @@ std::string text_run_typst(const document::TiptapNode& node);
 // character "-"; the length in characters is unchanged.
 std::string sanitize_typst_label(std::string_view text);
 
-// Whether an external link target may become a link: http, https and mailto only (any case).
-// Other schemes ("javascript:", "file:") leave the run as plain text.
-bool is_followable_href(std::string_view href);
+// Which link targets the book may follow (http, https, mailto).
+using compile::is_followable_href;
 
 }  // namespace tavlen::typeset

@@ -72,9 +72,9 @@ TEST(SectionFiles, HeadCarriesLanguageAndDirection) {
 
 TEST(SectionFiles, PlainBodyEscapesTextAndNumbersHeadingsFromTheOffset) {
   state().heading_index_offset = 3;
-  const std::string body = section_body_xhtml(testing::tiptap({"h:A & B", "p:x < y"}), {});
+  const std::string body = section_body_xhtml(testing::tiptap({"h:A & B", "p:x < y"}), {}, {});
   state().heading_index_offset = 0;
-  EXPECT_EQ(body, "<h2 id=\"h-4\">A &amp; B</h2>\n<p>x &lt; y</p>");
+  EXPECT_EQ(body, "\n<h2 id=\"h-4\">A &amp; B</h2>\n<p class=\"se-indent\">x &lt; y</p>");
 }
 
 }  // namespace

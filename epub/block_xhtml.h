@@ -1,0 +1,19 @@
+// Block XHTML of the e-book text: a TipTap document turned into the elements that go inside a
+// section, with the classes the package style sheet styles. The walk never fails: an unknown node
+// writes its children, a picture without a source writes nothing.
+#pragma once
+
+#include <string>
+
+#include "document/tiptap.h"
+#include "style/project_style.h"
+
+namespace tavlen::epub {
+
+// The XHTML of the document's top-level nodes. Top-level headings get the ids "h-{n}" counted
+// from the build's heading offset. With `first_paragraph` and not `nested`, the first non-blank
+// paragraph gets the chapter opening's treatment (cap, lead-in, padding).
+std::string doc_to_xhtml(const document::TiptapDoc& doc, const style::ProjectStyleConfig& style, bool first_paragraph,
+                         bool nested);
+
+}  // namespace tavlen::epub

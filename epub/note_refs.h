@@ -1,0 +1,37 @@
+// Note references in the e-book text: each footnote (and each citation set as a note) is numbered
+// and recorded where its body will be written (the endnotes file, the notes file, or asides at
+// the end of the section's own file), and the reference put in the text links there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <vector>
+
+#include "compile/compile_records.h"
+#include "epub/build_state.h"
+#include "style/text_blocks.h"
+
+namespace tavlen::epub {
+
+// Records the note's XHTML and returns the numbered reference for the text. Visible numbers use
+// the book's digit style; ids and hrefs always use ASCII digits.
+std::string note_marker_xhtml(std::string_view note_xhtml, style::NoteStyle note_style);
+
+// The note body with its number mark, placed inside a leading paragraph when there is one.
+std::string prefix_note_number(std::uint32_t number, std::string_view note_xhtml);
+
+// The asides of the current section's footnotes, emptying the list; the empty text without any.
+std::string drain_section_footnote_asides_xhtml();
+
+// The notes file of a book whose footnotes are collected in one place, each note linking back to
+// its reference. Called with at least one note.
+std::string build_notes_page(const std::vector<CollectedNote>& notes);
+
+// The endnotes file: a numbered list of the notes, each linking back to its reference. Called
+// with at least one note.
+std::string build_endnotes_page(const std::vector<CollectedNote>& notes, compile::ExportTarget target,
+                                std::string_view language);
+
+}  // namespace tavlen::epub
