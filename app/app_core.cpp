@@ -61,12 +61,15 @@ void register_all_commands(registry::Registry& registry) {
       registry,
       [](project::AppState& state, const tavlen::style::ProjectStyleConfig& saved) {
         tavlen::fonts::prepare_style_fonts(state.font_cache, saved);
-        // The custom font set of the saved style is built and typeset once, off this thread.
+        // The custom font set of the saved style is typeset once, off this thread, after the
+        // preparation has built it (a warm-up that built it first would leave the preparation
+        // nothing to do, and its log line unwritten).
         auto custom_dir = tavlen::fonts::custom_fonts_dir_path();
         bool uses_custom = saved.custom_body_font || saved.custom_header_font ||
                            !tavlen::style::typst_custom_fonts(saved).empty();
         if (state.font_cache && custom_dir && uses_custom) {
           std::thread([cache = state.font_cache, style = saved, dir = *custom_dir] {
+            cache->preparer().wait_idle();
             tavlen::typeset::warmup_custom(*cache, style, dir);
           }).detach();
         }
