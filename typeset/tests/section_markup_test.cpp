@@ -284,7 +284,8 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
     int found = 0;
     for (int page = 1; page <= pages && !found; ++page) {
       std::string text = pdftotext(out, page);
-      if (text.find(title) != std::string::npos && text.find(std::string(title) == "Opening" ? "BODY" : "chapter text") != std::string::npos) found = page;
+      // The opening's "B" is its drop capital, set apart from the rest of the word.
+      if (text.find(title) != std::string::npos && text.find(std::string(title) == "Opening" ? "ODY" : "chapter text") != std::string::npos) found = page;
     }
     EXPECT_TRUE(found % 2 == 1) << title << " on page " << found;
   }
