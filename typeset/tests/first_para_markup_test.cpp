@@ -212,17 +212,8 @@ TEST(FirstParaMarkup, CapitalsCompileToPdf) {
     style.first_para = c.kind;
     style.small_caps.enabled = c.small_caps;
     style.print_specs.print_in_colour = false;
-    compile::CompileRequest request;
-    request.format = compile::ExportFormat::pdf;
     fs::path out = temp.path / "book.pdf";
-    request.output_path = out.string();
-    request.theme_config = style;
-    request.metadata.title = "A Book";
-    request.metadata.language = "en";
-    request.options.include_toc = false;
-    compile::ExportWriters writers;
-    writers.pdf = typeset::pdf_writer();
-    auto answer = compile::run_compile(request, book.db, nullptr, writers);
+    auto answer = compile_pdf(book.db, style, out);
     ASSERT_TRUE(answer) << answer.error();
     std::string text = run_tool("pdftotext -raw '" + out.string() + "' -");
     for (const char* piece : {"nce the rain", "fair.", "Short one.", "Then the bells rang."}) {

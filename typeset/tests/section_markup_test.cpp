@@ -244,17 +244,8 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   style.print_specs.page_size = style::PageSize::us6x9;
   style.print_specs.print_in_colour = false;
   style.colors.bg = "#ffffff";
-  compile::CompileRequest request;
-  request.format = compile::ExportFormat::pdf;
   fs::path out = temp.path / "book.pdf";
-  request.output_path = out.string();
-  request.theme_config = style;
-  request.metadata.title = "A Book";
-  request.metadata.language = "en";
-  request.options.include_toc = false;
-  compile::ExportWriters writers;
-  writers.pdf = typeset::pdf_writer();
-  auto answer = compile::run_compile(request, book.db, nullptr, writers);
+  auto answer = compile_pdf(book.db, style, out);
   ASSERT_TRUE(answer) << answer.error();
 
   std::string check = run_tool("qpdf --check '" + out.string() + "'");
