@@ -14,6 +14,7 @@
 #include "typeset/block_markup.h"
 #include "typeset/engine_world.h"
 #include "typeset/markup_state.h"
+#include "typeset/notes_markup.h"
 
 namespace tavlen::typeset {
 
@@ -114,6 +115,43 @@ std::string body_section(const SectionMarkupInput& in) {
   return out + "\n" + kSectionEnd;
 }
 
+// A dedication or an epigraph: a page of its own without running header or footer, the text set
+// without indents at the page's chosen height (the epigraph centred in a narrower block).
+std::string centred_page(const SectionMarkupInput& in, bool epigraph) {
+  const auto& pages = in.style.special_pages;
+  std::string rule;
+  for (int i = 0; i < 58; ++i) rule += "\u2500";
+  std::string out = std::string("\n// \u2500\u2500 ") + (epigraph ? "Epigraph" : "Dedication") + " Page " + rule + "\n";
+  document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
+  std::string body;
+  {
+    DepthGuard guard(markup_state().suppress_indent_depth);
+    body = doc_to_typst(doc.content, in.style, false, true, in.pictures_folder, false);
+  }
+  const style::ElementStyle& look = epigraph ? pages.epigraph.body_style : pages.dedication.body_style;
+  std::string text = apply_element_style_gap(look, in.style, body, true);
+  out += "#page(header: none, footer: none)[\n";
+  if (epigraph) {
+    float width = std::max(pages.epigraph.quote_width_pct / 100.0f, 0.1f) * 100.0f;
+    auto b = text.find_first_not_of(" \t\r\n");
+    std::string quote = b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+    if (pages.epigraph.show_rule_above_attribution) {
+      const std::string rule_above = "#line(length: 3cm, stroke: 0.4pt)\n    #v(0.3em)\n    ";
+      auto at = quote.find("#attribution-block[");
+      if (at != std::string::npos) quote.insert(at, rule_above);
+      else quote += "\n    " + rule_above;
+    }
+    out += "#v(1fr)\n#align(center)[\n  #block(width: " + style::plain_f32(width) + "%)[\n    " + quote +
+           "\n  ]\n]\n#v(1fr)\n";
+  } else {
+    auto position = pages.dedication.vertical_position;
+    out += position == style::VerticalPosition::upper_third ? "#v(0.35fr)\n" : "#v(1fr)\n";
+    out += text;
+    out += position == style::VerticalPosition::lower_third ? "#v(0.35fr)\n" : "#v(1fr)\n";
+  }
+  return out + kSectionEnd + "]\n";
+}
+
 std::string part_divider(const SectionMarkupInput& in) {
   const Section& section = in.section;
   const auto& part = in.style.special_pages.part;
@@ -146,8 +184,9 @@ std::string part_divider(const SectionMarkupInput& in) {
 std::string build_section_content_impl(const SectionMarkupInput& input) {
   const std::string& kind = input.section.kind;
   if (kind == "part") return part_divider(input);
+  if (kind == "dedication" || kind == "epigraph") return centred_page(input, kind == "epigraph");
   // Pages of their own, written by their renderers as those land.
-  static const char* const kOwnPages[] = {"toc",       "title_page", "copyright", "dedication", "epigraph",
+  static const char* const kOwnPages[] = {"toc",       "title_page", "copyright",
                                           "foreword",  "preface",    "about_author", "also_by", "glossary",
                                           "index",     "teaser",     "book_club",  "acknowledgments",
                                           "references", "full_page_image"};

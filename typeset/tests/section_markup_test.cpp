@@ -12,6 +12,7 @@
 #include "compile/run_compile.h"
 #include "compile/tests/walk_fixture.h"
 #include "typeset/markup_state.h"
+#include "typeset/notes_markup.h"
 #include "typeset/pdf_output.h"
 #include "typeset/tests/pdf_tools.h"
 #include "typeset/tests/tiptap_json.h"
@@ -190,6 +191,59 @@ TEST(SectionMarkup, PagesOfTheirOwnWaitForTheirRenderers) {
       << s.kind;
 }
 
+TEST(SectionMarkup, DedicationAndEpigraphStandOnPagesOfTheirOwn) {
+  const std::string rule = [] {
+    std::string r;
+    for (int i = 0; i < 58; ++i) r += "\u2500";
+    return r;
+  }();
+  auto page = [&](const char* kind, Json content, const style::ProjectStyleConfig& style) {
+    Section s = section("d", kind, false, SectionRole::front_matter);
+    s.content = doc({content}).dump();
+    return render(s, {s}, style);
+  };
+  auto styled = [](const style::ElementStyle& look, const style::ProjectStyleConfig& style, const std::string& body) {
+    return typeset::apply_element_style_gap(look, style, body, true);
+  };
+  const std::string head = "\n// \u2500\u2500 Dedication Page " + rule + "\n#page(header: none, footer: none)[\n";
+  const std::string tail = std::string(kEnd).substr(1) + "]\n";
+  struct Case {
+    style::VerticalPosition position;
+    const char* before;
+    const char* after;
+  } cases[] = {{style::VerticalPosition::center, "#v(1fr)\n", "#v(1fr)\n"},
+               {style::VerticalPosition::upper_third, "#v(0.35fr)\n", "#v(1fr)\n"},
+               {style::VerticalPosition::lower_third, "#v(1fr)\n", "#v(0.35fr)\n"}};
+  for (const auto& c : cases) {
+    style::ProjectStyleConfig style;
+    style.special_pages.dedication.vertical_position = c.position;
+    // No indent on the page, though the walker would indent a paragraph here.
+    std::string text = styled(style.special_pages.dedication.body_style, style, "\n#text(\"For A\")\n");
+    EXPECT_EQ(page("dedication", para("For A"), style), head + c.before + text + c.after + tail);
+  }
+
+  const std::string epi_head = "\n// \u2500\u2500 Epigraph Page " + rule + "\n#page(header: none, footer: none)[\n";
+  style::ProjectStyleConfig style;
+  style.special_pages.epigraph.quote_width_pct = 5;  // below the floor of 10%
+  style.special_pages.epigraph.show_rule_above_attribution = true;
+  auto trim = [](std::string t) {
+    auto b = t.find_first_not_of(" \t\r\n");
+    return t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1);
+  };
+  const std::string line = "#line(length: 3cm, stroke: 0.4pt)\n    #v(0.3em)\n    ";
+  std::string quote = trim(styled(style.special_pages.epigraph.body_style, style, "\n#text(\"Words\")\n"));
+  EXPECT_EQ(page("epigraph", para("Words"), style),
+            epi_head + "#v(1fr)\n#align(center)[\n  #block(width: 10%)[\n    " + quote + "\n    " + line +
+                "\n  ]\n]\n#v(1fr)\n" + tail);
+  std::string attributed = page("epigraph", node("attributionBlock", {text("Someone")}), style);
+  EXPECT_NE(attributed.find(line + "#attribution-block["), std::string::npos) << attributed;
+  style.special_pages.epigraph.quote_width_pct = 65;
+  style.special_pages.epigraph.show_rule_above_attribution = false;
+  std::string plain = page("epigraph", para("Words"), style);
+  EXPECT_NE(plain.find("#block(width: 65%)"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("#line("), std::string::npos) << plain;
+}
+
 namespace {
 
 std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
@@ -218,6 +272,9 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   Json code = Json::array({Json{{"type", "code"}}});
 
   auto book = compile::testing::Book::make();
+  book.add("", "Dedication", "dedication", doc_text({para({text("DEDICATED" + hostile)})}));
+  book.add("", "Epigraph", "epigraph",
+           doc_text({para({text("EPIGRAPHED")}), node("attributionBlock", {text("ATTRIBUTED")})}));
   book.add("", "Part One", "part");
   book.add("Part One", "Opening", "chapter",
            doc_text({para({text("BODY" + hostile)}), para({text("CODE" + hostile + "`end", code)}),
@@ -253,10 +310,10 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
 
   std::string all = pdftotext(out);
   std::string flat = squeeze(all);
-  for (const std::string& typed : {"BODY" + hostile, "CODE" + hostile + "`end", "LINK" + hostile, "SPK\"" + hostile}) {
+  for (const std::string& typed : {"DEDICATED" + hostile, "BODY" + hostile, "CODE" + hostile + "`end", "LINK" + hostile, "SPK\"" + hostile}) {
     EXPECT_NE(flat.find(squeeze(typed)), std::string::npos) << typed << "\n" << all;
   }
-  for (const char* shown : {"SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
+  for (const char* shown : {"EPIGRAPHED", "ATTRIBUTED", "SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
                             "Reply", "5.", "6.", "fifth", "sixth", "bullet", "inner"}) {
     EXPECT_NE(all.find(shown), std::string::npos) << shown << "\n" << all;
   }
