@@ -15,6 +15,7 @@
 #include "typeset/engine_world.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
+#include "typeset/page_rules.h"
 
 namespace tavlen::typeset {
 
@@ -115,6 +116,47 @@ std::string body_section(const SectionMarkupInput& in) {
   return out + "\n" + kSectionEnd;
 }
 
+// The alignment word of a special page's title; in a right-to-left book the sides are the
+// direction's start and end.
+std::string title_alignment_word(const style::ElementStyle& title) {
+  switch (title.alignment) {
+    case style::ElemAlignment::left: return bookparts::rtl::ACTIVE ? "start" : "left";
+    case style::ElemAlignment::right: return bookparts::rtl::ACTIVE ? "end" : "right";
+    default: return "center";
+  }
+}
+
+// A foreword or preface: flows like a chapter, after a page break unless it opens the book.
+std::string foreword_section(const SectionMarkupInput& in) {
+  const auto& foreword = in.style.special_pages.foreword;
+  std::string rule;
+  for (int i = 0; i < 63; ++i) rule += "\u2500";
+  std::string title = style::typst_string_literal(in.section.title);
+  std::string out = "\n// \u2500\u2500 " + title + " " + rule + "\n";
+  if (!in.first) {
+    out += in.style.print_specs.force_odd_chapter_start ? "#pagebreak(to: \"odd\")\n" : "\n#pagebreak()\n";
+  }
+  std::string align = title_alignment_word(foreword.title_style);
+  char sink[32];
+  std::snprintf(sink, sizeof sink, "%.3f", static_cast<double>(in.style.chapter_header.sink_pct) / 100.0);
+  std::string header = "#chapter-header(num-str: \"\", title: \"" + title + "\", sink: " + sink + ", align-dir: \"" +
+                       align + "\", outlined: " + (foreword.include_in_toc ? "true" : "false") +
+                       chapter_header_title_args(foreword.title_style, in.style) + ")\n";
+  if (foreword.title_style.small_caps) header = "#smallcaps[\n" + header + "\n]";
+  out += header;
+  if (foreword.show_author_line) {
+    const std::string& name = foreword.byline_name.empty() ? in.author : foreword.byline_name;
+    if (!name.empty()) {
+      out += "#align(" + align + ")[#text(size: 0.9em, style: \"italic\")[by #text(\"" +
+             style::typst_string_literal(name) + "\")]]\n#v(1em)\n";
+    }
+  }
+  document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
+  std::string body = doc_to_typst(doc.content, in.style, true, false, in.pictures_folder, false);
+  out += apply_element_style_gap(foreword.body_style, in.style, body, false);
+  return out + kSectionEnd;
+}
+
 // A dedication or an epigraph: a page of its own without running header or footer, the text set
 // without indents at the page's chosen height (the epigraph centred in a narrower block).
 std::string centred_page(const SectionMarkupInput& in, bool epigraph) {
@@ -181,13 +223,28 @@ std::string part_divider(const SectionMarkupInput& in) {
 
 }  // namespace
 
+std::string chapter_header_title_args(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
+  std::string out;
+  const std::string& family = element.font_family;
+  if (family != "body") {
+    out += ", title-font: \"" + style::typst_string_literal(element_typst_family(family, element.custom_font, style)) + "\"";
+  }
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", static_cast<double>(element.font_size_multiplier * 20.0f));
+  out += ", title-size: " + std::string(size) + "pt";
+  out += std::string(", title-weight: \"") + (element.bold ? "bold" : "regular") + "\"";
+  out += std::string(", title-style: \"") + (element.italic ? "italic" : "normal") + "\"";
+  return out;
+}
+
 std::string build_section_content_impl(const SectionMarkupInput& input) {
   const std::string& kind = input.section.kind;
   if (kind == "part") return part_divider(input);
   if (kind == "dedication" || kind == "epigraph") return centred_page(input, kind == "epigraph");
+  if (kind == "foreword" || kind == "preface") return foreword_section(input);
   // Pages of their own, written by their renderers as those land.
   static const char* const kOwnPages[] = {"toc",       "title_page", "copyright",
-                                          "foreword",  "preface",    "about_author", "also_by", "glossary",
+                                          "about_author", "also_by", "glossary",
                                           "index",     "teaser",     "book_club",  "acknowledgments",
                                           "references", "full_page_image"};
   for (const char* own : kOwnPages) {

@@ -244,6 +244,78 @@ TEST(SectionMarkup, DedicationAndEpigraphStandOnPagesOfTheirOwn) {
   EXPECT_EQ(plain.find("#line("), std::string::npos) << plain;
 }
 
+TEST(SectionMarkup, TitleArgumentsOfASpecialPage) {
+  style::ProjectStyleConfig style;  // EB Garamond, no custom fonts
+  style.custom_body_font = style::CustomFontSpec{"mybody", "My Body"};
+  style::ElementStyle plain;
+  plain.font_family = "body";
+  style::ElementStyle stranger = plain;
+  stranger.font_family = "custom:other";
+  style::ElementStyle own = stranger;
+  own.custom_font = style::CustomFontSpec{"other", "Other \"Face\""};
+  own.font_size_multiplier = 1.26f;
+  own.bold = true;
+  own.italic = true;
+  style::ElementStyle body_stem = plain;
+  body_stem.font_family = "custom:mybody";
+  struct Case {
+    const char* name;
+    style::ElementStyle element;
+    std::string args;
+  } cases[] = {
+      {"body: no font", plain, ", title-size: 20.0pt, title-weight: \"regular\", title-style: \"normal\""},
+      {"unknown custom stem: the body family", stranger,
+       ", title-font: \"My Body\", title-size: 20.0pt, title-weight: \"regular\", title-style: \"normal\""},
+      {"the body's own stem", body_stem,
+       ", title-font: \"My Body\", title-size: 20.0pt, title-weight: \"regular\", title-style: \"normal\""},
+      {"the element's own font", own,
+       ", title-font: \"Other \\\"Face\\\"\", title-size: 25.2pt, title-weight: \"bold\", title-style: \"italic\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typeset::chapter_header_title_args(c.element, style), c.args) << c.name;
+}
+
+TEST(SectionMarkup, ForewordAndPrefaceFlowLikeAChapter) {
+  bookparts::rtl::set_book("en", false);
+  const std::string rule = [] {
+    std::string r;
+    for (int i = 0; i < 63; ++i) r += "\u2500";
+    return r;
+  }();
+  style::ProjectStyleConfig style;
+  style.first_para = style::FirstPara::plain;
+  style.print_specs.force_odd_chapter_start = false;
+  style.special_pages.foreword.title_style = style::ElementStyle{};
+  style.special_pages.foreword.title_style.font_family = "body";
+  style.special_pages.foreword.title_style.alignment = style::ElemAlignment::right;
+  style.special_pages.foreword.show_author_line = true;
+  Section s = section("Fore \"word\"", "preface", false, SectionRole::front_matter);
+  s.content = doc({para("Text")}).dump();
+  auto written = [&](bool first, const std::string& author) {
+    static const std::optional<std::string> no_folder;
+    const std::string empty;
+    return typeset::build_section_content_impl(
+        typeset::SectionMarkupInput{s, style, first, author, empty, empty, no_folder, {s}, empty, empty, false});
+  };
+  std::string body = typeset::apply_element_style_gap(style.special_pages.foreword.body_style, style,
+                                                      "\n#text(\"Text\")\n", false);
+  const std::string header =
+      "#chapter-header(num-str: \"\", title: \"Fore \\\"word\\\"\", sink: 0.250, align-dir: \"right\", outlined: "
+      "false, title-size: 20.0pt, title-weight: \"regular\", title-style: \"normal\")\n";
+  EXPECT_EQ(written(false, "Ann"),
+            "\n// \u2500\u2500 Fore \\\"word\\\" " + rule + "\n\n#pagebreak()\n" + header +
+                "#align(right)[#text(size: 0.9em, style: \"italic\")[by #text(\"Ann\")]]\n#v(1em)\n" + body +
+                std::string(kEnd).substr(1));
+  // First in the book: no page break; no author anywhere: no by-line.
+  EXPECT_EQ(written(true, ""), "\n// \u2500\u2500 Fore \\\"word\\\" " + rule + "\n" + header + body +
+                                   std::string(kEnd).substr(1));
+  // Right to left: the title's right side is the direction's end.
+  bookparts::rtl::set_book("ar", false);
+  std::string rtl = written(true, "Ann");
+  EXPECT_NE(rtl.find("align-dir: \"end\""), std::string::npos) << rtl;
+  EXPECT_NE(rtl.find("#align(end)[#text(size: 0.9em"), std::string::npos) << rtl;
+  bookparts::rtl::set_book("en", false);
+}
+
 namespace {
 
 std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
@@ -275,6 +347,8 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   book.add("", "Dedication", "dedication", doc_text({para({text("DEDICATED" + hostile)})}));
   book.add("", "Epigraph", "epigraph",
            doc_text({para({text("EPIGRAPHED")}), node("attributionBlock", {text("ATTRIBUTED")})}));
+  // The foreword opens with a drop capital: its "F" stands apart.
+  book.add("", "Foreword", "foreword", doc_text({para({text("FOREWORDED")})}));
   book.add("", "Part One", "part");
   book.add("Part One", "Opening", "chapter",
            doc_text({para({text("BODY" + hostile)}), para({text("CODE" + hostile + "`end", code)}),
@@ -313,7 +387,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   for (const std::string& typed : {"DEDICATED" + hostile, "BODY" + hostile, "CODE" + hostile + "`end", "LINK" + hostile, "SPK\"" + hostile}) {
     EXPECT_NE(flat.find(squeeze(typed)), std::string::npos) << typed << "\n" << all;
   }
-  for (const char* shown : {"EPIGRAPHED", "ATTRIBUTED", "SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
+  for (const char* shown : {"OREWORDED", "EPIGRAPHED", "ATTRIBUTED", "SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
                             "Reply", "5.", "6.", "fifth", "sixth", "bullet", "inner"}) {
     EXPECT_NE(all.find(shown), std::string::npos) << shown << "\n" << all;
   }
