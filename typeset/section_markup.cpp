@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "bookparts/rtl.h"
+#include "bookparts/special_page.h"
 #include "document/tiptap.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
@@ -157,6 +158,56 @@ std::string foreword_section(const SectionMarkupInput& in) {
   return out + kSectionEnd;
 }
 
+// The notice a copyright preset sets above the page's own text.
+std::string copyright_notice(const SectionMarkupInput& in) {
+  const auto& copyright = in.style.special_pages.copyright;
+  if (copyright.preset == style::CopyrightPreset::none) return {};
+  std::string year = !in.year.empty() && copyright.include_year ? style::typst_string_literal(in.year) + " " : "";
+  std::string out = "#text(\"Copyright \u00A9 " + year + style::typst_string_literal(in.author) + "\")\n\n";
+  switch (copyright.preset) {
+    case style::CopyrightPreset::full_legal:
+      out += "#text(\"All rights reserved. No part of this publication may be reproduced, distributed, or "
+             "transmitted in any form or by any means, including photocopying, recording, or other electronic or "
+             "mechanical methods, without the prior written permission of the publisher, except in the case of "
+             "brief quotations embodied in critical reviews and certain other non-commercial uses permitted by "
+             "copyright law.\")\n\n";
+      break;
+    case style::CopyrightPreset::creative_commons:
+      out += "#text(\"This work is licensed under a Creative Commons Attribution 4.0 International License. You "
+             "are free to share and adapt the material for any purpose, even commercially, provided you give "
+             "appropriate credit.\")\n\n";
+      break;
+    default: break;
+  }
+  return out;
+}
+
+// The copyright page: the preset's notice and the page's own text (publisher and ISBN filled in),
+// at the page's own size, at the top, middle or foot of a page of its own.
+std::string copyright_page(const SectionMarkupInput& in) {
+  const auto& copyright = in.style.special_pages.copyright;
+  std::string rule;
+  for (int i = 0; i < 36; ++i) rule += "\u2500";
+  std::string out = "\n// \u2500\u2500 Copyright Page (user-authored) " + rule + "\n";
+  std::string content = bookparts::special_page::fill_copyright_placeholders(in.section.content,
+                                                                              in.style.book_metadata);
+  document::TiptapDoc doc = document::TiptapDoc::parse(content);
+  std::string body;
+  {
+    DepthGuard guard(markup_state().suppress_indent_depth);
+    body = doc_to_typst(doc.content, in.style, false, true, in.pictures_folder, false);
+  }
+  style::ElementStyle look = copyright.body_style;
+  look.font_size_multiplier = 1.0f;  // the page's own size applies
+  std::string text = apply_element_style_gap(look, in.style, copyright_notice(in) + body, true);
+  auto position = copyright.position;
+  out += "#page(header: none, footer: none)[\n";
+  out += position == style::CopyrightPosition::top ? "#v(0.1fr)\n" : "#v(1fr)\n";
+  out += "#text(size: " + style::plain_f32(copyright.font_size_pt) + "pt)[\n" + text + "]\n";
+  out += position == style::CopyrightPosition::bottom ? "#v(0.1fr)\n" : "#v(1fr)\n";
+  return out + kSectionEnd + "]\n";
+}
+
 // A dedication or an epigraph: a page of its own without running header or footer, the text set
 // without indents at the page's chosen height (the epigraph centred in a narrower block).
 std::string centred_page(const SectionMarkupInput& in, bool epigraph) {
@@ -242,8 +293,9 @@ std::string build_section_content_impl(const SectionMarkupInput& input) {
   if (kind == "part") return part_divider(input);
   if (kind == "dedication" || kind == "epigraph") return centred_page(input, kind == "epigraph");
   if (kind == "foreword" || kind == "preface") return foreword_section(input);
+  if (kind == "copyright") return copyright_page(input);
   // Pages of their own, written by their renderers as those land.
-  static const char* const kOwnPages[] = {"toc",       "title_page", "copyright",
+  static const char* const kOwnPages[] = {"toc",       "title_page",
                                           "about_author", "also_by", "glossary",
                                           "index",     "teaser",     "book_club",  "acknowledgments",
                                           "references", "full_page_image"};

@@ -316,6 +316,62 @@ TEST(SectionMarkup, ForewordAndPrefaceFlowLikeAChapter) {
   bookparts::rtl::set_book("en", false);
 }
 
+TEST(SectionMarkup, CopyrightPresetsAndSpacers) {
+  const std::string rule = [] {
+    std::string r;
+    for (int i = 0; i < 36; ++i) r += "\u2500";
+    return r;
+  }();
+  const std::string legal =
+      "#text(\"All rights reserved. No part of this publication may be reproduced, distributed, or transmitted in any "
+      "form or by any means, including photocopying, recording, or other electronic or mechanical methods, without "
+      "the prior written permission of the publisher, except in the case of brief quotations embodied in critical "
+      "reviews and certain other non-commercial uses permitted by copyright law.\")\n\n";
+  const std::string cc =
+      "#text(\"This work is licensed under a Creative Commons Attribution 4.0 International License. You are free "
+      "to share and adapt the material for any purpose, even commercially, provided you give appropriate "
+      "credit.\")\n\n";
+  struct Case {
+    style::CopyrightPreset preset;
+    style::CopyrightPosition position;
+    bool include_year;
+    std::string notice;
+    const char* top;
+    const char* bottom;
+  } cases[] = {
+      {style::CopyrightPreset::simple, style::CopyrightPosition::bottom, true,
+       "#text(\"Copyright \u00A9 2024 Ann \\\"A\\\"\")\n\n", "#v(1fr)\n", "#v(0.1fr)\n"},
+      {style::CopyrightPreset::simple, style::CopyrightPosition::top, false,
+       "#text(\"Copyright \u00A9 Ann \\\"A\\\"\")\n\n", "#v(0.1fr)\n", "#v(1fr)\n"},
+      {style::CopyrightPreset::full_legal, style::CopyrightPosition::center, true,
+       "#text(\"Copyright \u00A9 2024 Ann \\\"A\\\"\")\n\n" + legal, "#v(1fr)\n", "#v(1fr)\n"},
+      {style::CopyrightPreset::creative_commons, style::CopyrightPosition::center, true,
+       "#text(\"Copyright \u00A9 2024 Ann \\\"A\\\"\")\n\n" + cc, "#v(1fr)\n", "#v(1fr)\n"},
+      {style::CopyrightPreset::none, style::CopyrightPosition::bottom, true, "", "#v(1fr)\n", "#v(0.1fr)\n"},
+  };
+  for (const auto& c : cases) {
+    style::ProjectStyleConfig style;
+    style.special_pages.copyright.preset = c.preset;
+    style.special_pages.copyright.position = c.position;
+    style.special_pages.copyright.include_year = c.include_year;
+    style.special_pages.copyright.body_style.font_size_multiplier = 3.0f;  // not applied
+    style.book_metadata.publisher = "Pub";
+    Section s = section("c", "copyright", false, SectionRole::front_matter);
+    s.content = doc({para("By [Publisher Name]")}).dump();
+    const std::string author = "Ann \"A\"", year = "2024", empty;
+    static const std::optional<std::string> no_folder;
+    std::string got = typeset::build_section_content_impl(
+        typeset::SectionMarkupInput{s, style, false, author, year, empty, no_folder, {s}, empty, empty, false});
+    style::ElementStyle look = style.special_pages.copyright.body_style;
+    look.font_size_multiplier = 1.0f;
+    std::string text = typeset::apply_element_style_gap(look, style, c.notice + "\n#text(\"By Pub\")\n", true);
+    EXPECT_EQ(got, "\n// \u2500\u2500 Copyright Page (user-authored) " + rule +
+                       "\n#page(header: none, footer: none)[\n" + c.top + "#text(size: 8.5pt)[\n" + text + "]\n" +
+                       c.bottom + std::string(kEnd).substr(1) + "]\n")
+        << static_cast<int>(c.preset);
+  }
+}
+
 namespace {
 
 std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
@@ -348,6 +404,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   book.add("", "Epigraph", "epigraph",
            doc_text({para({text("EPIGRAPHED")}), node("attributionBlock", {text("ATTRIBUTED")})}));
   // The foreword opens with a drop capital: its "F" stands apart.
+  book.add("", "Copyright", "copyright", doc_text({para({text("COPYRIGHTED")})}));
   book.add("", "Foreword", "foreword", doc_text({para({text("FOREWORDED")})}));
   book.add("", "Part One", "part");
   book.add("Part One", "Opening", "chapter",
@@ -387,7 +444,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   for (const std::string& typed : {"DEDICATED" + hostile, "BODY" + hostile, "CODE" + hostile + "`end", "LINK" + hostile, "SPK\"" + hostile}) {
     EXPECT_NE(flat.find(squeeze(typed)), std::string::npos) << typed << "\n" << all;
   }
-  for (const char* shown : {"OREWORDED", "EPIGRAPHED", "ATTRIBUTED", "SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
+  for (const char* shown : {"COPYRIGHTED", "OREWORDED", "EPIGRAPHED", "ATTRIBUTED", "SAFE", "Quoted", "VERSENOTE", "Inset", "Written", "Attributed", "Subheading", "Hello",
                             "Reply", "5.", "6.", "fifth", "sixth", "bullet", "inner"}) {
     EXPECT_NE(all.find(shown), std::string::npos) << shown << "\n" << all;
   }
