@@ -11,6 +11,7 @@
 #include "document/tiptap.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
+#include "style/print_specs.h"
 #include "style/typst_text.h"
 #include "typeset/block_markup.h"
 #include "typeset/engine_world.h"
@@ -158,6 +159,64 @@ std::string foreword_section(const SectionMarkupInput& in) {
   return out + kSectionEnd;
 }
 
+std::string blank_trimmed(const std::string& text) {
+  auto b = text.find_first_not_of(" \t\r\n");
+  return b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string inches(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4fin", static_cast<double>(value));
+  return buffer;
+}
+
+// The title page: the section's title picture when it has one (filling the page to the bleed,
+// inside the trim box, or inside the margins), else the title, subtitle and author set in type.
+// A section that belongs to a book of its own shows that book's title.
+std::string title_page(const SectionMarkupInput& in) {
+  const Section& section = in.section;
+  const auto& page = in.style.special_pages.title_page;
+  std::string rule;
+  for (int i = 0; i < 41; ++i) rule += "\u2500";
+  std::string out = "\n// \u2500\u2500 Title Page (user-authored) " + rule + "\n";
+  if (section.book_scope && *section.book_scope == section.title) {
+    out += "#_book-title.update([" + style::typst_escape_content(section.title) + "])\n";
+  }
+  if (auto picture = resolve_picture(section.title_image_path, in.pictures_folder)) {
+    std::string path = typst_escape_path(*picture);
+    style::PageTrim trim = style::page_trim(in.style.print_specs.page_size);
+    float bleed = in.style.print_specs.bleed_size_in;
+    const std::string end = std::string(" ") + kSectionEnd;
+    std::string end_inline = end.substr(0, end.size() - 1);  // the marker without its line feed
+    if (page.image_fit == "fit") {
+      std::string w = inches(trim.width_in), h = inches(trim.height_in), b = inches(bleed);
+      return out + "#page(margin: 0in, header: none, footer: none, background: none)[#context { let _dx = if " +
+             bookparts::rtl::typst_left_page("here().page()") + " { " + b + " } else { 0in }; place(top + left, dx: _dx, dy: " +
+             b + ", box(width: " + w + ", height: " + h + ", align(center + horizon, image(\"" + path + "\", width: " + w +
+             ", height: " + h + ", fit: \"contain\")))) }" + end_inline + "]\n";
+    }
+    if (page.image_fit == "margins") {
+      return out + "#page(header: none, footer: none, background: none)[#align(center + horizon, image(\"" + path +
+             "\", width: 100%, height: 100%, fit: \"contain\"))" + end_inline + "]\n";
+    }
+    return out + "#page(margin: 0in, header: none, footer: none, background: none)[#image(\"" + path +
+           "\", width: " + inches(trim.width_in + bleed) + ", height: " + inches(trim.height_in + 2 * bleed) +
+           ", fit: \"cover\")" + end_inline + "]\n";
+  }
+  const std::string& title = section.book_scope ? *section.book_scope : in.title;
+  const std::string subtitle = section.book_scope ? std::string() : in.subtitle;
+  std::string title_block =
+      apply_element_style_gap(page.title_style, in.style, "#text(\"" + style::typst_string_literal(title) + "\")\n", false);
+  std::string details;
+  if (!blank_trimmed(subtitle).empty()) details += "#text(\"" + style::typst_string_literal(subtitle) + "\")\n\n";
+  if (!blank_trimmed(in.author).empty()) details += "#text(\"" + style::typst_string_literal(in.author) + "\")\n";
+  out += "#page(header: none, footer: none)[\n#v(1fr)\n#align(center)[\n" + title_block + "\n]\n";
+  if (!details.empty()) {
+    out += "#v(2fr)\n#align(center)[\n" + apply_element_style_gap(page.body_style, in.style, details, false) + "\n]\n";
+  }
+  return out + "#v(1fr)\n" + kSectionEnd + "]\n";
+}
+
 // The notice a copyright preset sets above the page's own text.
 std::string copyright_notice(const SectionMarkupInput& in) {
   const auto& copyright = in.style.special_pages.copyright;
@@ -294,8 +353,9 @@ std::string build_section_content_impl(const SectionMarkupInput& input) {
   if (kind == "dedication" || kind == "epigraph") return centred_page(input, kind == "epigraph");
   if (kind == "foreword" || kind == "preface") return foreword_section(input);
   if (kind == "copyright") return copyright_page(input);
+  if (kind == "title_page") return title_page(input);
   // Pages of their own, written by their renderers as those land.
-  static const char* const kOwnPages[] = {"toc",       "title_page",
+  static const char* const kOwnPages[] = {"toc",
                                           "about_author", "also_by", "glossary",
                                           "index",     "teaser",     "book_club",  "acknowledgments",
                                           "references", "full_page_image"};

@@ -10,6 +10,9 @@
 #include "bookparts/rtl.h"
 #include "common/json.h"
 #include "compile/run_compile.h"
+#include "typeset/engine_world.h"
+#include "common/atomic_file.h"
+#include "pictures/picture_convert.h"
 #include "compile/tests/walk_fixture.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
@@ -184,7 +187,7 @@ TEST(SectionMarkup, PartDividersAndTheirTint) {
 }
 
 TEST(SectionMarkup, PagesOfTheirOwnWaitForTheirRenderers) {
-  std::vector<Section> book = {section("t", "title_page"), section("r", "references"), section("x", "full_page_image")};
+  std::vector<Section> book = {section("r", "references"), section("x", "full_page_image")};
   for (const auto& s : book) EXPECT_EQ(typeset::build_section_content_impl(typeset::SectionMarkupInput{
                                            s, {}, false, "", "", "", std::nullopt, book, "", "", false}),
                                        "")
@@ -372,6 +375,68 @@ TEST(SectionMarkup, CopyrightPresetsAndSpacers) {
   }
 }
 
+TEST(SectionMarkup, TitlePageInTypeOrAsAPicture) {
+  const std::string rule = [] {
+    std::string r;
+    for (int i = 0; i < 41; ++i) r += "\u2500";
+    return r;
+  }();
+  const std::string head = "\n// \u2500\u2500 Title Page (user-authored) " + rule + "\n";
+  const std::string end = std::string(kEnd).substr(1);
+  style::ProjectStyleConfig style;
+  style.print_specs.page_size = style::PageSize::us6x9;
+  style.print_specs.bleed_size_in = 0.125f;
+  const auto& page = style.special_pages.title_page;
+  auto write = [&](const Section& s, const std::string& subtitle, const std::string& author,
+                   const std::optional<std::string>& folder = std::nullopt) {
+    const std::string title = "Main \"T\"", empty;
+    return typeset::build_section_content_impl(
+        typeset::SectionMarkupInput{s, style, false, author, empty, empty, folder, {s}, title, subtitle, false});
+  };
+  auto titled = [&](const std::string& t) {
+    return "#page(header: none, footer: none)[\n#v(1fr)\n#align(center)[\n" +
+           typeset::apply_element_style_gap(page.title_style, style, "#text(\"" + t + "\")\n", false) + "\n]\n";
+  };
+  auto details = [&](const std::string& d) {
+    return "#v(2fr)\n#align(center)[\n" + typeset::apply_element_style_gap(page.body_style, style, d, false) + "\n]\n";
+  };
+  Section plain = section("t", "title_page");
+  EXPECT_EQ(write(plain, "Sub", "Ann"), head + titled("Main \\\"T\\\"") +
+                                            details("#text(\"Sub\")\n\n#text(\"Ann\")\n") + "#v(1fr)\n" + end + "]\n");
+  // Blank subtitle and author: no details block.
+  EXPECT_EQ(write(plain, "  ", ""), head + titled("Main \\\"T\\\"") + "#v(1fr)\n" + end + "]\n");
+  // A book inside the project: its own title, no subtitle, the author; the running title follows it.
+  Section scoped = section("Inner", "title_page");
+  scoped.book_scope = "Inner";
+  EXPECT_EQ(write(scoped, "Sub", "Ann"), head + "#_book-title.update([Inner])\n" + titled("Inner") +
+                                             details("#text(\"Ann\")\n") + "#v(1fr)\n" + end + "]\n");
+
+  // With a picture: the page is the picture, by its fit.
+  TempFolder temp("title-page-picture");
+  auto png = pictures::rgba_to_png(2, 2, std::string(16, '\x20'));
+  ASSERT_TRUE(png);
+  fs::path file = temp.path / "cover.png";
+  ASSERT_TRUE(tavlen::write_file_atomic(file, *png));
+  Section pictured = section("t", "title_page");
+  pictured.title_image_path = file.string();
+  std::string path = typeset::typst_escape_path(file.string());
+  std::string marker = " " + end.substr(0, end.size() - 1) + "]\n";
+  EXPECT_EQ(write(pictured, "Sub", "Ann"),
+            head + "#page(margin: 0in, header: none, footer: none, background: none)[#image(\"" + path +
+                "\", width: 6.1250in, height: 9.2500in, fit: \"cover\")" + marker);
+  style.special_pages.title_page.image_fit = "margins";
+  EXPECT_EQ(write(pictured, "Sub", "Ann"),
+            head + "#page(header: none, footer: none, background: none)[#align(center + horizon, image(\"" + path +
+                "\", width: 100%, height: 100%, fit: \"contain\"))" + marker);
+  style.special_pages.title_page.image_fit = "fit";
+  std::string fit = write(pictured, "Sub", "Ann");
+  EXPECT_NE(fit.find("{ 0.1250in } else { 0in }; place(top + left, dx: _dx, dy: 0.1250in, box(width: 6.0000in, "
+                     "height: 9.0000in, align(center + horizon, image(\"" + path),
+            std::string::npos)
+      << fit;
+  EXPECT_NE(fit.find(bookparts::rtl::typst_left_page("here().page()")), std::string::npos) << fit;
+}
+
 namespace {
 
 std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
@@ -400,6 +465,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   Json code = Json::array({Json{{"type", "code"}}});
 
   auto book = compile::testing::Book::make();
+  book.add("", "Title", "title_page", doc_text({para({text("NOT SHOWN")})}));
   book.add("", "Dedication", "dedication", doc_text({para({text("DEDICATED" + hostile)})}));
   book.add("", "Epigraph", "epigraph",
            doc_text({para({text("EPIGRAPHED")}), node("attributionBlock", {text("ATTRIBUTED")})}));
@@ -449,6 +515,7 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
     EXPECT_NE(all.find(shown), std::string::npos) << shown << "\n" << all;
   }
   EXPECT_EQ(all.find("1.fifth"), std::string::npos);
+  EXPECT_EQ(all.find("NOT SHOWN"), std::string::npos);  // a title page shows the book's title, not its text
   EXPECT_NE(flat.find(squeeze("Second" + hostile)), std::string::npos) << all;
 
   // Each chapter title starts an odd page.
