@@ -186,8 +186,8 @@ std::string title_page(const SectionMarkupInput& in) {
     std::string path = typst_escape_path(*picture);
     style::PageTrim trim = style::page_trim(in.style.print_specs.page_size);
     float bleed = in.style.print_specs.bleed_size_in;
-    const std::string end = std::string(" ") + kSectionEnd;
-    std::string end_inline = end.substr(0, end.size() - 1);  // the marker without its line feed
+    std::string end_inline = " " + std::string(kSectionEnd);
+    end_inline.pop_back();  // the marker inside the page, without its line feed
     if (page.image_fit == "fit") {
       std::string w = inches(trim.width_in), h = inches(trim.height_in), b = inches(bleed);
       return out + "#page(margin: 0in, header: none, footer: none, background: none)[#context { let _dx = if " +
