@@ -159,6 +159,47 @@ std::string largest_fit(const std::string& lo, const std::string& hi, const std:
          "      if fits(mid) { lo = mid } else { hi = mid - 1 }\n    }\n    let " + result + " = lo\n";
 }
 
+// The opening of a paragraph that can take a capital: quotes and dashes before it, the letter,
+// and where the rest of the first run starts. None when the first child is not a plain text run
+// or no letter or number follows the opening marks.
+struct Initial {
+  std::string prefix;
+  std::string letter;
+  std::size_t rest = 0;
+};
+
+std::optional<Initial> split_initial(const TiptapNode& paragraph) {
+  const auto& children = paragraph.content;
+  if (children.empty() || children.front().type.kind() != NodeKind::Text) return std::nullopt;
+  const TiptapNode& run = children.front();
+  for (const char* mark : {"underline", "strike", "bold", "code"}) {
+    if (has_mark(run, mark)) return std::nullopt;
+  }
+  std::string_view text = run.text ? std::string_view(*run.text) : std::string_view();
+  Initial initial;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t start = at;
+    char32_t c = document::next_char(text, at);
+    if (at <= start) at = start + 1;
+    if (is_prefix_char(c)) {
+      initial.prefix.append(text.substr(start, at - start));
+      continue;
+    }
+    if (!(document::is_alphabetic(c) || document::is_numeric(c))) return std::nullopt;
+    initial.letter = std::string(text.substr(start, at - start));
+    initial.rest = at;
+    return initial;
+  }
+  return std::nullopt;
+}
+
+// Whether the paragraph opens with a letter that can become a capital and holds more than it.
+bool has_words_after_initial(const TiptapNode& paragraph) {
+  auto split = split_initial(paragraph);
+  return split && (paragraph.content.size() > 1 || split->rest < paragraph.content.front().text->size());
+}
+
 }  // namespace
 
 bool is_plain_body_para(const TiptapNode& node) {
@@ -199,8 +240,11 @@ WordTokens wrap_lead_in(WordTokens tokens, unsigned word_count) {
 std::vector<WordTokens> gather_lead_ins(const std::vector<TiptapNode>& nodes, std::size_t first,
                                         const style::ProjectStyleConfig& style, bool nested, const Folder& folder) {
   std::vector<WordTokens> groups;
+  // Only for a paragraph that will take the capital: the gathered paragraphs are walked here, and
+  // a walk counts citations and collects endnotes, so they must not be written a second time.
   if (nested || style.first_para != style::FirstPara::drop_cap || first >= nodes.size() ||
-      !is_plain_body_para(nodes[first])) {
+      !is_plain_body_para(nodes[first]) || !has_words_after_initial(nodes[first]) ||
+      (bookparts::rtl::ACTIVE && bookparts::rtl::is_rtl(nodes[first]))) {
     return groups;
   }
   std::uint32_t budget = std::max<std::uint32_t>(style.drop_cap.lines, 2) * 30;
@@ -225,29 +269,15 @@ std::vector<WordTokens> gather_lead_ins(const std::vector<TiptapNode>& nodes, st
 
 std::string render_drop_cap_para(const TiptapNode& paragraph, std::vector<WordTokens> lead_ins,
                                  const style::ProjectStyleConfig& style, const Folder& folder) {
+  auto split = split_initial(paragraph);
+  if (!split) return flush_form(paragraph, style, folder);
   const auto& children = paragraph.content;
-  if (children.empty() || children.front().type.kind() != NodeKind::Text) return flush_form(paragraph, style, folder);
   const TiptapNode& run = children.front();
-  for (const char* mark : {"underline", "strike", "bold", "code"}) {
-    if (has_mark(run, mark)) return flush_form(paragraph, style, folder);
-  }
   std::string letter_style = has_mark(run, "italic") ? ", letter-style: \"italic\"" : "";
-  std::string_view text = run.text ? std::string_view(*run.text) : std::string_view();
-
-  std::size_t at = 0;
-  std::string prefix;
-  char32_t c = 0;
-  std::size_t letter_start = 0;
-  while (at < text.size()) {
-    letter_start = at;
-    c = document::next_char(text, at);
-    if (at <= letter_start) at = letter_start + 1;
-    if (!is_prefix_char(c)) break;
-    prefix.append(text.substr(letter_start, at - letter_start));
-    c = 0;
-  }
-  if (c == 0 || !(document::is_alphabetic(c) || document::is_numeric(c))) return flush_form(paragraph, style, folder);
-  std::string letter(text.substr(letter_start, at - letter_start));
+  std::string_view text = *run.text;
+  const std::string& prefix = split->prefix;
+  const std::string& letter = split->letter;
+  std::size_t at = split->rest;
 
   WordTokens tokens = text_to_word_tokens(text.substr(at), run.marks);
   for (std::size_t i = 1; i < children.size(); ++i) push_child_tokens(tokens, children[i], style, folder);

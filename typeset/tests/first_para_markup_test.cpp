@@ -167,8 +167,16 @@ TEST(FirstParaMarkup, ShortParagraphsGatherBesideADropCapital) {
   // The budget: 89 words gather the next paragraph, 90 do not.
   EXPECT_NE(first({para(words(89)), para("c")}, style).find("next-paras"), std::string::npos);
   EXPECT_EQ(first({para(words(90)), para("c")}, style).find("next-paras"), std::string::npos);
-  // A paragraph that falls back writes the gathered ones normally.
-  EXPECT_EQ(first({para("(x)"), para("c")}, style), "\n#text(\"(x)\")\n\n#h(1.5em)#text(\"c\")\n");
+  // A paragraph that falls back writes the following ones normally, and walks them once only: a
+  // citation in them is counted once.
+  Json cite = node("citationRef", {}, {{"sourceId", "s1"}});
+  for (const Json& opening : {para("(x)"), para("A")}) {
+    typeset::markup_state().citation_cursor = 0;
+    std::string got = first({opening, para({text("c"), cite})}, style);
+    EXPECT_EQ(got.find("#drop-cap("), std::string::npos) << got;
+    EXPECT_NE(got.find("\n#h(1.5em)#text(\"c\")\n"), std::string::npos) << got;
+    EXPECT_EQ(typeset::markup_state().citation_cursor, 1u) << got;
+  }
 }
 
 TEST(FirstParaMarkup, FunctionsCarryTheStyle) {
