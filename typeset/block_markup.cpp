@@ -299,9 +299,14 @@ std::string doc_to_typst(const std::vector<TiptapNode>& nodes, const style::Proj
     bool paragraph = node.type.kind() == NodeKind::Paragraph && !is_empty_paragraph(node);
     if (paragraph && pending) {
       pending = false;
-      out += scoped(node, [&] {
-        return align_wrap(node, render_first_para_node(node, {}, style, nested, folder));
+      auto lead_ins = gather_lead_ins(nodes, i, style, nested, folder);
+      std::size_t gathered = lead_ins.size();
+      std::string first = scoped(node, [&] {
+        return align_wrap(node, render_first_para_node(node, std::move(lead_ins), style, nested, folder));
       });
+      // Paragraphs set beside the drop capital are not written again.
+      if (first.find("#drop-cap(") != std::string::npos) i += gathered;
+      out += first;
     } else if (paragraph && after_break) {
       out += scoped(node, [&] { return align_wrap(node, "\n" + inline_of(node, style, folder) + "\n"); });
       after_break = false;

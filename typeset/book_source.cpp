@@ -1,5 +1,7 @@
 #include "typeset/book_source.h"
 
+#include "typeset/first_para_markup.h"
+
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "common/text.h"
@@ -11,6 +13,7 @@
 #include "style/print_specs.h"
 #include "style/typst_text.h"
 #include "typeset/build_state.h"
+#include "typeset/first_para_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/page_estimates.h"
 #include "typeset/page_rules.h"
@@ -108,10 +111,10 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
                               "\n#set text(font: \"" +
                               style::typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
                               typst_lang_code(meta.language) + "\")\n" + book_direction();
-  std::string first_para = "\n#let lead-smallcaps(body) = text(size: " + style::plain_f32(print.small_caps.font_size_em) +
+  std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " + style::plain_f32(print.small_caps.font_size_em) +
                            "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
                            "em, smallcaps(body))\n";
-  std::string subheadings = build_subheading_functions(print);
+  std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(print);
 
   begin_markup(sections, print);
   bookparts::book_index::install(sections, meta.language);

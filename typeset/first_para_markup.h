@@ -1,6 +1,8 @@
-// The first paragraph of a chapter. For now it is set like any paragraph after a heading: without
-// a first-line indent, its deferred notes after it. Drop capitals, raised capitals and small-capital
-// lead-ins take this call over.
+// The first paragraph of a chapter: set flush, or opened by a drop capital or a raised capital, or
+// with its first words in small capitals, as the style asks. A drop or raised capital becomes one
+// call of the `drop-cap` or `raise-cap` function, whose definitions (also written here) measure
+// the letter and find the words that stand beside it inside the typesetting engine. A short
+// paragraph under a drop capital may take up to four following paragraphs beside the letter.
 #pragma once
 
 #include <optional>
@@ -12,10 +14,41 @@
 
 namespace tavlen::typeset {
 
-// `lead_ins`: the paragraphs after it that a lead-in may run into (none for now).
-std::string render_first_para_node(const document::TiptapNode& paragraph,
-                                   const std::vector<const document::TiptapNode*>& lead_ins,
+// One word of a paragraph with its trailing space, or one inline element, as markup.
+using WordTokens = std::vector<std::string>;
+
+// The section's first paragraph. `lead_ins`: the token lists of the paragraphs gathered to stand
+// beside a drop capital (see `gather_lead_ins`); they are used only by the drop-capital call.
+std::string render_first_para_node(const document::TiptapNode& paragraph, std::vector<WordTokens> lead_ins,
                                    const style::ProjectStyleConfig& style, bool nested,
                                    const std::optional<std::string>& pictures_folder);
+
+// The `drop-cap` call, or the flush form when the paragraph cannot take a capital (its first child
+// is not a plain text run, or it does not start with a letter or number after opening quotes and
+// dashes, or it holds nothing after the letter).
+std::string render_drop_cap_para(const document::TiptapNode& paragraph, std::vector<WordTokens> lead_ins,
+                                 const style::ProjectStyleConfig& style,
+                                 const std::optional<std::string>& pictures_folder);
+
+// A paragraph with something other than hard breaks in it, not centred or right-aligned.
+bool is_plain_body_para(const document::TiptapNode& node);
+
+// A run's text cut after every space, each piece as "#text(\"…\")" in the run's marks.
+WordTokens text_to_word_tokens(std::string_view text, const std::vector<document::TiptapMark>& marks);
+
+// The leading tokens wrapped in `#lead-smallcaps[…]` until `word_count` words (0 counts as 1) are.
+WordTokens wrap_lead_in(WordTokens tokens, unsigned word_count);
+
+// The paragraphs after `first` (an index into `nodes`) that stand beside its drop capital: only
+// with a drop capital, outside nested sections, while fewer than four are taken and the words so
+// far stay under thirty per line of the capital. Returns their token lists; the caller skips them
+// when the first paragraph's markup holds the drop-capital call.
+std::vector<WordTokens> gather_lead_ins(const std::vector<document::TiptapNode>& nodes, std::size_t first,
+                                        const style::ProjectStyleConfig& style, bool nested,
+                                        const std::optional<std::string>& pictures_folder);
+
+// The definitions of the `drop-cap` and `raise-cap` functions for a style.
+std::string build_drop_cap_function(const style::ProjectStyleConfig& style);
+std::string build_raise_cap_function(const style::ProjectStyleConfig& style);
 
 }  // namespace tavlen::typeset

@@ -110,19 +110,23 @@ std::string forced_edge_set_typst(const style::ProjectStyleConfig& style,
          "in, height: 100%, fit: \"stretch\")))\n  )\n})\n";
 }
 
-std::string build_subheading_function_named(const std::string& name, const style::SubheadingConfig& config,
-                                            const style::ProjectStyleConfig& style) {
-  std::string body_name(style::effective_body_typst_name(style));
-  std::string heading_name(style::effective_header_typst_name(style));
-  std::string family = config.font_family;
+std::string element_typst_family(const std::string& family, const std::optional<style::CustomFontSpec>& custom_font,
+                                 const style::ProjectStyleConfig& style) {
+  std::string key = family;
   if (family.rfind("custom:", 0) == 0) {
     std::string stem = family.substr(7);
-    if (style.custom_body_font && style.custom_body_font->stem == stem) family = "body";
-    else if (style.custom_header_font && style.custom_header_font->stem == stem) family = "display";
-    else if (config.custom_font) family = config.custom_font->display;
-    else family = "body";
+    if (style.custom_body_font && style.custom_body_font->stem == stem) key = "body";
+    else if (style.custom_header_font && style.custom_header_font->stem == stem) key = "display";
+    else if (custom_font) key = custom_font->display;
+    else key = "body";
   }
-  family = style::typst_string_literal(style::font_stem_to_typst_name(family, body_name, heading_name));
+  return style::font_stem_to_typst_name(key, style::effective_body_typst_name(style),
+                                        style::effective_header_typst_name(style));
+}
+
+std::string build_subheading_function_named(const std::string& name, const style::SubheadingConfig& config,
+                                            const style::ProjectStyleConfig& style) {
+  std::string family = style::typst_string_literal(element_typst_family(config.font_family, config.custom_font, style));
 
   bool rtl = bookparts::rtl::typst_direction().rtl_active;
   std::string align = config.alignment == "right" ? (rtl ? "end" : "right")

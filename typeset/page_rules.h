@@ -26,6 +26,12 @@ std::string forced_edge_set_typst(const style::ProjectStyleConfig& style,
                                   const std::optional<std::string>& pictures_folder, std::uint32_t page_count,
                                   bool preview, float outer_margin_in, float bleed_in);
 
+// The Typst family of an element style's font reference: a "custom:" stem of the book's own body
+// or heading font reads as "body" or "display", another as the element's own installed font (the
+// body font without one).
+std::string element_typst_family(const std::string& family, const std::optional<style::CustomFontSpec>& custom_font,
+                                 const style::ProjectStyleConfig& style);
+
 // "subheading-block" and "heading3-block", one line apart.
 std::string build_subheading_functions(const style::ProjectStyleConfig& style);
 std::string build_subheading_function_named(const std::string& name, const style::SubheadingConfig& config,

@@ -7,13 +7,17 @@
 #include <system_error>
 
 #include "bookparts/rtl.h"
+#include "bookparts/special_page.h"
 #include "document/tiptap.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
+#include "style/print_specs.h"
 #include "style/typst_text.h"
 #include "typeset/block_markup.h"
 #include "typeset/engine_world.h"
 #include "typeset/markup_state.h"
+#include "typeset/notes_markup.h"
+#include "typeset/page_rules.h"
 
 namespace tavlen::typeset {
 
@@ -114,6 +118,192 @@ std::string body_section(const SectionMarkupInput& in) {
   return out + "\n" + kSectionEnd;
 }
 
+// The alignment word of a special page's title; in a right-to-left book the sides are the
+// direction's start and end.
+std::string title_alignment_word(const style::ElementStyle& title) {
+  switch (title.alignment) {
+    case style::ElemAlignment::left: return bookparts::rtl::ACTIVE ? "start" : "left";
+    case style::ElemAlignment::right: return bookparts::rtl::ACTIVE ? "end" : "right";
+    default: return "center";
+  }
+}
+
+// A foreword or preface: flows like a chapter, after a page break unless it opens the book.
+std::string foreword_section(const SectionMarkupInput& in) {
+  const auto& foreword = in.style.special_pages.foreword;
+  std::string rule;
+  for (int i = 0; i < 63; ++i) rule += "\u2500";
+  std::string title = style::typst_string_literal(in.section.title);
+  std::string out = "\n// \u2500\u2500 " + title + " " + rule + "\n";
+  if (!in.first) {
+    out += in.style.print_specs.force_odd_chapter_start ? "#pagebreak(to: \"odd\")\n" : "\n#pagebreak()\n";
+  }
+  std::string align = title_alignment_word(foreword.title_style);
+  char sink[32];
+  std::snprintf(sink, sizeof sink, "%.3f", static_cast<double>(in.style.chapter_header.sink_pct) / 100.0);
+  std::string header = "#chapter-header(num-str: \"\", title: \"" + title + "\", sink: " + sink + ", align-dir: \"" +
+                       align + "\", outlined: " + (foreword.include_in_toc ? "true" : "false") +
+                       chapter_header_title_args(foreword.title_style, in.style) + ")\n";
+  if (foreword.title_style.small_caps) header = "#smallcaps[\n" + header + "\n]";
+  out += header;
+  if (foreword.show_author_line) {
+    const std::string& name = foreword.byline_name.empty() ? in.author : foreword.byline_name;
+    if (!name.empty()) {
+      out += "#align(" + align + ")[#text(size: 0.9em, style: \"italic\")[by #text(\"" +
+             style::typst_string_literal(name) + "\")]]\n#v(1em)\n";
+    }
+  }
+  document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
+  std::string body = doc_to_typst(doc.content, in.style, true, false, in.pictures_folder, false);
+  out += apply_element_style_gap(foreword.body_style, in.style, body, false);
+  return out + kSectionEnd;
+}
+
+std::string blank_trimmed(const std::string& text) {
+  auto b = text.find_first_not_of(" \t\r\n");
+  return b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string inches(float value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4fin", static_cast<double>(value));
+  return buffer;
+}
+
+// The title page: the section's title picture when it has one (filling the page to the bleed,
+// inside the trim box, or inside the margins), else the title, subtitle and author set in type.
+// A section that belongs to a book of its own shows that book's title.
+std::string title_page(const SectionMarkupInput& in) {
+  const Section& section = in.section;
+  const auto& page = in.style.special_pages.title_page;
+  std::string rule;
+  for (int i = 0; i < 41; ++i) rule += "\u2500";
+  std::string out = "\n// \u2500\u2500 Title Page (user-authored) " + rule + "\n";
+  if (section.book_scope && *section.book_scope == section.title) {
+    out += "#_book-title.update([" + style::typst_escape_content(section.title) + "])\n";
+  }
+  if (auto picture = resolve_picture(section.title_image_path, in.pictures_folder)) {
+    std::string path = typst_escape_path(*picture);
+    style::PageTrim trim = style::page_trim(in.style.print_specs.page_size);
+    float bleed = in.style.print_specs.bleed_size_in;
+    std::string end_inline = " " + std::string(kSectionEnd);
+    end_inline.pop_back();  // the marker inside the page, without its line feed
+    if (page.image_fit == "fit") {
+      std::string w = inches(trim.width_in), h = inches(trim.height_in), b = inches(bleed);
+      return out + "#page(margin: 0in, header: none, footer: none, background: none)[#context { let _dx = if " +
+             bookparts::rtl::typst_left_page("here().page()") + " { " + b + " } else { 0in }; place(top + left, dx: _dx, dy: " +
+             b + ", box(width: " + w + ", height: " + h + ", align(center + horizon, image(\"" + path + "\", width: " + w +
+             ", height: " + h + ", fit: \"contain\")))) }" + end_inline + "]\n";
+    }
+    if (page.image_fit == "margins") {
+      return out + "#page(header: none, footer: none, background: none)[#align(center + horizon, image(\"" + path +
+             "\", width: 100%, height: 100%, fit: \"contain\"))" + end_inline + "]\n";
+    }
+    return out + "#page(margin: 0in, header: none, footer: none, background: none)[#image(\"" + path +
+           "\", width: " + inches(trim.width_in + bleed) + ", height: " + inches(trim.height_in + 2 * bleed) +
+           ", fit: \"cover\")" + end_inline + "]\n";
+  }
+  const std::string& title = section.book_scope ? *section.book_scope : in.title;
+  const std::string subtitle = section.book_scope ? std::string() : in.subtitle;
+  std::string title_block =
+      apply_element_style_gap(page.title_style, in.style, "#text(\"" + style::typst_string_literal(title) + "\")\n", false);
+  std::string details;
+  if (!blank_trimmed(subtitle).empty()) details += "#text(\"" + style::typst_string_literal(subtitle) + "\")\n\n";
+  if (!blank_trimmed(in.author).empty()) details += "#text(\"" + style::typst_string_literal(in.author) + "\")\n";
+  out += "#page(header: none, footer: none)[\n#v(1fr)\n#align(center)[\n" + title_block + "\n]\n";
+  if (!details.empty()) {
+    out += "#v(2fr)\n#align(center)[\n" + apply_element_style_gap(page.body_style, in.style, details, false) + "\n]\n";
+  }
+  return out + "#v(1fr)\n" + kSectionEnd + "]\n";
+}
+
+// The notice a copyright preset sets above the page's own text.
+std::string copyright_notice(const SectionMarkupInput& in) {
+  const auto& copyright = in.style.special_pages.copyright;
+  if (copyright.preset == style::CopyrightPreset::none) return {};
+  std::string year = !in.year.empty() && copyright.include_year ? style::typst_string_literal(in.year) + " " : "";
+  std::string out = "#text(\"Copyright \u00A9 " + year + style::typst_string_literal(in.author) + "\")\n\n";
+  switch (copyright.preset) {
+    case style::CopyrightPreset::full_legal:
+      out += "#text(\"All rights reserved. No part of this publication may be reproduced, distributed, or "
+             "transmitted in any form or by any means, including photocopying, recording, or other electronic or "
+             "mechanical methods, without the prior written permission of the publisher, except in the case of "
+             "brief quotations embodied in critical reviews and certain other non-commercial uses permitted by "
+             "copyright law.\")\n\n";
+      break;
+    case style::CopyrightPreset::creative_commons:
+      out += "#text(\"This work is licensed under a Creative Commons Attribution 4.0 International License. You "
+             "are free to share and adapt the material for any purpose, even commercially, provided you give "
+             "appropriate credit.\")\n\n";
+      break;
+    default: break;
+  }
+  return out;
+}
+
+// The copyright page: the preset's notice and the page's own text (publisher and ISBN filled in),
+// at the page's own size, at the top, middle or foot of a page of its own.
+std::string copyright_page(const SectionMarkupInput& in) {
+  const auto& copyright = in.style.special_pages.copyright;
+  std::string rule;
+  for (int i = 0; i < 36; ++i) rule += "\u2500";
+  std::string out = "\n// \u2500\u2500 Copyright Page (user-authored) " + rule + "\n";
+  std::string content = bookparts::special_page::fill_copyright_placeholders(in.section.content,
+                                                                              in.style.book_metadata);
+  document::TiptapDoc doc = document::TiptapDoc::parse(content);
+  std::string body;
+  {
+    DepthGuard guard(markup_state().suppress_indent_depth);
+    body = doc_to_typst(doc.content, in.style, false, true, in.pictures_folder, false);
+  }
+  style::ElementStyle look = copyright.body_style;
+  look.font_size_multiplier = 1.0f;  // the page's own size applies
+  std::string text = apply_element_style_gap(look, in.style, copyright_notice(in) + body, true);
+  auto position = copyright.position;
+  out += "#page(header: none, footer: none)[\n";
+  out += position == style::CopyrightPosition::top ? "#v(0.1fr)\n" : "#v(1fr)\n";
+  out += "#text(size: " + style::plain_f32(copyright.font_size_pt) + "pt)[\n" + text + "]\n";
+  out += position == style::CopyrightPosition::bottom ? "#v(0.1fr)\n" : "#v(1fr)\n";
+  return out + kSectionEnd + "]\n";
+}
+
+// A dedication or an epigraph: a page of its own without running header or footer, the text set
+// without indents at the page's chosen height (the epigraph centred in a narrower block).
+std::string centred_page(const SectionMarkupInput& in, bool epigraph) {
+  const auto& pages = in.style.special_pages;
+  std::string rule;
+  for (int i = 0; i < 58; ++i) rule += "\u2500";
+  std::string out = std::string("\n// \u2500\u2500 ") + (epigraph ? "Epigraph" : "Dedication") + " Page " + rule + "\n";
+  document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
+  std::string body;
+  {
+    DepthGuard guard(markup_state().suppress_indent_depth);
+    body = doc_to_typst(doc.content, in.style, false, true, in.pictures_folder, false);
+  }
+  const style::ElementStyle& look = epigraph ? pages.epigraph.body_style : pages.dedication.body_style;
+  std::string text = apply_element_style_gap(look, in.style, body, true);
+  out += "#page(header: none, footer: none)[\n";
+  if (epigraph) {
+    float width = std::max(pages.epigraph.quote_width_pct / 100.0f, 0.1f) * 100.0f;
+    auto b = text.find_first_not_of(" \t\r\n");
+    std::string quote = b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+    if (pages.epigraph.show_rule_above_attribution) {
+      const std::string rule_above = "#line(length: 3cm, stroke: 0.4pt)\n    #v(0.3em)\n    ";
+      auto at = quote.find("#attribution-block[");
+      if (at != std::string::npos) quote.insert(at, rule_above);
+      else quote += "\n    " + rule_above;
+    }
+    out += "#v(1fr)\n#align(center)[\n  #block(width: " + style::plain_f32(width) + "%)[\n    " + quote +
+           "\n  ]\n]\n#v(1fr)\n";
+  } else {
+    auto position = pages.dedication.vertical_position;
+    out += position == style::VerticalPosition::upper_third ? "#v(0.35fr)\n" : "#v(1fr)\n";
+    out += text;
+    out += position == style::VerticalPosition::lower_third ? "#v(0.35fr)\n" : "#v(1fr)\n";
+  }
+  return out + kSectionEnd + "]\n";
+}
+
 std::string part_divider(const SectionMarkupInput& in) {
   const Section& section = in.section;
   const auto& part = in.style.special_pages.part;
@@ -143,12 +333,30 @@ std::string part_divider(const SectionMarkupInput& in) {
 
 }  // namespace
 
+std::string chapter_header_title_args(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
+  std::string out;
+  const std::string& family = element.font_family;
+  if (family != "body") {
+    out += ", title-font: \"" + style::typst_string_literal(element_typst_family(family, element.custom_font, style)) + "\"";
+  }
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f", static_cast<double>(element.font_size_multiplier * 20.0f));
+  out += ", title-size: " + std::string(size) + "pt";
+  out += std::string(", title-weight: \"") + (element.bold ? "bold" : "regular") + "\"";
+  out += std::string(", title-style: \"") + (element.italic ? "italic" : "normal") + "\"";
+  return out;
+}
+
 std::string build_section_content_impl(const SectionMarkupInput& input) {
   const std::string& kind = input.section.kind;
   if (kind == "part") return part_divider(input);
+  if (kind == "dedication" || kind == "epigraph") return centred_page(input, kind == "epigraph");
+  if (kind == "foreword" || kind == "preface") return foreword_section(input);
+  if (kind == "copyright") return copyright_page(input);
+  if (kind == "title_page") return title_page(input);
   // Pages of their own, written by their renderers as those land.
-  static const char* const kOwnPages[] = {"toc",       "title_page", "copyright", "dedication", "epigraph",
-                                          "foreword",  "preface",    "about_author", "also_by", "glossary",
+  static const char* const kOwnPages[] = {"toc",
+                                          "about_author", "also_by", "glossary",
                                           "index",     "teaser",     "book_club",  "acknowledgments",
                                           "references", "full_page_image"};
   for (const char* own : kOwnPages) {

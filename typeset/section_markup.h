@@ -30,6 +30,10 @@ struct SectionMarkupInput {
   bool scenes_on_new_page = false;
 };
 
+// The title arguments a special page passes to `chapter-header` for its own title style: its font
+// (none for the body font), its size (the multiplier times 20 pt), weight and style.
+std::string chapter_header_title_args(const style::ElementStyle& element, const style::ProjectStyleConfig& style);
+
 // The section's markup with its link anchor.
 std::string build_section_content(const SectionMarkupInput& input);
 // The same without the anchor.

@@ -188,8 +188,9 @@ TEST(BlockMarkup, NotesBeforeAPendingCapitalFollowItsParagraph) {
   // ... and the notes come back after the paragraph.
   EXPECT_EQ(typeset::take_deferred_notes_typst(style), "#footnote[#text(\"kept\")]");
   EXPECT_EQ(typeset::take_deferred_notes_typst(style), "");
-  // The first paragraph as written today sets its note in place.
-  EXPECT_EQ(markup({para({text("a"), footnote("in place")})}, style, true), "\n#text(\"a\")#footnote[#text(\"in place\")]\n");
+  // A note inside the first paragraph is set in place, as one of the words beside the capital.
+  EXPECT_EQ(markup({para({text("ab"), footnote("in place")})}, style, true),
+            "\n#drop-cap(prefix: \"\", \"a\", ([#text(\"b\")], [#footnote[#text(\"in place\")]],))\n");
 }
 
 TEST(BlockMarkup, CitationsReadThePlanInOrder) {

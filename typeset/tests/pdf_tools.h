@@ -9,6 +9,8 @@
 #include <string>
 
 #include "common/atomic_file.h"
+#include "compile/run_compile.h"
+#include "typeset/pdf_output.h"
 
 namespace tavlen::typeset::testing {
 
@@ -61,5 +63,20 @@ struct TempFolder {
     std::filesystem::remove_all(path, ec);
   }
 };
+
+// A book compiled to a PDF at `out` with the print writer only (English, no contents page).
+inline Result<std::vector<compile::ExportWarning>> compile_pdf(project::Database& db, const style::ProjectStyleConfig& style,
+                                                                const std::filesystem::path& out) {
+  compile::CompileRequest request;
+  request.format = compile::ExportFormat::pdf;
+  request.output_path = out.string();
+  request.theme_config = style;
+  request.metadata.title = "A Book";
+  request.metadata.language = "en";
+  request.options.include_toc = false;
+  compile::ExportWriters writers;
+  writers.pdf = typeset::pdf_writer();
+  return compile::run_compile(request, db, nullptr, writers);
+}
 
 }  // namespace tavlen::typeset::testing

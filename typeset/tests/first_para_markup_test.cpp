@@ -1,0 +1,233 @@
+// The first paragraph of a chapter: the token split and the capital call compared exactly, the
+// paragraphs gathered beside a drop capital, the small-capital lead-in, and the generated capital
+// functions compiled by the engine into a PDF read back with pdftotext and qpdf.
+#include "typeset/first_para_markup.h"
+
+#include <gtest/gtest.h>
+
+#include "bookparts/rtl.h"
+#include "common/json.h"
+#include "compile/run_compile.h"
+#include "compile/tests/walk_fixture.h"
+#include "document/tiptap.h"
+#include "typeset/block_markup.h"
+#include "typeset/markup_state.h"
+#include "typeset/pdf_output.h"
+#include "typeset/tests/pdf_tools.h"
+#include "typeset/tests/tiptap_json.h"
+
+using namespace tavlen;
+using tavlen::Json;
+using namespace tavlen::typeset::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FreshBuild {
+  FreshBuild() {
+    typeset::begin_markup({}, style::ProjectStyleConfig{});
+    bookparts::rtl::set_book("en", false);
+    bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  }
+  ~FreshBuild() { typeset::end_markup(); }
+};
+
+std::string first(std::initializer_list<Json> blocks, const style::ProjectStyleConfig& style = {}) {
+  auto parsed = document::TiptapDoc::parse(doc(blocks).dump());
+  return typeset::doc_to_typst(parsed.content, style, true, false, std::nullopt, false);
+}
+
+Json marks(std::initializer_list<const char*> names) {
+  Json out = Json::array();
+  for (const char* name : names) out.push_back(Json{{"type", name}});
+  return out;
+}
+
+Json centred(const std::string& t) {
+  Json p = para(t);
+  p["attrs"] = Json{{"textAlign", "center"}};
+  return p;
+}
+
+std::string words(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? " w" : "w") + std::to_string(i);
+  return out;
+}
+
+style::ProjectStyleConfig with_first(style::FirstPara kind) {
+  style::ProjectStyleConfig style;
+  style.first_para = kind;
+  return style;
+}
+
+}  // namespace
+
+TEST(FirstParaMarkup, WordTokensKeepTheirSpaces) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"", {}},
+      {"one", {"#text(\"one\")"}},
+      {"a b ", {"#text(\"a \")", "#text(\"b \")"}},
+      {"a  b", {"#text(\"a \")", "#text(\" \")", "#text(\"b\")"}},
+      {"say \"hi\"", {"#text(\"say \")", "#text(\"\\\"hi\\\"\")"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(typeset::text_to_word_tokens(c.text, {}), c.tokens) << c.text;
+  }
+  document::TiptapMark italic{"italic", {}};
+  EXPECT_EQ(typeset::text_to_word_tokens("x y", {italic}),
+            (std::vector<std::string>{"#emph[#text(\"x \")]", "#emph[#text(\"y\")]"}));
+}
+
+TEST(FirstParaMarkup, TheCapitalCallOrTheFlushForm) {
+  FreshBuild build;
+  style::ProjectStyleConfig style;  // drop capitals, three lines
+  struct Case {
+    const char* name;
+    Json paragraph;
+    std::string expected;
+  } cases[] = {
+      {"quote mark as prefix", para("\u201CIt was"),
+       "\n#drop-cap(prefix: \"\u201C\", \"I\", ([#text(\"t \")], [#text(\"was\")],))\n"},
+      {"a digit takes the capital", para("1984 came"),
+       "\n#drop-cap(prefix: \"\", \"1\", ([#text(\"984 \")], [#text(\"came\")],))\n"},
+      {"an opening bracket falls back", para("(so) it"), "\n#text(\"(so) it\")\n"},
+      {"only prefix characters fall back", para("\u2014\u2014"), "\n#text(\"\u2014\u2014\")\n"},
+      {"a bold first run falls back", para({text("Bold", marks({"bold"})), text(" rest")}),
+       "\n#strong[#text(\"Bold\")]#text(\" rest\")\n"},
+      {"a code first run falls back", para({text("x = 1", marks({"code"}))}), "\n#raw(\"x = 1\")\n"},
+      {"a single letter falls back", para("A"), "\n#text(\"A\")\n"},
+      {"an italic run sets the letter's style", para({text("Once more", marks({"italic"}))}),
+       "\n#drop-cap(prefix: \"\", \"O\", ([#emph[#text(\"nce \")]], [#emph[#text(\"more\")]],), letter-style: "
+       "\"italic\")\n"},
+      {"later children become tokens", para({text("He "), text("ran", marks({"bold"})), node("hardBreak")}),
+       "\n#drop-cap(prefix: \"\", \"H\", ([#text(\"e \")], [#strong[#text(\"ran\")]], [#linebreak()],))\n"},
+      {"a double space gives a space token", para("Ab  c"),
+       "\n#drop-cap(prefix: \"\", \"A\", ([#text(\"b \")], [#text(\" \")], [#text(\"c\")],))\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first({c.paragraph}, style), c.expected) << c.name;
+  }
+}
+
+TEST(FirstParaMarkup, RaisedCapitalsSmallCapitalsAndRightToLeft) {
+  FreshBuild build;
+  style::ProjectStyleConfig raised = with_first(style::FirstPara::raised_cap);
+  EXPECT_EQ(first({para("Go on"), para("next")}, raised),
+            "\n#raise-cap(prefix: \"\", \"G\", ([#text(\"o \")], [#text(\"on\")],))\n\n#h(1.5em)#text(\"next\")\n");
+
+  style::ProjectStyleConfig lead = with_first(style::FirstPara::small_caps);
+  lead.small_caps.word_count = 2;
+  EXPECT_EQ(first({para("one two three")}, lead),
+            "\n#lead-smallcaps[#text(\"one \")]#lead-smallcaps[#text(\"two \")]#text(\"three\")\n");
+  lead.small_caps.word_count = 0;  // counts as one
+  EXPECT_EQ(first({para("one two")}, lead), "\n#lead-smallcaps[#text(\"one \")]#text(\"two\")\n");
+
+  style::ProjectStyleConfig plain = with_first(style::FirstPara::plain);
+  EXPECT_EQ(first({para("one two")}, plain), "\n#text(\"one two\")\n");
+
+  style::ProjectStyleConfig both;  // drop capital with small capitals after it
+  both.small_caps.enabled = true;
+  both.small_caps.word_count = 4;
+  EXPECT_EQ(first({para("Abc d e f g h")}, both),
+            "\n#drop-cap(prefix: \"\", \"A\", ([#lead-smallcaps[#text(\"bc \")]], [#lead-smallcaps[#text(\"d \")]], "
+            "[#lead-smallcaps[#text(\"e \")]], [#lead-smallcaps[#text(\"f \")]], [#text(\"g \")], [#text(\"h\")],))\n");
+  EXPECT_EQ(first({para("Abc d")}).find("#lead-smallcaps["), std::string::npos);
+
+  bookparts::rtl::set_book("he", true);
+  EXPECT_EQ(first({para("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD")}),
+            "\n#[#set text(dir: rtl)\n\n#text(\"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\")\n\n]\n");
+  bookparts::rtl::set_book("en", false);
+}
+
+TEST(FirstParaMarkup, LeadInWordsAreCountedInVisibleText) {
+  // Tokens without text are wrapped while the count is short; punctuation makes no word.
+  EXPECT_EQ(typeset::wrap_lead_in({"#footnote[x]", "#text(\"-- \")", "#text(\"a \")", "#text(\"b \")"}, 1),
+            (std::vector<std::string>{"#lead-smallcaps[#footnote[x]]", "#lead-smallcaps[#text(\"-- \")]",
+                                      "#lead-smallcaps[#text(\"a \")]", "#text(\"b \")"}));
+}
+
+TEST(FirstParaMarkup, ShortParagraphsGatherBesideADropCapital) {
+  FreshBuild build;
+  style::ProjectStyleConfig style;  // three lines: a budget of 90 words
+  const std::string p1 = "\n#drop-cap(prefix: \"\", \"A\", ([#text(\"b\")],), next-paras: (";
+  // Up to four paragraphs are gathered.
+  EXPECT_EQ(first({para("Ab"), para("c"), para("d"), para("e"), para("f"), para("g")}, style),
+            p1 + "([#h(1.5em)], [#text(\"c\")],), ([#h(1.5em)], [#text(\"d\")],), ([#h(1.5em)], [#text(\"e\")],), "
+                 "([#h(1.5em)], [#text(\"f\")],),))\n\n#h(1.5em)#text(\"g\")\n");
+  // A centred paragraph stops the gathering and is written normally.
+  EXPECT_EQ(first({para("Ab"), para("c"), centred("mid")}, style),
+            p1 + "([#h(1.5em)], [#text(\"c\")],),))\n\n#align(center)[\n#text(\"mid\")\n]\n");
+  // A picture stops it too (it writes nothing without a folder).
+  std::string with_picture = first({para("Ab"), node("image", {}, {{"src", "x.png"}}), para("c")}, style);
+  EXPECT_EQ(with_picture.find("next-paras"), std::string::npos) << with_picture;
+  // The budget: 89 words gather the next paragraph, 90 do not.
+  EXPECT_NE(first({para(words(89)), para("c")}, style).find("next-paras"), std::string::npos);
+  EXPECT_EQ(first({para(words(90)), para("c")}, style).find("next-paras"), std::string::npos);
+  // A paragraph that falls back writes the following ones normally, and walks them once only: a
+  // citation in them is counted once.
+  Json cite = node("citationRef", {}, {{"sourceId", "s1"}});
+  for (const Json& opening : {para("(x)"), para("A")}) {
+    typeset::markup_state().citation_cursor = 0;
+    std::string got = first({opening, para({text("c"), cite})}, style);
+    EXPECT_EQ(got.find("#drop-cap("), std::string::npos) << got;
+    EXPECT_NE(got.find("\n#h(1.5em)#text(\"c\")\n"), std::string::npos) << got;
+    EXPECT_EQ(typeset::markup_state().citation_cursor, 1u) << got;
+  }
+}
+
+TEST(FirstParaMarkup, FunctionsCarryTheStyle) {
+  style::ProjectStyleConfig style;
+  style.drop_cap.color = "#";
+  style.colors.accent = "#123456";
+  style.drop_cap.lines = 1;  // at least two lines
+  std::string drop = typeset::build_drop_cap_function(style);
+  EXPECT_NE(drop.find("#let drop-cap(prefix: \"\", letter, words, next-paras: (), letter-style: \"normal\") = "
+                      "context {"),
+            std::string::npos);
+  EXPECT_NE(drop.find("fill: rgb(\"#123456\")"), std::string::npos) << drop;
+  EXPECT_NE(drop.find("let target-h = 2 * body-cap-h + 1 * leading + 0.5pt"), std::string::npos) << drop;
+  EXPECT_NE(drop.find("let leading = 0.720 * text.size"), std::string::npos) << drop;
+  style.drop_cap.color = "not a colour\")";
+  EXPECT_NE(typeset::build_drop_cap_function(style).find("fill: rgb(\"#FFFFFF\")"), std::string::npos);
+  std::string raise = typeset::build_raise_cap_function(style);
+  EXPECT_NE(raise.find("#let raise-cap(prefix: \"\", letter, words, next-words: (), letter-style: \"normal\") = "
+                       "context {"),
+            std::string::npos);
+}
+
+TEST(FirstParaMarkup, CapitalsCompileToPdf) {
+  TempFolder temp("first-para");
+  std::string long_text =
+      "Once the rain had stopped the town came out to look at the river, which had climbed the steps of the "
+      "quay and stood in the square as if it meant to stay for the summer and see the fair.";
+  struct Case {
+    style::FirstPara kind;
+    bool small_caps;
+  } cases[] = {{style::FirstPara::drop_cap, false},
+               {style::FirstPara::drop_cap, true},
+               {style::FirstPara::raised_cap, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    auto book = compile::testing::Book::make();
+    book.add("", "One", "chapter",
+             compile::testing::body({compile::testing::para(long_text), compile::testing::para("Short one."),
+                                     compile::testing::para("Then the bells rang.")}));
+    style::ProjectStyleConfig style;
+    style.first_para = c.kind;
+    style.small_caps.enabled = c.small_caps;
+    style.print_specs.print_in_colour = false;
+    fs::path out = temp.path / "book.pdf";
+    auto answer = compile_pdf(book.db, style, out);
+    ASSERT_TRUE(answer) << answer.error();
+    std::string text = run_tool("pdftotext -raw '" + out.string() + "' -");
+    for (const char* piece : {"nce the rain", "fair.", "Short one.", "Then the bells rang."}) {
+      EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+    }
+    EXPECT_NE(run_tool("qpdf --check '" + out.string() + "'").find("No syntax or stream encoding errors"),
+              std::string::npos);
+  }
+}
