@@ -167,7 +167,13 @@ describe('annotation popovers', () => {
       await waitFor('the caption in the popover', async () => (await app.text('.editor-annotation-popover .mini-editor')) === 'Harbour at dusk');
       assert.equal(await s.execute('return [...document.querySelectorAll(".editor-annotation-popover button")].some((b) => b.textContent === "Delete")'), false);
       await waitFor('the caption focused', () => s.execute('return document.activeElement?.classList.contains("mini-editor")'));
-      await s.pressKeys([Keys.control, 'a']);
+      // The whole caption selected before the link is asked for; the keys are pressed again until
+      // the selection holds, as a user would on a window that had only just taken the keyboard.
+      await waitFor('the caption selected', async () => {
+        if ((await s.execute('return window.getSelection().toString()')) === 'Harbour at dusk') return true;
+        await s.pressKeys([Keys.control, 'a']);
+        return false;
+      });
       await s.click(await app.byText('.editor-annotation-popover .mini-toolbar button', 'Link'));
       await s.sendKeys(await app.query('.mini-link-row input'), 'example.org' + ENTER);
       await waitFor('the link in the caption', () => s.execute('return !!document.querySelector(".editor-annotation-popover .mini-editor a")'));
