@@ -170,7 +170,7 @@ describe('annotation popovers', () => {
       // The whole caption selected before the link is asked for; the keys are pressed again until
       // the selection holds, as a user would on a window that had only just taken the keyboard.
       await waitFor('the caption selected', async () => {
-        if ((await s.execute('return window.getSelection().toString()')) === 'Harbour at dusk') return true;
+        if ((await s.execute('return window.getSelection().toString().trim()')) === 'Harbour at dusk') return true;
         await s.pressKeys([Keys.control, 'a']);
         return false;
       });
