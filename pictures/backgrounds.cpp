@@ -41,13 +41,6 @@ bool is_blank(const std::string& text) {
 
 }  // namespace
 
-std::string source_extension(const fs::path& source, const std::string& fallback) {
-  std::string name = source.filename().string();
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || !tavlen::is_valid_utf8(name.substr(dot + 1))) return fallback;
-  return normalise_extension(name.substr(dot + 1));
-}
-
 bool is_accepted_source_extension(const std::string& extension) {
   return is_storable_extension(extension) || extension == "heic" || extension == "heif";
 }

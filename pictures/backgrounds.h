@@ -12,10 +12,6 @@
 
 namespace tavlen::pictures {
 
-// The extension a background or title picture is judged by: the text after the last full stop of
-// the file name, lower-cased; `fallback` when there is none or it is not UTF-8.
-std::string source_extension(const std::filesystem::path& source, const std::string& fallback);
-
 // Whether a background or a title picture may be made from a file of this extension: the stored
 // types and the HEIC and HEIF photos that become JPEG.
 bool is_accepted_source_extension(const std::string& extension);

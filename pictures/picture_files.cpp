@@ -42,14 +42,6 @@ Result<std::string> store_and_name(project::AppState& state, const fs::path& ima
   return name;
 }
 
-// The extension of a file name after its last full stop, lower-cased; "png" when there is none
-// or it is not UTF-8.
-std::string upload_extension(const fs::path& source) {
-  std::string name = source.filename().string();
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || !tavlen::is_valid_utf8(name.substr(dot + 1))) return "png";
-  return normalise_extension(name.substr(dot + 1));
-}
 
 
 }  // namespace
@@ -58,7 +50,7 @@ Result<std::string> upload_image(project::AppState& state, const std::string& so
   std::lock_guard path_lock(state.project_path_mutex);
   auto images_dir = get_images_dir(open_project(state));
   if (!images_dir) return images_dir.take_error();
-  std::string ext = upload_extension(source_path);
+  std::string ext = source_extension(source_path, "png");
   if (!is_storable_extension(ext) && ext != "heic" && ext != "heif") return err("Unsupported image format: ." + ext);
   auto bytes = tavlen::read_file(source_path);
   if (!bytes) return err("Failed to read image: " + bytes.error());

@@ -141,4 +141,11 @@ bool has_picture_ending(std::string_view file_name) {
   return false;
 }
 
+std::string source_extension(const std::filesystem::path& source, const std::string& fallback) {
+  std::string name = source.filename().string();
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || !tavlen::is_valid_utf8(name.substr(dot + 1))) return fallback;
+  return normalise_extension(name.substr(dot + 1));
+}
+
 }  // namespace tavlen::pictures

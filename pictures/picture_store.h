@@ -34,6 +34,10 @@ bool is_storable_extension(std::string_view extension);
 // Leading full stops dropped and the rest lower-cased (".PNG" -> "png").
 std::string normalise_extension(std::string_view extension);
 
+// The extension an uploaded file is judged by: the text after the last full stop of its name,
+// lower-cased; `fallback` when there is none or it is not UTF-8.
+std::string source_extension(const std::filesystem::path& source, const std::string& fallback);
+
 // The storable types pass unchanged; HEIC and HEIF photos become JPEG ("jpg"); anything else,
 // an empty extension too, fails with "Unsupported image format: .{extension}".
 tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, std::string bytes);
