@@ -62,8 +62,8 @@ describe('the export dialog', () => {
       assert.ok(existsSync(output), await app.text('.export-result'));
       const check = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', output], { encoding: 'utf8' });
       assert.equal(check.status, 0, check.stdout + check.stderr);
-      // The export carries on past the missing picture: the success line or its warnings show.
-      assert.equal(await app.session.execute('return !!document.querySelector(".export-success, .export-warnings")'), true);
+      // The export carries on past the missing picture, leaves it out of the text and says so.
+      assert.equal(await app.session.execute('return !!document.querySelector(".export-warnings")?.textContent.includes("gone.png")'), true);
 
       // Opened again, the dialog has the choices of the last export.
       await app.clickText('.export-dialog button', 'Close');

@@ -1,5 +1,6 @@
 #include "epub/block_xhtml.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -138,6 +139,12 @@ std::string scene_break(const ProjectStyleConfig& style) {
 std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
   const auto src = node.image_src();
   if (!src) return "";
+  auto& slots = state();
+  if (const std::string file = last_path_component(*src); slots.packaged_pictures && !slots.packaged_pictures->count(file)) {
+    auto& left_out = slots.left_out_pictures;
+    if (std::find(left_out.begin(), left_out.end(), file) == left_out.end()) left_out.push_back(file);
+    return "";
+  }
   const std::string s = packaged_src(*src);
   std::string figcaption;
   if (style.show_captions && node.image_has_caption()) {

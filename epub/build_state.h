@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +41,11 @@ struct BuildState {
   std::optional<std::string> next_heading_anchor;
   std::vector<std::pair<std::uint32_t, std::string>> section_footnote_asides;
   std::uint32_t section_footnote_counter = 0;
+  // The picture files the package carries (names under "OEBPS/Images/"); none while a body is
+  // rendered outside a package. A picture of the text that is not among them is left out and
+  // named in `left_out_pictures`, so no file names a resource the package lacks.
+  std::optional<std::set<std::string>> packaged_pictures;
+  std::vector<std::string> left_out_pictures;
 };
 
 // This thread's state; created empty on first use.

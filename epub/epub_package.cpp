@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <utility>
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
@@ -21,6 +21,7 @@
 #include "epub/scene_pages.h"
 #include "epub/section_files.h"
 #include "pictures/picture_lookup.h"
+#include "pictures/picture_refs.h"
 #include "style/epub_css.h"
 
 namespace tavlen::epub {
@@ -57,14 +58,6 @@ std::string trimmed(std::string_view text) {
 }
 
 // The names of the pictures a section's TipTap text shows: content-addressed file names only.
-std::vector<std::string> content_picture_names(const std::string& json) {
-  static const std::regex pattern(
-      R"re("src"\s*:\s*"((?:[0-9a-f]{64}|[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\.[a-z0-9]+)")re");
-  std::vector<std::string> names;
-  for (std::sregex_iterator it(json.begin(), json.end(), pattern), end; it != end; ++it) names.push_back((*it)[1].str());
-  return names;
-}
-
 // Pictures by their package path ("OEBPS/Images/{name}") and the file they come from, in the
 // order of first mention. Every name is cut to its last component, so a name from the style or
 // the metadata can neither reach outside the project's picture folders nor name an entry outside
@@ -208,13 +201,24 @@ Result<std::string> assemble_epub(const PackageInput& input) {
 
   for (const Section& section : sections) {
     if (section.title_image_path && !section.title_image_path->empty()) pictures.add(*section.title_image_path);
-    for (const std::string& name : content_picture_names(section.content)) pictures.add(name);
+    pictures::for_each_picture_src(section.content, [&](const std::string& src) { pictures.add(src); });
   }
   if (style.scene_break.style == style::SceneBreakStyle::custom && !style.scene_break.custom_path.empty()) {
     pictures.add(style.scene_break.custom_path);
   }
   if (!style.chapter_header.ornament_image.empty()) pictures.add(style.chapter_header.ornament_image);
   if (!meta.author_photo_path.empty()) pictures.add(meta.author_photo_path);
+  // The text names only the pictures the package carries; the others are left out (and warned of).
+  struct PictureSlots {
+    BuildState& slots;
+    ~PictureSlots() { slots.packaged_pictures.reset(); }
+  } picture_slots{slots};
+  slots.left_out_pictures.clear();
+  slots.packaged_pictures.emplace();
+  for (const auto& [path, source] : pictures.items()) {
+    std::error_code ec;
+    if (source && fs::is_regular_file(*source, ec)) slots.packaged_pictures->insert(fs::path(path).filename().string());
+  }
 
   std::optional<fs::path> custom_dir;
   if (request.custom_fonts_dir) custom_dir = fs::path(*request.custom_fonts_dir);
@@ -364,7 +368,11 @@ Status build_epub(const PackageInput& input) {
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input) {
   auto built = build_epub(PackageInput{input.request, input.sections, input.style, input.font_cache.get(), input.draft_id});
   if (!built) return built.take_error();
-  return std::vector<compile::ExportWarning>{};
+  std::vector<compile::ExportWarning> warnings;
+  for (const std::string& file : std::exchange(state().left_out_pictures, {})) {
+    warnings.push_back({"image", "The picture \"" + file + "\" could not be found, so the e-book leaves it out.", std::nullopt});
+  }
+  return warnings;
 }
 
 }  // namespace tavlen::epub
