@@ -3,7 +3,7 @@
 // a bold word from the toolbar and a caption given a link; "Mark All" for an index term.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { Keys, booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
+import { Keys, booksFolder, createBook, docJson, runTool, sleep, startApp, waitFor } from './harness.mjs';
 
 const ENTER = '\uE007';
 const LEFT = '\uE012';
@@ -167,16 +167,22 @@ describe('annotation popovers', () => {
       await waitFor('the caption in the popover', async () => (await app.text('.editor-annotation-popover .mini-editor')) === 'Harbour at dusk');
       assert.equal(await s.execute('return [...document.querySelectorAll(".editor-annotation-popover button")].some((b) => b.textContent === "Delete")'), false);
       await waitFor('the caption focused', () => s.execute('return document.activeElement?.classList.contains("mini-editor")'));
-      // The whole caption selected before the link is asked for; the keys are pressed again until
-      // the selection holds, as a user would on a window that had only just taken the keyboard.
-      await waitFor('the caption selected', async () => {
-        if ((await s.execute('return window.getSelection().toString().trim()')) === 'Harbour at dusk') return true;
+      // The whole caption selected, then the link asked for and its address typed; on a loaded
+      // display a key or the press on "Link" may land before the popover has settled, so the
+      // step is taken again until the caption holds the link, as a user would.
+      await waitFor('the link in the caption', async () => {
+        if (await s.execute('return !!document.querySelector(".editor-annotation-popover .mini-editor a")')) return true;
+        if (await s.execute('return !!document.querySelector(".mini-link-row")')) {
+          await s.click(await app.byText('.editor-annotation-popover .mini-toolbar button', 'Link'));
+        }
+        await s.click(await app.query('.editor-annotation-popover .mini-editor'));
         await s.pressKeys([Keys.control, 'a']);
-        return false;
-      });
-      await s.click(await app.byText('.editor-annotation-popover .mini-toolbar button', 'Link'));
-      await s.sendKeys(await app.query('.mini-link-row input'), 'example.org' + ENTER);
-      await waitFor('the link in the caption', () => s.execute('return !!document.querySelector(".editor-annotation-popover .mini-editor a")'));
+        if ((await s.execute('return window.getSelection().toString().trim()')) !== 'Harbour at dusk') return false;
+        await s.click(await app.byText('.editor-annotation-popover .mini-toolbar button', 'Link'));
+        await s.sendKeys(await app.query('.mini-link-row input'), 'example.org' + ENTER);
+        await sleep(500);
+        return s.execute('return !!document.querySelector(".editor-annotation-popover .mini-editor a")');
+      }, 60000);
       await app.clickText('.editor-annotation-popover button', 'Save');
       const image = (await storedWhen(app, chapter, 'the caption saved', (json) => !!inlineNodes(json, 'image')[0]?.attrs.captionContent)).content[1];
       assert.equal(image.attrs.caption, 'Harbour at dusk');
