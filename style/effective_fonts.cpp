@@ -67,9 +67,9 @@ std::vector<const CustomFontSpec*> all_elem_custom_fonts(const ProjectStyleConfi
   std::vector<const CustomFontSpec*> fonts;
   for (const auto* font : visits) {
     if (!*font) continue;
-    const auto& spec = **font;
-    if (spec.stem == body_stem || spec.stem == heading_stem || holds_stem(fonts, spec.stem)) continue;
-    fonts.push_back(&spec);
+    const auto& named = **font;
+    if (named.stem == body_stem || named.stem == heading_stem || holds_stem(fonts, named.stem)) continue;
+    fonts.push_back(&named);
   }
   return fonts;
 }

@@ -6,23 +6,23 @@ import { PAGE_SIZES, PARA_SPECS, TRIM_SPECS } from '../trims';
 import type { FirstPara, PageSize, ParaStyle, ProjectStyleConfig, SceneBreakStyle } from '../styleConfig';
 
 export function applyTrim(config: ProjectStyleConfig, size: PageSize): void {
-  const spec = TRIM_SPECS[size];
-  if (!spec) return;
+  const trim = TRIM_SPECS[size];
+  if (!trim) return;
   config.print_specs.page_size = size;
-  config.body_size_pt = spec.body_size_pt;
-  config.body_text.line_height = spec.line_height;
-  config.print_specs.margin_top_in = spec.margin_top_in;
-  config.print_specs.margin_bottom_in = spec.margin_bottom_in;
-  config.print_specs.margin_inner_in = spec.margin_inner_in;
-  config.print_specs.margin_outer_in = spec.margin_outer_in;
+  config.body_size_pt = trim.body_size_pt;
+  config.body_text.line_height = trim.line_height;
+  config.print_specs.margin_top_in = trim.margin_top_in;
+  config.print_specs.margin_bottom_in = trim.margin_bottom_in;
+  config.print_specs.margin_inner_in = trim.margin_inner_in;
+  config.print_specs.margin_outer_in = trim.margin_outer_in;
 }
 
 export function applyParaStyle(config: ProjectStyleConfig, style: ParaStyle): void {
-  const spec = PARA_SPECS[style];
-  if (!spec) return;
+  const para = PARA_SPECS[style];
+  if (!para) return;
   config.body_text.para_style = style;
-  config.body_text.indent_em = spec.indent_em;
-  config.body_text.spacing_em = spec.spacing_em;
+  config.body_text.indent_em = para.indent_em;
+  config.body_text.spacing_em = para.spacing_em;
 }
 
 export type Initial = Exclude<FirstPara, 'small_caps'>;
