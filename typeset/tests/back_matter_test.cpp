@@ -7,6 +7,8 @@
 #include "bookparts/rtl.h"
 #include "common/atomic_file.h"
 #include "pictures/picture_convert.h"
+#include "style/effective_fonts.h"
+#include "style/typst_text.h"
 #include "typeset/build_state.h"
 #include "typeset/endnotes_page.h"
 #include "typeset/engine_world.h"
@@ -137,8 +139,10 @@ TEST(BackMatter, AlsoByRulesEachTitleInTheTextColour) {
     return "#block(width: 100%, above: 0em, below: 0em, inset: (bottom: 0.45em, top: 0.45em), stroke: (bottom: 0.5pt + "
            "rgb(\"" + colour + "\")))[#text(fill: rgb(\"" + colour + "bf\"))[" + text + "]]\n";
   };
-  Json list = doc({para("First"), para(""), node("paragraph"),
-                   node("bulletList", {node("listItem", {para("Second")}), node("listItem", {node("paragraph")})})});
+  // An empty paragraph is skipped; an empty item still gives its ruled line.
+  Json list = doc({para("First"), node("paragraph"),
+                   node("bulletList", {node("listItem", {para("Second")}), node("listItem")})});
+  typeset::DepthGuard page_body(typeset::markup_state().suppress_indent_depth);  // as inside the frame
   struct Case {
     const char* colour;
     const char* written;
@@ -146,7 +150,7 @@ TEST(BackMatter, AlsoByRulesEachTitleInTheTextColour) {
   for (const auto& c : cases) {
     style.colors.text = c.colour;
     EXPECT_EQ(typeset::also_by_list_typst(nodes_of(list), style, std::nullopt),
-              ruled(c.written, "#text(\"First\")") + ruled(c.written, "\n#text(\"Second\")") + ruled(c.written, ""))
+              ruled(c.written, "#text(\"First\")") + ruled(c.written, "#text(\"Second\")") + ruled(c.written, ""))
         << c.colour;
   }
 }

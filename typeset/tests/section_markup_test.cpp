@@ -158,8 +158,8 @@ TEST(SectionMarkup, PartDividersAndTheirTint) {
     int opacity;
     const char* want;
   } tints[] = {{100, ""},
-               {60, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#fdf9f266\")))"},
-               {0, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#fdf9f2FF\")))"}};
+               {60, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#FDF9F266\")))"},
+               {0, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#FDF9F2FF\")))"}};
   for (const auto& t : tints) {
     style.special_pages.part.image_opacity = static_cast<std::uint8_t>(t.opacity);
     EXPECT_EQ(typeset::part_tint_typst(style), t.want) << t.opacity;
