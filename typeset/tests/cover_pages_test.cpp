@@ -312,7 +312,7 @@ TEST(CoverPagesPdf, EverySpecialAndBackPageACoverChapterASpreadAndEndnotes) {
   struct Language {
     const char* code;
     std::vector<std::string> numbers;
-  } languages[] = {{"en", {"1.", "2.", "3."}}, {"ar", {"\u0661.", "\u0662.", "\u0663."}}};
+  } languages[] = {{"en", {"1", "2", "3"}}, {"ar", {"\u0661", "\u0662", "\u0663"}}};
   for (const auto& language : languages) {
     SCOPED_TRACE(language.code);
     auto book = compile::testing::Book::make();
@@ -320,13 +320,13 @@ TEST(CoverPagesPdf, EverySpecialAndBackPageACoverChapterASpreadAndEndnotes) {
     book.add("", "Copyright", "copyright", doc({para("COPYRIGHTTEXT")}).dump());
     book.add("", "Dedication", "dedication", doc({para("DEDICATIONTEXT")}).dump());
     book.add("", "Epigraph", "epigraph", doc({para("EPIGRAPHTEXT")}).dump());
-    book.add("", "Foreword", "foreword", doc({para("FOREWORDTEXT")}).dump());
-    book.add("", "Preface", "preface", doc({para("PREFACETEXT")}).dump());
+    book.add("", "Foreword", "foreword", doc({para("It opens. FOREWORDTEXT")}).dump());
+    book.add("", "Preface", "preface", doc({para("It opens. PREFACETEXT")}).dump());
     book.add("", "Stormfront", "chapter",
-             doc({para({text("COVERCHAPTER first"), note("NOTEONE"), text(" and"), note("NOTETWO")})}).dump(),
+             doc({para({text("It began so. COVERCHAPTER"), note("NOTEONE"), text(" and"), note("NOTETWO")})}).dump(),
              with_picture(art));
     book.add("", "Wide", "full_page_image", R"({"fullPageImage":{"span":"spread"}})", with_picture(wide));
-    book.add("", "Afterwards", "chapter", doc({para({text("LATERCHAPTER"), note("NOTETHREE")})}).dump());
+    book.add("", "Afterwards", "chapter", doc({para({text("It ended so. LATERCHAPTER"), note("NOTETHREE")})}).dump());
     book.add("", "About the Author", "about_author", doc({para("ABOUTTEXT")}).dump());
     book.add("", "Also By", "also_by", doc({para("ALSOBYTITLE")}).dump());
     book.add("", "Glossary", "glossary",
@@ -366,7 +366,7 @@ TEST(CoverPagesPdf, EverySpecialAndBackPageACoverChapterASpreadAndEndnotes) {
     std::string images = run_tool("pdfimages -list '" + out + "'");
     // The cover art is on the chapter's first page.
     int chapter_page = page_with(pages, "COVERCHAPTER");
-    ASSERT_GT(chapter_page, 0);
+    ASSERT_GT(chapter_page, 0) << run_tool("pdftotext -layout '" + out + "' -");
     EXPECT_EQ(picture_pages(images, 60, 40), std::vector<int>{chapter_page}) << images;
     // The spread's picture on the two pages of one opening: an even page and the one after it.
     auto spread = picture_pages(images, 80, 20);
@@ -387,8 +387,14 @@ TEST(CoverPagesPdf, EverySpecialAndBackPageACoverChapterASpreadAndEndnotes) {
     const std::string& endnotes = pages[static_cast<std::size_t>(notes_page - 1)];
     const char* texts[] = {"NOTEONE", "NOTETWO", "NOTETHREE"};
     for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(has(endnotes, texts[i])) << endnotes;
-      EXPECT_TRUE(has(endnotes, language.numbers[static_cast<std::size_t>(i)])) << language.numbers[i] << "\n" << endnotes;
+      auto at = endnotes.find(texts[i]);
+      ASSERT_NE(at, std::string::npos) << endnotes;
+      // Its line holds its number (laid out in the line's own direction).
+      auto line_start = endnotes.rfind('\n', at);
+      std::string line = endnotes.substr(line_start + 1, endnotes.find('\n', at) - line_start - 1);
+      EXPECT_TRUE(has(line, language.numbers[static_cast<std::size_t>(i)] + std::string(".")) ||
+                  has(line, "." + language.numbers[static_cast<std::size_t>(i)]))
+          << line;
     }
   }
 }
