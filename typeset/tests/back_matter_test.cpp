@@ -15,6 +15,7 @@
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
 #include "typeset/tests/pdf_tools.h"
+#include "typeset/tests/section_fixture.h"
 #include "typeset/tests/tiptap_json.h"
 
 using namespace tavlen;
@@ -25,14 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Section section(std::string id, std::string kind, bool opens = false, SectionRole role = SectionRole::back_matter) {
-  Section s;
-  s.id = std::move(id);
-  s.title = s.id;
-  s.kind = std::move(kind);
-  s.opens_chapter = opens;
-  s.role = role;
-  return s;
+Section back(std::string id, std::string kind) {
+  return section(std::move(id), std::move(kind), false, SectionRole::back_matter);
 }
 
 std::string page(const Section& s, const std::vector<Section>& all, const style::ProjectStyleConfig& style,
@@ -61,8 +56,8 @@ std::vector<document::TiptapNode> nodes_of(const Json& document) {
 
 TEST(BackMatter, FolioMarksOnlyWhereNoChapterFollows) {
   bookparts::rtl::set_book("en", false);
-  std::vector<Section> book = {section("Thanks", "acknowledgments"), section("one", "chapter", true, SectionRole::body_chapter),
-                               section("Next", "teaser")};
+  std::vector<Section> book = {back("Thanks", "acknowledgments"), section("one", "chapter", true),
+                               back("Next", "teaser")};
   book[2].content = doc({para("Soon.")}).dump();
   style::ProjectStyleConfig style;
   style.print_specs.force_odd_chapter_start = false;
@@ -86,7 +81,7 @@ TEST(BackMatter, FolioMarksOnlyWhereNoChapterFollows) {
       {"page numbers on: never a mark", true, book[2], false,
        "\n// \u2500\u2500 Next " + rule63() + "\n\n#pagebreak()\n#chapter-header(num-str: \"\", title: \"Next" + header_tail +
            "\n#text(\"Soon.\")\n\n" + kEnd},
-      {"not among the sections: counts as last", false, section("Lost", "book_club"), false,
+      {"not among the sections: counts as last", false, back("Lost", "book_club"), false,
        "\n// \u2500\u2500 Lost " + rule63() + "\n\n#pagebreak()\n#chapter-header(num-str: \"\", title: \"Lost" + header_tail +
            "#_mark-folio-off\n\n#_mark-folio-off\n" + kEnd},
   };
@@ -180,7 +175,7 @@ TEST(BackMatter, AboutTheAuthorPhotoLayouts) {
   ASSERT_TRUE(png);
   fs::path photo = temp.path / "me.png";
   ASSERT_TRUE(tavlen::write_file_atomic(photo, *png));
-  Section about = section("About", "about_author");
+  Section about = back("About", "about_author");
   about.content = doc({para("Bio.")}).dump();
   std::vector<Section> book = {about};
   style.special_pages.about_author.layout = style::AboutAuthorLayout::with_photo;

@@ -18,6 +18,7 @@
 #include "typeset/notes_markup.h"
 #include "typeset/pdf_output.h"
 #include "typeset/tests/pdf_tools.h"
+#include "typeset/tests/section_fixture.h"
 #include "typeset/tests/tiptap_json.h"
 
 using namespace tavlen;
@@ -27,16 +28,6 @@ using compile::SectionRole;
 namespace fs = std::filesystem;
 
 namespace {
-
-Section section(std::string id, std::string kind, bool opens = false, SectionRole role = SectionRole::body_chapter) {
-  Section s;
-  s.id = std::move(id);
-  s.title = s.id;
-  s.kind = std::move(kind);
-  s.opens_chapter = opens;
-  s.role = role;
-  return s;
-}
 
 std::string render(const Section& s, const std::vector<Section>& all, const style::ProjectStyleConfig& style,
                    bool first = false) {
