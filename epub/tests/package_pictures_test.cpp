@@ -181,6 +181,22 @@ TEST(PackagePictures, TheCoverHasItsOwnCapAndKindleBackgroundsAFadedCopy) {
   EXPECT_EQ(epubcheck_problems(built.package), "");
 }
 
+// A WebP delivered as JPEG must not take the name of another picture of the book.
+TEST(PackagePictures, ARenamedPictureNeverTakesAnotherPicturesName) {
+  Book book;
+  put(book, "plate.webp", encoded(12, 10, ".webp"));
+  put(book, "plate.jpg", encoded(30, 10, ".jpg"));
+  book.sections.push_back(section("plates", "Plates", "chapter",
+                                  Json{{"type", "doc"}, {"content", {image("plate.webp"), image("plate.jpg")}}}.dump()));
+  const Built built = build(book, style::ProjectStyleConfig{});
+  EXPECT_EQ(width_of(entry(built.package, "OEBPS/Images/plate.jpg")), 30);
+  EXPECT_EQ(width_of(entry(built.package, "OEBPS/Images/plate-2.jpg")), 12);
+  const std::string documents = all_documents(built.package);
+  EXPECT_NE(documents.find("src=\"../Images/plate-2.jpg\""), std::string::npos);
+  EXPECT_NE(documents.find("src=\"../Images/plate.jpg\""), std::string::npos);
+  EXPECT_EQ(link_faults(built.package), std::vector<std::string>{});
+}
+
 TEST(PackagePictures, ReferencesAreRewrittenOnlyWhereTheWholeNameMatches) {
   const std::vector<std::pair<std::string, std::string>> renames{{"x.web", "x.jpg"}};
   EXPECT_EQ(renamed_picture_refs(R"(<img src="../Images/x.web"/><img src="../Images/x.webp"/>)", renames),
