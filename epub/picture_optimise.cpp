@@ -184,7 +184,9 @@ struct Encoded {
 std::optional<Encoded> reencoded(const std::string& bytes, Format format, std::uint32_t cap,
                                  std::optional<std::uint8_t> fade, bool faded_as_jpeg, const OptimiseParams& params) {
   pictures::start_vips();
-  VipsImage* loaded = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  // Read top to bottom once, so a large picture is never held whole in memory.
+  VipsImage* loaded =
+      vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
   if (!loaded) return std::nullopt;
   Image image(loaded);
   if (fade) {
