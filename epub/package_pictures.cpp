@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "common/applog.h"
@@ -155,9 +156,11 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
   }
   const auto started = std::chrono::steady_clock::now();
   std::vector<Result<DeliveredPicture>> results = optimise_pictures(params, entries);
-  const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started);
-  applog::log("epub", "timing: optimized " + std::to_string(entries.size()) + " image(s) in " +
-                          std::to_string(elapsed.count()) + "ms (cap " + std::to_string(params.body_cap) + "px)");
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  char took[32];
+  std::snprintf(took, sizeof took, ms < 1000 ? "%gms" : "%gs", ms < 1000 ? ms : ms / 1000);
+  applog::log("epub", "timing: optimized " + std::to_string(entries.size()) + " image(s) in " + took + " (cap " +
+                          std::to_string(params.body_cap) + "px)");
 
   for (std::size_t k = 0; k < results.size(); ++k) {
     if (results[k]) continue;
