@@ -8,12 +8,16 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "compile/section_text.h"
 #include "document/tiptap.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
 #include "style/typst_text.h"
 #include "typeset/block_markup.h"
+#include "typeset/citation_markup.h"
+#include "typeset/contents_page.h"
+#include "typeset/index_page.h"
 #include "typeset/engine_world.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
@@ -354,11 +358,16 @@ std::string build_section_content_impl(const SectionMarkupInput& input) {
   if (kind == "foreword" || kind == "preface") return foreword_section(input);
   if (kind == "copyright") return copyright_page(input);
   if (kind == "title_page") return title_page(input);
+  if (kind == "toc") {
+    const auto& scope = input.section.book_scope;
+    return build_toc_page(scope ? compile::toc_scope(input.all_sections, *scope) : input.all_sections, input.style);
+  }
+  if (kind == "index") return index_section_typst(input);
+  if (kind == "references") return references_section_typst(input.style);
   // Pages of their own, written by their renderers as those land.
-  static const char* const kOwnPages[] = {"toc",
-                                          "about_author", "also_by", "glossary",
-                                          "index",     "teaser",     "book_club",  "acknowledgments",
-                                          "references", "full_page_image"};
+  static const char* const kOwnPages[] = {"about_author", "also_by", "glossary",
+                                          "teaser",     "book_club",  "acknowledgments",
+                                          "full_page_image"};
   for (const char* own : kOwnPages) {
     if (kind == own) return {};
   }
