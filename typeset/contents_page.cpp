@@ -49,7 +49,7 @@ void render_toc_entries(const std::vector<epub::TocNode>& nodes, const style::Pr
     if (page_numbers) {
       out += "{\n  let hits = query(<" + label +
              ">)\n  let pg = if hits.len() > 0 { text()[#_toc-folio(hits.first().location())] } else { text(fill: "
-             "gray)[--] }\n  box(width: 100%)[#h(" +
+             "gray)[#\"--\"] }\n  box(width: 100%)[#h(" +
              indent + "in)#text(weight: \"" + weight + "\")[" + text + "]#" + leader + " #pg]\n}\n";
     } else {
       out += "box(width: 100%)[#h(" + indent + "in)#text(weight: \"" + weight + "\")[" + text + "]]\n";

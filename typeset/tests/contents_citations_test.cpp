@@ -39,7 +39,7 @@ std::string entries(const std::vector<Section>& book, const style::ProjectStyleC
 std::string numbered(const std::string& label, const std::string& indent, const std::string& text,
                      const std::string& leader = "#box(width: 1fr)[#repeat[.]]", const std::string& weight = "regular") {
   return "{\n  let hits = query(<" + label +
-         ">)\n  let pg = if hits.len() > 0 { text()[#_toc-folio(hits.first().location())] } else { text(fill: gray)[--] "
+         ">)\n  let pg = if hits.len() > 0 { text()[#_toc-folio(hits.first().location())] } else { text(fill: gray)[#\"--\"] "
          "}\n  box(width: 100%)[#h(" + indent + "in)#text(weight: \"" + weight + "\")[" + text + "]" + leader +
          " #pg]\n}\nv(0.6em, weak: true)\n";
 }
