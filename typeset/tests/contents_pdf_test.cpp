@@ -28,23 +28,6 @@ style::ProjectStyleConfig print_style() {
   return style;
 }
 
-compile::CompileRequest request_for(const fs::path& out, const style::ProjectStyleConfig& style) {
-  compile::CompileRequest request;
-  request.format = compile::ExportFormat::pdf;
-  request.output_path = out.string();
-  request.theme_config = style;
-  request.metadata.title = "A Book";
-  request.metadata.language = "en";
-  request.options.include_toc = false;
-  return request;
-}
-
-compile::ExportWriters pdf_only() {
-  compile::ExportWriters writers;
-  writers.pdf = typeset::pdf_writer();
-  return writers;
-}
-
 std::string pdftotext(const fs::path& pdf, int page = 0) {
   std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
   return run_tool("pdftotext -layout" + range + " '" + pdf.string() + "' -");
@@ -98,7 +81,7 @@ TEST(ContentsPdf, FoliosFollowTheNumberingRestartAndMissingLabelsShowDashes) {
     style.special_pages.foreword.include_in_toc = true;
     style.special_pages.toc.heading_depth = style::TocHeadingDepth::level2;
     fs::path out = temp.path / "book.pdf";
-    auto answer = compile::run_compile(request_for(out, style), book.db, nullptr, pdf_only());
+    auto answer = compile::run_compile(print_request(out, style), book.db, nullptr, print_writers());
     ASSERT_TRUE(answer) << answer.error();
     expect_qpdf_accepts(out);
 
@@ -119,9 +102,9 @@ TEST(ContentsPdf, AnAutomaticContentsPageFollowsTheOpeningPages) {
   style::ProjectStyleConfig style = print_style();
   style.print_specs.restart_numbering_at_chapter_one = false;
   fs::path out = temp.path / "book.pdf";
-  auto request = request_for(out, style);
+  auto request = print_request(out, style);
   request.options.include_toc = true;
-  auto answer = compile::run_compile(request, book.db, nullptr, pdf_only());
+  auto answer = compile::run_compile(request, book.db, nullptr, print_writers());
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(pdftotext(out, 1).find("Contents"), std::string::npos);
   const std::string contents = pdftotext(out, 2);
@@ -155,9 +138,9 @@ TEST(IndexPdf, PagesJoinWhereASpanStartsByThePageAfterTheLastEnds) {
   style.print_specs.restart_numbering_at_chapter_one = false;
   style.print_specs.force_odd_chapter_start = false;
   fs::path out = temp.path / "book.pdf";
-  auto request = request_for(out, style);
+  auto request = print_request(out, style);
   request.options.scenes_on_new_page = true;
-  auto answer = compile::run_compile(request, book.db, nullptr, pdf_only());
+  auto answer = compile::run_compile(request, book.db, nullptr, print_writers());
   ASSERT_TRUE(answer) << answer.error();
   expect_qpdf_accepts(out);
 
@@ -187,7 +170,7 @@ TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {
   chapter.content = doc_text({para("Text.")});
   style::ProjectStyleConfig style = print_style();
   fs::path out = temp.path / "refs.pdf";
-  auto request = request_for(out, style);
+  auto request = print_request(out, style);
   std::string source = typeset::build_typst_source(request, {chapter}, style, false, 0) +
                        typeset::build_references_page(plan, style);
   auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), nullptr));
@@ -229,9 +212,9 @@ TEST(ReferencesPdf, TheCompileKeepsOneReferencesSectionTitledAsTheBibliography) 
   style.citations.style = style::CitationStyleId::ieee;
   style.citations.bibliography_title = "Works Consulted";
   fs::path out = temp.path / "book.pdf";
-  auto request = request_for(out, style);
+  auto request = print_request(out, style);
   request.citation_sources = {source};
-  auto answer = compile::run_compile(request, book.db, nullptr, pdf_only());
+  auto answer = compile::run_compile(request, book.db, nullptr, print_writers());
   ASSERT_TRUE(answer) << answer.error();
   expect_qpdf_accepts(out);
   const std::string all = pdftotext(out);
@@ -243,7 +226,7 @@ TEST(ReferencesPdf, TheCompileKeepsOneReferencesSectionTitledAsTheBibliography) 
   // A style that cannot be loaded costs the citations and the references pages, and says so.
   style.citations.style = style::CitationStyleId::custom;
   request.theme_config = style;
-  answer = compile::run_compile(request, book.db, nullptr, pdf_only());
+  answer = compile::run_compile(request, book.db, nullptr, print_writers());
   ASSERT_TRUE(answer) << answer.error();
   bool warned = false;
   for (const auto& warning : *answer) {
