@@ -7,6 +7,7 @@
 
 #include "binder/root_folders.h"
 #include "common/applog.h"
+#include "compile/citation_sections.h"
 #include "compile/manuscript_walk.h"
 #include "compile/picture_repair.h"
 #include "compile/section_text.h"
@@ -40,6 +41,22 @@ std::string face_words(fonts::Variant variant) {
     case fonts::Variant::regular: break;
   }
   return "regular";
+}
+
+// The print book keeps one references section, titled as the bibliography, when the plan has a
+// bibliography, and none otherwise. A plan that cannot be built costs the citations and says so.
+void settle_print_references(const CompileRequest& request, const style::ProjectStyleConfig& style,
+                             std::vector<Section>& sections, std::vector<ExportWarning>& warnings) {
+  auto plan = try_citation_plan_for_sections(sections, style, request.citation_sources);
+  std::optional<std::string> title;
+  if (!plan) {
+    const std::string message = citation_fallback_message(plan.error());
+    applog::log("citations", message);
+    warnings.push_back({"citations", message, std::nullopt});
+  } else if (*plan && !(*plan)->bibliography.empty()) {
+    title = (*plan)->title;
+  }
+  settle_references_sections(sections, title);
 }
 
 }  // namespace
@@ -125,6 +142,10 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
   }
 
   std::vector<ExportWarning> warnings;
+  if (request.format == ExportFormat::pdf || request.format == ExportFormat::pdfa) {
+    settle_print_references(request, style, sections, warnings);
+  }
+
   if (request.project_images_dir) {
     auto images_dir = pictures::ensure_internal_assets_dir(fs::path(*request.project_images_dir));
     if (images_dir) {

@@ -9,6 +9,8 @@
 #include "style/json_numbers.h"
 #include "style/typst_text.h"
 #include "typeset/build_state.h"
+#include "typeset/citation_markup.h"
+#include "typeset/contents_page.h"
 #include "typeset/engine_world.h"
 #include "typeset/first_para_markup.h"
 #include "typeset/inline_markup.h"
@@ -190,26 +192,12 @@ std::string note_or_deferred(std::string note, const style::ProjectStyleConfig& 
   return note_marker_typst(std::move(note), style.notes.style);
 }
 
-std::string citation_span_typst(const citations::RichSpan& span) {
-  std::string markup = "#text(\"" + style::typst_string_literal(span.text) + "\")";
-  if (span.small_caps) markup = "#smallcaps[" + markup + "]";
-  if (span.italic) markup = "#emph[" + markup + "]";
-  if (span.bold) markup = "#strong[" + markup + "]";
-  if (span.underline) markup = "#underline[" + markup + "]";
-  if (span.superscript) markup = "#super[" + markup + "]";
-  if (span.subscript) markup = "#sub[" + markup + "]";
-  if (span.link && is_followable_href(*span.link)) {
-    markup = "#link(\"" + style::typst_string_literal(*span.link) + "\")[" + markup + "]";
-  }
-  return markup;
-}
-
 std::string citation_typst(const style::ProjectStyleConfig& style, bool first_pending, bool nested) {
   MarkupState& state = markup_state();
   std::size_t index = state.citation_cursor++;
   if (!state.citation_plan || index >= state.citation_plan->citations.size()) return {};
   std::string markup;
-  for (const auto& span : state.citation_plan->citations[index]) markup += citation_span_typst(span);
+  for (const auto& span : state.citation_plan->citations[index]) markup += citation_span_to_typst(span);
   if (markup.find_first_not_of(" \t\r\n") == std::string::npos) return {};
   if (!state.citation_plan->note_style) return markup;
   return note_or_deferred(std::move(markup), style, first_pending, nested);
@@ -236,8 +224,9 @@ std::string block_typst(const TiptapNode& node, const style::ProjectStyleConfig&
     case NodeKind::Heading: return heading_typst(node, style, folder);
     case NodeKind::Subheading: {
       std::string content = special_children(node, style, folder);
-      const char* name = node.subheading_level() == 3 ? "heading3-block" : "subheading-block";
-      return std::string("\n#") + name + "[" + content + "]\n";
+      const std::uint8_t level = node.subheading_level() == 3 ? 3 : 2;
+      const char* name = level == 3 ? "heading3-block" : "subheading-block";
+      return "\n" + heading_outline_entry(level, node) + "#" + name + "[" + content + "]\n";
     }
     case NodeKind::Blockquote: return "\n#blockquote-block[" + special_children(node, style, folder) + "]\n";
     case NodeKind::VerseBlock: return "\n#verse-block[" + special_children(node, style, folder) + "]\n";

@@ -1,10 +1,11 @@
 #include "typeset/book_source.h"
 
-#include "typeset/first_para_markup.h"
+#include <algorithm>
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "common/text.h"
+#include "compile/citation_sections.h"
 #include "document/tiptap.h"
 #include "fonts/font_cache.h"
 #include "style/colour_helpers.h"
@@ -14,6 +15,7 @@
 #include "style/typst_text.h"
 #include "typeset/build_state.h"
 #include "typeset/endnotes_page.h"
+#include "typeset/contents_page.h"
 #include "typeset/first_para_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/page_estimates.h"
@@ -54,6 +56,12 @@ std::string book_direction() {
     out += std::string("#set footnote(numbering: \"") + one + "\")\n#set enum(numbering: \"" + one + ".\")\n";
   }
   return out;
+}
+
+// The kinds that come before an automatic contents page.
+bool opens_the_book(const std::string& kind) {
+  return kind == "title_page" || kind == "dedication" || kind == "copyright" || kind == "epigraph" ||
+         kind == "foreword" || kind == "preface";
 }
 
 }  // namespace
@@ -117,11 +125,21 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
                            "em, smallcaps(body))\n";
   std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(print);
 
-  begin_markup(sections, print);
+  begin_markup(sections, print, compile::build_citation_plan_for_sections(sections, print, request.citation_sources));
   bookparts::book_index::install(sections, meta.language);
   std::string body;
   bool first = true;
+  // The automatic contents page follows the opening pages (title, dedication, copyright, epigraph,
+  // foreword, preface), or ends the book when it has nothing else.
+  const bool auto_toc = request.options.include_toc &&
+                        std::none_of(sections.begin(), sections.end(), [](const auto& s) { return s.kind == "toc"; });
+  bool toc_done = false;
   for (const auto& section : sections) {
+    if (auto_toc && !toc_done && !opens_the_book(section.kind)) {
+      body += build_toc_page(sections, print);
+      toc_done = true;
+      first = false;
+    }
     state.section_title = section.title;
     state.section_id = section.id;
     if (section.kind == "references") body += take_endnotes_page(print);
@@ -132,6 +150,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   }
   state.section_title.clear();
   state.section_id.clear();
+  if (auto_toc && !toc_done) body += build_toc_page(sections, print);
   body += take_endnotes_page(print);
   end_markup();
   bookparts::book_index::clear();

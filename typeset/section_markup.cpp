@@ -8,6 +8,7 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "compile/section_text.h"
 #include "document/tiptap.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
@@ -16,6 +17,9 @@
 #include "typeset/back_matter.h"
 #include "typeset/block_markup.h"
 #include "typeset/cover_openers.h"
+#include "typeset/citation_markup.h"
+#include "typeset/contents_page.h"
+#include "typeset/index_page.h"
 #include "typeset/engine_world.h"
 #include "typeset/full_page_pictures.h"
 #include "typeset/markup_state.h"
@@ -361,11 +365,12 @@ std::string build_section_content_impl(const SectionMarkupInput& input) {
     return back_matter_page(input);
   }
   if (kind == "full_page_image") return full_page_picture(input.section, input.style, input.pictures_folder);
-  // Pages of their own, written by their renderers as those land.
-  static const char* const kOwnPages[] = {"toc", "index", "references"};
-  for (const char* own : kOwnPages) {
-    if (kind == own) return {};
+  if (kind == "toc") {
+    const auto& scope = input.section.book_scope;
+    return build_toc_page(scope ? compile::toc_scope(input.all_sections, *scope) : input.all_sections, input.style);
   }
+  if (kind == "index") return index_section_typst(input);
+  if (kind == "references") return references_section_typst(input.style);
   return body_section(input);
 }
 

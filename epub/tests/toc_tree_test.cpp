@@ -21,6 +21,8 @@ TEST(TocTree, Eligibility) {
   scoped.book_scope = "Book Two";
   auto copyright = section("c", "Copyright", "copyright");
   copyright.is_front_matter = true;
+  auto contents = section("k", "Contents", "toc");
+  contents.is_front_matter = true;
   struct Case {
     compile::Section section;
     bool flag, nav, page;
@@ -29,7 +31,7 @@ TEST(TocTree, Eligibility) {
       {foreword, false, false, false}, {foreword, true, true, true},
       {section("s", "Scene", "scene"), false, true, true}, {section("x", "Note", "note"), false, false, false},
       {title, false, true, false},     {scoped, false, true, true},
-      {copyright, false, true, false},
+      {copyright, false, true, false}, {contents, false, true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(toc_eligible(c.section, c.flag), c.nav) << c.section.kind;

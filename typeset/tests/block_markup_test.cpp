@@ -84,8 +84,10 @@ TEST(BlockMarkup, NodesAsMarkup) {
                node("writtenNote", {para("w")}), node("attributionBlock", {text("a")})}),
        "\n#blockquote-block[\n#text(\"q\")\n]\n\n#verse-block[\n#text(\"v\")\n]\n\n#inset-block[\n#text(\"i\")\n]\n"
        "\n#written-note[\n#text(\"w\")\n]\n\n#attribution-block[#text(\"a\")]\n"},
-      {"subheadings", markup({node("subheading", {text("s")}), node("subheading", {text("t")}, {{"level", 5}})}),
-       "\n#subheading-block[#text(\"s\")]\n\n#heading3-block[#text(\"t\")]\n"},
+      {"subheadings, each after its hidden outline heading", markup({node("subheading", {text("s")}), node("subheading", {text("t")}, {{"level", 5}})}),
+       "\n#[\n  #show heading: none\n  #heading(level: 2, outlined: true)[#text(\"s\")] <head--h-1>\n]\n"
+       "#subheading-block[#text(\"s\")]\n\n#[\n  #show heading: none\n  #heading(level: 3, outlined: true)[#text(\"t\")] "
+       "<head--h-2>\n]\n#heading3-block[#text(\"t\")]\n"},
       {"a nested numbered list two levels down",
        markup({node("bulletList", {node("listItem", {para("a"), node("bulletList", {node("listItem", {para("b"),
                node("orderedList", {item("c"), item("d")})})})})})}),

@@ -44,24 +44,6 @@ style::ProjectStyleConfig six_by_nine(bool bleed) {
   return style;
 }
 
-compile::CompileRequest request_for(compile::ExportFormat format, const fs::path& out,
-                                    const style::ProjectStyleConfig& style, std::string language = "en") {
-  compile::CompileRequest request;
-  request.format = format;
-  request.output_path = out.string();
-  request.theme_config = style;
-  request.metadata.title = "A Book";
-  request.metadata.language = std::move(language);
-  request.options.include_toc = false;
-  return request;
-}
-
-compile::ExportWriters pdf_only() {
-  compile::ExportWriters writers;
-  writers.pdf = typeset::pdf_writer();
-  return writers;
-}
-
 }  // namespace
 
 TEST(PdfOutput, CompileDocumentWritesTrimmedPagesQpdfAccepts) {
@@ -81,8 +63,8 @@ TEST(PdfOutput, CompileDocumentWritesTrimmedPagesQpdfAccepts) {
     SCOPED_TRACE(std::string(c.language) + (c.bleed ? " with bleed" : " without bleed"));
     auto book = two_chapter_book();
     fs::path out = temp.path / "book.pdf";
-    auto answer = compile::run_compile(request_for(compile::ExportFormat::pdf, out, six_by_nine(c.bleed), c.language),
-                                       book.db, nullptr, pdf_only());
+    auto answer = compile::run_compile(print_request(out, six_by_nine(c.bleed), compile::ExportFormat::pdf, c.language),
+                                       book.db, nullptr, print_writers());
     ASSERT_TRUE(answer) << answer.error();
     std::string info = run_tool("pdfinfo -box -f 1 -l 2 '" + out.string() + "'");
     ASSERT_NE(pdfinfo_box(info, 2, "MediaBox"), "") << info;
@@ -99,8 +81,8 @@ TEST(PdfOutput, PdfAHasItsMarksOutputIntentAndEmbeddedFonts) {
   TempFolder temp("pdf-output-a");
   auto book = two_chapter_book();
   fs::path out = temp.path / "book.pdf";
-  auto answer = compile::run_compile(request_for(compile::ExportFormat::pdfa, out, six_by_nine(true)), book.db,
-                                     nullptr, pdf_only());
+  auto answer = compile::run_compile(print_request(out, six_by_nine(true), compile::ExportFormat::pdfa), book.db,
+                                     nullptr, print_writers());
   ASSERT_TRUE(answer) << answer.error();
   std::string bytes = tavlen::read_file(out).value_or("");
   EXPECT_NE(bytes.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
@@ -132,8 +114,8 @@ TEST(PdfOutput, AStandardTheBookBreaksIsRefusedAndNothingIsWritten) {
   auto book = compile::testing::Book::make();
   book.add("", "One", "chapter", compile::testing::body({compile::testing::para("\xf3\xb0\x80\x80")}));
   fs::path out = temp.path / "book.pdf";
-  auto answer = compile::run_compile(request_for(compile::ExportFormat::pdfa, out, six_by_nine(false)), book.db,
-                                     nullptr, pdf_only());
+  auto answer = compile::run_compile(print_request(out, six_by_nine(false), compile::ExportFormat::pdfa), book.db,
+                                     nullptr, print_writers());
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().rfind("This book cannot be written as A_2b: ", 0), 0u) << answer.error();
   EXPECT_FALSE(fs::exists(out));
@@ -231,7 +213,7 @@ TEST(PdfOutput, ForcedEdgesBuildTwiceAndWarnInOrder) {
   sections[1].title = "Title Page";
   sections[1].role = compile::SectionRole::front_matter;
   fs::path out = temp.path / "book.pdf";
-  auto request = request_for(compile::ExportFormat::pdf, out, style);
+  auto request = print_request(out, style, compile::ExportFormat::pdf);
   auto answer = typeset::build_pdf_to_standard(request, sections, style, nullptr, typeset::PdfStandard::none);
   ASSERT_TRUE(answer) << answer.error();
   std::vector<std::string> kinds;

@@ -64,19 +64,31 @@ struct TempFolder {
   }
 };
 
-// A book compiled to a PDF at `out` with the print writer only (English, no contents page).
-inline Result<std::vector<compile::ExportWarning>> compile_pdf(project::Database& db, const style::ProjectStyleConfig& style,
-                                                                const std::filesystem::path& out) {
+// A print request for `out` in `style`: English unless told, no contents page.
+inline compile::CompileRequest print_request(const std::filesystem::path& out, const style::ProjectStyleConfig& style,
+                                             compile::ExportFormat format = compile::ExportFormat::pdf,
+                                             std::string language = "en") {
   compile::CompileRequest request;
-  request.format = compile::ExportFormat::pdf;
+  request.format = format;
   request.output_path = out.string();
   request.theme_config = style;
   request.metadata.title = "A Book";
-  request.metadata.language = "en";
+  request.metadata.language = std::move(language);
   request.options.include_toc = false;
+  return request;
+}
+
+// The pipeline's writers with the print writer only.
+inline compile::ExportWriters print_writers() {
   compile::ExportWriters writers;
   writers.pdf = typeset::pdf_writer();
-  return compile::run_compile(request, db, nullptr, writers);
+  return writers;
+}
+
+// A book compiled to a PDF at `out` with the print writer only (English, no contents page).
+inline Result<std::vector<compile::ExportWarning>> compile_pdf(project::Database& db, const style::ProjectStyleConfig& style,
+                                                                const std::filesystem::path& out) {
+  return compile::run_compile(print_request(out, style), db, nullptr, print_writers());
 }
 
 }  // namespace tavlen::typeset::testing
