@@ -39,6 +39,9 @@ std::string style_attr(const style::ElementStyle& element, const style::ProjectS
 
 std::string infer_epub_type_frontmatter(std::string_view title);
 std::string infer_epub_type_backmatter(std::string_view title);
+// The ARIA role of a section of that epub:type: "doc-{type}" for the types that have one, else
+// "doc-chapter".
+std::string role_of(std::string_view type);
 
 // The complete XHTML document of a section's file; the empty text for a full-page picture
 // section without its picture.
