@@ -190,7 +190,13 @@ TEST_F(SpecialPages, GlossaryLetterHeadingsAndLists) {
             "\n<dl>\n<dt>apple</dt><dd> a fruit</dd>\n<dt>avocado</dt><dd> green &amp; soft</dd>\n</dl>");
 }
 
-citations::Runs runs(std::string t) { return {RichSpan{std::move(t)}}; }
+RichSpan span(std::string t, std::optional<std::string> link = std::nullopt) {
+  RichSpan out;
+  out.text = std::move(t);
+  out.link = std::move(link);
+  return out;
+}
+citations::Runs runs(std::string t) { return {span(std::move(t))}; }
 
 TEST_F(SpecialPages, NumberedBibliography) {
   citations::CitationPlan plan;
@@ -212,11 +218,11 @@ TEST_F(SpecialPages, HangingBibliographyFile) {
   citations::CitationPlan plan;
   plan.title = "References";
   plan.hanging_indent = true;
-  RichSpan name{"Doe", "https://x.org/?a=1&b=2"};
+  RichSpan name = span("Doe", "https://x.org/?a=1&b=2");
   name.small_caps = true;
-  RichSpan title{"T"};
+  RichSpan title = span("T");
   title.bold = title.italic = true;
-  plan.bibliography = {{name, RichSpan{", "}, title}, {}};
+  plan.bibliography = {{name, span(", "), title}, {}};
   EXPECT_EQ(build_references_page(plan, compile::ExportTarget::generic, "en", " id=\"section-refs\""),
             head("References",
                  "p.se-reference { margin: 0 0 0.75em 0; padding-left: 2em; text-indent: -2em; text-align: left; }") +
@@ -313,7 +319,7 @@ TEST(EpubSpecialPages, ABookWithEverySpecialPagePassesEpubcheck) {
                            Json(doc({para(text("A note."))})).dump() + "}}";
   const std::string cite = R"({"type":"citationRef","attrs":{"sourceId":"A"}})";
   book.sections[3].content = doc({para(text("Apples") + "," + mark("a1", "apple") + "," + note + "," + cite)});
-  book.sections[4].content = doc({para(text("More apples") + "," + mark("a2", "apple") + "," + mark("p1", "pear", "", "apple"))});
+  book.sections[4].content = doc({para(text("More apples") + "," + mark("a2", "apple") + "," + mark("p1", "pear", "", "apple", true))});
   std::vector<compile::Section> sections = {book.sections[0], book.sections[1],
                                             front(testing::section("fw", "Foreword", "foreword", doc({para(text("Hello") + "," + note)}))),
                                             book.sections[2], book.sections[3], book.sections[4],
