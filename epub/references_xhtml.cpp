@@ -1,7 +1,6 @@
 #include "epub/references_xhtml.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/applog.h"
 #include "compile/kindle_hyphenation.h"
@@ -26,9 +25,8 @@ std::string runs_xhtml(const citations::Runs& runs) {
 
 std::string reference_rules(const CitationPlan& plan) {
   if (const auto width = citations::label_column_em(plan)) {
-    char w[32];
-    std::snprintf(w, sizeof w, "%.2f", static_cast<double>(*width));
-    return std::string("p.se-reference { margin: 0 0 0.75em 0; padding-left: ") + w + "em; text-indent: -" + w +
+    const std::string w = two_decimals(*width);
+    return "p.se-reference { margin: 0 0 0.75em 0; padding-left: " + w + "em; text-indent: -" + w +
            "em; text-align: left; }\np.se-reference .se-ref-label { display: inline-block; width: " + w +
            "em; text-indent: 0; }";
   }

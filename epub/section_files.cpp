@@ -7,18 +7,18 @@
 #include <unicode/utf8.h>
 
 #include "bookparts/rtl.h"
+#include "bookparts/special_page.h"
 #include "compile/kindle_hyphenation.h"
 #include "compile/section_text.h"
 #include "document/plain_text.h"
 #include "document/tiptap.h"
 #include "epub/block_xhtml.h"
 #include "epub/build_state.h"
-#include "bookparts/special_page.h"
 #include "epub/contents_pages.h"
 #include "epub/index_page.h"
+#include "epub/note_refs.h"
 #include "epub/references_xhtml.h"
 #include "epub/special_pages.h"
-#include "epub/note_refs.h"
 #include "style/effective_fonts.h"
 #include "style/epub_element_css.h"
 #include "style/font_refs.h"
@@ -31,12 +31,6 @@ using compile::xml_escape;
 namespace {
 
 constexpr std::string_view kCssA = "html, body { margin: 0; padding: 0; height: 100%; }";
-
-std::string two_decimals(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-  return text;
-}
 
 std::string id_attr_of(const Section& section) { return " id=\"section-" + sanitize_id(section.id) + "\""; }
 
@@ -160,6 +154,20 @@ std::string render_copyright_page(const Section& section, const style::ProjectSt
 
 }  // namespace
 
+std::string two_decimals(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  return text;
+}
+
+std::string font_family_declaration(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
+  if (element.font_family == "body") return "";
+  const std::string key = style::element_font_key(style, element.font_family, element.custom_font);
+  return "font-family: " +
+         style::font_stem_to_css_stack(key, style::effective_body_css_stack(style), style::effective_header_css_stack(style)) +
+         "; ";
+}
+
 std::string role_of(std::string_view type) {
   static const std::pair<std::string_view, std::string_view> kRoles[] = {
       {"preface", "doc-preface"},         {"prologue", "doc-prologue"},         {"epilogue", "doc-epilogue"},
@@ -213,13 +221,7 @@ std::string sanitize_id(std::string_view text) {
 }
 
 std::string style_attr(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
-  std::string out;
-  if (element.font_family != "body") {
-    const std::string key = style::element_font_key(style, element.font_family, element.custom_font);
-    out += "font-family: " +
-           style::font_stem_to_css_stack(key, style::effective_body_css_stack(style), style::effective_header_css_stack(style)) +
-           "; ";
-  }
+  std::string out = font_family_declaration(element, style);
   if (std::fabs(element.font_size_multiplier - 1.0f) > 0.001f) {
     out += "font-size: " + two_decimals(element.font_size_multiplier) + "em; ";
   }

@@ -36,6 +36,11 @@ std::string sanitize_id(std::string_view text);
 
 // The inline style attribute of an element style (" style=\"...\"") or the empty text.
 std::string style_attr(const style::ElementStyle& element, const style::ProjectStyleConfig& style);
+// "font-family: {stack}; " for an element style that names a family other than the body's; empty
+// for "body".
+std::string font_family_declaration(const style::ElementStyle& element, const style::ProjectStyleConfig& style);
+// A number in fixed notation with two decimals ("1.50").
+std::string two_decimals(float value);
 
 std::string infer_epub_type_frontmatter(std::string_view title);
 std::string infer_epub_type_backmatter(std::string_view title);

@@ -1,7 +1,5 @@
 #include "epub/special_pages.h"
 
-#include <cstdio>
-
 #include <unicode/unistr.h>
 
 #include "compile/section_text.h"
@@ -10,9 +8,6 @@
 #include "epub/build_state.h"
 #include "epub/inline_xhtml.h"
 #include "epub/section_files.h"
-#include "style/effective_fonts.h"
-#include "style/epub_element_css.h"
-#include "style/font_refs.h"
 
 namespace tavlen::epub {
 
@@ -26,12 +21,6 @@ using style::ProjectStyleConfig;
 namespace {
 
 constexpr std::string_view kTitlePageCss = "body { margin: 0; padding: 0; }";
-
-std::string fixed2(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-  return text;
-}
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
@@ -101,18 +90,12 @@ std::string special_page_section_open_tag(const Section& section, std::string_vi
 }
 
 std::string special_page_title_style_attr(const ElementStyle& element, const ProjectStyleConfig& style) {
-  std::string out;
-  if (element.font_family != "body") {
-    const std::string key = style::element_font_key(style, element.font_family, element.custom_font);
-    out += "font-family: " +
-           style::font_stem_to_css_stack(key, style::effective_body_css_stack(style), style::effective_header_css_stack(style)) +
-           "; ";
-  }
-  out += "font-size: " + fixed2(element.font_size_multiplier * 1.8f) + "em; ";
+  std::string out = font_family_declaration(element, style);
+  out += "font-size: " + two_decimals(element.font_size_multiplier * 1.8f) + "em; ";
   out += element.bold ? "font-weight: 700; " : "font-weight: 400; ";
   out += element.italic ? "font-style: italic; " : "font-style: normal; ";
   if (element.small_caps) out += "font-variant: small-caps; ";
-  if (element.line_height > 0.0f) out += "line-height: " + fixed2(element.line_height) + "; ";
+  if (element.line_height > 0.0f) out += "line-height: " + two_decimals(element.line_height) + "; ";
   switch (element.alignment) {
     case ElemAlignment::left: out += "text-align: left; "; break;
     case ElemAlignment::center:
