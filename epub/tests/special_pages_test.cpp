@@ -7,6 +7,7 @@
 #include <set>
 
 #include "bookparts/book_index.h"
+#include "bookparts/rtl.h"
 #include "common/json.h"
 #include "epub/build_state.h"
 #include "epub/epub_package.h"
@@ -28,6 +29,7 @@ class SpecialPages : public ::testing::Test {
   void SetUp() override {
     state() = BuildState{};
     state().current_book_lang = "en";
+    bookparts::rtl::set_book("en", false);  // a left-to-right book: blocks carry no direction marks
   }
   void TearDown() override {
     state() = BuildState{};
