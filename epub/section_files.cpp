@@ -1,5 +1,6 @@
 #include "epub/section_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -118,10 +119,15 @@ std::optional<std::string> author_photo(const style::ProjectStyleConfig& style, 
     return std::nullopt;
   }
   const std::string name = last_path_component(meta.author_photo_path);
-  const auto& packaged = state().packaged_pictures;
-  if (name.empty() || (packaged && !packaged->count(name))) return std::nullopt;
-  ++state().image_alt_stats.first;
-  if (!meta.author.empty()) ++state().image_alt_stats.second;
+  if (name.empty()) return std::nullopt;
+  auto& slots = state();
+  if (slots.packaged_pictures && !slots.packaged_pictures->count(name)) {
+    auto& left_out = slots.left_out_pictures;
+    if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) left_out.push_back(name);
+    return std::nullopt;
+  }
+  ++slots.image_alt_stats.first;
+  if (!meta.author.empty()) ++slots.image_alt_stats.second;
   return "<img src=\"../Images/" + xml_escape(name) + "\" alt=\"" + xml_escape(meta.author) + "\"/>";
 }
 

@@ -13,6 +13,7 @@
 #include "epub/epub_package.h"
 #include "epub/index_page.h"
 #include "epub/references_xhtml.h"
+#include "epub/section_files.h"
 #include "epub/special_pages.h"
 #include "epub/tests/epub_fixture.h"
 
@@ -165,6 +166,21 @@ TEST_F(SpecialPages, ForewordBylineAndAboutAuthorPhoto) {
   EXPECT_EQ(render_about_author_content(about, style, photo, "<p>c</p>"),
             about_open + "<div class=\"sp-about-author-with-photo\">" + photo +
                 "<div class=\"sp-about-body\"><p>c</p></div></div>\n</section>");
+}
+
+TEST_F(SpecialPages, AMissingAuthorPhotoIsLeftOutAndNamed) {
+  compile::Section about = testing::section("me", "About the Author", "about_author");
+  ProjectStyleConfig style;
+  style.special_pages.about_author.layout = style::AboutAuthorLayout::with_photo;
+  compile::CompileMeta meta;
+  meta.author = "Ann \"A\" & Bo";
+  meta.author_photo_path = "photos\\me & you.png";
+  EXPECT_NE(render_section(about, {}, style, meta, compile::ExportTarget::generic)
+                .find("<img src=\"../Images/me &amp; you.png\" alt=\"Ann &quot;A&quot; &amp; Bo\"/>"),
+            std::string::npos);
+  state().packaged_pictures.emplace();  // a package without the photo
+  EXPECT_EQ(render_section(about, {}, style, meta, compile::ExportTarget::generic).find("<img"), std::string::npos);
+  EXPECT_EQ(state().left_out_pictures, std::vector<std::string>{"me & you.png"});
 }
 
 TEST_F(SpecialPages, GlossaryLetterHeadingsAndLists) {
