@@ -25,7 +25,7 @@ using citations::RichSpan;
 using style::ElemAlignment;
 using style::ProjectStyleConfig;
 
-class SpecialPages : public ::testing::Test {
+class SpecialPageXhtml : public ::testing::Test {
  protected:
   void SetUp() override {
     state() = BuildState{};
@@ -58,7 +58,7 @@ std::string doc(const std::vector<std::string>& blocks) {
   return out + "]}";
 }
 
-TEST_F(SpecialPages, TitlePageCentresAllButRightAlignment) {
+TEST_F(SpecialPageXhtml, TitlePageCentresAllButRightAlignment) {
   struct Case {
     const char* what;
     ElemAlignment alignment;
@@ -97,7 +97,7 @@ TEST_F(SpecialPages, TitlePageCentresAllButRightAlignment) {
   }
 }
 
-TEST_F(SpecialPages, CopyrightNoticeByPreset) {
+TEST_F(SpecialPageXhtml, CopyrightNoticeByPreset) {
   const std::string line = "<p>Copyright &#169; 2026 Ann &amp; Bo</p>";
   struct Case {
     style::CopyrightPreset preset;
@@ -134,7 +134,7 @@ TEST_F(SpecialPages, CopyrightNoticeByPreset) {
   }
 }
 
-TEST_F(SpecialPages, ForewordBylineAndAboutAuthorPhoto) {
+TEST_F(SpecialPageXhtml, ForewordBylineAndAboutAuthorPhoto) {
   compile::Section foreword = testing::section("fw 1", "Foreword", "foreword");
   foreword.is_front_matter = true;
   ProjectStyleConfig style;
@@ -168,7 +168,7 @@ TEST_F(SpecialPages, ForewordBylineAndAboutAuthorPhoto) {
                 "<div class=\"sp-about-body\"><p>c</p></div></div>\n</section>");
 }
 
-TEST_F(SpecialPages, AMissingAuthorPhotoIsLeftOutAndNamed) {
+TEST_F(SpecialPageXhtml, AMissingAuthorPhotoIsLeftOutAndNamed) {
   compile::Section about = testing::section("me", "About the Author", "about_author");
   ProjectStyleConfig style;
   style.special_pages.about_author.layout = style::AboutAuthorLayout::with_photo;
@@ -183,7 +183,7 @@ TEST_F(SpecialPages, AMissingAuthorPhotoIsLeftOutAndNamed) {
   EXPECT_EQ(state().left_out_pictures, std::vector<std::string>{"me & you.png"});
 }
 
-TEST_F(SpecialPages, GlossaryLetterHeadingsAndLists) {
+TEST_F(SpecialPageXhtml, GlossaryLetterHeadingsAndLists) {
   const std::string nodes_json = doc({
       para(text("Intro")),
       para(text("apple", kBold) + "," + text(" a fruit")),
@@ -216,7 +216,7 @@ RichSpan span(std::string t, std::optional<std::string> link = std::nullopt) {
 }
 citations::Runs runs(std::string t) { return {span(std::move(t))}; }
 
-TEST_F(SpecialPages, NumberedBibliography) {
+TEST_F(SpecialPageXhtml, NumberedBibliography) {
   citations::CitationPlan plan;
   plan.title = "Works & Days";
   plan.bibliography = {runs("Adams."), runs("Baker."), runs("Cole.")};
@@ -232,7 +232,7 @@ TEST_F(SpecialPages, NumberedBibliography) {
             "    <p class=\"se-reference\">Cole.</p>\n</section>");
 }
 
-TEST_F(SpecialPages, HangingBibliographyFile) {
+TEST_F(SpecialPageXhtml, HangingBibliographyFile) {
   citations::CitationPlan plan;
   plan.title = "References";
   plan.hanging_indent = true;
@@ -258,7 +258,7 @@ std::string mark(const char* id, const char* term, const char* sub = "", const c
       .dump();
 }
 
-TEST_F(SpecialPages, IndexEntriesLinkOncePerFile) {
+TEST_F(SpecialPageXhtml, IndexEntriesLinkOncePerFile) {
   std::vector<compile::Section> sections = {
       testing::section("a", "A", "chapter", doc({para(mark("a1", "apple", "", "pear") + "," + mark("a2", "apple"))})),
       testing::section("b", "B", "chapter",
