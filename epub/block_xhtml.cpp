@@ -252,6 +252,11 @@ bool padding_stop(const TiptapNode& node) {
 
 }  // namespace
 
+std::string node_to_xhtml(const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
+  auto [text, dir] = walk_node(node, style, first, nested);
+  return rtl::mark_xhtml(text, dir);
+}
+
 std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfig& style, bool first_paragraph,
                          bool nested) {
   bool first = first_paragraph && !nested;

@@ -16,4 +16,9 @@ namespace tavlen::epub {
 std::string doc_to_xhtml(const document::TiptapDoc& doc, const style::ProjectStyleConfig& style, bool first_paragraph,
                          bool nested);
 
+// One node in its own direction scope, its block marked with the direction it switched to. `first`
+// is the caller's first-paragraph state, shared by the nodes it walks.
+std::string node_to_xhtml(const document::TiptapNode& node, const style::ProjectStyleConfig& style, bool& first,
+                          bool nested);
+
 }  // namespace tavlen::epub

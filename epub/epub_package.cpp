@@ -15,10 +15,12 @@
 #include "document/tiptap.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
+#include "epub/index_page.h"
 #include "epub/note_refs.h"
 #include "epub/package_docs.h"
 #include "epub/package_fonts.h"
 #include "epub/package_pictures.h"
+#include "epub/references_xhtml.h"
 #include "epub/scene_pages.h"
 #include "epub/section_files.h"
 #include "style/epub_css.h"
@@ -183,7 +185,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   slots.endnote_counter = 0;
   slots.endnote_collector.clear();
   slots.image_alt_stats = {0, 0};
-  set_citation_plan(std::nullopt);
+  set_citation_plan(plan_citations(sections, style, request.citation_sources));
   bookparts::book_index::install(sections, language);
   slots.notes_in_separate_file = target == ExportTarget::kindle && style.notes.style == style::NoteStyle::footnote;
   slots.separate_file_notes.clear();
@@ -193,10 +195,12 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   std::vector<SpineEntry> spine;
   std::vector<std::pair<std::string, std::string>> files;  // (entry name, XHTML)
   std::optional<std::size_t> references_at;                 // spine position of the first references file
+  FileTitles file_titles;                                   // every section file's title, dropped ones too
   for (std::size_t i = 0; i < expanded.sections.size(); ++i) {
     const Section& section = expanded.sections[i];
     const auto number = static_cast<std::uint32_t>(i + 1);
     const std::string file = section_file_name(number);
+    file_titles[file] = section.title;
     slots.current_section_href = file;
     slots.heading_index_offset = i < expanded.heading_offsets.size() ? expanded.heading_offsets[i] : 0;
     slots.section_footnote_asides.clear();
@@ -231,6 +235,12 @@ Result<std::string> assemble_epub(const PackageInput& input) {
     }
   }
   set_citation_plan(std::nullopt);
+  // Every anchor is placed now: the index page links each entry to the files that mention it.
+  if (bookparts::book_index::ACTIVE) {
+    for (auto& [name, xhtml] : files) {
+      if (xhtml.find(kIndexStart) != std::string::npos) xhtml = fill_index_page(xhtml, file_titles);
+    }
+  }
   bookparts::book_index::clear();
 
   for (const auto& [name, xhtml] : files) {

@@ -64,9 +64,9 @@ std::string apply_marks_xhtml(std::string text, const std::vector<document::Tipt
 std::string citation_span_to_xhtml(const citations::RichSpan& span) {
   std::string text = xml_escape(span.text);
   if (text.empty()) return text;
-  if (span.small_caps) text = "<span style=\"font-variant:small-caps\">" + text + "</span>";
-  if (span.italic) text = wrap("em", text);
-  if (span.bold) text = wrap("strong", text);
+  if (span.small_caps) text = "<span style=\"font-variant: small-caps\">" + text + "</span>";
+  if (span.italic) text = wrap("i", text);
+  if (span.bold) text = wrap("b", text);
   if (span.underline) text = wrap("u", text);
   if (span.superscript) text = wrap("sup", text);
   if (span.subscript) text = wrap("sub", text);

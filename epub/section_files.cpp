@@ -1,5 +1,6 @@
 #include "epub/section_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include "bookparts/rtl.h"
+#include "bookparts/special_page.h"
 #include "compile/kindle_hyphenation.h"
 #include "compile/section_text.h"
 #include "document/plain_text.h"
@@ -14,7 +16,10 @@
 #include "epub/block_xhtml.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
+#include "epub/index_page.h"
 #include "epub/note_refs.h"
+#include "epub/references_xhtml.h"
+#include "epub/special_pages.h"
 #include "style/effective_fonts.h"
 #include "style/epub_element_css.h"
 #include "style/font_refs.h"
@@ -27,12 +32,6 @@ using compile::xml_escape;
 namespace {
 
 constexpr std::string_view kCssA = "html, body { margin: 0; padding: 0; height: 100%; }";
-
-std::string two_decimals(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-  return text;
-}
 
 std::string id_attr_of(const Section& section) { return " id=\"section-" + sanitize_id(section.id) + "\""; }
 
@@ -59,17 +58,6 @@ std::string body_epub_type(const Section& section) {
   if (section.is_front_matter) return infer_epub_type_frontmatter(section.title);
   if (section.is_back_matter) return infer_epub_type_backmatter(section.title);
   return "chapter";
-}
-
-std::string role_of(std::string_view type) {
-  static const std::pair<std::string_view, std::string_view> kRoles[] = {
-      {"preface", "doc-preface"},         {"prologue", "doc-prologue"},         {"epilogue", "doc-epilogue"},
-      {"foreword", "doc-foreword"},       {"dedication", "doc-dedication"},     {"introduction", "doc-introduction"},
-      {"acknowledgments", "doc-acknowledgments"}};
-  for (const auto& [word, role] : kRoles) {
-    if (word == type) return std::string(role);
-  }
-  return "doc-chapter";
 }
 
 std::string class_of(const Section& section) {
@@ -118,28 +106,84 @@ std::string render_body_section(const Section& section, const style::ProjectStyl
   return out + std::string(kCloseSection);
 }
 
-// A page of its own kind ("sp-{kind}") with the section's title as its heading.
-std::string render_special_page(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options,
-                                compile::ExportTarget target, std::string_view language) {
-  const std::string type = section.is_back_matter ? infer_epub_type_backmatter(section.title)
-                                                  : infer_epub_type_frontmatter(section.title);
-  return xhtml_header(section.title) + "<section epub:type=\"" + type + "\" class=\"sp-" + section.kind + "\"" +
-         id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" +
-         body_of(section, style, options, target, language) + std::string(kCloseSection);
+// The XHTML of a special page's content, without the footnote asides that follow the page.
+std::string special_content(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options) {
+  const document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
+  if (section.kind == "glossary") return render_glossary_body_xhtml(doc.content, style);
+  return doc_to_xhtml(doc, style, options.first_paragraph, options.nested);
 }
 
-std::string render_title_page(const Section& section, const compile::CompileMeta& meta) {
-  const std::string title = section.book_scope ? *section.book_scope : meta.title;
-  const std::string subtitle = section.book_scope ? "" : meta.subtitle;
-  std::string out = xhtml_header(title.empty() ? section.title : title, kCssA) +
-                    "<section epub:type=\"titlepage\" class=\"sp-title-page\"" + id_attr_of(section) + ">\n  <h1>" +
-                    xml_escape(title) + "</h1>";
-  if (!subtitle.empty()) out += "\n  <p class=\"sp-subtitle\">" + xml_escape(subtitle) + "</p>";
-  if (!meta.author.empty()) out += "\n  <p class=\"sp-author\">" + xml_escape(meta.author) + "</p>";
-  return out + std::string(kCloseSection);
+// The author's photo as the about-the-author page shows it, when the book has one in the package.
+std::optional<std::string> author_photo(const style::ProjectStyleConfig& style, const compile::CompileMeta& meta) {
+  if (style.special_pages.about_author.layout != style::AboutAuthorLayout::with_photo || meta.author_photo_path.empty()) {
+    return std::nullopt;
+  }
+  const std::string name = last_path_component(meta.author_photo_path);
+  if (name.empty()) return std::nullopt;
+  auto& slots = state();
+  if (slots.packaged_pictures && !slots.packaged_pictures->count(name)) {
+    auto& left_out = slots.left_out_pictures;
+    if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) left_out.push_back(name);
+    return std::nullopt;
+  }
+  ++slots.image_alt_stats.first;
+  if (!meta.author.empty()) ++slots.image_alt_stats.second;
+  return "<img src=\"../Images/" + xml_escape(name) + "\" alt=\"" + xml_escape(meta.author) + "\"/>";
+}
+
+std::string render_special_page(const Section& section, const style::ProjectStyleConfig& style,
+                                const compile::CompileMeta& meta, compile::ExportTarget target) {
+  const std::string& kind = section.kind;
+  const bool opening = kind == "preface" || kind == "foreword";
+  std::string content = special_content(section, style, BodyOptions{opening, !opening});
+  if (target == compile::ExportTarget::kindle) content = compile::apply_kindle_hyphenation(content, meta.language);
+  std::string body;
+  if (opening) {
+    body = render_foreword_content(section, style, meta.author, content);
+  } else if (kind == "also_by") {
+    body = render_also_by_content(section, style, content);
+  } else if (kind == "glossary") {
+    body = render_glossary_content(section, style, content);
+  } else {
+    body = render_about_author_content(section, style, author_photo(style, meta), content);
+  }
+  return xhtml_header(section.title) + body + drain_section_footnote_asides_xhtml() + std::string(kCloseBody);
+}
+
+std::string render_copyright_page(const Section& section, const style::ProjectStyleConfig& style,
+                                  const compile::CompileMeta& meta) {
+  const std::string filled = bookparts::special_page::fill_copyright_placeholders(section.content, style.book_metadata);
+  const std::string content = doc_to_xhtml(document::TiptapDoc::parse(filled), style, false, true);
+  return xhtml_header("Copyright", kCssA) + render_copyright_content(style, meta.author, meta.year, content, id_attr_of(section)) +
+         drain_section_footnote_asides_xhtml() + std::string(kCloseBody);
 }
 
 }  // namespace
+
+std::string two_decimals(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
+  return text;
+}
+
+std::string font_family_declaration(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
+  if (element.font_family == "body") return "";
+  const std::string key = style::element_font_key(style, element.font_family, element.custom_font);
+  return "font-family: " +
+         style::font_stem_to_css_stack(key, style::effective_body_css_stack(style), style::effective_header_css_stack(style)) +
+         "; ";
+}
+
+std::string role_of(std::string_view type) {
+  static const std::pair<std::string_view, std::string_view> kRoles[] = {
+      {"preface", "doc-preface"},         {"prologue", "doc-prologue"},         {"epilogue", "doc-epilogue"},
+      {"foreword", "doc-foreword"},       {"dedication", "doc-dedication"},     {"introduction", "doc-introduction"},
+      {"acknowledgments", "doc-acknowledgments"}};
+  for (const auto& [word, role] : kRoles) {
+    if (word == type) return std::string(role);
+  }
+  return "doc-chapter";
+}
 
 std::string last_path_component(std::string_view path) {
   const auto cut = path.find_last_of("/\\");
@@ -183,13 +227,7 @@ std::string sanitize_id(std::string_view text) {
 }
 
 std::string style_attr(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
-  std::string out;
-  if (element.font_family != "body") {
-    const std::string key = style::element_font_key(style, element.font_family, element.custom_font);
-    out += "font-family: " +
-           style::font_stem_to_css_stack(key, style::effective_body_css_stack(style), style::effective_header_css_stack(style)) +
-           "; ";
-  }
+  std::string out = font_family_declaration(element, style);
   if (std::fabs(element.font_size_multiplier - 1.0f) > 0.001f) {
     out += "font-size: " + two_decimals(element.font_size_multiplier) + "em; ";
   }
@@ -266,24 +304,23 @@ std::string render_section(const Section& section, const std::vector<Section>& s
   }
   if (kind == "index") {
     return xhtml_header(section.title) + "<section epub:type=\"index\" role=\"doc-index\" class=\"backmatter sp-index\"" +
-           id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) +
-           "</h1>\n<!--tavlen-index-->\n<!--/tavlen-index-->" + std::string(kCloseSection);
+           id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" + std::string(kIndexStart) + "\n" +
+           index_region_xhtml(nullptr) + std::string(kIndexEnd) + std::string(kCloseSection);
   }
-  if (kind == "copyright") {
-    return xhtml_header("Copyright", kCssA) + "<section epub:type=\"copyright-page\" class=\"sp-copyright\"" +
-           id_attr_of(section) + ">\n" + section_body_xhtml(section.content, style, BodyOptions{false, true}) +
-           std::string(kCloseSection);
-  }
+  if (kind == "copyright") return render_copyright_page(section, style, meta);
   if (kind == "title_page") {
-    return has_picture ? picture_page(section, "titlepage", "sp-title-page") : render_title_page(section, meta);
+    if (has_picture) return picture_page(section, "titlepage", "sp-title-page");
+    const std::string title = section.book_scope ? *section.book_scope : meta.title;
+    return render_title_page(title.empty() ? section.title : title, section.book_scope ? "" : meta.subtitle, meta.author,
+                             style, id_attr_of(section));
+  }
+  if (kind == "references" && state().citation_plan && !state().citation_plan->bibliography.empty()) {
+    return build_references_page(*state().citation_plan, target, language, id_attr_of(section));
   }
   if (kind == "dedication" || kind == "epigraph") return render_section_centered(section, kind == "epigraph", style);
   if (kind == "full_page_image") return has_picture ? picture_page(section, "chapter", "sp-full-page-image") : "";
-  if (kind == "preface" || kind == "foreword") {
-    return render_special_page(section, style, BodyOptions{true, false}, target, language);
-  }
-  if (kind == "also_by" || kind == "glossary" || kind == "about_author") {
-    return render_special_page(section, style, BodyOptions{false, true}, target, language);
+  if (kind == "preface" || kind == "foreword" || kind == "also_by" || kind == "glossary" || kind == "about_author") {
+    return render_special_page(section, style, meta, target);
   }
   // "references" without a bibliography, and every other kind, is a body section.
   return render_body_section(section, style, target, language);

@@ -36,9 +36,17 @@ std::string sanitize_id(std::string_view text);
 
 // The inline style attribute of an element style (" style=\"...\"") or the empty text.
 std::string style_attr(const style::ElementStyle& element, const style::ProjectStyleConfig& style);
+// "font-family: {stack}; " for an element style that names a family other than the body's; empty
+// for "body".
+std::string font_family_declaration(const style::ElementStyle& element, const style::ProjectStyleConfig& style);
+// A number in fixed notation with two decimals ("1.50").
+std::string two_decimals(float value);
 
 std::string infer_epub_type_frontmatter(std::string_view title);
 std::string infer_epub_type_backmatter(std::string_view title);
+// The ARIA role of a section of that epub:type: "doc-{type}" for the types that have one, else
+// "doc-chapter".
+std::string role_of(std::string_view type);
 
 // The complete XHTML document of a section's file; the empty text for a full-page picture
 // section without its picture.

@@ -213,7 +213,7 @@ TEST_F(BlockXhtml, IndexMarksAndCitationsNeedTheirPlans) {
   plan.citations = {{title}, {}};
   set_citation_plan(plan);
   EXPECT_EQ(render(para(R"({"type":"citationRef"},{"type":"citationRef"},{"type":"citationRef"})")),
-            "\n<p class=\"se-indent\"><em>Book &lt;1&gt;</em></p>");
+            "\n<p class=\"se-indent\"><i>Book &lt;1&gt;</i></p>");
   set_citation_plan(std::nullopt);
 }
 

@@ -1,0 +1,41 @@
+// The e-book's bibliography: the citation plan of a build, installed for the block writer, and the
+// references file that a section of kind "references" becomes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "citations/citation_plan.h"
+#include "citations/citation_source.h"
+#include "compile/compile_records.h"
+#include "compile/section.h"
+#include "style/project_style.h"
+
+namespace tavlen::epub {
+
+// The citation plan of a book: none when citations are off, there are no sources, or nothing is
+// cited and no source is listed uncited; none (and a log line) when the plan cannot be built.
+std::optional<citations::CitationPlan> plan_citations(const std::vector<compile::Section>& sections,
+                                                      const style::ProjectStyleConfig& style,
+                                                      const std::vector<citations::CitationSource>& sources);
+
+// Installs the plan with the citation cursor at `start`, so a single section's citations are
+// numbered as in the whole book.
+void set_citation_plan_at(std::optional<citations::CitationPlan> plan, std::size_t start);
+
+// (style rules, section element) of the bibliography. With `kindle`, the entries get the soft
+// hyphens of the Kindle target in `language`.
+std::pair<std::string, std::string> references_content(const citations::CitationPlan& plan, bool kindle,
+                                                       std::string_view language = "en");
+
+// The complete references file. `id_attr` (" id=…", or empty) goes on the section element.
+std::string build_references_page(const citations::CitationPlan& plan, compile::ExportTarget target,
+                                  std::string_view language = "en", std::string_view id_attr = {});
+
+// The proof page of a references section, with the proof's own style sheet.
+std::string render_references_preview(const citations::CitationPlan& plan, std::string_view proof_css);
+
+}  // namespace tavlen::epub
