@@ -15,6 +15,7 @@
 #include "document/tiptap.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
+#include "epub/heading_hyphens.h"
 #include "epub/note_refs.h"
 #include "epub/package_docs.h"
 #include "epub/package_fonts.h"
@@ -87,16 +88,6 @@ class PictureList {
   std::vector<std::pair<std::string, std::optional<fs::path>>> items_;
 };
 
-std::string mime_for_image_ext(std::string ext) {
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "png") return "image/png";
-  if (ext == "gif") return "image/gif";
-  if (ext == "webp") return "image/webp";
-  if (ext == "svg") return "image/svg+xml";
-  return "application/octet-stream";
-}
-
 // The licence line of the package: the creative-commons copyright page allows sharing, and the
 // package's rights statement must not say otherwise.
 std::string rights_text(const style::ProjectStyleConfig& style) {
@@ -135,6 +126,16 @@ std::vector<Section> book_sections(const PackageInput& input, const PictureList&
 }
 
 }  // namespace
+
+std::string mime_for_image_ext(std::string ext) {
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
+  if (ext == "png") return "image/png";
+  if (ext == "gif") return "image/gif";
+  if (ext == "webp") return "image/webp";
+  if (ext == "svg") return "image/svg+xml";
+  return "application/octet-stream";
+}
 
 bool section_has_rtl(const Section& section) {
   if (bookparts::rtl::has_rtl_text(section.title)) return true;
@@ -258,6 +259,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
     slots.section_footnote_counter = 0;
     std::string xhtml = render_section(section, sections, style, meta, target);
     if (xhtml.empty() && section.kind == "full_page_image") continue;
+    xhtml = soften_long_heading_words(xhtml, language, style);
     const std::string id = file.substr(0, file.size() - 6);
     if (!references_at && section.kind == "references") references_at = spine.size();
     spine.emplace_back(id, "Text/" + file);
