@@ -1,7 +1,10 @@
 #include "epub/proof_page.h"
 
-#include <cmath>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <set>
 
@@ -50,11 +53,8 @@ std::string fixed(float value, int decimals) {
 // The shortest decimal that reads back as the same float (0.5, 2, 1.25).
 std::string shortest(float value) {
   char text[48];
-  for (int precision = 1; precision <= 9; ++precision) {
-    std::snprintf(text, sizeof text, "%.*g", precision, static_cast<double>(value));
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
 }
 
 std::string trimmed(std::string_view text) {
@@ -72,7 +72,7 @@ void replace_all(std::string& text, std::string_view find, std::string_view repl
   }
 }
 
-void apply(std::string& css, const std::vector<fonts::CssSubstitution>& pairs) {
+void substitute(std::string& css, const std::vector<fonts::CssSubstitution>& pairs) {
   for (const auto& pair : pairs) replace_all(css, pair.find, pair.replace);
 }
 
@@ -511,7 +511,7 @@ std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::Font
     std::set<std::string> handled;
     const auto use = [&](std::string_view stem) {
       if (stem.empty() || !handled.insert(std::string(stem)).second) return;
-      apply(css, cache->css_substitutions(stem));
+      substitute(css, cache->css_substitutions(stem));
     };
     use(fonts::font_enum_id(style.body_font));
     if (style.header_font != style::HeaderFont::none) use(style::file_stem(style.header_font));
@@ -525,11 +525,11 @@ std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::Font
     }
     if (custom_font_folder) {
       const fs::path folder(*custom_font_folder);
-      apply(css, cache->get_or_build_custom_css_subs(style.custom_body_font, style.custom_header_font, folder));
+      substitute(css, cache->get_or_build_custom_css_subs(style.custom_body_font, style.custom_header_font, folder));
       for (const style::CustomFontSpec* font : style::all_elem_custom_fonts(style)) {
         const bool body = style.custom_body_font && style.custom_body_font->stem == font->stem;
         const bool heading = style.custom_header_font && style.custom_header_font->stem == font->stem;
-        if (!body && !heading) apply(css, cache->get_or_build_custom_css_subs(*font, std::nullopt, folder));
+        if (!body && !heading) substitute(css, cache->get_or_build_custom_css_subs(*font, std::nullopt, folder));
       }
     }
   }
@@ -538,7 +538,7 @@ std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::Font
     std::string amiri =
         "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; src: "
         "url('../fonts/amiri-regular.ttf'); }\n";
-    if (cache) apply(amiri, cache->css_substitutions("amiri"));
+    if (cache) substitute(amiri, cache->css_substitutions("amiri"));
     css = amiri + bookparts::rtl::with_arabic_fallback(css) + bookparts::rtl::mirrored_css(base);
   }
   css = without_unreachable_faces(std::move(css));

@@ -50,7 +50,7 @@ TEST(ProofPreviewCommand, ProjectPathErrorsComeAfterTheDocumentIsFound) {
   ASSERT_TRUE(state) << state.error();
   binder::NewDocument doc;
   doc.name = "Loose";
-  doc.doc_type = "scene";
+  doc.doc_type = "interlude";
   auto created = binder::create_document_at((*state)->db, doc);
   ASSERT_TRUE(created) << created.error();
 
