@@ -43,6 +43,18 @@ Result<style::ProjectStyleConfig> read_config(const Json& value) {
   return style::read_json_value<style::ProjectStyleConfig>(value);
 }
 
+// "nested" as a record of its own: an optional plain flag trips the compiler's uninitialised-value
+// warning inside the argument decoding.
+struct NestedFlag {
+  bool on = false;
+};
+
+Result<NestedFlag> read_nested(const Json& value) {
+  auto flag = registry::read_arg<bool>(value);
+  if (!flag) return flag.take_error();
+  return NestedFlag{*flag};
+}
+
 }  // namespace
 
 std::string join_proof_pages(const std::vector<std::string>& pages) {
@@ -100,16 +112,16 @@ void register_proof_command(registry::Registry& registry) {
   registry.add("preview_section_proof", registry::Runs::task,
                [](project::AppState& state, std::string doc_id, style::ProjectStyleConfig config, bool is_print,
                   std::optional<compile::CompileMeta> meta, std::optional<std::string> title_image_path,
-                  std::optional<bool> nested) -> Result<Json> {
+                  std::optional<NestedFlag> nested) -> Result<Json> {
                  ProofRequest request{std::move(doc_id), std::move(config), is_print, std::move(meta),
-                                      std::move(title_image_path), nested.value_or(false)};
+                                      std::move(title_image_path), nested && nested->on};
                  auto page = preview_section_proof(state, request);
                  if (!page) return page.take_error();
                  return Json(std::move(*page));
                },
                registry::app_state(), arg<std::string>("docId"), arg<style::ProjectStyleConfig>("config", read_config),
                arg<bool>("isPrint"), opt<compile::CompileMeta>("meta", compile::read_compile_meta),
-               opt<std::string>("titleImagePath"), opt<bool>("nested"));
+               opt<std::string>("titleImagePath"), opt<NestedFlag>("nested", read_nested));
 }
 
 }  // namespace tavlen::typeset
