@@ -14,17 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // What stands between the page's first "<body…>" and its last "</body>"; the whole page without.
 std::string_view body_of(std::string_view page) {
-  const std::string lower = ascii_lower(page);
+  const std::string lower = tavlen::ascii_lower(page);
   const auto open = lower.find("<body");
   const auto open_end = open == std::string::npos ? open : lower.find('>', open);
   const auto close = lower.rfind("</body>");
@@ -65,7 +57,7 @@ std::string join_proof_pages(const std::vector<std::string>& pages) {
     inner += body_of(pages[i]);
   }
   std::string out = pages.front();
-  const auto close = ascii_lower(out).rfind("</body>");
+  const auto close = tavlen::ascii_lower(out).rfind("</body>");
   out.insert(close == std::string::npos ? out.size() : close, inner);
   return out;
 }
