@@ -429,6 +429,25 @@ std::string index_line(const bookparts::book_index::IndexEntry& entry, const boo
   return out;
 }
 
+// The page's links that lead outside it (the package's other files, the endnotes file, the web)
+// lose their address: the page is shown on its own, where they reach nothing.
+std::string without_outside_links(std::string page) {
+  constexpr std::string_view kHref = " href=\"";
+  std::size_t at = 0;
+  while ((at = page.find(kHref, at)) != std::string::npos) {
+    const std::size_t value = at + kHref.size();
+    const auto end = page.find('"', value);
+    if (end == std::string::npos) break;
+    const std::string_view target = std::string_view(page).substr(value, end - value);
+    if (target.empty() || target.front() == '#' || target.rfind("data:", 0) == 0) {
+      at = end;
+    } else {
+      page.erase(at, end + 1 - at);
+    }
+  }
+  return page;
+}
+
 }  // namespace
 
 std::string index_preview_xhtml(const std::vector<Section>& listed) {
@@ -609,7 +628,7 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
 }
 
 std::string render_proof_xhtml(const ProofInput& input) {
-  std::string page = render_proof_xhtml_raw(input);
+  std::string page = without_outside_links(render_proof_xhtml_raw(input));
   page = soften_long_heading_words(page, input.meta.language.empty() ? "en" : input.meta.language, input.style);
   if (bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl) {
     if (auto at = page.find("<html"); at != std::string::npos) page.insert(at + 5, " dir=\"rtl\" class=\"se-rtl\"");

@@ -176,6 +176,23 @@ TEST(ProofPage, ChapterPicturesAreDataUrisAndTheOpenerFollowsTheSection) {
   EXPECT_NE(proof.render(section("s", "Scene", "scene", doc.dump())).find("<body>\n\n"), std::string::npos);
 }
 
+TEST(ProofPage, LinksLeadingOutOfThePageLoseTheirAddress) {
+  Proof proof;
+  proof.style.notes.style = style::NoteStyle::endnote;
+  const Json link = {{"type", "link"}, {"attrs", {{"href", "https://example.org/"}}}};
+  const Json note_doc = {{"type", "doc"},
+                         {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "A note."}}}}}}}};
+  const Json note = {{"type", "footnoteRef"}, {"attrs", {{"noteContent", note_doc.dump()}}}};
+  const Json doc = {{"type", "doc"},
+                    {"content", {{{"type", "paragraph"},
+                                  {"content", {{{"type", "text"}, {"text", "Web"}, {"marks", {link}}}, note}}}}}};
+  const std::string page = proof.render(section("c", "Linked", "chapter", doc.dump()));
+  EXPECT_NE(page.find(">Web</a>"), std::string::npos) << page.substr(page.find("<body"));
+  EXPECT_EQ(page.find("https://example.org/"), std::string::npos);
+  EXPECT_NE(page.find("<sup>1</sup>"), std::string::npos);
+  EXPECT_EQ(page.find("endnotes.xhtml"), std::string::npos);
+}
+
 TEST(ProofPage, PicturesInTheTextBecomeDataUris) {
   Book book;
   std::ofstream(book.folder / ".tavlen-assets" / (std::string(64, 'a') + ".png"), std::ios::binary) << tiny_png();

@@ -166,6 +166,7 @@ TEST(ProofPreview, PagesOfSpecialSections) {
 
   EXPECT_NE(cmd.proof(full).find("<body><p>Choose an image for this page.</p></body>"), std::string::npos);
   const std::string contents = cmd.proof(toc);
+  expect_stands_alone(contents);
   const std::string entries = cmd.proof(index);
   expect_stands_alone(entries);
   EXPECT_NE(entries.find("<section class=\"backmatter sp-index\">\n<h1>Index</h1>\n"), std::string::npos);
