@@ -146,8 +146,17 @@ std::string titled_section(std::string_view kind, const Section& section, std::s
   return out + "\n" + std::string(inner) + "</section>";
 }
 
+// A title-page style centred unless it is set to the right.
+style::ElementStyle centred_unless_right(style::ElementStyle element) {
+  if (element.alignment != style::ElemAlignment::right) element.alignment = style::ElemAlignment::center;
+  return element;
+}
+
 std::string title_page(const ProofInput& input, std::string_view css) {
-  const auto& pages = input.style.special_pages.title_page;
+  const auto& title_page_style = input.style.special_pages.title_page;
+  const struct {
+    style::ElementStyle title_style, body_style;
+  } pages{centred_unless_right(title_page_style.title_style), centred_unless_right(title_page_style.body_style)};
   const std::string title = input.meta.title.empty() ? "Untitled" : input.meta.title;
   const std::string author = input.meta.author.empty() ? "Unknown Author" : input.meta.author;
   std::string block;

@@ -127,7 +127,8 @@ TEST(ProofPage, PagesOfTheSpecialKinds) {
 
   auto title = section("tp", "Title", "title_page");
   const std::string title_page = proof.render(title);
-  EXPECT_NE(title_page.find("<h1>The Small Book</h1><div>\n<p>A. Writer</p>\n</div>\n</section></body></html>"),
+  EXPECT_NE(title_page.find("<h1 style=\"text-align: center;\">The Small Book</h1><div style=\"text-align: "
+                            "center;\">\n<p>A. Writer</p>\n</div>\n</section></body></html>"),
             std::string::npos)
       << title_page;
   title.title_image_path = "cover.png";
