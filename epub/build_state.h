@@ -46,6 +46,8 @@ struct BuildState {
   // named in `left_out_pictures`, so no file names a resource the package lacks.
   std::optional<std::set<std::string>> packaged_pictures;
   std::vector<std::string> left_out_pictures;
+  // The warning sentence of a left-out picture when it is not simply missing.
+  std::map<std::string, std::string> left_out_reasons;
 };
 
 // This thread's state; created empty on first use.

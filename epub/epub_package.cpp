@@ -19,10 +19,9 @@
 #include "epub/note_refs.h"
 #include "epub/package_docs.h"
 #include "epub/package_fonts.h"
+#include "epub/package_pictures.h"
 #include "epub/scene_pages.h"
 #include "epub/section_files.h"
-#include "pictures/picture_lookup.h"
-#include "pictures/picture_refs.h"
 #include "style/epub_css.h"
 
 namespace tavlen::epub {
@@ -49,44 +48,12 @@ constexpr std::string_view kAppleDisplayOptions =
     "</platform>\n"
     "</display_options>";
 
-constexpr std::string_view kImages = "OEBPS/Images/";
-
 std::string trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string_view::npos) return "";
   const auto last = text.find_last_not_of(" \t\r\n\f\v");
   return std::string(text.substr(first, last - first + 1));
 }
-
-// The names of the pictures a section's TipTap text shows: content-addressed file names only.
-// Pictures by their package path ("OEBPS/Images/{name}") and the file they come from, in the
-// order of first mention. Every name is cut to its last component, so a name from the style or
-// the metadata can neither reach outside the project's picture folders nor name an entry outside
-// "OEBPS/Images/".
-class PictureList {
- public:
-  explicit PictureList(std::optional<fs::path> folder) : folder_(std::move(folder)) {}
-
-  void add(std::string_view name) {
-    const std::string file = last_path_component(name);
-    if (file.empty() || file == "." || file == "..") return;
-    const std::string path = std::string(kImages) + file;
-    if (std::any_of(items_.begin(), items_.end(), [&](const auto& item) { return item.first == path; })) return;
-    items_.emplace_back(path, source_of(file));
-  }
-
-  std::optional<fs::path> source_of(const std::string& file) const {
-    if (!folder_) return fs::path(file);
-    if (auto found = pictures::resolve(*folder_, file)) return *found;
-    return std::nullopt;
-  }
-
-  const std::vector<std::pair<std::string, std::optional<fs::path>>>& items() const { return items_; }
-
- private:
-  std::optional<fs::path> folder_;
-  std::vector<std::pair<std::string, std::optional<fs::path>>> items_;
-};
 
 // The licence line of the package: the creative-commons copyright page allows sharing, and the
 // package's rights statement must not say otherwise.
@@ -97,9 +64,8 @@ std::string rights_text(const style::ProjectStyleConfig& style) {
   return "All rights reserved.";
 }
 
-// The book's sections: the cover first when the style names one, and without title pictures that
-// are not in the project (a cover without its picture is left out).
-std::vector<Section> book_sections(const PackageInput& input, const PictureList& pictures) {
+// The book's sections: the cover first when the style names one.
+std::vector<Section> book_sections(const PackageInput& input) {
   std::vector<Section> out;
   const std::string cover = trimmed(input.style.book_metadata.cover_image_path);
   if (!cover.empty()) {
@@ -113,29 +79,10 @@ std::vector<Section> book_sections(const PackageInput& input, const PictureList&
     out.push_back(std::move(section));
   }
   for (const Section& section : input.sections) out.push_back(section.clone());
-  if (!input.request.project_images_dir || input.request.project_images_dir->empty()) return out;
-  std::vector<Section> kept;
-  for (Section& section : out) {
-    const bool missing = section.title_image_path && !section.title_image_path->empty() &&
-                         !pictures.source_of(last_path_component(*section.title_image_path));
-    if (missing && section.id == "tavlen-cover" && &section == &out.front()) continue;
-    if (missing) section.title_image_path.reset();
-    kept.push_back(std::move(section));
-  }
-  return kept;
+  return out;
 }
 
 }  // namespace
-
-std::string mime_for_image_ext(std::string ext) {
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-  if (ext == "png") return "image/png";
-  if (ext == "gif") return "image/gif";
-  if (ext == "webp") return "image/webp";
-  if (ext == "svg") return "image/svg+xml";
-  return "application/octet-stream";
-}
 
 bool section_has_rtl(const Section& section) {
   if (bookparts::rtl::has_rtl_text(section.title)) return true;
@@ -173,9 +120,11 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   const ExportTarget target = request.target;
   std::optional<fs::path> folder;
   if (request.project_images_dir && !request.project_images_dir->empty()) folder = fs::path(*request.project_images_dir);
-  PictureList pictures(folder);
 
-  const std::vector<Section> sections = book_sections(input, pictures);
+  // The pictures first: a title picture the package cannot carry leaves its section before any
+  // document is written, and the documents name only pictures the package carries.
+  std::vector<Section> sections = book_sections(input);
+  const PackagePictures pictures = package_pictures(sections, style, meta, target, folder);
   ZipWriter zip;
   auto add = [&](std::string_view name, std::string_view bytes) { return zip.add_file(name, bytes); };
 
@@ -200,26 +149,22 @@ Result<std::string> assemble_epub(const PackageInput& input) {
     }
   }
 
-  for (const Section& section : sections) {
-    if (section.title_image_path && !section.title_image_path->empty()) pictures.add(*section.title_image_path);
-    pictures::for_each_picture_src(section.content, [&](const std::string& src) { pictures.add(src); });
-  }
-  if (style.scene_break.style == style::SceneBreakStyle::custom && !style.scene_break.custom_path.empty()) {
-    pictures.add(style.scene_break.custom_path);
-  }
-  if (!style.chapter_header.ornament_image.empty()) pictures.add(style.chapter_header.ornament_image);
-  if (!meta.author_photo_path.empty()) pictures.add(meta.author_photo_path);
   // The text names only the pictures the package carries; the others are left out (and warned of).
   struct PictureSlots {
     BuildState& slots;
     ~PictureSlots() { slots.packaged_pictures.reset(); }
   } picture_slots{slots};
+  slots.packaged_pictures = pictures.packaged;
   slots.left_out_pictures.clear();
-  slots.packaged_pictures.emplace();
-  for (const auto& [path, source] : pictures.items()) {
-    std::error_code ec;
-    if (source && fs::is_regular_file(*source, ec)) slots.packaged_pictures->insert(fs::path(path).filename().string());
+  slots.left_out_reasons.clear();
+  for (const LeftOutPicture& picture : pictures.left_out) {
+    slots.left_out_pictures.push_back(picture.name);
+    slots.left_out_reasons[picture.name] = picture.reason;
   }
+  // References the package cannot resolve go, and renamed pictures are named by their new names.
+  const auto finished = [&](std::string xhtml) {
+    return renamed_picture_refs(without_picture_refs(std::move(xhtml), pictures.unpackaged), pictures.renames);
+  };
 
   std::optional<fs::path> custom_dir;
   if (request.custom_fonts_dir) custom_dir = fs::path(*request.custom_fonts_dir);
@@ -270,7 +215,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   }
   // The collected notes files go before the first references file, else at the end of the spine.
   const auto add_notes_file = [&](const std::string& id, const std::string& xhtml) -> Status {
-    if (auto added = add("OEBPS/Text/" + id + ".xhtml", xhtml); !added) return added;
+    if (auto added = add("OEBPS/Text/" + id + ".xhtml", finished(xhtml)); !added) return added;
     const std::size_t at = references_at ? *references_at : spine.size();
     spine.insert(spine.begin() + static_cast<std::ptrdiff_t>(at), {id, "Text/" + id + ".xhtml"});
     manifest.push_back({id, "Text/" + id + ".xhtml", "application/xhtml+xml", std::nullopt});
@@ -291,28 +236,16 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   bookparts::book_index::clear();
 
   for (const auto& [name, xhtml] : files) {
-    if (auto added = add(name, xhtml); !added) return added.take_error();
+    if (auto added = add(name, finished(xhtml)); !added) return added.take_error();
   }
 
-  // The cover picture: the first title page with a picture.
-  std::optional<std::string> cover_stem;
-  for (const Section& section : sections) {
-    if (section.kind == "title_page" && section.title_image_path && !section.title_image_path->empty()) {
-      cover_stem = fs::path(last_path_component(*section.title_image_path)).stem().string();
-      break;
-    }
-  }
   std::optional<std::string> cover_id;
-  for (const auto& [path, source] : pictures.items()) {
-    if (!source) continue;
-    auto bytes = read_file(*source);
-    if (!bytes) continue;  // an unreadable picture stays out of the package
-    if (auto added = add(path, *bytes); !added) return added.take_error();
-    const fs::path name = fs::path(path).filename();
-    std::string ext = name.extension().string();
-    if (!ext.empty()) ext.erase(0, 1);
-    ManifestItem item{"img-" + sanitize_id(name.string()), path.substr(6), mime_for_image_ext(ext), std::nullopt};
-    if (!cover_id && cover_stem && name.stem().string() == *cover_stem) {
+  for (const DeliveredPicture& picture : pictures.delivered) {
+    if (auto added = add(picture.package_path, picture.bytes); !added) return added.take_error();
+    const fs::path name = fs::path(picture.package_path).filename();
+    ManifestItem item{"img-" + (name.empty() ? std::string("img") : sanitize_id(name.string())),
+                      picture.package_path.substr(6), picture.media_type, std::nullopt};
+    if (!cover_id && pictures.cover_stem && name.stem().string() == *pictures.cover_stem) {
       item.properties = "cover-image";
       cover_id = item.id;
     }
@@ -371,8 +304,13 @@ Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInpu
   auto built = build_epub(PackageInput{input.request, input.sections, input.style, input.font_cache.get(), input.draft_id});
   if (!built) return built.take_error();
   std::vector<compile::ExportWarning> warnings;
+  const auto reasons = std::exchange(state().left_out_reasons, {});
   for (const std::string& file : std::exchange(state().left_out_pictures, {})) {
-    warnings.push_back({"image", "The picture \"" + file + "\" could not be found, so the e-book leaves it out.", std::nullopt});
+    const auto reason = reasons.find(file);
+    warnings.push_back({"image",
+                        reason != reasons.end() ? reason->second
+                                                : "The picture \"" + file + "\" could not be found, so the e-book leaves it out.",
+                        std::nullopt});
   }
   return warnings;
 }

@@ -34,10 +34,6 @@ std::optional<std::string> isbn_identifier(std::string_view isbn);
 // name-based UUID; a random one when the key is empty.
 std::string stable_book_uuid(std::string_view book_key);
 
-// The media type of a picture's file extension (any case): JPEG, PNG, GIF, WebP or SVG, else
-// "application/octet-stream".
-std::string mime_for_image_ext(std::string ext);
-
 // Whether a section's title or any of its top-level blocks holds right-to-left letters.
 bool section_has_rtl(const compile::Section& section);
 

@@ -21,6 +21,7 @@
 #include "epub/contents_pages.h"
 #include "epub/epub_package.h"
 #include "epub/heading_hyphens.h"
+#include "epub/picture_optimise.h"
 #include "epub/section_files.h"
 #include "pictures/picture_lookup.h"
 #include "style/colour_helpers.h"
@@ -499,7 +500,7 @@ std::optional<PreviewPicture> load_preview_picture(const fs::path& folder, std::
   if (!bytes) return std::nullopt;
   const auto dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? "png" : name.substr(dot + 1);
-  return PreviewPicture{base64_encode(*bytes), mime_for_image_ext(ext)};
+  return PreviewPicture{base64_encode(*bytes), std::string(mime_for_image_ext(ext))};
 }
 
 std::string preview_img_element(std::string_view alt, const PreviewPicture& picture) {

@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kJpegQuality = 90;
 
-void start_vips() {
-  static std::once_flag once;
-  std::call_once(once, [] { VIPS_INIT("tavlen"); });
-}
-
 // libvips' pending message, which is then cleared; `fallback` when it holds none.
 std::string vips_failure(const char* fallback) {
   std::string message = vips_error_buffer();
@@ -47,6 +42,11 @@ tavlen::Result<std::string> save_png(VipsImage* image) {
 }
 
 }  // namespace
+
+void start_vips() {
+  static std::once_flag once;
+  std::call_once(once, [] { VIPS_INIT("tavlen"); });
+}
 
 tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes) {
   static const char* kFailed = "Could not convert the HEIC photo. Export it as a JPEG and add that instead.";

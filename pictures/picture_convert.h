@@ -10,6 +10,9 @@
 
 namespace tavlen::pictures {
 
+// Starts libvips once per process; every caller of libvips calls it first. Safe from any thread.
+void start_vips();
+
 // A HEIC or HEIF photo as a JPEG of quality 90. The error is the conversion's failure sentence.
 tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes);
 

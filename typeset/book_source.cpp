@@ -14,6 +14,7 @@
 #include "style/print_specs.h"
 #include "style/typst_text.h"
 #include "typeset/build_state.h"
+#include "typeset/endnotes_page.h"
 #include "typeset/first_para_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/page_estimates.h"
@@ -116,6 +117,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   for (const auto& section : sections) {
     state.section_title = section.title;
     state.section_id = section.id;
+    if (section.kind == "references") body += take_endnotes_page(print);
     body += build_section_content(SectionMarkupInput{section, print, first, meta.author, meta.year,
                                                      meta.author_photo_path, pictures, sections, meta.title,
                                                      meta.subtitle, request.options.scenes_on_new_page});
@@ -123,6 +125,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   }
   state.section_title.clear();
   state.section_id.clear();
+  body += take_endnotes_page(print);
   end_markup();
   bookparts::book_index::clear();
 

@@ -13,11 +13,15 @@
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
 #include "style/typst_text.h"
+#include "typeset/back_matter.h"
 #include "typeset/block_markup.h"
+#include "typeset/cover_openers.h"
 #include "typeset/engine_world.h"
+#include "typeset/full_page_pictures.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
 #include "typeset/page_rules.h"
+#include "typeset/section_pictures.h"
 
 namespace tavlen::typeset {
 
@@ -50,8 +54,7 @@ const char* flag(bool value) { return value ? "true" : "false"; }
 // A stored picture of the section or style as a file the engine may read.
 std::optional<std::string> resolve_picture(const std::optional<std::string>& reference,
                                            const std::optional<std::string>& folder) {
-  if (!reference || reference->empty()) return std::nullopt;
-  return resolve_title_image_path(*reference, folder);
+  return resolve_page_picture(reference, folder);
 }
 
 std::optional<std::size_t> first_body_chapter(const std::vector<Section>& sections) {
@@ -91,9 +94,10 @@ std::string chapter_opener(const SectionMarkupInput& in) {
                      ", chapter-label: \"" + str(ch.chapter_label) + "\", restart-numbering: " + flag(restart);
   auto picture = resolve_picture(section.title_image_path, in.pictures_folder);
   if (!picture) return head + tail + ")\n";
-  // The picture-backed opener is a page of its own; until it is written the picture stands above
-  // the title like the default position.
   const std::string& position = ch.chapter_image_position;
+  if (position == "Background Cover") {
+    return background_cover_opener({section.title, number, align_word(in.style), *picture, restart}, in.style);
+  }
   std::string pos = position == "Below Title" ? "below" : position == "Side-by-Side" ? "side" : "above";
   return head + "img-path: \"" + typst_escape_path(*picture) + "\", img-width: " + std::to_string(in.style.doc_image_size) +
          ", img-pos: \"" + pos + "\", " + tail + ", title-hidden: " + flag(ch.hide_title_with_image) + ")\n";
@@ -116,16 +120,6 @@ std::string body_section(const SectionMarkupInput& in) {
   bool nested = section.role == SectionRole::front_matter || section.role == SectionRole::back_matter;
   out += doc_to_typst(doc.content, in.style, first_para, nested, in.pictures_folder, in.scenes_on_new_page);
   return out + "\n" + kSectionEnd;
-}
-
-// The alignment word of a special page's title; in a right-to-left book the sides are the
-// direction's start and end.
-std::string title_alignment_word(const style::ElementStyle& title) {
-  switch (title.alignment) {
-    case style::ElemAlignment::left: return bookparts::rtl::ACTIVE ? "start" : "left";
-    case style::ElemAlignment::right: return bookparts::rtl::ACTIVE ? "end" : "right";
-    default: return "center";
-  }
 }
 
 // A foreword or preface: flows like a chapter, after a page break unless it opens the book.
@@ -333,6 +327,14 @@ std::string part_divider(const SectionMarkupInput& in) {
 
 }  // namespace
 
+std::string title_alignment_word(const style::ElementStyle& title) {
+  switch (title.alignment) {
+    case style::ElemAlignment::left: return bookparts::rtl::ACTIVE ? "start" : "left";
+    case style::ElemAlignment::right: return bookparts::rtl::ACTIVE ? "end" : "right";
+    default: return "center";
+  }
+}
+
 std::string chapter_header_title_args(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
   std::string out;
   const std::string& family = element.font_family;
@@ -354,11 +356,13 @@ std::string build_section_content_impl(const SectionMarkupInput& input) {
   if (kind == "foreword" || kind == "preface") return foreword_section(input);
   if (kind == "copyright") return copyright_page(input);
   if (kind == "title_page") return title_page(input);
+  if (kind == "about_author" || kind == "also_by" || kind == "glossary" || kind == "teaser" ||
+      kind == "book_club" || kind == "acknowledgments") {
+    return back_matter_page(input);
+  }
+  if (kind == "full_page_image") return full_page_picture(input.section, input.style, input.pictures_folder);
   // Pages of their own, written by their renderers as those land.
-  static const char* const kOwnPages[] = {"toc",
-                                          "about_author", "also_by", "glossary",
-                                          "index",     "teaser",     "book_club",  "acknowledgments",
-                                          "references", "full_page_image"};
+  static const char* const kOwnPages[] = {"toc", "index", "references"};
   for (const char* own : kOwnPages) {
     if (kind == own) return {};
   }
@@ -488,14 +492,7 @@ std::string part_title_typst(const std::string& title, const style::ProjectStyle
 }
 
 std::string part_tint_typst(const style::ProjectStyleConfig& style) {
-  int opacity = std::min<int>(style.special_pages.part.image_opacity, 100);
-  if (opacity >= 100) return {};
-  std::string colour = style.colors.bg;
-  colour.erase(0, colour.find_first_not_of('#'));
-  int alpha = (100 - opacity) * 255 / 100;  // whole-number arithmetic: 60 gives 0x66, not 0x65
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02X", alpha);
-  return " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#" + str(colour) + hex + "\")))";
+  return picture_tint_typst(style.colors.bg, style.special_pages.part.image_opacity, " ");
 }
 
 }  // namespace tavlen::typeset

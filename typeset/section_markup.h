@@ -34,6 +34,10 @@ struct SectionMarkupInput {
 // (none for the body font), its size (the multiplier times 20 pt), weight and style.
 std::string chapter_header_title_args(const style::ElementStyle& element, const style::ProjectStyleConfig& style);
 
+// The alignment word of a special page's title; in a right-to-left book the sides are the
+// direction's start and end.
+std::string title_alignment_word(const style::ElementStyle& title);
+
 // The section's markup with its link anchor.
 std::string build_section_content(const SectionMarkupInput& input);
 // The same without the anchor.

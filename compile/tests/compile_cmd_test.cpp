@@ -113,6 +113,37 @@ TEST(CompileCommands, CompileDocumentWritesAnEpubThatPassesEpubcheck) {
   EXPECT_NE(output.find("No errors or warnings detected"), std::string::npos) << output;
 }
 
+// A picture that is missing and a text file under a picture's name: the e-book leaves both out,
+// names neither, and the command answers one warning for each.
+TEST(CompileCommands, CompileDocumentWarnsOfEveryPictureTheEbookLeavesOut) {
+  Cmd cmd;
+  Json book = cmd.create_book("Left Out");
+  const std::string draft = book["draftId"].get<std::string>();
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  const std::string text_file = std::string(64, 'c') + ".png";
+  const std::string missing = std::string(64, 'd') + ".jpg";
+  fs::create_directories(assets);
+  std::ofstream(assets / text_file) << "not a picture at all\n";
+  cmd.add(draft, "Chapter One", "chapter", 0,
+          doc({image(text_file), {{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Words."}}}}},
+               image(missing), image(text_file)}));
+  const fs::path out = cmd.books / "left-out.epub";
+  Json request = {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()}};
+  Json warnings = cmd.ok("compile_document", {{"request", request}});
+  ASSERT_EQ(warnings.size(), 2U) << warnings.dump();
+  for (const Json& warning : warnings) EXPECT_EQ(warning["kind"], "image");
+  EXPECT_NE(warnings.dump().find(text_file + "\\\" is not a picture an e-book can carry"), std::string::npos) << warnings.dump();
+  EXPECT_NE(warnings.dump().find(missing + "\\\" could not be found"), std::string::npos) << warnings.dump();
+  auto reader = tavlen::ZipReader::open_file(out);
+  ASSERT_TRUE(reader) << reader.error();
+  for (const auto& entry : reader->entries()) {
+    auto bytes = reader->read(entry.name);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->find(text_file), std::string::npos) << entry.name;
+    EXPECT_EQ(bytes->find(missing), std::string::npos) << entry.name;
+  }
+}
+
 TEST(CompileCommands, HeadingFixtureWritesABookThatOpens) {
   Cmd cmd;
   ASSERT_EQ(run_tool(cmd, "--seed-heading-fixture '" + cmd.books.string() + "'"), 0);

@@ -18,6 +18,7 @@
 #include "typeset/notes_markup.h"
 #include "typeset/pdf_output.h"
 #include "typeset/tests/pdf_tools.h"
+#include "typeset/tests/section_fixture.h"
 #include "typeset/tests/tiptap_json.h"
 
 using namespace tavlen;
@@ -27,16 +28,6 @@ using compile::SectionRole;
 namespace fs = std::filesystem;
 
 namespace {
-
-Section section(std::string id, std::string kind, bool opens = false, SectionRole role = SectionRole::body_chapter) {
-  Section s;
-  s.id = std::move(id);
-  s.title = s.id;
-  s.kind = std::move(kind);
-  s.opens_chapter = opens;
-  s.role = role;
-  return s;
-}
 
 std::string render(const Section& s, const std::vector<Section>& all, const style::ProjectStyleConfig& style,
                    bool first = false) {
@@ -158,8 +149,8 @@ TEST(SectionMarkup, PartDividersAndTheirTint) {
     int opacity;
     const char* want;
   } tints[] = {{100, ""},
-               {60, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#fdf9f266\")))"},
-               {0, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#fdf9f2FF\")))"}};
+               {60, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#FDF9F266\")))"},
+               {0, " #place(top + left, rect(width: 100%, height: 100%, fill: rgb(\"#FDF9F2FF\")))"}};
   for (const auto& t : tints) {
     style.special_pages.part.image_opacity = static_cast<std::uint8_t>(t.opacity);
     EXPECT_EQ(typeset::part_tint_typst(style), t.want) << t.opacity;

@@ -1,0 +1,337 @@
+// Picture optimisation with libvips. The type of a picture is read from its bytes, never from its
+// name; only JPEG, PNG, WebP, BMP and TIFF bytes are ever decoded, so a file of another kind
+// (a text file with a picture's name) never reaches a loader that might make something of it.
+#include "epub/picture_optimise.h"
+
+#include <vips/vips.h>
+
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "pictures/picture_convert.h"
+#include "pictures/picture_sniff.h"
+
+namespace tavlen::epub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kQuality = 82;
+constexpr int kFadedQuality = 90;
+
+enum class Format { jpeg, png, gif, svg, webp, bmp, tiff, other };
+
+// The first 1,024 bytes, after a byte-order mark and white space, open a tag and name "<svg".
+bool looks_like_svg(std::string_view bytes) {
+  std::string_view head = bytes.substr(0, 1024);
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  const auto start = head.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos || head[start] != '<') return false;
+  return ascii_lower(head).find("<svg") != std::string::npos;
+}
+
+Format format_of(std::string_view mime, std::string_view bytes) {
+  if (mime == "image/jpeg") return Format::jpeg;
+  if (mime == "image/png") return Format::png;
+  if (mime == "image/gif") return Format::gif;
+  if (mime == "image/webp") return Format::webp;
+  if (mime == "image/bmp" || mime == "image/x-ms-bmp") return Format::bmp;
+  if (mime == "image/tiff") return Format::tiff;
+  if (mime == "image/svg+xml" || ((mime == "text/xml" || mime == "application/xml" || mime == "text/plain") && looks_like_svg(bytes))) {
+    return Format::svg;
+  }
+  return Format::other;
+}
+
+// The extension of the bytes as they are, for the types a package may carry.
+std::optional<std::string> carried_ext(Format format) {
+  switch (format) {
+    case Format::jpeg: return "jpg";
+    case Format::png: return "png";
+    case Format::gif: return "gif";
+    case Format::svg: return "svg";
+    case Format::webp: return "webp";
+    default: return std::nullopt;
+  }
+}
+
+struct Unref {
+  void operator()(VipsImage* image) const { g_object_unref(image); }
+};
+using Image = std::unique_ptr<VipsImage, Unref>;
+
+// Takes libvips' pending message away so it cannot be mistaken for a later failure's.
+void forget_vips_error() { vips_error_clear(); }
+
+Image to_srgb_uchar(VipsImage* in) {
+  VipsImage* srgb = nullptr;
+  if (vips_colourspace(in, &srgb, VIPS_INTERPRETATION_sRGB, nullptr) != 0) return nullptr;
+  Image kept(srgb);
+  if (srgb->BandFmt == VIPS_FORMAT_UCHAR) return kept;
+  VipsImage* cast = nullptr;
+  if (vips_cast_uchar(srgb, &cast, nullptr) != 0) return nullptr;
+  return Image(cast);
+}
+
+// The picture blended into the fade colour as 8-bit RGBA; alpha is kept.
+Image faded(VipsImage* in, std::uint8_t opacity, const std::array<std::uint8_t, 3>& colour) {
+  Image srgb = to_srgb_uchar(in);
+  if (!srgb) return nullptr;
+  Image rgba;
+  if (srgb->Bands == 4) {
+    rgba = std::move(srgb);
+  } else if (srgb->Bands == 3) {
+    VipsImage* joined = nullptr;
+    if (vips_bandjoin_const1(srgb.get(), &joined, 255.0, nullptr) != 0) return nullptr;
+    rgba.reset(joined);
+  } else {
+    return nullptr;
+  }
+  size_t size = 0;
+  auto* pixels = static_cast<std::uint8_t*>(vips_image_write_to_memory(rgba.get(), &size));
+  if (!pixels) return nullptr;
+  for (size_t i = 0; i + 3 < size; i += 4) {
+    for (size_t c = 0; c < 3; ++c) pixels[i + c] = faded_channel(pixels[i + c], opacity, colour[c]);
+  }
+  VipsImage* out = vips_image_new_from_memory_copy(pixels, size, rgba->Xsize, rgba->Ysize, 4, VIPS_FORMAT_UCHAR);
+  g_free(pixels);
+  if (!out) return nullptr;
+  out->Type = VIPS_INTERPRETATION_sRGB;
+  return Image(out);
+}
+
+// Scaled to fit within cap x cap, keeping its aspect ratio; alpha is premultiplied meanwhile so
+// no dark fringe grows at transparent edges.
+Image fitted(Image in, std::uint32_t cap) {
+  const int w = in->Xsize;
+  const int h = in->Ysize;
+  if (cap == 0 || (static_cast<std::uint32_t>(w) <= cap && static_cast<std::uint32_t>(h) <= cap)) return in;
+  const double ratio = std::min(static_cast<double>(cap) / w, static_cast<double>(cap) / h);
+  const int nw = std::max(1L, std::lround(w * ratio));
+  const int nh = std::max(1L, std::lround(h * ratio));
+  const bool alpha = vips_image_hasalpha(in.get());
+  Image source = std::move(in);
+  const VipsBandFormat format = source->BandFmt;
+  if (alpha) {
+    VipsImage* pre = nullptr;
+    if (vips_premultiply(source.get(), &pre, nullptr) != 0) return nullptr;
+    source.reset(pre);
+  }
+  VipsImage* resized = nullptr;
+  if (vips_resize(source.get(), &resized, static_cast<double>(nw) / w, "vscale", static_cast<double>(nh) / h, "kernel",
+                  VIPS_KERNEL_LANCZOS3, nullptr) != 0) {
+    return nullptr;
+  }
+  Image out(resized);
+  if (alpha) {
+    VipsImage* un = nullptr;
+    if (vips_unpremultiply(out.get(), &un, nullptr) != 0) return nullptr;
+    out.reset(un);
+  }
+  if (out->BandFmt != format) {
+    VipsImage* cast = nullptr;
+    if (vips_cast(out.get(), &cast, format, nullptr) != 0) return nullptr;
+    out.reset(cast);
+  }
+  return out;
+}
+
+std::optional<std::string> taken(void* buffer, size_t length) {
+  std::string bytes(static_cast<const char*>(buffer), length);
+  g_free(buffer);
+  return bytes;
+}
+
+std::optional<std::string> as_png(VipsImage* image) {
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_pngsave_buffer(image, &buffer, &length, nullptr) != 0) return std::nullopt;
+  return taken(buffer, length);
+}
+
+// From the RGB channels, converted to 8-bit sRGB.
+std::optional<std::string> as_jpeg(VipsImage* image, int quality) {
+  Image rgb = to_srgb_uchar(image);
+  if (!rgb) return std::nullopt;
+  if (rgb->Bands > 3) {
+    VipsImage* three = nullptr;
+    if (vips_extract_band(rgb.get(), &three, 0, "n", 3, nullptr) != 0) return std::nullopt;
+    rgb.reset(three);
+  }
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(rgb.get(), &buffer, &length, "Q", quality, nullptr) != 0) return std::nullopt;
+  return taken(buffer, length);
+}
+
+struct Encoded {
+  std::string bytes;
+  std::string ext;
+};
+
+// Decoded, faded when asked, fitted and encoded; nothing when any step fails.
+std::optional<Encoded> reencoded(const std::string& bytes, Format format, std::uint32_t cap,
+                                 std::optional<std::uint8_t> fade, bool faded_as_jpeg, const OptimiseParams& params) {
+  pictures::start_vips();
+  // Read top to bottom once, so a large picture is never held whole in memory.
+  VipsImage* loaded =
+      vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+  if (!loaded) return std::nullopt;
+  Image image(loaded);
+  if (fade) {
+    if (Image blended = faded(image.get(), *fade, params.fade_colour)) image = std::move(blended);
+    else forget_vips_error();  // delivered unfaded
+  }
+  image = fitted(std::move(image), cap);
+  if (!image) return std::nullopt;
+  const bool png = fade ? !faded_as_jpeg : (vips_image_hasalpha(image.get()) || format == Format::png);
+  const int quality = fade ? kFadedQuality : kQuality;
+  auto out = png ? as_png(image.get()) : as_jpeg(image.get(), quality);
+  if (!out) return std::nullopt;
+  return Encoded{std::move(*out), png ? "png" : "jpg"};
+}
+
+std::string lower_ext(const fs::path& path) {
+  std::string ext = path.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  return ascii_lower(ext);
+}
+
+// Whether a name's extension (lower case) already names the type of `ext`.
+bool ext_names(std::string_view name_ext, std::string_view ext) {
+  return name_ext == ext || (ext == "jpg" && name_ext == "jpeg");
+}
+
+asio::thread_pool& work_pool() {
+  static asio::thread_pool pool(std::max(1U, std::thread::hardware_concurrency()));
+  return pool;
+}
+
+}  // namespace
+
+std::uint32_t body_cap_for(compile::ExportTarget target) {
+  switch (target) {
+    case compile::ExportTarget::kindle: return 1236;
+    case compile::ExportTarget::apple: return 2048;
+    case compile::ExportTarget::kobo: return 1264;
+    case compile::ExportTarget::print: return 0;
+    default: return 1600;
+  }
+}
+
+std::uint8_t faded_channel(std::uint8_t value, std::uint8_t opacity, std::uint8_t into) {
+  const float w = static_cast<float>(std::min<std::uint8_t>(opacity, 100)) / 100.0F;
+  const float blended = std::round(static_cast<float>(value) * w + static_cast<float>(into) * (1.0F - w));
+  return static_cast<std::uint8_t>(std::clamp(blended, 0.0F, 255.0F));
+}
+
+Result<DeliveredPicture> optimise_picture(const OptimiseParams& params, const PictureEntry& entry) {
+  const fs::path package(entry.package_path);
+  const std::string name = package.filename().string();
+  const std::uint32_t cap =
+      params.cover_stem && package.stem().string() == *params.cover_stem ? params.cover_cap : params.body_cap;
+  auto read = read_file(entry.source);
+  if (!read) {
+    std::fprintf(stderr, "[epub] WARNING: Could not read image %s: %s\n", entry.source.string().c_str(),
+                 read.error().c_str());
+    applog::log("epub", "WARNING: Could not read image " + entry.source.string() + ": " + read.error());
+    return err("The picture \"" + name + "\" could not be read, so the e-book leaves it out.");
+  }
+  std::string bytes = std::move(*read);
+  const std::string mime = pictures::sniff_mime_type(bytes);
+  const Format format = format_of(mime, bytes);
+  const std::optional<std::string> as_is = carried_ext(format);
+  const bool decodable = format != Format::gif && format != Format::svg && format != Format::other;
+  if (!as_is && !decodable) {
+    return err("The picture \"" + name + "\" is not a picture an e-book can carry (" + mime +
+               "), so the e-book leaves it out.");
+  }
+  const auto fade = params.fade_map.find(entry.package_path);
+  std::optional<std::uint8_t> opacity;
+  if (fade != params.fade_map.end()) opacity = fade->second;
+  const std::string name_ext = package.has_extension() ? lower_ext(package) : "png";
+
+  std::string ext;
+  if (decodable || (opacity && format == Format::gif)) {
+    if (auto encoded = reencoded(bytes, format, cap, opacity, ext_names(name_ext, "jpg"), params)) {
+      bytes = std::move(encoded->bytes);
+      ext = std::move(encoded->ext);
+    } else {
+      forget_vips_error();
+    }
+  }
+  if (ext.empty()) {
+    if (!as_is) {
+      return err("The picture \"" + name + "\" could not be converted to a picture an e-book can carry, so the "
+                 "e-book leaves it out.");
+    }
+    ext = *as_is;
+  }
+  std::string path = entry.package_path;
+  if (!ext_names(name_ext, ext) || !package.has_extension()) {
+    const std::string folder = package.has_parent_path() ? package.parent_path().string() : "OEBPS/Images";
+    const std::string stem = package.stem().empty() ? "img" : package.stem().string();
+    path = folder + "/" + stem + "." + ext;
+  }
+  const std::string media_type(mime_for_image_ext(ext));
+  return DeliveredPicture{std::move(path), std::move(bytes), std::move(ext), media_type};
+}
+
+std::vector<Result<DeliveredPicture>> optimise_pictures(const OptimiseParams& params,
+                                                         const std::vector<PictureEntry>& entries) {
+  std::vector<std::future<Result<DeliveredPicture>>> pending;
+  pending.reserve(entries.size());
+  for (const PictureEntry& entry : entries) {
+    auto task = std::make_shared<std::packaged_task<Result<DeliveredPicture>()>>(
+        [&params, &entry] { return optimise_picture(params, entry); });
+    pending.push_back(task->get_future());
+    asio::post(work_pool(), [task] { (*task)(); });
+  }
+  std::vector<Result<DeliveredPicture>> results;
+  results.reserve(entries.size());
+  for (auto& future : pending) results.push_back(future.get());
+  return results;
+}
+
+std::string_view ext_to_static(std::string_view ext) {
+  const std::string lower = ascii_lower(ext);
+  for (std::string_view known : {"png", "gif", "svg", "webp"}) {
+    if (lower == known) return known;
+  }
+  return "jpg";
+}
+
+std::string_view mime_for_image_ext(std::string_view ext) {
+  const std::string lower = ascii_lower(ext);
+  if (lower == "jpg" || lower == "jpeg") return "image/jpeg";
+  if (lower == "gif") return "image/gif";
+  if (lower == "svg") return "image/svg+xml";
+  if (lower == "webp") return "image/webp";
+  if (lower == "avif") return "image/avif";
+  return "image/png";
+}
+
+bool kindle_fadeable(std::string_view name) {
+  const std::string ext = lower_ext(fs::path(name));
+  return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "webp";
+}
+
+std::string kindle_faded_cover_name(std::string_view name, std::uint8_t opacity) {
+  const fs::path path(name);
+  const std::string stem = path.stem().empty() ? "cover" : path.stem().string();
+  const std::string ext = lower_ext(path);
+  return stem + "-fade" + std::to_string(opacity) + "." + (ext == "jpg" || ext == "jpeg" ? "jpg" : "png");
+}
+
+}  // namespace tavlen::epub
