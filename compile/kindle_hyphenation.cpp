@@ -168,6 +168,26 @@ fs::path hyphenation_dir() {
   return dir / ".." / "share" / "tavlen" / "hyphen";
 }
 
+std::string two_letter_language(std::string_view tag) {
+  auto begin = tag.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos || tag.size() < begin + 2) return "en";
+  char a = tag[begin], b = tag[begin + 1];
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(a) || !letter(b)) return "en";
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  return {lower(a), lower(b)};
+}
+
+bool has_hyphenation_patterns(std::string_view language, const fs::path& patterns_dir) {
+  return dictionary_for(language, patterns_dir) != nullptr;
+}
+
+std::string soft_hyphenate_word(std::string_view word, std::string_view language, const fs::path& patterns_dir) {
+  HyphenDict* dict = dictionary_for(language, patterns_dir);
+  if (!dict || word.empty()) return std::string(word);
+  return hyphenate_word(dict, decode(word));
+}
+
 std::string apply_kindle_hyphenation(std::string_view xhtml, std::string_view language) {
   return apply_kindle_hyphenation(xhtml, language, hyphenation_dir());
 }

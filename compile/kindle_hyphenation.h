@@ -19,4 +19,15 @@ std::string apply_kindle_hyphenation(std::string_view xhtml, std::string_view la
 std::string apply_kindle_hyphenation(std::string_view xhtml, std::string_view language,
                                      const std::filesystem::path& patterns_dir);
 
+// The two lower-case letters that open a language tag (white space before them skipped), or "en"
+// when it does not start with two ASCII letters.
+std::string two_letter_language(std::string_view tag);
+
+// Whether the patterns in `patterns_dir` cover the language.
+bool has_hyphenation_patterns(std::string_view language, const std::filesystem::path& patterns_dir);
+// The word (letters only, UTF-8) with "&#173;" at each break point of the language's patterns;
+// the word unchanged when the language has none.
+std::string soft_hyphenate_word(std::string_view word, std::string_view language,
+                                const std::filesystem::path& patterns_dir);
+
 }  // namespace tavlen::compile

@@ -16,6 +16,7 @@
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
 #include "epub/index_page.h"
+#include "epub/heading_hyphens.h"
 #include "epub/note_refs.h"
 #include "epub/package_docs.h"
 #include "epub/package_fonts.h"
@@ -207,6 +208,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
     slots.section_footnote_counter = 0;
     std::string xhtml = render_section(section, sections, style, meta, target);
     if (xhtml.empty() && section.kind == "full_page_image") continue;
+    xhtml = soften_long_heading_words(xhtml, language, style);
     const std::string id = file.substr(0, file.size() - 6);
     if (!references_at && section.kind == "references") references_at = spine.size();
     spine.emplace_back(id, "Text/" + file);

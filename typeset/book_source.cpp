@@ -4,6 +4,7 @@
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
+#include "compile/kindle_hyphenation.h"
 #include "common/text.h"
 #include "compile/citation_sections.h"
 #include "document/tiptap.h"
@@ -66,15 +67,7 @@ bool opens_the_book(const std::string& kind) {
 
 }  // namespace
 
-std::string typst_lang_code(std::string_view tag) {
-  auto begin = tag.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos || tag.size() < begin + 2) return "en";
-  char a = tag[begin], b = tag[begin + 1];
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!letter(a) || !letter(b)) return "en";
-  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-  return {lower(a), lower(b)};
-}
+std::string typst_lang_code(std::string_view tag) { return compile::two_letter_language(tag); }
 
 style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages) {
   const auto& specs = style.print_specs;

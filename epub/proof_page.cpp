@@ -1,0 +1,649 @@
+#include "epub/proof_page.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+#include "bookparts/book_index.h"
+#include "bookparts/rtl.h"
+#include "bookparts/special_page.h"
+#include "citations/citation_plan.h"
+#include "common/digest.h"
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "compile/section_text.h"
+#include "document/tiptap.h"
+#include "epub/build_state.h"
+#include "epub/contents_pages.h"
+#include "epub/epub_package.h"
+#include "epub/heading_hyphens.h"
+#include "epub/picture_optimise.h"
+#include "epub/section_files.h"
+#include "pictures/picture_lookup.h"
+#include "style/colour_helpers.h"
+#include "style/effective_fonts.h"
+#include "style/epub_css.h"
+#include "style/text_blocks.h"
+
+namespace tavlen::epub {
+
+namespace fs = std::filesystem;
+using compile::Section;
+using compile::xml_escape;
+using style::ProjectStyleConfig;
+
+namespace {
+
+constexpr std::string_view kHead = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\">\n<style>";
+constexpr std::string_view kEndHead = "\n</style></head>\n<body>";
+constexpr std::string_view kEnd = "</body></html>";
+constexpr std::string_view kWholePage =
+    "\nhtml, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; }\n";
+constexpr std::string_view kPlaceholderStyle = "<p style=\"font-style:italic;opacity:0.6;\">";
+
+std::string fixed(float value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+  return text;
+}
+
+// The shortest decimal that reads back as the same float (0.5, 2, 1.25).
+std::string shortest(float value) {
+  char text[48];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+std::string trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
+}
+
+bool blank(std::string_view text) { return trimmed(text).empty(); }
+
+void replace_all(std::string& text, std::string_view find, std::string_view replace) {
+  if (find.empty()) return;
+  for (auto at = text.find(find); at != std::string::npos; at = text.find(find, at + replace.size())) {
+    text.replace(at, find.size(), replace);
+  }
+}
+
+void substitute(std::string& css, const std::vector<fonts::CssSubstitution>& pairs) {
+  for (const auto& pair : pairs) replace_all(css, pair.find, pair.replace);
+}
+
+// A font face whose file the cache could not give would still name "../fonts/", which a page
+// standing alone cannot reach: such rules are left out.
+std::string without_unreachable_faces(std::string css) {
+  std::size_t at = 0;
+  while ((at = css.find("@font-face", at)) != std::string::npos) {
+    const auto close = css.find('}', at);
+    if (close == std::string::npos) break;
+    std::size_t end = close + 1;
+    if (end < css.size() && css[end] == '\n') ++end;
+    if (css.find("../fonts/", at) < close) {
+      css.erase(at, end - at);
+    } else {
+      at = end;
+    }
+  }
+  return css;
+}
+
+std::string page(std::string_view css, std::string_view extra, std::string_view body) {
+  return std::string(kHead) + std::string(css) + std::string(extra) + std::string(kEndHead) + std::string(body) +
+         std::string(kEnd);
+}
+
+std::string plain_page(std::string_view css, std::string_view body) { return page(css, "", body); }
+
+std::string full_height_page(std::string_view css, std::string_view body) {
+  return page(css, "\nhtml, body { padding: 0; height: 100%; }", body);
+}
+
+// A page that only shows one picture ("cover" and "full page"): no style sheet.
+std::string picture_only_page(std::string_view img_rule, std::string_view img) {
+  return std::string(kHead) + std::string(kWholePage) +
+         "body { display: flex; align-items: center; justify-content: center; }\nimg { " + std::string(img_rule) +
+         " object-fit: contain; display: block; }" + std::string(kEndHead) + std::string(img) + std::string(kEnd);
+}
+
+constexpr std::string_view kNoPicturePage =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\">\n<style>\nhtml, body { margin: 0; height: "
+    "100%; }\nbody { display: flex; align-items: center; justify-content: center; font: 1em sans-serif; color: "
+    "#888; }\n</style></head>\n<body><p>Choose an image for this page.</p></body></html>";
+
+std::optional<PreviewPicture> title_picture(const ProofInput& input) {
+  const auto& path = input.section.title_image_path;
+  if (!path || path->empty()) return std::nullopt;
+  return load_preview_picture(input.page_picture_folder, *path);
+}
+
+std::string data_uri(const PreviewPicture& picture) {
+  return "data:" + picture.media_type + ";base64," + picture.base64;
+}
+
+// The XHTML of the section's text with its pictures embedded.
+std::string body_xhtml(const ProofInput& input, std::string_view content, const BodyOptions& options) {
+  return embed_body_images_as_data_uris(section_body_xhtml(content, input.style, options), input.body_picture_folder);
+}
+
+BodyOptions section_options(const Section& section) {
+  BodyOptions options;
+  options.first_paragraph = section.opens_chapter || section.role == compile::SectionRole::opening_scene;
+  options.nested = section.role == compile::SectionRole::front_matter || section.role == compile::SectionRole::back_matter;
+  return options;
+}
+
+// A special page's own section: its class, its title as the heading, then its text.
+std::string titled_section(std::string_view kind, const Section& section, std::string_view inner) {
+  std::string out = "<section class=\"sp-" + std::string(kind) + "\">";
+  if (!section.title.empty()) out += "\n  <h1>" + xml_escape(section.title) + "</h1>";
+  return out + "\n" + std::string(inner) + "</section>";
+}
+
+// A title-page style centred unless it is set to the right.
+style::ElementStyle centred_unless_right(style::ElementStyle element) {
+  if (element.alignment != style::ElemAlignment::right) element.alignment = style::ElemAlignment::center;
+  return element;
+}
+
+std::string title_page(const ProofInput& input, std::string_view css) {
+  const auto& title_page_style = input.style.special_pages.title_page;
+  const struct {
+    style::ElementStyle title_style, body_style;
+  } pages{centred_unless_right(title_page_style.title_style), centred_unless_right(title_page_style.body_style)};
+  const std::string title = input.meta.title.empty() ? "Untitled" : input.meta.title;
+  const std::string author = input.meta.author.empty() ? "Unknown Author" : input.meta.author;
+  std::string block;
+  if (!blank(input.meta.subtitle) || !blank(author)) {
+    block = "<div" + style_attr(pages.body_style, input.style) + ">\n";
+    if (!blank(input.meta.subtitle)) block += "<p>" + xml_escape(input.meta.subtitle) + "</p>\n";
+    if (!blank(author)) block += "<p>" + xml_escape(author) + "</p>\n";
+    block += "</div>\n";
+  }
+  return page(css, "\nhtml, body { padding: 0; min-height: 100%; }",
+              "<section class=\"sp-title-page\"><h1" + style_attr(pages.title_style, input.style) + ">" +
+                  xml_escape(title) + "</h1>" + block + "</section>");
+}
+
+// The part's title as a heading in the part's colour and size.
+std::string part_heading(const Section& section, const ProjectStyleConfig& style) {
+  const auto& part = style.special_pages.part;
+  const float scale = std::clamp(part.title_scale, 0.5f, 3.0f);
+  return "<h1 style=\"color:" + style::hex_or_white(part.text_color) + ";font-size:" +
+         shortest(scale * style.header_font_size) + "pt;margin:0;\">" + xml_escape(section.title) + "</h1>";
+}
+
+std::string part_place(const ProjectStyleConfig& style) {
+  switch (style.special_pages.part.title_position) {
+    case style::PartTitlePosition::top: return "top:8%;";
+    case style::PartTitlePosition::center: return "top:50%;transform:translateY(-50%);";
+    case style::PartTitlePosition::bottom: return "bottom:8%;";
+  }
+  return "top:8%;";
+}
+
+std::string part_page(const ProofInput& input, std::string_view css) {
+  const ProjectStyleConfig& style = input.style;
+  const auto& part = style.special_pages.part;
+  if (auto picture = title_picture(input)) {
+    const std::string opacity =
+        part.image_opacity < 100 ? "opacity: " + fixed(static_cast<float>(part.image_opacity) / 100.0f, 2) + ";" : "";
+    std::string overlay;
+    if (part.title_over_image) {
+      overlay = "<div style=\"position:absolute;" + part_place(style) + "left:0;right:0;padding:0 8%;text-align:" +
+                style.chapter_header.title_align + ";\">" + part_heading(input.section, style) + "</div>";
+    }
+    return page(css,
+                std::string(kWholePage) + "body { position: relative; }\nimg { width: 100%; height: 100%; "
+                                          "object-fit: contain; display: block; " +
+                    opacity + " }",
+                "<img src=\"" + data_uri(*picture) + "\" alt=\"Part divider\"/>" + overlay);
+  }
+  if (part.title_position == style::PartTitlePosition::top) {
+    return page(css, "\nhtml, body { padding: 0; min-height: 100%; }",
+                "<section class=\"sp-part-page\">" + part_heading(input.section, style) + "</section>");
+  }
+  return page(css, std::string(kWholePage) + "body { position: relative; }",
+              "<section class=\"sp-part-page\"><div style=\"position:absolute;" + part_place(style) +
+                  "left:0;right:0;padding:0 8%;text-align:" + style.chapter_header.title_align + ";\">" +
+                  part_heading(input.section, style) + "</div></section>");
+}
+
+std::string references_title(const ProjectStyleConfig& style) {
+  std::string title = trimmed(style.citations.bibliography_title);
+  if (!title.empty()) return title;
+  switch (style.citations.style) {
+    case style::CitationStyleId::mla: return "Works Cited";
+    case style::CitationStyleId::chicago_notes:
+    case style::CitationStyleId::chicago_author_date:
+    case style::CitationStyleId::harvard:
+    case style::CitationStyleId::custom: return "Bibliography";
+    default: return "References";
+  }
+}
+
+std::string references_page(const ProjectStyleConfig& style, std::string_view css) {
+  const auto& plan = state().citation_plan;
+  if (plan && !plan->bibliography.empty()) {
+    std::string entries;
+    for (const auto& entry : plan->bibliography) {
+      std::string text;
+      for (const auto& run : entry) text += xml_escape(run.text);
+      entries += "    <p class=\"se-reference\">" + text + "</p>\n";
+    }
+    return plain_page(css, "<section epub:type=\"bibliography\" role=\"doc-bibliography\">\n  <h1>" +
+                               xml_escape(plan->title) + "</h1>\n" + entries + "</section>");
+  }
+  return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" + xml_escape(references_title(style)) +
+         "</h1>\n" + std::string(kPlaceholderStyle) +
+         "The reference list is generated from your cited sources on export.</p>\n</body></html>";
+}
+
+// The chapter number and the title of an opener: what stands above the title, then the title.
+std::pair<std::string, std::string> above_and_title(const Section& section, const ProjectStyleConfig& style) {
+  std::string above;
+  if (section.chapter_number) {
+    const std::string number = chapter_number_text(*section.chapter_number, style);
+    if (!number.empty()) {
+      const std::string label = style.chapter_header.chapter_label;
+      above = "<p class=\"chapter-number\">" + xml_escape(label.empty() ? number : label + " " + number) + "</p>";
+    }
+  }
+  return {above, "<h1 class=\"chapter-title\">" + xml_escape(section.title) + "</h1>"};
+}
+
+struct Opener {
+  std::string header;
+  std::string body_tag = "<body>";
+  bool wrap_content = false;
+};
+
+std::string first_src(std::string_view markup) {
+  const auto at = markup.find("src=\"");
+  if (at == std::string_view::npos) return "";
+  const auto end = markup.find('"', at + 5);
+  return end == std::string_view::npos ? "" : std::string(markup.substr(at + 5, end - at - 5));
+}
+
+Opener chapter_opener(const ProofInput& input) {
+  const Section& section = input.section;
+  const ProjectStyleConfig& style = input.style;
+  const auto& header = style.chapter_header;
+  Opener opener;
+  const int sink_em = style::ebook_chapter_drop_em(header.sink_pct, style.image.chapter_sink_min_em);
+  const std::string sink = "<div style=\"height:" + std::to_string(sink_em) + "em\" aria-hidden=\"true\"></div>";
+  const auto loaded = title_picture(input);
+  const std::string alt = header.hide_title_with_image ? xml_escape(section.title) : "";
+  std::string picture;
+  if (loaded) {
+    picture = "<figure class=\"chapter-ornament\" style=\"text-align:center;margin:0 0 " +
+              shortest(header.typography.image_gap_em) + "em\"><img src=\"" + data_uri(*loaded) + "\" alt=\"" + alt +
+              "\" style=\"width:" + std::to_string(style.doc_image_size) + "%;max-width:100%;height:auto;\"/></figure>";
+  }
+  auto [above, title_block] = above_and_title(section, style);
+  above = embed_body_images_as_data_uris(above, input.page_picture_folder);
+  const bool plain_kind = section.kind == "teaser" || section.kind == "book_club" || section.kind == "acknowledgments";
+  const bool cover = loaded && header.chapter_image_position == "Background Cover";
+  if (plain_kind) {
+    opener.header = sink + title_block;
+  } else if (!loaded) {
+    opener.header = sink + above + title_block;
+  } else if (cover) {
+    const std::string src = first_src(picture);
+    const std::string ink_colour = style::hex_or_white(header.bg_cover_text_color);
+    const std::string ink_opacity =
+        header.bg_cover_image_opacity < 100
+            ? "opacity:" + fixed(static_cast<float>(header.bg_cover_image_opacity) / 100.0f, 2) + ";"
+            : "";
+    if (header.hide_title_with_image) {
+      opener.header = "<div style=\"margin:-4.0vh 0 " + fixed(header.bg_cover_content_gap_pct, 1) + "vh;\"><img src=\"" +
+                      src + "\" alt=\"" + alt + "\" style=\"display:block;width:100%;height:auto;margin:0;" + ink_opacity +
+                      "\"/></div>";
+    } else {
+      const float sink_pct = static_cast<float>(header.sink_pct);
+      const float h = std::max(header.bg_cover_title_padding_pct + sink_pct, 25.0f);
+      opener.header =
+          "<div style=\"position:relative;box-sizing:border-box;min-height:" + fixed(h, 1) + "vh;padding-bottom:" +
+          fixed(header.bg_cover_content_gap_pct + 2.0f, 1) +
+          "vh;\">\n  <div style=\"position:absolute;top:-4.0vh;left:0;right:0;bottom:" +
+          fixed(header.bg_cover_content_gap_pct, 1) + "vh;z-index:0;overflow:hidden;\" aria-hidden=\"true\"><img src=\"" +
+          src + "\" style=\"width:100%;height:100%;object-fit:cover;margin:0;" + ink_opacity +
+          "\" alt=\"\"/></div>\n  <div style=\"position:relative;z-index:1;\">\n    <div style=\"height:" +
+          fixed(sink_pct, 1) + "vh;\" aria-hidden=\"true\"></div>\n    <div style=\"padding:0 5%;text-align:" +
+          header.title_align + ";\">\n      " + above + "<h1 style=\"color:" + ink_colour + ";margin:0;\">" +
+          xml_escape(section.title) + "</h1>\n    </div>\n  </div>\n</div>";
+    }
+    opener.body_tag = "<body style=\"height:93.5vh!important;padding-top:4vh!important;\">";
+    opener.wrap_content = true;
+  } else if (header.hide_title_with_image) {
+    opener.header = sink + picture;
+  } else if (header.chapter_image_position == "Below Title") {
+    opener.header = sink + above + title_block + picture;
+  } else if (header.chapter_image_position == "Side-by-Side") {
+    opener.header = sink + "<div style=\"display:flex;align-items:center;gap:1em;\">" + picture + trimmed(title_block) +
+                    "</div>";
+  } else {
+    opener.header = sink + above + picture + title_block;
+  }
+  return opener;
+}
+
+std::string section_page(const ProofInput& input, std::string_view css) {
+  const Section& section = input.section;
+  std::string content = body_xhtml(input, section.content, section_options(section));
+  const bool opener = section.opens_chapter ||
+                      ((section.is_front_matter || section.is_back_matter) && section.show_heading && !section.title.empty());
+  Opener head;
+  if (opener) {
+    head = chapter_opener(input);
+  } else if (!section.title.empty() && section.kind != "scene") {
+    head.header = "<h2>" + xml_escape(section.title) + "</h2>";
+  }
+  if (!head.wrap_content && (section.kind == "teaser" || section.kind == "book_club" || section.kind == "acknowledgments")) {
+    head.body_tag = "<body class=\"sp-plain-backmatter\">";
+  }
+  if (head.wrap_content) content = "<div style=\"padding:0 5%;\">" + content + "</div>";
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n<meta name=\"viewport\" "
+         "content=\"width=device-width, initial-scale=1\">\n<style>\n" +
+         std::string(css) + "\n</style>\n</head>\n" + head.body_tag + "\n" + head.header + "\n" + content +
+         "\n</body>\n</html>";
+}
+
+std::string index_page(const ProofInput& input, std::string_view css, const std::vector<Section>& listed) {
+  std::string entries = index_preview_xhtml(listed);
+  if (entries.empty()) {
+    entries = std::string(kPlaceholderStyle) +
+              "The index lists the entries you mark in the text: select a word and press Add to Index.</p>";
+  }
+  return plain_page(css, "<section class=\"backmatter sp-index\">\n<h1>" + xml_escape(input.section.title) + "</h1>\n" +
+                             entries + "</section>");
+}
+
+// This thread's EPUB writer state for one proof page.
+void set_page_state(const ProofInput& input, const std::vector<Section>& listed) {
+  BuildState& slots = state();
+  slots.heading_index_offset = 0;
+  std::optional<citations::CitationPlan> plan;
+  std::size_t before = 0;
+  if (!input.citation_sources.empty()) {
+    std::vector<citations::CitationUse> uses;
+    for (const Section& section : listed) {
+      if (section.id == input.section.id && input.all_sections) before = uses.size();
+      for (const auto& node : document::TiptapDoc::parse(section.content).content) {
+        citations::collect_citation_uses(node, uses);
+      }
+    }
+    if (auto built = citations::build_plan(uses, input.citation_sources, input.style.citations)) plan = std::move(*built);
+  }
+  set_citation_plan(std::move(plan));
+  slots.citation_cursor = before;
+  const std::string language = input.meta.language.empty() ? "en" : input.meta.language;
+  bookparts::book_index::install(listed, language);
+  slots.current_link_map.clear();
+  slots.file_number_of.clear();
+  slots.endnote_counter = 0;
+  slots.endnote_collector.clear();
+  slots.section_footnote_asides.clear();
+  slots.section_footnote_counter = 0;
+  slots.current_section_href = "preview.xhtml";
+  slots.current_book_lang = xml_escape(language);
+  bookparts::rtl::set_book(input.meta.language, section_has_rtl(input.section));
+  bookparts::rtl::set_digits(input.style.number_digits, input.meta.language);
+}
+
+const std::regex& picture_reference() {
+  static const std::regex pattern(
+      "(src|xlink:href)=\"(?:\\.\\./Images/)?((?:[0-9a-f]{64}|[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})"
+      "\\.[a-z0-9]+)\"");
+  return pattern;
+}
+
+std::string locator_span(std::string_view label) {
+  return ", <span class=\"index-ref\" style=\"text-decoration:underline;\">" + xml_escape(label) + "</span>";
+}
+
+std::string index_line(const bookparts::book_index::IndexEntry& entry, const bookparts::book_index::IndexPlan& plan,
+                       const std::vector<Section>& listed, bool sub) {
+  std::string out = xml_escape(entry.term);
+  std::set<std::size_t> written;
+  std::size_t count = 0;
+  for (std::size_t position : entry.sections) {
+    if (!written.insert(position).second) continue;
+    ++count;
+    const std::string title = position < listed.size() ? trimmed(listed[position].title) : "";
+    out += locator_span(title.empty() ? std::to_string(count) : title);
+  }
+  if (!entry.targets.empty()) {
+    std::string word = entry.keys.empty() ? "See" : "See also";
+    std::string targets;
+    for (const std::string& target : entry.targets) {
+      if (!targets.empty()) targets += "; ";
+      targets += bookparts::book_index::has_entry(plan, target)
+                     ? "<span class=\"index-ref\" style=\"text-decoration:underline;\">" + xml_escape(target) + "</span>"
+                     : xml_escape(target);
+    }
+    if (sub) {
+      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      out += " (<em>" + word + "</em> " + targets + ")";
+    } else {
+      out += ". <em>" + word + "</em> " + targets;
+    }
+  }
+  return out;
+}
+
+// The page's links that lead outside it (the package's other files, the endnotes file, the web)
+// lose their address: the page is shown on its own, where they reach nothing.
+std::string without_outside_links(std::string page) {
+  constexpr std::string_view kHref = " href=\"";
+  std::size_t at = 0;
+  while ((at = page.find(kHref, at)) != std::string::npos) {
+    const std::size_t value = at + kHref.size();
+    const auto end = page.find('"', value);
+    if (end == std::string::npos) break;
+    const std::string_view target = std::string_view(page).substr(value, end - value);
+    if (target.empty() || target.front() == '#' || target.rfind("data:", 0) == 0) {
+      at = end;
+    } else {
+      page.erase(at, end + 1 - at);
+    }
+  }
+  return page;
+}
+
+}  // namespace
+
+std::string index_preview_xhtml(const std::vector<Section>& listed) {
+  using namespace bookparts::book_index;
+  return with_plan([&](const IndexPlan& plan) {
+    std::string out;
+    for (const IndexGroup& group : plan.groups) {
+      out += "  <h2 class=\"index-letter\" style=\"text-align:left;font-size:1em;font-weight:bold;margin:1.2em 0 0.4em "
+             "0;\">" +
+             xml_escape(group.letter) + "</h2>\n";
+      for (const IndexEntry& entry : group.entries) {
+        out += "  <p class=\"index-entry\" id=\"" + entry_anchor(entry.term) +
+               "\" style=\"text-indent:-1.5em;margin:0 0 0.2em 1.5em;text-align:left;\">" +
+               index_line(entry, plan, listed, false) + "</p>\n";
+        for (const IndexEntry& sub : entry.subs) {
+          out += "  <p class=\"index-sub\" style=\"text-indent:-1.5em;margin:0 0 0.2em 3em;text-align:left;\">" +
+                 index_line(sub, plan, listed, true) + "</p>\n";
+        }
+      }
+    }
+    return out;
+  });
+}
+
+std::optional<fs::path> resolve_preview_image(const fs::path& folder, std::string_view name) {
+  const fs::path parent = folder.has_parent_path() ? folder.parent_path() : folder;
+  if (auto found = pictures::resolve(parent, name)) return found;
+  std::error_code ec;
+  const fs::path direct = folder / fs::path(std::string(name));
+  if (!name.empty() && fs::is_regular_file(direct, ec)) return direct;
+  return std::nullopt;
+}
+
+std::optional<PreviewPicture> load_preview_picture(const fs::path& folder, std::string_view path) {
+  const std::string name = last_path_component(path);
+  if (name.empty() || !tavlen::is_valid_utf8(name)) return std::nullopt;
+  const auto file = resolve_preview_image(folder, name);
+  if (!file) return std::nullopt;
+  auto bytes = read_file(*file);
+  if (!bytes) return std::nullopt;
+  const auto dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "png" : name.substr(dot + 1);
+  return PreviewPicture{base64_encode(*bytes), std::string(mime_for_image_ext(ext))};
+}
+
+std::string preview_img_element(std::string_view alt, const PreviewPicture& picture) {
+  return "<img src=\"" + data_uri(picture) + "\" alt=\"" + xml_escape(alt) + "\"/>";
+}
+
+std::string embed_body_images_as_data_uris(std::string_view html, const fs::path& folder) {
+  if (html.find("<img") == std::string_view::npos && html.find("xlink:href") == std::string_view::npos) {
+    return std::string(html);
+  }
+  std::string out;
+  const std::string text(html);
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), picture_reference()), end; it != end; ++it) {
+    const std::smatch& match = *it;
+    out.append(last, match[0].first);
+    last = match[0].second;
+    const std::string attribute = match[1].str();
+    const std::string name = match[2].str();
+    const auto picture = load_preview_picture(folder, name);
+    out += picture ? attribute + "=\"" + data_uri(*picture) + "\"" : attribute + "=\"\"";
+  }
+  out.append(last, text.cend());
+  return out;
+}
+
+std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::FontCache* cache,
+                              const std::optional<std::string>& custom_font_folder) {
+  const std::string n = std::to_string(style.drop_cap.lines);
+  const std::string base = style::bake_epub_css(style) +
+                           "\np.se-first-paragraph.se-drop-cap::first-letter {\n    -webkit-initial-letter: " + n +
+                           ";\n    initial-letter: " + n +
+                           ";\n}\np.se-first-paragraph.se-raised-cap::first-letter {\n    -webkit-initial-letter: " + n +
+                           " 1;\n    initial-letter: " + n + " 1;\n}\n";
+  std::string css = base;
+  if (cache) {
+    std::set<std::string> handled;
+    const auto use = [&](std::string_view stem) {
+      if (stem.empty() || !handled.insert(std::string(stem)).second) return;
+      substitute(css, cache->css_substitutions(stem));
+    };
+    use(fonts::font_enum_id(style.body_font));
+    if (style.header_font != style::HeaderFont::none) use(style::file_stem(style.header_font));
+    const auto& elements = style.advanced_elements;
+    for (const std::string* family :
+         {&elements.subheading.font_family, &elements.blockquote.font_family, &elements.attribution.font_family,
+          &elements.verse.font_family, &elements.written_note.font_family, &elements.conversation.font_family,
+          &elements.inset_block.font_family}) {
+      if (*family == "display" || *family == "body" || *family == "sans") continue;
+      use(*family);
+    }
+    if (custom_font_folder) {
+      const fs::path folder(*custom_font_folder);
+      substitute(css, cache->get_or_build_custom_css_subs(style.custom_body_font, style.custom_header_font, folder));
+      for (const style::CustomFontSpec* font : style::all_elem_custom_fonts(style)) {
+        const bool body = style.custom_body_font && style.custom_body_font->stem == font->stem;
+        const bool heading = style.custom_header_font && style.custom_header_font->stem == font->stem;
+        if (!body && !heading) substitute(css, cache->get_or_build_custom_css_subs(*font, std::nullopt, folder));
+      }
+    }
+  }
+  if (bookparts::rtl::ACTIVE) {
+    // The Arabic-script fallback face comes from the font cache like every other face.
+    std::string amiri =
+        "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; src: "
+        "url('../fonts/amiri-regular.ttf'); }\n";
+    if (cache) substitute(amiri, cache->css_substitutions("amiri"));
+    css = amiri + bookparts::rtl::with_arabic_fallback(css) + bookparts::rtl::mirrored_css(base);
+  }
+  css = without_unreachable_faces(std::move(css));
+  if (bookparts::rtl::DIGITS == bookparts::rtl::DigitStyle::ArabicIndic) {
+    css += "\nol { list-style-type: arabic-indic; }\n";
+  } else if (bookparts::rtl::DIGITS == bookparts::rtl::DigitStyle::ExtendedArabicIndic) {
+    css += "\nol { list-style-type: persian; }\n";
+  }
+  return css;
+}
+
+std::string render_proof_xhtml_raw(const ProofInput& input) {
+  const Section& section = input.section;
+  const ProjectStyleConfig& style = input.style;
+  const std::vector<Section> alone = input.all_sections ? std::vector<Section>{} : std::vector<Section>{section.clone()};
+  const std::vector<Section>& listed = input.all_sections ? *input.all_sections : alone;
+  set_page_state(input, listed);
+  const std::string css = proof_style_sheet(style, input.font_cache, input.custom_font_folder);
+  const std::string& kind = section.kind;
+
+  if (kind == "toc") {
+    if (input.all_sections) return plain_page(css, render_toc_content(*input.all_sections, style));
+    return std::string(kHead) + css + "\n</style></head>\n<body>\n<h1>" + xml_escape(style.special_pages.toc.title_text) +
+           "</h1>\n" + std::string(kPlaceholderStyle) +
+           "Table of contents is generated automatically on export.</p>\n</body></html>";
+  }
+  if (kind == "index") return index_page(input, css, listed);
+  if (kind == "copyright") {
+    const std::string content = bookparts::special_page::fill_copyright_placeholders(section.content, style.book_metadata);
+    return full_height_page(css, "<section class=\"sp-copyright\">\n" + body_xhtml(input, content, BodyOptions{false, true}) +
+                                     "</section>");
+  }
+  if (kind == "title_page") {
+    if (auto picture = title_picture(input)) {
+      return picture_only_page("width: 100%; height: 100%;", "<img src=\"" + data_uri(*picture) + "\" alt=\"Cover\"/>");
+    }
+    return title_page(input, css);
+  }
+  if (kind == "part") return part_page(input, css);
+  if (kind == "dedication" || kind == "epigraph") {
+    return full_height_page(css, render_centered_content(style, kind == "epigraph",
+                                                         body_xhtml(input, section.content, BodyOptions{false, true})));
+  }
+  if (kind == "references") return references_page(style, css);
+  if (kind == "preface" || kind == "foreword") {
+    return plain_page(css, titled_section(kind, section, body_xhtml(input, section.content, BodyOptions{true, false})));
+  }
+  if (kind == "also_by" || kind == "glossary") {
+    return plain_page(css, titled_section(kind, section, body_xhtml(input, section.content, BodyOptions{false, true})));
+  }
+  if (kind == "about_author") {
+    std::string photo;
+    if (style.special_pages.about_author.layout == style::AboutAuthorLayout::with_photo &&
+        !input.meta.author_photo_path.empty()) {
+      if (auto picture = load_preview_picture(input.page_picture_folder, input.meta.author_photo_path)) {
+        photo = preview_img_element(input.meta.author, *picture);
+      }
+    }
+    return plain_page(css, titled_section(kind, section, photo + body_xhtml(input, section.content, BodyOptions{false, true})));
+  }
+  if (kind == "full_page_image") {
+    auto picture = title_picture(input);
+    if (!picture) return std::string(kNoPicturePage);
+    return picture_only_page("max-width: 100%; max-height: 100%;",
+                             "<img src=\"" + data_uri(*picture) + "\" alt=\"" + xml_escape(section.title) + "\"/>");
+  }
+  return section_page(input, css);
+}
+
+std::string render_proof_xhtml(const ProofInput& input) {
+  std::string page = without_outside_links(render_proof_xhtml_raw(input));
+  page = soften_long_heading_words(page, input.meta.language.empty() ? "en" : input.meta.language, input.style);
+  if (bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl) {
+    if (auto at = page.find("<html"); at != std::string::npos) page.insert(at + 5, " dir=\"rtl\" class=\"se-rtl\"");
+  }
+  return page;
+}
+
+}  // namespace tavlen::epub

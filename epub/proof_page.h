@@ -1,0 +1,74 @@
+// The proof page: one section rendered the way an e-book reader shows it, as one complete HTML
+// page that stands alone. The style sheet is inline with every font it names as a data address,
+// and every picture is a data URI, so the page needs nothing beside itself. The renderers are the
+// package's own, so the preview and the package agree.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "citations/citation_source.h"
+#include "compile/compile_records.h"
+#include "compile/section.h"
+#include "fonts/font_cache.h"
+#include "style/project_style.h"
+
+namespace tavlen::epub {
+
+// What one proof page is rendered from. The two picture folders are usually the same: the
+// project's "Images" folder.
+struct ProofInput {
+  const compile::Section& section;
+  const style::ProjectStyleConfig& style;
+  std::string body_picture_folder;  // pictures inside the section's text
+  std::string page_picture_folder;  // title, part and full-page pictures, opener pictures, author photo
+  const compile::CompileMeta& meta;
+  const fonts::FontCache* font_cache = nullptr;  // none: the sheet keeps no font faces
+  std::optional<std::string> custom_font_folder;
+  const std::vector<compile::Section>* all_sections = nullptr;  // the book in order, when known
+  const std::vector<citations::CitationSource>& citation_sources;
+};
+
+// The finished page: the raw page without the addresses of links that lead outside it, with its
+// long heading words softened (the metadata language, "en" when empty) and, in a right-to-left
+// book, dir="rtl" class="se-rtl" on its html element.
+// Sets this thread's EPUB writer state for the page first; never fails.
+std::string render_proof_xhtml(const ProofInput& input);
+// The page before the heading pass.
+std::string render_proof_xhtml_raw(const ProofInput& input);
+
+// The preview style sheet: the e-book sheet with the CSS initial-letter caps, its font files
+// replaced by data addresses from the font cache, and the right-to-left and digit additions of
+// the book this thread is writing.
+std::string proof_style_sheet(const style::ProjectStyleConfig& style, const fonts::FontCache* cache,
+                              const std::optional<std::string>& custom_font_folder);
+
+// A picture of the preview: the project's picture lookup from the folder's parent, else the file
+// of that name in the folder itself.
+std::optional<std::filesystem::path> resolve_preview_image(const std::filesystem::path& folder,
+                                                           std::string_view name);
+
+struct PreviewPicture {
+  std::string base64;
+  std::string media_type;
+};
+// The picture named by the last component of `path`, read whole; none when its name is empty or
+// not UTF-8, or it cannot be found or read.
+std::optional<PreviewPicture> load_preview_picture(const std::filesystem::path& folder, std::string_view path);
+
+// "<img src=\"data:{type};base64,{data}\" alt=\"{escaped alt}\"/>"
+std::string preview_img_element(std::string_view alt, const PreviewPicture& picture);
+
+// Every picture reference of the text (src or xlink:href naming a stored picture, bare or under
+// "../Images/") turned into a data URI of the file in `folder`; a picture that cannot be found or
+// read leaves an empty attribute, so the page never points outside itself.
+std::string embed_body_images_as_data_uris(std::string_view html, const std::filesystem::path& folder);
+
+// The index entries of the proof page over the installed index plan: letters, entries and
+// sub-entries with their section titles as locators and cross references, no links.
+std::string index_preview_xhtml(const std::vector<compile::Section>& listed);
+
+}  // namespace tavlen::epub

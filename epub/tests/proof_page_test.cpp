@@ -1,0 +1,258 @@
+// The proof page's own rules: soft hyphens in long heading words, the pages of the special kinds,
+// pictures as data URIs, the right-to-left page, and a proof beside a package build on another
+// thread.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "common/digest.h"
+#include "common/json.h"
+#include "epub/build_state.h"
+#include "epub/epub_package.h"
+#include "epub/heading_hyphens.h"
+#include "epub/proof_page.h"
+#include "epub/tests/epub_fixture.h"
+
+namespace tavlen::epub {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+std::string soften(const std::string& html, const std::string& language = "en",
+                   const style::ProjectStyleConfig& style = {}) {
+  return soften_long_heading_words(html, language, style, TAVLEN_HYPHEN_DIR);
+}
+
+bool softened(const std::string& html) { return html.find("&#173;") != std::string::npos; }
+
+TEST(HeadingHyphens, ThresholdFollowsTheHeadingSize) {
+  style::ProjectStyleConfig style;  // 20 pt headings on 11 pt body, h2 0.78, h3 0.65
+  struct Case {
+    float size;
+    int threshold;
+  };
+  for (const Case& c : {Case{20, 18}, Case{20 * style.heading_scale.h2_scale, 23},
+                        Case{20 * style.heading_scale.h3_scale, 27}, Case{24, 14}, Case{200, 8}, Case{1, 30}}) {
+    EXPECT_EQ(heading_word_threshold(c.size, 11), c.threshold) << c.size;
+  }
+}
+
+TEST(HeadingHyphens, OnlyWordsLongerThanTheThresholdOfTheirHeading) {
+  struct Case {
+    std::string html;
+    bool changed;
+  };
+  const std::string nineteen = "Incomprehensibility";  // 19 letters
+  const std::string eighteen = "Uncharacteristical";   // 18 letters
+  for (const Case& c : {
+           Case{"<h1>" + nineteen + "</h1>", true},
+           Case{"<h1 class=\"chapter-title\">" + eighteen + "</h1>", false},
+           // 24 pt inline: threshold 14
+           Case{"<h1 style=\"font-size: 24pt;\">Incomprehension</h1>", true},
+           Case{"<h1 style=\"font-size: 24pt;\">Comprehensible</h1>", false},
+           // h2 has the threshold 23, h3 27
+           Case{"<h2>" + nineteen + "</h2>", false},
+           Case{"<h3>Incomprehensibilitiesincomprehensibility</h3>", true},
+           // not headings: a header element, h4, text outside headings
+           Case{"<header>" + nineteen + nineteen + "</header>", false},
+           Case{"<h4>" + nineteen + nineteen + "</h4>", false},
+           Case{"<p>" + nineteen + nineteen + "</p>", false},
+           // an entity or a tag ends the word and passes unchanged
+           Case{"<h1>Incomprehens&amp;ibility</h1>", false},
+           Case{"<h1><em>" + nineteen + "</em></h1>", true},
+           // a heading that never closes is left alone
+           Case{"<h1>" + nineteen, false},
+       }) {
+    const std::string out = soften(c.html);
+    EXPECT_EQ(softened(out), c.changed) << c.html << " -> " << out;
+    std::string plain = out;
+    for (auto at = plain.find("&#173;"); at != std::string::npos; at = plain.find("&#173;")) plain.erase(at, 6);
+    EXPECT_EQ(plain, c.html);
+  }
+}
+
+TEST(HeadingHyphens, LanguageWithoutPatternsAndTheBodySize) {
+  const std::string html = "<h1>Incomprehensibility</h1>";
+  EXPECT_EQ(soften(html, "xx"), html);
+  EXPECT_EQ(soften(html, "ja-JP"), html);
+  EXPECT_TRUE(softened(soften(html, "en-GB")));
+  style::ProjectStyleConfig small_body;
+  small_body.body_size_pt = 0;  // counts as 11
+  EXPECT_TRUE(softened(soften(html, "en", small_body)));
+  small_body.body_size_pt = 8;  // 20 / 8 gives the threshold 13
+  EXPECT_TRUE(softened(soften("<h1>Comprehensible</h1>", "en", small_body)));
+}
+
+struct Proof {
+  Book book;  // project folder with ".tavlen-assets/cover.png"
+  style::ProjectStyleConfig style;
+  compile::CompileMeta meta;
+  std::vector<citations::CitationSource> sources;
+
+  Proof() {
+    meta.title = "The Small Book";
+    meta.author = "A. Writer";
+  }
+
+  std::string render(const compile::Section& section, const std::vector<compile::Section>* all = nullptr) {
+    const std::string pictures = (book.folder / "Images").string();
+    return render_proof_xhtml(ProofInput{section, style, pictures, pictures, meta, nullptr, std::nullopt, all, sources});
+  }
+};
+
+TEST(ProofPage, PagesOfTheSpecialKinds) {
+  Proof proof;
+  auto full = section("f", "Harbour", "full_page_image");
+  EXPECT_EQ(proof.render(full),
+            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"UTF-8\">\n<style>\nhtml, body { margin: 0; "
+            "height: 100%; }\nbody { display: flex; align-items: center; justify-content: center; font: 1em "
+            "sans-serif; color: #888; }\n</style></head>\n<body><p>Choose an image for this page.</p></body></html>");
+  full.title_image_path = "cover.png";
+  const std::string with_picture = proof.render(full);
+  EXPECT_NE(with_picture.find("<img src=\"data:image/png;base64,iVBOR"), std::string::npos) << with_picture;
+  EXPECT_NE(with_picture.find("alt=\"Harbour\"/></body></html>"), std::string::npos);
+
+  const std::string toc = proof.render(section("t", "Contents", "toc"));
+  EXPECT_NE(toc.find("</style></head>\n<body>\n<h1>Contents</h1>\n<p style=\"font-style:italic;opacity:0.6;\">Table "
+                     "of contents is generated automatically on export.</p>\n</body></html>"),
+            std::string::npos);
+  const std::vector<compile::Section> none;
+  EXPECT_NE(proof.render(section("t", "Contents", "toc"), &none).find("<body><section"), std::string::npos);
+
+  const std::string references = proof.render(section("r", "Sources", "references"));
+  EXPECT_NE(references.find("<h1>References</h1>\n<p style=\"font-style:italic;opacity:0.6;\">The reference list"),
+            std::string::npos);
+
+  auto title = section("tp", "Title", "title_page");
+  const std::string title_page = proof.render(title);
+  EXPECT_NE(title_page.find("<h1 style=\"text-align: center;\">The Small Book</h1><div style=\"text-align: "
+                            "center;\">\n<p>A. Writer</p>\n</div>\n</section></body></html>"),
+            std::string::npos)
+      << title_page;
+  title.title_image_path = "cover.png";
+  EXPECT_NE(proof.render(title).find("alt=\"Cover\"/></body></html>"), std::string::npos);
+}
+
+TEST(ProofPage, IndexPageListsTheMarkedEntries) {
+  Proof proof;
+  const Json mark = {{"type", "indexMark"}, {"attrs", {{"id", "m1"}, {"term", "Lighthouse"}}}};
+  const Json doc = {{"type", "doc"},
+                    {"content", {{{"type", "paragraph"},
+                                  {"content", {{{"type", "text"}, {"text", "The lamp"}}, mark}}}}}};
+  std::vector<compile::Section> book = {section("c1", "The Lamp", "chapter", doc.dump()),
+                                        section("ix", "Index", "index")};
+  const std::string page = proof.render(book[1], &book);
+  EXPECT_NE(page.find("<h2 class=\"index-letter\""), std::string::npos) << page;
+  EXPECT_NE(page.find(">Lighthouse, <span class=\"index-ref\" style=\"text-decoration:underline;\">The "
+                      "Lamp</span></p>"),
+            std::string::npos)
+      << page;
+  const std::vector<compile::Section> unmarked = {section("ix", "Index", "index")};
+  EXPECT_NE(proof.render(unmarked[0], &unmarked).find("select a word and press Add to Index."), std::string::npos);
+}
+
+TEST(ProofPage, ChapterPicturesAreDataUrisAndTheOpenerFollowsTheSection) {
+  Proof proof;
+  const Json doc = {{"type", "doc"},
+                    {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Dusk."}}}}}}}};
+  auto chapter = section("c1", "The Lamp", "chapter", doc.dump());
+  chapter.opens_chapter = true;
+  chapter.chapter_number = 3;
+  chapter.title_image_path = "cover.png";
+  const std::string page = proof.render(chapter);
+  EXPECT_NE(page.find("<figure class=\"chapter-ornament\" style=\"text-align:center;margin:0 0 0.5em\"><img "
+                      "src=\"data:image/png;base64,"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<h1 class=\"chapter-title\">The Lamp</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<div style=\"height:6em\" aria-hidden=\"true\"></div>"), std::string::npos);
+  EXPECT_EQ(page.find("../Images/"), std::string::npos);
+
+  // A body section that opens no chapter gets an h2 even without show_heading; a scene none.
+  auto body = section("b", "Aside", "note_page", doc.dump());
+  body.show_heading = false;
+  EXPECT_NE(proof.render(body).find("<body>\n<h2>Aside</h2>\n"), std::string::npos);
+  EXPECT_NE(proof.render(section("s", "Scene", "scene", doc.dump())).find("<body>\n\n"), std::string::npos);
+}
+
+TEST(ProofPage, LinksLeadingOutOfThePageLoseTheirAddress) {
+  Proof proof;
+  proof.style.notes.style = style::NoteStyle::endnote;
+  const Json link = {{"type", "link"}, {"attrs", {{"href", "https://example.org/"}}}};
+  const Json note_doc = {{"type", "doc"},
+                         {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "A note."}}}}}}}};
+  const Json note = {{"type", "footnoteRef"}, {"attrs", {{"noteContent", note_doc.dump()}}}};
+  const Json doc = {{"type", "doc"},
+                    {"content", {{{"type", "paragraph"},
+                                  {"content", {{{"type", "text"}, {"text", "Web"}, {"marks", {link}}}, note}}}}}};
+  const std::string page = proof.render(section("c", "Linked", "chapter", doc.dump()));
+  EXPECT_NE(page.find(">Web</a>"), std::string::npos) << page.substr(page.find("<body"));
+  EXPECT_EQ(page.find("https://example.org/"), std::string::npos);
+  EXPECT_NE(page.find("<sup>1</sup>"), std::string::npos);
+  EXPECT_EQ(page.find("endnotes.xhtml"), std::string::npos);
+}
+
+TEST(ProofPage, PicturesInTheTextBecomeDataUris) {
+  Book book;
+  std::ofstream(book.folder / ".tavlen-assets" / (std::string(64, 'a') + ".png"), std::ios::binary) << tiny_png();
+  const std::string name = std::string(64, 'a') + ".png";
+  const std::string missing = std::string(64, 'b') + ".png";
+  const std::string html = "<p><img src=\"../Images/" + name + "\" alt=\"\"/><img src=\"" + missing +
+                           "\"/><img src=\"https://example.org/x.png\"/></p>";
+  const std::string out = embed_body_images_as_data_uris(html, book.folder / "Images");
+  EXPECT_EQ(out, "<p><img src=\"data:image/png;base64," + base64_encode(tiny_png()) + "\" alt=\"\"/><img src=\"\"/><img "
+                 "src=\"https://example.org/x.png\"/></p>");
+}
+
+TEST(ProofPage, RightToLeftBookMarksThePage) {
+  Proof proof;
+  proof.meta.language = "ar";
+  const Json doc = {{"type", "doc"},
+                    {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "مرحبا"}}}}}}}};
+  const std::string page = proof.render(section("a", "فصل", "chapter", doc.dump()));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html dir=\"rtl\" class=\"se-rtl\" lang=\"en\">", 0), 0u) << page.substr(0, 80);
+  // Without a font cache the fallback face has no file to name, so the page names none.
+  EXPECT_EQ(page.find("/fonts/"), std::string::npos);
+}
+
+TEST(ProofPage, ProofAndPackageOnTwoThreadsKeepTheirOwnState) {
+  Book book;
+  style::ProjectStyleConfig style;
+  const auto alone_package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "draft-1"});
+  ASSERT_TRUE(alone_package) << alone_package.error();
+  Proof proof;
+  const compile::Section& chapter = book.sections.back();
+  const std::string alone_proof = proof.render(chapter, &book.sections);
+
+  // Every file of a package but the package document, which carries its build time.
+  const auto files_of = [](const Result<std::string>& bytes) {
+    std::string out;
+    if (!bytes) return bytes.error();
+    for (const auto& [name, data] : entries_of(*bytes)) {
+      if (name != "OEBPS/content.opf") out += name + "\n" + data + "\n";
+    }
+    return out;
+  };
+  const std::string alone_files = files_of(alone_package);
+
+  std::vector<std::string> proofs;
+  std::vector<std::string> packages;
+  std::thread proofs_thread([&] {
+    for (int i = 0; i < 20; ++i) proofs.push_back(proof.render(chapter, &book.sections));
+    EXPECT_EQ(state().current_section_href, "preview.xhtml");
+  });
+  std::thread package_thread([&] {
+    for (int i = 0; i < 5; ++i) {
+      packages.push_back(files_of(assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "draft-1"})));
+    }
+  });
+  proofs_thread.join();
+  package_thread.join();
+  for (const std::string& page : proofs) EXPECT_EQ(page, alone_proof);
+  for (const std::string& files : packages) EXPECT_EQ(files, alone_files);
+}
+
+}  // namespace
+}  // namespace tavlen::epub

@@ -1,0 +1,101 @@
+#include "typeset/preview_sections.h"
+
+#include "binder/document_record.h"
+#include "bookparts/special_page.h"
+#include "citations/source_store.h"
+#include "compile/manuscript_walk.h"
+
+namespace tavlen::typeset {
+
+using compile::Section;
+using compile::SectionRole;
+
+namespace {
+
+constexpr std::uint32_t kNestedWordLimit = 30000;
+
+// The chapter number a chapter-opening document has in the walked book: the section with its id,
+// else the first chapter opening with its name; 1 when nothing matches or the section has none.
+std::uint32_t chapter_number_in(const std::vector<Section>& walked, const binder::Document& doc) {
+  const Section* match = nullptr;
+  for (const Section& section : walked) {
+    if (section.id == doc.id) {
+      match = &section;
+      break;
+    }
+  }
+  if (!match) {
+    for (const Section& section : walked) {
+      if (section.opens_chapter && section.title == doc.name) {
+        match = &section;
+        break;
+      }
+    }
+  }
+  return match && match->chapter_number ? *match->chapter_number : 1;
+}
+
+}  // namespace
+
+Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::string& doc_id, bool nested) {
+  auto found = binder::get_document_by_id(db, doc_id);
+  if (!found) return found.take_error();
+  if (!*found) return err("Document " + doc_id + " not found");
+  const binder::Document& doc = **found;
+  const std::string& type = doc.doc_type;
+  const bool front = bookparts::special_page::is_special_frontmatter(type);
+  const bool back = bookparts::special_page::is_special_backmatter(type);
+  const bool opens_chapter = (type == "folder" || type == "chapter") && !front && !back;
+
+  SectionRole role = SectionRole::body_chapter;
+  if (front) {
+    role = SectionRole::front_matter;
+  } else if (back) {
+    role = SectionRole::back_matter;
+  } else if (type == "part") {
+    role = SectionRole::part;
+  } else if (type == "full_page_image") {
+    role = SectionRole::full_page_image;
+  } else if (type == "scene") {
+    auto opens = compile::scene_opens_its_chapter(db, doc_id);
+    role = opens && *opens ? SectionRole::opening_scene : SectionRole::scene;
+  }
+
+  PreviewChoice choice;
+  if (type == "references" || type == "index" || type == "toc" || opens_chapter) {
+    auto walked = compile::walk_draft_with_config(db);
+    if (!walked) return walked.take_error();
+    choice.walked = std::move(*walked);
+  }
+  if (nested) {
+    auto under = compile::preview_sections_under(db, doc_id, kNestedWordLimit);
+    if (!under) return under.take_error();
+    if (*under) choice.nested = std::move((*under)->sections);
+  }
+
+  Section& section = choice.section;
+  section.id = doc_id;
+  section.title = doc.name;
+  section.content = doc.content;
+  section.kind = type;
+  section.title_image_path = doc.title_image_path;
+  if (type == "chapter" && opens_chapter) section.chapter_kind = compile::chapter_kind_of(doc);
+  if (opens_chapter && !section.chapter_kind) {
+    section.chapter_number = choice.walked ? chapter_number_in(*choice.walked, doc) : 1;
+  }
+  section.is_front_matter = front;
+  section.is_back_matter = back;
+  section.opens_chapter = opens_chapter;
+  section.show_heading = doc.show_heading;
+  section.role = role;
+
+  if (choice.nested && !choice.walked) {
+    auto walked = compile::walk_draft_with_config(db);
+    if (!walked) return walked.take_error();
+    choice.walked = std::move(*walked);
+  }
+  choice.citation_sources = citations::get_citation_sources(db);
+  return choice;
+}
+
+}  // namespace tavlen::typeset
