@@ -21,6 +21,7 @@
 #include "epub/contents_pages.h"
 #include "epub/epub_package.h"
 #include "epub/heading_hyphens.h"
+#include "epub/index_page.h"
 #include "epub/picture_optimise.h"
 #include "epub/section_files.h"
 #include "pictures/picture_lookup.h"
@@ -405,40 +406,6 @@ const std::regex& picture_reference() {
   return pattern;
 }
 
-std::string locator_span(std::string_view label) {
-  return ", <span class=\"index-ref\" style=\"text-decoration:underline;\">" + xml_escape(label) + "</span>";
-}
-
-std::string index_line(const bookparts::book_index::IndexEntry& entry, const bookparts::book_index::IndexPlan& plan,
-                       const std::vector<Section>& listed, bool sub) {
-  std::string out = xml_escape(entry.term);
-  std::set<std::size_t> written;
-  std::size_t count = 0;
-  for (std::size_t position : entry.sections) {
-    if (!written.insert(position).second) continue;
-    ++count;
-    const std::string title = position < listed.size() ? trimmed(listed[position].title) : "";
-    out += locator_span(title.empty() ? std::to_string(count) : title);
-  }
-  if (!entry.targets.empty()) {
-    std::string word = entry.keys.empty() ? "See" : "See also";
-    std::string targets;
-    for (const std::string& target : entry.targets) {
-      if (!targets.empty()) targets += "; ";
-      targets += bookparts::book_index::has_entry(plan, target)
-                     ? "<span class=\"index-ref\" style=\"text-decoration:underline;\">" + xml_escape(target) + "</span>"
-                     : xml_escape(target);
-    }
-    if (sub) {
-      for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      out += " (<em>" + word + "</em> " + targets + ")";
-    } else {
-      out += ". <em>" + word + "</em> " + targets;
-    }
-  }
-  return out;
-}
-
 // The page's links that lead outside it (the package's other files, the endnotes file, the web)
 // lose their address: the page is shown on its own, where they reach nothing.
 std::string without_outside_links(std::string page) {
@@ -459,28 +426,6 @@ std::string without_outside_links(std::string page) {
 }
 
 }  // namespace
-
-std::string index_preview_xhtml(const std::vector<Section>& listed) {
-  using namespace bookparts::book_index;
-  return with_plan([&](const IndexPlan& plan) {
-    std::string out;
-    for (const IndexGroup& group : plan.groups) {
-      out += "  <h2 class=\"index-letter\" style=\"text-align:left;font-size:1em;font-weight:bold;margin:1.2em 0 0.4em "
-             "0;\">" +
-             xml_escape(group.letter) + "</h2>\n";
-      for (const IndexEntry& entry : group.entries) {
-        out += "  <p class=\"index-entry\" id=\"" + entry_anchor(entry.term) +
-               "\" style=\"text-indent:-1.5em;margin:0 0 0.2em 1.5em;text-align:left;\">" +
-               index_line(entry, plan, listed, false) + "</p>\n";
-        for (const IndexEntry& sub : entry.subs) {
-          out += "  <p class=\"index-sub\" style=\"text-indent:-1.5em;margin:0 0 0.2em 3em;text-align:left;\">" +
-                 index_line(sub, plan, listed, true) + "</p>\n";
-        }
-      }
-    }
-    return out;
-  });
-}
 
 std::optional<fs::path> resolve_preview_image(const fs::path& folder, std::string_view name) {
   const fs::path parent = folder.has_parent_path() ? folder.parent_path() : folder;

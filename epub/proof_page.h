@@ -67,8 +67,4 @@ std::string preview_img_element(std::string_view alt, const PreviewPicture& pict
 // read leaves an empty attribute, so the page never points outside itself.
 std::string embed_body_images_as_data_uris(std::string_view html, const std::filesystem::path& folder);
 
-// The index entries of the proof page over the installed index plan: letters, entries and
-// sub-entries with their section titles as locators and cross references, no links.
-std::string index_preview_xhtml(const std::vector<compile::Section>& listed);
-
 }  // namespace tavlen::epub
