@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -102,8 +103,8 @@ void collect_references(const pugi::xml_node& node, std::set<std::string>& ids) 
 // Every id inside the subtree of `top`, each mapped to `top`.
 void index_ids(const pugi::xml_node& top, std::map<std::string, pugi::xml_node>& owner) {
   if (pugi::xml_attribute id = top.attribute("id")) owner.emplace(id.value(), top);
-  for (pugi::xml_node element : top.select_nodes(".//*[@id]")) {
-    owner.emplace(element.attribute("id").value(), top);
+  for (const pugi::xpath_node& found : top.select_nodes(".//*[@id]")) {
+    owner.emplace(found.node().attribute("id").value(), top);
   }
 }
 

@@ -25,6 +25,18 @@ tavlen::Result<style::ProjectStyleConfig> read_style_config(const tavlen::Json& 
   return style::read_json_value<style::ProjectStyleConfig>(value);
 }
 
+// An optional flag: absent and null read as false.
+struct Flag {
+  using stored = bool;
+  registry::OptArg<bool> arg;
+  std::optional<stored> decode(const registry::CallView& view, std::string& error) const {
+    auto value = arg.decode(view, error);
+    if (!value) return std::nullopt;
+    return value->value_or(false);
+  }
+  static bool pass(stored value) { return value; }
+};
+
 }  // namespace
 
 void register_commands(registry::Registry& registry) {
@@ -39,13 +51,13 @@ void register_commands(registry::Registry& registry) {
   // on the main thread as the call arrives.
   registry.add("preview_section_svg", Runs::task,
                [](std::string doc_id, style::ProjectStyleConfig config, std::optional<compile::CompileMeta> meta,
-                  std::optional<bool> nested, float scale, project::AppState& state) {
-                 return preview_section_svg(state, doc_id, config, meta, nested.value_or(false), scale);
+                  bool nested, float scale, project::AppState& state) {
+                 return preview_section_svg(state, doc_id, config, meta, nested, scale);
                },
                registry::arg<std::string>("docId"),
                registry::arg<style::ProjectStyleConfig>("config", read_style_config),
                registry::opt<compile::CompileMeta>("meta", compile::read_compile_meta),
-               registry::opt<bool>("nested"), registry::window_scale(), registry::app_state());
+               Flag{registry::opt<bool>("nested")}, registry::window_scale(), registry::app_state());
 }
 
 }  // namespace tavlen::typeset
