@@ -43,11 +43,11 @@ tavlen::Result<tavlen::engine::CompileOutput> typeset(const std::string& source,
 
 // "Page    2 size: 300 x 400 pts" → "300 x 400".
 std::string pdf_page_size(const std::string& info, int page) {
-  std::string key = "Page " + std::string(page < 10 ? "   " : "  ") + std::to_string(page) + " size: ";
+  std::string key = "Page " + std::string(page < 10 ? "   " : "  ") + std::to_string(page) + " size:";
   auto at = info.find(key);
   if (at == std::string::npos) return "";
-  auto end = info.find(" pts", at);
-  return info.substr(at + key.size(), end - at - key.size());
+  auto begin = info.find_first_not_of(' ', at + key.size());
+  return info.substr(begin, info.find(" pts", at) - begin);
 }
 
 std::string svg_page_size(const pugi::xml_node& root) {
