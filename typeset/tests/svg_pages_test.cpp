@@ -11,6 +11,7 @@
 
 #include "compile/section.h"
 #include "engine/engine_host.h"
+#include "project/app_state.h"
 #include "style/project_style.h"
 #include "typeset/section_preview.h"
 #include "typeset/svg_pages.h"
@@ -176,4 +177,17 @@ TEST(SvgPages, SectionPreviewIsSizedForTheWindowsScale) {
     const char* expected = scale == 2.0f ? R"(width="1152" height="1728")" : R"(width="576" height="864")";
     for (const auto& svg : *pages) EXPECT_NE(svg.find(expected), std::string::npos) << svg.substr(0, 300);
   }
+}
+
+TEST(SvgPages, SectionPreviewNeedsAnOpenProjectInAFolder) {
+  auto state = tavlen::project::AppState::create({});
+  ASSERT_TRUE(state) << state.error();
+  const auto style = tavlen::style::default_project_style();
+  auto preview = [&] { return tavlen::typeset::preview_section_svg(**state, "c1", style, std::nullopt, false, 1.0f); };
+  ASSERT_FALSE(preview());
+  EXPECT_EQ(preview().error(), "No project open");
+  (*state)->project_path = "book.tavlen";
+  EXPECT_EQ(preview().error(), "Invalid project path");
+  (*state)->project_path = "/books/book.tavlen";
+  EXPECT_EQ(preview().error(), "Document c1 not found");
 }
