@@ -99,8 +99,10 @@ TEST(TypesetCommands, EstimatesAndAPdfOfTheDraft) {
 TEST(TypesetCommands, SectionPreviewAnswersOneSvgPerPage) {
   Cmd cmd;
   cmd.ok("create_project", {{"name", "Previewed"}, {"parentDir", cmd.books}});
+  cmd.add_chapter("Before", 5, "The tide was out.");
   std::string id = cmd.add_chapter("The Harbour", 10, words(900));
   Json style = cmd.six_by_nine();
+  style["chapter_header"]["number_format"] = "arabic";
   {
     Cmd closed;
     EXPECT_EQ(closed.error("preview_section_svg", {{"docId", id}, {"config", style}}), "No project open");
@@ -121,6 +123,12 @@ TEST(TypesetCommands, SectionPreviewAnswersOneSvgPerPage) {
     EXPECT_STREQ(root.attribute("viewBox").value(), "0 0 432 648");
     EXPECT_EQ(std::distance(root.children("g").begin(), root.children("g").end()), 1);
   }
+  // The source is kept in the private folder, the chapter numbered as in the book.
+  std::ifstream debug(cmd.data / "com.tavlen.app" / "typeset" / "tavlen_typst_debug.typ");
+  std::stringstream source;
+  source << debug.rdbuf();
+  EXPECT_NE(source.str().find("#chapter-header(num-str: \"2\", title: \"The Harbour\""), std::string::npos)
+      << source.str().substr(0, 500);
 }
 
 TEST(TypesetCommands, NestedPreviewStopsAfterThirtyThousandWords) {
