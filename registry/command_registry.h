@@ -44,10 +44,10 @@ struct Invocation {
   bool bytes_payload = false;
   // Label of the calling window ("main", "popout-<id>"); empty outside the window shell.
   std::string window;
-  // That window's display scale factor, read on the main thread as the call arrived; none outside
-  // the window shell or when the window cannot tell.
-  std::optional<double> window_scale;
   Responder respond;
+  // The calling window's display scale factor, read on the main thread as the call arrived; none
+  // outside the window shell or when the window cannot tell.
+  std::optional<double> window_scale = std::nullopt;
 };
 
 // What the parameter decoders see of one call.
