@@ -1,5 +1,6 @@
 #include "typeset/page_estimate_check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 

@@ -1,5 +1,6 @@
 #include "typeset/section_preview.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -248,18 +249,13 @@ tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& 
     std::uint32_t chapter_number = 1;
     if (type == "references" || type == "index" || type == "toc" || opens) {
       if (auto status = walk(); !status) return status.take_error();
-      const compile::Section* match = nullptr;
-      for (const auto& s : *walked) {
-        if (s.id == doc_id) {
-          match = &s;
-          break;
-        }
+      // The document's own section, else a chapter of the same title.
+      auto match = std::find_if(walked->begin(), walked->end(), [&](const auto& s) { return s.id == doc_id; });
+      if (match == walked->end()) {
+        match = std::find_if(walked->begin(), walked->end(),
+                             [&](const auto& s) { return s.opens_chapter && s.title == doc.name; });
       }
-      for (const auto& s : *walked) {
-        if (match) break;
-        if (s.opens_chapter && s.title == doc.name) match = &s;
-      }
-      if (match) chapter_number = match->chapter_number.value_or(1);
+      if (match != walked->end()) chapter_number = match->chapter_number.value_or(1);
     }
     if (nested) {
       auto under = compile::preview_sections_under(state.db, doc_id, kNestedPreviewWordLimit);
