@@ -14,6 +14,7 @@
 #include "project/app_state.h"
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
+#include "typeset/page_estimate_check.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct ToolSwitch {
 const std::vector<ToolSwitch>& tool_switches() {
   static const std::vector<ToolSwitch> tools = {
       {"--seed-heading-fixture", &tavlen::compile::heading_fixture::run},
+      {"--page-estimate-check", &tavlen::typeset::page_estimate_check::run},
   };
   return tools;
 }
@@ -80,6 +82,7 @@ int run_windowed(std::vector<std::string> args) {
     invocation.name = std::move(call.name);
     invocation.args = std::move(call.args);
     invocation.window = std::move(call.window);
+    invocation.window_scale = tavlen::app::shell::window_scale_factor(invocation.window);
     invocation.respond = [respond = std::move(call.respond)](tavlen::registry::Reply reply) {
       respond(reply.ok, std::move(reply.value));
     };

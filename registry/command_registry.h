@@ -45,6 +45,9 @@ struct Invocation {
   // Label of the calling window ("main", "popout-<id>"); empty outside the window shell.
   std::string window;
   Responder respond;
+  // The calling window's display scale factor, read on the main thread as the call arrived; none
+  // outside the window shell or when the window cannot tell.
+  std::optional<double> window_scale = std::nullopt;
 };
 
 // What the parameter decoders see of one call.
@@ -153,6 +156,14 @@ struct WindowParam {
   }
   static const std::string& pass(const stored& value) { return value; }
 };
+// The calling window's display scale factor as a 32-bit float, 1 when it is not known.
+struct WindowScaleParam {
+  using stored = float;
+  std::optional<stored> decode(const CallView& view, std::string&) const {
+    return static_cast<float>(view.call.window_scale.value_or(1.0));
+  }
+  static float pass(stored value) { return value; }
+};
 // `AppState`, as registered with the shell.
 struct AppStateParam {
   using stored = project::AppState*;
@@ -180,6 +191,7 @@ struct ConfigStateParam {
 
 inline AppParam app() { return {}; }
 inline WindowParam window() { return {}; }
+inline WindowScaleParam window_scale() { return {}; }
 inline AppStateParam app_state() { return {}; }
 inline ConfigStateParam config_state() { return {}; }
 

@@ -29,11 +29,15 @@ namespace {
 
 // Keeps the engine's own small capitals and fakes them (upper case at 0.8em) in fonts that have
 // none: the probe word measures the same with and without them.
-constexpr const char* kSmallCapsFallback =
+constexpr std::string_view kSmallCapsFallback =
     "\n#let _typst-smallcaps = smallcaps\n#let smallcaps(body) = context {\n"
     "  if measure(_typst-smallcaps[hamburgefonstiv]).width != measure[hamburgefonstiv].width {\n"
     "    _typst-smallcaps(body)\n  } else {\n    show regex(\"\\\\p{Ll}+\"): it => text(size: 0.8em, upper(it))\n"
     "    body\n  }\n}\n";
+
+}  // namespace
+
+std::string_view small_caps_fallback() { return kSmallCapsFallback; }
 
 bool book_has_rtl(const std::vector<compile::Section>& sections, const std::string& title) {
   if (bookparts::rtl::has_rtl_text(title)) return true;
@@ -58,6 +62,8 @@ std::string book_direction() {
   }
   return out;
 }
+
+namespace {
 
 // The kinds that come before an automatic contents page.
 bool opens_the_book(const std::string& kind) {

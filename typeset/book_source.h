@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compile/compile_records.h"
@@ -22,6 +23,15 @@ style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint
 // `forced_edges` asks for the forced-edge rule sliced across `page_count` pages.
 std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
                                const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count);
+
+// The small-capitals fallback that opens every source the writer makes.
+std::string_view small_caps_fallback();
+
+// Whether the title or any section's title or text holds right-to-left text.
+bool book_has_rtl(const std::vector<compile::Section>& sections, const std::string& title);
+
+// The direction and digit rules of the run, as this thread's direction state has them.
+std::string book_direction();
 
 // The two-letter language of a tag ("pt-BR" gives "pt"), "en" when it does not start with two
 // letters.

@@ -79,6 +79,12 @@ std::uint32_t whole_pages(float sum) {
 
 }  // namespace
 
+EstimateCounts estimate_counts(const std::vector<compile::Section>& sections) {
+  BookCounts counts = book_counts(sections);
+  return EstimateCounts{counts.words, counts.chapters, count_in_sections(sections, {"paragraph"}),
+                        count_in_sections(sections, {"horizontalRule", "sceneBreak"})};
+}
+
 std::uint32_t estimate_page_count(const std::vector<compile::Section>& sections,
                                   const style::ProjectStyleConfig& style) {
   const auto& specs = style.print_specs;

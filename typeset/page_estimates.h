@@ -19,6 +19,15 @@ namespace count_node_types {
 void walk(const document::TiptapNode& node, std::initializer_list<std::string_view> names, std::uint32_t& count);
 }  // namespace count_node_types
 
+// What the estimates count in the walked sections.
+struct EstimateCounts {
+  std::uint32_t words = 0;         // the sections' word counts
+  std::uint32_t chapters = 0;      // sections that open a chapter
+  std::uint32_t paragraphs = 0;    // "paragraph" nodes at any depth
+  std::uint32_t scene_breaks = 0;  // "horizontalRule" and "sceneBreak" nodes at any depth
+};
+EstimateCounts estimate_counts(const std::vector<compile::Section>& sections);
+
 // The typeset book's page count, at least 1.
 std::uint32_t estimate_page_count(const std::vector<compile::Section>& sections,
                                   const style::ProjectStyleConfig& style);

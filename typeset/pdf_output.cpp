@@ -52,13 +52,6 @@ std::string seconds_text(std::chrono::steady_clock::duration elapsed) {
   return buffer;
 }
 
-// The source beside the output for whoever debugs a book: in the private folder, never in the
-// shared temporary folder. A failure to write it is ignored.
-void write_debug_copy(const std::string& source) {
-  auto folder = private_folder();
-  if (folder) (void)tavlen::write_file_atomic(*folder / "tavlen_typst_debug.typ", source);
-}
-
 void report_bare_breaks(const std::string& source) {
   std::istringstream lines(source);
   std::string line;
@@ -89,6 +82,11 @@ tavlen::Result<CompiledPdf> build_once(const compile::CompileRequest& request,
 }
 
 }  // namespace
+
+void write_debug_copy(const std::string& source) {
+  auto folder = private_folder();
+  if (folder) (void)tavlen::write_file_atomic(*folder / "tavlen_typst_debug.typ", source);
+}
 
 style::ProjectStyleConfig with_effective_bleed(const style::ProjectStyleConfig& style,
                                                const std::vector<compile::Section>& sections) {
@@ -149,6 +147,24 @@ tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard s
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
     const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
     const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard) {
+  auto built = build_pdf_file(request, sections, style, font_cache, standard);
+  if (!built) return built.take_error();
+  return std::move(built->warnings);
+}
+
+tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRequest& request,
+                                                        const std::vector<compile::Section>& sections,
+                                                        const style::ProjectStyleConfig& style,
+                                                        const fonts::FontCache* font_cache) {
+  auto built = build_pdf_file(request, sections, style, font_cache, PdfStandard::none);
+  if (!built) return built.take_error();
+  return built->page_count;
+}
+
+tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
+                                        const std::vector<compile::Section>& sections,
+                                        const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
+                                        PdfStandard standard) {
   style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
   BuildState& state = build_state();
   state.image_warnings.clear();
@@ -186,7 +202,7 @@ tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
   state.image_warnings.clear();
   if (forced_edges) warnings.push_back({"proof_required", kProofRequired, std::nullopt});
   for (auto& warning : chapter_order_warnings(effective, sections)) warnings.push_back(std::move(warning));
-  return warnings;
+  return BuiltPdf{std::move(warnings), compiled->page_count};
 }
 
 compile::ExportWriter pdf_writer() {

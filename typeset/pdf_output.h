@@ -39,10 +39,31 @@ struct CompiledPdf {
 // engine's messages, or "Cannot request A_2b: ..." / "This book cannot be written as A_2b: ...".
 tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard standard = PdfStandard::none);
 
+struct BuiltPdf {
+  std::vector<compile::ExportWarning> warnings;
+  std::uint32_t page_count = 0;
+};
+
+// Builds the book and writes it to the request's output path.
+tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
+                                        const std::vector<compile::Section>& sections,
+                                        const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
+                                        PdfStandard standard);
+
+// The same as plain PDF, answering the written book's page count.
+tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRequest& request,
+                                                        const std::vector<compile::Section>& sections,
+                                                        const style::ProjectStyleConfig& style,
+                                                        const fonts::FontCache* font_cache);
+
 // Builds the book and writes it to the request's output path; answers the warnings.
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
     const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
     const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard);
+
+// The source beside the output for whoever debugs a book or a preview: in the private folder,
+// never in the shared temporary folder. A failure to write it is ignored.
+void write_debug_copy(const std::string& source);
 
 // The pipeline's writer for "pdf" and "pdfa".
 compile::ExportWriter pdf_writer();

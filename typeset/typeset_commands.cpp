@@ -5,7 +5,9 @@
 #include "compile/manuscript_walk.h"
 #include "compile/run_compile.h"
 #include "project/app_state.h"
+#include "style/field_table.h"
 #include "typeset/page_estimates.h"
+#include "typeset/section_preview.h"
 
 namespace tavlen::typeset {
 
@@ -17,6 +19,26 @@ tavlen::Result<tavlen::Json> estimated_page_counts(project::Database& db) {
                       {"docxPages", estimate_docx_page_count(*sections)}};
 }
 
+namespace {
+
+tavlen::Result<style::ProjectStyleConfig> read_style_config(const tavlen::Json& value) {
+  return style::read_json_value<style::ProjectStyleConfig>(value);
+}
+
+// An optional flag: absent and null read as false.
+struct Flag {
+  using stored = bool;
+  registry::OptArg<bool> arg;
+  std::optional<stored> decode(const registry::CallView& view, std::string& error) const {
+    auto value = arg.decode(view, error);
+    if (!value) return std::nullopt;
+    return value->value_or(false);
+  }
+  static bool pass(stored value) { return value; }
+};
+
+}  // namespace
+
 void register_commands(registry::Registry& registry) {
   using registry::Runs;
   registry.add("get_estimated_page_counts", Runs::task,
@@ -25,6 +47,17 @@ void register_commands(registry::Registry& registry) {
                  return estimated_page_counts(state.db);
                },
                registry::app_state());
+  // Typesetting takes seconds, so the preview answers from the pool; the window's scale is read
+  // on the main thread as the call arrives.
+  registry.add("preview_section_svg", Runs::task,
+               [](std::string doc_id, style::ProjectStyleConfig config, std::optional<compile::CompileMeta> meta,
+                  bool nested, float scale, project::AppState& state) {
+                 return preview_section_svg(state, doc_id, config, meta, nested, scale);
+               },
+               registry::arg<std::string>("docId"),
+               registry::arg<style::ProjectStyleConfig>("config", read_style_config),
+               registry::opt<compile::CompileMeta>("meta", compile::read_compile_meta),
+               Flag{registry::opt<bool>("nested")}, registry::window_scale(), registry::app_state());
 }
 
 }  // namespace tavlen::typeset

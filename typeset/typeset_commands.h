@@ -1,4 +1,5 @@
-// The print writer's commands: "get_estimated_page_counts" for the statistics views.
+// The print writer's commands: "get_estimated_page_counts" for the statistics views and
+// "preview_section_svg" for the preview pane.
 #pragma once
 
 #include "common/json.h"

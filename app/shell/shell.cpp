@@ -445,6 +445,14 @@ tavlen::Result<registry::ClipboardPicture> read_clipboard_picture() {
   return picture;
 }
 
+std::optional<double> window_scale_factor(const std::string& label) {
+  Window* window = find_window(label);
+  if (!window || !window->window) return std::nullopt;
+  int factor = gtk_widget_get_scale_factor(window->window);
+  if (factor <= 0) return std::nullopt;
+  return static_cast<double>(factor);
+}
+
 void note_recent_document(const std::filesystem::path& file) {
   run_on_main([file] {
     if (!current()) return;

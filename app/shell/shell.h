@@ -83,6 +83,10 @@ void show_main_window();
 // thread only (the commands that call it run there).
 tavlen::Result<registry::ClipboardPicture> read_clipboard_picture();
 
+// The display scale factor of the window with that label; none when no such window is open.
+// Main thread only.
+std::optional<double> window_scale_factor(const std::string& label);
+
 // Pastes the clipboard as plain text into the web view of the window with that label.
 tavlen::Status paste_as_plain_text(const std::string& window);
 

@@ -1,0 +1,268 @@
+#include "typeset/section_preview.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+
+#include "binder/document_record.h"
+#include "bookparts/book_index.h"
+#include "bookparts/rtl.h"
+#include "bookparts/special_page.h"
+#include "citations/citation_plan.h"
+#include "compile/citation_sections.h"
+#include "citations/source_store.h"
+#include "common/applog.h"
+#include "common/text.h"
+#include "compile/manuscript_walk.h"
+#include "document/tiptap.h"
+#include "engine/engine_host.h"
+#include "fonts/custom_fonts.h"
+#include "style/colour_helpers.h"
+#include "style/json_numbers.h"
+#include "style/print_specs.h"
+#include "style/typst_preamble.h"
+#include "typeset/book_source.h"
+#include "typeset/build_state.h"
+#include "typeset/engine_world.h"
+#include "typeset/first_para_markup.h"
+#include "typeset/markup_state.h"
+#include "typeset/page_rules.h"
+#include "typeset/pdf_output.h"
+#include "typeset/section_markup.h"
+#include "typeset/svg_pages.h"
+
+namespace tavlen::typeset {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A duration as a debug line shows it: the largest unit that keeps a whole part ("1.5ms",
+// "250µs", "2.000103s" with its trailing zeros dropped).
+std::string duration_text(Clock::duration elapsed) {
+  auto nanos = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  struct Unit {
+    std::uint64_t size;
+    int digits;
+    const char* name;
+  };
+  for (Unit unit : {Unit{1000000000, 9, "s"}, Unit{1000000, 6, "ms"}, Unit{1000, 3, "\u00B5s"}}) {
+    if (nanos < unit.size) continue;
+    std::string fraction = std::to_string(nanos % unit.size);
+    fraction.insert(0, static_cast<std::size_t>(unit.digits) - fraction.size(), '0');
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    return std::to_string(nanos / unit.size) + (fraction.empty() ? "" : "." + fraction) + unit.name;
+  }
+  return std::to_string(nanos) + "ns";
+}
+
+std::string stems_text(const std::set<std::string>& stems) {
+  std::string out = "{";
+  for (const auto& stem : stems) {
+    if (out.size() > 1) out += ", ";
+    out += tavlen::debug_quoted(stem);
+  }
+  return out + "}";
+}
+
+// The page without bleed, the inside margin at least 0.375 in on trade sizes.
+style::TypstPage preview_page(const style::ProjectStyleConfig& style) {
+  const auto& specs = style.print_specs;
+  style::PageTrim trim = style::page_trim(specs.page_size);
+  bool office = specs.page_size == style::PageSize::us_letter || specs.page_size == style::PageSize::a4210x297;
+  style::TypstPage page;
+  page.width_in = trim.width_in;
+  page.height_in = trim.height_in;
+  page.margin_top_in = specs.margin_top_in;
+  page.margin_bottom_in = specs.margin_bottom_in;
+  page.margin_inside_in = office ? specs.margin_inner_in : std::max(specs.margin_inner_in, 0.375f);
+  page.margin_outside_in = specs.margin_outer_in;
+  return page;
+}
+
+}  // namespace
+
+std::string section_preview_source(const SectionPreviewInput& input) {
+  const compile::Section& section = input.section;
+  const compile::CompileMeta& meta = input.meta;
+  const std::vector<compile::Section> alone{section};
+  const std::vector<compile::Section>& book = input.all_sections ? *input.all_sections : alone;
+
+  std::size_t before = input.all_sections ? compile::citations_before(book, section.id) : 0;
+  // No section is linked in a preview and no endnote is collected for a page of its own.
+  begin_markup({}, input.style, compile::build_citation_plan_for_sections(book, input.style, input.citation_sources));
+  MarkupState& state = markup_state();
+  state.citation_cursor = before;
+  state.endnotes_linkable = false;
+  bookparts::book_index::install(book, meta.language);
+  build_state().picture_files.clear();
+
+  auto print_copy = style::for_print(input.style);
+  const style::ProjectStyleConfig& print = print_copy ? *print_copy : input.style;
+
+  const std::string title = meta.title.empty() ? "Untitled" : meta.title;
+  bookparts::rtl::set_book(meta.language, book_has_rtl(alone, title));
+  bookparts::rtl::set_digits(print.number_digits, meta.language);
+
+  const std::optional<std::string> folder = input.project_folder;
+  style::TypstPage page = preview_page(print);
+  style::TypstPreambleInput preamble_input{meta.author, title, page, bookparts::rtl::typst_direction()};
+  std::string head = style::to_typst_preamble_impl(print, preamble_input) +
+                     page_background_set_typst(print, folder, page) +
+                     forced_edge_set_typst(print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f) +
+                     "\n#set text(lang: \"" + typst_lang_code(meta.language) + "\")\n" + book_direction();
+  std::string caps = build_drop_cap_function(print) + "\n\n#let lead-smallcaps(body) = text(size: " +
+                     style::plain_f32(print.small_caps.font_size_em) +
+                     "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) + "em, smallcaps(body))\n";
+  std::string raised = build_raise_cap_function(print);
+  std::string subheadings = build_subheading_functions(print);
+
+  static const std::vector<compile::Section> kNoSections;
+  state.section_preview = true;
+  std::string content = build_section_content(SectionMarkupInput{
+      section, print, true, meta.author, meta.year, meta.author_photo_path, folder,
+      input.all_sections ? *input.all_sections : kNoSections, title, meta.subtitle, false});
+  state.section_preview = false;
+
+  style::NumberDigits digits = bookparts::rtl::typst_direction().digits;
+  const char* one = digits == style::NumberDigits::persian ? "\u06F1"
+                    : digits == style::NumberDigits::arabic ? "\u0661"
+                                                            : "1";
+  std::string numbering =
+      std::string("#_numbering-style.update(\"") + one + "\")\n#_isolated-preview.update(true)\n";
+
+  end_markup();
+  bookparts::book_index::clear();
+  return std::string(small_caps_fallback()) + "\n" + head + "\n\n" + caps + "\n\n" + raised + "\n\n" + subheadings +
+         "\n\n" + numbering + "\n" + content;
+}
+
+tavlen::Result<std::vector<std::string>> build_section_svg_pages(
+    const SectionPreviewInput& input, const std::shared_ptr<const fonts::FontCache>& font_cache,
+    const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale) {
+  Clock::time_point start = Clock::now();
+  std::string source = section_preview_source(input);
+  write_debug_copy(source);
+
+  Clock::time_point written = Clock::now();
+  std::optional<std::string> custom_dir;
+  if (custom_fonts_dir) custom_dir = tavlen::path_text(*custom_fonts_dir);
+  ProofWorld world = build_proof_world(std::move(source), input.style, font_cache.get(), custom_dir);
+  Clock::time_point built = Clock::now();
+  engine::CompileOptions options;
+  options.world = std::move(world.world);
+  options.format = engine::OutputFormat::svg;
+  auto compiled = engine::preview_host().compile(options);
+  Clock::time_point done = Clock::now();
+  std::cerr << "[preview] source=" << duration_text(written - start) << " world=" << duration_text(built - written)
+            << " compile=" << duration_text(done - built)
+            << "  custom_stems=" << stems_text(font_cache ? font_cache->startup_custom_stems() : std::set<std::string>{})
+            << "\n";
+  if (!compiled) return compiled.take_error();
+
+  auto pages = split_svg_pages(compiled->bytes, static_cast<std::size_t>(compiled->page_count));
+  if (!pages) return pages.take_error();
+  float scale = std::isnan(screen_scale) ? 1.0f : std::max(screen_scale, 1.0f);
+  for (auto& svg : *pages) svg = svg_at_screen_scale(svg, scale);
+  return std::move(*pages);
+}
+
+tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& state, const std::string& doc_id,
+                                                             const style::ProjectStyleConfig& style,
+                                                             const std::optional<compile::CompileMeta>& meta_arg,
+                                                             bool nested, float screen_scale) {
+  const compile::CompileMeta meta = meta_arg.value_or(compile::CompileMeta{});
+  auto project_path = state.current_project_path();
+  if (!project_path) return tavlen::err("No project open");
+  if (!project_path->has_parent_path()) return tavlen::err("Invalid project path");
+  const std::string project_folder = tavlen::path_text(project_path->parent_path());
+
+  compile::Section section;
+  std::optional<std::vector<compile::Section>> walked;
+  std::optional<std::vector<compile::Section>> listed;
+  std::vector<citations::CitationSource> sources;
+  {
+    std::lock_guard lock(state.db_mutex);
+    auto read = binder::get_document_by_id(state.db, doc_id);
+    if (!read) return read.take_error();
+    if (!*read) return tavlen::err("Document " + doc_id + " not found");
+    const binder::Document& doc = **read;
+
+    const std::string& type = doc.doc_type;
+    bool front = bookparts::special_page::is_special_frontmatter(type);
+    bool back = bookparts::special_page::is_special_backmatter(type);
+    bool opens = (type == "folder" || type == "chapter") && !front && !back;
+    compile::SectionRole role = compile::SectionRole::body_chapter;
+    if (front) role = compile::SectionRole::front_matter;
+    else if (back) role = compile::SectionRole::back_matter;
+    else if (type == "part") role = compile::SectionRole::part;
+    else if (type == "full_page_image") role = compile::SectionRole::full_page_image;
+    else if (type == "scene") {
+      auto opening = compile::scene_opens_its_chapter(state.db, doc_id);
+      role = opening && *opening ? compile::SectionRole::opening_scene : compile::SectionRole::scene;
+    }
+
+    auto walk = [&]() -> tavlen::Status {
+      auto sections = compile::walk_draft_with_config(state.db);
+      if (!sections) return sections.take_error();
+      walked = std::move(*sections);
+      return {};
+    };
+    std::uint32_t chapter_number = 1;
+    if (type == "references" || type == "index" || type == "toc" || opens) {
+      if (auto status = walk(); !status) return status.take_error();
+      // The document's own section, else a chapter of the same title.
+      auto match = std::find_if(walked->begin(), walked->end(), [&](const auto& s) { return s.id == doc_id; });
+      if (match == walked->end()) {
+        match = std::find_if(walked->begin(), walked->end(),
+                             [&](const auto& s) { return s.opens_chapter && s.title == doc.name; });
+      }
+      if (match != walked->end()) chapter_number = match->chapter_number.value_or(1);
+    }
+    if (nested) {
+      auto under = compile::preview_sections_under(state.db, doc_id, kNestedPreviewWordLimit);
+      if (!under) return under.take_error();
+      if (*under) listed = std::move((*under)->sections);
+    }
+
+    section.id = doc_id;
+    section.title = doc.name;
+    section.content = doc.content;
+    section.kind = type;
+    section.title_image_path = doc.title_image_path;
+    if (type == "chapter" && opens) section.chapter_kind = compile::chapter_kind_of(doc);
+    if (opens && !section.chapter_kind) section.chapter_number = chapter_number;
+    section.is_front_matter = front;
+    section.is_back_matter = back;
+    section.opens_chapter = opens;
+    section.show_heading = doc.show_heading;
+    section.role = role;
+
+    if (listed && !walked) {
+      if (auto status = walk(); !status) return status.take_error();
+    }
+    sources = citations::get_citation_sources(state.db);
+  }
+
+  std::shared_ptr<const fonts::FontCache> font_cache = state.font_cache;
+  std::optional<std::filesystem::path> custom_dir;
+  if (auto dir = fonts::custom_fonts_dir()) custom_dir = std::move(*dir);
+  const std::vector<compile::Section>* all = walked ? &*walked : nullptr;
+
+  if (!listed) {
+    return build_section_svg_pages(SectionPreviewInput{section, style, meta, project_folder, all, sources}, font_cache,
+                                   custom_dir, screen_scale);
+  }
+  std::vector<std::string> pages;
+  for (const auto& part : *listed) {
+    auto more = build_section_svg_pages(SectionPreviewInput{part, style, meta, project_folder, all, sources},
+                                        font_cache, custom_dir, screen_scale);
+    if (!more) return more.take_error();
+    for (auto& svg : *more) pages.push_back(std::move(svg));
+  }
+  return pages;
+}
+
+}  // namespace tavlen::typeset

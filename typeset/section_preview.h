@@ -1,0 +1,55 @@
+// The preview pane's printed pages: one binder document (or the document with everything below
+// it) typeset on its own with the book's print style, every page answered as an SVG document
+// sized in the calling window's device pixels.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "citations/citation_source.h"
+#include "common/result.h"
+#include "compile/compile_records.h"
+#include "compile/section.h"
+#include "fonts/font_cache.h"
+#include "project/app_state.h"
+#include "style/project_style.h"
+
+namespace tavlen::typeset {
+
+// Nested previews stop taking sections once those taken hold this many words.
+inline constexpr std::uint32_t kNestedPreviewWordLimit = 30000;
+
+// What one section's preview is typeset from.
+struct SectionPreviewInput {
+  const compile::Section& section;
+  const style::ProjectStyleConfig& style;
+  const compile::CompileMeta& meta;
+  std::string project_folder;
+  // The whole Draft when the preview walked it: citations and chapter numbers as in the book.
+  const std::vector<compile::Section>* all_sections = nullptr;
+  const std::vector<citations::CitationSource>& citation_sources;
+};
+
+// The Typst source of one section on its own: the book's preamble, its first-paragraph and
+// subheading functions, and the section's markup, page 1 being the section's first page. Sets and
+// then clears this thread's build state.
+std::string section_preview_source(const SectionPreviewInput& input);
+
+// Typesets one section on the preview host and answers its pages as SVG texts, their size in
+// device pixels at `screen_scale` (at least 1). The error is the engine's messages.
+tavlen::Result<std::vector<std::string>> build_section_svg_pages(
+    const SectionPreviewInput& input, const std::shared_ptr<const fonts::FontCache>& font_cache,
+    const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale);
+
+// The command: the document `doc_id` of the open project, alone or (`nested`) with the
+// documents below it, typeset with `style` and `meta` (the preview's default when none).
+tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& state, const std::string& doc_id,
+                                                             const style::ProjectStyleConfig& style,
+                                                             const std::optional<compile::CompileMeta>& meta,
+                                                             bool nested, float screen_scale);
+
+}  // namespace tavlen::typeset

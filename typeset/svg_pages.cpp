@@ -1,0 +1,253 @@
+#include "typeset/svg_pages.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include <pugixml.hpp>
+
+#include "style/json_numbers.h"
+
+namespace tavlen::typeset {
+
+namespace {
+
+constexpr const char* kUnreadable = "The typesetting engine's SVG cannot be read";
+
+// A number as the SVG writes it; none when the text is not exactly one number.
+std::optional<double> parse_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The numbers of a list separated by spaces and commas.
+std::vector<double> parse_numbers(std::string_view text) {
+  std::vector<double> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t begin = text.find_first_not_of(" ,\t\r\n", at);
+    if (begin == std::string_view::npos) break;
+    size_t end = text.find_first_of(" ,\t\r\n", begin);
+    if (end == std::string_view::npos) end = text.size();
+    auto number = parse_number(text.substr(begin, end - begin));
+    if (!number) return {};
+    out.push_back(*number);
+    at = end;
+  }
+  return out;
+}
+
+// "432pt" or "432" as points.
+std::optional<double> parse_length(std::string_view text) {
+  if (text.size() >= 2 && text.substr(text.size() - 2) == "pt") text.remove_suffix(2);
+  return parse_number(text);
+}
+
+// The offset of a page group: none when its transform is anything but a plain move.
+std::optional<std::pair<double, double>> page_offset(const pugi::xml_node& group) {
+  pugi::xml_attribute transform = group.attribute("transform");
+  if (!transform) return std::make_pair(0.0, 0.0);
+  std::string_view text = transform.value();
+  if (text.substr(0, 7) != "matrix(" || text.back() != ')') return std::nullopt;
+  auto m = parse_numbers(text.substr(7, text.size() - 8));
+  if (m.size() != 6 || m[0] != 1 || m[1] != 0 || m[2] != 0 || m[3] != 1) return std::nullopt;
+  return std::make_pair(m[4], m[5]);
+}
+
+// The page size a background shape "M 0 0v H h W v -H Z" draws.
+std::optional<std::pair<double, double>> background_size(const pugi::xml_node& shape) {
+  std::string d = shape.attribute("d").value();
+  for (char& c : d) {
+    if (std::strchr("MvhZ", c)) c = ' ';
+  }
+  auto n = parse_numbers(d);
+  if (n.size() != 5 || n[0] != 0 || n[1] != 0 || n[4] != -n[2]) return std::nullopt;
+  return std::make_pair(n[3], n[2]);
+}
+
+// Every id a subtree names: "#id" in a link attribute, "url(#id)" anywhere.
+void collect_references(const pugi::xml_node& node, std::set<std::string>& ids) {
+  for (pugi::xml_node element = node; element;) {
+    if (element.type() == pugi::node_element) {
+      for (pugi::xml_attribute attribute : element.attributes()) {
+        std::string_view name = attribute.name();
+        std::string_view value = attribute.value();
+        if ((name == "href" || name == "xlink:href") && !value.empty() && value.front() == '#') {
+          ids.emplace(value.substr(1));
+        }
+        for (size_t at = value.find("url(#"); at != std::string_view::npos; at = value.find("url(#", at + 5)) {
+          size_t end = value.find(')', at);
+          if (end == std::string_view::npos) break;
+          ids.emplace(value.substr(at + 5, end - at - 5));
+        }
+      }
+    }
+    // Depth first through the subtree of `node`, without leaving it.
+    if (element.first_child()) {
+      element = element.first_child();
+      continue;
+    }
+    while (element != node && !element.next_sibling()) element = element.parent();
+    if (element == node) break;
+    element = element.next_sibling();
+  }
+}
+
+// Every id inside the subtree of `top`, each mapped to `top`.
+void index_ids(const pugi::xml_node& top, std::map<std::string, pugi::xml_node>& owner) {
+  if (pugi::xml_attribute id = top.attribute("id")) owner.emplace(id.value(), top);
+  for (const pugi::xpath_node& found : top.select_nodes(".//*[@id]")) {
+    owner.emplace(found.node().attribute("id").value(), top);
+  }
+}
+
+struct Page {
+  std::vector<pugi::xml_node> parts;  // the background shapes, then the group
+  double x = 0, y = 0;                // where the group sat in the whole document
+  std::optional<std::pair<double, double>> background;
+};
+
+std::string number_text(double value) { return style::plain_f32(static_cast<float>(value)); }
+
+}  // namespace
+
+tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged, std::size_t expected_pages) {
+  pugi::xml_document whole;
+  pugi::xml_parse_result parsed = whole.load_buffer(merged.data(), merged.size(), pugi::parse_default);
+  if (!parsed) return tavlen::err(std::string(kUnreadable) + ": " + parsed.description() + ".");
+  pugi::xml_node root = whole.document_element();
+  if (std::string_view(root.name()) != "svg") return tavlen::err(std::string(kUnreadable) + ": it has no svg root.");
+
+  auto total_width = parse_length(root.attribute("width").value());
+  auto total_height = parse_length(root.attribute("height").value());
+  if (!total_width || !total_height) {
+    return tavlen::err(std::string(kUnreadable) + ": its size is not in points.");
+  }
+
+  std::vector<Page> pages;
+  std::vector<pugi::xml_node> definitions, styles, pending;
+  for (pugi::xml_node child : root.children()) {
+    if (child.type() != pugi::node_element) continue;
+    std::string_view name = child.name();
+    if (name == "defs") {
+      definitions.push_back(child);
+    } else if (name == "style") {
+      styles.push_back(child);
+    } else if (name == "g") {
+      auto offset = page_offset(child);
+      if (!offset) return tavlen::err(std::string(kUnreadable) + ": a page is placed by an unknown transform.");
+      Page page;
+      page.x = offset->first;
+      page.y = offset->second;
+      for (const auto& part : pending) {
+        if (!page.background && std::string_view(part.name()) == "path") page.background = background_size(part);
+      }
+      page.parts = std::move(pending);
+      page.parts.push_back(child);
+      pending.clear();
+      pages.push_back(std::move(page));
+    } else {
+      pending.push_back(child);
+    }
+  }
+  if (pages.size() != expected_pages) {
+    return tavlen::err("The typesetting engine's SVG holds " + std::to_string(pages.size()) +
+                       " pages where the document has " + std::to_string(expected_pages) + ".");
+  }
+
+  std::map<std::string, pugi::xml_node> owner;
+  for (const auto& defs : definitions) {
+    for (pugi::xml_node child : defs.children()) {
+      if (child.type() == pugi::node_element) index_ids(child, owner);
+    }
+  }
+  // A definition without any id cannot be named, so no page can be shown to not need it.
+  std::set<pugi::xml_node> named;
+  for (const auto& entry : owner) named.insert(entry.second);
+
+  std::vector<std::string> out;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const Page& page = pages[i];
+    double width = page.background ? page.background->first : *total_width;
+    double height = i + 1 < pages.size() ? pages[i + 1].y - page.y : *total_height - page.y;
+    if (page.background) height = page.background->second;
+
+    // The definitions this page needs, following references between definitions too.
+    std::set<pugi::xml_node> needed;
+    std::set<std::string> ids, seen;
+    for (const auto& part : page.parts) collect_references(part, ids);
+    while (!ids.empty()) {
+      std::string id = *ids.begin();
+      ids.erase(ids.begin());
+      if (!seen.insert(id).second) continue;
+      auto found = owner.find(id);
+      if (found == owner.end() || !needed.insert(found->second).second) continue;
+      collect_references(found->second, ids);
+    }
+
+    pugi::xml_document doc;
+    pugi::xml_node svg = doc.append_child("svg");
+    for (pugi::xml_attribute attribute : root.attributes()) {
+      std::string_view name = attribute.name();
+      std::string value = attribute.value();
+      if (name == "width") value = number_text(width) + "pt";
+      else if (name == "height") value = number_text(height) + "pt";
+      else if (name == "viewBox") value = "0 0 " + number_text(width) + " " + number_text(height);
+      svg.append_attribute(attribute.name()).set_value(value.c_str());
+    }
+    for (const auto& part : page.parts) svg.append_copy(part);
+    svg.last_child().remove_attribute("transform");
+    for (const auto& style : styles) svg.append_copy(style);
+    for (const auto& defs : definitions) {
+      pugi::xml_node kept;
+      for (pugi::xml_node child : defs.children()) {
+        bool keep = child.type() != pugi::node_element || needed.count(child) > 0 || named.count(child) == 0;
+        if (!keep) continue;
+        if (!kept) {
+          kept = svg.append_child("defs");
+          for (pugi::xml_attribute attribute : defs.attributes()) kept.append_copy(attribute);
+        }
+        kept.append_copy(child);
+      }
+    }
+    std::ostringstream text;
+    doc.save(text, "", pugi::format_raw | pugi::format_no_declaration);
+    out.push_back(text.str());
+  }
+  return out;
+}
+
+std::string svg_at_screen_scale(std::string_view svg, float scale) {
+  const float factor = scale * 1.3333334f;
+  std::string out;
+  std::string_view rest = svg;
+  for (std::string_view attribute : {std::string_view("width=\""), std::string_view("height=\"")}) {
+    size_t at = rest.find(attribute);
+    if (at == std::string_view::npos) break;
+    size_t open = at + attribute.size();
+    size_t close = rest.find('"', open);
+    if (close == std::string_view::npos) break;
+    std::string_view value = rest.substr(open, close - open);
+    if (value.size() < 2 || value.substr(value.size() - 2) != "pt") break;
+    value.remove_suffix(2);
+    float points = 0;
+    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), points);
+    if (ec != std::errc() || end != value.data() + value.size()) points = 0;
+    out.append(rest.substr(0, open));
+    out += style::plain_f32(std::round(points * factor));
+    out += '"';
+    rest.remove_prefix(close + 1);
+  }
+  out.append(rest);
+  return out;
+}
+
+}  // namespace tavlen::typeset

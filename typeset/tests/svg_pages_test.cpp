@@ -1,0 +1,193 @@
+// SVG pages for the preview pane: the engine's one SVG cut into pages that match the same source's
+// PDF page for page, and the root size turned into device pixels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "compile/section.h"
+#include "engine/engine_host.h"
+#include "project/app_state.h"
+#include "style/project_style.h"
+#include "typeset/section_preview.h"
+#include "typeset/svg_pages.h"
+#include "typeset/tests/pdf_tools.h"
+
+namespace {
+
+using tavlen::typeset::split_svg_pages;
+using tavlen::typeset::svg_at_screen_scale;
+using tavlen::typeset::testing::run_on_pdf;
+using tavlen::typeset::testing::TempFolder;
+
+// Pages of three sizes, each with letters of its own, a picture on the second and a clipped shape on
+// the third, so each page needs definitions the others do not.
+constexpr const char* kThreePages =
+    "#set page(width: 432pt, height: 648pt)\n"
+    "= Opening\nAbc abc abc.\n"
+    "#page(width: 300pt, height: 400pt)[Xyz #box(image(bytes(\"<svg xmlns='http://www.w3.org/2000/svg' "
+    "width='10' height='10'><rect width='10' height='10' fill='red'/></svg>\"), width: 1cm))]\n"
+    "#page(width: 612.5pt, height: 792pt)[#box(clip: true, radius: 4pt, width: 20pt, height: 20pt, "
+    "fill: gradient.linear(red, blue))[Qqq]]\n";
+
+tavlen::Result<tavlen::engine::CompileOutput> typeset(const std::string& source,
+                                                      tavlen::engine::OutputFormat format) {
+  tavlen::engine::CompileOptions options;
+  options.world.source = source;
+  options.format = format;
+  return tavlen::engine::preview_host().compile(options);
+}
+
+// "Page    2 size: 300 x 400 pts" → "300 x 400".
+std::string pdf_page_size(const std::string& info, int page) {
+  std::string key = "Page " + std::string(page < 10 ? "   " : "  ") + std::to_string(page) + " size:";
+  auto at = info.find(key);
+  if (at == std::string::npos) return "";
+  auto begin = info.find_first_not_of(' ', at + key.size());
+  return info.substr(begin, info.find(" pts", at) - begin);
+}
+
+std::string svg_page_size(const pugi::xml_node& root) {
+  std::string width = root.attribute("width").value(), height = root.attribute("height").value();
+  auto points = [](std::string text) { return text.substr(0, text.size() - 2); };
+  return points(width) + " x " + points(height);
+}
+
+// Every "#id" the page names, and every id it defines.
+void references(const pugi::xml_node& node, std::set<std::string>& named, std::set<std::string>& defined) {
+  for (pugi::xml_node element : node.children()) {
+    if (element.type() != pugi::node_element) continue;
+    if (auto id = element.attribute("id")) defined.insert(id.value());
+    for (const char* link : {"xlink:href", "href"}) {
+      std::string value = element.attribute(link).value();
+      if (!value.empty() && value[0] == '#') named.insert(value.substr(1));
+    }
+    for (pugi::xml_attribute attribute : element.attributes()) {
+      std::string value = attribute.value();
+      for (auto at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 1)) {
+        named.insert(value.substr(at + 5, value.find(')', at) - at - 5));
+      }
+    }
+    references(element, named, defined);
+  }
+}
+
+}  // namespace
+
+TEST(SvgPages, SplitPagesMatchThePdfOfTheSameSource) {
+  auto svg = typeset(kThreePages, tavlen::engine::OutputFormat::svg);
+  ASSERT_TRUE(svg) << svg.error();
+  auto pdf = typeset(kThreePages, tavlen::engine::OutputFormat::pdf);
+  ASSERT_TRUE(pdf) << pdf.error();
+  TempFolder folder("svg-pages");
+  std::string info = run_on_pdf("pdfinfo", "-f 1 -l 3", pdf->bytes, folder.path);
+  ASSERT_NE(info.find("Pages:           3"), std::string::npos) << info;
+
+  auto pages = split_svg_pages(svg->bytes, static_cast<std::size_t>(svg->page_count));
+  ASSERT_TRUE(pages) << pages.error();
+  ASSERT_EQ(pages->size(), 3u);
+  std::vector<std::set<std::string>> defined_per_page;
+  for (size_t i = 0; i < pages->size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i + 1));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string((*pages)[i].c_str())) << (*pages)[i].substr(0, 300);
+    pugi::xml_node root = doc.document_element();
+    EXPECT_STREQ(root.name(), "svg");
+    EXPECT_EQ(svg_page_size(root), pdf_page_size(info, static_cast<int>(i + 1)));
+    std::string view_box = "0 0 " + svg_page_size(root).replace(svg_page_size(root).find(" x "), 3, " ");
+    EXPECT_EQ(std::string(root.attribute("viewBox").value()), view_box);
+    int groups = 0;
+    for (pugi::xml_node child : root.children("g")) {
+      ++groups;
+      EXPECT_FALSE(child.attribute("transform")) << "the page sits at the origin";
+    }
+    EXPECT_EQ(groups, 1);
+    std::set<std::string> named, defined;
+    references(root, named, defined);
+    for (const auto& id : named) EXPECT_TRUE(defined.count(id)) << "missing definition " << id;
+    defined_per_page.push_back(defined);
+  }
+  // Each page carries only what it shows: the glyphs of one page are not in the others.
+  for (size_t i = 0; i < defined_per_page.size(); ++i) {
+    for (size_t j = 0; j < defined_per_page.size(); ++j) {
+      if (i == j) continue;
+      std::set<std::string> own;
+      for (const auto& id : defined_per_page[i]) {
+        if (!defined_per_page[j].count(id)) own.insert(id);
+      }
+      EXPECT_FALSE(own.empty()) << "page " << i + 1 << " defines nothing page " << j + 1 << " lacks";
+    }
+  }
+}
+
+TEST(SvgPages, RefusesWhatItCannotSplit) {
+  auto svg = typeset(kThreePages, tavlen::engine::OutputFormat::svg);
+  ASSERT_TRUE(svg) << svg.error();
+  auto miscounted = split_svg_pages(svg->bytes, 4);
+  ASSERT_FALSE(miscounted);
+  EXPECT_EQ(miscounted.error(), "The typesetting engine's SVG holds 3 pages where the document has 4.");
+  EXPECT_FALSE(split_svg_pages("<svg width=\"10pt\" height=\"10pt\"><g>", 1));
+  EXPECT_FALSE(split_svg_pages("<html/>", 0));
+  EXPECT_FALSE(split_svg_pages("<svg width=\"10pt\" height=\"10pt\"><g transform=\"rotate(90)\"/></svg>", 1));
+}
+
+TEST(SvgPages, ScreenScaleRewritesOnlyTheRootSize) {
+  struct Case {
+    const char* svg;
+    float scale;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"(<svg viewBox="0 0 432 648" width="432pt" height="648pt"><rect width="5pt" height="6pt"/></svg>)", 1.0f,
+       R"(<svg viewBox="0 0 432 648" width="576" height="864"><rect width="5pt" height="6pt"/></svg>)"},
+      {R"(<svg width="432pt" height="648pt">)", 2.0f, R"(<svg width="1152" height="1728">)"},
+      // 0.375 x 1.3333334 = 0.5000000 rounds away from zero.
+      {R"(<svg width="0.375pt" height="1.125pt">)", 1.0f, R"(<svg width="1" height="2">)"},
+      {R"(<svg width="100%" height="648pt">)", 2.0f, R"(<svg width="100%" height="648pt">)"},
+      {R"(<svg width="432pt" height="100%">)", 1.0f, R"(<svg width="576" height="100%">)"},
+      {R"(<svg width="pt" height="abcpt">)", 1.0f, R"(<svg width="0" height="0">)"},
+      {R"(<svg viewBox="0 0 1 1">)", 2.0f, R"(<svg viewBox="0 0 1 1">)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(svg_at_screen_scale(c.svg, c.scale), c.expected) << c.svg;
+}
+
+TEST(SvgPages, SectionPreviewIsSizedForTheWindowsScale) {
+  tavlen::style::ProjectStyleConfig style = tavlen::style::default_project_style();
+  style.print_specs.page_size = tavlen::style::PageSize::us6x9;
+  tavlen::compile::Section section;
+  section.id = "c1";
+  section.title = "The Harbour";
+  section.kind = "chapter";
+  section.opens_chapter = true;
+  section.chapter_number = 1;
+  section.content =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"The lamp was lit."}]}]})";
+  tavlen::compile::CompileMeta meta;
+  const std::vector<tavlen::citations::CitationSource> sources;
+  tavlen::typeset::SectionPreviewInput input{section, style, meta, "/nonexistent", nullptr, sources};
+
+  for (float scale : {2.0f, 0.5f}) {
+    auto pages = tavlen::typeset::build_section_svg_pages(input, nullptr, std::nullopt, scale);
+    ASSERT_TRUE(pages) << pages.error();
+    ASSERT_FALSE(pages->empty());
+    const char* expected = scale == 2.0f ? R"(width="1152" height="1728")" : R"(width="576" height="864")";
+    for (const auto& svg : *pages) EXPECT_NE(svg.find(expected), std::string::npos) << svg.substr(0, 300);
+  }
+}
+
+TEST(SvgPages, SectionPreviewNeedsAnOpenProjectInAFolder) {
+  auto state = tavlen::project::AppState::create({});
+  ASSERT_TRUE(state) << state.error();
+  const auto style = tavlen::style::default_project_style();
+  auto preview = [&] { return tavlen::typeset::preview_section_svg(**state, "c1", style, std::nullopt, false, 1.0f); };
+  ASSERT_FALSE(preview());
+  EXPECT_EQ(preview().error(), "No project open");
+  (*state)->project_path = "book.tavlen";
+  EXPECT_EQ(preview().error(), "Invalid project path");
+  (*state)->project_path = "/books/book.tavlen";
+  EXPECT_EQ(preview().error(), "Document c1 not found");
+}
