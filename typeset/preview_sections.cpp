@@ -12,6 +12,7 @@ using compile::SectionRole;
 
 namespace {
 
+// Nested previews stop taking sections once those taken hold this many words.
 constexpr std::uint32_t kNestedWordLimit = 30000;
 
 // The chapter number a chapter-opening document has in the walked book: the section with its id,

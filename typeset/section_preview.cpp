@@ -6,16 +6,11 @@
 #include <iostream>
 #include <mutex>
 
-#include "binder/document_record.h"
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
-#include "bookparts/special_page.h"
-#include "citations/citation_plan.h"
 #include "compile/citation_sections.h"
-#include "citations/source_store.h"
 #include "common/applog.h"
 #include "common/text.h"
-#include "compile/manuscript_walk.h"
 #include "document/tiptap.h"
 #include "engine/engine_host.h"
 #include "fonts/custom_fonts.h"
@@ -30,6 +25,7 @@
 #include "typeset/markup_state.h"
 #include "typeset/page_rules.h"
 #include "typeset/pdf_output.h"
+#include "typeset/preview_sections.h"
 #include "typeset/section_markup.h"
 #include "typeset/svg_pages.h"
 
@@ -179,86 +175,28 @@ tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& 
   if (!project_path->has_parent_path()) return tavlen::err("Invalid project path");
   const std::string project_folder = tavlen::path_text(project_path->parent_path());
 
-  compile::Section section;
-  std::optional<std::vector<compile::Section>> walked;
-  std::optional<std::vector<compile::Section>> listed;
-  std::vector<citations::CitationSource> sources;
+  std::optional<PreviewChoice> choice;
   {
     std::lock_guard lock(state.db_mutex);
-    auto read = binder::get_document_by_id(state.db, doc_id);
-    if (!read) return read.take_error();
-    if (!*read) return tavlen::err("Document " + doc_id + " not found");
-    const binder::Document& doc = **read;
-
-    const std::string& type = doc.doc_type;
-    bool front = bookparts::special_page::is_special_frontmatter(type);
-    bool back = bookparts::special_page::is_special_backmatter(type);
-    bool opens = (type == "folder" || type == "chapter") && !front && !back;
-    compile::SectionRole role = compile::SectionRole::body_chapter;
-    if (front) role = compile::SectionRole::front_matter;
-    else if (back) role = compile::SectionRole::back_matter;
-    else if (type == "part") role = compile::SectionRole::part;
-    else if (type == "full_page_image") role = compile::SectionRole::full_page_image;
-    else if (type == "scene") {
-      auto opening = compile::scene_opens_its_chapter(state.db, doc_id);
-      role = opening && *opening ? compile::SectionRole::opening_scene : compile::SectionRole::scene;
-    }
-
-    auto walk = [&]() -> tavlen::Status {
-      auto sections = compile::walk_draft_with_config(state.db);
-      if (!sections) return sections.take_error();
-      walked = std::move(*sections);
-      return {};
-    };
-    std::uint32_t chapter_number = 1;
-    if (type == "references" || type == "index" || type == "toc" || opens) {
-      if (auto status = walk(); !status) return status.take_error();
-      // The document's own section, else a chapter of the same title.
-      auto match = std::find_if(walked->begin(), walked->end(), [&](const auto& s) { return s.id == doc_id; });
-      if (match == walked->end()) {
-        match = std::find_if(walked->begin(), walked->end(),
-                             [&](const auto& s) { return s.opens_chapter && s.title == doc.name; });
-      }
-      if (match != walked->end()) chapter_number = match->chapter_number.value_or(1);
-    }
-    if (nested) {
-      auto under = compile::preview_sections_under(state.db, doc_id, kNestedPreviewWordLimit);
-      if (!under) return under.take_error();
-      if (*under) listed = std::move((*under)->sections);
-    }
-
-    section.id = doc_id;
-    section.title = doc.name;
-    section.content = doc.content;
-    section.kind = type;
-    section.title_image_path = doc.title_image_path;
-    if (type == "chapter" && opens) section.chapter_kind = compile::chapter_kind_of(doc);
-    if (opens && !section.chapter_kind) section.chapter_number = chapter_number;
-    section.is_front_matter = front;
-    section.is_back_matter = back;
-    section.opens_chapter = opens;
-    section.show_heading = doc.show_heading;
-    section.role = role;
-
-    if (listed && !walked) {
-      if (auto status = walk(); !status) return status.take_error();
-    }
-    sources = citations::get_citation_sources(state.db);
+    auto chosen = choose_preview_sections(state.db, doc_id, nested);
+    if (!chosen) return chosen.take_error();
+    choice = std::move(*chosen);
   }
 
   std::shared_ptr<const fonts::FontCache> font_cache = state.font_cache;
   std::optional<std::filesystem::path> custom_dir;
   if (auto dir = fonts::custom_fonts_dir()) custom_dir = std::move(*dir);
-  const std::vector<compile::Section>* all = walked ? &*walked : nullptr;
+  const std::vector<compile::Section>* all = choice->walked ? &*choice->walked : nullptr;
+  const auto build = [&](const compile::Section& section) {
+    return build_section_svg_pages(
+        SectionPreviewInput{section, style, meta, project_folder, all, choice->citation_sources}, font_cache,
+        custom_dir, screen_scale);
+  };
 
-  if (!listed) {
-    return build_section_svg_pages(SectionPreviewInput{section, style, meta, project_folder, all, sources}, font_cache,
-                                   custom_dir, screen_scale);
-  }
+  if (!choice->nested) return build(choice->section);
   std::vector<std::string> pages;
-  for (const auto& part : *listed) {
-    auto more = build_section_svg_pages(SectionPreviewInput{part, style, meta, project_folder, all, sources},
-                                        font_cache, custom_dir, screen_scale);
+  for (const auto& part : *choice->nested) {
+    auto more = build(part);
     if (!more) return more.take_error();
     for (auto& svg : *more) pages.push_back(std::move(svg));
   }

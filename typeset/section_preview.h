@@ -3,7 +3,6 @@
 // sized in the calling window's device pixels.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,9 +18,6 @@
 #include "style/project_style.h"
 
 namespace tavlen::typeset {
-
-// Nested previews stop taking sections once those taken hold this many words.
-inline constexpr std::uint32_t kNestedPreviewWordLimit = 30000;
 
 // What one section's preview is typeset from.
 struct SectionPreviewInput {
