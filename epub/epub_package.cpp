@@ -11,6 +11,7 @@
 #include "common/digest.h"
 #include "common/ids.h"
 #include "common/zip_archive.h"
+#include "compile/citation_sections.h"
 #include "compile/section_text.h"
 #include "document/tiptap.h"
 #include "epub/build_state.h"
@@ -21,7 +22,6 @@
 #include "epub/package_docs.h"
 #include "epub/package_fonts.h"
 #include "epub/package_pictures.h"
-#include "epub/references_xhtml.h"
 #include "epub/scene_pages.h"
 #include "epub/section_files.h"
 #include "style/epub_css.h"
@@ -186,7 +186,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   slots.endnote_counter = 0;
   slots.endnote_collector.clear();
   slots.image_alt_stats = {0, 0};
-  set_citation_plan(plan_citations(sections, style, request.citation_sources));
+  set_citation_plan(compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
   bookparts::book_index::install(sections, language);
   slots.notes_in_separate_file = target == ExportTarget::kindle && style.notes.style == style::NoteStyle::footnote;
   slots.separate_file_notes.clear();

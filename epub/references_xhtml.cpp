@@ -1,11 +1,7 @@
 #include "epub/references_xhtml.h"
 
-#include <algorithm>
-
-#include "common/applog.h"
 #include "compile/kindle_hyphenation.h"
 #include "compile/section_text.h"
-#include "document/tiptap.h"
 #include "epub/build_state.h"
 #include "epub/inline_xhtml.h"
 #include "epub/section_files.h"
@@ -37,24 +33,6 @@ std::string reference_rules(const CitationPlan& plan) {
 }
 
 }  // namespace
-
-std::optional<CitationPlan> plan_citations(const std::vector<compile::Section>& sections,
-                                           const style::ProjectStyleConfig& style,
-                                           const std::vector<citations::CitationSource>& sources) {
-  if (sources.empty() || !style.citations.enabled) return std::nullopt;
-  std::vector<citations::CitationUse> uses;
-  for (const auto& section : sections) {
-    for (const auto& node : document::TiptapDoc::parse(section.content).content) citations::collect_citation_uses(node, uses);
-  }
-  const bool uncited = std::any_of(sources.begin(), sources.end(), [](const auto& s) { return s.include_uncited; });
-  if (uses.empty() && !uncited) return std::nullopt;
-  auto plan = citations::build_plan(uses, sources, style.citations);
-  if (!plan) {
-    applog::log("citations", "falling back to no citations — " + plan.error());
-    return std::nullopt;
-  }
-  return std::move(*plan);
-}
 
 void set_citation_plan_at(std::optional<CitationPlan> plan, std::size_t start) {
   set_citation_plan(std::move(plan));

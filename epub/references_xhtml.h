@@ -1,26 +1,17 @@
-// The e-book's bibliography: the citation plan of a build, installed for the block writer, and the
-// references file that a section of kind "references" becomes.
+// The e-book's bibliography: the citation plan of a build (built by the compile pipeline's
+// citation sections), installed for the block writer, and the references file that a section of
+// kind "references" becomes.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "citations/citation_plan.h"
-#include "citations/citation_source.h"
 #include "compile/compile_records.h"
-#include "compile/section.h"
-#include "style/project_style.h"
 
 namespace tavlen::epub {
-
-// The citation plan of a book: none when citations are off, there are no sources, or nothing is
-// cited and no source is listed uncited; none (and a log line) when the plan cannot be built.
-std::optional<citations::CitationPlan> plan_citations(const std::vector<compile::Section>& sections,
-                                                      const style::ProjectStyleConfig& style,
-                                                      const std::vector<citations::CitationSource>& sources);
 
 // Installs the plan with the citation cursor at `start`, so a single section's citations are
 // numbered as in the whole book.
