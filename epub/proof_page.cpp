@@ -12,18 +12,23 @@
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
 #include "citations/citation_plan.h"
-#include "common/digest.h"
 #include "common/atomic_file.h"
+#include "common/digest.h"
 #include "common/text.h"
+#include "compile/citation_sections.h"
 #include "compile/section_text.h"
 #include "document/tiptap.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
+#include "epub/block_xhtml.h"
 #include "epub/epub_package.h"
 #include "epub/heading_hyphens.h"
 #include "epub/index_page.h"
+#include "epub/note_refs.h"
 #include "epub/picture_optimise.h"
+#include "epub/references_xhtml.h"
 #include "epub/section_files.h"
+#include "epub/special_pages.h"
 #include "pictures/picture_lookup.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
@@ -141,35 +146,33 @@ BodyOptions section_options(const Section& section) {
   return options;
 }
 
-// A special page's own section: its class, its title as the heading, then its text.
-std::string titled_section(std::string_view kind, const Section& section, std::string_view inner) {
-  std::string out = "<section class=\"sp-" + std::string(kind) + "\">";
-  if (!section.title.empty()) out += "\n  <h1>" + xml_escape(section.title) + "</h1>";
-  return out + "\n" + std::string(inner) + "</section>";
+// The XHTML of a special page's content with its pictures embedded. The footnote asides it
+// collects stay behind for `asides_xhtml`, which follows the page's section as in the package.
+std::string special_xhtml(const ProofInput& input, std::string_view content, const BodyOptions& options) {
+  const std::string xhtml =
+      doc_to_xhtml(document::TiptapDoc::parse(content), input.style, options.first_paragraph, options.nested);
+  return embed_body_images_as_data_uris(xhtml, input.body_picture_folder);
 }
 
-// A title-page style centred unless it is set to the right.
-style::ElementStyle centred_unless_right(style::ElementStyle element) {
-  if (element.alignment != style::ElemAlignment::right) element.alignment = style::ElemAlignment::center;
-  return element;
+std::string asides_xhtml(const ProofInput& input) {
+  return embed_body_images_as_data_uris(drain_section_footnote_asides_xhtml(), input.body_picture_folder);
 }
 
 std::string title_page(const ProofInput& input, std::string_view css) {
-  const auto& title_page_style = input.style.special_pages.title_page;
-  const struct {
-    style::ElementStyle title_style, body_style;
-  } pages{centred_unless_right(title_page_style.title_style), centred_unless_right(title_page_style.body_style)};
+  const auto& pages = input.style.special_pages.title_page;
+  const style::ElementStyle title_style = centred_unless_right(pages.title_style);
+  const style::ElementStyle body_style = centred_unless_right(pages.body_style);
   const std::string title = input.meta.title.empty() ? "Untitled" : input.meta.title;
   const std::string author = input.meta.author.empty() ? "Unknown Author" : input.meta.author;
   std::string block;
   if (!blank(input.meta.subtitle) || !blank(author)) {
-    block = "<div" + style_attr(pages.body_style, input.style) + ">\n";
+    block = "<div" + style_attr(body_style, input.style) + ">\n";
     if (!blank(input.meta.subtitle)) block += "<p>" + xml_escape(input.meta.subtitle) + "</p>\n";
     if (!blank(author)) block += "<p>" + xml_escape(author) + "</p>\n";
     block += "</div>\n";
   }
   return page(css, "\nhtml, body { padding: 0; min-height: 100%; }",
-              "<section class=\"sp-title-page\"><h1" + style_attr(pages.title_style, input.style) + ">" +
+              "<section class=\"sp-title-page\"><h1" + special_page_title_style_attr(title_style, input.style) + ">" +
                   xml_escape(title) + "</h1>" + block + "</section>");
 }
 
@@ -232,16 +235,7 @@ std::string references_title(const ProjectStyleConfig& style) {
 
 std::string references_page(const ProjectStyleConfig& style, std::string_view css) {
   const auto& plan = state().citation_plan;
-  if (plan && !plan->bibliography.empty()) {
-    std::string entries;
-    for (const auto& entry : plan->bibliography) {
-      std::string text;
-      for (const auto& run : entry) text += xml_escape(run.text);
-      entries += "    <p class=\"se-reference\">" + text + "</p>\n";
-    }
-    return plain_page(css, "<section epub:type=\"bibliography\" role=\"doc-bibliography\">\n  <h1>" +
-                               xml_escape(plan->title) + "</h1>\n" + entries + "</section>");
-  }
+  if (plan && !plan->bibliography.empty()) return render_references_preview(*plan, css);
   return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" + xml_escape(references_title(style)) +
          "</h1>\n" + std::string(kPlaceholderStyle) +
          "The reference list is generated from your cited sources on export.</p>\n</body></html>";
@@ -371,20 +365,8 @@ std::string index_page(const ProofInput& input, std::string_view css, const std:
 void set_page_state(const ProofInput& input, const std::vector<Section>& listed) {
   BuildState& slots = state();
   slots.heading_index_offset = 0;
-  std::optional<citations::CitationPlan> plan;
-  std::size_t before = 0;
-  if (!input.citation_sources.empty()) {
-    std::vector<citations::CitationUse> uses;
-    for (const Section& section : listed) {
-      if (section.id == input.section.id && input.all_sections) before = uses.size();
-      for (const auto& node : document::TiptapDoc::parse(section.content).content) {
-        citations::collect_citation_uses(node, uses);
-      }
-    }
-    if (auto built = citations::build_plan(uses, input.citation_sources, input.style.citations)) plan = std::move(*built);
-  }
-  set_citation_plan(std::move(plan));
-  slots.citation_cursor = before;
+  const std::size_t before = input.all_sections ? compile::citations_before(listed, input.section.id) : 0;
+  set_citation_plan_at(compile::build_citation_plan_for_sections(listed, input.style, input.citation_sources), before);
   const std::string language = input.meta.language.empty() ? "en" : input.meta.language;
   bookparts::book_index::install(listed, language);
   slots.current_link_map.clear();
@@ -542,8 +524,9 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
   if (kind == "index") return index_page(input, css, listed);
   if (kind == "copyright") {
     const std::string content = bookparts::special_page::fill_copyright_placeholders(section.content, style.book_metadata);
-    return full_height_page(css, "<section class=\"sp-copyright\">\n" + body_xhtml(input, content, BodyOptions{false, true}) +
-                                     "</section>");
+    return full_height_page(css, render_copyright_content(style, input.meta.author, input.meta.year,
+                                                          special_xhtml(input, content, BodyOptions{false, true})) +
+                                     asides_xhtml(input));
   }
   if (kind == "title_page") {
     if (auto picture = title_picture(input)) {
@@ -558,20 +541,28 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
   }
   if (kind == "references") return references_page(style, css);
   if (kind == "preface" || kind == "foreword") {
-    return plain_page(css, titled_section(kind, section, body_xhtml(input, section.content, BodyOptions{true, false})));
+    const std::string content = special_xhtml(input, section.content, BodyOptions{true, false});
+    return plain_page(css, render_foreword_content(section, style, input.meta.author, content) + asides_xhtml(input));
   }
-  if (kind == "also_by" || kind == "glossary") {
-    return plain_page(css, titled_section(kind, section, body_xhtml(input, section.content, BodyOptions{false, true})));
+  if (kind == "also_by") {
+    const std::string content = special_xhtml(input, section.content, BodyOptions{false, true});
+    return plain_page(css, render_also_by_content(section, style, content) + asides_xhtml(input));
+  }
+  if (kind == "glossary") {
+    const std::string content = embed_body_images_as_data_uris(
+        render_glossary_body_xhtml(document::TiptapDoc::parse(section.content).content, style), input.body_picture_folder);
+    return plain_page(css, render_glossary_content(section, style, content) + asides_xhtml(input));
   }
   if (kind == "about_author") {
-    std::string photo;
+    std::optional<std::string> photo;
     if (style.special_pages.about_author.layout == style::AboutAuthorLayout::with_photo &&
         !input.meta.author_photo_path.empty()) {
       if (auto picture = load_preview_picture(input.page_picture_folder, input.meta.author_photo_path)) {
         photo = preview_img_element(input.meta.author, *picture);
       }
     }
-    return plain_page(css, titled_section(kind, section, photo + body_xhtml(input, section.content, BodyOptions{false, true})));
+    const std::string content = special_xhtml(input, section.content, BodyOptions{false, true});
+    return plain_page(css, render_about_author_content(section, style, photo, content) + asides_xhtml(input));
   }
   if (kind == "full_page_image") {
     auto picture = title_picture(input);

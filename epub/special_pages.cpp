@@ -24,12 +24,6 @@ constexpr std::string_view kTitlePageCss = "body { margin: 0; padding: 0; }";
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
-// The title page centres everything but what is set to the right.
-ElementStyle centred_unless_right(ElementStyle element) {
-  if (element.alignment != ElemAlignment::right) element.alignment = ElemAlignment::center;
-  return element;
-}
-
 std::string heading(const Section& section, const ElementStyle& title_style, const ProjectStyleConfig& style) {
   return "\n  <h1" + special_page_title_style_attr(title_style, style) + ">" + xml_escape(section.title) + "</h1>";
 }
@@ -106,6 +100,11 @@ std::string special_page_title_style_attr(const ElementStyle& element, const Pro
   while (!out.empty() && out.back() == ' ') out.pop_back();
   // The attribute is double-quoted: a font name that holds a quote must not end it.
   return " style=\"" + xml_escape(out) + "\"";
+}
+
+ElementStyle centred_unless_right(ElementStyle element) {
+  if (element.alignment != ElemAlignment::right) element.alignment = ElemAlignment::center;
+  return element;
 }
 
 std::string render_title_page(std::string_view title, std::string_view subtitle, std::string_view author,

@@ -24,6 +24,9 @@ std::string special_page_section_open_tag(const compile::Section& section, std::
 // empty: size, weight and style are always written.
 std::string special_page_title_style_attr(const style::ElementStyle& element, const style::ProjectStyleConfig& style);
 
+// A title-page element style: centred unless it is set to the right.
+style::ElementStyle centred_unless_right(style::ElementStyle element);
+
 // The complete title page document. `id_attr` (" id=…", or empty) goes on the section element.
 std::string render_title_page(std::string_view title, std::string_view subtitle, std::string_view author,
                               const style::ProjectStyleConfig& style, std::string_view id_attr = {});

@@ -127,12 +127,104 @@ TEST(ProofPage, PagesOfTheSpecialKinds) {
 
   auto title = section("tp", "Title", "title_page");
   const std::string title_page = proof.render(title);
-  EXPECT_NE(title_page.find("<h1 style=\"text-align: center;\">The Small Book</h1><div style=\"text-align: "
+  EXPECT_NE(title_page.find("<section class=\"sp-title-page\"><h1 style=\"font-size: 1.80em; font-weight: 400; "
+                            "font-style: normal; text-align: center;\">The Small Book</h1><div style=\"text-align: "
                             "center;\">\n<p>A. Writer</p>\n</div>\n</section></body></html>"),
             std::string::npos)
       << title_page;
   title.title_image_path = "cover.png";
   EXPECT_NE(proof.render(title).find("alt=\"Cover\"/></body></html>"), std::string::npos);
+}
+
+Json text_node(const std::string& text, bool bold = false) {
+  Json node = {{"type", "text"}, {"text", text}};
+  if (bold) node["marks"] = Json::array({{{"type", "bold"}}});
+  return node;
+}
+
+std::string paragraph_doc(const std::vector<Json>& inline_nodes) {
+  Json paragraph = {{"type", "paragraph"}, {"content", Json::array()}};
+  for (const Json& node : inline_nodes) paragraph["content"].push_back(node);
+  Json doc = {{"type", "doc"}, {"content", Json::array()}};
+  doc["content"].push_back(paragraph);
+  return doc.dump();
+}
+
+TEST(ProofPage, SpecialPagesAreThePackagesOwnWithTheirNotes) {
+  Proof proof;
+  std::ofstream(proof.book.folder / ".tavlen-assets" / "author.png", std::ios::binary) << tiny_png();
+  proof.meta.year = "2024";
+  proof.meta.author_photo_path = "photos/author.png";
+  proof.style.special_pages.copyright.preset = style::CopyrightPreset::full_legal;
+  proof.style.special_pages.foreword.show_author_line = true;
+  proof.style.special_pages.about_author.layout = style::AboutAuthorLayout::with_photo;
+  const Json note_doc = {{"type", "doc"},
+                         {"content", {{{"type", "paragraph"}, {"content", {text_node("A note.")}}}}}};
+  const Json note = {{"type", "footnoteRef"}, {"attrs", {{"noteContent", note_doc.dump()}}}};
+  struct Case {
+    compile::Section section;
+    std::vector<std::string> parts;  // in this order on the page
+  };
+  const std::vector<Case> cases = {
+      {section("c", "Copyright", "copyright", paragraph_doc({text_node("Printed here.")})),
+       {"<section epub:type=\"copyright-page\"", "<p>Copyright &#169; 2024 A. Writer</p><p>All rights reserved.",
+        "Printed here.</p></section></body></html>"}},
+      {section("fw", "Foreword", "foreword", paragraph_doc({text_node("Hello"), note})),
+       {"class=\"chapter sp-foreword\"", "<h1 style=", ">Foreword</h1>", "<p class=\"se-byline\"", "by A. Writer</p>",
+        "<p class=\"se-first-paragraph", "href=\"#fn-1\"", "</section>\n<aside epub:type=\"footnote\"", "A note.", "</aside></body></html>"}},
+      {section("ab", "Also by", "also_by", paragraph_doc({text_node("Other books")})),
+       {"class=\"chapter sp-also-by\"", ">Also by</h1>", "Other books", "</section></body></html>"}},
+      {section("gl", "Glossary", "glossary", paragraph_doc({text_node("apple", true), text_node(" a fruit")})),
+       {"class=\"chapter sp-glossary\"", "<dl>\n<dt>apple</dt><dd>", " a fruit", "</dd>\n</dl>"}},
+      {section("me", "About the Author", "about_author", paragraph_doc({text_node("Born.")})),
+       {"<div class=\"sp-about-author-with-photo\"><img src=\"data:image/png;base64,", "alt=\"A. Writer\"/>",
+        "<div class=\"sp-about-body\"", "Born."}},
+  };
+  for (const Case& c : cases) {
+    const std::string page = proof.render(c.section);
+    std::size_t at = 0;
+    for (const std::string& part : c.parts) {
+      const auto found = page.find(part, at);
+      ASSERT_NE(found, std::string::npos) << c.section.kind << ": " << part << "\n" << page.substr(page.find("<body"));
+      at = found + part.size();
+    }
+  }
+}
+
+TEST(ProofPage, CitationsAreNumberedAsInTheBookAndTheReferencesListThem) {
+  Proof proof;
+  for (const char* id : {"A", "B"}) {
+    citations::CitationSource source;
+    source.id = id;
+    source.source_type = "book";
+    source.authors = {std::string(id) + "dams, Zoe"};
+    source.title = std::string("Book ") + id;
+    source.year = "2020";
+    proof.sources.push_back(source);
+  }
+  const auto cite = [](const char* id) { return Json({{"type", "citationRef"}, {"attrs", {{"sourceId", id}}}}); };
+  std::vector<compile::Section> book = {
+      section("c1", "One", "chapter", paragraph_doc({text_node("First"), cite("A")})),
+      section("c2", "Two", "chapter", paragraph_doc({text_node("Second"), cite("B")})),
+      section("r", "Sources", "references")};
+  proof.style.citations.style = style::CitationStyleId::ieee;
+
+  // Citations off: no plan, so the references page is the placeholder.
+  EXPECT_NE(proof.render(book[2], &book).find("The reference list is generated"), std::string::npos);
+
+  proof.style.citations.enabled = true;
+  const std::string second = proof.render(book[1], &book);
+  EXPECT_NE(second.find("[2]"), std::string::npos) << second.substr(second.find("<body"));
+  EXPECT_EQ(second.find("[1]"), std::string::npos);
+  // Alone, the section's citations count from the first.
+  EXPECT_NE(proof.render(book[1]).find("[1]"), std::string::npos);
+
+  const std::string references = proof.render(book[2], &book);
+  EXPECT_NE(references.find("<section epub:type=\"bibliography\" role=\"doc-bibliography\">"), std::string::npos)
+      << references;
+  EXPECT_NE(references.find("Book A"), std::string::npos);
+  EXPECT_LT(references.find("Book A"), references.find("Book B"));
+  EXPECT_NE(references.find("se-ref-label"), std::string::npos);
 }
 
 TEST(ProofPage, IndexPageListsTheMarkedEntries) {
