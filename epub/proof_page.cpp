@@ -11,6 +11,7 @@
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "citations/builtin_styles.h"
 #include "citations/citation_plan.h"
 #include "common/atomic_file.h"
 #include "common/digest.h"
@@ -220,23 +221,10 @@ std::string part_page(const ProofInput& input, std::string_view css) {
                   part_heading(input.section, style) + "</div></section>");
 }
 
-std::string references_title(const ProjectStyleConfig& style) {
-  std::string title = trimmed(style.citations.bibliography_title);
-  if (!title.empty()) return title;
-  switch (style.citations.style) {
-    case style::CitationStyleId::mla: return "Works Cited";
-    case style::CitationStyleId::chicago_notes:
-    case style::CitationStyleId::chicago_author_date:
-    case style::CitationStyleId::harvard:
-    case style::CitationStyleId::custom: return "Bibliography";
-    default: return "References";
-  }
-}
-
 std::string references_page(const ProjectStyleConfig& style, std::string_view css) {
   const auto& plan = state().citation_plan;
   if (plan && !plan->bibliography.empty()) return render_references_preview(*plan, css);
-  return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" + xml_escape(references_title(style)) +
+  return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" + xml_escape(citations::bibliography_title(style.citations)) +
          "</h1>\n" + std::string(kPlaceholderStyle) +
          "The reference list is generated from your cited sources on export.</p>\n</body></html>";
 }
