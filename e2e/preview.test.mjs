@@ -39,7 +39,8 @@ describe('the device preview', () => {
       await app.clickOn('button[aria-label="Switch to Preview"]');
 
       // Kindle first: the chapter's title inside the sandboxed frame.
-      const frame = await app.query('.device-preview iframe');
+      await app.query('.device-preview iframe');
+      const frame = await s.execute('return [...document.querySelectorAll("iframe")].indexOf(document.querySelector(".device-preview iframe"))');
       assert.equal(await s.execute('return document.querySelector(".device-preview iframe").getAttribute("sandbox")'), '');
       await s.switchToFrame(frame);
       try {
@@ -47,6 +48,8 @@ describe('the device preview', () => {
       } finally {
         await s.switchToFrame(null);
       }
+
+      await app.screenshot('preview-kindle');
 
       // Print: page pictures and the label of the page in view.
       await app.clickOn('button[title="Preview device"]');
@@ -64,6 +67,8 @@ describe('the device preview', () => {
       assert.equal(await s.execute('return localStorage.getItem("tavlen.preview.nested")'), '1');
       await s.execute('location.reload()');
       await app.ready();
+      // The reloaded page starts on the shelf; the book opens again from it.
+      await app.clickOn('.shelf-book .shelf-cover');
       await s.click(await app.row(chapter));
       await app.clickOn('button[aria-label="Switch to Preview"]');
       await app.clickOn('button[title="Preview device"]');

@@ -92,9 +92,9 @@ export class Session {
   windowHandle() {
     return this.command('GET', '/window');
   }
-  // Runs later commands inside the frame `element` (null: the page's own document).
-  switchToFrame(element) {
-    return this.command('POST', '/frame', { id: element === null ? null : { 'element-6066-11e4-a52f-4a5cb6a3f1f8': element } });
+  // Runs later commands inside the page's frame number `index` (null: the page's own document).
+  switchToFrame(index) {
+    return this.command('POST', '/frame', { id: index });
   }
   switchToWindow(handle) {
     return this.command('POST', '/window', { handle });
