@@ -1,0 +1,47 @@
+// Speed of the e-book export on the benchmark novel: "compile_document" "epub" for the generic
+// target from the request to the written file, beside pandoc turning the same novel as Markdown
+// into EPUB 3, in one run. Prints both medians and the ratio (target: at most 0.5).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "bench/median_time.h"
+#include "bench/novel_fixture.h"
+#include "common/atomic_file.h"
+
+namespace fs = std::filesystem;
+using namespace tavlen;
+
+int main() {
+  const fs::path dir = fs::temp_directory_path() / "tavlen-bench-epub";
+  fs::remove_all(dir);
+  bench::BenchApp app(dir / "sandbox", TAVLEN_FONTS_DIR);
+  const bench::Novel novel = bench::generate_novel();
+  if (auto written = bench::write_novel_project(app, novel, dir); !written) {
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    return 1;
+  }
+  const fs::path md_file = dir / "novel.md";
+  if (!write_file_atomic(md_file, novel.markdown)) return 1;
+
+  const fs::path out = dir / "novel.epub";
+  const Json request = {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()}}}};
+  const int runs = 5;
+  const double ours = bench::median_ms(runs, [&] {
+    if (auto done = app.call("compile_document", request); !done) {
+      std::fprintf(stderr, "%s\n", done.error().c_str());
+      std::abort();
+    }
+  });
+  const auto bytes = fs::file_size(out);
+  const std::string command = "pandoc -f markdown -t epub3 --metadata title='Novel' -o '" +
+                              (dir / "pandoc.epub").string() + "' '" + md_file.string() + "'";
+  const double theirs = bench::median_ms(runs, [&] {
+    if (std::system(command.c_str()) != 0) std::abort();
+  });
+  std::printf("epub export: %.1f ms for %zu words, %zu footnotes (%ju bytes); pandoc: %.1f ms; ratio %.3f "
+              "(target <= 0.5)\n",
+              ours, novel.words, novel.footnotes, static_cast<std::uintmax_t>(bytes), theirs, ours / theirs);
+  fs::remove_all(dir);
+  return 0;
+}

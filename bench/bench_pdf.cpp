@@ -1,0 +1,55 @@
+// Speed of the print export on the benchmark novel: "compile_document" "pdf" from the request to
+// the written file, beside the engine alone compiling the markup that export wrote (its debug
+// copy) with the same fonts on the same host, in one run. Prints both medians and the ratio
+// (target: at most 1.3).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "bench/median_time.h"
+#include "bench/novel_fixture.h"
+#include "common/atomic_file.h"
+#include "typeset/engine_world.h"
+#include "typeset/pdf_output.h"
+
+namespace fs = std::filesystem;
+using namespace tavlen;
+
+int main() {
+  const fs::path dir = fs::temp_directory_path() / "tavlen-bench-pdf";
+  fs::remove_all(dir);
+  bench::BenchApp app(dir / "sandbox", TAVLEN_FONTS_DIR);
+  const bench::Novel novel = bench::generate_novel();
+  if (auto written = bench::write_novel_project(app, novel, dir); !written) {
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    return 1;
+  }
+  const fs::path out = dir / "novel.pdf";
+  const Json request = {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}}}};
+  const int runs = 5;
+  const double ours = bench::median_ms(runs, [&] {
+    if (auto done = app.call("compile_document", request); !done) {
+      std::fprintf(stderr, "%s\n", done.error().c_str());
+      std::abort();
+    }
+  });
+  const auto bytes = fs::file_size(out);
+
+  auto folder = typeset::private_folder();
+  auto source = folder ? read_file(*folder / "tavlen_typst_debug.typ") : Result<std::string>(err("no private folder"));
+  if (!source) {
+    std::fprintf(stderr, "No debug copy of the markup: %s\n", source.error().c_str());
+    return 1;
+  }
+  const auto cache = fonts::FontCache::build_with_dir(TAVLEN_FONTS_DIR);
+  const fs::path raw_out = dir / "raw.pdf";
+  const double raw = bench::median_ms(runs, [&] {
+    auto pdf = typeset::compile_world_to_pdf(typeset::ProofWorld::make(*source, cache.get()));
+    if (!pdf || !write_file_atomic(raw_out, pdf->bytes)) std::abort();
+  });
+  std::printf("pdf export: %.1f ms for %zu words, %zu footnotes (%ju bytes); engine alone: %.1f ms; ratio %.3f "
+              "(target <= 1.3)\n",
+              ours, novel.words, novel.footnotes, static_cast<std::uintmax_t>(bytes), raw, ours / raw);
+  fs::remove_all(dir);
+  return 0;
+}
