@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "bench/median_time.h"
-#include "bench/novel_fixture.h"
+#include "bench/bench_app.h"
 #include "common/atomic_file.h"
 
 namespace fs = std::filesystem;

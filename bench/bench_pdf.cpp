@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "bench/median_time.h"
-#include "bench/novel_fixture.h"
+#include "bench/bench_app.h"
 #include "common/atomic_file.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"

@@ -62,8 +62,8 @@ TEST(FontFacePruning, KeepsTheSourcesItHasAndTheRuleValid) {
       // Unterminated: copied as it is.
       {"a {}\n@font-face { src: url('../fonts/x-regular.ttf');", {}, "a {}\n@font-face { src: url('../fonts/x-regular.ttf');"},
       // Plain containment: a kept name inside a longer name keeps that line too.
-      {"@font-face {\n  src: url('../fonts/af-regular.ttf');\n}", {"f-regular.ttf"},
-       "@font-face {\n  src: url('../fonts/af-regular.ttf');\n}"},
+      {"@font-face {\n  src: url('../fonts/f-regular.ttf'),\n       url('../fonts/af-regular.ttf');\n}", {"f-regular.ttf"},
+       "@font-face {\n  src: url('../fonts/f-regular.ttf'),\n       url('../fonts/af-regular.ttf');\n}"},
   };
   for (const Case& c : cases) EXPECT_EQ(prune_unembedded_font_faces(c.css, c.embedded), c.expected) << c.css;
 
