@@ -107,7 +107,9 @@ Novel generate_novel() {
       std::size_t left = kWordsPerScene;
       bool first = true;
       while (left > 0) {
-        const std::size_t words = std::min<std::size_t>(left, 60 + seq.next(50));
+        // 60 to 109 words; the scene's last paragraph takes what is left, so none is shorter.
+        std::size_t words = 60 + seq.next(50);
+        if (left < words + 60) words = left;
         Paragraph p = make_paragraph(seq, words);
         left -= words;
         novel.words += words;
