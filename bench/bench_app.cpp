@@ -5,6 +5,9 @@
 #include <future>
 
 #include "app/app_core.h"
+#include "common/app_paths.h"
+#include "common/applog.h"
+#include "bench/median_time.h"
 #include "project/app_state.h"
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
@@ -30,6 +33,7 @@ BenchApp::BenchApp(const fs::path& sandbox, const fs::path& fonts_dir) {
   ::setenv("XDG_CONFIG_HOME", (sandbox / "home" / ".config").c_str(), 1);
   ::setenv("TAVLEN_CONFIG_DIR", (sandbox / "config").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (sandbox / "run").c_str(), 1);
+  if (auto data_dir = app_paths::app_data_dir()) applog::init(*data_dir);
   parts_ = std::make_unique<Parts>();
   auto state = project::AppState::create(app::build_services());
   if (!state) {
@@ -77,6 +81,40 @@ Status write_novel_project(BenchApp& app, const Novel& novel, const fs::path& pa
     }
   }
   return {};
+}
+
+namespace {
+
+fs::path fresh_folder(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / name;
+  fs::remove_all(dir);
+  return dir;
+}
+
+}  // namespace
+
+NovelProject::NovelProject(const std::string& name, const fs::path& fonts_dir)
+    : dir(fresh_folder(name)), app(dir / "sandbox", fonts_dir), novel(generate_novel()) {
+  if (auto written = write_novel_project(app, novel, dir); !written) {
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    std::exit(1);
+  }
+}
+
+NovelProject::~NovelProject() {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+double NovelProject::median_export_ms(int runs, const std::string& format, const std::string& target,
+                                      const fs::path& out) {
+  const Json request = {{"request", {{"format", format}, {"target", target}, {"output_path", out.string()}}}};
+  return median_ms(runs, [&] {
+    if (auto done = app.call("compile_document", request); !done) {
+      std::fprintf(stderr, "%s\n", done.error().c_str());
+      std::abort();
+    }
+  });
 }
 
 }  // namespace tavlen::bench

@@ -33,4 +33,20 @@ class BenchApp {
 // leaves it open. The error names the call that failed.
 Status write_novel_project(BenchApp& app, const Novel& novel, const std::filesystem::path& parent);
 
+// The novel as an open project in a fresh folder "{name}" of the temporary folder, which goes
+// with it. Ends the process with the error when a call fails.
+struct NovelProject {
+  std::filesystem::path dir;
+  BenchApp app;
+  Novel novel;
+
+  NovelProject(const std::string& name, const std::filesystem::path& fonts_dir);
+  ~NovelProject();
+
+  // The median time of `runs` calls of "compile_document" for the format and target, writing
+  // `out`; ends the process with the error when one fails.
+  double median_export_ms(int runs, const std::string& format, const std::string& target,
+                          const std::filesystem::path& out);
+};
+
 }  // namespace tavlen::bench

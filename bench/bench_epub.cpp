@@ -13,26 +13,15 @@ namespace fs = std::filesystem;
 using namespace tavlen;
 
 int main() {
-  const fs::path dir = fs::temp_directory_path() / "tavlen-bench-epub";
-  fs::remove_all(dir);
-  bench::BenchApp app(dir / "sandbox", TAVLEN_FONTS_DIR);
-  const bench::Novel novel = bench::generate_novel();
-  if (auto written = bench::write_novel_project(app, novel, dir); !written) {
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    return 1;
-  }
+  bench::NovelProject project("tavlen-bench-epub", TAVLEN_FONTS_DIR);
+  const fs::path& dir = project.dir;
+  const bench::Novel& novel = project.novel;
   const fs::path md_file = dir / "novel.md";
   if (!write_file_atomic(md_file, novel.markdown)) return 1;
 
   const fs::path out = dir / "novel.epub";
-  const Json request = {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()}}}};
   const int runs = 5;
-  const double ours = bench::median_ms(runs, [&] {
-    if (auto done = app.call("compile_document", request); !done) {
-      std::fprintf(stderr, "%s\n", done.error().c_str());
-      std::abort();
-    }
-  });
+  const double ours = project.median_export_ms(runs, "epub", "generic", out);
   const auto bytes = fs::file_size(out);
   const std::string command = "pandoc -f markdown -t epub3 --metadata title='Novel' -o '" +
                               (dir / "pandoc.epub").string() + "' '" + md_file.string() + "'";
@@ -42,6 +31,5 @@ int main() {
   std::printf("epub export: %.1f ms for %zu words, %zu footnotes (%ju bytes); pandoc: %.1f ms; ratio %.3f "
               "(target <= 0.5)\n",
               ours, novel.words, novel.footnotes, static_cast<std::uintmax_t>(bytes), theirs, ours / theirs);
-  fs::remove_all(dir);
   return 0;
 }

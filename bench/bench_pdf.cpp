@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "bench/median_time.h"
 #include "bench/bench_app.h"
+#include "common/app_paths.h"
 #include "common/atomic_file.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
@@ -16,23 +18,12 @@ namespace fs = std::filesystem;
 using namespace tavlen;
 
 int main() {
-  const fs::path dir = fs::temp_directory_path() / "tavlen-bench-pdf";
-  fs::remove_all(dir);
-  bench::BenchApp app(dir / "sandbox", TAVLEN_FONTS_DIR);
-  const bench::Novel novel = bench::generate_novel();
-  if (auto written = bench::write_novel_project(app, novel, dir); !written) {
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    return 1;
-  }
+  bench::NovelProject project("tavlen-bench-pdf", TAVLEN_FONTS_DIR);
+  const fs::path& dir = project.dir;
+  const bench::Novel& novel = project.novel;
   const fs::path out = dir / "novel.pdf";
-  const Json request = {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}}}};
   const int runs = 5;
-  const double ours = bench::median_ms(runs, [&] {
-    if (auto done = app.call("compile_document", request); !done) {
-      std::fprintf(stderr, "%s\n", done.error().c_str());
-      std::abort();
-    }
-  });
+  const double ours = project.median_export_ms(runs, "pdf", "print", out);
   const auto bytes = fs::file_size(out);
 
   auto folder = typeset::private_folder();
@@ -50,6 +41,12 @@ int main() {
   std::printf("pdf export: %.1f ms for %zu words, %zu footnotes (%ju bytes); engine alone: %.1f ms; ratio %.3f "
               "(target <= 1.3)\n",
               ours, novel.words, novel.footnotes, static_cast<std::uintmax_t>(bytes), raw, ours / raw);
-  fs::remove_all(dir);
+  // Where the export's own time went, as its log tells it.
+  if (auto data_dir = app_paths::app_data_dir()) {
+    std::istringstream log(read_file(*data_dir / "logs" / "app.log").value_or(""));
+    for (std::string line; std::getline(log, line);) {
+      if (line.find("timing:") != std::string::npos) std::printf("%s\n", line.c_str());
+    }
+  }
   return 0;
 }
