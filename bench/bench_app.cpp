@@ -7,7 +7,6 @@
 #include "app/app_core.h"
 #include "common/app_paths.h"
 #include "common/applog.h"
-#include "bench/median_time.h"
 #include "project/app_state.h"
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
@@ -106,15 +105,12 @@ NovelProject::~NovelProject() {
   fs::remove_all(dir, ec);
 }
 
-double NovelProject::median_export_ms(int runs, const std::string& format, const std::string& target,
-                                      const fs::path& out) {
+void NovelProject::export_to(const std::string& format, const std::string& target, const fs::path& out) {
   const Json request = {{"request", {{"format", format}, {"target", target}, {"output_path", out.string()}}}};
-  return median_ms(runs, [&] {
-    if (auto done = app.call("compile_document", request); !done) {
-      std::fprintf(stderr, "%s\n", done.error().c_str());
-      std::abort();
-    }
-  });
+  if (auto done = app.call("compile_document", request); !done) {
+    std::fprintf(stderr, "%s\n", done.error().c_str());
+    std::abort();
+  }
 }
 
 }  // namespace tavlen::bench

@@ -43,10 +43,9 @@ struct NovelProject {
   NovelProject(const std::string& name, const std::filesystem::path& fonts_dir);
   ~NovelProject();
 
-  // The median time of `runs` calls of "compile_document" for the format and target, writing
-  // `out`; ends the process with the error when one fails.
-  double median_export_ms(int runs, const std::string& format, const std::string& target,
-                          const std::filesystem::path& out);
+  // One "compile_document" for the format and target, writing `out`; ends the process with the
+  // error when it fails.
+  void export_to(const std::string& format, const std::string& target, const std::filesystem::path& out);
 };
 
 }  // namespace tavlen::bench

@@ -20,14 +20,15 @@ int main() {
   if (!write_file_atomic(md_file, novel.markdown)) return 1;
 
   const fs::path out = dir / "novel.epub";
-  const int runs = 5;
-  const double ours = project.median_export_ms(runs, "epub", "generic", out);
-  const auto bytes = fs::file_size(out);
   const std::string command = "pandoc -f markdown -t epub3 --metadata title='Novel' -o '" +
                               (dir / "pandoc.epub").string() + "' '" + md_file.string() + "'";
-  const double theirs = bench::median_ms(runs, [&] {
-    if (std::system(command.c_str()) != 0) std::abort();
-  });
+  const int runs = 5;
+  const auto [ours, theirs] = bench::median_pair_ms(
+      runs, [&] { project.export_to("epub", "generic", out); },
+      [&] {
+        if (std::system(command.c_str()) != 0) std::abort();
+      });
+  const auto bytes = fs::file_size(out);
   std::printf("epub export: %.1f ms for %zu words, %zu footnotes (%ju bytes); pandoc: %.1f ms; ratio %.3f "
               "(target <= 0.5)\n",
               ours, novel.words, novel.footnotes, static_cast<std::uintmax_t>(bytes), theirs, ours / theirs);

@@ -22,10 +22,9 @@ int main() {
   const fs::path& dir = project.dir;
   const bench::Novel& novel = project.novel;
   const fs::path out = dir / "novel.pdf";
-  const int runs = 5;
-  const double ours = project.median_export_ms(runs, "pdf", "print", out);
+  // A first export, untimed: it warms the engine and leaves the markup's debug copy.
+  project.export_to("pdf", "print", out);
   const auto bytes = fs::file_size(out);
-
   auto folder = typeset::private_folder();
   auto source = folder ? read_file(*folder / "tavlen_typst_debug.typ") : Result<std::string>(err("no private folder"));
   if (!source) {
@@ -34,10 +33,13 @@ int main() {
   }
   const auto cache = fonts::FontCache::build_with_dir(TAVLEN_FONTS_DIR);
   const fs::path raw_out = dir / "raw.pdf";
-  const double raw = bench::median_ms(runs, [&] {
-    auto pdf = typeset::compile_world_to_pdf(typeset::ProofWorld::make(*source, cache.get()));
-    if (!pdf || !write_file_atomic(raw_out, pdf->bytes)) std::abort();
-  });
+  const int runs = 7;
+  const auto [ours, raw] = bench::median_pair_ms(
+      runs, [&] { project.export_to("pdf", "print", out); },
+      [&] {
+        auto pdf = typeset::compile_world_to_pdf(typeset::ProofWorld::make(*source, cache.get()));
+        if (!pdf || !write_file_atomic(raw_out, pdf->bytes)) std::abort();
+      });
   std::printf("pdf export: %.1f ms for %zu words, %zu footnotes (%ju bytes); engine alone: %.1f ms; ratio %.3f "
               "(target <= 1.3)\n",
               ours, novel.words, novel.footnotes, static_cast<std::uintmax_t>(bytes), raw, ours / raw);
