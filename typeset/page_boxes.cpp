@@ -8,10 +8,10 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <array>
-#include <cstdio>
-#include <map>
 #include <cctype>
+#include <cstdio>
 #include <exception>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
