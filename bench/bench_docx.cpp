@@ -1,6 +1,6 @@
-// Speed of the DOCX writer on the benchmark novel (ten chapters of the 10,000-word editor chapter,
-// 100,000 words) beside pandoc turning the same book as Markdown into DOCX, in one run; prints the
-// ratio of our time to pandoc's (target: at most 0.5).
+// Speed of the DOCX writer on the benchmark novel (120,000 words) beside pandoc turning the same
+// book as Markdown into DOCX, in one run; prints the ratio of our time to pandoc's (target: at
+// most 0.5).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,39 +8,30 @@
 #include <vector>
 
 #include "bench/median_time.h"
+#include "bench/novel_fixture.h"
 #include "common/atomic_file.h"
 #include "compile/docx/book.h"
-#include "document/markdown.h"
-#include "document/tiptap.h"
 
 namespace fs = std::filesystem;
 using namespace tavlen;
 
-int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : TAVLEN_DOCUMENT_CHAPTER;
-  auto chapter = read_file(path);
-  if (!chapter) {
-    std::fprintf(stderr, "%s\n", chapter.error().c_str());
-    return 1;
-  }
+int main() {
+  const bench::Novel novel = bench::generate_novel();
   std::vector<compile::Section> sections;
-  std::string markdown;
-  const std::string chapter_markdown = document::to_markdown(document::TiptapDoc::parse(*chapter));
-  for (int i = 1; i <= 10; ++i) {
+  for (std::size_t i = 0; i < novel.chapters.size(); ++i) {
     compile::Section s;
-    s.id = "chapter-" + std::to_string(i);
-    s.title = "Chapter " + std::to_string(i);
+    s.id = "chapter-" + std::to_string(i + 1);
+    s.title = novel.chapters[i].title;
     s.kind = "chapter";
-    s.content = *chapter;
-    s.chapter_number = static_cast<std::uint32_t>(i);
+    s.content = novel.chapters[i].content;
+    s.chapter_number = static_cast<std::uint32_t>(i + 1);
     s.opens_chapter = true;
     sections.push_back(s);
-    markdown += "# " + s.title + "\n\n" + chapter_markdown + "\n\n";
   }
   const fs::path dir = fs::temp_directory_path() / "tavlen-bench-docx";
   fs::create_directories(dir);
   const fs::path md_file = dir / "novel.md";
-  if (!write_file_atomic(md_file, markdown)) return 1;
+  if (!write_file_atomic(md_file, novel.markdown)) return 1;
 
   const style::ProjectStyleConfig style = style::default_project_style();
   compile::CompileMeta meta;
@@ -61,8 +52,8 @@ int main(int argc, char** argv) {
   const double theirs = bench::median_ms(runs, [&] {
     if (std::system(command.c_str()) != 0) std::abort();
   });
-  std::printf("docx writer: %.1f ms for 100,000 words (%zu bytes); pandoc: %.1f ms; ratio %.3f (target <= 0.5)\n",
-              ours, bytes, theirs, ours / theirs);
+  std::printf("docx writer: %.1f ms for %zu words (%zu bytes); pandoc: %.1f ms; ratio %.3f (target <= 0.5)\n",
+              ours, novel.words, bytes, theirs, ours / theirs);
   fs::remove_all(dir);
   return 0;
 }

@@ -92,6 +92,10 @@ export class Session {
   windowHandle() {
     return this.command('GET', '/window');
   }
+  // Runs later commands inside the page's frame number `index` (null: the page's own document).
+  switchToFrame(index) {
+    return this.command('POST', '/frame', { id: index });
+  }
   switchToWindow(handle) {
     return this.command('POST', '/window', { handle });
   }

@@ -139,12 +139,7 @@ std::string scene_break(const ProjectStyleConfig& style) {
 std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
   const auto src = node.image_src();
   if (!src) return "";
-  auto& slots = state();
-  if (const std::string file = last_path_component(*src); slots.packaged_pictures && !slots.packaged_pictures->count(file)) {
-    auto& left_out = slots.left_out_pictures;
-    if (std::find(left_out.begin(), left_out.end(), file) == left_out.end()) left_out.push_back(file);
-    return "";
-  }
+  if (!picture_in_package(last_path_component(*src))) return "";
   const std::string s = packaged_src(*src);
   std::string figcaption;
   if (style.show_captions && node.image_has_caption()) {

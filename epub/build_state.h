@@ -53,6 +53,12 @@ struct BuildState {
 // This thread's state; created empty on first use.
 BuildState& state();
 
+// Whether the package carries the picture file `file` (always true outside a package). A picture
+// it lacks is named once in `left_out_pictures`, so the build warns of it.
+bool picture_in_package(const std::string& file);
+// Names a picture the book shows but the package leaves out, once.
+void note_left_out_picture(const std::string& file);
+
 // Installs or removes the citation plan of a build and rewinds the citation cursor.
 void set_citation_plan(std::optional<citations::CitationPlan> plan);
 

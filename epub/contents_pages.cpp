@@ -2,6 +2,7 @@
 
 #include "document/unicode_chars.h"
 #include "compile/section_text.h"
+#include "epub/chapter_opener.h"
 #include "epub/section_files.h"
 #include "epub/toc_tree.h"
 
@@ -11,20 +12,6 @@ using compile::Section;
 using compile::xml_escape;
 
 namespace {
-
-std::string roman(std::uint32_t n) {
-  static const std::pair<std::uint32_t, const char*> kDigits[] = {
-      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
-  std::string out;
-  for (const auto& [value, letters] : kDigits) {
-    while (n >= value) {
-      out += letters;
-      n -= value;
-    }
-  }
-  return out;
-}
 
 void render_page_items(const std::vector<TocNode>& nodes, const style::ProjectStyleConfig& style, std::string& out,
                        const std::string& indent) {
@@ -59,12 +46,7 @@ void render_page_items(const std::vector<TocNode>& nodes, const style::ProjectSt
 }  // namespace
 
 std::string chapter_number_text(std::uint32_t number, const style::ProjectStyleConfig& style) {
-  switch (style.chapter_header.number_format) {
-    case style::ChapterNumberFormat::hidden: return "";
-    case style::ChapterNumberFormat::roman: return roman(number);
-    default: break;
-  }
-  return std::to_string(number);
+  return format_chapter_number(number, style.chapter_header.number_format);
 }
 
 std::string contents_title(const style::ProjectStyleConfig& style) {

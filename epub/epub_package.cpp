@@ -22,9 +22,9 @@
 #include "epub/package_docs.h"
 #include "epub/package_fonts.h"
 #include "epub/package_pictures.h"
+#include "epub/package_sheet.h"
 #include "epub/scene_pages.h"
 #include "epub/section_files.h"
-#include "style/epub_css.h"
 
 namespace tavlen::epub {
 
@@ -170,11 +170,12 @@ Result<std::string> assemble_epub(const PackageInput& input) {
 
   std::optional<fs::path> custom_dir;
   if (request.custom_fonts_dir) custom_dir = fs::path(*request.custom_fonts_dir);
-  const PackageFonts fonts = gather_package_fonts(style::bake_epub_css(style), input.font_cache, custom_dir);
+  const PackageFonts fonts = embed_package_fonts(style, input.font_cache, custom_dir, bookparts::rtl::ACTIVE);
   for (const EmbeddedFont& font : fonts.fonts) {
     if (auto added = add("OEBPS/fonts/" + font.file, font.bytes); !added) return added.take_error();
   }
-  if (auto added = add("OEBPS/Styles/main.css", fonts.sheet); !added) return added.take_error();
+  const std::string sheet = package_style_sheet(style, target, fonts, bookparts::rtl::ACTIVE, folder);
+  if (auto added = add("OEBPS/Styles/main.css", sheet); !added) return added.take_error();
 
   ExpandedSections expanded = expand_sections_for_scene_pages(sections, request.options.scenes_on_new_page);
   slots.file_number_of = expanded.section_map;

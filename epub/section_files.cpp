@@ -15,11 +15,14 @@
 #include "document/tiptap.h"
 #include "epub/block_xhtml.h"
 #include "epub/build_state.h"
+#include "epub/chapter_opener.h"
 #include "epub/contents_pages.h"
 #include "epub/index_page.h"
 #include "epub/note_refs.h"
 #include "epub/references_xhtml.h"
 #include "epub/special_pages.h"
+#include "epub/part_pages.h"
+#include "epub/picture_pages.h"
 #include "style/effective_fonts.h"
 #include "style/epub_element_css.h"
 #include "style/font_refs.h"
@@ -34,17 +37,6 @@ namespace {
 constexpr std::string_view kCssA = "html, body { margin: 0; padding: 0; height: 100%; }";
 
 std::string id_attr_of(const Section& section) { return " id=\"section-" + sanitize_id(section.id) + "\""; }
-
-// A page that shows one picture, filling the page.
-std::string picture_page(const Section& section, std::string_view epub_type, std::string_view cls) {
-  const std::string name = last_path_component(*section.title_image_path);
-  auto& stats = state().image_alt_stats;
-  ++stats.first;
-  if (!section.title.empty()) ++stats.second;
-  return xhtml_header(section.title, kCssA) + "<section epub:type=\"" + std::string(epub_type) + "\" class=\"" +
-         std::string(cls) + "\"" + id_attr_of(section) + ">\n  <img src=\"../Images/" + xml_escape(name) +
-         "\" alt=\"" + xml_escape(section.title) + "\"/>" + std::string(kCloseSection);
-}
 
 std::string body_of(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options,
                     compile::ExportTarget target, std::string_view language) {
@@ -86,19 +78,14 @@ std::string first_word_type(std::string_view title, std::initializer_list<std::p
   return std::string(fallback);
 }
 
-// The heading of a section as the plain section element writes it; the chapter opener replaces it.
-std::string plain_heading(const Section& section) {
-  const bool show = section.opens_chapter ||
-                    ((section.is_front_matter || section.is_back_matter) && section.show_heading && !section.title.empty());
-  return show ? "\n  <h1 class=\"chapter-title\">" + xml_escape(section.title) + "</h1>" : "";
-}
-
 std::string render_body_section(const Section& section, const style::ProjectStyleConfig& style, compile::ExportTarget target,
                                 std::string_view language) {
   const std::string type = body_epub_type(section);
-  std::string out = xhtml_header(section.title) + "<section epub:type=\"" + type + "\" role=\"" + role_of(type) +
-                    "\" class=\"" + class_of(section) + "\"" + id_attr_of(section) + ">";
-  out += plain_heading(section);
+  const std::string opening = "<section epub:type=\"" + type + "\" role=\"" + role_of(type) + "\" class=\"" +
+                              class_of(section) + "\"" + id_attr_of(section) + ">";
+  const bool opener = section.opens_chapter ||
+                      ((section.is_front_matter || section.is_back_matter) && section.show_heading && !section.title.empty());
+  std::string out = opener ? chapter_opener_file(section, opening, style, target) : xhtml_header(section.title) + opening;
   BodyOptions options;
   options.first_paragraph = section.opens_chapter || section.role == compile::SectionRole::opening_scene;
   options.nested = section.role == compile::SectionRole::front_matter || section.role == compile::SectionRole::back_matter;
@@ -291,17 +278,12 @@ std::string render_section(const Section& section, const std::vector<Section>& s
                            compile::ExportTarget target) {
   const std::string& kind = section.kind;
   const std::string language = meta.language;
-  const bool has_picture = section.title_image_path && !section.title_image_path->empty();
   if (kind == "toc") {
     const std::vector<Section> listed = section.book_scope ? compile::toc_scope(sections, *section.book_scope) : sections;
     return xhtml_header(style.special_pages.toc.title_text) + render_toc_content(listed, style, id_attr_of(section)) +
            std::string(kCloseBody);
   }
-  if (kind == "part") {
-    return xhtml_header(section.title) + "<section epub:type=\"part\" role=\"doc-part\" class=\"sp-part\"" +
-           id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" +
-           body_of(section, style, BodyOptions{}, target, language) + std::string(kCloseSection);
-  }
+  if (kind == "part") return render_part_page(section, style, target);
   if (kind == "index") {
     return xhtml_header(section.title) + "<section epub:type=\"index\" role=\"doc-index\" class=\"backmatter sp-index\"" +
            id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" + std::string(kIndexStart) + "\n" +
@@ -309,7 +291,9 @@ std::string render_section(const Section& section, const std::vector<Section>& s
   }
   if (kind == "copyright") return render_copyright_page(section, style, meta);
   if (kind == "title_page") {
-    if (has_picture) return picture_page(section, "titlepage", "sp-title-page");
+    if (auto file = section_picture_file(section)) {
+      return render_full_bleed_image_page_with(section, style.print_specs.page_size, "titlepage", "sp-title-page", file, 100);
+    }
     const std::string title = section.book_scope ? *section.book_scope : meta.title;
     return render_title_page(title.empty() ? section.title : title, section.book_scope ? "" : meta.subtitle, meta.author,
                              style, id_attr_of(section));
@@ -318,7 +302,7 @@ std::string render_section(const Section& section, const std::vector<Section>& s
     return build_references_page(*state().citation_plan, target, language, id_attr_of(section));
   }
   if (kind == "dedication" || kind == "epigraph") return render_section_centered(section, kind == "epigraph", style);
-  if (kind == "full_page_image") return has_picture ? picture_page(section, "chapter", "sp-full-page-image") : "";
+  if (kind == "full_page_image") return render_full_page_picture(section, style);
   if (kind == "preface" || kind == "foreword" || kind == "also_by" || kind == "glossary" || kind == "about_author") {
     return render_special_page(section, style, meta, target);
   }

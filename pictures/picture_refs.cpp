@@ -39,6 +39,9 @@ bool for_each_picture_src(tavlen::Json& value, const std::function<void(std::str
 }
 
 void for_each_picture_src(const std::string& body, const std::function<void(const std::string& src)>& visit) {
+  // Every picture node's type names it, in a note's body too: a text without the word has none,
+  // and a long one is not parsed for nothing.
+  if (body.find("image") == std::string::npos) return;
   tavlen::Json value = tavlen::Json::parse(body, nullptr, false);
   if (value.is_discarded()) return;
   for_each_picture_src(value, [&](std::string& src) { visit(src); });

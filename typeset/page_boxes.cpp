@@ -4,12 +4,16 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <exception>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tavlen::typeset {
@@ -52,20 +56,100 @@ bool soft_hyphens_as_hyphens(std::string& cmap) {
   return changed;
 }
 
+// A font's character map with every soft hyphen read as "-": the map's stream and its new text,
+// or none when it has no soft hyphen.
+std::optional<std::pair<QPDFObjectHandle, std::string>> spell_out_hyphens_of(QPDFObjectHandle font) {
+  if (!font.isDictionary() || !font.hasKey("/ToUnicode")) return std::nullopt;
+  QPDFObjectHandle cmap = font.getKey("/ToUnicode");
+  if (!cmap.isStream()) return std::nullopt;
+  auto data = cmap.getStreamData(qpdf_dl_generalized);
+  std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  if (!soft_hyphens_as_hyphens(text)) return std::nullopt;
+  return std::make_pair(cmap, std::move(text));
+}
+
 // The engine draws the hyphen that line breaking adds as a glyph whose text is a soft hyphen, so
 // copied or searched text shows none. Each font's character map gives it "-" instead. A soft
 // hyphen the author typed is only ever drawn where it breaks the line, so it reads "-" too.
-void spell_out_inserted_hyphens(QPDF& doc) {
-  for (auto& object : doc.getAllObjects()) {
-    if (!object.isDictionary() || !object.hasKey("/ToUnicode")) continue;
-    QPDFObjectHandle cmap = object.getKey("/ToUnicode");
-    if (!cmap.isStream()) continue;
-    auto data = cmap.getStreamData(qpdf_dl_generalized);
-    std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    if (soft_hyphens_as_hyphens(text)) {
-      cmap.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+// Only the fonts that the pages and their form pictures use are read: reading every object of a
+// long book took longer than typesetting it.
+std::vector<std::pair<QPDFObjectHandle, std::string>> spell_out_inserted_hyphens(
+    const std::vector<QPDFObjectHandle>& pages) {
+  std::vector<std::pair<QPDFObjectHandle, std::string>> changed;
+  std::set<QPDFObjGen> seen;
+  auto fonts_of = [&](QPDFObjectHandle resources) {
+    if (!resources.isDictionary() || !resources.hasKey("/Font")) return;
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (!fonts.isDictionary()) return;
+    for (auto& [key, font] : fonts.ditems()) {
+      if (font.isIndirect() && !seen.insert(font.getObjGen()).second) continue;
+      if (auto cmap = spell_out_hyphens_of(font)) changed.push_back(std::move(*cmap));
     }
+  };
+  for (QPDFObjectHandle page : pages) {
+    QPDFPageObjectHelper helper(page);
+    fonts_of(helper.getAttribute("/Resources", false));
+    helper.forEachFormXObject(true, [&](QPDFObjectHandle& form, QPDFObjectHandle&, std::string const&) {
+      fonts_of(form.getDict().getKey("/Resources"));
+    });
   }
+  return changed;
+}
+
+// The offset that the file's last "startxref" names, when it names a classic cross-reference
+// table ("xref" at that offset); none for a cross-reference stream or a damaged end.
+std::optional<std::size_t> classic_xref_offset(const std::string& pdf) {
+  const std::size_t at = pdf.rfind("startxref");
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t i = pdf.find_first_not_of(" \r\n", at + 9);
+  if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(pdf[i]))) return std::nullopt;
+  std::size_t offset = 0;
+  for (; i < pdf.size() && std::isdigit(static_cast<unsigned char>(pdf[i])) && offset < pdf.size(); ++i) {
+    offset = offset * 10 + static_cast<std::size_t>(pdf[i] - '0');
+  }
+  if (offset >= pdf.size() || pdf.compare(offset, 4, "xref") != 0) return std::nullopt;
+  return offset;
+}
+
+// Appends the changed objects as an incremental update: the engine's file stays byte for byte
+// in front, so nothing else of it is read or written again.
+void append_update(std::string& pdf, QPDF& doc, std::size_t previous_xref, const std::vector<QPDFObjectHandle>& pages,
+                   const std::vector<std::pair<QPDFObjectHandle, std::string>>& cmaps) {
+  std::map<int, std::pair<int, std::size_t>> offsets;  // object -> (generation, offset)
+  std::string out = "\n";
+  auto begin_object = [&](QPDFObjectHandle object) {
+    offsets[object.getObjectID()] = {object.getGeneration(), pdf.size() + out.size()};
+    out += std::to_string(object.getObjectID()) + " " + std::to_string(object.getGeneration()) + " obj\n";
+  };
+  for (QPDFObjectHandle page : pages) {
+    if (!page.isIndirect()) continue;
+    begin_object(page);
+    out += page.unparseResolved() + "\nendobj\n";
+  }
+  for (auto [cmap, text] : cmaps) {
+    if (!cmap.isIndirect()) continue;
+    begin_object(cmap);
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : cmap.getDict().ditems()) {
+      if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") dict.replaceKey(key, value);
+    }
+    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(text.size())));
+    out += dict.unparse() + "\nstream\n" + text + "\nendstream\nendobj\n";
+  }
+  const std::size_t xref = pdf.size() + out.size();
+  out += "xref\n";
+  char entry[32];
+  for (const auto& [id, place] : offsets) {
+    std::snprintf(entry, sizeof entry, "%010zu %05d n \n", place.second, place.first);
+    out += std::to_string(id) + " 1\n" + entry;
+  }
+  QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
+  for (auto& [key, value] : doc.getTrailer().ditems()) {
+    if (key != "/Prev" && key != "/XRefStm") trailer.replaceKey(key, value);
+  }
+  trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(static_cast<long long>(previous_xref)));
+  out += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  pdf += out;
 }
 
 }  // namespace
@@ -95,7 +179,14 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
       pages[i].replaceKey("/TrimBox", outer_right ? box_of(x0, y0 + b, x1 - b, y1 - b)
                                                   : box_of(x0 + b, y0 + b, x1, y1 - b));
     }
-    spell_out_inserted_hyphens(doc);
+    auto cmaps = spell_out_inserted_hyphens(pages);
+    if (auto previous = classic_xref_offset(pdf)) {
+      append_update(pdf, doc, *previous, pages, cmaps);
+      return {};
+    }
+    for (auto& [cmap, text] : cmaps) {
+      cmap.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    }
     QPDFWriter writer(doc);
     writer.setOutputMemory();
     writer.write();

@@ -9,7 +9,8 @@
 
 namespace tavlen::typeset {
 
-// Rewrites `pdf` in place. Page n (from 1) has its outer edge on the right when n is odd in a
+// Rewrites `pdf` in place: a file that ends with a classic cross-reference table keeps its bytes
+// and gets the changed pages and character maps appended as an update; any other is written anew. Page n (from 1) has its outer edge on the right when n is odd in a
 // left-to-right book or even in a right-to-left one. Pages without their own MediaBox of four
 // numbers keep what they have. With a bleed of 0 both boxes equal the MediaBox. On failure `pdf`
 // is left exactly as it was and the error says which step failed ("could not re-open the PDF

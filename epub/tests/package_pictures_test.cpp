@@ -176,7 +176,8 @@ TEST(PackagePictures, TheCoverHasItsOwnCapAndKindleBackgroundsAFadedCopy) {
   const std::string opf = entry(built.package, "OEBPS/content.opf");
   EXPECT_NE(opf.find("href=\"Images/cover.jpg\" media-type=\"image/jpeg\" properties=\"cover-image\""), std::string::npos)
       << opf;
-  EXPECT_NE(all_documents(built.package).find("src=\"../Images/cover.jpg\""), std::string::npos);
+  // The cover page scales its picture in an SVG image element.
+  EXPECT_NE(all_documents(built.package).find("xlink:href=\"../Images/cover.jpg\""), std::string::npos);
   EXPECT_EQ(link_faults(built.package), std::vector<std::string>{});
   EXPECT_EQ(epubcheck_problems(built.package), "");
 }

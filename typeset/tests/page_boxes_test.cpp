@@ -40,6 +40,9 @@ TEST(PageBoxes, TrimAtTheOuterEdgeOfEachPage) {
   for (const auto& c : cases) {
     std::string pdf = exported;
     ASSERT_TRUE(typeset::set_page_boxes(pdf, c.bleed, c.rtl));
+    // The engine's file stays in front, with the boxes appended as an update.
+    EXPECT_EQ(pdf.compare(0, exported.size(), exported), 0);
+    EXPECT_GT(pdf.size(), exported.size());
     std::string info = run_on_pdf("pdfinfo", "-box -f 1 -l 2", pdf, temp.path);
     for (int page : {1, 2}) {
       EXPECT_EQ(pdfinfo_box(info, page, "MediaBox"), "0.00 0.00 441.00 666.00") << info;

@@ -46,6 +46,8 @@ export interface AppStateFields {
   focusMode: boolean;
   activeViewMode: ViewMode;
   inspectorSection: 'meta' | 'preview';
+  // Whether the inspector's preview shows the document with everything inside it.
+  previewNested: boolean;
   projectOpen: boolean;
   projectPath: string | null;
   projectBgImage: string | null;
@@ -79,6 +81,7 @@ export function initialAppState(): AppStateFields {
     focusMode: false,
     activeViewMode: 'editor',
     inspectorSection: 'meta',
+    previewNested: storedPreviewNested(),
     projectOpen: false,
     projectPath: null,
     projectBgImage: null,
@@ -180,6 +183,26 @@ export function enterStylerView(): void {
 
 export function exitStylerView(): void {
   appState.setState({ activeViewMode: appState.getState().preStylerView });
+}
+
+export const PREVIEW_NESTED_KEY = 'tavlen.preview.nested';
+
+// Only a stored "1" means on; storage that cannot be read means off.
+export function storedPreviewNested(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(PREVIEW_NESTED_KEY) === '1';
+  } catch {
+    return false;
+  }
+}
+
+export function setPreviewNested(on: boolean): void {
+  appState.setState({ previewNested: on });
+  try {
+    globalThis.localStorage?.setItem(PREVIEW_NESTED_KEY, on ? '1' : '0');
+  } catch {
+    // The choice still holds for this session.
+  }
 }
 
 export function showInspectorPreview(): void {

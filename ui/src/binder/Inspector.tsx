@@ -1,6 +1,6 @@
 // The inspector's Properties: the Draft's totals, the current document's words (with everything
 // inside), its label and status, and its synopsis, notes, comments and snapshots.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { appState, getActiveDoc, getActiveResearchItem } from '../app/appState';
 import { CommentsTab, useInspectorComments } from '../annotations/CommentsTab';
 import { MetadataManager } from '../annotations/MetadataManager';
@@ -71,7 +71,32 @@ function Chooser(props: {
   );
 }
 
-export function Inspector() {
+// The mode bar: Properties, or the device preview that the workspace hands in.
+function ModeBar() {
+  const section = appState((s) => s.inspectorSection);
+  const modes = [
+    ['meta', 'Properties'],
+    ['preview', 'Preview'],
+  ] as const;
+  return (
+    <div className="inspector-modes" role="tablist">
+      {modes.map(([mode, label]) => (
+        <button
+          key={mode}
+          role="tab"
+          aria-selected={section === mode}
+          aria-label={`Switch to ${label}`}
+          onClick={() => appState.setState({ inspectorSection: mode })}
+        >
+          {label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNode }) {
+  const section = appState((s) => s.inspectorSection);
   appState((s) => s.panes);
   appState((s) => s.focusedPaneIndex);
   appState((s) => s.scriveningsActiveDocId);
@@ -97,9 +122,18 @@ export function Inspector() {
   }, [doc?.id]);
   useEffect(() => () => void flushMetaSave(), []);
 
+  if (section === 'preview' && preview) {
+    return (
+      <aside className="inspector" data-testid="inspector-preview">
+        <ModeBar />
+        {preview(doc)}
+      </aside>
+    );
+  }
   if (!doc && research) {
     return (
       <aside className="inspector">
+        <ModeBar />
         <div className="inspector-card">
           <h3>Research Resource</h3>
           <div>{research.name}</div>
@@ -113,6 +147,7 @@ export function Inspector() {
   if (!doc) {
     return (
       <aside className="inspector">
+        <ModeBar />
         <p className="inspector-empty">Select a document to view properties</p>
       </aside>
     );
@@ -126,6 +161,7 @@ export function Inspector() {
 
   return (
     <aside className="inspector" data-testid="inspector">
+      <ModeBar />
       {draftWords !== null && (
         <div className="inspector-draft">
           <span>Total Draft</span> <strong data-testid="draft-words">{grouped(draftWords)}</strong>

@@ -1,6 +1,7 @@
 // The back-end commands of the export dialog.
 import { callCommand } from '../app/commands';
-import type { CompileRequest, PaperSize } from './compileRequest';
+import type { CompileMeta, CompileRequest, PaperSize } from './compileRequest';
+import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // Something an export wants the author to know; `doc_id` names the document to open.
 export interface ExportWarning {
@@ -16,7 +17,21 @@ export interface PreflightIssue {
   src: string;
 }
 
+// What both section previews are asked: the document, the style being edited, the book's
+// particulars and whether the documents inside it come too.
+export interface PreviewArgs {
+  docId: string;
+  config: ProjectStyleConfig;
+  meta: CompileMeta;
+  nested: boolean;
+}
+
 export const compileCommands = {
+  // The printed pages of a document, one SVG text a page.
+  previewSectionSvg: (args: PreviewArgs) => callCommand<string[]>('preview_section_svg', { ...args }),
+  // The document as an e-reader shows it: one stand-alone HTML page.
+  previewSectionProof: (args: PreviewArgs & { titleImagePath: string | null }) =>
+    callCommand<string>('preview_section_proof', { ...args, isPrint: false }),
   compileDocument: (request: CompileRequest) => callCommand<ExportWarning[]>('compile_document', { request }),
   preflightCheck: () => callCommand<PreflightIssue[]>('preflight_check'),
   getExportSettings: () => callCommand<string | null>('get_export_settings'),

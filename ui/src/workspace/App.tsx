@@ -15,6 +15,7 @@ import { Outliner } from '../binder/Outliner';
 import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import { ExportDialog } from '../compile/ExportDialog';
+import { InspectorPreview } from '../compile/InspectorPreview';
 import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
 import { ContinuousView } from '../editor/continuous/ContinuousView';
@@ -157,7 +158,7 @@ export function App() {
               <EditorArea />
             ))}
         </section>
-        {projectOpen && showInspector && !focusMode && !styling && <Inspector />}
+        {projectOpen && showInspector && !focusMode && !styling && <Inspector preview={(doc) => <InspectorPreview doc={doc} />} />}
       </div>
       <TargetDialog />
       <ExportDialog />

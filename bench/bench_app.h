@@ -1,0 +1,51 @@
+// The back end in the benchmark's process, as the window drives it, and the benchmark novel
+// written as a project through its commands.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bench/novel_fixture.h"
+#include "common/json.h"
+#include "common/result.h"
+
+namespace tavlen::bench {
+
+// The back end in this process, as the window drives it: calls by name, answered when done.
+// Its application data, configuration and runtime folders are in `sandbox`.
+class BenchApp {
+ public:
+  explicit BenchApp(const std::filesystem::path& sandbox, const std::filesystem::path& fonts_dir);
+  ~BenchApp();
+  BenchApp(const BenchApp&) = delete;
+  BenchApp& operator=(const BenchApp&) = delete;
+
+  // The answer's value, or its error sentence.
+  Result<Json> call(const std::string& cmd, const Json& args = Json::object());
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// Creates the project "Novel" in `parent` with one chapter document per chapter, in order, and
+// leaves it open. The error names the call that failed.
+Status write_novel_project(BenchApp& app, const Novel& novel, const std::filesystem::path& parent);
+
+// The novel as an open project in a fresh folder "{name}" of the temporary folder, which goes
+// with it. Ends the process with the error when a call fails.
+struct NovelProject {
+  std::filesystem::path dir;
+  BenchApp app;
+  Novel novel;
+
+  NovelProject(const std::string& name, const std::filesystem::path& fonts_dir);
+  ~NovelProject();
+
+  // One "compile_document" for the format and target, writing `out`; ends the process with the
+  // error when it fails.
+  void export_to(const std::string& format, const std::string& target, const std::filesystem::path& out);
+};
+
+}  // namespace tavlen::bench
