@@ -14,6 +14,7 @@
 #include "epub/picture_pages.h"
 #include "epub/section_files.h"
 #include "style/colour_helpers.h"
+#include "style/text_blocks.h"
 
 namespace tavlen::epub {
 
@@ -97,9 +98,7 @@ std::string background_cover_file(const Section& section, std::string_view openi
 }  // namespace
 
 int chapter_sink_em(const ProjectStyleConfig& style) {
-  const int least = style.image.chapter_sink_min_em;
-  const int share = (style.chapter_header.sink_pct * 24 + 50) / 100;  // rounded half away from zero
-  return std::min(std::max(least, share), std::max(least, 8));
+  return style::ebook_chapter_drop_em(style.chapter_header.sink_pct, style.image.chapter_sink_min_em);
 }
 
 std::string spell_number(std::uint32_t n) {

@@ -20,12 +20,14 @@
 #include "compile/section_text.h"
 #include "document/tiptap.h"
 #include "epub/build_state.h"
+#include "epub/chapter_opener.h"
 #include "epub/contents_pages.h"
 #include "epub/block_xhtml.h"
 #include "epub/epub_package.h"
 #include "epub/heading_hyphens.h"
 #include "epub/index_page.h"
 #include "epub/note_refs.h"
+#include "epub/part_pages.h"
 #include "epub/picture_optimise.h"
 #include "epub/references_xhtml.h"
 #include "epub/section_files.h"
@@ -177,23 +179,6 @@ std::string title_page(const ProofInput& input, std::string_view css) {
                   xml_escape(title) + "</h1>" + block + "</section>");
 }
 
-// The part's title as a heading in the part's colour and size.
-std::string part_heading(const Section& section, const ProjectStyleConfig& style) {
-  const auto& part = style.special_pages.part;
-  const float scale = std::clamp(part.title_scale, 0.5f, 3.0f);
-  return "<h1 style=\"color:" + style::hex_or_white(part.text_color) + ";font-size:" +
-         shortest(scale * style.header_font_size) + "pt;margin:0;\">" + xml_escape(section.title) + "</h1>";
-}
-
-std::string part_place(const ProjectStyleConfig& style) {
-  switch (style.special_pages.part.title_position) {
-    case style::PartTitlePosition::top: return "top:8%;";
-    case style::PartTitlePosition::center: return "top:50%;transform:translateY(-50%);";
-    case style::PartTitlePosition::bottom: return "bottom:8%;";
-  }
-  return "top:8%;";
-}
-
 std::string part_page(const ProofInput& input, std::string_view css) {
   const ProjectStyleConfig& style = input.style;
   const auto& part = style.special_pages.part;
@@ -202,8 +187,11 @@ std::string part_page(const ProofInput& input, std::string_view css) {
         part.image_opacity < 100 ? "opacity: " + fixed(static_cast<float>(part.image_opacity) / 100.0f, 2) + ";" : "";
     std::string overlay;
     if (part.title_over_image) {
-      overlay = "<div style=\"position:absolute;" + part_place(style) + "left:0;right:0;padding:0 8%;text-align:" +
-                style.chapter_header.title_align + ";\">" + part_heading(input.section, style) + "</div>";
+      overlay = "<div style=\"position:absolute;" + part_title_place(style).declarations +
+                "left:0;right:0;padding:0 8%;text-align:" + style.chapter_header.title_align + ";\">" +
+                part_h1(input.section.title, style::hex_or_white(part.text_color), part.title_scale,
+                        style.header_font_size) +
+                "</div>";
     }
     return page(css,
                 std::string(kWholePage) + "body { position: relative; }\nimg { width: 100%; height: 100%; "
@@ -213,12 +201,11 @@ std::string part_page(const ProofInput& input, std::string_view css) {
   }
   if (part.title_position == style::PartTitlePosition::top) {
     return page(css, "\nhtml, body { padding: 0; min-height: 100%; }",
-                "<section class=\"sp-part-page\">" + part_heading(input.section, style) + "</section>");
+                "<section class=\"sp-part-page\">" + part_title_body_html(input.section.title, style) + "</section>");
   }
   return page(css, std::string(kWholePage) + "body { position: relative; }",
-              "<section class=\"sp-part-page\"><div style=\"position:absolute;" + part_place(style) +
-                  "left:0;right:0;padding:0 8%;text-align:" + style.chapter_header.title_align + ";\">" +
-                  part_heading(input.section, style) + "</div></section>");
+              "<section class=\"sp-part-page\">" + part_title_positioned_html(input.section.title, style) +
+                  "</section>");
 }
 
 std::string references_page(const ProjectStyleConfig& style, std::string_view css) {
@@ -227,19 +214,6 @@ std::string references_page(const ProjectStyleConfig& style, std::string_view cs
   return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" + xml_escape(citations::bibliography_title(style.citations)) +
          "</h1>\n" + std::string(kPlaceholderStyle) +
          "The reference list is generated from your cited sources on export.</p>\n</body></html>";
-}
-
-// The chapter number and the title of an opener: what stands above the title, then the title.
-std::pair<std::string, std::string> above_and_title(const Section& section, const ProjectStyleConfig& style) {
-  std::string above;
-  if (section.chapter_number) {
-    const std::string number = chapter_number_text(*section.chapter_number, style);
-    if (!number.empty()) {
-      const std::string label = style.chapter_header.chapter_label;
-      above = "<p class=\"chapter-number\">" + xml_escape(label.empty() ? number : label + " " + number) + "</p>";
-    }
-  }
-  return {above, "<h1 class=\"chapter-title\">" + xml_escape(section.title) + "</h1>"};
 }
 
 struct Opener {
@@ -260,8 +234,8 @@ Opener chapter_opener(const ProofInput& input) {
   const ProjectStyleConfig& style = input.style;
   const auto& header = style.chapter_header;
   Opener opener;
-  const int sink_em = style::ebook_chapter_drop_em(header.sink_pct, style.image.chapter_sink_min_em);
-  const std::string sink = "<div style=\"height:" + std::to_string(sink_em) + "em\" aria-hidden=\"true\"></div>";
+  const std::string sink =
+      "<div style=\"height:" + std::to_string(chapter_sink_em(style)) + "em\" aria-hidden=\"true\"></div>";
   const auto loaded = title_picture(input);
   const std::string alt = header.hide_title_with_image ? xml_escape(section.title) : "";
   std::string picture;
@@ -270,7 +244,8 @@ Opener chapter_opener(const ProofInput& input) {
               shortest(header.typography.image_gap_em) + "em\"><img src=\"" + data_uri(*loaded) + "\" alt=\"" + alt +
               "\" style=\"width:" + std::to_string(style.doc_image_size) + "%;max-width:100%;height:auto;\"/></figure>";
   }
-  auto [above, title_block] = above_and_title(section, style);
+  const std::string number = format_chapter_number(section.chapter_number, header.number_format);
+  auto [above, title_block] = build_chapter_above_and_title(number, section.title, style);
   above = embed_body_images_as_data_uris(above, input.page_picture_folder);
   const bool plain_kind = section.kind == "teaser" || section.kind == "book_club" || section.kind == "acknowledgments";
   const bool cover = loaded && header.chapter_image_position == "Background Cover";
@@ -280,14 +255,10 @@ Opener chapter_opener(const ProofInput& input) {
     opener.header = sink + above + title_block;
   } else if (cover) {
     const std::string src = first_src(picture);
-    const std::string ink_colour = style::hex_or_white(header.bg_cover_text_color);
-    const std::string ink_opacity =
-        header.bg_cover_image_opacity < 100
-            ? "opacity:" + fixed(static_cast<float>(header.bg_cover_image_opacity) / 100.0f, 2) + ";"
-            : "";
+    const BgCoverInk ink = BgCoverInk::from(style);
     if (header.hide_title_with_image) {
       opener.header = "<div style=\"margin:-4.0vh 0 " + fixed(header.bg_cover_content_gap_pct, 1) + "vh;\"><img src=\"" +
-                      src + "\" alt=\"" + alt + "\" style=\"display:block;width:100%;height:auto;margin:0;" + ink_opacity +
+                      src + "\" alt=\"" + alt + "\" style=\"display:block;width:100%;height:auto;margin:0;" + ink.opacity +
                       "\"/></div>";
     } else {
       const float sink_pct = static_cast<float>(header.sink_pct);
@@ -297,10 +268,11 @@ Opener chapter_opener(const ProofInput& input) {
           fixed(header.bg_cover_content_gap_pct + 2.0f, 1) +
           "vh;\">\n  <div style=\"position:absolute;top:-4.0vh;left:0;right:0;bottom:" +
           fixed(header.bg_cover_content_gap_pct, 1) + "vh;z-index:0;overflow:hidden;\" aria-hidden=\"true\"><img src=\"" +
-          src + "\" style=\"width:100%;height:100%;object-fit:cover;margin:0;" + ink_opacity +
+          src + "\" style=\"width:100%;height:100%;object-fit:cover;margin:0;" + ink.opacity +
           "\" alt=\"\"/></div>\n  <div style=\"position:relative;z-index:1;\">\n    <div style=\"height:" +
           fixed(sink_pct, 1) + "vh;\" aria-hidden=\"true\"></div>\n    <div style=\"padding:0 5%;text-align:" +
-          header.title_align + ";\">\n      " + above + "<h1 style=\"color:" + ink_colour + ";margin:0;\">" +
+          header.title_align + ";\">\n      " + bg_cover_overlay_above(style, number, ink) + "<h1 style=\"color:" +
+          ink.colour + ";margin:0;\">" +
           xml_escape(section.title) + "</h1>\n    </div>\n  </div>\n</div>";
     }
     opener.body_tag = "<body style=\"height:93.5vh!important;padding-top:4vh!important;\">";

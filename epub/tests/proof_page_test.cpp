@@ -258,7 +258,8 @@ TEST(ProofPage, ChapterPicturesAreDataUrisAndTheOpenerFollowsTheSection) {
                       "src=\"data:image/png;base64,"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<h1 class=\"chapter-title\">The Lamp</h1>"), std::string::npos);
+  EXPECT_NE(page.find("\n  <div class=\"chapter-number\">3</div><figure"), std::string::npos) << page;
+  EXPECT_NE(page.find("</figure>\n  <h1>The Lamp</h1>"), std::string::npos);
   EXPECT_NE(page.find("<div style=\"height:6em\" aria-hidden=\"true\"></div>"), std::string::npos);
   EXPECT_EQ(page.find("../Images/"), std::string::npos);
 
@@ -267,6 +268,48 @@ TEST(ProofPage, ChapterPicturesAreDataUrisAndTheOpenerFollowsTheSection) {
   body.show_heading = false;
   EXPECT_NE(proof.render(body).find("<body>\n<h2>Aside</h2>\n"), std::string::npos);
   EXPECT_NE(proof.render(section("s", "Scene", "scene", doc.dump())).find("<body>\n\n"), std::string::npos);
+}
+
+TEST(ProofPage, OpenersAndPartPagesTakeThePackagesPieces) {
+  Proof proof;
+  auto chapter = section("c1", "The Lamp", "chapter");
+  chapter.opens_chapter = true;
+  chapter.chapter_number = 12;
+  chapter.title_image_path = "cover.png";
+  proof.style.chapter_header.chapter_label = "Chapter";
+  proof.style.chapter_header.number_format = style::ChapterNumberFormat::roman;
+  proof.style.chapter_header.chapter_image_position = "Background Cover";
+  proof.style.chapter_header.bg_cover_image_opacity = 60;
+  const std::string cover = proof.render(chapter);
+  // The label and number over the picture in the cover's ink, the picture faded by it.
+  EXPECT_NE(cover.find("<div class=\"chapter-label\" style=\"color:#FFFFFF;\">Chapter</div><div "
+                       "class=\"chapter-number\" style=\"color:#FFFFFF;\">XII</div><h1 style=\"color:#FFFFFF;margin:0;\">"
+                       "The Lamp</h1>"),
+            std::string::npos)
+      << cover.substr(cover.find("<body"));
+  EXPECT_NE(cover.find("object-fit:cover;margin:0;opacity:0.60;\" alt=\"\"/>"), std::string::npos);
+
+  auto part = section("p", "Book One", "part");
+  proof.style.special_pages.part.title_scale = 2.0f;
+  proof.style.special_pages.part.title_position = style::PartTitlePosition::bottom;
+  const std::string placed = proof.render(part);
+  EXPECT_NE(placed.find("<section class=\"sp-part-page\">\n  <div style=\"position:absolute;bottom:10%;left:0;right:0;"
+                        "padding:0 8%;\"><h1 style=\"font-size:40.0pt;\">Book One</h1></div></section>"),
+            std::string::npos)
+      << placed.substr(placed.find("<body"));
+  proof.style.special_pages.part.title_position = style::PartTitlePosition::top;
+  const std::string top = proof.render(part);
+  EXPECT_NE(top.find("<section class=\"sp-part-page\">\n  <div style=\"height: 6em;\" aria-hidden=\"true\"></div>\n  "
+                     "<h1 style=\"font-size:40.0pt;\">Book One</h1></section>"),
+            std::string::npos)
+      << top.substr(top.find("<body"));
+  part.title_image_path = "cover.png";
+  proof.style.special_pages.part.title_over_image = true;
+  const std::string over = proof.render(part);
+  EXPECT_NE(over.find("alt=\"Part divider\"/><div style=\"position:absolute;top:25%;left:0;right:0;padding:0 8%;"
+                      "text-align:center;\"><h1 style=\"color:#FFFFFF;margin:0;font-size:40.0pt;\">Book One</h1></div>"),
+            std::string::npos)
+      << over.substr(over.find("<body"));
 }
 
 TEST(ProofPage, LinksLeadingOutOfThePageLoseTheirAddress) {
