@@ -207,8 +207,8 @@ TEST(ProofPreview, LongChapterTitleWordsGetSoftHyphens) {
   cmd.open_book();
   const std::string nineteen = cmd.add("Incomprehensibility", "chapter", Json::array({paragraph("x")}), 10);
   const std::string eighteen = cmd.add("Uncharacteristical", "chapter", Json::array({paragraph("x")}), 11);
-  EXPECT_NE(cmd.proof(nineteen).find("<h1 class=\"chapter-title\">In&#173;"), std::string::npos);
-  EXPECT_NE(cmd.proof(eighteen).find("<h1 class=\"chapter-title\">Uncharacteristical</h1>"), std::string::npos);
+  EXPECT_NE(cmd.proof(nineteen).find("<h1>In&#173;"), std::string::npos);
+  EXPECT_NE(cmd.proof(eighteen).find("<h1>Uncharacteristical</h1>"), std::string::npos);
 }
 
 TEST(ProofPreview, RightToLeftBookEmbedsItsArabicFace) {
