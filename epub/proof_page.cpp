@@ -12,17 +12,16 @@
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
 #include "citations/builtin_styles.h"
-#include "citations/citation_plan.h"
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/text.h"
 #include "compile/citation_sections.h"
 #include "compile/section_text.h"
 #include "document/tiptap.h"
+#include "epub/block_xhtml.h"
 #include "epub/build_state.h"
 #include "epub/chapter_opener.h"
 #include "epub/contents_pages.h"
-#include "epub/block_xhtml.h"
 #include "epub/epub_package.h"
 #include "epub/heading_hyphens.h"
 #include "epub/index_page.h"
@@ -211,8 +210,8 @@ std::string part_page(const ProofInput& input, std::string_view css) {
 std::string references_page(const ProjectStyleConfig& style, std::string_view css) {
   const auto& plan = state().citation_plan;
   if (plan && !plan->bibliography.empty()) return render_references_preview(*plan, css);
-  return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" + xml_escape(citations::bibliography_title(style.citations)) +
-         "</h1>\n" + std::string(kPlaceholderStyle) +
+  return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" +
+         xml_escape(citations::bibliography_title(style.citations)) + "</h1>\n" + std::string(kPlaceholderStyle) +
          "The reference list is generated from your cited sources on export.</p>\n</body></html>";
 }
 

@@ -185,7 +185,8 @@ TEST(ProofPage, SpecialPagesAreThePackagesOwnWithTheirNotes) {
     std::size_t at = 0;
     for (const std::string& part : c.parts) {
       const auto found = page.find(part, at);
-      ASSERT_NE(found, std::string::npos) << c.section.kind << ": " << part << "\n" << page.substr(page.find("<body"));
+      ASSERT_NE(found, std::string::npos)
+          << c.section.kind << ": " << part << "\n" << page.substr(page.find("<body"));
       at = found + part.size();
     }
   }
