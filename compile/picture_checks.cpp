@@ -1,8 +1,6 @@
 // The picture references of the sections and their checks.
 #include "compile/picture_checks.h"
 
-#include <vips/vips.h>
-
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -10,6 +8,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "pictures/picture_decode.h"
 #include "pictures/picture_lookup.h"
 #include "pictures/picture_refs.h"
 #include "pictures/picture_sniff.h"
@@ -29,25 +28,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && white(text.front())) text.remove_prefix(1);
   while (!text.empty() && white(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool decodes_whole(const std::string& bytes) {
-  static std::once_flag once;
-  std::call_once(once, [] { VIPS_INIT("tavlen"); });
-  // From memory, not by name: libvips would read "[...]" in a file name as loader options. A
-  // picture cut short is refused, not padded out with grey.
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_TRUNCATED,
-                                                nullptr);
-  if (!image) {
-    vips_error_clear();
-    return false;
-  }
-  // A header can read while the pixels after it are cut short: every pixel is visited once.
-  double average = 0;
-  bool ok = vips_avg(image, &average, nullptr) == 0;
-  if (!ok) vips_error_clear();
-  g_object_unref(image);
-  return ok;
 }
 
 }  // namespace
@@ -73,7 +53,6 @@ bool is_followable_href(std::string_view href) {
 
 std::vector<std::string> picture_sources(const std::string& content) {
   std::vector<std::string> out;
-  if (content.find("\"image\"") == std::string::npos) return out;
   pictures::for_each_picture_src(content, [&](const std::string& src) { out.push_back(src); });
   return out;
 }
@@ -100,7 +79,7 @@ bool picture_is_decodable(const fs::path& file) {
   // The types every writer takes, told by content; a drawing is the typesetter's to read.
   const std::string type = pictures::sniff_mime_type(bytes);
   if (type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") {
-    decodable = decodes_whole(bytes);
+    decodable = pictures::decodes_whole(bytes);
   } else {
     decodable = type == "image/svg+xml";
   }

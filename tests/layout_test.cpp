@@ -1,5 +1,6 @@
 // The layers of the C++ tree, read from its include lines: no two top-level folders include each
-// other, nothing below app/ includes from app/, and a folder's internal/ headers stay its own.
+// other, nothing below app/ includes from app/ (the benchmarks beside the layers may), and a
+// folder's internal/ headers stay its own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -87,11 +88,14 @@ std::vector<std::string> layer_faults(const fs::path& root) {
   std::vector<std::string> faults;
   for (const auto& [edge, files] : edges) {
     const auto& [from, to] = edge;
-    if (to == "app") {
+    // The benchmarks stand beside the layers and run the whole application, as app/'s own
+    // executables do.
+    if (to == "app" && from != "bench") {
       faults.push_back(from + "/ is below app/ and includes from it:" + listed(files));
       continue;
     }
     auto back = edges.find({to, from});
+    if (to == "app") continue;
     if (from < to && back != edges.end() && from != "app") {
       faults.push_back(from + "/ and " + to + "/ include each other.\n  " + from + "/ -> " + to +
                        "/:" + listed(files) + "\n  " + to + "/ -> " + from + "/:" +

@@ -8,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "app/commands/project_path.h"
 #include "app/commands/white_space.h"
@@ -16,6 +15,7 @@
 #include "common/digest.h"
 #include "common/json_read.h"
 #include "common/text.h"
+#include "pictures/picture_convert.h"
 #include "pictures/picture_lookup.h"
 #include "project/database.h"
 
@@ -73,11 +73,6 @@ std::optional<std::string> trimmed_member(const Json& object, const char* key) {
   return std::string(trimmed);
 }
 
-void start_vips() {
-  static std::once_flag once;
-  std::call_once(once, [] { VIPS_INIT("tavlen"); });
-}
-
 struct VipsRef {
   VipsImage* image = nullptr;
   ~VipsRef() {
@@ -103,7 +98,7 @@ std::optional<std::string> cover_data_url(const fs::path& file) {
   // options. The bytes must outlive the image, which decodes from them lazily.
   auto bytes = tavlen::read_file(file);
   if (!bytes || bytes->empty()) return std::nullopt;
-  start_vips();
+  pictures::start_vips();
   VipsRef pic;
   pic.image = vips_image_new_from_buffer(bytes->data(), bytes->size(), "", nullptr);
   if (!pic.image) {

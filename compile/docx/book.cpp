@@ -16,6 +16,8 @@
 #include "common/atomic_file.h"
 #include "compile/docx/builder.h"
 #include "document/tiptap.h"
+#include "pictures/picture_convert.h"
+#include "pictures/picture_decode.h"
 #include "pictures/picture_lookup.h"
 #include "pictures/web_fetch.h"
 #include "style/effective_fonts.h"
@@ -181,8 +183,7 @@ struct WordPicture {
 };
 
 std::optional<WordPicture> picture_for_word(const std::string& bytes) {
-  static const bool ready = VIPS_INIT("tavlen") == 0;
-  if (!ready) return std::nullopt;
+  pictures::start_vips();
   VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
   if (!image) {
     vips_error_clear();
@@ -209,8 +210,7 @@ std::optional<WordPicture> picture_for_word(const std::string& bytes) {
     picture.extension = "png";
   } else if (ok) {
     // Decoding the whole picture tells a truncated file from a sound one.
-    double average = 0;
-    ok = vips_avg(image, &average, nullptr) == 0;
+    ok = pictures::decodes_whole(bytes);
     picture.bytes = bytes;
   }
   g_object_unref(image);

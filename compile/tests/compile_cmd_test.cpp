@@ -52,10 +52,14 @@ TEST(CompileCommands, PreflightListsAWebAndAMissingPicture) {
   const std::string draft = book["draftId"].get<std::string>();
   cmd.add(draft, "Chapter One", "chapter", 2,
           doc({{{"type", "paragraph"}}, image("https://example.org/cover.png"), image("lost.png")}));
+  // A chapter whose only picture sits in a footnote, whose body the editor keeps as JSON text.
+  Json note = {{"type", "footnoteRef"}, {"attrs", {{"noteContent", doc({image("note-lost.png")}).dump()}}}};
+  cmd.add(draft, "Chapter Two", "chapter", 3, doc({{{"type", "paragraph"}, {"content", {note}}}}));
   Json issues = cmd.ok("preflight_check");
   EXPECT_EQ(issues, Json::parse(R"([
     {"kind":"external_url","document":"Chapter One","src":"https://example.org/cover.png"},
-    {"kind":"missing_file","document":"Chapter One","src":"lost.png"}])"));
+    {"kind":"missing_file","document":"Chapter One","src":"lost.png"},
+    {"kind":"missing_file","document":"Chapter Two","src":"note-lost.png"}])"));
 }
 
 TEST(CompileCommands, ExportSettingsRoundTripAndRefuseNonJson) {

@@ -45,6 +45,10 @@ TEST(PictureChecks, SourcesAtAnyDepthInOrder) {
       {image("a.png"), R"({"type":"blockquote","content":[)" + image("b.png") + "]}", testing::para("x")});
   EXPECT_EQ(picture_sources(content), (std::vector<std::string>{"a.png", "b.png"}));
   EXPECT_TRUE(picture_sources("").empty());
+  // A footnote keeps its body as JSON text, so the picture's type is written there as \"image\".
+  const std::string note = Json{{"type", "footnoteRef"}, {"attrs", {{"noteContent", testing::body({image("n.png")})}}}}.dump();
+  ASSERT_EQ(note.find("\"image\""), std::string::npos);
+  EXPECT_EQ(picture_sources(testing::body({testing::para("x"), note})), (std::vector<std::string>{"n.png"}));
 }
 
 TEST(PictureChecks, PreflightNamesEachKindOfTrouble) {
