@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "bookparts/rtl.h"
 #include "common/applog.h"
@@ -72,10 +73,13 @@ tavlen::Result<CompiledPdf> build_once(const compile::CompileRequest& request,
                                        bool forced_edges, std::uint32_t page_count, PdfStandard standard,
                                        std::string* source_out = nullptr) {
   std::string source = build_typst_source(request, sections, style, forced_edges, page_count);
+  // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
+  // but the end of this build.
+  std::jthread debug_copy;
   if (source_out) {
     report_bare_breaks(source);
-    write_debug_copy(source);
     *source_out = source;
+    debug_copy = std::jthread([source_out] { write_debug_copy(*source_out); });
   }
   ProofWorld world = build_proof_world(std::move(source), style, font_cache, request.custom_fonts_dir);
   return compile_world_to_pdf(std::move(world), standard);
