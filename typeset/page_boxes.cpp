@@ -111,10 +111,11 @@ std::optional<std::size_t> classic_xref_offset(const std::string& pdf) {
   return offset;
 }
 
-// Appends the changed objects as an incremental update: the engine's file stays byte for byte
+// The changed objects as an incremental update to append: the engine's file stays byte for byte
 // in front, so nothing else of it is read or written again.
-void append_update(std::string& pdf, QPDF& doc, std::size_t previous_xref, const std::vector<QPDFObjectHandle>& pages,
-                   const std::vector<std::pair<QPDFObjectHandle, std::string>>& cmaps) {
+std::string update_of(const std::string& pdf, QPDF& doc, std::size_t previous_xref,
+                      const std::vector<QPDFObjectHandle>& pages,
+                      const std::vector<std::pair<QPDFObjectHandle, std::string>>& cmaps) {
   std::map<int, std::pair<int, std::size_t>> offsets;  // object -> (generation, offset)
   std::string out = "\n";
   auto begin_object = [&](QPDFObjectHandle object) {
@@ -149,12 +150,19 @@ void append_update(std::string& pdf, QPDF& doc, std::size_t previous_xref, const
   }
   trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(static_cast<long long>(previous_xref)));
   out += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  pdf += out;
+  return out;
 }
 
 }  // namespace
 
 tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left) {
+  auto update = page_boxes_update(pdf, bleed_in, right_to_left);
+  if (!update) return update.take_error();
+  pdf += *update;
+  return {};
+}
+
+tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left) {
   const float b = bleed_in * 72.0f;
   QPDF doc;
   std::vector<QPDFObjectHandle> pages;
@@ -180,10 +188,7 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
                                                   : box_of(x0 + b, y0 + b, x1, y1 - b));
     }
     auto cmaps = spell_out_inserted_hyphens(pages);
-    if (auto previous = classic_xref_offset(pdf)) {
-      append_update(pdf, doc, *previous, pages, cmaps);
-      return {};
-    }
+    if (auto previous = classic_xref_offset(pdf)) return update_of(pdf, doc, *previous, pages, cmaps);
     for (auto& [cmap, text] : cmaps) {
       cmap.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
@@ -195,7 +200,7 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
   } catch (const std::exception& e) {
     return tavlen::err(std::string("could not write the PDF back (") + e.what() + ")");
   }
-  return {};
+  return std::string();
 }
 
 }  // namespace tavlen::typeset

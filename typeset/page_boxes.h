@@ -17,4 +17,8 @@ namespace tavlen::typeset {
 // (...)" or "could not write the PDF back (...)").
 tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left);
 
+// The same pass answering the update to append to `pdf` in place of appending it, so that a long
+// book's bytes need not be copied; "" when `pdf` was written anew.
+tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left);
+
 }  // namespace tavlen::typeset

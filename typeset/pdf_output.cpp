@@ -192,12 +192,12 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
 
   // The direction is the one this build set on the thread.
   bool rtl = bookparts::rtl::typst_direction().rtl_book;
-  if (auto boxed = set_page_boxes(compiled->bytes, effective.print_specs.bleed_size_in, rtl); !boxed) {
-    applog::log(kLogTag, "trim box: " + boxed.error() + "; written without one");
-  }
+  auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl);
+  if (!boxes) applog::log(kLogTag, "trim box: " + boxes.error() + "; written without one");
+  const std::string_view update = boxes ? std::string_view(*boxes) : std::string_view();
 
   start = std::chrono::steady_clock::now();
-  if (auto written = tavlen::write_file_atomic(request.output_path, compiled->bytes); !written) {
+  if (auto written = tavlen::write_file_atomic(request.output_path, {compiled->bytes, update}); !written) {
     return tavlen::err("Failed to write PDF: " + written.error());
   }
   applog::log(kLogTag, "timing: pdf write " + seconds_text(std::chrono::steady_clock::now() - start));
