@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -162,10 +163,17 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
   return {};
 }
 
-tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left) {
+tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left,
+                                              std::shared_ptr<void>* parsed) {
+  struct Parsed {
+    QPDF doc;
+    std::vector<QPDFObjectHandle> pages;
+    std::vector<std::pair<QPDFObjectHandle, std::string>> cmaps;
+  };
+  auto held = std::make_shared<Parsed>();
+  QPDF& doc = held->doc;
+  std::vector<QPDFObjectHandle>& pages = held->pages;
   const float b = bleed_in * 72.0f;
-  QPDF doc;
-  std::vector<QPDFObjectHandle> pages;
   try {
     doc.setSuppressWarnings(true);
     doc.processMemoryFile("print.pdf", pdf.data(), pdf.size());
@@ -187,8 +195,12 @@ tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, 
       pages[i].replaceKey("/TrimBox", outer_right ? box_of(x0, y0 + b, x1 - b, y1 - b)
                                                   : box_of(x0 + b, y0 + b, x1, y1 - b));
     }
-    auto cmaps = spell_out_inserted_hyphens(pages);
-    if (auto previous = classic_xref_offset(pdf)) return update_of(pdf, doc, *previous, pages, cmaps);
+    auto& cmaps = held->cmaps = spell_out_inserted_hyphens(pages);
+    if (auto previous = classic_xref_offset(pdf)) {
+      std::string update = update_of(pdf, doc, *previous, pages, cmaps);
+      if (parsed) *parsed = std::move(held);
+      return update;
+    }
     for (auto& [cmap, text] : cmaps) {
       cmap.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }

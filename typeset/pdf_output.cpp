@@ -192,9 +192,12 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
 
   // The direction is the one this build set on the thread.
   bool rtl = bookparts::rtl::typst_direction().rtl_book;
-  auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl);
+  std::shared_ptr<void> parsed;
+  auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl, &parsed);
   if (!boxes) applog::log(kLogTag, "trim box: " + boxes.error() + "; written without one");
   const std::string_view update = boxes ? std::string_view(*boxes) : std::string_view();
+  // Letting a long book's parsed file go takes a few milliseconds: it goes while the file is written.
+  std::jthread release([held = std::move(parsed)]() mutable { held.reset(); });
 
   start = std::chrono::steady_clock::now();
   if (auto written = tavlen::write_file_atomic(request.output_path, {compiled->bytes, update}); !written) {
