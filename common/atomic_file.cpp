@@ -27,6 +27,10 @@ Status fail(const fs::path& target, const std::string& why) {
 }  // namespace
 
 Status write_file_atomic(const fs::path& target, std::string_view bytes) {
+  return write_file_atomic(target, {bytes});
+}
+
+Status write_file_atomic(const fs::path& target, std::initializer_list<std::string_view> pieces) {
   std::error_code ec;
   fs::path folder = target.parent_path();
   if (!folder.empty()) {
@@ -40,19 +44,21 @@ Status write_file_atomic(const fs::path& target, std::string_view bytes) {
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(target, std::strerror(errno));
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t written = ::write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      std::string why = std::strerror(errno);
-      ::close(fd);
-      fs::remove(temp, ec);
-      return fail(target, why);
+  for (std::string_view bytes : pieces) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t written = ::write(fd, data, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        std::string why = std::strerror(errno);
+        ::close(fd);
+        fs::remove(temp, ec);
+        return fail(target, why);
+      }
+      data += written;
+      left -= static_cast<size_t>(written);
     }
-    data += written;
-    left -= static_cast<size_t>(written);
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     std::string why = std::strerror(errno);

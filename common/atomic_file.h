@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace tavlen {
 // counter so two threads of one process never share one). On any failure the target is untouched,
 // the temporary file is removed, and the answer is a sentence naming the target.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// The same with the file's bytes given in pieces, written one after the other (so a large text
+// need not be copied to add a few bytes at its end).
+Status write_file_atomic(const std::filesystem::path& target, std::initializer_list<std::string_view> pieces);
 
 // Reads a whole file; an error sentence when it cannot be read.
 Result<std::string> read_file(const std::filesystem::path& path);

@@ -3,9 +3,12 @@
 #include "compile/manuscript_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "binder/root_folders.h"
 #include "bookparts/special_page.h"
@@ -63,6 +66,23 @@ struct Context {
   std::string book_key;  // the separate book's part id; "" for the main book
 };
 
+// Counting the words is most of the walk of a long book, and each section counts on its own: a
+// long manuscript is counted on a few threads.
+void count_section_words(std::vector<Section>& sections, bool count_footnotes) {
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < sections.size();) {
+      sections[i].word_count = count_words(sections[i].content, count_footnotes);
+    }
+  };
+  constexpr std::size_t kSectionsPerThread = 8;
+  const std::size_t threads = std::min<std::size_t>({4, std::max(1u, std::thread::hardware_concurrency()),
+                                                     (sections.size() + kSectionsPerThread - 1) / kSectionsPerThread});
+  std::vector<std::jthread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+}
+
 class Walker {
  public:
   Walker(const Tree& tree, const WalkOptions& options) : tree_(tree), options_(options) {}
@@ -109,7 +129,10 @@ class Walker {
     }
   }
 
-  std::vector<Section> take() { return std::move(sections_); }
+  std::vector<Section> take() {
+    count_section_words(sections_, options_.count_footnotes);
+    return std::move(sections_);
+  }
 
  private:
   // False for a document met before: a loop in the parent links (which the open of a project
@@ -206,7 +229,6 @@ class Walker {
     if (auto stripped = strip_title_heading(section.content, section.title)) {
       section.content = std::move(*stripped);
     }
-    section.word_count = count_words(section.content, options_.count_footnotes);
     sections_.push_back(std::move(section));
   }
 

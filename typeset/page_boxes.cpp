@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -111,10 +112,11 @@ std::optional<std::size_t> classic_xref_offset(const std::string& pdf) {
   return offset;
 }
 
-// Appends the changed objects as an incremental update: the engine's file stays byte for byte
+// The changed objects as an incremental update to append: the engine's file stays byte for byte
 // in front, so nothing else of it is read or written again.
-void append_update(std::string& pdf, QPDF& doc, std::size_t previous_xref, const std::vector<QPDFObjectHandle>& pages,
-                   const std::vector<std::pair<QPDFObjectHandle, std::string>>& cmaps) {
+std::string update_of(const std::string& pdf, QPDF& doc, std::size_t previous_xref,
+                      const std::vector<QPDFObjectHandle>& pages,
+                      const std::vector<std::pair<QPDFObjectHandle, std::string>>& cmaps) {
   std::map<int, std::pair<int, std::size_t>> offsets;  // object -> (generation, offset)
   std::string out = "\n";
   auto begin_object = [&](QPDFObjectHandle object) {
@@ -149,15 +151,29 @@ void append_update(std::string& pdf, QPDF& doc, std::size_t previous_xref, const
   }
   trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(static_cast<long long>(previous_xref)));
   out += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  pdf += out;
+  return out;
 }
 
 }  // namespace
 
 tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left) {
+  auto update = page_boxes_update(pdf, bleed_in, right_to_left);
+  if (!update) return update.take_error();
+  pdf += *update;
+  return {};
+}
+
+tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left,
+                                              std::shared_ptr<void>* parsed) {
+  struct Parsed {
+    QPDF doc;
+    std::vector<QPDFObjectHandle> pages;
+    std::vector<std::pair<QPDFObjectHandle, std::string>> cmaps;
+  };
+  auto held = std::make_shared<Parsed>();
+  QPDF& doc = held->doc;
+  std::vector<QPDFObjectHandle>& pages = held->pages;
   const float b = bleed_in * 72.0f;
-  QPDF doc;
-  std::vector<QPDFObjectHandle> pages;
   try {
     doc.setSuppressWarnings(true);
     doc.processMemoryFile("print.pdf", pdf.data(), pdf.size());
@@ -179,10 +195,11 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
       pages[i].replaceKey("/TrimBox", outer_right ? box_of(x0, y0 + b, x1 - b, y1 - b)
                                                   : box_of(x0 + b, y0 + b, x1, y1 - b));
     }
-    auto cmaps = spell_out_inserted_hyphens(pages);
+    auto& cmaps = held->cmaps = spell_out_inserted_hyphens(pages);
     if (auto previous = classic_xref_offset(pdf)) {
-      append_update(pdf, doc, *previous, pages, cmaps);
-      return {};
+      std::string update = update_of(pdf, doc, *previous, pages, cmaps);
+      if (parsed) *parsed = std::move(held);
+      return update;
     }
     for (auto& [cmap, text] : cmaps) {
       cmap.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -195,7 +212,7 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
   } catch (const std::exception& e) {
     return tavlen::err(std::string("could not write the PDF back (") + e.what() + ")");
   }
-  return {};
+  return std::string();
 }
 
 }  // namespace tavlen::typeset

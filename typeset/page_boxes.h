@@ -3,6 +3,7 @@
 // added read as "-" in the text layer (copying, searching, accessibility).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "common/result.h"
@@ -16,5 +17,12 @@ namespace tavlen::typeset {
 // is left exactly as it was and the error says which step failed ("could not re-open the PDF
 // (...)" or "could not write the PDF back (...)").
 tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left);
+
+// The same pass answering the update to append to `pdf` in place of appending it, so that a long
+// book's bytes need not be copied; "" when `pdf` was written anew. With `parsed`, the parsed file
+// (which refers to `pdf`'s bytes) is handed over there when an update is answered, for the caller
+// to let go where its release costs no time.
+tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left,
+                                              std::shared_ptr<void>* parsed = nullptr);
 
 }  // namespace tavlen::typeset

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "bookparts/rtl.h"
 #include "common/applog.h"
@@ -72,10 +73,13 @@ tavlen::Result<CompiledPdf> build_once(const compile::CompileRequest& request,
                                        bool forced_edges, std::uint32_t page_count, PdfStandard standard,
                                        std::string* source_out = nullptr) {
   std::string source = build_typst_source(request, sections, style, forced_edges, page_count);
+  // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
+  // but the end of this build.
+  std::jthread debug_copy;
   if (source_out) {
     report_bare_breaks(source);
-    write_debug_copy(source);
     *source_out = source;
+    debug_copy = std::jthread([source_out] { write_debug_copy(*source_out); });
   }
   ProofWorld world = build_proof_world(std::move(source), style, font_cache, request.custom_fonts_dir);
   return compile_world_to_pdf(std::move(world), standard);
@@ -188,12 +192,15 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
 
   // The direction is the one this build set on the thread.
   bool rtl = bookparts::rtl::typst_direction().rtl_book;
-  if (auto boxed = set_page_boxes(compiled->bytes, effective.print_specs.bleed_size_in, rtl); !boxed) {
-    applog::log(kLogTag, "trim box: " + boxed.error() + "; written without one");
-  }
+  std::shared_ptr<void> parsed;
+  auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl, &parsed);
+  if (!boxes) applog::log(kLogTag, "trim box: " + boxes.error() + "; written without one");
+  const std::string_view update = boxes ? std::string_view(*boxes) : std::string_view();
+  // Letting a long book's parsed file go takes a few milliseconds: it goes while the file is written.
+  std::jthread release([held = std::move(parsed)]() mutable { held.reset(); });
 
   start = std::chrono::steady_clock::now();
-  if (auto written = tavlen::write_file_atomic(request.output_path, compiled->bytes); !written) {
+  if (auto written = tavlen::write_file_atomic(request.output_path, {compiled->bytes, update}); !written) {
     return tavlen::err("Failed to write PDF: " + written.error());
   }
   applog::log(kLogTag, "timing: pdf write " + seconds_text(std::chrono::steady_clock::now() - start));

@@ -86,6 +86,13 @@ TEST_F(AtomicFile, CreatesFolderReplacesTargetAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(AtomicFile, PiecesAreWrittenOneAfterTheOther) {
+  fs::path target = dir / "book.pdf";
+  ASSERT_TRUE(write_file_atomic(target, "old").ok());
+  ASSERT_TRUE(write_file_atomic(target, {"head|", "", "tail"}).ok());
+  EXPECT_EQ(read_file(target).value(), "head|tail");
+}
+
 TEST_F(AtomicFile, FolderThatCannotBeMadeFailsWithASentence) {
   ASSERT_TRUE(write_file_atomic(dir / "file", "x").ok());
   Status result = write_file_atomic(dir / "file" / "inner.json", "y");
