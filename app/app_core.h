@@ -16,12 +16,12 @@ namespace tavlen::app {
 // window commands on top of these.
 void register_all_commands(registry::Registry& registry);
 
-// The set-up step's font cache of the built-in font folder; announces its counts on standard
-// error as "[fonts] Cache built: {} body families, {} Typst font slots".
 // Typesets a throw-away page in every family of the cache on a detached thread, so the first
 // preview or export finds the engine ready.
 void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache);
 
+// The set-up step's font cache of the built-in font folder; announces its counts on standard
+// error as "[fonts] Cache built: {} body families, {} Typst font slots".
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache();
 
 // The services record of the process: each service filled by the subsystem that provides it.

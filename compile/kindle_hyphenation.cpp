@@ -160,12 +160,16 @@ std::string tag_name(std::string_view tag) {
 }  // namespace
 
 fs::path hyphenation_dir() {
-  auto exe = platform::executable_path();
-  std::error_code ec;
-  const fs::path dir = exe ? exe->parent_path() : fs::current_path(ec);
-  fs::path beside = dir / "assets" / "hyphen";
-  if (fs::is_directory(beside, ec)) return beside;
-  return dir / ".." / "share" / "tavlen" / "hyphen";
+  // Where the program lies does not change while it runs: looked up once, not for every section.
+  static const fs::path found = [] {
+    auto exe = platform::executable_path();
+    std::error_code ec;
+    const fs::path dir = exe ? exe->parent_path() : fs::current_path(ec);
+    fs::path beside = dir / "assets" / "hyphen";
+    if (fs::is_directory(beside, ec)) return beside;
+    return dir / ".." / "share" / "tavlen" / "hyphen";
+  }();
+  return found;
 }
 
 std::string two_letter_language(std::string_view tag) {

@@ -7,6 +7,7 @@
 #include "bookparts/rtl.h"
 #include "common/atomic_file.h"
 #include "epub/font_face_pruning.h"
+#include "pictures/picture_convert.h"
 #include "pictures/picture_lookup.h"
 #include "style/effective_fonts.h"
 #include "style/epub_css.h"
@@ -61,8 +62,7 @@ std::string ornament_rule(const std::optional<std::filesystem::path>& project_fo
 }  // namespace
 
 std::optional<PixelSize> picture_pixel_size(const std::filesystem::path& file) {
-  static const bool ready = VIPS_INIT("tavlen") == 0;
-  if (!ready) return std::nullopt;
+  pictures::start_vips();
   auto bytes = read_file(file);
   if (!bytes) return std::nullopt;
   // From memory, so that no character of the file name reads as loader options; only the header

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -399,6 +400,7 @@ std::string embed_body_images_as_data_uris(std::string_view html, const fs::path
   }
   std::string out;
   const std::string text(html);
+  std::map<std::string, std::optional<PreviewPicture>> loaded;
   auto last = text.cbegin();
   for (std::sregex_iterator it(text.begin(), text.end(), picture_reference()), end; it != end; ++it) {
     const std::smatch& match = *it;
@@ -406,7 +408,10 @@ std::string embed_body_images_as_data_uris(std::string_view html, const fs::path
     last = match[0].second;
     const std::string attribute = match[1].str();
     const std::string name = match[2].str();
-    const auto picture = load_preview_picture(folder, name);
+    // A picture named again (a scene-break picture at every break) is read and encoded once.
+    auto found = loaded.find(name);
+    if (found == loaded.end()) found = loaded.emplace(name, load_preview_picture(folder, name)).first;
+    const auto& picture = found->second;
     out += picture ? attribute + "=\"" + data_uri(*picture) + "\"" : attribute + "=\"\"";
   }
   out.append(last, text.cend());

@@ -621,7 +621,7 @@ class BookWriter {
                            section_id_});
       return std::nullopt;
     }
-    Media media = doc_.add_media(picture->bytes, picture->extension);
+    Media media = doc_.add_media(std::move(picture->bytes), picture->extension);
     picture->bytes.clear();
     auto entry = std::make_pair(media, *picture);
     media_.emplace(src, entry);
