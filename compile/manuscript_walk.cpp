@@ -130,7 +130,7 @@ class Walker {
   }
 
   std::vector<Section> take() {
-    count_section_words(sections_, options_.count_footnotes);
+    if (options_.count_words) count_section_words(sections_, options_.count_footnotes);
     return std::move(sections_);
   }
 
@@ -330,7 +330,10 @@ Result<std::optional<PreviewSections>> preview_sections_under(project::Database&
   std::vector<Section> below = walker.take();
   if (below.empty()) return std::optional<PreviewSections>{};
 
-  const std::vector<Section> whole = walk_tree(loaded->documents, loaded->draft_id, options);
+  // The whole book is walked only for its chapter numbers.
+  WalkOptions numbering = options;
+  numbering.count_words = false;
+  const std::vector<Section> whole = walk_tree(loaded->documents, loaded->draft_id, numbering);
   PreviewSections preview;
   std::uint64_t words = 0;
   for (Section& section : below) {
@@ -362,7 +365,7 @@ Result<bool> scene_opens_its_chapter(project::Database& db, std::string_view doc
   auto first = first_text_block(scene->content);
   if (!first) return false;
   WalkOptions options;
-  options.count_footnotes = loaded->count_footnotes;
+  options.count_words = false;  // only the chapters' openings are compared
   for (const Section& section : walk_tree(loaded->documents, loaded->draft_id, options)) {
     if (!section.opens_chapter || section.title != parent->name) continue;
     if (first_text_block(section.content) == first) return true;

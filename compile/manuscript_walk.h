@@ -42,6 +42,7 @@ namespace tavlen::compile {
 struct WalkOptions {
   const std::set<std::string>* selection = nullptr;  // none: every document
   bool count_footnotes = true;                      // the project's counting choice
+  bool count_words = true;                          // off where only the shape of the book is read
 };
 
 // The sections of the subtree below `root_id` (the root itself not included) among `documents`.
