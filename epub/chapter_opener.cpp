@@ -13,6 +13,7 @@
 #include "epub/build_state.h"
 #include "epub/picture_pages.h"
 #include "epub/section_files.h"
+#include "style/chapter_header.h"
 #include "style/colour_helpers.h"
 #include "style/text_blocks.h"
 
@@ -29,17 +30,6 @@ std::string upper(std::string_view text) {
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
       .toUpper(icu::Locale::getRoot())
       .toUTF8String(out);
-  return out;
-}
-
-std::string roman(std::uint32_t n) {
-  static const std::pair<std::uint32_t, const char*> kRoman[] = {
-      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
-  std::string out;
-  for (const auto& [value, letters] : kRoman) {
-    for (; n >= value; n -= value) out += letters;
-  }
   return out;
 }
 
@@ -101,26 +91,14 @@ int chapter_sink_em(const ProjectStyleConfig& style) {
   return style::ebook_chapter_drop_em(style.chapter_header.sink_pct, style.image.chapter_sink_min_em);
 }
 
-std::string spell_number(std::uint32_t n) {
-  static const char* const kOnes[] = {"Zero",    "One",     "Two",       "Three",    "Four",
-                                      "Five",    "Six",     "Seven",     "Eight",    "Nine",
-                                      "Ten",     "Eleven",  "Twelve",    "Thirteen", "Fourteen",
-                                      "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
-  static const char* const kTens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
-  if (n < 20) return kOnes[n];
-  if (n < 100) return std::string(kTens[n / 10]) + (n % 10 == 0 ? "" : std::string("-") + kOnes[n % 10]);
-  if (n < 1000) return std::string(kOnes[n / 100]) + " Hundred" + (n % 100 == 0 ? "" : " " + spell_number(n % 100));
-  return std::to_string(n);
-}
-
 std::string format_chapter_number(std::optional<std::uint32_t> number, style::ChapterNumberFormat format) {
   if (!number) return "";
   switch (format) {
     case style::ChapterNumberFormat::hidden: return "";
     case style::ChapterNumberFormat::arabic: return bookparts::rtl::digits(std::to_string(*number));
-    case style::ChapterNumberFormat::spelled_out: return spell_number(*number);
-    case style::ChapterNumberFormat::roman: return roman(*number);
-    case style::ChapterNumberFormat::uppercase: return upper(spell_number(*number));
+    case style::ChapterNumberFormat::spelled_out: return style::spell_number_with_hundreds(*number);
+    case style::ChapterNumberFormat::roman: return style::roman_numeral(*number);
+    case style::ChapterNumberFormat::uppercase: return style::upper_words(style::spell_number_with_hundreds(*number));
   }
   return "";
 }

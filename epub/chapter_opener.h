@@ -18,9 +18,6 @@ namespace tavlen::epub {
 // the style's least sink and the greater of that and 8.
 int chapter_sink_em(const style::ProjectStyleConfig& style);
 
-// English words for a number: "Twenty-One", "Three Hundred Forty-Two"; from 1000 the digits.
-std::string spell_number(std::uint32_t n);
-
 // A chapter number in the style's format ("" for hidden, or for a section without a number).
 std::string format_chapter_number(std::optional<std::uint32_t> number, style::ChapterNumberFormat format);
 

@@ -1,7 +1,45 @@
 // Field tables of the chapter opener, its typography and the heading scale.
 #include "style/chapter_header.h"
 
+#include <utility>
+
 namespace tavlen::style {
+
+namespace {
+
+const char* const kUnits[] = {"Zero",    "One",     "Two",       "Three",    "Four",     "Five",    "Six",
+                              "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
+                              "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
+const char* const kTens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
+
+}  // namespace
+
+std::string spell_number(std::uint32_t n) {
+  if (n < 20) return kUnits[n];
+  if (n < 100) return std::string(kTens[n / 10]) + (n % 10 == 0 ? "" : std::string("-") + kUnits[n % 10]);
+  return std::to_string(n);
+}
+
+std::string spell_number_with_hundreds(std::uint32_t n) {
+  if (n < 100 || n >= 1000) return spell_number(n);
+  return std::string(kUnits[n / 100]) + " Hundred" + (n % 100 == 0 ? "" : " " + spell_number(n % 100));
+}
+
+std::string roman_numeral(std::uint32_t n) {
+  static const std::pair<std::uint32_t, const char*> kRoman[] = {
+      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+  std::string out;
+  for (const auto& [value, letters] : kRoman) {
+    for (; n >= value; n -= value) out += letters;
+  }
+  return out;
+}
+
+std::string upper_words(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return text;
+}
 
 const EnumTable& enum_table(const ChapterNumberFormat*) {
   static const EnumTable table({"hidden", "arabic", "spelled_out", "roman", "uppercase"});

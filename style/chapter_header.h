@@ -65,6 +65,16 @@ struct HeadingScaleConfig {
   bool operator==(const HeadingScaleConfig&) const = default;
 };
 
+// A chapter's number in English words with capitals ("Twenty-One"); from 100 on, the digits.
+std::string spell_number(std::uint32_t n);
+// The same with the hundreds also in words ("Three Hundred Forty-Two"); from 1000 on, the digits.
+// The e-book's openers spell this far; print and Word stop at 100.
+std::string spell_number_with_hundreds(std::uint32_t n);
+// Upper-case Roman numerals by the greedy table; 0 gives the empty text.
+std::string roman_numeral(std::uint32_t n);
+// The spelled number in capitals ("TWENTY-ONE"); the words are ASCII.
+std::string upper_words(std::string text);
+
 const EnumTable& enum_table(const ChapterNumberFormat*);
 const EnumTable& enum_table(const ChapterAbove*);
 const RecordTable<ChapterHeaderTypography>& record_table(const ChapterHeaderTypography*);

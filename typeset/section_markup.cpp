@@ -10,6 +10,7 @@
 #include "bookparts/special_page.h"
 #include "compile/section_text.h"
 #include "document/tiptap.h"
+#include "style/chapter_header.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
@@ -439,41 +440,16 @@ std::string restart_numbering_typst() {
          "\")\n";
 }
 
-std::string spell_number(std::uint32_t n) {
-  static const char* const kUnits[] = {"Zero",    "One",     "Two",       "Three",    "Four",
-                                       "Five",    "Six",     "Seven",     "Eight",    "Nine",
-                                       "Ten",     "Eleven",  "Twelve",    "Thirteen", "Fourteen",
-                                       "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
-  static const char* const kTens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
-  if (n < 20) return kUnits[n];
-  if (n < 100) return n % 10 == 0 ? kTens[n / 10] : std::string(kTens[n / 10]) + "-" + kUnits[n % 10];
-  return std::to_string(n);
-}
-
 std::string format_chapter_number_typst(std::uint32_t n, style::ChapterNumberFormat format) {
   using style::ChapterNumberFormat;
   switch (format) {
     case ChapterNumberFormat::hidden: return {};
     case ChapterNumberFormat::arabic: return bookparts::rtl::digits(std::to_string(n));
-    case ChapterNumberFormat::spelled_out: return spell_number(n);
-    case ChapterNumberFormat::uppercase: {
-      std::string text = spell_number(n);
-      for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-      return text;
-    }
-    case ChapterNumberFormat::roman: break;
+    case ChapterNumberFormat::spelled_out: return style::spell_number(n);
+    case ChapterNumberFormat::uppercase: return style::upper_words(style::spell_number(n));
+    case ChapterNumberFormat::roman: return style::roman_numeral(n);
   }
-  static const std::pair<std::uint32_t, const char*> kRoman[] = {
-      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
-  std::string out;
-  for (const auto& [value, letters] : kRoman) {
-    while (n >= value) {
-      out += letters;
-      n -= value;
-    }
-  }
-  return out;
+  return {};
 }
 
 std::string part_title_typst(const std::string& title, const style::ProjectStyleConfig& style,

@@ -57,7 +57,6 @@ bool opens_body_numbering(const std::string& id, const std::vector<compile::Sect
 std::string restart_numbering_typst();
 
 std::string format_chapter_number_typst(std::uint32_t n, style::ChapterNumberFormat format);
-std::string spell_number(std::uint32_t n);
 
 // The title block of a part divider, in `fill` when one is given.
 std::string part_title_typst(const std::string& title, const style::ProjectStyleConfig& style,

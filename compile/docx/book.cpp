@@ -20,6 +20,7 @@
 #include "pictures/picture_decode.h"
 #include "pictures/picture_lookup.h"
 #include "pictures/web_fetch.h"
+#include "style/chapter_header.h"
 #include "style/effective_fonts.h"
 
 namespace tavlen::compile::docx {
@@ -101,39 +102,15 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string roman(std::uint32_t n) {
-  static const std::pair<std::uint32_t, const char*> table[] = {
-      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
-  std::string out;
-  for (auto [value, letters] : table) {
-    while (n >= value) {
-      out += letters;
-      n -= value;
-    }
-  }
-  return out;
-}
-
-std::string spelled(std::uint32_t n) {
-  static const char* ones[] = {"Zero", "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine",
-                               "Ten", "Eleven", "Twelve", "Thirteen", "Fourteen", "Fifteen", "Sixteen",
-                               "Seventeen", "Eighteen", "Nineteen"};
-  static const char* tens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
-  if (n < 20) return ones[n];
-  if (n < 100) return std::string(tens[n / 10]) + (n % 10 ? std::string("-") + ones[n % 10] : "");
-  return std::to_string(n);
-}
-
 // The chapter's number line by the style's number format and label; "" when hidden.
 std::string chapter_number_line(const style::ChapterHeaderConfig& header, std::uint32_t number) {
   std::string shown;
   switch (header.number_format) {
     case style::ChapterNumberFormat::hidden: return "";
     case style::ChapterNumberFormat::arabic: shown = rtl::digits(std::to_string(number)); break;
-    case style::ChapterNumberFormat::roman: shown = roman(number); break;
-    case style::ChapterNumberFormat::spelled_out: shown = spelled(number); break;
-    case style::ChapterNumberFormat::uppercase: shown = upper(spelled(number)); break;
+    case style::ChapterNumberFormat::roman: shown = style::roman_numeral(number); break;
+    case style::ChapterNumberFormat::spelled_out: shown = style::spell_number(number); break;
+    case style::ChapterNumberFormat::uppercase: shown = style::upper_words(style::spell_number(number)); break;
   }
   const std::string label = trim(header.chapter_label);
   return label.empty() ? shown : label + " " + shown;
