@@ -110,10 +110,6 @@ Result<std::vector<std::string>> read_ids(const Json& value) {
   return ids;
 }
 
-Result<style::ProjectStyleConfig> read_style(const Json& value) {
-  return style::read_json_value<style::ProjectStyleConfig>(value);
-}
-
 }  // namespace
 
 std::string format_name(ExportFormat format) { return Json(format).get<std::string>(); }
@@ -210,7 +206,7 @@ Result<CompileRequest> read_compile_request(const Json& value) {
   }
   if (f.member("theme_config")) {
     style::ProjectStyleConfig config;
-    f.record("theme_config", config, read_style);
+    f.record("theme_config", config, style::read_style_config);
     request.theme_config = std::move(config);
   }
   f.optional_text("project_images_dir", request.project_images_dir);

@@ -77,7 +77,7 @@ style::ProjectStyleConfig style_for_export(const CompileRequest& request, projec
   style::provide_style(services);
   auto stored = project::load_project_style(db, services);
   if (stored) {
-    if (auto read = style::read_json_value<style::ProjectStyleConfig>(*stored)) return std::move(*read);
+    if (auto read = style::read_style_config(*stored)) return std::move(*read);
   }
   std::fprintf(stderr, "[compile] stored style unreadable, using the default: %s\n",
                stored ? "it does not read as a style" : stored.error().c_str());

@@ -224,8 +224,16 @@ describe('annotation popovers', () => {
       assert.equal(await s.execute('return document.querySelector(arguments[0]).value', [termField]), 'lights');
       await s.execute('document.querySelector(arguments[0]).select()', [termField]);
       await s.sendKeys(again, 'harbour');
+      const fieldValue = () => s.execute('return document.querySelector(arguments[0]).value', [termField]);
+      await waitFor('the new term in the field', async () => (await fieldValue()) === 'harbour');
       await app.clickText('.editor-annotation-popover button', 'Mark All');
-      await waitFor('the second notice', async () => (await app.text('.toast')) === 'Every \u201charbour\u201d is already marked');
+      const notices = new Set();
+      await waitFor('the second notice', async () => {
+        const notice = await app.text('.toast');
+        if (notice) notices.add(notice);
+        if (notice === 'Every \u201charbour\u201d is already marked') return true;
+        throw new Error(`notices so far: ${[...notices].join(' | ') || 'none'}`);
+      });
       assert.equal((await marks(first)).length + (await marks(second)).length, 2);
     } finally {
       await app.close();

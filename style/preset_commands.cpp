@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<ProjectStyleConfig> read_config(const Json& value) { return read_json_value<ProjectStyleConfig>(value); }
 
 // Runs `body` on the application data folder, resolved afresh at each call; its error passes on.
 template <class Body>
@@ -62,7 +61,7 @@ void register_preset_commands(registry::Registry& registry, PresetFonts fonts) {
                    return reply(create_preset(dir, std::move(name), std::move(config)));
                  });
                },
-               arg<std::string>("name"), arg<ProjectStyleConfig>("config", read_config));
+               arg<std::string>("name"), arg<ProjectStyleConfig>("config", read_style_config));
   registry.add("update_style_preset", Runs::main,
                [](std::string id, std::string name, ProjectStyleConfig config) {
                  return in_data_dir([&](const fs::path& dir) {
@@ -70,7 +69,7 @@ void register_preset_commands(registry::Registry& registry, PresetFonts fonts) {
                  });
                },
                arg<std::string>("id"), arg<std::string>("name"),
-               arg<ProjectStyleConfig>("config", read_config));
+               arg<ProjectStyleConfig>("config", read_style_config));
   registry.add("delete_style_preset", Runs::main,
                [](std::string id) {
                  return in_data_dir([&](const fs::path& dir) { return delete_preset(dir, id); });

@@ -41,4 +41,8 @@ const RecordTable<ProjectStyleConfig>& record_table(const ProjectStyleConfig*) {
   return table;
 }
 
+Result<ProjectStyleConfig> read_style_config(const Json& value) {
+  return read_json_value<ProjectStyleConfig>(value);
+}
+
 }  // namespace tavlen::style

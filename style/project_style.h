@@ -66,4 +66,7 @@ inline ProjectStyleConfig default_project_style() { return ProjectStyleConfig{};
 
 const RecordTable<ProjectStyleConfig>& record_table(const ProjectStyleConfig*);
 
+// Reads a whole style from JSON: the reader behind every command argument that carries one.
+Result<ProjectStyleConfig> read_style_config(const Json& value);
+
 }  // namespace tavlen::style

@@ -35,7 +35,6 @@ Status save_project_style(project::AppState& state, const ProjectStyleConfig& st
   return {};
 }
 
-Result<ProjectStyleConfig> read_config(const Json& value) { return read_json_value<ProjectStyleConfig>(value); }
 
 }  // namespace
 
@@ -46,7 +45,7 @@ void register_commands(registry::Registry& registry, AfterSave after_save, Prese
                [after_save = std::move(after_save)](ProjectStyleConfig style, project::AppState& state) {
                  return save_project_style(state, style, after_save);
                },
-               registry::arg<ProjectStyleConfig>("config", read_config), registry::app_state());
+               registry::arg<ProjectStyleConfig>("config", read_style_config), registry::app_state());
   register_preset_commands(registry, std::move(preset_fonts));
 }
 

@@ -31,10 +31,6 @@ compile::CompileMeta preview_meta() {
   return meta;
 }
 
-Result<style::ProjectStyleConfig> read_config(const Json& value) {
-  return style::read_json_value<style::ProjectStyleConfig>(value);
-}
-
 // "nested" as a record of its own: an optional plain flag trips the compiler's uninitialised-value
 // warning inside the argument decoding.
 struct NestedFlag {
@@ -111,9 +107,10 @@ void register_proof_command(registry::Registry& registry) {
                  if (!page) return page.take_error();
                  return Json(std::move(*page));
                },
-               registry::app_state(), arg<std::string>("docId"), arg<style::ProjectStyleConfig>("config", read_config),
-               arg<bool>("isPrint"), opt<compile::CompileMeta>("meta", compile::read_compile_meta),
-               opt<std::string>("titleImagePath"), opt<NestedFlag>("nested", read_nested));
+               registry::app_state(), arg<std::string>("docId"),
+               arg<style::ProjectStyleConfig>("config", style::read_style_config), arg<bool>("isPrint"),
+               opt<compile::CompileMeta>("meta", compile::read_compile_meta), opt<std::string>("titleImagePath"),
+               opt<NestedFlag>("nested", read_nested));
 }
 
 }  // namespace tavlen::typeset

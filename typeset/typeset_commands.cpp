@@ -21,10 +21,6 @@ tavlen::Result<tavlen::Json> estimated_page_counts(project::Database& db) {
 
 namespace {
 
-tavlen::Result<style::ProjectStyleConfig> read_style_config(const tavlen::Json& value) {
-  return style::read_json_value<style::ProjectStyleConfig>(value);
-}
-
 // An optional flag: absent and null read as false.
 struct Flag {
   using stored = bool;
@@ -55,7 +51,7 @@ void register_commands(registry::Registry& registry) {
                  return preview_section_svg(state, doc_id, config, meta, nested, scale);
                },
                registry::arg<std::string>("docId"),
-               registry::arg<style::ProjectStyleConfig>("config", read_style_config),
+               registry::arg<style::ProjectStyleConfig>("config", style::read_style_config),
                registry::opt<compile::CompileMeta>("meta", compile::read_compile_meta),
                Flag{registry::opt<bool>("nested")}, registry::window_scale(), registry::app_state());
 }
