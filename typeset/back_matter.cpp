@@ -217,7 +217,8 @@ std::string back_matter_page(const SectionMarkupInput& in, const std::optional<s
   if (body_style) text = apply_element_style_gap(*body_style, in.style, text, false);
   if (kind == "about_author" && pages.about_author.layout == style::AboutAuthorLayout::with_photo &&
       in.pictures_folder) {
-    if (auto photo = resolve_page_picture(std::optional<std::string>(in.author_photo_path), in.pictures_folder)) {
+    if (auto photo = resolve_page_picture(std::optional<std::string>(in.author_photo_path), in.pictures_folder,
+                                          PictureOwner::book)) {
       text = about_author_with_photo(text, typst_escape_path(*photo), in.style);
     }
   }

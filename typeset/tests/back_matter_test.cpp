@@ -191,11 +191,13 @@ TEST(BackMatter, AboutTheAuthorPhotoLayouts) {
   EXPECT_NE(with.find("#image(\"" + typeset::typst_escape_path(photo.string()) + "\", width: 100%)"), std::string::npos);
   EXPECT_EQ(page(about, book, style, true, photo.string(), std::nullopt).find("#grid("), std::string::npos);
   EXPECT_TRUE(typeset::build_state().image_warnings.empty());
+  typeset::build_state().section_title = "About";  // the photo is the book's: the page is not named
   std::string without = page(about, book, style, true, "gone.png", folder);
+  typeset::build_state().section_title.clear();
   EXPECT_EQ(without.find("#grid("), std::string::npos) << without;
   EXPECT_NE(without.find("#text(\"Bio.\")"), std::string::npos) << without;
   ASSERT_EQ(typeset::build_state().image_warnings.size(), 1u);
-  EXPECT_EQ(typeset::build_state().image_warnings[0].message.rfind("\"gone.png\"", 0), 0u);
+  EXPECT_EQ(typeset::build_state().image_warnings[0].message.rfind("\"gone.png\": missing", 0), 0u);
   style.special_pages.about_author.layout = style::AboutAuthorLayout::prose;
   EXPECT_EQ(page(about, book, style, true, photo.string(), folder).find("#grid("), std::string::npos);
   typeset::build_state().image_warnings.clear();
