@@ -38,9 +38,24 @@ std::string inline_children(const TiptapNode& node, const style::ProjectStyleCon
   return typst_inline_slice(std::vector<TiptapNode>(node.content.begin(), end), style, folder);
 }
 
+// A list item's text on one line: the trimmed inline content of each of its blocks, joined by a
+// space (an empty paragraph adds nothing, so an empty item gives an empty entry).
+std::string list_item_text(const TiptapNode& item, const style::ProjectStyleConfig& style, const Folder& folder);
+
 std::string other_node(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   bool first = false;
   return walk_node_to_typst(node, style, first, true, folder, false);
+}
+
+std::string list_item_text(const TiptapNode& item, const style::ProjectStyleConfig& style, const Folder& folder) {
+  std::string out;
+  for (const auto& block : item.content) {
+    std::string text = trimmed(block.type.kind() == NodeKind::Paragraph ? inline_children(block, style, folder)
+                                                                         : other_node(block, style, folder));
+    if (text.empty()) continue;
+    out += (out.empty() ? "" : " ") + text;
+  }
+  return out;
 }
 
 // Back-matter pages lose their folios only when no chapter follows them: a page between chapters
@@ -132,7 +147,7 @@ std::string also_by_list_typst(const std::vector<TiptapNode>& nodes, const style
       std::string text = trimmed(inline_children(node, style, folder));
       if (!text.empty()) out += entry(text);
     } else if (node.type.kind() == NodeKind::BulletList) {
-      for (const auto& item : node.content) out += entry(trimmed(inline_children(item, style, folder)));
+      for (const auto& item : node.content) out += entry(list_item_text(item, style, folder));
     } else {
       out += other_node(node, style, folder);
     }
@@ -202,7 +217,8 @@ std::string back_matter_page(const SectionMarkupInput& in, const std::optional<s
   if (body_style) text = apply_element_style_gap(*body_style, in.style, text, false);
   if (kind == "about_author" && pages.about_author.layout == style::AboutAuthorLayout::with_photo &&
       in.pictures_folder) {
-    if (auto photo = resolve_page_picture(std::optional<std::string>(in.author_photo_path), in.pictures_folder)) {
+    if (auto photo = resolve_page_picture(std::optional<std::string>(in.author_photo_path), in.pictures_folder,
+                                          PictureOwner::book)) {
       text = about_author_with_photo(text, typst_escape_path(*photo), in.style);
     }
   }

@@ -98,7 +98,7 @@ std::string paragraph_typst(const TiptapNode& node, const style::ProjectStyleCon
   std::string body;
   if (first_pending) {
     first_pending = false;
-    body = render_first_para_node(node, {}, style, nested, folder);
+    body = render_first_para_node(node, {}, style, nested, folder).markup;
   } else {
     auto begin = node.content.begin();
     auto end = trimmed_end(node.content);
@@ -288,14 +288,15 @@ std::string doc_to_typst(const std::vector<TiptapNode>& nodes, const style::Proj
     bool paragraph = node.type.kind() == NodeKind::Paragraph && !is_empty_paragraph(node);
     if (paragraph && pending) {
       pending = false;
-      auto lead_ins = gather_lead_ins(nodes, i, style, nested, folder);
-      std::size_t gathered = lead_ins.size();
-      std::string first = scoped(node, [&] {
-        return align_wrap(node, render_first_para_node(node, std::move(lead_ins), style, nested, folder));
+      std::span<const TiptapNode> offered(nodes.data() + i + 1, lead_in_count(nodes, i, style, nested));
+      std::size_t beside = 0;
+      out += scoped(node, [&] {
+        FirstPara first = render_first_para_node(node, offered, style, nested, folder);
+        beside = first.beside;
+        return align_wrap(node, std::move(first.markup));
       });
       // Paragraphs set beside the drop capital are not written again.
-      if (first.find("#drop-cap(") != std::string::npos) i += gathered;
-      out += first;
+      i += beside;
     } else if (paragraph && after_break) {
       out += scoped(node, [&] { return align_wrap(node, "\n" + inline_of(node, style, folder) + "\n"); });
       after_break = false;

@@ -11,14 +11,14 @@ void note_image_fs_root(const std::filesystem::path& file) {
   if (file.is_absolute()) build_state().picture_files.insert(file.lexically_normal());
 }
 
-void push_image_warning(const std::string& reference) {
+void push_image_warning(const std::string& reference, bool in_section) {
   BuildState& state = build_state();
   compile::ExportWarning warning;
   warning.kind = "image";
   warning.message = "\"" + reference + "\"";
-  if (!state.section_title.empty()) warning.message += " in \"" + state.section_title + "\"";
+  if (in_section && !state.section_title.empty()) warning.message += " in \"" + state.section_title + "\"";
   warning.message += ": missing or not a readable image (PNG/JPEG/GIF/WEBP). Delete it and re-insert as PNG or JPG.";
-  if (!state.section_id.empty()) warning.doc_id = state.section_id;
+  if (in_section && !state.section_id.empty()) warning.doc_id = state.section_id;
   state.image_warnings.push_back(std::move(warning));
 }
 

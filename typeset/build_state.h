@@ -30,7 +30,8 @@ BuildState& build_state();
 void note_image_fs_root(const std::filesystem::path& file);
 
 // Adds the warning for a picture the book cannot show: `reference` as written, with the section
-// being written when there is one.
-void push_image_warning(const std::string& reference);
+// being written when there is one and `in_section` is set (a picture named by the style or the
+// book's details belongs to no section).
+void push_image_warning(const std::string& reference, bool in_section = true);
 
 }  // namespace tavlen::typeset

@@ -237,40 +237,47 @@ WordTokens wrap_lead_in(WordTokens tokens, unsigned word_count) {
   return tokens;
 }
 
-std::vector<WordTokens> gather_lead_ins(const std::vector<TiptapNode>& nodes, std::size_t first,
-                                        const style::ProjectStyleConfig& style, bool nested, const Folder& folder) {
-  std::vector<WordTokens> groups;
-  // Only for a paragraph that will take the capital: the gathered paragraphs are walked here, and
-  // a walk counts citations and collects endnotes, so they must not be written a second time.
+std::size_t lead_in_count(const std::vector<TiptapNode>& nodes, std::size_t first,
+                          const style::ProjectStyleConfig& style, bool nested) {
   if (nested || style.first_para != style::FirstPara::drop_cap || first >= nodes.size() ||
       !is_plain_body_para(nodes[first]) || !has_words_after_initial(nodes[first]) ||
       (bookparts::rtl::ACTIVE && bookparts::rtl::is_rtl(nodes[first]))) {
-    return groups;
+    return 0;
   }
   std::uint32_t budget = std::max<std::uint32_t>(style.drop_cap.lines, 2) * 30;
   std::uint32_t total = para_word_count(nodes[first].content);
-  for (std::size_t i = first + 1; i < nodes.size() && groups.size() < 4 && total < budget; ++i) {
-    const TiptapNode& node = nodes[i];
-    if (!is_plain_body_para(node)) break;
-    WordTokens tokens;
-    if (markup_state().suppress_indent_depth == 0) {
-      tokens.push_back("#h(" + style::plain_f32(style.body_text.indent_em) + "em)");
-    }
-    auto begin = node.content.begin();
-    auto end = node.content.end();
-    while (end != begin && is_hard_break(*(end - 1))) --end;
-    while (begin != end && is_hard_break(*begin)) ++begin;
-    for (auto it = begin; it != end; ++it) push_child_tokens(tokens, *it, style, folder);
-    groups.push_back(std::move(tokens));
-    total += para_word_count(node.content);
+  std::size_t count = 0;
+  for (std::size_t i = first + 1; i < nodes.size() && count < 4 && total < budget; ++i) {
+    if (!is_plain_body_para(nodes[i])) break;
+    ++count;
+    total += para_word_count(nodes[i].content);
   }
-  return groups;
+  return count;
 }
 
-std::string render_drop_cap_para(const TiptapNode& paragraph, std::vector<WordTokens> lead_ins,
-                                 const style::ProjectStyleConfig& style, const Folder& folder) {
+namespace {
+
+// A paragraph beside the capital as tokens: its indent, then its children without the hard breaks
+// at either end. Walking it numbers its notes and moves the citation cursor.
+WordTokens lead_in_tokens(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+  WordTokens tokens;
+  if (markup_state().suppress_indent_depth == 0) {
+    tokens.push_back("#h(" + style::plain_f32(style.body_text.indent_em) + "em)");
+  }
+  auto begin = node.content.begin();
+  auto end = node.content.end();
+  while (end != begin && is_hard_break(*(end - 1))) --end;
+  while (begin != end && is_hard_break(*begin)) ++begin;
+  for (auto it = begin; it != end; ++it) push_child_tokens(tokens, *it, style, folder);
+  return tokens;
+}
+
+}  // namespace
+
+FirstPara render_drop_cap_para(const TiptapNode& paragraph, std::span<const TiptapNode> beside,
+                               const style::ProjectStyleConfig& style, const Folder& folder) {
   auto split = split_initial(paragraph);
-  if (!split) return flush_form(paragraph, style, folder);
+  if (!split) return {flush_form(paragraph, style, folder)};
   const auto& children = paragraph.content;
   const TiptapNode& run = children.front();
   std::string letter_style = has_mark(run, "italic") ? ", letter-style: \"italic\"" : "";
@@ -283,35 +290,40 @@ std::string render_drop_cap_para(const TiptapNode& paragraph, std::vector<WordTo
   for (std::size_t i = 1; i < children.size(); ++i) push_child_tokens(tokens, children[i], style, folder);
   std::string notes = take_deferred_notes_typst(style);
   if (!notes.empty()) tokens.push_back(std::move(notes));
-  if (tokens.empty()) return "\n" + text_run_typst(run) + "\n";
+  if (tokens.empty()) return {"\n" + text_run_typst(run) + "\n"};
   if (style.small_caps.enabled || style.first_para == style::FirstPara::small_caps) {
     tokens = wrap_lead_in(std::move(tokens), style.small_caps.word_count);
   }
 
+  // The call is certain now: the paragraphs beside the capital are walked after the first one,
+  // so their notes and citations follow its own.
   std::string words = token_array(tokens);
   std::string next;
-  if (!lead_ins.empty()) {
+  if (!beside.empty()) {
     next = ", next-paras: (";
-    for (std::size_t i = 0; i < lead_ins.size(); ++i) next += (i ? ", " : "") + token_array(lead_ins[i]);
+    for (std::size_t i = 0; i < beside.size(); ++i) {
+      next += (i ? ", " : "") + token_array(lead_in_tokens(beside[i], style, folder));
+    }
     next += ",)";
   }
-  return "\n#drop-cap(prefix: \"" + style::typst_string_literal(prefix) + "\", \"" +
-         style::typst_string_literal(letter) + "\", " + words + next + letter_style + ")\n";
+  return {"\n#drop-cap(prefix: \"" + style::typst_string_literal(prefix) + "\", \"" +
+              style::typst_string_literal(letter) + "\", " + words + next + letter_style + ")\n",
+          beside.size()};
 }
 
-std::string render_first_para_node(const TiptapNode& paragraph, std::vector<WordTokens> lead_ins,
-                                   const style::ProjectStyleConfig& style, bool nested, const Folder& folder) {
-  if (nested) return flush_form(paragraph, style, folder);
-  if (bookparts::rtl::ACTIVE && bookparts::rtl::is_rtl(paragraph)) return flush_form(paragraph, style, folder);
+FirstPara render_first_para_node(const TiptapNode& paragraph, std::span<const TiptapNode> beside,
+                                 const style::ProjectStyleConfig& style, bool nested, const Folder& folder) {
+  if (nested) return {flush_form(paragraph, style, folder)};
+  if (bookparts::rtl::ACTIVE && bookparts::rtl::is_rtl(paragraph)) return {flush_form(paragraph, style, folder)};
   switch (style.first_para) {
-    case style::FirstPara::drop_cap: return render_drop_cap_para(paragraph, std::move(lead_ins), style, folder);
+    case style::FirstPara::drop_cap: return render_drop_cap_para(paragraph, beside, style, folder);
     case style::FirstPara::raised_cap: {
-      std::string markup = render_drop_cap_para(paragraph, {}, style, folder);
+      std::string markup = render_drop_cap_para(paragraph, {}, style, folder).markup;
       const std::string from = "#drop-cap(";
       for (auto at = markup.find(from); at != std::string::npos; at = markup.find(from, at)) {
         markup.replace(at, from.size(), "#raise-cap(");
       }
-      return markup;
+      return {std::move(markup)};
     }
     case style::FirstPara::small_caps:
     case style::FirstPara::plain: {
@@ -319,13 +331,13 @@ std::string render_first_para_node(const TiptapNode& paragraph, std::vector<Word
       WordTokens tokens;
       for (const auto& child : paragraph.content) push_child_tokens(tokens, child, style, folder);
       std::string notes = take_deferred_notes_typst(style);
-      if (tokens.empty()) return notes;
+      if (tokens.empty()) return {std::move(notes)};
       std::string out = "\n";
       for (const auto& token : wrap_lead_in(std::move(tokens), style.small_caps.word_count)) out += token;
-      return out + notes + "\n";
+      return {out + notes + "\n"};
     }
   }
-  return flush_form(paragraph, style, folder);
+  return {flush_form(paragraph, style, folder)};
 }
 
 std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {

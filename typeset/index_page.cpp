@@ -49,9 +49,14 @@ bool chapter_after(const compile::Section& section, const std::vector<compile::S
 }  // namespace
 
 std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan, const style::ProjectStyleConfig& style) {
-  const std::string folio = style.print_specs.restart_numbering_at_chapter_one
-                                ? "numbering(_numbering-style.at(loc), ..counter(page).at(loc))"
-                                : "str(counter(page).at(loc).first())";
+  const bool restart = style.print_specs.restart_numbering_at_chapter_one;
+  const std::string folio = restart ? "numbering(_numbering-style.at(loc), ..counter(page).at(loc))"
+                                    : "str(counter(page).at(loc).first())";
+  // Whether the page of `b` is the page after that of `a` and its folio follows on: across a
+  // restart of the numbering (or a change of its style) the two pages are not one run.
+  const std::string follows =
+      "b.page() == a.page() + 1 and counter(page).at(b).first() == counter(page).at(a).first() + 1" +
+      std::string(restart ? " and _numbering-style.at(b) == _numbering-style.at(a)" : "");
   std::string groups;
   for (const auto& group : plan.groups) {
     groups += "  #block(above: 1.1em, below: 0.45em, sticky: true)[#text(weight: \"bold\")[" + quoted(group.letter) +
@@ -66,15 +71,17 @@ std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan,
     }
   }
   // Each key found gives a span from its mark to the end of a ranged mark on a later page. Spans
-  // sorted by their first page join when one starts no later than the page after the joined
-  // span ends, so marks on 3, 4 and a range from 4 to 6 read "3–6".
-  return "#context {\nlet _ix-folio(loc) = { " + folio +
-         " }\nlet _ix-at(keys) = {\n  let spans = ()\n  for k in keys {\n    let s = query(label(k))\n"
+  // sorted by their first page join when one starts no later than the page where the joined span
+  // ends, or on the page after it when the folios follow on, so marks on 3, 4 and a range from 4
+  // to 6 read "3–6" while marks on "ii" and on the "1" after it stay apart.
+  return "#context {\nlet _ix-folio(loc) = { " + folio + " }\nlet _ix-follows(a, b) = " + follows +
+         "\nlet _ix-at(keys) = {\n  let spans = ()\n  for k in keys {\n    let s = query(label(k))\n"
          "    if s.len() > 0 {\n      let a = s.first().location()\n      let e = query(label(k + \"-end\"))\n"
          "      let b = if e.len() > 0 and e.first().location().page() > a.page() { e.first().location() } else { a }\n"
          "      spans.push((a, b))\n    }\n  }\n  let merged = ()\n"
          "  for s in spans.sorted(key: s => s.at(0).page()) {\n"
-         "    if merged.len() > 0 and s.at(0).page() <= merged.at(-1).at(1).page() + 1 {\n"
+         "    if merged.len() > 0 and (s.at(0).page() <= merged.at(-1).at(1).page() or "
+         "_ix-follows(merged.at(-1).at(1), s.at(0))) {\n"
          "      if s.at(1).page() > merged.at(-1).at(1).page() { merged.at(-1) = (merged.at(-1).at(0), s.at(1)) }\n"
          "    } else { merged.push(s) }\n  }\n"
          "  let ps = merged.map(s => if s.at(0).page() == s.at(1).page() { _ix-folio(s.at(0)) } else { _ix-folio(s.at(0)) "

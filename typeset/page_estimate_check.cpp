@@ -57,7 +57,14 @@ int run(const std::vector<std::string>& args) {
     std::cerr << "Usage: --page-estimate-check <project.db> [out_dir]\n";
     return 1;
   }
-  const fs::path project_path = args[0];
+  // The engine finds pictures from its own root, so the book's folder is named in full.
+  std::error_code absolute_error;
+  fs::path project_path = fs::absolute(fs::path(args[0]), absolute_error);
+  if (absolute_error) {
+    std::cerr << "Failed to open " << args[0] << ": " << absolute_error.message() << "\n";
+    return 1;
+  }
+  project_path = project_path.lexically_normal();
   const fs::path out_dir = args.size() > 1 ? fs::path(args[1]) : fs::temp_directory_path();
 
   project::Services services;
@@ -126,8 +133,7 @@ int run(const std::vector<std::string>& args) {
   request.metadata.author = "Page Estimate Check";
   request.options.paper_size = bookparts::PaperSize::a4;
   request.theme_config = style.clone();
-  fs::path parent = project_path.parent_path();
-  request.project_images_dir = parent.empty() ? "." : tavlen::path_text(parent);
+  request.project_images_dir = tavlen::path_text(project_path.parent_path());
 
   std::cout << rule("Compiling real PDF (this can take a bit)", 2) << std::flush;
   auto real = build_pdf_with_page_count(request, *sections, style, font_cache.get());

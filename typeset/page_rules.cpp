@@ -48,12 +48,12 @@ std::string banner(const std::string& title) {
 }
 
 // The picture of a rule as the engine reads it, or none; a named picture that does not resolve
-// warns.
+// warns, naming no section (the style names it).
 std::optional<std::string> rule_picture(const std::string& image, const std::optional<std::string>& folder) {
   std::string name = trimmed(image);
   if (name.empty()) return std::nullopt;
   auto found = resolve_title_image_path(name, folder);
-  if (!found) push_image_warning(name);
+  if (!found) push_image_warning(name, false);
   return found;
 }
 

@@ -56,7 +56,7 @@ std::string above_word(style::ChapterAbove above) {
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
-// A stored picture of the section or style as a file the engine may read.
+// A stored picture of the section as a file the engine may read.
 std::optional<std::string> resolve_picture(const std::optional<std::string>& reference,
                                            const std::optional<std::string>& folder) {
   return resolve_page_picture(reference, folder);
@@ -90,7 +90,9 @@ std::string chapter_opener(const SectionMarkupInput& in) {
   std::string number = section.chapter_number ? format_chapter_number_typst(*section.chapter_number, ch.number_format) : "";
   std::string sink = style::fixed_f32(static_cast<float>(ch.sink_pct) / 100.0f, 3);
   std::string ornament_img;
-  if (auto found = resolve_picture(ch.ornament_image, in.pictures_folder)) ornament_img = typst_escape_path(*found);
+  if (auto found = resolve_page_picture(ch.ornament_image, in.pictures_folder, PictureOwner::book)) {
+    ornament_img = typst_escape_path(*found);
+  }
   bool restart = opens_body_numbering(section.id, in.all_sections) && in.style.print_specs.restart_numbering_at_chapter_one;
   std::string head = "\n#chapter-header(num-str: \"" + str(number) + "\", title: \"" + str(section.title) +
                      "\", sink: " + sink + ", align-dir: \"" + align_word(in.style) + "\", ";

@@ -8,18 +8,22 @@
 namespace tavlen::typeset {
 
 std::optional<std::string> resolve_page_picture(const std::optional<std::string>& reference,
-                                                const std::optional<std::string>& pictures_folder) {
+                                                const std::optional<std::string>& pictures_folder,
+                                                PictureOwner owner) {
   if (!reference || reference->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
   auto found = resolve_title_image_path(*reference, pictures_folder);
   if (found) return found;
+  const BuildState& state = build_state();
+  const bool in_section = owner == PictureOwner::section;
+  const std::optional<std::string> doc_id =
+      in_section && !state.section_id.empty() ? std::optional<std::string>(state.section_id) : std::nullopt;
   const std::string named = "\"" + *reference + "\"";
-  const auto& warnings = build_state().image_warnings;
+  const std::string where = in_section && !state.section_title.empty() ? " in \"" + state.section_title + "\":" : ":";
+  const auto& warnings = state.image_warnings;
   bool warned = std::any_of(warnings.begin(), warnings.end(), [&](const compile::ExportWarning& warning) {
-    return warning.kind == "image" && warning.message.rfind(named, 0) == 0 &&
-           (warning.message.size() == named.size() || warning.message.compare(named.size(), 1, " ") == 0 ||
-            warning.message.compare(named.size(), 1, ":") == 0);
+    return warning.kind == "image" && warning.doc_id == doc_id && warning.message.rfind(named + where, 0) == 0;
   });
-  if (!warned) push_image_warning(*reference);
+  if (!warned) push_image_warning(*reference, in_section);
   return std::nullopt;
 }
 

@@ -8,11 +8,17 @@
 
 namespace tavlen::typeset {
 
+// Who names a picture: a section (its chapter picture, a full-page picture) or the book itself
+// (the style's ornament, the author photo of the book's details), which no section can mend.
+enum class PictureOwner { section, book };
+
 // The file the engine may read for `reference`, or none: none for an absent or empty reference
 // (nothing was asked for); none and a picture warning naming the reference when it does not
-// resolve. A reference already warned about in this build is not warned about again, so a style's
-// ornament missing from forty chapters gives one warning.
+// resolve, with the section being written when the section owns it. Each owner hears of a
+// reference once per build: a style's ornament missing from forty chapters gives one warning that
+// names no chapter, and a section that names the same missing file is still told.
 std::optional<std::string> resolve_page_picture(const std::optional<std::string>& reference,
-                                                const std::optional<std::string>& pictures_folder);
+                                                const std::optional<std::string>& pictures_folder,
+                                                PictureOwner owner = PictureOwner::section);
 
 }  // namespace tavlen::typeset

@@ -134,9 +134,12 @@ TEST(BackMatter, AlsoByRulesEachTitleInTheTextColour) {
     return "#block(width: 100%, above: 0em, below: 0em, inset: (bottom: 0.45em, top: 0.45em), stroke: (bottom: 0.5pt + "
            "rgb(\"" + colour + "\")))[#text(fill: rgb(\"" + colour + "bf\"))[" + text + "]]\n";
   };
-  // An empty paragraph is skipped; an empty item still gives its ruled line.
+  // An empty paragraph is skipped; an empty item (bare or holding an empty paragraph) still gives
+  // its ruled line, as tall as the others; an item's paragraphs share one line.
   Json list = doc({para("First"), node("paragraph"),
-                   node("bulletList", {node("listItem", {para("Second")}), node("listItem")})});
+                   node("bulletList", {node("listItem", {para("Second")}), node("listItem"),
+                                       node("listItem", {node("paragraph")}),
+                                       node("listItem", {para("Third"), node("paragraph"), para("Fourth")})})});
   typeset::DepthGuard page_body(typeset::markup_state().suppress_indent_depth);  // as inside the frame
   struct Case {
     const char* colour;
@@ -145,7 +148,8 @@ TEST(BackMatter, AlsoByRulesEachTitleInTheTextColour) {
   for (const auto& c : cases) {
     style.colors.text = c.colour;
     EXPECT_EQ(typeset::also_by_list_typst(nodes_of(list), style, std::nullopt),
-              ruled(c.written, "#text(\"First\")") + ruled(c.written, "#text(\"Second\")") + ruled(c.written, ""))
+              ruled(c.written, "#text(\"First\")") + ruled(c.written, "#text(\"Second\")") + ruled(c.written, "") +
+                  ruled(c.written, "") + ruled(c.written, "#text(\"Third\") #text(\"Fourth\")"))
         << c.colour;
   }
 }
@@ -187,11 +191,13 @@ TEST(BackMatter, AboutTheAuthorPhotoLayouts) {
   EXPECT_NE(with.find("#image(\"" + typeset::typst_escape_path(photo.string()) + "\", width: 100%)"), std::string::npos);
   EXPECT_EQ(page(about, book, style, true, photo.string(), std::nullopt).find("#grid("), std::string::npos);
   EXPECT_TRUE(typeset::build_state().image_warnings.empty());
+  typeset::build_state().section_title = "About";  // the photo is the book's: the page is not named
   std::string without = page(about, book, style, true, "gone.png", folder);
+  typeset::build_state().section_title.clear();
   EXPECT_EQ(without.find("#grid("), std::string::npos) << without;
   EXPECT_NE(without.find("#text(\"Bio.\")"), std::string::npos) << without;
   ASSERT_EQ(typeset::build_state().image_warnings.size(), 1u);
-  EXPECT_EQ(typeset::build_state().image_warnings[0].message.rfind("\"gone.png\"", 0), 0u);
+  EXPECT_EQ(typeset::build_state().image_warnings[0].message.rfind("\"gone.png\": missing", 0), 0u);
   style.special_pages.about_author.layout = style::AboutAuthorLayout::prose;
   EXPECT_EQ(page(about, book, style, true, photo.string(), folder).find("#grid("), std::string::npos);
   typeset::build_state().image_warnings.clear();

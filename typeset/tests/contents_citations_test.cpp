@@ -249,12 +249,18 @@ TEST(IndexPage, BodyMarkup) {
                       "  #par[#\"1984\"#_ix-at((\"ix-n\",))]\n]\n}\n"),
             std::string::npos)
       << body;
-  // Spans join when one starts by the page after the joined span ends.
-  EXPECT_NE(body.find("s.at(0).page() <= merged.at(-1).at(1).page() + 1"), std::string::npos);
+  // Spans join on overlap, or on the page after when the folios follow on (the PDF test reads
+  // both in a compiled index).
+  EXPECT_NE(body.find("s.at(0).page() <= merged.at(-1).at(1).page() or _ix-follows(merged.at(-1).at(1), s.at(0))"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(body.find("_numbering-style"), std::string::npos) << body;
 
   style::ProjectStyleConfig roman;
   roman.print_specs.restart_numbering_at_chapter_one = true;
   EXPECT_NE(typeset::build_index_body_typst(plan, roman)
                 .find("let _ix-folio(loc) = { numbering(_numbering-style.at(loc), ..counter(page).at(loc)) }"),
+            std::string::npos);
+  EXPECT_NE(typeset::build_index_body_typst(plan, roman).find("_numbering-style.at(b) == _numbering-style.at(a)"),
             std::string::npos);
 }

@@ -148,6 +148,22 @@ TEST(IndexPdf, PagesJoinWhereASpanStartsByThePageAfterTheLastEnds) {
   const std::string index = pdftotext(out, 13);
   EXPECT_NE(index.find("Thing, 3\u20136, 12"), std::string::npos) << index;
   EXPECT_NE(index.find("Other, 7, 9"), std::string::npos) << index;
+
+  // Where the numbering restarts at chapter one, a mark on the preface's last page ("ii") and one
+  // on the next page ("1") are two entries, not a range.
+  auto restarted = compile::testing::Book::make();
+  restarted.add("", "Dedication", "dedication", doc_text({para("For you.")}));
+  restarted.add("", "Preface", "preface", doc_text({para({text("Why. "), mark("p", "Restart")})}));
+  restarted.add("", "One", "chapter", doc_text({para({text("It began. "), mark("q", "Restart")})}));
+  restarted.add("", "Index", "index");
+  style.print_specs.restart_numbering_at_chapter_one = true;
+  answer = compile::run_compile(print_request(out, style), restarted.db, nullptr, print_writers());
+  ASSERT_TRUE(answer) << answer.error();
+  expect_qpdf_accepts(out);
+  ASSERT_NE(pdftotext(out, 2).find("Preface"), std::string::npos) << pdftotext(out);
+  ASSERT_NE(pdftotext(out, 3).find("One"), std::string::npos) << pdftotext(out);
+  const std::string split = pdftotext(out);
+  EXPECT_NE(split.find("Restart, ii, 1"), std::string::npos) << split;
 }
 
 TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {

@@ -176,27 +176,36 @@ TEST(CoverOpener, PicturesThatCannotBeFoundAreWarnedAboutOnce) {
   Section full;
   full.id = full.title = "Full";
   full.kind = "full_page_image";
-  full.title_image_path = "/nowhere/full.png";
+  full.title_image_path = "/nowhere/ornament.png";  // the style's missing ornament, named by a section too
   std::vector<Section> book = {one, two, full};
   auto& state = typeset::build_state();
   state.image_warnings.clear();
-  state.section_title = "One";
+  auto enter = [&](const Section& section) {
+    state.section_title = section.title;
+    state.section_id = section.id;
+  };
+  enter(one);
   std::string first = render(one, book, style);
-  state.section_title = "Two";
+  enter(two);
   render(two, book, style);
-  state.section_title = "Full";
+  enter(full);
   // The chapter falls back to the plain header; the full-page picture writes nothing.
   EXPECT_TRUE(has(first, "\n#chapter-header(num-str: \"\", title: \"One\"")) << first;
   EXPECT_EQ(render(full, book, style), "");
-  std::vector<std::string> messages;
+  // The style's ornament belongs to no chapter; the chapter's own picture and the full-page
+  // picture name their sections.
+  std::vector<std::pair<std::string, std::optional<std::string>>> warned;
   for (const auto& warning : state.image_warnings) {
     EXPECT_EQ(warning.kind, "image");
-    messages.push_back(warning.message.substr(0, warning.message.find(':')));
+    warned.emplace_back(warning.message.substr(0, warning.message.find(':')), warning.doc_id);
   }
-  EXPECT_EQ(messages, (std::vector<std::string>{"\"/nowhere/ornament.png\" in \"One\"", "\"/nowhere/cover.png\" in \"One\"",
-                                                "\"/nowhere/full.png\" in \"Full\""}));
+  EXPECT_EQ(warned, (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                        {"\"/nowhere/ornament.png\"", std::nullopt},
+                        {"\"/nowhere/cover.png\" in \"One\"", "one"},
+                        {"\"/nowhere/ornament.png\" in \"Full\"", "Full"}}));
   state.image_warnings.clear();
   state.section_title.clear();
+  state.section_id.clear();
 }
 
 TEST(FullPagePicture, SinglePagesAndSpreadsBySideAndBleed) {

@@ -7,6 +7,7 @@
 
 #include "bookparts/rtl.h"
 #include "common/json.h"
+#include "citations/citation_source.h"
 #include "compile/run_compile.h"
 #include "compile/tests/walk_fixture.h"
 #include "document/tiptap.h"
@@ -168,15 +169,86 @@ TEST(FirstParaMarkup, ShortParagraphsGatherBesideADropCapital) {
   EXPECT_NE(first({para(words(89)), para("c")}, style).find("next-paras"), std::string::npos);
   EXPECT_EQ(first({para(words(90)), para("c")}, style).find("next-paras"), std::string::npos);
   // A paragraph that falls back writes the following ones normally, and walks them once only: a
-  // citation in them is counted once.
+  // citation in them is counted once. "A" with a citation (which writes nothing without a plan)
+  // is offered the next paragraph and still falls back.
   Json cite = node("citationRef", {}, {{"sourceId", "s1"}});
-  for (const Json& opening : {para("(x)"), para("A")}) {
+  struct Fallback {
+    Json opening;
+    std::size_t citations;
+  } fallbacks[] = {{para("(x)"), 1}, {para("A"), 1}, {para({text("A"), cite}), 2}};
+  for (const auto& c : fallbacks) {
     typeset::markup_state().citation_cursor = 0;
-    std::string got = first({opening, para({text("c"), cite})}, style);
+    std::string got = first({c.opening, para({text("c"), cite})}, style);
     EXPECT_EQ(got.find("#drop-cap("), std::string::npos) << got;
     EXPECT_NE(got.find("\n#h(1.5em)#text(\"c\")\n"), std::string::npos) << got;
-    EXPECT_EQ(typeset::markup_state().citation_cursor, 1u) << got;
+    EXPECT_EQ(typeset::markup_state().citation_cursor, c.citations) << got;
   }
+}
+
+// The first paragraph's notes and citations come before those of the paragraphs beside its
+// capital, in the markup and in the PDF: note markers 1 then 2, the endnotes page in that order,
+// each citation where it was written.
+TEST(FirstParaMarkup, NotesAndCitationsBesideTheCapitalKeepTheirOrder) {
+  TempFolder temp("first-para-order");
+  auto endnote = [](const std::string& t) { return node("footnoteRef", {}, {{"noteContent", doc({para(t)}).dump()}}); };
+  auto cite = [](const std::string& id) { return node("citationRef", {}, {{"sourceId", id}}); };
+  auto source = [](std::string id, std::string author, std::string title, std::string year) {
+    citations::CitationSource s;
+    s.id = std::move(id);
+    s.source_type = "book";
+    s.authors = {std::move(author)};
+    s.title = std::move(title);
+    s.year = std::move(year);
+    s.publisher = "Press";
+    return s;
+  };
+  style::ProjectStyleConfig style;
+  style.notes.style = style::NoteStyle::endnote;
+  style.print_specs.print_in_colour = false;
+  fs::path out = temp.path / "book.pdf";
+  auto compile = [&](const Json& body, bool citing) {
+    auto book = compile::testing::Book::make();
+    book.add("", "One", "chapter", body.dump());
+    style.citations.enabled = citing;
+    auto request = print_request(out, style);
+    request.citation_sources = {source("A", "Adams, Zoe", "Alpha", "2001"), source("B", "Brown, Yan", "Beta", "2002")};
+    return compile::run_compile(request, book.db, nullptr, print_writers());
+  };
+
+  auto answer = compile(doc({para({text("Once FIRSTWORDS"), endnote("NOTEALPHA"), text(" "), cite("A")}),
+                             para({text("SECONDWORDS"), endnote("NOTEBETA"), text(" "), cite("B")})}),
+                        true);
+  ASSERT_TRUE(answer) << answer.error();
+  std::string shown = run_tool("pdftotext -raw '" + out.string() + "' -");
+  auto first_words = shown.find("FIRSTWORDS");
+  auto second_words = shown.find("SECONDWORDS");
+  ASSERT_NE(first_words, std::string::npos) << shown;
+  ASSERT_NE(second_words, std::string::npos) << shown;
+  auto adams = shown.find("Adams", first_words);
+  auto brown = shown.find("Brown", first_words);
+  EXPECT_LT(adams, second_words) << shown;
+  EXPECT_GT(brown, second_words) << shown;
+  EXPECT_NE(shown.find("FIRSTWORDS1"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("SECONDWORDS2"), std::string::npos) << shown;
+  auto notes_page = shown.find("Endnotes");
+  ASSERT_NE(notes_page, std::string::npos) << shown;
+  auto alpha = shown.find("NOTEALPHA", notes_page);
+  auto beta = shown.find("NOTEBETA", notes_page);
+  ASSERT_NE(alpha, std::string::npos) << shown;
+  EXPECT_LT(alpha, beta) << shown;
+  EXPECT_NE(run_tool("qpdf --check '" + out.string() + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
+
+  // A first paragraph that cannot take the capital, citations off: every note once, and it exports.
+  answer = compile(doc({para({text("A"), cite("A")}), para({text("SECONDWORDS"), endnote("NOTEBETA")})}), false);
+  ASSERT_TRUE(answer) << answer.error();
+  shown = run_tool("pdftotext -raw '" + out.string() + "' -");
+  EXPECT_NE(shown.find("SECONDWORDS1"), std::string::npos) << shown;
+  notes_page = shown.find("Endnotes");
+  ASSERT_NE(notes_page, std::string::npos) << shown;
+  beta = shown.find("NOTEBETA", notes_page);
+  ASSERT_NE(beta, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("NOTEBETA", beta + 1), std::string::npos) << shown;
 }
 
 TEST(FirstParaMarkup, FunctionsCarryTheStyle) {

@@ -70,8 +70,9 @@ TEST(TypstPageRules, BackgroundLayers) {
 
 TEST(TypstPageRules, MissingPicturesGiveNoRuleAndAWarning) {
   typeset::build_state().image_warnings.clear();
-  typeset::build_state().section_title.clear();
-  typeset::build_state().section_id.clear();
+  // The style names these pictures: a section being written (a preview's) is not named.
+  typeset::build_state().section_title = "Ch";
+  typeset::build_state().section_id = "doc-1";
   style::ProjectStyleConfig style;
   style.page_background.image = "/nowhere/bg.png";
   style.forced_edge.image = "/nowhere/edge.png";
@@ -84,6 +85,8 @@ TEST(TypstPageRules, MissingPicturesGiveNoRuleAndAWarning) {
             "\"/nowhere/bg.png\": missing or not a readable image (PNG/JPEG/GIF/WEBP). Delete it and re-insert as PNG or JPG.");
   EXPECT_FALSE(warnings[0].doc_id);
   warnings.clear();
+  typeset::build_state().section_title.clear();
+  typeset::build_state().section_id.clear();
   // Blank names are no pictures and warn about nothing.
   style.page_background.image = "  ";
   EXPECT_EQ(typeset::page_background_set_typst(style, std::nullopt, bled_page()), "");
