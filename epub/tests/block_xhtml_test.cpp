@@ -203,6 +203,30 @@ TEST_F(BlockXhtml, NoteFilesLinkBackAndNumbersGoInsideALeadingParagraph) {
             std::string::npos);
 }
 
+TEST_F(BlockXhtml, NoteBodiesTakeTheBooksDirection) {
+  // The body is written after the section's text, where the book's direction holds, so it carries
+  // its own direction whatever the paragraph around its reference runs in.
+  struct Case {
+    const char* language;
+    std::string paragraph;
+    std::string note;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"en", "مرحبا بكم", "ملاحظة", "\n<p class=\"se-indent se-rtl\" dir=\"rtl\">ملاحظة</p>"},
+      {"ar", "Hello", "A note.", "\n<p class=\"se-indent se-ltr\" dir=\"ltr\">A note.</p>"},
+      {"en", "Hello", "A note.", "\n<p class=\"se-indent\">A note.</p>"},
+  };
+  for (const Case& c : cases) {
+    state() = BuildState{};
+    bookparts::rtl::set_book(c.language, true);
+    render(para(text(c.paragraph) + "," + footnote(c.note)));
+    ASSERT_EQ(state().section_footnote_asides.size(), 1u);
+    EXPECT_EQ(state().section_footnote_asides[0].second, c.body) << c.language << " " << c.paragraph;
+  }
+  bookparts::rtl::set_book("en", false);
+}
+
 TEST_F(BlockXhtml, IndexMarksAndCitationsNeedTheirPlans) {
   // Without an index or a citation plan neither writes anything; the cursor still moves on.
   EXPECT_EQ(render(para(text("a") + R"(,{"type":"indexMark","attrs":{"term":"x"}},{"type":"citationRef"})")),
@@ -359,6 +383,40 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
                 std::string::npos) << notes;
       EXPECT_NE(second_chapter.find("<sup>"), std::string::npos);
       EXPECT_EQ(second_chapter.find("<aside"), std::string::npos);
+    }
+  }
+}
+
+TEST(EpubText, NotesInsideNotesAndIndexMarksInNotesLinkWithinThePackage) {
+  // A note holding a note and an index mark, ahead of a mark of the same term in the text.
+  testing::Book book;
+  const std::string apple = R"({"type":"indexMark","attrs":{"term":"apple"}})";
+  const Json outer_doc =
+      Json::parse(R"({"type":"doc","content":[)" + para(text("Outer") + "," + apple + "," + footnote("Inner.")) + "]}");
+  const std::string outer = R"({"type":"footnoteRef","attrs":{"noteContent":)" + Json(outer_doc.dump()).dump() + "}}";
+  book.sections[3].content = R"({"type":"doc","content":[)" + para(text("Apples") + "," + outer + "," + apple) + "]}";
+  auto index = testing::section("ix", "Index", "index");
+  index.is_back_matter = true;
+  index.role = compile::SectionRole::back_matter;
+  book.sections.push_back(index);
+  using T = compile::ExportTarget;
+  const std::pair<T, style::NoteStyle> runs[] = {{T::kindle, style::NoteStyle::footnote},
+                                                 {T::generic, style::NoteStyle::endnote},
+                                                 {T::generic, style::NoteStyle::footnote}};
+  for (const auto& [target, notes] : runs) {
+    SCOPED_TRACE(std::string(compile::target_name(target)) + (notes == style::NoteStyle::endnote ? " endnotes" : ""));
+    book.request.target = target;
+    ProjectStyleConfig style;
+    style.notes.style = notes;
+    auto package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "k"});
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
+    EXPECT_EQ(testing::epubcheck_problems(*package), "");
+    // The text's own mark holds the anchor; the note's places none.
+    for (const auto& [name, bytes] : testing::entries_of(*package)) {
+      if (!name.ends_with(".xhtml")) continue;
+      const bool chapter = bytes.find("id=\"section-ch-1\"") != std::string::npos;
+      EXPECT_EQ(bytes.find("<span id=\"ix-") != std::string::npos, chapter) << name;
     }
   }
 }
