@@ -179,6 +179,15 @@ TEST_F(BlockXhtml, FootnotesNumberPerSectionAndNoteHeadingsTakeNoIds) {
             "id=\"fnref-2\"><sup>2</sup></a></p>");
   ASSERT_EQ(state().section_footnote_asides.size(), 2u);
   EXPECT_EQ(state().section_footnote_asides[1].second, "\n<p class=\"se-indent\">two</p>");
+  // A heading inside a note, even behind the section's heading, takes none of the section's ids.
+  state() = BuildState{};
+  const std::string heading = R"({"type":"heading","attrs":{"level":2},"content":[)" + text("H") + "]}";
+  const Json note_doc = Json::parse(R"({"type":"doc","content":[)" + heading + "]}");
+  const std::string note = R"({"type":"footnoteRef","attrs":{"noteContent":)" + Json(note_doc.dump()).dump() + "}}";
+  EXPECT_EQ(render(R"({"type":"heading","attrs":{"level":2},"content":[)" + text("Top") + "," + note + "]}," + heading),
+            "\n<h2 id=\"h-1\">Top<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-1\" "
+            "id=\"fnref-1\"><sup>1</sup></a></h2>\n<h2 id=\"h-2\">H</h2>");
+  EXPECT_EQ(state().section_footnote_asides.at(0).second, "\n<h2>H</h2>");
 }
 
 TEST_F(BlockXhtml, NoteFilesLinkBackAndNumbersGoInsideALeadingParagraph) {
