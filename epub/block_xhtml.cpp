@@ -36,6 +36,31 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
 }
 
+// How many documents rendered inside another walk (note bodies, captions) are open on this thread.
+// Their headings take no ids and their index marks place no anchors: the contents and the index
+// count neither, and the enclosing section's ids stay unique.
+thread_local std::size_t inner_documents = 0;
+
+std::string inner_document_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfig& style) {
+  struct Open {
+    Open() { ++inner_documents; }
+    ~Open() { --inner_documents; }
+  } open;
+  return doc_to_xhtml(doc, style, false, true);
+}
+
+// Restores the current section file when it ends.
+class SectionHrefAs {
+ public:
+  explicit SectionHrefAs(std::string href) : previous_(std::exchange(state().current_section_href, std::move(href))) {}
+  ~SectionHrefAs() { state().current_section_href = std::move(previous_); }
+  SectionHrefAs(const SectionHrefAs&) = delete;
+  SectionHrefAs& operator=(const SectionHrefAs&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 std::string take_heading_id_attr() {
   auto anchor = std::exchange(state().next_heading_anchor, std::nullopt);
   return anchor ? " id=\"" + xml_escape(*anchor) + "\"" : "";
@@ -144,7 +169,7 @@ std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
   std::string figcaption;
   if (style.show_captions && node.image_has_caption()) {
     const auto caption = document::TiptapDoc::parse(node.image_caption_json());
-    figcaption = "<figcaption>" + doc_to_xhtml(caption, style, false, true) + "</figcaption>";
+    figcaption = "<figcaption>" + inner_document_xhtml(caption, style) + "</figcaption>";
   }
   auto& stats = state().image_alt_stats;
   ++stats.first;
@@ -175,6 +200,7 @@ std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
 }
 
 std::string index_anchor(const TiptapNode& node) {
+  if (inner_documents > 0) return "";
   if (!bookparts::book_index::ACTIVE || !bookparts::book_index::marker_entry(node)) return "";
   const std::string key = bookparts::book_index::marker_key(node);
   if (!bookparts::book_index::place_anchor(key, state().current_section_href)) return "";
@@ -189,6 +215,19 @@ std::string citation(const ProjectStyleConfig& style) {
   for (const auto& span : s.citation_plan->citations[index]) text += citation_span_to_xhtml(span);
   if (trimmed(text).empty()) return "";
   return s.citation_plan->note_style ? note_marker_xhtml(text, style.notes.style) : text;
+}
+
+// The note's body is written where the notes are collected, so it is rendered in the book's
+// direction and the references inside it link back from that file.
+std::string footnote(const TiptapNode& node, const ProjectStyleConfig& style) {
+  const auto note = document::TiptapDoc::parse(string_attr(node, "noteContent").value_or(""));
+  std::string body;
+  {
+    rtl::scoped direction(rtl::BOOK);
+    SectionHrefAs file(note_body_href(style.notes.style));
+    body = inner_document_xhtml(note, style);
+  }
+  return note_marker_xhtml(body, style.notes.style);
 }
 
 std::string ordered_list_start(const TiptapNode& node) {
@@ -230,10 +269,7 @@ std::string walk_block(const TiptapNode& node, const ProjectStyleConfig& style, 
   if (type == "sceneBreak" || type == "horizontalRule") return scene_break(style);
   if (type == "image") return picture(node, style);
   if (type == "indexMark") return index_anchor(node);
-  if (type == "footnoteRef") {
-    const auto note = document::TiptapDoc::parse(string_attr(node, "noteContent").value_or(""));
-    return note_marker_xhtml(doc_to_xhtml(note, style, false, true), style.notes.style);
-  }
+  if (type == "footnoteRef") return footnote(node, style);
   if (type == "citationRef") return citation(style);
   return children(node, style, first, nested);
 }
@@ -261,9 +297,7 @@ std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfi
   std::string out;
   for (std::size_t i = 0; i < doc.content.size(); ++i) {
     const TiptapNode& node = doc.content[i];
-    // Notes and captions are rendered inside a section's walk: their headings take no anchor,
-    // so the section's own ids stay unique.
-    if (!nested) {
+    if (inner_documents == 0) {
       state().next_heading_anchor =
           document::heading_level_of(node) ? std::optional<std::string>("h-" + std::to_string(offset + i + 1)) : std::nullopt;
     }
@@ -288,7 +322,7 @@ std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfi
     }
     out += xhtml;
   }
-  if (!nested) state().next_heading_anchor = std::nullopt;
+  if (inner_documents == 0) state().next_heading_anchor = std::nullopt;
   return out;
 }
 

@@ -11,7 +11,8 @@
 namespace tavlen::epub {
 
 // The XHTML of the document's top-level nodes. Top-level headings get the ids "h-{n}" counted
-// from the build's heading offset. With `first_paragraph` and not `nested`, the first non-blank
+// from the build's heading offset, except in a document rendered inside another's walk (a note
+// body, a caption), whose headings and index marks take no ids. With `first_paragraph` and not `nested`, the first non-blank
 // paragraph gets the chapter opening's treatment (cap, lead-in, padding).
 std::string doc_to_xhtml(const document::TiptapDoc& doc, const style::ProjectStyleConfig& style, bool first_paragraph,
                          bool nested);

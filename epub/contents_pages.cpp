@@ -4,6 +4,7 @@
 #include "compile/section_text.h"
 #include "epub/chapter_opener.h"
 #include "epub/section_files.h"
+#include "epub/special_pages.h"
 #include "epub/toc_tree.h"
 
 namespace tavlen::epub {
@@ -62,7 +63,7 @@ std::string render_toc_content(const std::vector<Section>& sections, const style
   const auto& toc = style.special_pages.toc;
   // The title keeps the author's spacing: a blank title gives an empty heading here.
   return "<section epub:type=\"toc\" role=\"doc-toc\"" + std::string(id_attr) + ">\n  <h1" +
-         style_attr(toc.title_style, style) + ">" + xml_escape(toc.title_text) + "</h1>\n  <nav" +
+         special_page_title_style_attr(toc.title_style, style) + ">" + xml_escape(toc.title_text) + "</h1>\n  <nav" +
          style_attr(toc.body_style, style) + ">\n    <ol class=\"toc-list\">\n" + items + "    </ol>\n  </nav>\n</section>";
 }
 

@@ -12,7 +12,16 @@ namespace {
 
 std::string shown_number(std::uint32_t n) { return bookparts::rtl::digits(std::to_string(n)); }
 
+constexpr std::string_view kEndnotesFile = "endnotes.xhtml";
+constexpr std::string_view kNotesFile = "notes.xhtml";
+
 }  // namespace
+
+std::string note_body_href(style::NoteStyle note_style) {
+  if (note_style == style::NoteStyle::endnote) return std::string(kEndnotesFile);
+  if (state().notes_in_separate_file) return std::string(kNotesFile);
+  return state().current_section_href;
+}
 
 std::string note_marker_xhtml(std::string_view note_xhtml, style::NoteStyle note_style) {
   BuildState& s = state();
@@ -20,14 +29,15 @@ std::string note_marker_xhtml(std::string_view note_xhtml, style::NoteStyle note
     const std::uint32_t n = ++s.endnote_counter;
     const std::string id = std::to_string(n);
     s.endnote_collector.push_back({n, std::string(note_xhtml), s.current_section_href + "#note-ref-" + id});
-    return "<a id=\"note-ref-" + id + "\" href=\"endnotes.xhtml#note-" + id + "\"><sup>" + shown_number(n) + "</sup></a>";
+    return "<a id=\"note-ref-" + id + "\" href=\"" + std::string(kEndnotesFile) + "#note-" + id + "\"><sup>" +
+           shown_number(n) + "</sup></a>";
   }
   if (s.notes_in_separate_file) {
     const std::uint32_t n = ++s.separate_file_note_counter;
     const std::string id = std::to_string(n);
     s.separate_file_notes.push_back({n, std::string(note_xhtml), s.current_section_href + "#fnref-" + id});
-    return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"notes.xhtml#fn-" + id + "\" id=\"fnref-" + id +
-           "\"><sup>" + shown_number(n) + "</sup></a>";
+    return "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"" + std::string(kNotesFile) + "#fn-" + id +
+           "\" id=\"fnref-" + id + "\"><sup>" + shown_number(n) + "</sup></a>";
   }
   const std::uint32_t n = ++s.section_footnote_counter;
   const std::string id = std::to_string(n);

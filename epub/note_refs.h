@@ -19,6 +19,10 @@ namespace tavlen::epub {
 // the book's digit style; ids and hrefs always use ASCII digits.
 std::string note_marker_xhtml(std::string_view note_xhtml, style::NoteStyle note_style);
 
+// The file a note's body is written to: the endnotes file, the notes file, or the current
+// section's own file when its notes stay there as asides.
+std::string note_body_href(style::NoteStyle note_style);
+
 // The note body with its number mark, placed inside a leading paragraph when there is one.
 std::string prefix_note_number(std::uint32_t number, std::string_view note_xhtml);
 

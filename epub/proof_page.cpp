@@ -367,6 +367,59 @@ std::string without_outside_links(std::string page) {
   return page;
 }
 
+// The package's picture addresses the embedding leaves: pictures under names of the author's own
+// (a file of the project's "Images" folder), web pictures named by their last component, and
+// art in style attributes. Each becomes a data URI of the file from the proof's folders; one that
+// does not load loses its address ("" for an attribute, "none" for a url()), so the page never
+// points outside itself.
+std::string embed_remaining_pictures(std::string_view page, const ProofInput& input) {
+  constexpr std::string_view kImages = "../Images/";
+  std::map<std::string, std::optional<std::string>> loaded;  // name -> data URI
+  const auto uri_of = [&](std::string_view name) -> const std::optional<std::string>& {
+    auto found = loaded.find(std::string(name));
+    if (found != loaded.end()) return found->second;
+    auto picture = load_preview_picture(input.body_picture_folder, name);
+    if (!picture && input.page_picture_folder != input.body_picture_folder) {
+      picture = load_preview_picture(input.page_picture_folder, name);
+    }
+    return loaded.emplace(std::string(name), picture ? std::optional(data_uri(*picture)) : std::nullopt).first->second;
+  };
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = page.find(kImages); at != std::string_view::npos; at = page.find(kImages, at + 1)) {
+    const std::string_view before = page.substr(0, at);
+    const std::size_t name_at = at + kImages.size();
+    if (before.ends_with("src=\"") || before.ends_with("xlink:href=\"")) {
+      const auto end = page.find('"', name_at);
+      if (end == std::string_view::npos) break;
+      out.append(page.substr(copied, at - copied));
+      out += uri_of(page.substr(name_at, end - name_at)).value_or("");
+      copied = at = end;
+      continue;
+    }
+    std::size_t open = 0;
+    if (before.ends_with("url(")) {
+      open = at - 4;
+    } else if (before.ends_with("url('") || before.ends_with("url(\"")) {
+      open = at - 5;
+    } else {
+      continue;
+    }
+    const auto close = page.find(')', name_at);
+    if (close == std::string_view::npos) break;
+    std::size_t name_end = close;
+    if (open + 5 == at && name_end > name_at && page[name_end - 1] == page[at - 1]) --name_end;
+    const auto& uri = uri_of(page.substr(name_at, name_end - name_at));
+    out.append(page.substr(copied, open - copied));
+    // Single quotes: the url() may stand inside a double-quoted style attribute.
+    out += uri ? "url('" + *uri + "')" : "none";
+    copied = close + 1;
+    at = close;
+  }
+  out.append(page.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 std::optional<fs::path> resolve_preview_image(const fs::path& folder, std::string_view name) {
@@ -538,7 +591,7 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
 }
 
 std::string render_proof_xhtml(const ProofInput& input) {
-  std::string page = without_outside_links(render_proof_xhtml_raw(input));
+  std::string page = without_outside_links(embed_remaining_pictures(render_proof_xhtml_raw(input), input));
   page = soften_long_heading_words(page, input.meta.language.empty() ? "en" : input.meta.language, input.style);
   if (bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl) {
     if (auto at = page.find("<html"); at != std::string::npos) page.insert(at + 5, " dir=\"rtl\" class=\"se-rtl\"");

@@ -32,9 +32,10 @@ struct ProofInput {
   const std::vector<citations::CitationSource>& citation_sources;
 };
 
-// The finished page: the raw page without the addresses of links that lead outside it, with its
-// long heading words softened (the metadata language, "en" when empty) and, in a right-to-left
-// book, dir="rtl" class="se-rtl" on its html element.
+// The finished page: the raw page with the picture addresses the embedding left turned into data
+// URIs (emptied when the picture does not load), without the addresses of links that lead outside
+// it, with its long heading words softened (the metadata language, "en" when empty) and, in a
+// right-to-left book, dir="rtl" class="se-rtl" on its html element.
 // Sets this thread's EPUB writer state for the page first; never fails.
 std::string render_proof_xhtml(const ProofInput& input);
 // The page before the heading pass.

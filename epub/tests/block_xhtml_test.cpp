@@ -179,6 +179,15 @@ TEST_F(BlockXhtml, FootnotesNumberPerSectionAndNoteHeadingsTakeNoIds) {
             "id=\"fnref-2\"><sup>2</sup></a></p>");
   ASSERT_EQ(state().section_footnote_asides.size(), 2u);
   EXPECT_EQ(state().section_footnote_asides[1].second, "\n<p class=\"se-indent\">two</p>");
+  // A heading inside a note, even behind the section's heading, takes none of the section's ids.
+  state() = BuildState{};
+  const std::string heading = R"({"type":"heading","attrs":{"level":2},"content":[)" + text("H") + "]}";
+  const Json note_doc = Json::parse(R"({"type":"doc","content":[)" + heading + "]}");
+  const std::string note = R"({"type":"footnoteRef","attrs":{"noteContent":)" + Json(note_doc.dump()).dump() + "}}";
+  EXPECT_EQ(render(R"({"type":"heading","attrs":{"level":2},"content":[)" + text("Top") + "," + note + "]}," + heading),
+            "\n<h2 id=\"h-1\">Top<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-1\" "
+            "id=\"fnref-1\"><sup>1</sup></a></h2>\n<h2 id=\"h-2\">H</h2>");
+  EXPECT_EQ(state().section_footnote_asides.at(0).second, "\n<h2>H</h2>");
 }
 
 TEST_F(BlockXhtml, NoteFilesLinkBackAndNumbersGoInsideALeadingParagraph) {
@@ -201,6 +210,30 @@ TEST_F(BlockXhtml, NoteFilesLinkBackAndNumbersGoInsideALeadingParagraph) {
   EXPECT_NE(build_endnotes_page(state().endnote_collector, compile::ExportTarget::generic, "en")
                 .find("    <li id=\"note-1\">b <a href=\"section-0002.xhtml#note-ref-1\" epub:type=\"backlink\">↩</a></li>\n"),
             std::string::npos);
+}
+
+TEST_F(BlockXhtml, NoteBodiesTakeTheBooksDirection) {
+  // The body is written after the section's text, where the book's direction holds, so it carries
+  // its own direction whatever the paragraph around its reference runs in.
+  struct Case {
+    const char* language;
+    std::string paragraph;
+    std::string note;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"en", "مرحبا بكم", "ملاحظة", "\n<p class=\"se-indent se-rtl\" dir=\"rtl\">ملاحظة</p>"},
+      {"ar", "Hello", "A note.", "\n<p class=\"se-indent se-ltr\" dir=\"ltr\">A note.</p>"},
+      {"en", "Hello", "A note.", "\n<p class=\"se-indent\">A note.</p>"},
+  };
+  for (const Case& c : cases) {
+    state() = BuildState{};
+    bookparts::rtl::set_book(c.language, true);
+    render(para(text(c.paragraph) + "," + footnote(c.note)));
+    ASSERT_EQ(state().section_footnote_asides.size(), 1u);
+    EXPECT_EQ(state().section_footnote_asides[0].second, c.body) << c.language << " " << c.paragraph;
+  }
+  bookparts::rtl::set_book("en", false);
 }
 
 TEST_F(BlockXhtml, IndexMarksAndCitationsNeedTheirPlans) {
@@ -359,6 +392,40 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
                 std::string::npos) << notes;
       EXPECT_NE(second_chapter.find("<sup>"), std::string::npos);
       EXPECT_EQ(second_chapter.find("<aside"), std::string::npos);
+    }
+  }
+}
+
+TEST(EpubText, NotesInsideNotesAndIndexMarksInNotesLinkWithinThePackage) {
+  // A note holding a note and an index mark, ahead of a mark of the same term in the text.
+  testing::Book book;
+  const std::string apple = R"({"type":"indexMark","attrs":{"term":"apple"}})";
+  const Json outer_doc =
+      Json::parse(R"({"type":"doc","content":[)" + para(text("Outer") + "," + apple + "," + footnote("Inner.")) + "]}");
+  const std::string outer = R"({"type":"footnoteRef","attrs":{"noteContent":)" + Json(outer_doc.dump()).dump() + "}}";
+  book.sections[3].content = R"({"type":"doc","content":[)" + para(text("Apples") + "," + outer + "," + apple) + "]}";
+  auto index = testing::section("ix", "Index", "index");
+  index.is_back_matter = true;
+  index.role = compile::SectionRole::back_matter;
+  book.sections.push_back(index);
+  using T = compile::ExportTarget;
+  const std::pair<T, style::NoteStyle> runs[] = {{T::kindle, style::NoteStyle::footnote},
+                                                 {T::generic, style::NoteStyle::endnote},
+                                                 {T::generic, style::NoteStyle::footnote}};
+  for (const auto& [target, notes] : runs) {
+    SCOPED_TRACE(std::string(compile::target_name(target)) + (notes == style::NoteStyle::endnote ? " endnotes" : ""));
+    book.request.target = target;
+    ProjectStyleConfig style;
+    style.notes.style = notes;
+    auto package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "k"});
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
+    EXPECT_EQ(testing::epubcheck_problems(*package), "");
+    // The text's own mark holds the anchor; the note's places none.
+    for (const auto& [name, bytes] : testing::entries_of(*package)) {
+      if (!name.ends_with(".xhtml")) continue;
+      const bool chapter = bytes.find("id=\"section-ch-1\"") != std::string::npos;
+      EXPECT_EQ(bytes.find("<span id=\"ix-") != std::string::npos, chapter) << name;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "common/digest.h"
@@ -340,6 +341,44 @@ TEST(ProofPage, PicturesInTheTextBecomeDataUris) {
   const std::string out = embed_body_images_as_data_uris(html, book.folder / "Images");
   EXPECT_EQ(out, "<p><img src=\"data:image/png;base64," + base64_encode(tiny_png()) + "\" alt=\"\"/><img src=\"\"/><img "
                  "src=\"https://example.org/x.png\"/></p>");
+}
+
+// Every address of the page (src, href, xlink:href, url()) that is not a data URL or a fragment.
+std::vector<std::string> outside_addresses(const std::string& page) {
+  static const std::regex address(R"re((?:src|href)="([^"]*)"|url\(([^)]*)\))re");
+  std::vector<std::string> out;
+  for (std::sregex_iterator it(page.begin(), page.end(), address), end; it != end; ++it) {
+    std::string value = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+    if (!value.empty() && (value.front() == '\'' || value.front() == '"')) value.erase(0, 1);
+    if (!value.empty() && value.rfind("data:", 0) != 0 && value.front() != '#') out.push_back(value.substr(0, 80));
+  }
+  return out;
+}
+
+TEST(ProofPage, PicturesUnderAnyNameBecomeDataUris) {
+  Proof proof;
+  fs::create_directories(proof.book.folder / "Images");
+  std::ofstream(proof.book.folder / "Images" / "cat.png", std::ios::binary) << tiny_png();
+  const auto image = [](const std::string& src, const std::string& size) {
+    return Json{{"type", "image"}, {"attrs", {{"src", src}, {"sizeVariant", size}}}};
+  };
+  const Json doc = {{"type", "doc"},
+                    {"content",
+                     {image("cat.png", "m"), image("cat.png", "fpb"), image("https://example.org/dog.png", "m"),
+                      {{"type", "sceneBreak"}}, image("gone.png", "m")}}};
+  proof.style.scene_break.style = style::SceneBreakStyle::custom;
+  proof.style.scene_break.custom_path = "ornaments/cat.png";
+  auto chapter = section("c", "Cats", "chapter", doc.dump());
+  chapter.opens_chapter = true;
+  const std::string page = proof.render(chapter);
+  EXPECT_EQ(outside_addresses(page), std::vector<std::string>{});
+  const std::string cat = "data:image/png;base64," + base64_encode(tiny_png());
+  EXPECT_NE(page.find("<img src=\"" + cat + "\" alt=\"\""), std::string::npos) << page.substr(page.find("<body"));
+  EXPECT_NE(page.find("xlink:href=\"" + cat + "\""), std::string::npos);
+  EXPECT_NE(page.find("<div class=\"scene-break\"><img src=\"" + cat + "\""), std::string::npos);
+  // A web picture and a missing one have nothing to show.
+  EXPECT_EQ(page.find("dog.png"), std::string::npos);
+  EXPECT_EQ(page.find("gone.png"), std::string::npos);
 }
 
 TEST(ProofPage, RightToLeftBookMarksThePage) {

@@ -392,5 +392,32 @@ TEST(EpubSpecialPages, ABookWithEverySpecialPagePassesEpubcheck) {
   }
 }
 
+TEST(EpubSpecialPages, HeadingsOfDedicationAndBackMatterPagesAreReachedFromTheContents) {
+  testing::Book book;
+  auto dedication = testing::section("ded", "Dedication", "dedication", testing::tiptap({"h:For Ann", "p:Always."}));
+  dedication.is_front_matter = true;
+  dedication.role = compile::SectionRole::front_matter;
+  auto contents = testing::section("toc", "Contents", "toc");
+  contents.is_front_matter = true;
+  contents.role = compile::SectionRole::front_matter;
+  auto thanks = testing::section("ack", "Acknowledgments", "acknowledgments", testing::tiptap({"p:Many.", "h:Friends"}));
+  thanks.is_back_matter = true;
+  thanks.role = compile::SectionRole::back_matter;
+  std::vector<compile::Section> sections = book.sections;
+  sections.insert(sections.begin() + 2, {dedication, contents});
+  sections.push_back(thanks);
+  ProjectStyleConfig style;
+  style.special_pages.toc.heading_depth = style::TocHeadingDepth::level2;
+  auto package = assemble_epub(PackageInput{book.request, sections, style, nullptr, "k"});
+  ASSERT_TRUE(package) << package.error();
+  EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
+  EXPECT_EQ(testing::epubcheck_problems(*package), "");
+  std::map<std::string, std::string> files;
+  for (auto& [name, bytes] : testing::entries_of(*package)) files[name] = bytes;
+  for (const char* heading : {">For Ann</a>", ">Friends</a>"}) {
+    EXPECT_NE(files["OEBPS/Text/nav.xhtml"].find(heading), std::string::npos) << heading;
+  }
+}
+
 }  // namespace
 }  // namespace tavlen::epub

@@ -88,7 +88,19 @@ TEST(TocTree, ContentsTitles) {
   style::ProjectStyleConfig style;
   style.special_pages.toc.title_text = "  ";
   EXPECT_NE(render_generated_contents_page({}, style).find("<h1>Contents</h1>"), std::string::npos);
-  EXPECT_NE(render_toc_content({}, style).find("<h1>  </h1>"), std::string::npos);
+  // The contents page's title takes the special pages' title attribute, its list the block one.
+  EXPECT_EQ(render_toc_content({}, style),
+            "<section epub:type=\"toc\" role=\"doc-toc\">\n  <h1 style=\"font-size: 1.80em; font-weight: 400; "
+            "font-style: normal; text-align: left;\">  </h1>\n  <nav>\n    <ol class=\"toc-list\">\n    </ol>\n  "
+            "</nav>\n</section>");
+  style.special_pages.toc.title_style.bold = true;
+  style.special_pages.toc.title_style.font_size_multiplier = 1.5f;
+  style.special_pages.toc.body_style.italic = true;
+  const std::string styled = render_toc_content({}, style);
+  EXPECT_NE(styled.find("<h1 style=\"font-size: 2.70em; font-weight: 700; font-style: normal; text-align: left;\">"),
+            std::string::npos)
+      << styled;
+  EXPECT_NE(styled.find("<nav style=\"font-style: italic;\">"), std::string::npos) << styled;
 }
 
 }  // namespace
