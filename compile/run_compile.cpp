@@ -136,6 +136,8 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
   }();
   if (!walked) return walked.take_error();
   std::vector<Section> sections = std::move(*walked);
+  // An empty book would come out as a file the stores refuse; nothing is written.
+  if (sections.empty()) return err(kNothingToExport);
 
   if (request.options.omit_struck_text) {
     omit_struck_text(sections, stats::get_count_footnotes(db).value_or(true));

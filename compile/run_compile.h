@@ -41,6 +41,10 @@ struct ExportWriters {
   ExportWriter docx;  // "docx"
 };
 
+// The sentence of an export whose walk leaves no document of the book in it.
+inline constexpr const char* kNothingToExport =
+    "There is nothing to export: no document of the book is included.";
+
 // The sentence of a format without a writer.
 std::string writer_missing_sentence(ExportFormat format);
 

@@ -117,6 +117,33 @@ TEST(CompileCommands, CompileDocumentWritesAnEpubThatPassesEpubcheck) {
   EXPECT_NE(output.find("No errors or warnings detected"), std::string::npos) << output;
 }
 
+// An export with every document unticked, and a book whose every document is left out of the
+// export, fail with one sentence in every format and leave no file behind.
+TEST(CompileCommands, CompileDocumentRefusesAnExportWithNothingInIt) {
+  Cmd cmd;
+  Json book = cmd.create_book("Nothing Inside");
+  const std::string draft = book["draftId"].get<std::string>();
+  cmd.add(draft, "Chapter One", "chapter", 5, doc({{{"type", "paragraph"}}}));
+  const std::string nothing = "There is nothing to export: no document of the book is included.";
+  const auto refuse_all = [&](const Json& include_ids, const std::string& when) {
+    for (const char* format : {"epub", "pdf", "docx"}) {
+      const fs::path out = cmd.books / (when + "." + format);
+      Json request = {{"format", format},
+                      {"target", std::string(format) == "pdf" ? "print" : "generic"},
+                      {"output_path", out.string()}};
+      if (!include_ids.is_null()) request["include_ids"] = include_ids;
+      EXPECT_EQ(cmd.error("compile_document", {{"request", request}}), nothing) << format << ", " << when;
+      EXPECT_FALSE(fs::exists(out)) << format << ", " << when;
+    }
+  };
+  refuse_all(Json::array(), "nothing ticked");
+  for (const Json& document : cmd.ok("get_all_documents")) {
+    if (document["parent_id"] != draft) continue;
+    cmd.ok("set_document_excluded_from_compile", {{"id", document["id"]}, {"excluded", true}});
+  }
+  refuse_all(nullptr, "everything excluded");
+}
+
 // A picture that is missing and a text file under a picture's name: the e-book leaves both out,
 // names neither, and the command answers one warning for each.
 TEST(CompileCommands, CompileDocumentWarnsOfEveryPictureTheEbookLeavesOut) {

@@ -94,11 +94,25 @@ TEST(RunCompile, TheWriterGetsTheWalkedStyledSectionsAndItsWarningsComeLast) {
 
 TEST(RunCompile, WithoutARequestStyleTheStoredOneIsUsed) {
   testing::Book b = testing::Book::make();
+  b.add("", "One", "chapter", testing::body({testing::para("x")}));
   Seen seen;
   auto answer = run_compile(docx_request(), b.db, nullptr, recording(seen));
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ(seen.style, style::default_project_style());
-  EXPECT_TRUE(seen.sections.empty());
+  EXPECT_EQ(seen.sections.size(), 1u);
+}
+
+// A walk that leaves nothing never reaches the writer.
+TEST(RunCompile, AnExportWithNothingInItNeverReachesTheWriter) {
+  testing::Book b = testing::Book::make();
+  b.add("", "One", "chapter", testing::body({testing::para("x")}));
+  Seen seen;
+  CompileRequest request = docx_request();
+  request.include_ids = std::vector<std::string>{};
+  auto answer = run_compile(request, b.db, nullptr, recording(seen));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), kNothingToExport);
+  EXPECT_EQ(seen.calls, 0);
 }
 
 TEST(RunCompile, AnExportNeedsAPlaceToGo) {

@@ -7,7 +7,8 @@ import { appState, PREVIEW_NESTED_KEY, setPreviewNested } from '../app/appState'
 import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { DevicePreview } from './DevicePreview';
-import { FOLLOW_EDIT_MS, pageInView } from './devicePreview';
+import { settingsStore } from '../settings/settingsStore';
+import { followEditMs, pageInView } from './devicePreview';
 
 let shell: FakeShell;
 let root: TestRoot;
@@ -16,11 +17,14 @@ let labels: string[];
 
 const svg = (n: number) => `<svg xmlns="http://www.w3.org/2000/svg" width="576" height="864"><text>page ${n}</text></svg>`;
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 0)));
+const patch = (id: string, change: Record<string, unknown>) =>
+  appState.setState({ documents: appState.getState().documents.map((d) => (d.id === id ? { ...d, ...change } : d)) });
 const show = (device: 'kindle' | 'print') =>
   root.render(<DevicePreview docId="ch1" live device={device} onPageLabel={(label) => labels.push(label)} />);
 
 beforeEach(() => {
   labels = [];
+  settingsStore.setState({ autosave_interval_ms: 300 });
   answer = (call) => (call.cmd === 'preview_section_svg' ? [svg(1), svg(2), svg(3)] : '<html><body><h1>One</h1></body></html>');
   shell = installFakeShell((call) => answer(call));
   appState.setState({
@@ -78,7 +82,7 @@ describe('the device preview', () => {
       appState.setState({ documents: appState.getState().documents.map((d) => (d.id === 'sc1' ? { ...d, content: 'new' } : d)) }),
     );
     expect(shell.commands('preview_section_svg')).toHaveLength(2);
-    await act(async () => vi.advanceTimersByTime(FOLLOW_EDIT_MS - 1));
+    await act(async () => vi.advanceTimersByTime(followEditMs(settingsStore.getState().autosave_interval_ms) - 1));
     expect(shell.commands('preview_section_svg')).toHaveLength(2);
     await act(async () => vi.advanceTimersByTime(1));
     expect(shell.commands('preview_section_svg')).toHaveLength(3);
@@ -90,6 +94,47 @@ describe('the device preview', () => {
     expect(root.host.querySelectorAll('img')).toHaveLength(1);
     expect(labels.at(-1)).toBe('Page 1 of 1');
     expect(localStorage.getItem(PREVIEW_NESTED_KEY)).toBe('1');
+  });
+
+  it.each([300, 2500])('after an edit waits for an autosave of %i ms to be written', async (interval) => {
+    settingsStore.setState({ autosave_interval_ms: interval });
+    await show('print');
+    await settle();
+    vi.useFakeTimers();
+    await act(async () => patch('ch1', { content: 'edited' }));
+    await act(async () => vi.advanceTimersByTime(interval));
+    expect(shell.commands('preview_section_svg')).toHaveLength(1);
+    await act(async () => vi.advanceTimersByTime(followEditMs(interval) - interval));
+    expect(shell.commands('preview_section_svg')).toHaveLength(2);
+    expect(followEditMs(interval)).toBeGreaterThan(interval);
+  });
+
+  it.each([
+    ['renamed', { name: 'The First' }],
+    ['made a folder', { doc_type: 'folder' }],
+    ['moved', { parent_id: 'part1' }],
+    ['reordered', { position: 3 }],
+    ['shown without its heading', { show_heading: false }],
+    ['left out of the export', { excluded_from_compile: true }],
+  ])('asks again at once when the document is %s', async (_case, change) => {
+    await show('print');
+    await settle();
+    vi.useFakeTimers();
+    await act(async () => patch('ch1', change));
+    await act(async () => vi.advanceTimersByTime(0));
+    expect(shell.commands('preview_section_svg')).toHaveLength(2);
+  });
+
+  it('asks for a rename only once the save of an edit just before it is written', async () => {
+    await show('print');
+    await settle();
+    vi.useFakeTimers();
+    await act(async () => patch('ch1', { content: 'edited' }));
+    await act(async () => patch('ch1', { name: 'The First' }));
+    await act(async () => vi.advanceTimersByTime(followEditMs(settingsStore.getState().autosave_interval_ms) - 1));
+    expect(shell.commands('preview_section_svg')).toHaveLength(1);
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(shell.commands('preview_section_svg')).toHaveLength(2);
   });
 });
 

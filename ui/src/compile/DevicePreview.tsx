@@ -8,7 +8,8 @@ import type { Doc } from '../binder/tree';
 import { styleState } from '../style/styleStore';
 import { compileCommands } from './commands';
 import { compileMeta } from './compileRequest';
-import { deviceAspect, deviceLabel, FOLLOW_EDIT_MS, pageInView, pageLabel, svgPageSource, type PreviewDevice } from './devicePreview';
+import { settingsStore } from '../settings/settingsStore';
+import { deviceAspect, deviceLabel, followEditMs, outlineKey, pageInView, pageLabel, svgPageSource, type PreviewDevice } from './devicePreview';
 
 // What was shown: the pages of the print, or the e-reader's page.
 type Shown = { kind: 'print'; pages: string[] } | { kind: 'reader'; html: string } | { kind: 'error'; message: string };
@@ -31,23 +32,31 @@ export function DevicePreview({ docId, live, device, onPageLabel }: DevicePrevie
   const printing = device === 'print';
 
   // The texts the preview reads: the document's, and those of the documents inside it when they
-  // come too. A change to them asks again once the autosave has written it.
+  // come too. A change to them asks again once the autosave has written it; a renamed, moved or
+  // otherwise changed document is asked for at once.
   const texts = useMemo(() => {
     const ids = [docId, ...(nested ? previewInsideOf(documents, docId).map((d) => d.id) : [])];
     return ids.map((id) => String(documents.find((d) => d.id === id)?.content ?? '')).join('\u0000');
   }, [documents, docId, nested]);
+  const outline = useMemo(() => outlineKey(documents), [documents]);
   const followed = live ? texts : '';
-  const askedWith = useRef<{ scope: string; texts: string } | null>(null);
+  const followedOutline = live ? outline : '';
+  const askedWith = useRef<{ scope: string; texts: string; outline: string } | null>(null);
+  // When the save of the last edit will have been written: nothing is asked before.
+  const savedBy = useRef(0);
 
   const doc = documents.find((d) => d.id === docId);
   const titleImagePath = typeof doc?.title_image_path === 'string' ? doc.title_image_path : null;
 
   useEffect(() => {
-    // Only an edit waits for its save; another document, device or style is asked for at once.
+    // Only an edit waits for its save; another document, device, style or outline is asked for
+    // at once, unless an edit's save is still on its way.
+    const before = askedWith.current;
     const scope = `${docId}\u0000${nested}`;
-    const edited = askedWith.current?.scope === scope && askedWith.current.texts !== followed;
-    askedWith.current = { scope, texts: followed };
-    const wait = edited ? FOLLOW_EDIT_MS : 0;
+    const edited = before?.scope === scope && before.outline === followedOutline && before.texts !== followed;
+    askedWith.current = { scope, texts: followed, outline: followedOutline };
+    if (edited) savedBy.current = Date.now() + followEditMs(Number(settingsStore.getState().autosave_interval_ms));
+    const wait = Math.max(0, savedBy.current - Date.now());
     const timer = setTimeout(() => {
       const ask = ++latest.current;
       const args = { docId, config, meta: compileMeta(config.book_metadata), nested };
@@ -64,7 +73,7 @@ export function DevicePreview({ docId, live, device, onPageLabel }: DevicePrevie
         });
     }, wait);
     return () => clearTimeout(timer);
-  }, [docId, printing, nested, config, titleImagePath, followed]);
+  }, [docId, printing, nested, config, titleImagePath, followed, followedOutline]);
 
   // Only printed pages have a label; the pages of the print set it themselves.
   useEffect(() => {

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState } from '../app/appState';
 import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
+import { styleState } from '../style/styleStore';
 import { ExportDialog } from './ExportDialog';
 import { closeExportDialog, openExportDialog } from './exportStore';
 
@@ -104,5 +105,67 @@ describe('the export dialog', () => {
     await click(button('Export'));
     await settle();
     expect(root.host.textContent).toContain('The export failed: The disk is full.');
+  });
+  it('will not export with every document unticked, and says to tick one', async () => {
+    await click([...root.host.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Contents') as HTMLElement);
+    const tick = root.host.querySelector('.export-contents input[type="checkbox"]') as HTMLInputElement;
+    await click(tick);
+    expect(button('Export').disabled).toBe(true);
+    expect(root.host.textContent).toContain('Tick at least one document to export.');
+    await click(button('Export'));
+    await settle();
+    expect(shell.calls.filter((call) => call.cmd === undefined || call.cmd === 'compile_document')).toEqual([]);
+
+    await click(tick);
+    expect(button('Export').disabled).toBe(false);
+    expect(root.host.textContent).not.toContain('Tick at least one document');
+  });
+
+  it.each([
+    ['the Draft copy before one in Trash', [{ id: 'old', name: 'Chapter One', parent_id: 'trash', position: 0 }], 'ch1'],
+    ['another document when the Draft has none of that name', [{ id: 'note', name: 'Chapter One', parent_id: 'notes', position: 0 }], 'note'],
+  ])('Open beside a problem opens %s', async (_case, others, opened) => {
+    const draft = appState.getState().documents.filter((d) => d.id !== 'ch1' || opened === 'ch1');
+    await act(async () => appState.setState({ documents: [...others, ...draft] }));
+    await click(button('Open'));
+    const { panes, focusedPaneIndex } = appState.getState();
+    expect(panes[focusedPaneIndex].activeDocId).toBe(opened);
+  });
+
+  it("chooses the book's pictures with the system's dialog, keeps their stored names, and removes them", async () => {
+    let chosen: string | null = '/photos/cover.jpg';
+    let upload: () => unknown = () => 'c0ffee.cover.jpg';
+    const answer = shell.answer;
+    shell.answer = (call) => (call.cmd === undefined ? chosen : call.cmd === 'upload_image' ? upload() : answer(call));
+    await click([...root.host.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Metadata') as HTMLElement);
+    const group = (label: string) => root.host.querySelector(`[role="group"][aria-label="${label}"]`) as HTMLElement;
+    const press = (label: string, text: string) =>
+      click([...group(label).querySelectorAll('button')].find((b) => b.textContent === text) as HTMLElement);
+    const book = () => styleState.getState().config.book_metadata;
+    await act(async () => styleState.setState({ config: { ...styleState.getState().config, book_metadata: { ...book(), cover_image_path: '', author_photo_path: '' } } }));
+
+    await press('Cover picture', 'Choose…');
+    await settle();
+    expect(shell.commands('upload_image')[0].args).toEqual({ sourcePath: '/photos/cover.jpg' });
+    expect(book()).toMatchObject({ cover_image_path: 'c0ffee.cover.jpg', author_photo_path: '' });
+    expect(group('Cover picture').textContent).toContain('c0ffee.cover.jpg');
+
+    chosen = null;
+    await press('Author photo', 'Choose…');
+    await settle();
+    expect(shell.commands('upload_image')).toHaveLength(1);
+    upload = () => {
+      throw 'The picture could not be read.';
+    };
+    chosen = '/photos/me.txt';
+    await press('Author photo', 'Choose…');
+    await settle();
+    expect(book().author_photo_path).toBe('');
+    expect(group('Author photo').textContent).toContain('The picture could not be read.');
+    expect(group('Author photo').querySelectorAll('button')).toHaveLength(1);
+
+    await press('Cover picture', 'Remove');
+    expect(book().cover_image_path).toBe('');
+    expect(group('Cover picture').textContent).toContain('None');
   });
 });

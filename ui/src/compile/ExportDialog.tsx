@@ -1,10 +1,14 @@
 // The export dialog: the format and its options, the Draft documents to include, the book's
 // particulars; then the system's save dialog, the export, and its warnings or success line.
-import { useEffect, useState, type ReactElement } from 'react';
+import { useEffect, useMemo, useState, type ReactElement } from 'react';
 import { appState } from '../app/appState';
 import { saveFileDialog } from '../app/bridge';
 import { childrenOf, type Doc } from '../app/documents';
 import { openDocument } from '../binder/binderActions';
+import { isInside } from '../binder/tree';
+import { editorCommands } from '../editor/commands';
+import { displayAddress } from '../editor/pictureAddress';
+import { settingsCommands } from '../settings/commands';
 import { editStyle, styleState } from '../style/styleStore';
 import type { BookMetadata } from '../style/styleConfig';
 import { compileCommands, type ExportWarning, type PreflightIssue } from './commands';
@@ -26,6 +30,8 @@ import './compile.css';
 type Tab = 'Format' | 'Contents' | 'Metadata';
 const TABS: Tab[] = ['Format', 'Contents', 'Metadata'];
 
+const NOTHING_TICKED = 'Tick at least one document to export.';
+
 type Outcome = { kind: 'done'; path: string; warnings: ExportWarning[] } | { kind: 'failed'; message: string };
 
 export function ExportDialog() {
@@ -34,8 +40,13 @@ export function ExportDialog() {
   return open && projectOpen ? <ExportDialogCard /> : null;
 }
 
+// The preflight names a document by its title: the one in the Draft, where the export looks,
+// before a namesake in Trash or among the notes.
 function openByTitle(title: string): void {
-  const doc = appState.getState().documents.find((d) => d.name === title);
+  const { documents, draftId } = appState.getState();
+  const docs = documents as Doc[];
+  const named = docs.filter((d) => d.name === title);
+  const doc = named.find((d) => draftId !== null && isInside(docs, d.id, draftId)) ?? named[0];
   if (doc && openDocument(doc.id)) closeExportDialog();
 }
 
@@ -48,6 +59,11 @@ function ExportDialogCard() {
   const [unticked, setUnticked] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState(false);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
+  const documents = appState((s) => s.documents) as Doc[];
+  const draftId = appState((s) => s.draftId);
+  const includeIds = useMemo(() => (draftId ? includedIds(documents, draftId, unticked) : null), [documents, draftId, unticked]);
+  // Every document unticked: there is nothing to send.
+  const nothingTicked = includeIds !== null && includeIds.length === 0;
 
   useEffect(() => {
     let live = true;
@@ -76,7 +92,7 @@ function ExportDialogCard() {
   };
 
   const runExport = async () => {
-    if (!settings) return;
+    if (!settings || nothingTicked) return;
     const book = styleState.getState().config.book_metadata;
     const path = await saveFileDialog({
       chooser: 'export',
@@ -85,14 +101,7 @@ function ExportDialogCard() {
       filters: [exportFilter(settings.format)],
     });
     if (!path) return;
-    const { documents, draftId } = appState.getState();
-    const request = buildCompileRequest({
-      settings,
-      book,
-      outputPath: path,
-      includeIds: draftId ? includedIds(documents as Doc[], draftId, unticked) : null,
-      defaultPaperSize: paper,
-    });
+    const request = buildCompileRequest({ settings, book, outputPath: path, includeIds, defaultPaperSize: paper });
     setBusy(true);
     setOutcome(null);
     try {
@@ -129,12 +138,13 @@ function ExportDialogCard() {
         </div>
         <Preflight issues={issues} error={preflightError} />
         <Result outcome={outcome} />
+        {nothingTicked && <p className="export-result export-failed">{NOTHING_TICKED}</p>}
         <div className="modal-actions">
           {busy && <span className="export-running">Exporting…</span>}
           <button type="button" disabled={busy} onClick={closeExportDialog}>
             Close
           </button>
-          <button type="button" className="primary" disabled={busy || !settings} onClick={() => void runExport()}>
+          <button type="button" className="primary" disabled={busy || !settings || nothingTicked} onClick={() => void runExport()}>
             Export
           </button>
         </div>
@@ -239,6 +249,12 @@ const META_FIELDS: [keyof BookMetadata, string][] = [
   ['contact_info', 'Contact'],
 ];
 
+// The book's pictures, each kept as the stored name the picture upload answers.
+const META_PICTURES: ['author_photo_path' | 'cover_image_path', string][] = [
+  ['author_photo_path', 'Author photo'],
+  ['cover_image_path', 'Cover picture'],
+];
+
 // Every change goes into the book's style, which saves itself shortly after the last one.
 function MetadataTab() {
   const book = styleState((s) => s.config.book_metadata);
@@ -251,6 +267,45 @@ function MetadataTab() {
         </label>
       ))}
       <Check label="Fiction" checked={book?.is_fiction !== false} onChange={(on) => set({ is_fiction: on })} />
+      {META_PICTURES.map(([key, label]) => (
+        <PictureChoice key={key} label={label} name={book?.[key] ?? ''} onChange={(name) => set({ [key]: name })} />
+      ))}
+    </div>
+  );
+}
+
+// A picture of the book: chosen with the system's dialog and copied into the book's pictures.
+function PictureChoice({ label, name, onChange }: { label: string; name: string; onChange: (name: string) => void }) {
+  const [working, setWorking] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const choose = async () => {
+    setError(null);
+    try {
+      const source = await settingsCommands.pickImageFile();
+      if (!source) return;
+      setWorking(true);
+      onChange(await editorCommands.uploadImage(source));
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      setWorking(false);
+    }
+  };
+  const address = displayAddress(name);
+  return (
+    <div className="export-picture" role="group" aria-label={label}>
+      <span className="export-picture-label">{label}</span>
+      {name && address !== name && <img className="export-picture-thumb" src={address} alt="" />}
+      <span className="export-picture-name">{name || 'None'}</span>
+      <button type="button" disabled={working} onClick={() => void choose()}>
+        {working ? 'Copying…' : 'Choose…'}
+      </button>
+      {name && (
+        <button type="button" disabled={working} onClick={() => onChange('')}>
+          Remove
+        </button>
+      )}
+      {error && <p className="export-failed">{error}</p>}
     </div>
   );
 }

@@ -1,5 +1,6 @@
-// What the device preview works from: the devices it imitates, the shape of their screens and
-// the page label.
+// What the device preview works from: the devices it imitates, the shape of their screens, when
+// it asks again, and the page label.
+import { autosaveDelay } from '../editor/autosave';
 
 export type PreviewDevice = 'kindle' | 'iphone' | 'ipad' | 'print';
 
@@ -22,8 +23,32 @@ export function deviceAspect(device: PreviewDevice): number {
 // The nested preview stops after this many words, at the end of a chapter.
 export const NESTED_WORD_LIMIT = 30000;
 
-// After an edit the preview waits for the autosave to have written the text it reads back.
-export const FOLLOW_EDIT_MS = 1000;
+// After an edit the preview waits for the autosave to have written the text it reads back: the
+// autosave delay, then a margin for the save itself.
+export const FOLLOW_MARGIN_MS = 500;
+
+export function followEditMs(autosaveIntervalMs: number): number {
+  return autosaveDelay(autosaveIntervalMs) + FOLLOW_MARGIN_MS;
+}
+
+// What of the binder a preview shows besides the texts: titles, kinds, places in the book, the
+// heading switch and what the export leaves out. Chapter numbers come from the whole book, so every
+// document counts.
+export interface OutlineDoc {
+  id: string;
+  name?: string;
+  doc_type?: string;
+  parent_id?: string | null;
+  position?: number;
+  show_heading?: unknown;
+  excluded_from_compile?: unknown;
+}
+
+export function outlineKey(docs: readonly OutlineDoc[]): string {
+  return JSON.stringify(
+    docs.map((d) => [d.id, d.name ?? '', d.doc_type ?? '', d.parent_id ?? null, d.position ?? 0, d.show_heading ?? null, d.excluded_from_compile ?? null]),
+  );
+}
 
 export function pageLabel(index: number, count: number): string {
   return count > 0 ? `Page ${index + 1} of ${count}` : '';
