@@ -48,6 +48,8 @@ struct BuildState {
   std::vector<std::string> left_out_pictures;
   // The warning sentence of a left-out picture when it is not simply missing.
   std::map<std::string, std::string> left_out_reasons;
+  // The file of each Kindle faded copy the package carries, by its picture's file and opacity.
+  std::map<std::pair<std::string, std::uint8_t>, std::string> faded_copies;
 };
 
 // This thread's state; created empty on first use.

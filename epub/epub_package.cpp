@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "bookparts/book_index.h"
@@ -154,9 +155,13 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   // The text names only the pictures the package carries; the others are left out (and warned of).
   struct PictureSlots {
     BuildState& slots;
-    ~PictureSlots() { slots.packaged_pictures.reset(); }
+    ~PictureSlots() {
+      slots.packaged_pictures.reset();
+      slots.faded_copies.clear();
+    }
   } picture_slots{slots};
   slots.packaged_pictures = pictures.packaged;
+  slots.faded_copies = pictures.faded;
   slots.left_out_pictures.clear();
   slots.left_out_reasons.clear();
   for (const LeftOutPicture& picture : pictures.left_out) {
@@ -251,12 +256,16 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   }
 
   std::optional<std::string> cover_id;
+  std::set<std::string> picture_ids;
   for (const DeliveredPicture& picture : pictures.delivered) {
     if (auto added = add(picture.package_path, picture.bytes); !added) return added.take_error();
     const fs::path name = fs::path(picture.package_path).filename();
-    ManifestItem item{"img-" + (name.empty() ? std::string("img") : sanitize_id(name.string())),
-                      picture.package_path.substr(6), picture.media_type, std::nullopt};
-    if (!cover_id && pictures.cover_stem && name.stem().string() == *pictures.cover_stem) {
+    // Names that differ only in characters an id cannot hold give the same id: "-2", "-3" ... tell them apart.
+    const std::string id = "img-" + (name.empty() ? std::string("img") : sanitize_id(name.string()));
+    std::string unique = id;
+    for (int n = 2; !picture_ids.insert(unique).second; ++n) unique = id + "-" + std::to_string(n);
+    ManifestItem item{unique, picture.package_path.substr(6), picture.media_type, std::nullopt};
+    if (!cover_id && picture.package_path == pictures.cover_path) {
       item.properties = "cover-image";
       cover_id = item.id;
     }

@@ -83,7 +83,7 @@ std::string render_opf(const OpfInput& in) {
   }
   out += "  </metadata>\n<manifest>\n";
   for (const ManifestItem& item : in.manifest) {
-    out += "    <item id=\"" + item.id + "\" href=\"" + item.href + "\" media-type=\"" + item.media_type + "\"" +
+    out += "    <item id=\"" + item.id + "\" href=\"" + xml_escape(item.href) + "\" media-type=\"" + item.media_type + "\"" +
            (item.properties ? " properties=\"" + *item.properties + "\"" : "") + "/>\n";
   }
   out += "  </manifest>\n<spine toc=\"ncx\"";

@@ -1,6 +1,7 @@
 #include "epub/package_pictures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -43,7 +44,6 @@ class PictureList {
   }
 
   void add_copy(const std::string& file, const std::string& base) {
-    if (listed(file)) return;
     const auto found = std::find_if(items_.begin(), items_.end(), [&](const Listed& item) { return item.file == base; });
     items_.push_back({file, found == items_.end() ? std::nullopt : found->source, base});
   }
@@ -71,11 +71,11 @@ std::optional<std::uint8_t> fade_of(const Section& section, const style::Project
   return header.bg_cover_image_opacity;
 }
 
-// The file stem of the first title page's picture.
-std::optional<std::string> cover_stem_of(const std::vector<Section>& sections) {
+// The listed file of the first title page's picture.
+std::optional<std::string> cover_file_of(const std::vector<Section>& sections) {
   for (const Section& section : sections) {
     if (section.kind == "title_page" && section.title_image_path && !section.title_image_path->empty()) {
-      return fs::path(last_path_component(*section.title_image_path)).stem().string();
+      return last_path_component(*section.title_image_path);
     }
   }
   return std::nullopt;
@@ -96,6 +96,20 @@ std::string unclashed(const std::string& path, const std::set<std::string>& take
   }
 }
 
+// The name with every character but ASCII letters, digits, ".", "_" and "-" turned into "-" (one
+// "-" for each character of a multi-byte UTF-8 sequence): a name any reader resolves as it stands in
+// an href, a src and a url(), with nothing to escape or encode.
+std::string plain_file_name(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) == 0x80) continue;  // continues the character already turned into "-"
+    const bool plain = std::isalnum(byte) != 0 && byte < 0x80;
+    out += plain || c == '.' || c == '_' || c == '-' ? c : '-';
+  }
+  return out;
+}
+
 // Where a quoted reference ends: the name must not run on into a longer one.
 bool ends_reference(const std::string& text, std::size_t at) {
   return at >= text.size() || text[at] == '"' || text[at] == '\'' || text[at] == ')' || text[at] == '#';
@@ -113,13 +127,13 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
                                  const compile::CompileMeta& meta, compile::ExportTarget target,
                                  const std::optional<fs::path>& folder) {
   PictureList list(folder);
-  std::vector<std::tuple<std::string, std::string, std::uint8_t>> copies;  // (faded file, base file, opacity)
+  std::vector<std::pair<std::string, std::uint8_t>> copies;  // (base file, opacity)
   for (const Section& section : sections) {
     if (section.title_image_path && !section.title_image_path->empty()) {
       list.add(*section.title_image_path);
       const std::string base = last_path_component(*section.title_image_path);
       const auto fade = target == compile::ExportTarget::kindle ? fade_of(section, style) : std::nullopt;
-      if (fade && kindle_fadeable(base)) copies.emplace_back(kindle_faded_cover_name(base, *fade), base, *fade);
+      if (fade && kindle_fadeable(base)) copies.emplace_back(base, *fade);
     }
     pictures::for_each_picture_src(section.content, [&](const std::string& src) { list.add(src); });
   }
@@ -129,17 +143,26 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
   if (!style.chapter_header.ornament_image.empty()) list.add(style.chapter_header.ornament_image);
   if (!meta.author_photo_path.empty()) list.add(meta.author_photo_path);
 
+  PackagePictures out;
   OptimiseParams params;
-  params.cover_stem = cover_stem_of(sections);
+  const auto cover_path = [](const std::optional<std::string>& file) {
+    return file ? std::optional(std::string(kImages) + *file) : std::nullopt;
+  };
+  params.cover_path = cover_path(cover_file_of(sections));
   params.cover_cap = target == compile::ExportTarget::print ? 0 : kCoverCap;
   params.body_cap = body_cap_for(target);
-  for (const auto& [faded, base, opacity] : copies) {
-    if (list.listed(faded)) continue;
+  // A faded copy is a file of its own, even where a picture of the book already has its name.
+  std::set<std::string> listed;
+  for (const Listed& item : list.items()) listed.insert(item.file);
+  for (const auto& [base, opacity] : copies) {
+    if (out.faded.count({base, opacity})) continue;
+    const std::string faded = unclashed(kindle_faded_cover_name(base, opacity), listed);
+    listed.insert(faded);
     list.add_copy(faded, base);
+    out.faded[{base, opacity}] = faded;
     params.fade_map[std::string(kImages) + faded] = opacity;
   }
 
-  PackagePictures out;
   std::vector<PictureEntry> entries;
   std::vector<std::size_t> entry_of;  // list index of each entry
   std::map<std::string, std::string> problems;  // named picture -> sentence
@@ -179,27 +202,30 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
   }
   sections = std::move(kept);
   // When the cover went, the next title page's picture is the cover and gets the cover's cap.
-  out.cover_stem = cover_stem_of(sections);
-  if (out.cover_stem != params.cover_stem && out.cover_stem) {
-    params.cover_stem = out.cover_stem;
+  if (const auto next = cover_path(cover_file_of(sections)); next != params.cover_path) {
+    params.cover_path = next;
     for (std::size_t k = 0; k < results.size(); ++k) {
-      if (results[k] && fs::path(entries[k].package_path).stem().string() == *out.cover_stem) {
-        results[k] = optimise_picture(params, entries[k]);
-      }
+      if (results[k] && next && entries[k].package_path == *next) results[k] = optimise_picture(params, entries[k]);
     }
   }
 
+  // A picture keeps its listed name unless its type changed or the name has characters an href
+  // would need escaped; a new name is one no other picture of the list has.
   std::set<std::string> taken;
   for (const Listed& item : list.items()) taken.insert(std::string(kImages) + item.file);
   for (std::size_t k = 0; k < results.size(); ++k) {
     if (!results[k]) continue;
     DeliveredPicture picture = std::move(*results[k]);
-    if (picture.package_path != entries[k].package_path) {
-      picture.package_path = unclashed(picture.package_path, taken);
+    const std::string& file = list.items()[entry_of[k]].file;
+    const std::string plain =
+        std::string(kImages) + plain_file_name(fs::path(picture.package_path).filename().string());
+    if (plain != entries[k].package_path) {
+      picture.package_path = unclashed(plain, taken);
       taken.insert(picture.package_path);
-      out.renames.emplace_back(list.items()[entry_of[k]].file, fs::path(picture.package_path).filename().string());
+      out.renames.emplace_back(file, fs::path(picture.package_path).filename().string());
     }
-    out.packaged.insert(list.items()[entry_of[k]].file);
+    if (params.cover_path == entries[k].package_path) out.cover_path = picture.package_path;
+    out.packaged.insert(file);
     out.delivered.push_back(std::move(picture));
   }
   for (const Listed& item : list.items()) {

@@ -4,7 +4,9 @@
 // pictures whose names changed, and pictures the package leaves out.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,7 +37,10 @@ struct PackagePictures {
   std::set<std::string> packaged;                             // listed file names the package carries
   std::vector<std::string> unpackaged;                        // listed file names it does not carry
   std::vector<LeftOutPicture> left_out;                       // one per picture of the book, list order
-  std::optional<std::string> cover_stem;
+  // The listed file of each Kindle faded copy, by its picture's file and opacity: its usual name,
+  // or a free one where a picture of the book already has that name.
+  std::map<std::pair<std::string, std::uint8_t>, std::string> faded;
+  std::optional<std::string> cover_path;                      // delivered path of the cover picture
 };
 
 // Lists and optimises the pictures of the book's sections. Title pictures the package cannot

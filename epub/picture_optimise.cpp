@@ -240,7 +240,7 @@ Result<DeliveredPicture> optimise_picture(const OptimiseParams& params, const Pi
   const fs::path package(entry.package_path);
   const std::string name = package.filename().string();
   const std::uint32_t cap =
-      params.cover_stem && package.stem().string() == *params.cover_stem ? params.cover_cap : params.body_cap;
+      params.cover_path == entry.package_path ? params.cover_cap : params.body_cap;
   auto read = read_file(entry.source);
   if (!read) {
     std::fprintf(stderr, "[epub] WARNING: Could not read image %s: %s\n", entry.source.string().c_str(),

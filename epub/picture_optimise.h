@@ -27,7 +27,7 @@ std::uint32_t body_cap_for(compile::ExportTarget target);
 
 // The settings one build shares, read only, with every picture it optimises.
 struct OptimiseParams {
-  std::optional<std::string> cover_stem;  // file stem of the cover picture
+  std::optional<std::string> cover_path;  // package path of the cover picture's entry
   std::uint32_t cover_cap = kCoverCap;    // 0: no cap
   std::uint32_t body_cap = 1600;          // 0: no cap
   std::map<std::string, std::uint8_t> fade_map;  // package path -> opacity in percent

@@ -50,7 +50,10 @@ std::optional<std::string> section_picture_file(const Section& section) {
 }
 
 std::string kindle_faded_copy(const std::string& file, std::uint8_t opacity) {
-  return opacity < 100 && kindle_fadeable(file) ? kindle_faded_cover_name(file, opacity) : file;
+  if (opacity >= 100 || !kindle_fadeable(file)) return file;
+  const auto& copies = state().faded_copies;
+  const auto copy = copies.find({file, opacity});
+  return copy != copies.end() ? copy->second : kindle_faded_cover_name(file, opacity);
 }
 
 std::string svg_opacity_attr(std::uint8_t opacity) {

@@ -20,7 +20,8 @@ namespace tavlen::epub {
 std::optional<std::string> section_picture_file(const compile::Section& section);
 
 // The picture a Kindle page shows at `opacity`: below 100 percent the copy with the opacity baked
-// in, which the package makes beside the picture, else the picture itself.
+// in, which the package makes beside the picture (under the name it gave the copy), else the
+// picture itself.
 std::string kindle_faded_copy(const std::string& file, std::uint8_t opacity);
 
 // " opacity=\"0.40\"" for an opacity below 100 percent, else empty.

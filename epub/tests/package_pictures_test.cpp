@@ -6,6 +6,7 @@
 #include <vips/vips.h>
 
 #include <fstream>
+#include <set>
 
 #include "common/digest.h"
 #include "common/json.h"
@@ -196,6 +197,139 @@ TEST(PackagePictures, ARenamedPictureNeverTakesAnotherPicturesName) {
   EXPECT_NE(documents.find("src=\"../Images/plate-2.jpg\""), std::string::npos);
   EXPECT_NE(documents.find("src=\"../Images/plate.jpg\""), std::string::npos);
   EXPECT_EQ(link_faults(built.package), std::vector<std::string>{});
+}
+
+// A picture the author named, found in the project's "Images" folder.
+void put_named(const Book& book, const std::string& name, const std::string& bytes) {
+  fs::create_directories(book.folder / "Images");
+  std::ofstream(book.folder / "Images" / name, std::ios::binary) << bytes;
+}
+
+// The mean of the picture's first band.
+double mean_of(const std::string& bytes) {
+  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  if (!image) return -1;
+  VipsImage* band = nullptr;
+  double mean = -1;
+  if (vips_extract_band(image, &band, 0, nullptr) == 0) {
+    vips_avg(band, &mean, nullptr);
+    g_object_unref(band);
+  }
+  g_object_unref(image);
+  return mean;
+}
+
+// Every value of the attribute in the text, in order.
+std::vector<std::string> attribute_values(const std::string& text, const std::string& attribute) {
+  std::vector<std::string> out;
+  const std::string open = " " + attribute + "=\"";
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+    const std::size_t start = at + open.size();
+    out.push_back(text.substr(start, text.find('"', start) - start));
+  }
+  return out;
+}
+
+// File names with characters an href must escape or encode get plain names, on every page that
+// shows a picture, and names that differ only in such characters keep distinct manifest ids.
+TEST(PackagePictures, PictureNamesWithCharactersAnHrefCannotHoldAreRenamedEverywhere) {
+  struct Case {
+    std::string listed;
+    std::string packaged;
+  };
+  const Case cases[] = {
+      {"a&b.png", "a-b-2.png"},  // "a-b.png" is another picture of the book
+      {"50%.png", "50-.png"},
+      {"x#1.png", "x-1.png"},
+      {"my photo.png", "my-photo.png"},
+      {"caf\u00e9.png", "caf-.png"},
+      {"a.b.png", "a.b.png"},
+      {"a-b.png", "a-b.png"},
+      {"b&w.webp", "b-w.jpg"},  // renamed for its type as well
+  };
+  for (const auto target : {compile::ExportTarget::generic, compile::ExportTarget::kindle,
+                            compile::ExportTarget::apple, compile::ExportTarget::kobo}) {
+    SCOPED_TRACE(static_cast<int>(target));
+    Book book;
+    for (const Case& c : cases) {
+      put_named(book, c.listed, c.listed.ends_with(".webp") ? encoded(12, 10, ".webp") : encoded(12, 10, ".png"));
+    }
+    book.request.target = target;
+    book.request.metadata.author_photo_path = "my photo.png";
+    book.sections[2].title_image_path = "a&b.png";  // the part
+    book.sections[3].title_image_path = "x#1.png";  // a chapter opener
+    Json text = Json::array();
+    for (const Case& c : cases) text.push_back(image(c.listed));
+    book.sections.push_back(section("plates", "Plates", "chapter", Json{{"type", "doc"}, {"content", text}}.dump()));
+    auto plate = section("plate", "A Plate", "full_page_image");
+    plate.title_image_path = "50%.png";
+    book.sections.push_back(plate);
+    book.sections.push_back(section("about", "About the Author", "about_author", tiptap({"p:Born somewhere."})));
+    style::ProjectStyleConfig style;
+    style.book_metadata.cover_image_path = "b&w.webp";
+    style.special_pages.about_author.layout = style::AboutAuthorLayout::with_photo;
+    style.chapter_header.chapter_image_position = "Background Cover";
+    style.chapter_header.bg_cover_image_opacity = 60;
+    style.chapter_header.ornament_image = "x#1.png";
+    style.scene_break.style = style::SceneBreakStyle::custom;
+    style.scene_break.custom_path = "a&b.png";
+    const Built built = build(book, style);
+    for (const Case& c : cases) EXPECT_NE(entry(built.package, "OEBPS/Images/" + c.packaged), "") << c.packaged;
+    const std::string documents = all_documents(built.package);
+    for (const char* kept : {"&amp;b", "50%.png", "x#1", "my photo", "caf\u00e9", "b&amp;w"}) {
+      EXPECT_EQ(documents.find(kept), std::string::npos) << kept;
+    }
+    const std::vector<std::string> ids = attribute_values(entry(built.package, "OEBPS/content.opf"), "id");
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_TRUE(built.warnings.empty());
+    EXPECT_EQ(link_faults(built.package), std::vector<std::string>{});
+    EXPECT_EQ(epubcheck_problems(built.package), "");
+  }
+}
+
+// The cover keeps its cap and its manifest mark when its new name makes way for another picture.
+TEST(PackagePictures, TheCoverIsMarkedAndCappedByItsOwnFileWhenRenamed) {
+  Book book;
+  put(book, "front.png", encoded(3000, 2000, ".jpg"));  // a JPEG under a PNG's name
+  put(book, "front.jpg", encoded(3000, 2000, ".jpg"));
+  book.sections.push_back(section("plates", "Plates", "chapter", Json{{"type", "doc"}, {"content", {image("front.jpg")}}}.dump()));
+  style::ProjectStyleConfig style;
+  style.book_metadata.cover_image_path = "front.png";
+  const Built built = build(book, style);
+  EXPECT_EQ(width_of(entry(built.package, "OEBPS/Images/front-2.jpg")), 2560);
+  EXPECT_EQ(width_of(entry(built.package, "OEBPS/Images/front.jpg")), 1600);
+  const std::string opf = entry(built.package, "OEBPS/content.opf");
+  EXPECT_NE(opf.find("href=\"Images/front-2.jpg\" media-type=\"image/jpeg\" properties=\"cover-image\""),
+            std::string::npos)
+      << opf;
+  EXPECT_EQ(opf.find("cover-image"), opf.rfind("cover-image")) << opf;
+  EXPECT_EQ(link_faults(built.package), std::vector<std::string>{});
+  EXPECT_EQ(epubcheck_problems(built.package), "");
+}
+
+// A picture of the book named like a faded copy keeps its bytes; the copy takes a free name.
+TEST(PackagePictures, AFadedCopyNeverTakesTheNameOfAPictureOfTheBook) {
+  Book book;
+  put(book, "x.png", encoded(40, 30, ".png"));
+  put(book, "x-fade60.png", encoded(20, 10, ".png"));
+  book.sections[3].title_image_path = "x.png";
+  book.sections.push_back(section("plates", "Plates", "chapter", Json{{"type", "doc"}, {"content", {image("x-fade60.png")}}}.dump()));
+  book.request.target = compile::ExportTarget::kindle;
+  style::ProjectStyleConfig style;
+  style.chapter_header.chapter_image_position = "Background Cover";
+  style.chapter_header.bg_cover_image_opacity = 60;
+  const Built built = build(book, style);
+  const std::string own = entry(built.package, "OEBPS/Images/x-fade60.png");
+  EXPECT_EQ(width_of(own), 20);
+  EXPECT_DOUBLE_EQ(mean_of(own), 0);
+  const std::string faded = entry(built.package, "OEBPS/Images/x-fade60-2.png");
+  EXPECT_EQ(width_of(faded), 40);
+  EXPECT_DOUBLE_EQ(mean_of(faded), 102);
+  const std::string opener = entry(built.package, "OEBPS/Text/section-0004.xhtml");
+  EXPECT_NE(opener.find("url(../Images/x-fade60-2.png)"), std::string::npos) << opener;
+  EXPECT_NE(all_documents(built.package).find("src=\"../Images/x-fade60.png\""), std::string::npos);
+  EXPECT_EQ(link_faults(built.package), std::vector<std::string>{});
+  EXPECT_EQ(epubcheck_problems(built.package), "");
 }
 
 TEST(PackagePictures, ReferencesAreRewrittenOnlyWhereTheWholeNameMatches) {

@@ -140,7 +140,7 @@ TEST(PictureOptimise, CapsTypesAndNamesFollowTheBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OptimiseParams params;
-    params.cover_stem = "cover";
+    params.cover_path = "OEBPS/Images/cover.jpg";
     params.body_cap = body_cap_for(c.target);
     auto result = optimise_picture(params, folder.put(c.name, c.bytes));
     ASSERT_TRUE(result) << result.error();
