@@ -77,8 +77,6 @@ bool is_absolute_url(std::string_view text) {
   return i >= 2 && i < text.size() && text[i] == ':' && i + 1 < text.size();
 }
 
-bool is_followable_href(std::string_view href) { return href_for_output(href).has_value(); }
-
 std::optional<std::string> href_for_output(std::string_view href) {
   href = trimmed(href);
   const auto colon = href.find(':');

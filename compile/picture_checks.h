@@ -17,9 +17,6 @@ namespace tavlen::compile {
 // letter, then letters, digits, "+", "-" or "."), a colon and more text. "C:\..." is no URL.
 bool is_absolute_url(std::string_view text);
 
-// Whether an external link target may become a link: `href_for_output` gives it an address.
-bool is_followable_href(std::string_view href);
-
 // The address an external link is written with, or none when the run stays plain text. Only http,
 // https and mailto addresses (scheme in any case) become links, and only with something after
 // "mailto:", or a host after "http://" or "https://"; other schemes ("javascript:", "file:") and

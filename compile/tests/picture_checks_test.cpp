@@ -78,10 +78,7 @@ TEST(PictureChecks, LinkAddressesAreWrittenAsValidUris) {
       {"page.html", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(href_for_output(c.href), c.written) << c.href;
-    EXPECT_EQ(is_followable_href(c.href), c.written.has_value()) << c.href;
-  }
+  for (const Case& c : cases) EXPECT_EQ(href_for_output(c.href), c.written) << c.href;
 }
 
 TEST(PictureChecks, SourcesAtAnyDepthInOrder) {
