@@ -1,4 +1,4 @@
-// The picture references of the sections and their checks.
+// The picture references of the sections and their checks, and the addresses of external links.
 #include "compile/picture_checks.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The pictures a section uses and the checks made of them before an export: web addresses,
 // files that are missing, content-addressed copies whose bytes changed, files no writer can read.
+// Also the addresses that external links are written with, which every writer shares.
 #pragma once
 
 #include <filesystem>
