@@ -1,5 +1,6 @@
 // The pictures a section uses and the checks made of them before an export: web addresses,
 // files that are missing, content-addressed copies whose bytes changed, files no writer can read.
+// Also the addresses that external links are written with, which every writer shares.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +18,15 @@ namespace tavlen::compile {
 // letter, then letters, digits, "+", "-" or "."), a colon and more text. "C:\..." is no URL.
 bool is_absolute_url(std::string_view text);
 
-// Whether an external link target may become a link: http, https and mailto only (any case).
-// Other schemes ("javascript:", "file:") leave the run as plain text.
-bool is_followable_href(std::string_view href);
+// The address an external link is written with, or none when the run stays plain text. Only http,
+// https and mailto addresses (scheme in any case) become links, and only with something after
+// "mailto:", or a host after "http://" or "https://"; other schemes ("javascript:", "file:") and
+// addresses without one stay text. Surrounding white space is dropped; white space and control
+// characters inside, '"', '<', '>', the backslash, '^', '`', '{', '|', '}', '[' and ']' outside
+// the host, a '%' not followed by two hex digits and every '#' after the first are percent-encoded.
+// A host name beyond ASCII is written in its IDNA form; other characters, letters beyond ASCII
+// among them, are kept as written.
+std::optional<std::string> href_for_output(std::string_view href);
 
 // The "src" of every picture node of a body, at any depth (footnote bodies too), in document
 // order.

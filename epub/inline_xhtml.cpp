@@ -22,8 +22,8 @@ std::string link(const document::TiptapMark& mark, const std::string& text) {
       const auto& map = state().current_link_map;
       if (auto found = map.find(*id); found != map.end()) href = found->second;
     }
-  } else if (const auto target = mark.link_href(); target && compile::is_followable_href(*target)) {
-    href = *target;
+  } else if (const auto target = mark.link_href()) {
+    href = compile::href_for_output(*target);
   }
   return href ? "<a href=\"" + xml_escape(*href) + "\">" + text + "</a>" : text;
 }
@@ -70,8 +70,8 @@ std::string citation_span_to_xhtml(const citations::RichSpan& span) {
   if (span.underline) text = wrap("u", text);
   if (span.superscript) text = wrap("sup", text);
   if (span.subscript) text = wrap("sub", text);
-  if (span.link && compile::is_followable_href(*span.link)) {
-    text = "<a href=\"" + xml_escape(*span.link) + "\">" + text + "</a>";
+  if (const auto href = span.link ? compile::href_for_output(*span.link) : std::nullopt) {
+    text = "<a href=\"" + xml_escape(*href) + "\">" + text + "</a>";
   }
   return text;
 }

@@ -41,8 +41,8 @@ std::string citation_span_to_typst(const citations::RichSpan& run) {
   if (run.underline) markup = "#underline[" + markup + "]";
   if (run.superscript) markup = "#super[" + markup + "]";
   if (run.subscript) markup = "#sub[" + markup + "]";
-  if (run.link && is_followable_href(*run.link)) {
-    markup = "#link(\"" + style::typst_string_literal(*run.link) + "\")[" + markup + "]";
+  if (const auto href = run.link ? href_for_output(*run.link) : std::nullopt) {
+    markup = "#link(\"" + style::typst_string_literal(*href) + "\")[" + markup + "]";
   }
   return markup;
 }

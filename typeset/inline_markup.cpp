@@ -21,8 +21,9 @@ std::string wrap_link(std::string markup, const document::TiptapMark& mark) {
     if (found == map.end()) return markup;
     return "#link(<" + found->second + ">)[" + markup + "]";
   }
-  auto href = mark.link_href();
-  if (!href || !is_followable_href(*href)) return markup;
+  const auto target = mark.link_href();
+  const auto href = target ? href_for_output(*target) : std::nullopt;
+  if (!href) return markup;
   return "#link(" + string_literal(*href) + ")[" + markup + "]";
 }
 

@@ -24,7 +24,7 @@ std::string text_run_typst(const document::TiptapNode& node);
 // character "-"; the length in characters is unchanged.
 std::string sanitize_typst_label(std::string_view text);
 
-// Which link targets the book may follow (http, https, mailto).
-using compile::is_followable_href;
+// The address a link is written with, none when its target is not one the book may follow.
+using compile::href_for_output;
 
 }  // namespace tavlen::typeset

@@ -15,6 +15,7 @@
 #include "bookparts/special_page.h"
 #include "common/atomic_file.h"
 #include "compile/docx/builder.h"
+#include "compile/picture_checks.h"
 #include "document/tiptap.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_decode.h"
@@ -138,12 +139,6 @@ std::string section_bookmark(std::string_view id) {
     if (name.size() >= 40) break;
   }
   return name;
-}
-
-bool allowed_url(std::string_view href) {
-  std::string lower;
-  for (char c : href.substr(0, 8)) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
 }
 
 std::string text_attr(const TiptapNode& node, std::string_view name) {
@@ -555,9 +550,9 @@ class BookWriter {
         props.underline = span.underline;
         props.vert = span.superscript ? VertAlign::superscript : span.subscript ? VertAlign::subscript : VertAlign::baseline;
       }
-      if (span.link && allowed_url(*span.link)) {
+      if (const auto href = span.link ? compile::href_for_output(*span.link) : std::nullopt) {
         props.style = sid("hyperlink");
-        p.link_to_url(*span.link).text(span.text, props);
+        p.link_to_url(*href).text(span.text, props);
       } else {
         p.text(span.text, props);
       }
@@ -798,8 +793,8 @@ class BookWriter {
         const auto doc_id = mark.link_doc_id();
         if (mark.link_type() == "internal" || (doc_id && !mark.link_href())) {
           if (doc_id && section_ids_.count(*doc_id)) target_section = *doc_id;
-        } else if (auto h = mark.link_href(); h && allowed_url(trim(*h))) {
-          href = trim(*h);
+        } else if (auto h = mark.link_href()) {
+          href = compile::href_for_output(*h);
         }
       }
     }

@@ -40,6 +40,47 @@ TEST(PictureChecks, AbsoluteUrls) {
   for (const Case& c : cases) EXPECT_EQ(is_absolute_url(c.text), c.url) << c.text;
 }
 
+TEST(PictureChecks, LinkAddressesAreWrittenAsValidUris) {
+  struct Case {
+    const char* href;
+    std::optional<std::string> written;  // none: the run stays plain text
+  } cases[] = {
+      {"https://example.com/a b", "https://example.com/a%20b"},
+      {"https://example.com/a|b", "https://example.com/a%7Cb"},
+      {"https://example.com/{q}", "https://example.com/%7Bq%7D"},
+      {"https://example.com/a\\b", "https://example.com/a%5Cb"},
+      {"https://example.com/a\"b<c>", "https://example.com/a%22b%3Cc%3E"},
+      {"https://example.com/^`", "https://example.com/%5E%60"},
+      {"https://example.com/%zz%4", "https://example.com/%25zz%254"},
+      {"https://example.com/%20%aF", "https://example.com/%20%aF"},
+      {"https://example.com/a#b#c", "https://example.com/a#b%23c"},
+      {"https://example.com/a\tb", "https://example.com/a%09b"},
+      {"https://example.com/?a=1&b=2", "https://example.com/?a=1&b=2"},
+      {"https://example.com/ページ?q=ü", "https://example.com/ページ?q=ü"},
+      {"https://例え.jp/ページ", "https://xn--r8jz45g.jp/ページ"},
+      {"https://u@例え.jp:8080/", "https://u@xn--r8jz45g.jp:8080/"},
+      {"http://[::1]:8080/a[1]?q=[x]", "http://[::1]:8080/a%5B1%5D?q=%5Bx%5D"},
+      {"https://x.org[1]", "https://x.org%5B1%5D"},
+      {"  HTTP://Example.org  ", "HTTP://Example.org"},
+      {"mailto:a@b.c", "mailto:a@b.c"},
+      {"MailTo:a b@c.d?subject=Hi there", "MailTo:a%20b@c.d?subject=Hi%20there"},
+      {"http:", std::nullopt},
+      {"https://", std::nullopt},
+      {"https:// ", std::nullopt},
+      {"http:///path", std::nullopt},
+      {"https://?q", std::nullopt},
+      {"https://u@/x", std::nullopt},
+      {"http:example.com", std::nullopt},
+      {"mailto:", std::nullopt},
+      {"mailto: ", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"page.html", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(href_for_output(c.href), c.written) << c.href;
+}
+
 TEST(PictureChecks, SourcesAtAnyDepthInOrder) {
   const std::string content = testing::body(
       {image("a.png"), R"({"type":"blockquote","content":[)" + image("b.png") + "]}", testing::para("x")});

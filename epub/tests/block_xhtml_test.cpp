@@ -60,10 +60,13 @@ TEST_F(BlockXhtml, NodeKinds) {
                      "," + text("gone", R"({"type":"link","attrs":{"linkType":"internal","docId":"nope"}})") +
                      "," + text("web", R"({"type":"link","attrs":{"href":"https://x.org/?a=1&b=2"}})") +
                      "," + text("rel", R"({"type":"link","attrs":{"href":"page.html"}})") +
-                     "," + text("js", R"j({"type":"link","attrs":{"href":"javascript:alert(1)"}})j")),
+                     "," + text("js", R"j({"type":"link","attrs":{"href":"javascript:alert(1)"}})j") +
+                     "," + text("odd", R"({"type":"link","attrs":{"href":"https://x.org/a b|{c}\\d#e#f"}})") +
+                     "," + text("bare", R"({"type":"link","attrs":{"href":"http:"}})")),
        {},
        "\n<p class=\"se-indent\"><a href=\"section-0002.xhtml#section-s2\">in</a>gone<a "
-       "href=\"https://x.org/?a=1&amp;b=2\">web</a>reljs</p>"},
+       "href=\"https://x.org/?a=1&amp;b=2\">web</a>reljs<a href=\"https://x.org/a%20b%7C%7Bc%7D%5Cd#e%23f\">odd</a>"
+       "bare</p>"},
       {"languages", para(text("Salut", R"({"type":"lang","attrs":{"lang":"fr_FR"}})") + "," +
                          text("x", R"({"type":"lang","attrs":{"lang":"none"}})")),
        {},
@@ -339,6 +342,15 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
   std::ofstream(book.folder / ".tavlen-assets" / (hash + ".png"), std::ios::binary) << testing::tiny_png();
   const std::string picture = R"({"type":"image","attrs":{"src":")" + hash + R"(.png","caption":"A & B","sizeVariant":"m"}})";
   const std::string bleed = R"({"type":"image","attrs":{"src":")" + hash + R"(.png","sizeVariant":"fpb"}})";
+  // Addresses as people paste them: each must come out a valid URI, or as plain text.
+  std::string odd_links;
+  for (const char* href : {"https://example.com/a b", "https://example.com/a|b", "https://example.com/{q}",
+                           "https://example.com/a\\b", "https://example.com/a\"b", "https://example.com/%zz",
+                           "https://example.com/^`<>", "https://example.com/a#b#c", "http:", "mailto:", "mailto:a b@c.d",
+                           "https://例え.jp/ページ", "https://example.com/a[1]?q=[x]"}) {
+    odd_links += (odd_links.empty() ? "" : ",") +
+                 Json{{"type", "text"}, {"text", "x"}, {"marks", {{{"type", "link"}, {"attrs", {{"href", href}}}}}}}.dump();
+  }
   const std::string body = R"({"type":"doc","content":[)" + para(text("Once & again") + "," + footnote("A note.")) + "," +
                            para(text("x"), R"({"textAlign":"center"})") + R"(,{"type":"heading","attrs":{"level":3},"content":[)" +
                            text("Head") + R"(]},{"type":"bulletList","content":[{"type":"listItem","content":[)" +
@@ -348,6 +360,7 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
                            R"(]},{"type":"conversation","content":[{"type":"conversationMessage","attrs":{"speakerName":"A","msgType":"sent"},"content":[)" +
                            text("hi") + R"(]}]},{"type":"sceneBreak"},)" + picture + "," + bleed + "," +
                            para(text("l", R"({"type":"link","attrs":{"href":"https://example.org/a?b=1&c=2"}},{"type":"lang","attrs":{"lang":"de"}})")) +
+                           "," + para(odd_links) +
                            R"(,{"type":"subheading","content":[)" + text("Sub") + R"(]},{"type":"attributionBlock","content":[)" +
                            text("Someone") + "]}," + para(text("مرحبا بكم")) + "]}";
   book.sections[3].content = body;

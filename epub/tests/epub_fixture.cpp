@@ -160,7 +160,7 @@ std::vector<std::string> link_faults(const std::string& package) {
     const std::string base = name == "META-INF/container.xml" ? "" : folder_of(name);
     for (std::sregex_iterator it(text.begin(), text.end(), link_pattern), end; it != end; ++it) {
       std::string target = (*it)[1];
-      if (target.find("://") != std::string::npos) continue;
+      if (target.find("://") != std::string::npos || target.starts_with("mailto:")) continue;
       std::string fragment;
       if (auto hash = target.find('#'); hash != std::string::npos) {
         fragment = target.substr(hash + 1);

@@ -236,7 +236,7 @@ TEST_F(SpecialPageXhtml, HangingBibliographyFile) {
   citations::CitationPlan plan;
   plan.title = "References";
   plan.hanging_indent = true;
-  RichSpan name = span("Doe", "https://x.org/?a=1&b=2");
+  RichSpan name = span("Doe", "https://x.org/?a=1&b=2 c");
   name.small_caps = true;
   RichSpan title = span("T");
   title.bold = title.italic = true;
@@ -245,7 +245,7 @@ TEST_F(SpecialPageXhtml, HangingBibliographyFile) {
             head("References",
                  "p.se-reference { margin: 0 0 0.75em 0; padding-left: 2em; text-indent: -2em; text-align: left; }") +
                 "<section epub:type=\"bibliography\" role=\"doc-bibliography\" id=\"section-refs\">\n  <h1>References</h1>\n"
-                "    <p class=\"se-reference\"><a href=\"https://x.org/?a=1&amp;b=2\"><span style=\"font-variant: "
+                "    <p class=\"se-reference\"><a href=\"https://x.org/?a=1&amp;b=2%20c\"><span style=\"font-variant: "
                 "small-caps\">Doe</span></a>, <b><i>T</i></b></p>\n"
                 "    <p class=\"se-reference\"></p>\n</section>\n</body>\n</html>");
   plan.hanging_indent = false;

@@ -143,7 +143,8 @@ TEST(BlockMarkup, LinksFollowOnlyWebAndMailAndTheBook) {
     Json marks;
     const char* want;
   } cases[] = {
-      {link({{"href", "https://x.org/a\"b"}}), "#link(\"https://x.org/a\\\"b\")[#text(\"t\")]"},
+      {link({{"href", "https://x.org/a\"b c"}}), "#link(\"https://x.org/a%22b%20c\")[#text(\"t\")]"},
+      {link({{"href", "http:"}}), "#text(\"t\")"},
       {link({{"href", "MAILTO:a@b.c"}}), "#link(\"MAILTO:a@b.c\")[#text(\"t\")]"},
       {link({{"href", "javascript:alert(1)"}}), "#text(\"t\")"},
       {link({{"href", "file:///etc/passwd"}}), "#text(\"t\")"},

@@ -172,7 +172,7 @@ TEST(CitationMarkup, RunsAsMarkup) {
       {run("Say \"so\" \\"), "#text(\"Say \\\"so\\\" \\\\\")"},
       {run("T", [](auto& r) { r.bold = r.italic = true; }), "#strong[#emph[#text(\"T\")]]"},
       {run("L", [](auto& r) { r.italic = true; r.link = "https://example.org/?a=\"b\""; }),
-       "#link(\"https://example.org/?a=\\\"b\\\"\")[#emph[#text(\"L\")]]"},
+       "#link(\"https://example.org/?a=%22b%22\")[#emph[#text(\"L\")]]"},
       {run("all", [](auto& r) { r.small_caps = r.underline = r.superscript = r.subscript = true; }),
        "#sub[#super[#underline[#smallcaps[#text(\"all\")]]]]"},
       {run("x", [](auto& r) { r.link = "javascript:alert(1)"; }), "#text(\"x\")"},

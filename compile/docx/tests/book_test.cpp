@@ -293,6 +293,65 @@ TEST_F(DocxBook, CitationsAndReferencesComeFromThePlan) {
   EXPECT_EQ(parts.at("word/document.xml").find(" (Doe 2020)"), std::string::npos);
 }
 
+TEST_F(DocxBook, LinkAddressesAreValidUrisOrPlainText) {
+  struct Case {
+    const char* href;
+    const char* target;  // nullptr: the words stay plain text
+  } cases[] = {
+      {"https://example.com/a b", "https://example.com/a%20b"},
+      {"https://example.com/a|b{c}", "https://example.com/a%7Cb%7Bc%7D"},
+      {"https://example.com/a\\b\"c", "https://example.com/a%5Cb%22c"},
+      {"https://example.com/%zz#b#c", "https://example.com/%25zz#b%23c"},
+      {" mailto:a@b.c ", "mailto:a@b.c"},
+      {"http:", nullptr},
+      {"mailto:", nullptr},
+  };
+  std::vector<Json> inlines;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    inlines.push_back(text("link" + std::to_string(i), Json::array({Json{{"type", "link"}, {"attrs", {{"href", cases[i].href}}}}})));
+    inlines.push_back(text(" "));
+  }
+  sections.push_back(section("l", "Links", "chapter", SectionRole::body_chapter, doc({para(inlines)})));
+  sections.push_back(section("refs", "References", "references", SectionRole::back_matter));
+  citations::CitationPlan plan;
+  plan.bibliography = {{{.text = "Doe's page", .link = "https://example.com/doe page"}}};
+  plan.labels = {std::nullopt};
+  BookInput in = input(kFlavours[0]);
+  in.citations = &plan;
+  auto built = build_book_docx(in);
+  ASSERT_TRUE(built.ok()) << built.error();
+  EXPECT_EQ(package_problems(built->bytes), std::vector<std::string>{});
+  const auto parts = unpack(built->bytes);
+  pugi::xml_document rels;
+  ASSERT_TRUE(rels.load_string(parts.at("word/_rels/document.xml.rels").c_str()));
+  std::map<std::string, std::string> targets;  // relationship id to its external target
+  for (auto rel : rels.document_element().children("Relationship")) {
+    if (std::string(rel.attribute("TargetMode").value()) == "External") {
+      targets[rel.attribute("Id").value()] = rel.attribute("Target").value();
+    }
+  }
+  pugi::xml_document body;
+  ASSERT_TRUE(body.load_string(parts.at("word/document.xml").c_str()));
+  std::map<std::string, std::string> linked;  // words to the target of the link around them
+  for (auto link : body.select_nodes("//w:hyperlink[@r:id]")) {
+    linked[link.node().select_node(".//w:t").node().text().get()] = targets[link.node().attribute("r:id").value()];
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string words = "link" + std::to_string(i);
+    if (cases[i].target) {
+      EXPECT_EQ(linked[words], cases[i].target) << cases[i].href;
+    } else {
+      EXPECT_FALSE(linked.count(words)) << cases[i].href;
+    }
+  }
+  EXPECT_EQ(linked["Doe's page"], "https://example.com/doe%20page");
+  auto printed = print_with_office(built->bytes, "links");
+  ASSERT_TRUE(printed.converted);
+  for (const char* words : {"link0", "link5", "link6", "Doe's page"}) {
+    EXPECT_NE(printed.text.find(words), std::string::npos) << words;
+  }
+}
+
 TEST(DocxWords, AboutWordsRoundsByTheBookLength) {
   const std::pair<std::uint64_t, const char*> cases[] = {
       {0, "about 0 words"},          {12, "about 100 words"},      {149, "about 100 words"},

@@ -190,7 +190,7 @@ describe('note texts', () => {
     ['  example.org/a b ', 'https://example.org/a b'],
     ['HTTP://Example.org', 'HTTP://Example.org'],
     ['Https://x.y', 'Https://x.y'],
-    ['http:/x.y', 'https://http:/x.y'],
+    ['http:/x.y', 'http:/x.y'],
     ['ftp://x.y', 'https://ftp://x.y'],
     ['   ', null],
   ])('stores the address %s as %s', (typed, stored) => {

@@ -32,8 +32,8 @@ export function captionToLoad(captionContent: unknown, caption: unknown): JSONCo
   return loaded.content?.length ? loaded : EMPTY_NOTE_DOC;
 }
 
-// A typed link address as stored (trimmed, the https scheme put in front unless it begins with
-// http:// or https:// in any case); null when empty, which removes the link.
+// A typed link address as stored (as `normaliseLinkAddress` gives it); null when empty, which
+// removes the link.
 export function linkHref(address: string): string | null {
   return address.trim() ? normaliseLinkAddress(address) : null;
 }

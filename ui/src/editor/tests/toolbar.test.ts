@@ -44,6 +44,13 @@ describe('link addresses', () => {
     ['example.org/page', 'https://example.org/page'],
     ['  http://example.org ', 'http://example.org'],
     ['HTTPS://Example.org', 'HTTPS://Example.org'],
+    ['mailto:a@b.c', 'mailto:a@b.c'],
+    [' MAILTO:a@b.c?subject=Hi ', 'MAILTO:a@b.c?subject=Hi'],
+    ['http:example.org', 'http:example.org'],
+    ['a@b.c', 'https://a@b.c'],
+    ['example.org:8080/page', 'https://example.org:8080/page'],
+    ['localhost:3000', 'https://localhost:3000'],
+    ['mailto.example.org', 'https://mailto.example.org'],
   ])('%j becomes %j', (typed, href) => {
     expect(normaliseLinkAddress(typed)).toBe(href);
   });

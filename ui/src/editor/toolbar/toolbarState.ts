@@ -127,10 +127,11 @@ export function applyBlockStyle(editor: Editor, style: BlockStyle): void {
   chain.run();
 }
 
-// "https://" in front of an address typed without a scheme.
+// The trimmed address, with "https://" in front unless it already names a scheme the books can
+// link to (http, https or mailto, in any case), which is kept as typed.
 export function normaliseLinkAddress(address: string): string {
   const trimmed = address.trim();
-  return /^https?:\/\//i.test(trimmed) ? trimmed : `https://${trimmed}`;
+  return /^(https?|mailto):/i.test(trimmed) ? trimmed : `https://${trimmed}`;
 }
 
 export const PRESET_COLOURS = ['#e03131', '#e8590c', '#f08c00', '#2f9e44', '#1971c2', '#6741d9', '#c2255c', '#000000'];
