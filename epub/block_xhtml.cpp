@@ -36,6 +36,19 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
 }
 
+// A note body or a caption: a document of its own, held in an attribute. The plan collects no
+// citation from it, so while it is written its citation nodes write nothing and the cursor stays.
+std::string attribute_doc_xhtml(const std::string& json, const ProjectStyleConfig& style) {
+  struct InNote {
+    int& depth;
+    explicit InNote(int& d) : depth(d) { ++depth; }
+    ~InNote() { --depth; }
+    InNote(const InNote&) = delete;
+    InNote& operator=(const InNote&) = delete;
+  } in_note(state().note_body_depth);
+  return doc_to_xhtml(document::TiptapDoc::parse(json), style, false, true);
+}
+
 std::string take_heading_id_attr() {
   auto anchor = std::exchange(state().next_heading_anchor, std::nullopt);
   return anchor ? " id=\"" + xml_escape(*anchor) + "\"" : "";
@@ -143,8 +156,7 @@ std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
   const std::string s = packaged_src(*src);
   std::string figcaption;
   if (style.show_captions && node.image_has_caption()) {
-    const auto caption = document::TiptapDoc::parse(node.image_caption_json());
-    figcaption = "<figcaption>" + doc_to_xhtml(caption, style, false, true) + "</figcaption>";
+    figcaption = "<figcaption>" + attribute_doc_xhtml(node.image_caption_json(), style) + "</figcaption>";
   }
   auto& stats = state().image_alt_stats;
   ++stats.first;
@@ -181,8 +193,11 @@ std::string index_anchor(const TiptapNode& node) {
   return "<span id=\"" + xml_escape(key) + "\"></span>";
 }
 
-std::string citation(const ProjectStyleConfig& style) {
+// The plan's next citation. A node that is no citation use, or one in a note body or caption,
+// writes nothing and leaves the cursor where it is.
+std::string citation(const TiptapNode& node, const ProjectStyleConfig& style) {
   BuildState& s = state();
+  if (!citations::is_citation_use(node) || s.note_body_depth > 0) return "";
   const std::size_t index = s.citation_cursor++;
   if (!s.citation_plan || index >= s.citation_plan->citations.size()) return "";
   std::string text;
@@ -231,10 +246,10 @@ std::string walk_block(const TiptapNode& node, const ProjectStyleConfig& style, 
   if (type == "image") return picture(node, style);
   if (type == "indexMark") return index_anchor(node);
   if (type == "footnoteRef") {
-    const auto note = document::TiptapDoc::parse(string_attr(node, "noteContent").value_or(""));
-    return note_marker_xhtml(doc_to_xhtml(note, style, false, true), style.notes.style);
+    return note_marker_xhtml(attribute_doc_xhtml(string_attr(node, "noteContent").value_or(""), style),
+                             style.notes.style);
   }
-  if (type == "citationRef") return citation(style);
+  if (type == "citationRef") return citation(node, style);
   return children(node, style, first, nested);
 }
 
