@@ -235,7 +235,10 @@ TEST_F(BlockXhtml, OnlyPlannedCitationsTakeTheirPlaceInThePlan) {
       {"a source id", cite, "firstsecond"},
   };
   citations::CitationPlan plan;
-  plan.citations = {{citations::RichSpan{"first"}}, {citations::RichSpan{"second"}}};
+  citations::RichSpan first, second;
+  first.text = "first";
+  second.text = "second";
+  plan.citations = {{first}, {second}};
   for (const auto& c : cases) {
     state() = BuildState{};
     set_citation_plan(plan);
