@@ -43,11 +43,13 @@ const std::string* first_non_blank(const std::vector<std::string>& names) {
 
 }  // namespace
 
+bool is_citation_use(const document::TiptapNode& node) {
+  return node.type == document::NodeKind::CitationRef && !attr_text(node.attrs, "sourceId").empty();
+}
+
 void collect_citation_uses(const document::TiptapNode& node, std::vector<CitationUse>& uses) {
   if (node.type == document::NodeKind::CitationRef) {
-    if (node.attrs.empty()) return;
-    std::string source_id = attr_text(node.attrs, "sourceId");
-    if (!source_id.empty()) uses.push_back({std::move(source_id), attr_text(node.attrs, "locator")});
+    if (is_citation_use(node)) uses.push_back({attr_text(node.attrs, "sourceId"), attr_text(node.attrs, "locator")});
     return;
   }
   for (const auto& child : node.content) collect_citation_uses(child, uses);

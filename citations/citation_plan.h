@@ -50,8 +50,14 @@ struct CitationPlan {
   bool operator==(const CitationPlan&) const = default;
 };
 
-// Appends the citation uses of a node and its descendants, in document order: every
-// "citationRef" with a non-empty "sourceId" text (its children are not visited).
+// Whether a node is a citation use: a "citationRef" whose "sourceId" is a non-empty text. The plan
+// holds one citation per such node and every writer moves its citation cursor for these nodes
+// only, so the n-th of them in the text meets the plan's n-th citation.
+bool is_citation_use(const document::TiptapNode& node);
+
+// Appends the citation uses of a node and its descendants, in document order (a citation's
+// children are not visited). Note bodies and captions are attributes, not descendants: their
+// citation nodes are no uses, and the writers leave them out.
 void collect_citation_uses(const document::TiptapNode& node, std::vector<CitationUse>& uses);
 
 // Formats the uses and the bibliography with the style of `config` (its `enabled` is not read).

@@ -6,16 +6,28 @@
 
 namespace tavlen::compile {
 
-Result<std::optional<citations::CitationPlan>> try_citation_plan_for_sections(
-    const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources) {
-  if (sources.empty() || !style.citations.enabled) return std::optional<citations::CitationPlan>{};
+namespace {
+
+// The citation uses of the sections in order, stopping in front of the one with `stop` when given.
+std::vector<citations::CitationUse> uses_in(const std::vector<Section>& sections,
+                                            std::optional<std::string_view> stop = std::nullopt) {
   std::vector<citations::CitationUse> uses;
   for (const Section& section : sections) {
+    if (stop && section.id == *stop) break;
     for (const document::TiptapNode& node : document::TiptapDoc::parse(section.content).content) {
       citations::collect_citation_uses(node, uses);
     }
   }
+  return uses;
+}
+
+}  // namespace
+
+Result<std::optional<citations::CitationPlan>> try_citation_plan_for_sections(
+    const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
+    const std::vector<citations::CitationSource>& sources) {
+  if (sources.empty() || !style.citations.enabled) return std::optional<citations::CitationPlan>{};
+  const std::vector<citations::CitationUse> uses = uses_in(sections);
   const bool uncited = std::any_of(sources.begin(), sources.end(),
                                    [](const citations::CitationSource& s) { return s.include_uncited; });
   if (uses.empty() && !uncited) return std::optional<citations::CitationPlan>{};
@@ -54,23 +66,17 @@ void settle_references_sections(std::vector<Section>& sections, const std::optio
   sections = std::move(settled);
 }
 
-namespace count_node_types {
-void walk(const document::TiptapNode& node, const std::vector<std::string_view>& names, std::size_t& count) {
-  if (std::find(names.begin(), names.end(), node.type.name()) != names.end()) ++count;
-  for (const document::TiptapNode& child : node.content) walk(child, names, count);
-}
-}  // namespace count_node_types
-
 std::size_t citations_before(const std::vector<Section>& sections, std::string_view id) {
-  static const std::vector<std::string_view> kCitation = {"citationRef"};
-  std::size_t count = 0;
-  for (const Section& section : sections) {
-    if (section.id == id) break;
-    for (const document::TiptapNode& node : document::TiptapDoc::parse(section.content).content) {
-      count_node_types::walk(node, kCitation, count);
-    }
-  }
-  return count;
+  return uses_in(sections, id).size();
+}
+
+PreviewCitations preview_citations(const Section& section, const std::vector<Section>* book,
+                                   const style::ProjectStyleConfig& style,
+                                   const std::vector<citations::CitationSource>& sources) {
+  const bool in_book = book && std::any_of(book->begin(), book->end(),
+                                           [&](const Section& s) { return s.id == section.id; });
+  if (!in_book) return {build_citation_plan_for_sections({section}, style, sources), 0};
+  return {build_citation_plan_for_sections(*book, style, sources), citations_before(*book, section.id)};
 }
 
 }  // namespace tavlen::compile

@@ -38,13 +38,20 @@ std::string citation_fallback_message(std::string_view error);
 // every "references" section goes. Other sections keep their order.
 void settle_references_sections(std::vector<Section>& sections, const std::optional<std::string>& title);
 
-// The "citationRef" nodes of the sections in front of the one with `id` (all sections when no
-// section has it).
+// The citation uses of the sections in front of the one with `id` (all sections when no section
+// has it): where the book's citation cursor stands when that section begins.
 std::size_t citations_before(const std::vector<Section>& sections, std::string_view id);
 
-namespace count_node_types {
-// Adds one for the node when its type is one of `names`, then walks every child.
-void walk(const document::TiptapNode& node, const std::vector<std::string_view>& names, std::size_t& count);
-}  // namespace count_node_types
+// The plan of a one-section preview and where its citation cursor starts. When `book` holds the
+// section: planned over the book, starting after the citations in front of it. Otherwise (no book,
+// or a document the book leaves out, such as a chapter kept in Research): planned over the section
+// alone, starting at 0.
+struct PreviewCitations {
+  std::optional<citations::CitationPlan> plan;
+  std::size_t before = 0;
+};
+PreviewCitations preview_citations(const Section& section, const std::vector<Section>* book,
+                                   const style::ProjectStyleConfig& style,
+                                   const std::vector<citations::CitationSource>& sources);
 
 }  // namespace tavlen::compile

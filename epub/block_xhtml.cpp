@@ -36,16 +36,18 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
 }
 
-// How many documents rendered inside another walk (note bodies, captions) are open on this thread.
-// Their headings take no ids and their index marks place no anchors: the contents and the index
-// count neither, and the enclosing section's ids stay unique.
-thread_local std::size_t inner_documents = 0;
-
+// A document rendered inside another walk: a note body or a caption, held in an attribute. Its
+// headings take no ids and its index marks place no anchors (the contents and the index count
+// neither, and the enclosing section's ids stay unique); the citation plan collects nothing from
+// it, so its citation nodes write nothing and the cursor stays.
 std::string inner_document_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfig& style) {
   struct Open {
-    Open() { ++inner_documents; }
-    ~Open() { --inner_documents; }
-  } open;
+    int& depth;
+    explicit Open(int& d) : depth(d) { ++depth; }
+    ~Open() { --depth; }
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+  } open(state().note_body_depth);
   return doc_to_xhtml(doc, style, false, true);
 }
 
@@ -200,15 +202,18 @@ std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
 }
 
 std::string index_anchor(const TiptapNode& node) {
-  if (inner_documents > 0) return "";
+  if (state().note_body_depth > 0) return "";
   if (!bookparts::book_index::ACTIVE || !bookparts::book_index::marker_entry(node)) return "";
   const std::string key = bookparts::book_index::marker_key(node);
   if (!bookparts::book_index::place_anchor(key, state().current_section_href)) return "";
   return "<span id=\"" + xml_escape(key) + "\"></span>";
 }
 
-std::string citation(const ProjectStyleConfig& style) {
+// The plan's next citation. A node that is no citation use, or one in a note body or caption,
+// writes nothing and leaves the cursor where it is.
+std::string citation(const TiptapNode& node, const ProjectStyleConfig& style) {
   BuildState& s = state();
+  if (!citations::is_citation_use(node) || s.note_body_depth > 0) return "";
   const std::size_t index = s.citation_cursor++;
   if (!s.citation_plan || index >= s.citation_plan->citations.size()) return "";
   std::string text;
@@ -270,7 +275,7 @@ std::string walk_block(const TiptapNode& node, const ProjectStyleConfig& style, 
   if (type == "image") return picture(node, style);
   if (type == "indexMark") return index_anchor(node);
   if (type == "footnoteRef") return footnote(node, style);
-  if (type == "citationRef") return citation(style);
+  if (type == "citationRef") return citation(node, style);
   return children(node, style, first, nested);
 }
 
@@ -297,7 +302,7 @@ std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfi
   std::string out;
   for (std::size_t i = 0; i < doc.content.size(); ++i) {
     const TiptapNode& node = doc.content[i];
-    if (inner_documents == 0) {
+    if (state().note_body_depth == 0) {
       state().next_heading_anchor =
           document::heading_level_of(node) ? std::optional<std::string>("h-" + std::to_string(offset + i + 1)) : std::nullopt;
     }
@@ -322,7 +327,7 @@ std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfi
     }
     out += xhtml;
   }
-  if (inner_documents == 0) state().next_heading_anchor = std::nullopt;
+  if (state().note_body_depth == 0) state().next_heading_anchor = std::nullopt;
   return out;
 }
 

@@ -33,6 +33,7 @@ struct BuildState {
   std::pair<std::uint32_t, std::uint32_t> image_alt_stats{0, 0};  // pictures written, with a description
   std::optional<citations::CitationPlan> citation_plan;
   std::size_t citation_cursor = 0;
+  int note_body_depth = 0;  // inside a note body or a caption: no heading ids, index anchors or citations
   bool notes_in_separate_file = false;
   std::vector<CollectedNote> separate_file_notes;
   std::uint32_t separate_file_note_counter = 0;

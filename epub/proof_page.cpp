@@ -325,8 +325,9 @@ std::string index_page(const ProofInput& input, std::string_view css, const std:
 void set_page_state(const ProofInput& input, const std::vector<Section>& listed) {
   BuildState& slots = state();
   slots.heading_index_offset = 0;
-  const std::size_t before = input.all_sections ? compile::citations_before(listed, input.section.id) : 0;
-  set_citation_plan_at(compile::build_citation_plan_for_sections(listed, input.style, input.citation_sources), before);
+  compile::PreviewCitations citations =
+      compile::preview_citations(input.section, input.all_sections, input.style, input.citation_sources);
+  set_citation_plan_at(std::move(citations.plan), citations.before);
   const std::string language = input.meta.language.empty() ? "en" : input.meta.language;
   bookparts::book_index::install(listed, language);
   slots.current_link_map.clear();

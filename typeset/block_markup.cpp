@@ -192,8 +192,12 @@ std::string note_or_deferred(std::string note, const style::ProjectStyleConfig& 
   return note_marker_typst(std::move(note), style.notes.style);
 }
 
-std::string citation_typst(const style::ProjectStyleConfig& style, bool first_pending, bool nested) {
+// The plan's next citation. A node that is no citation use, or one in a note body or caption (which
+// the plan does not collect), writes nothing and leaves the cursor where it is.
+std::string citation_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, bool first_pending,
+                           bool nested) {
   MarkupState& state = markup_state();
+  if (!citations::is_citation_use(node) || state.note_body_depth > 0) return {};
   std::size_t index = state.citation_cursor++;
   if (!state.citation_plan || index >= state.citation_plan->citations.size()) return {};
   std::string markup;
@@ -257,7 +261,7 @@ std::string block_typst(const TiptapNode& node, const style::ProjectStyleConfig&
       std::string content = render_note_content_typst(string_attr(node, "noteContent").value_or(""), style, folder);
       return note_or_deferred(std::move(content), style, first_pending, nested);
     }
-    case NodeKind::CitationRef: return citation_typst(style, first_pending, nested);
+    case NodeKind::CitationRef: return citation_typst(node, style, first_pending, nested);
     case NodeKind::IndexMark: return index_mark_typst(node);
     case NodeKind::IndexEnd: return index_end_typst(node);
     default: return children_to_typst(node, style, first_pending, nested, folder);

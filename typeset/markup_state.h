@@ -26,6 +26,7 @@ struct MarkupState {
   std::size_t citation_cursor = 0;
   int special_block_depth = 0;   // inside the advanced elements: no indent, no real notes
   int suppress_indent_depth = 0;  // inside lists and special-page bodies
+  int note_body_depth = 0;  // inside a note body or a caption, whose citations the plan leaves out
   std::optional<std::string> next_heading_anchor;
   // Notes met before a pending drop or raised capital, set after that paragraph.
   std::vector<std::string> deferred_notes;

@@ -28,6 +28,7 @@ std::string render_note_content_typst(const std::string& note_json, const style:
                                       const std::optional<std::string>& pictures_folder) {
   if (note_json.empty()) return {};
   document::TiptapDoc doc = document::TiptapDoc::parse(note_json);
+  DepthGuard in_note(markup_state().note_body_depth);
   std::string out;
   bool any = false;
   for (const auto& block : doc.content) {

@@ -86,11 +86,12 @@ std::string section_preview_source(const SectionPreviewInput& input) {
   const std::vector<compile::Section> alone{section};
   const std::vector<compile::Section>& book = input.all_sections ? *input.all_sections : alone;
 
-  std::size_t before = input.all_sections ? compile::citations_before(book, section.id) : 0;
+  compile::PreviewCitations citations =
+      compile::preview_citations(section, input.all_sections, input.style, input.citation_sources);
   // No section is linked in a preview and no endnote is collected for a page of its own.
-  begin_markup({}, input.style, compile::build_citation_plan_for_sections(book, input.style, input.citation_sources));
+  begin_markup({}, input.style, std::move(citations.plan));
   MarkupState& state = markup_state();
-  state.citation_cursor = before;
+  state.citation_cursor = citations.before;
   state.endnotes_linkable = false;
   bookparts::book_index::install(book, meta.language);
   build_state().picture_files.clear();

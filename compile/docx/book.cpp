@@ -733,7 +733,9 @@ class BookWriter {
         if (in_.style.show_captions && node.image_has_caption()) {
           TiptapDoc caption_doc = TiptapDoc::parse(node.image_caption_json());
           Paragraph c = target.paragraph({.style = sid("caption")});
+          ++in_caption_;
           for (const TiptapNode& block : caption_doc.content) write_inlines(c, block.content, {});
+          --in_caption_;
         }
         return;
       }
@@ -824,8 +826,9 @@ class BookWriter {
   }
 
   void write_citation(Paragraph& p, const TiptapNode& node) {
-    const std::string source = text_attr(node, "sourceId");
-    if (source.empty()) return;
+    // Only citation uses of the text itself take a place in the plan: not one without a source,
+    // nor one inside a note body or a caption.
+    if (!citations::is_citation_use(node) || in_note_ > 0 || in_caption_ > 0) return;
     const size_t index = citation_index_++;
     if (!in_.citations || index >= in_.citations->citations.size()) {
       const std::string label = trim(text_attr(node, "label"));
@@ -833,7 +836,7 @@ class BookWriter {
       return;
     }
     const citations::Runs& runs = in_.citations->citations[index];
-    if (!in_.citations->note_style || in_note_ > 0) {
+    if (!in_.citations->note_style) {
       write_spans(p, runs);
       return;
     }
@@ -861,6 +864,7 @@ class BookWriter {
   bool first_ = true;         // the next paragraph follows a heading or break
   bool centred_page_ = false;
   int in_note_ = 0;
+  int in_caption_ = 0;
   size_t citation_index_ = 0;
 };
 

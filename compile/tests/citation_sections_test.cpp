@@ -61,6 +61,27 @@ TEST(CitationSections, CitationsBeforeASection) {
   EXPECT_EQ(citations_before(book, "b"), 2u);  // the nested one counts
   EXPECT_EQ(citations_before(book, "c"), 3u);
   EXPECT_EQ(citations_before(book, "nowhere"), 3u);  // no such section: every citation of the book
+
+  // Only citations the plan collects count: none without a source id, none inside a note body.
+  const Json bare = Json{{"type", "citationRef"}};
+  const Json note = Json{{"type", "doc"}, {"content", Json::array({Json{{"type", "paragraph"},
+                                                                        {"content", Json::array({cite("x")})}}})}};
+  const Json footnote = Json{{"type", "footnoteRef"}, {"attrs", {{"noteContent", note.dump()}}}};
+  const Json uncounted = Json{{"type", "doc"},
+                              {"content", Json::array({Json{{"type", "paragraph"},
+                                                            {"content", Json::array({cite(""), bare, footnote})}}})}};
+  const std::vector<Section> odd = {section("a", "chapter", uncounted.dump()), section("b", "chapter", citing({"y"}))};
+  EXPECT_EQ(citations_before(odd, "b"), 0u);
+}
+
+TEST(CitationSections, APreviewStartsAfterTheBooksCitationsOnlyForASectionOfTheBook) {
+  const std::vector<Section> book = {section("a", "chapter", citing({"x", "y"})),
+                                     section("b", "chapter", citing({"z"}))};
+  const Section outside = section("research", "chapter", citing({"z"}));
+  style::ProjectStyleConfig off;  // no plan either way: only where the cursor starts is asked
+  EXPECT_EQ(preview_citations(book[1], &book, off, {}).before, 2u);
+  EXPECT_EQ(preview_citations(outside, &book, off, {}).before, 0u);
+  EXPECT_EQ(preview_citations(book[1], nullptr, off, {}).before, 0u);
 }
 
 TEST(CitationSections, NoPlanWithoutSomethingToCite) {

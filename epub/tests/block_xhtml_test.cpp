@@ -240,16 +240,56 @@ TEST_F(BlockXhtml, NoteBodiesTakeTheBooksDirection) {
 }
 
 TEST_F(BlockXhtml, IndexMarksAndCitationsNeedTheirPlans) {
+  const std::string cite = R"({"type":"citationRef","attrs":{"sourceId":"s1"}})";
   // Without an index or a citation plan neither writes anything; the cursor still moves on.
-  EXPECT_EQ(render(para(text("a") + R"(,{"type":"indexMark","attrs":{"term":"x"}},{"type":"citationRef"})")),
+  EXPECT_EQ(render(para(text("a") + R"(,{"type":"indexMark","attrs":{"term":"x"}},)" + cite)),
             "\n<p class=\"se-indent\">a</p>");
   EXPECT_EQ(state().citation_cursor, 1u);
   citations::CitationPlan plan;
   citations::RichSpan title{"Book <1>", std::nullopt, true};
   plan.citations = {{title}, {}};
   set_citation_plan(plan);
-  EXPECT_EQ(render(para(R"({"type":"citationRef"},{"type":"citationRef"},{"type":"citationRef"})")),
-            "\n<p class=\"se-indent\"><i>Book &lt;1&gt;</i></p>");
+  EXPECT_EQ(render(para(cite + "," + cite + "," + cite)), "\n<p class=\"se-indent\"><i>Book &lt;1&gt;</i></p>");
+  set_citation_plan(std::nullopt);
+}
+
+TEST_F(BlockXhtml, OnlyPlannedCitationsTakeTheirPlaceInThePlan) {
+  // The plan holds a citation for each node with a source id in the text itself; any other
+  // citation node writes nothing and leaves the next planned citation to the node after it.
+  const std::string cite = R"({"type":"citationRef","attrs":{"sourceId":"s1"}})";
+  const std::string in_body = R"({"type":"doc","content":[)" + para(text("See") + "," + cite) + "]}";
+  struct Case {
+    const char* what;
+    std::string citation;
+    std::string want;  // the citation, then `cite`
+  } cases[] = {
+      {"no attributes", R"({"type":"citationRef"})", "first"},
+      {"an empty source id", R"({"type":"citationRef","attrs":{"sourceId":"","label":"Doe"}})", "first"},
+      {"a number for a source id", R"({"type":"citationRef","attrs":{"sourceId":7}})", "first"},
+      {"in a footnote", R"({"type":"footnoteRef","attrs":{"noteContent":)" + Json(in_body).dump() + "}}",
+       "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-1\" id=\"fnref-1\"><sup>1</sup></a>first"},
+      {"a source id", cite, "firstsecond"},
+  };
+  citations::CitationPlan plan;
+  citations::RichSpan first, second;
+  first.text = "first";
+  second.text = "second";
+  plan.citations = {{first}, {second}};
+  for (const auto& c : cases) {
+    state() = BuildState{};
+    set_citation_plan(plan);
+    EXPECT_EQ(render(para(c.citation + "," + cite)), "\n<p class=\"se-indent\">" + c.want + "</p>") << c.what;
+  }
+  // A caption is a document of its own, as a note body is.
+  state() = BuildState{};
+  set_citation_plan(plan);
+  ProjectStyleConfig captioned;
+  captioned.show_captions = true;
+  const std::string picture =
+      R"({"type":"image","attrs":{"src":"map.png","captionContent":)" + Json(in_body).dump() + "}}";
+  const std::string xhtml = render(picture + "," + para(cite), captioned);
+  EXPECT_NE(xhtml.find("<figcaption>\n<p class=\"se-indent\">See</p></figcaption>"), std::string::npos) << xhtml;
+  EXPECT_NE(xhtml.find("<p class=\"se-indent\">first</p>"), std::string::npos) << xhtml;
   set_citation_plan(std::nullopt);
 }
 

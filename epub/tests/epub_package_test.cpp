@@ -11,6 +11,7 @@
 
 #include "common/atomic_file.h"
 #include "common/zip_archive.h"
+#include "compile/tests/cited_book.h"
 #include "epub/build_state.h"
 #include "epub/epub_package.h"
 #include "epub/tests/epub_fixture.h"
@@ -85,6 +86,49 @@ TEST(EpubPackage, EveryTargetPassesEpubcheckWithItsLayout) {
       expected.push_back(name);
     }
     EXPECT_EQ(names_of(package), expected);
+  }
+}
+
+// White space made single spaces, with none before a full stop or a closing parenthesis (tags
+// taken out of XHTML leave spaces there).
+std::string spaced(const std::string& text) {
+  return std::regex_replace(std::regex_replace(text, std::regex("\\s+"), " "), std::regex(" ([.)])"), "$1");
+}
+
+// The reading text of the package's XHTML files, navigation left out.
+std::string reading_text(const std::string& package) {
+  std::string text;
+  for (const auto& [name, bytes] : entries_of(package)) {
+    if (name.rfind("OEBPS/Text/", 0) != 0 || name == "OEBPS/Text/nav.xhtml") continue;
+    text += std::regex_replace(bytes, std::regex("<[^>]*>"), " ");
+  }
+  return spaced(text);
+}
+
+TEST(EpubPackage, EachCitationShowsItsOwnSource) {
+  // Citations without a source and one in a note body take no place in the plan, so they must not
+  // move the writer along it either.
+  Book book;
+  book.sections.clear();
+  for (const auto& chapter : compile::testing::cited_chapters()) {
+    auto s = section("c-" + chapter.title, chapter.title, "chapter", chapter.content);
+    s.opens_chapter = true;
+    book.sections.push_back(std::move(s));
+  }
+  book.request.citation_sources = compile::testing::cited_sources();
+  style::ProjectStyleConfig style;
+  style.citations.enabled = true;
+  style.citations.style = style::CitationStyleId::apa;
+  for (auto target : {compile::ExportTarget::generic, compile::ExportTarget::kindle}) {
+    SCOPED_TRACE(compile::target_name(target));
+    book.request.target = target;
+    const std::string package = assemble(book, style);
+    EXPECT_EQ(epubcheck_problems(package), "");
+    const std::string text = reading_text(package);
+    for (const std::string& line : compile::testing::cited_lines()) {
+      EXPECT_NE(text.find(spaced(line)), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(text.find(compile::testing::kUnplannedAuthor), std::string::npos) << text;
   }
 }
 

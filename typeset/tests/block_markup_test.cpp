@@ -218,6 +218,34 @@ TEST(BlockMarkup, CitationsReadThePlanInOrder) {
   EXPECT_EQ(markup({para({cite})}), "\n#h(1.5em)\n");  // past the plan's end
 }
 
+TEST(BlockMarkup, OnlyPlannedCitationsTakeTheirPlaceInThePlan) {
+  // The plan holds a citation for each node with a source id in the text itself; any other
+  // citation node writes nothing and leaves the next planned citation to the node after it.
+  const Json cite = node("citationRef", {}, {{"sourceId", "s1"}});
+  const Json noted = node("footnoteRef", {}, {{"noteContent", doc({para({text("See"), cite})}).dump()}});
+  struct Case {
+    const char* what;
+    Json citation;
+    std::string want;  // the citation, then `cite`
+  } cases[] = {
+      {"no attributes", node("citationRef"), "#text(\"first\")"},
+      {"an empty source id", node("citationRef", {}, {{"sourceId", ""}, {"label", "Doe"}}), "#text(\"first\")"},
+      {"a number for a source id", node("citationRef", {}, {{"sourceId", 7}}), "#text(\"first\")"},
+      {"in a footnote", noted, "#footnote[#text(\"See\")]#text(\"first\")"},
+      {"a source id", cite, "#text(\"first\")#text(\"second\")"},
+  };
+  citations::CitationPlan plan;
+  citations::RichSpan first, second;
+  first.text = "first";
+  second.text = "second";
+  plan.citations = {{first}, {second}};
+  for (const auto& c : cases) {
+    FreshBuild build;
+    typeset::markup_state().citation_plan = plan;
+    EXPECT_EQ(markup({para({c.citation, cite})}), "\n#h(1.5em)" + c.want + "\n") << c.what;
+  }
+}
+
 TEST(BlockMarkup, WebAndMissingPicturesWarnAndVanish) {
   FreshBuild build;
   typeset::build_state().section_title = "Ch \"1\"";

@@ -6,6 +6,7 @@
 
 #include "common/atomic_file.h"
 #include "compile/run_compile.h"
+#include "compile/tests/cited_book.h"
 #include "compile/tests/walk_fixture.h"
 #include "typeset/book_source.h"
 #include "typeset/citation_markup.h"
@@ -55,6 +56,17 @@ void expect_qpdf_accepts(const fs::path& pdf) {
 }
 
 std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
+
+// The text with every run of white space made one space.
+std::string squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\f' || c == '\t' || c == '\r';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -205,6 +217,30 @@ TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {
   // The entry without a label stands in the entries' column, not in the labels'.
   EXPECT_EQ(beta.find("Beta"), alpha.find("Alpha")) << page;
   EXPECT_EQ(gamma.find("Gamma"), alpha.find("Alpha")) << page;
+}
+
+TEST(CitationsPdf, EachCitationPrintsItsOwnSource) {
+  // Citations without a source and one in a note body take no place in the plan, so they must not
+  // move the writer along it either.
+  TempFolder temp("cited-book");
+  auto book = compile::testing::Book::make();
+  for (const auto& chapter : compile::testing::cited_chapters()) {
+    book.add("", chapter.title, "chapter", chapter.content);
+  }
+  style::ProjectStyleConfig style = print_style();
+  style.citations.enabled = true;
+  style.citations.style = style::CitationStyleId::apa;
+  fs::path out = temp.path / "book.pdf";
+  auto request = print_request(out, style);
+  request.citation_sources = compile::testing::cited_sources();
+  auto answer = compile::run_compile(request, book.db, nullptr, print_writers());
+  ASSERT_TRUE(answer) << answer.error();
+  expect_qpdf_accepts(out);
+  const std::string all = squeezed(run_tool("pdftotext '" + out.string() + "' -"));
+  for (const std::string& line : compile::testing::cited_lines()) {
+    EXPECT_NE(all.find(line), std::string::npos) << line << "\n" << all;
+  }
+  EXPECT_EQ(all.find(compile::testing::kUnplannedAuthor), std::string::npos) << all;
 }
 
 TEST(ReferencesPdf, TheCompileKeepsOneReferencesSectionTitledAsTheBibliography) {

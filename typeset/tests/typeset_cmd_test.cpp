@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <pugixml.hpp>
 
@@ -129,6 +130,50 @@ TEST(TypesetCommands, SectionPreviewAnswersOneSvgPerPage) {
   source << debug.rdbuf();
   EXPECT_NE(source.str().find("#chapter-header(num-str: \"2\", title: \"The Harbour\""), std::string::npos)
       << source.str().substr(0, 500);
+}
+
+TEST(TypesetCommands, AChapterOutsideTheBookPreviewsItsOwnCitations) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  cmd.ok("save_citation_sources",
+         {{"sources", Json::parse(R"([{"id":"S1","source_type":"book","authors":["Smith, Anna"],"year":"2001"},)"
+                                  R"({"id":"S2","source_type":"book","authors":["Jones, Ben"],"year":"2002"}])")}});
+  const auto cited = [&](const std::string& name, const std::string& source, const std::string& parent) {
+    const std::string id = cmd.add_chapter(name, 1, "", "chapter", parent);
+    const Json cite = {{"type", "citationRef"}, {"attrs", {{"sourceId", source}}}};
+    const Json words = {{"type", "text"}, {"text", "As shown "}};
+    const Json para = {{"type", "paragraph"}, {"content", Json::array({words, cite})}};
+    const Json content = {{"type", "doc"}, {"content", Json::array({para})}};
+    cmd.ok("update_document_content", {{"id", id}, {"content", content.dump()}});
+    return id;
+  };
+  const Json folders = cmd.ok("get_system_folder_ids");
+  const std::string in_book = cited("In the Book", "S1", folders["draftId"].get<std::string>());
+  const std::string aside = cited("Kept Aside", "S2", folders["researchId"].get<std::string>());
+  Json style = cmd.six_by_nine();
+  style["citations"]["enabled"] = true;
+  style["citations"]["style"] = "apa";
+
+  const auto print_source = [&](const std::string& id) {
+    cmd.ok("preview_section_svg", {{"docId", id}, {"config", style}, {"meta", nullptr}});
+    std::ifstream debug(cmd.data / "com.tavlen.app" / "typeset" / "tavlen_typst_debug.typ");
+    std::stringstream source;
+    source << debug.rdbuf();
+    return source.str();
+  };
+  const auto proof = [&](const std::string& id) {
+    return cmd.ok("preview_section_proof", {{"docId", id}, {"config", style}, {"isPrint", false}}).get<std::string>();
+  };
+  // The document outside the book is planned alone; the book's chapter as in the book.
+  for (const auto& [id, shown, not_shown] :
+       {std::tuple{aside, "Jones", "Smith"}, std::tuple{in_book, "Smith", "Jones"}}) {
+    const std::string typst = print_source(id);
+    EXPECT_NE(typst.find(shown), std::string::npos) << typst;
+    EXPECT_EQ(typst.find(not_shown), std::string::npos) << typst;
+    const std::string page = proof(id);
+    EXPECT_NE(page.find(std::string("(") + shown + ", 20"), std::string::npos) << page.substr(page.find("<body"));
+    EXPECT_EQ(page.find(not_shown), std::string::npos);
+  }
 }
 
 TEST(TypesetCommands, NestedPreviewStopsAfterThirtyThousandWords) {

@@ -352,6 +352,29 @@ TEST_F(DocxBook, LinkAddressesAreValidUrisOrPlainText) {
   }
 }
 
+TEST_F(DocxBook, OnlyCitationsOfTheTextTakeTheirPlaceInThePlan) {
+  // The plan holds a citation for each node with a source id in the text itself: a citation
+  // without a source, or one in a note body, writes nothing and leaves the plan's next citation
+  // to the node after it.
+  const Json cite = {{"type", "citationRef"}, {"attrs", {{"sourceId", "s1"}}}};
+  const Json blank = {{"type", "citationRef"}, {"attrs", {{"sourceId", ""}, {"label", "Doe"}}}};
+  const Json noted = {{"type", "footnoteRef"}, {"attrs", {{"noteContent", doc({para({text("See"), cite})})}}}};
+  sections.push_back(section("c", "Cited", "chapter", SectionRole::body_chapter,
+                             doc({para({text("Noted"), blank, noted, text(" first"), cite, text(" second"), cite})})));
+  citations::CitationPlan plan;
+  plan.citations = {{{.text = " [1]"}}, {{.text = " [2]"}}};
+  BookInput in = input(kFlavours[0]);
+  in.citations = &plan;
+  auto built = build_book_docx(in);
+  ASSERT_TRUE(built.ok());
+  const auto parts = unpack(built->bytes);
+  const std::string& xml = parts.at("word/document.xml");
+  EXPECT_NE(xml.find("> first</w:t></w:r><w:r><w:t xml:space=\"preserve\"> [1]<"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("> second</w:t></w:r><w:r><w:t xml:space=\"preserve\"> [2]<"), std::string::npos) << xml;
+  EXPECT_NE(parts.at("word/footnotes.xml").find(">See<"), std::string::npos);
+  EXPECT_EQ(parts.at("word/footnotes.xml").find("[1]"), std::string::npos);
+}
+
 TEST(DocxWords, AboutWordsRoundsByTheBookLength) {
   const std::pair<std::uint64_t, const char*> cases[] = {
       {0, "about 0 words"},          {12, "about 100 words"},      {149, "about 100 words"},
