@@ -38,15 +38,13 @@ std::string inline_children(const TiptapNode& node, const style::ProjectStyleCon
   return typst_inline_slice(std::vector<TiptapNode>(node.content.begin(), end), style, folder);
 }
 
-// A list item's text on one line: the trimmed inline content of each of its blocks, joined by a
-// space (an empty paragraph adds nothing, so an empty item gives an empty entry).
-std::string list_item_text(const TiptapNode& item, const style::ProjectStyleConfig& style, const Folder& folder);
-
 std::string other_node(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   bool first = false;
   return walk_node_to_typst(node, style, first, true, folder, false);
 }
 
+// A list item's text on one line: the trimmed inline content of each of its blocks, joined by a
+// space (an empty paragraph adds nothing, so an empty item gives an empty entry).
 std::string list_item_text(const TiptapNode& item, const style::ProjectStyleConfig& style, const Folder& folder) {
   std::string out;
   for (const auto& block : item.content) {
