@@ -25,7 +25,9 @@ function addChapters(book, chapters) {
 }
 
 // Selects the first place of `phrase` in the window's editor (the whole of it), or puts the cursor
-// after it when `collapse` is set.
+// after it when `collapse` is set. The editor takes the keyboard at once: the editor's own focus
+// command focuses again one frame later, which on a loaded display lands after the popover that
+// the next key opens has taken the keyboard, and the rest of the typing goes to the text.
 function select(app, phrase, collapse = false) {
   return app.session.execute(
     `const editor = document.querySelector('.editor-mount .tiptap-editor').editor;
@@ -34,7 +36,8 @@ function select(app, phrase, collapse = false) {
        if (from < 0 && node.isText && node.text.includes(arguments[0])) from = pos + node.text.indexOf(arguments[0]);
      });
      const to = from + arguments[0].length;
-     editor.chain().focus().setTextSelection(arguments[1] ? to : { from, to }).run();`,
+     editor.commands.setTextSelection(arguments[1] ? to : { from, to });
+     editor.view.focus();`,
     [phrase, collapse],
   );
 }
@@ -177,11 +180,16 @@ describe('annotation popovers', () => {
         }
         await s.click(await app.query('.editor-annotation-popover .mini-editor'));
         await s.pressKeys([Keys.control, 'a']);
-        if ((await s.execute('return window.getSelection().toString().trim()')) !== 'Harbour at dusk') return false;
+        const selected = await s.execute('return window.getSelection().toString().trim()');
+        if (selected !== 'Harbour at dusk') throw new Error(`the selection was "${selected}"`);
         await s.click(await app.byText('.editor-annotation-popover .mini-toolbar button', 'Link'));
         await s.sendKeys(await app.query('.mini-link-row input'), 'example.org' + ENTER);
         await sleep(500);
-        return s.execute('return !!document.querySelector(".editor-annotation-popover .mini-editor a")');
+        const [linked, caption, focused] = await s.execute(
+          'const c = document.querySelector(".editor-annotation-popover .mini-editor"); return [!!c?.querySelector("a"), c?.innerHTML ?? "no caption editor", document.activeElement?.outerHTML.slice(0, 120)]',
+        );
+        if (!linked) throw new Error(`no link after the address: ${caption}; focus on ${focused}`);
+        return true;
       }, 60000);
       await app.clickText('.editor-annotation-popover button', 'Save');
       const image = (await storedWhen(app, chapter, 'the caption saved', (json) => !!inlineNodes(json, 'image')[0]?.attrs.captionContent)).content[1];

@@ -82,7 +82,11 @@ describe('floating document windows', () => {
       assert.equal(await app.text(`[data-row-id="${chapter}"] .binder-name`), "Harbour at Night");
 
       const expected = 'The tide turned. Gulls cried over the pier.';
-      await waitFor('the stored text', async () => (await app.content(chapter)).includes(expected));
+      await waitFor('the stored text', async () => {
+        const stored = await app.content(chapter);
+        if (stored.includes(expected)) return true;
+        throw new Error(`stored: ${stored}`);
+      });
       assert.equal((await app.content(chapter)).split('Gulls cried').length, 2, 'the sentence is stored once');
 
       // The workspace shows the edited chapter once its floating window has gone.

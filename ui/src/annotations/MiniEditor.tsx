@@ -8,6 +8,7 @@ import { AutoCapitalise, SmartDashes, SmartQuotes } from '../editor/extensions/t
 import { Link } from '../editor/schema/marks';
 import { settingsStore } from '../settings/settingsStore';
 import { linkHref } from './noteText';
+import { takeKeyboard } from '../editor/takeKeyboard';
 
 export function miniExtensions(): Extensions {
   return [
@@ -85,7 +86,7 @@ export function MiniEditor(props: MiniEditorProps) {
     made.on('transaction', () => redraw((n) => n + 1));
     setEditor(made);
     props.onEditor(made);
-    requestAnimationFrame(() => !made.isDestroyed && made.commands.focus('end'));
+    requestAnimationFrame(() => takeKeyboard(made, 'end'));
     return () => {
       props.onEditor(null);
       made.destroy();

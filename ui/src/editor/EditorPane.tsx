@@ -36,6 +36,7 @@ import './editor.css';
 import { editorStore } from './editorStore';
 import { emit, on } from '../app/events';
 import { listenForCommentMarks } from './commentMarks';
+import { takeKeyboard } from './takeKeyboard';
 
 // Document types shown without a text editor (their panels live elsewhere).
 export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
@@ -189,7 +190,7 @@ export function EditorPane(props: EditorPaneProps) {
     const workspace = appState.getState();
     if (editorStore.getState().keyboardFor === id && workspace.panes[workspace.focusedPaneIndex]?.id === paneId) {
       editorStore.setState({ keyboardFor: null });
-      current.commands.focus();
+      takeKeyboard(current);
     }
     frame(() => {
       if (!authorActed) placeCaret();

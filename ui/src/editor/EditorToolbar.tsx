@@ -7,6 +7,7 @@ import { keyLabel } from '../app/actions';
 import { sendFromEditor, type DialogEvent } from './schema/inlineAtoms';
 import { BLOCK_STYLES, CELLS, type Cell, type ToolbarState, applyBlockStyle, blockLabel, fitCells, readToolbarState } from './toolbar/toolbarState';
 import { Button, ColourPopover, LinkPopover, ListButtons, keepSelection, lastColour, useStickyColor } from './toolbar/ToolbarPopovers';
+import { takeKeyboard } from './takeKeyboard';
 
 // One dialog the toolbar opens: whether it is open, and how to open it.
 export interface DialogHook {
@@ -83,7 +84,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
   }, [popover]);
 
   const focusLater = useCallback(() => {
-    setTimeout(() => editor && !editor.isDestroyed && editor.commands.focus(), 10);
+    setTimeout(() => editor && takeKeyboard(editor), 10);
   }, [editor]);
 
   const dialog = (name: keyof ToolbarDialogs, eventName: DialogEvent) => () => {

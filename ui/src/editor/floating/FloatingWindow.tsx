@@ -29,6 +29,7 @@ import { statsStore } from '../../stats/statsStore';
 import { loadCustomFonts, loadFonts } from '../../style/fontFaces';
 import { emit, on } from '../../app/events';
 import { ACTIONS } from '../../app/actions';
+import { takeKeyboard } from '../takeKeyboard';
 
 const SAVED_SHOWN_MS = 2000;
 
@@ -192,7 +193,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
     current.on('update', onUpdate);
     current.on('selectionUpdate', onSelection);
     setEditor(current);
-    current.commands.focus('end');
+    takeKeyboard(current, 'end');
     return () => {
       current.off('update', onUpdate);
       current.off('selectionUpdate', onSelection);
