@@ -133,7 +133,8 @@ std::vector<Section> toc_scope(const std::vector<Section>& sections, std::string
   return listed;
 }
 
-std::string xml_escape(std::string_view text) {
+std::string xml_escape(std::string_view raw) {
+  const std::string text = tavlen::xml_characters(raw);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

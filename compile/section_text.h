@@ -43,8 +43,8 @@ void omit_struck_text(std::vector<Section>& sections, bool count_footnotes);
 // with their content emptied.
 std::vector<Section> toc_scope(const std::vector<Section>& sections, std::string_view scope);
 
-// "&" as "&amp;" first, then "<", ">", the double quote and the apostrophe as "&lt;", "&gt;",
-// "&quot;" and "&apos;"; nothing else changes.
+// What XML 1.0 cannot carry left out (xml_characters), then "&" as "&amp;", "<", ">", the double
+// quote and the apostrophe as "&lt;", "&gt;", "&quot;" and "&apos;"; nothing else changes.
 std::string xml_escape(std::string_view text);
 
 }  // namespace tavlen::compile
