@@ -139,7 +139,9 @@ describe('a new author designing a book', () => {
       await s.pressKeys(['\uE010']);
       await s.pressKeys([Keys.control, Keys.shift, 'k']);
       await waitFor('the popover', async () => (await app.text('.citation-popover'))?.includes('Insert Citation'));
+      await settled();
       await app.clickText('.citation-popover button', '+ Add new source');
+      await settled();
       await app.clickText('.citation-popover button', '+ More fields');
       await waitFor('Save source inside the window', async () => (await inWindow('.citation-popover button', 'Save source')) === 'shown');
       await app.screenshot('source-form');
