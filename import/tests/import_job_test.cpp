@@ -31,7 +31,9 @@ class ImportJobTest : public ::testing::Test {
 
   void SetUp() override {
     fs::create_directories(folder);
-    state = std::move(*project::AppState::create({}));
+    auto created = project::AppState::create({});
+    ASSERT_TRUE(created);
+    state = std::move(*created);
     fs::path file = folder / "book.tavlen";
     auto db = project::Database::open(file, {});
     ASSERT_TRUE(db) << db.error();
