@@ -244,7 +244,7 @@ class DocxWalk {
 
   void paragraph(const DocxParagraph& p) {
     std::string style = p.style.empty() ? "Normal" : p.style;
-    if (outline_.is_toc_style(style)) return;
+    if (outline_.is_toc_style(style) || outline_.is_number_line_style(style)) return;
     std::string_view kind = outline_.paragraph_kind(p);
 
     bool page_break = p.page_break_before || p.section_end;

@@ -140,6 +140,12 @@ bool DocxOutline::is_toc_style(std::string_view style_id) const {
   return found != styles.end() && is_toc_key(normalised(found->second.name));
 }
 
+bool DocxOutline::is_number_line_style(std::string_view style_id) const {
+  if (normalised(style_id) == "chapternumber") return true;
+  auto found = styles.find(std::string(style_id));
+  return found != styles.end() && normalised(found->second.name) == "chapternumber";
+}
+
 std::string_view DocxOutline::paragraph_kind(const DocxParagraph& paragraph) const {
   std::string id = paragraph.style.empty() ? "Normal" : paragraph.style;
   std::string_view kind = "paragraph";

@@ -45,6 +45,9 @@ struct DocxOutline {
   // A contents entry: the style id, or its style's name, normalised to "tocheading" or "toc"
   // and one digit.
   bool is_toc_style(std::string_view style_id) const;
+  // The line above a chapter title that only shows its number ("Chapter Number", the style our
+  // own export writes it in): the title carries the chapter, so the line is no text of it.
+  bool is_number_line_style(std::string_view style_id) const;
   // "h1", "h2", "subheading", "paragraph" or a block node type.
   std::string_view paragraph_kind(const DocxParagraph& paragraph) const;
   // The paragraph's own numbering, else its style chain's; a num id of 0 means none.

@@ -8,15 +8,16 @@
 #include "annotations/comments.h"
 #include "binder/document_create.h"
 #include "binder/root_folders.h"
+#include "document/tiptap.h"
 #include "import/tests/docx_fixtures.h"
 
 namespace {
 
 using namespace tavlen;
 using namespace docx_fixture;
-using document::NodeKind;
-using document::TiptapDoc;
-using document::TiptapNode;
+using tavlen::document::NodeKind;
+using tavlen::document::TiptapDoc;
+using tavlen::document::TiptapNode;
 
 struct Imported {
   std::vector<binder::Document> docs;  // the import folder's documents, in tree order
@@ -41,7 +42,9 @@ Imported import_package(const std::string& docx, const std::string& extra_sql = 
   auto db = project::Database::open(book, {});
   EXPECT_TRUE(db);
   auto roots = binder::seed_system_folders(*db);
-  if (!extra_sql.empty()) EXPECT_TRUE(db->exec(extra_sql.c_str()));
+  if (!extra_sql.empty()) {
+    EXPECT_TRUE(db->exec(extra_sql.c_str()));
+  }
   write_file(folder / "in.docx", docx);
   Imported out;
   fs::create_directories(folder / ".tavlen-assets");
@@ -55,7 +58,8 @@ Imported import_package(const std::string& docx, const std::string& extra_sql = 
   }
   std::vector<std::string> parents{*id};
   for (size_t i = 0; i < parents.size(); ++i) {
-    for (auto& child : *binder::get_documents_by_parent(*db, parents[i])) {
+    auto children = binder::get_documents_by_parent(*db, parents[i]);
+    for (auto& child : *children) {
       parents.push_back(child.id);
       out.docs.push_back(std::move(child));
     }

@@ -249,26 +249,12 @@ TEST(ImportManuscript, PrologueKindAndChapterLines) {
   Session cmd;
   cmd.create_book();
   docx_fixture::Folder work;
-  docx_fixture::pandoc_docx(work, "# Prologue
-
-It began.
-
-# One
-
-Text.
-");
+  docx_fixture::pandoc_docx(work, "# Prologue\n\nIt began.\n\n# One\n\nText.\n");
   Json answer = cmd.call("import_manuscript", {{"path", (work / "pandoc.docx").string()}});
   ASSERT_TRUE(answer.contains("ok")) << answer.dump();
   EXPECT_EQ(read_book(cmd, answer["ok"].get<std::string>()).by_name["Prologue"]["chapter_kind"], "prologue");
 
-  docx_fixture::pandoc_docx(work, "Chapter One
-
-Chapter one ended.
-
-Chapter Two
-
-More text.
-");
+  docx_fixture::pandoc_docx(work, "Chapter One\n\nChapter one ended.\n\nChapter Two\n\nMore text.\n");
   answer = cmd.call("import_manuscript", {{"path", (work / "pandoc.docx").string()}});
   ASSERT_TRUE(answer.contains("ok")) << answer.dump();
   Book book = read_book(cmd, answer["ok"].get<std::string>());
@@ -285,18 +271,7 @@ TEST(ImportManuscript, BrokenFilesAndFailedWritesLeaveNothing) {
   std::string shared = docx_fixture::png(3, 3), own = docx_fixture::png(7, 7);
   docx_fixture::write_file(work / "shared.png", shared);
   docx_fixture::write_file(work / "own.png", own);
-  std::string docx = docx_fixture::pandoc_docx(work, "# One
-
-![](shared.png)
-
-# Two
-
-![](own.png)
-
-# Third
-
-Text.
-");
+  std::string docx = docx_fixture::pandoc_docx(work, "# One\n\n![](shared.png)\n\n# Two\n\n![](own.png)\n\n# Third\n\nText.\n");
   // Another document already shows the shared picture.
   std::string shared_name = cmd.ok("upload_image", {{"sourcePath", (work / "shared.png").string()}});
   Json roots = cmd.ok("get_system_folder_ids");
