@@ -1,8 +1,10 @@
-// The import commands: each prepares its job and hands its importer to the blocking pool.
+// The import subsystem's commands: the manuscript import prepares its job and hands its importer
+// to the blocking pool; the research commands register themselves.
 #include "import/import_commands.h"
 
 #include "import/import_job.h"
 #include "import/ingest.h"
+#include "import/research_commands.h"
 
 namespace tavlen::import {
 
@@ -23,6 +25,7 @@ void register_commands(registry::Registry& registry) {
                  return run_import_job(app, state, path, import_manuscript);
                },
                registry::app(), registry::app_state(), registry::arg<std::string>("path"));
+  register_research_commands(registry);
 }
 
 }  // namespace tavlen::import

@@ -1,6 +1,8 @@
-// Registration of the import commands (tasks; each answers when its import has finished).
+// Registration of the import subsystem's commands, in one call.
 //
-//   "import_manuscript" {path}  -> ingest_file: the new folder's id as a JSON string
+//   "import_manuscript" {path}  -> ingest_file: the new folder's id as a JSON string (a task that
+//                                  answers when its import has finished)
+//   the research commands (research_commands.h)
 #pragma once
 
 #include "registry/command_registry.h"

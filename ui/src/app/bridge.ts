@@ -130,6 +130,7 @@ export type ChooserKind =
   | 'theme' // interface theme files
   | 'word-list' // the personal dictionary's word lists
   | 'picture' // pictures for the text and the window background
+  | 'research-file' // files imported into Research
   | 'backup-folder' // where backups go
   | 'reference-library' // reference files imported into the citation sources
   | 'csl-style' // citation style files
