@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "style/typst_preamble.h"
+#include "typeset/typst_preamble.h"
 
-namespace tavlen::style::testing {
+namespace tavlen::typeset::testing {
+
+using namespace style;
 
 struct PreambleVariant {
   std::string name;  // also the golden's file name, "{name}.typ"
@@ -164,4 +166,4 @@ inline void expect_texts(const std::string& text, const std::vector<std::string>
   for (const auto& t : absent) EXPECT_EQ(text.find(t), std::string::npos) << "present: " << t;
 }
 
-}  // namespace tavlen::style::testing
+}  // namespace tavlen::typeset::testing

@@ -1,9 +1,11 @@
 // Typst text pieces: the two escapes.
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 
 #include <gtest/gtest.h>
 
-namespace tavlen::style {
+namespace tavlen::typeset {
+
+using namespace style;
 namespace {
 
 TEST(typst_text, EscapeContent) {
@@ -40,4 +42,4 @@ TEST(typst_text, StringLiteral) {
 }
 
 }  // namespace
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "style/project_style.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
 
 // The page as laid out, in inches. The caller has already added any bleed and raised the inside
 // margin to the gutter floor; the preamble knows nothing of either.
@@ -43,6 +43,6 @@ struct TypstPreambleInput {
 // The preamble text. Only reads the style, which the caller has already turned into its print copy
 // when there is one. Ends with eight spaces and no line feed. Never fails: texts from the style are
 // escaped and colours that cannot be read take their new-style value.
-std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstPreambleInput& input);
+std::string to_typst_preamble_impl(const style::ProjectStyleConfig& style, const TypstPreambleInput& input);
 
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

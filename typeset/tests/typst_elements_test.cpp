@@ -1,14 +1,16 @@
 // The element functions: the clauses, alignments, fonts and direction rules, each as the lines it
 // must produce. The whole sections are in the preamble goldens.
-#include "style/typst_elements.h"
+#include "typeset/typst_elements.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "style/tests/typst_cases.h"
+#include "typeset/tests/typst_cases.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
+
+using namespace style;
 namespace {
 
 // A change to the style or the direction, and the texts the element functions must and must not hold.
@@ -226,4 +228,4 @@ TEST(typst_elements, AlignmentWidthsAndLeading) {
 }
 
 }  // namespace
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

@@ -11,11 +11,13 @@
 
 #include "common/atomic_file.h"
 #include "engine/engine_host.h"
-#include "style/tests/typst_cases.h"
+#include "typeset/tests/typst_cases.h"
 
 namespace fs = std::filesystem;
 
-namespace tavlen::style {
+namespace tavlen::typeset {
+
+using namespace style;
 namespace {
 
 // A body that uses every name the preamble gives the writer: two chapter openers (a picture above
@@ -136,4 +138,4 @@ TEST(typst_compile, TextsThatLookLikeSyntaxPrintAsTyped) {
 }
 
 }  // namespace
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

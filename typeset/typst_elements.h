@@ -7,13 +7,13 @@
 #include <string>
 
 #include "style/project_style.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
 
 // The six element sections in the order verse, attribution, inset, written note, conversation,
 // blockquote; each ends with a line feed and an empty line stands between two. Only reads the
 // style. Colours that cannot be read take the palette's accent; family names are escaped.
-std::string bake_element_typst(const ProjectStyleConfig& style, const TypstDirection& direction);
+std::string bake_element_typst(const style::ProjectStyleConfig& style, const TypstDirection& direction);
 
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

@@ -1,7 +1,7 @@
 // Typst text pieces: the escapes.
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
 
 std::string typst_escape_content(std::string_view text) {
   static constexpr std::string_view kSyntax = "#[]*_$`<>@~/";
@@ -32,4 +32,4 @@ std::string typst_string_literal(std::string_view text) {
   return out;
 }
 
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

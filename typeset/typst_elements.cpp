@@ -1,5 +1,5 @@
 // The element functions at the end of the Typst preamble.
-#include "style/typst_elements.h"
+#include "typeset/typst_elements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,9 @@
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
+
+using namespace style;
 
 namespace {
 
@@ -310,4 +312,4 @@ std::string bake_element_typst(const ProjectStyleConfig& style, const TypstDirec
   return out;
 }
 
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

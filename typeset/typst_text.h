@@ -8,7 +8,7 @@
 
 #include "style/font_refs.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
 
 // Plain text for Typst content brackets: the backslash doubled, then every character that markup
 // would read as syntax ("#", "[", "]", "*", "_", "$", "`", "<", ">", "@", "~", "/") behind a
@@ -24,7 +24,7 @@ std::string typst_string_literal(std::string_view text);
 struct TypstDirection {
   bool rtl_book = false;    // the book runs right to left: left-hand pages are the odd ones
   bool rtl_active = false;  // right-to-left handling is on (start/end in place of left/right)
-  NumberDigits digits = NumberDigits::western;  // western, arabic or persian; automatic reads as western
+  style::NumberDigits digits = style::NumberDigits::western;  // western, arabic or persian; automatic reads as western
 };
 
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

@@ -1,6 +1,6 @@
 // The Typst preamble: goldens of the new style and its variants (reviewed line by line once), and
 // the edge cases as the lines they must produce. TAVLEN_UPDATE_GOLDENS=1 rewrites the goldens.
-#include "style/typst_preamble.h"
+#include "typeset/typst_preamble.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "style/tests/typst_cases.h"
+#include "typeset/tests/typst_cases.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
+
+using namespace style;
 namespace {
 
 using testing::book_input;
@@ -249,4 +251,4 @@ TEST(typst_preamble, RunningHeadsAndFolios) {
 }
 
 }  // namespace
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset

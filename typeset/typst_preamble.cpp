@@ -1,5 +1,5 @@
 // The Typst preamble: fixed lines with the style's values filled in.
-#include "style/typst_preamble.h"
+#include "typeset/typst_preamble.h"
 
 #include <algorithm>
 
@@ -7,9 +7,11 @@
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
-#include "style/typst_elements.h"
+#include "typeset/typst_elements.h"
 
-namespace tavlen::style {
+namespace tavlen::typeset {
+
+using namespace style;
 
 namespace {
 
@@ -514,4 +516,4 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   return out;
 }
 
-}  // namespace tavlen::style
+}  // namespace tavlen::typeset
