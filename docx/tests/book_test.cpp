@@ -9,11 +9,20 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
-#include "compile/docx/book.h"
-#include "compile/docx/tests/office_check.h"
+#include "docx/book.h"
+#include "docx/tests/office_check.h"
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 namespace {
+
+using compile::CompileRequest;
+using compile::DocxVariant;
+using compile::ExportFormat;
+using compile::ExportWarning;
+using compile::InDesignStyleMap;
+using compile::Section;
+using compile::SectionRole;
+using compile::WriterInput;
 
 namespace fs = std::filesystem;
 using testing::package_problems;
@@ -413,4 +422,4 @@ TEST_F(DocxBook, TheWriterSavesInOneStepAndNamesAFailure) {
 }
 
 }  // namespace
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

@@ -1,5 +1,5 @@
 // The book as a Word document: sections and their TipTap bodies rendered through the builder.
-#include "compile/docx/book.h"
+#include "docx/book.h"
 
 #include <vips/vips.h>
 
@@ -14,7 +14,7 @@
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
 #include "common/atomic_file.h"
-#include "compile/docx/builder.h"
+#include "docx/builder.h"
 #include "compile/picture_checks.h"
 #include "document/tiptap.h"
 #include "pictures/picture_convert.h"
@@ -24,12 +24,19 @@
 #include "style/chapter_header.h"
 #include "style/effective_fonts.h"
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 
 namespace fs = std::filesystem;
 using document::NodeKind;
 using document::TiptapDoc;
 using document::TiptapNode;
+using compile::CompileRequest;
+using compile::DocxVariant;
+using compile::ExportWarning;
+using compile::InDesignStyleMap;
+using compile::Section;
+using compile::SectionRole;
+using compile::WriterInput;
 namespace rtl = bookparts::rtl;
 namespace book_index = bookparts::book_index;
 
@@ -929,4 +936,4 @@ Result<std::vector<ExportWarning>> write_docx(const WriterInput& input) {
   return warnings;
 }
 
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

@@ -10,7 +10,7 @@
 
 #include "common/result.h"
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 
 // Relationship types, by the last word of their address.
 std::string relationship_type(std::string_view kind);  // "styles" -> ".../relationships/styles"
@@ -60,4 +60,4 @@ Result<std::string> pack_files(const std::vector<PackageFile>& files, const Pack
 // The time now as a W3C date-time in UTC ("2026-12-16T16:30:00Z").
 std::string w3c_now();
 
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
-#include "compile/docx/builder.h"
-#include "compile/docx/package.h"
-#include "compile/docx/tests/office_check.h"
+#include "docx/builder.h"
+#include "docx/package.h"
+#include "docx/tests/office_check.h"
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 namespace {
 
 using testing::package_problems;
@@ -164,4 +164,4 @@ TEST(DocxPackage, ContentTypesNameEachPictureKindOnce) {
 }
 
 }  // namespace
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

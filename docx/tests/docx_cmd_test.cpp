@@ -6,7 +6,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
-#include "compile/docx/tests/office_check.h"
+#include "docx/tests/office_check.h"
 #include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
@@ -58,8 +58,8 @@ TEST(DocxCommand, CompileDocumentWritesEachFlavour) {
     EXPECT_TRUE(named) << warnings.dump();
     auto bytes = tavlen::read_file(out);
     ASSERT_TRUE(bytes.ok());
-    EXPECT_EQ(tavlen::compile::docx::testing::package_problems(*bytes), std::vector<std::string>{});
-    const auto parts = tavlen::compile::docx::testing::unpack(*bytes);
+    EXPECT_EQ(tavlen::docx::testing::package_problems(*bytes), std::vector<std::string>{});
+    const auto parts = tavlen::docx::testing::unpack(*bytes);
     EXPECT_NE(parts.at("word/document.xml").find("The lamp was lit."), std::string::npos);
     EXPECT_EQ(parts.at("word/styles.xml").find("w:val=\"CT\"") != std::string::npos, c.style_map.is_object());
   }

@@ -1,12 +1,12 @@
 // The Word document builder: each part is a pugixml tree until the document is packed.
-#include "compile/docx/builder.h"
+#include "docx/builder.h"
 
 #include <map>
 
 #include "common/text.h"
-#include "compile/docx/package.h"
+#include "docx/package.h"
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 
 namespace {
 
@@ -699,4 +699,4 @@ Result<std::string> Document::pack() const {
   return std::move(*packed);
 }
 
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

@@ -22,7 +22,7 @@
 #include "common/result.h"
 
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 
 inline constexpr int kTwipsPerInch = 1440;
 inline constexpr std::int64_t kEmuPerInch = 914400;
@@ -280,4 +280,4 @@ class Document {
 // Text with the characters XML 1.0 forbids and broken UTF-8 left out.
 std::string xml_safe(std::string_view text);
 
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

@@ -38,7 +38,7 @@
 #include "compile/section.h"
 #include "style/project_style.h"
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 
 // One paragraph or character style the book uses: its role key in a style map and the name it
 // has when the map does not name it.
@@ -52,22 +52,22 @@ std::span<const StyleRole> style_roles();
 
 // The name of a role's style: the map's text for the role key (or for the default name), unless
 // that is missing or blank; the default name otherwise.
-std::string mapped_style_name(const StyleRole& role, const std::optional<InDesignStyleMap>& map);
+std::string mapped_style_name(const StyleRole& role, const std::optional<compile::InDesignStyleMap>& map);
 
 struct BookInput {
-  const std::vector<Section>& sections;
+  const std::vector<compile::Section>& sections;
   const style::ProjectStyleConfig& style;
-  CompileMeta meta;
-  CompileOptions options;
-  DocxVariant variant = DocxVariant::word;
-  std::optional<InDesignStyleMap> style_map;
+  compile::CompileMeta meta;
+  compile::CompileOptions options;
+  compile::DocxVariant variant = compile::DocxVariant::word;
+  std::optional<compile::InDesignStyleMap> style_map;
   std::optional<std::filesystem::path> project_folder;  // where pictures are looked up; none: no pictures
   const citations::CitationPlan* citations = nullptr;    // none: citations show their label
 };
 
 struct BookDocx {
   std::string bytes;
-  std::vector<ExportWarning> warnings;
+  std::vector<compile::ExportWarning> warnings;
 };
 
 // The finished package, or "Could not build the Word document: {}".
@@ -79,6 +79,6 @@ std::string about_words(std::uint64_t words);
 
 // The pipeline's DOCX writer: plans the citations when the style has them, builds the book and
 // writes it to the request's output path in one step.
-Result<std::vector<ExportWarning>> write_docx(const WriterInput& input);
+Result<std::vector<compile::ExportWarning>> write_docx(const compile::WriterInput& input);
 
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

@@ -1,5 +1,5 @@
 // The DOCX package: relationships, content types, document properties and the ZIP around them.
-#include "compile/docx/package.h"
+#include "docx/package.h"
 
 #include <ctime>
 #include <set>
@@ -8,7 +8,7 @@
 
 #include "common/zip_archive.h"
 
-namespace tavlen::compile::docx {
+namespace tavlen::docx {
 
 namespace {
 
@@ -167,4 +167,4 @@ Result<std::string> pack_files(const std::vector<PackageFile>& files, const Pack
   return zip.to_bytes();
 }
 
-}  // namespace tavlen::compile::docx
+}  // namespace tavlen::docx

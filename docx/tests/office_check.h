@@ -19,7 +19,7 @@
 #include "common/atomic_file.h"
 #include "common/zip_archive.h"
 
-namespace tavlen::compile::docx::testing {
+namespace tavlen::docx::testing {
 
 namespace fs = std::filesystem;
 
@@ -145,4 +145,4 @@ inline int image_count(const std::string& list) {
   return lines > 2 ? lines - 2 : 0;
 }
 
-}  // namespace tavlen::compile::docx::testing
+}  // namespace tavlen::docx::testing
