@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "compile/kindle_hyphenation.h"
+#include "epub/kindle_hyphenation.h"
 
-namespace tavlen::compile {
+namespace tavlen::epub {
 namespace {
 
 std::string hyphenate(std::string_view xhtml, std::string_view language) {
@@ -61,4 +61,4 @@ TEST(KindleHyphenation, ALanguageWithoutPatternsIsLeftAlone) {
 }
 
 }  // namespace
-}  // namespace tavlen::compile
+}  // namespace tavlen::epub

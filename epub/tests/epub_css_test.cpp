@@ -4,7 +4,7 @@
 //
 // A golden file is rewritten when TAVLEN_UPDATE_GOLDEN is set; read the difference before
 // committing it.
-#include "style/epub_css.h"
+#include "epub/epub_css.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include <functional>
 #include <sstream>
 
-namespace tavlen::style {
+namespace tavlen::epub {
+
+using namespace style;
 namespace {
 
 std::string golden_path(const std::string& name) { return std::string(TAVLEN_TEST_DATA) + "/epub_css/" + name; }
@@ -457,4 +459,4 @@ TEST(epub_css, SpecialPages) {
 }
 
 }  // namespace
-}  // namespace tavlen::style
+}  // namespace tavlen::epub

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavlen::bookparts::css {
+namespace tavlen::epub::css {
 
 // One declaration: the property lower-cased without comments, and the value's range in the
 // sheet (white space trimmed, "!important" included).
@@ -51,4 +51,4 @@ std::string mirrored(std::string_view sheet);
 // stay untouched.
 std::string with_fallback_family(std::string_view sheet, std::string_view family);
 
-}  // namespace tavlen::bookparts::css
+}  // namespace tavlen::epub::css

@@ -1,5 +1,5 @@
 // Element rules of the e-book style sheet: block styles and subheadings turned into CSS.
-#include "style/epub_element_css.h"
+#include "epub/epub_element_css.h"
 
 #include <cmath>
 #include <vector>
@@ -9,7 +9,9 @@
 #include "style/json_numbers.h"
 #include "style/font_refs.h"
 
-namespace tavlen::style {
+namespace tavlen::epub {
+
+using namespace style;
 
 namespace {
 
@@ -250,4 +252,4 @@ std::string bake_element_css(const ProjectStyleConfig& style, std::string_view b
   return out;
 }
 
-}  // namespace tavlen::style
+}  // namespace tavlen::epub

@@ -1,5 +1,5 @@
 // The e-book style sheet: fixed rule templates filled from the style, in the sheet's fixed order.
-#include "style/epub_css.h"
+#include "epub/epub_css.h"
 
 #include <algorithm>
 #include <set>
@@ -8,10 +8,12 @@
 #include "style/css_values.h"
 #include "style/json_numbers.h"
 #include "style/effective_fonts.h"
-#include "style/epub_element_css.h"
+#include "epub/epub_element_css.h"
 #include "style/font_refs.h"
 
-namespace tavlen::style {
+namespace tavlen::epub {
+
+using namespace style;
 
 namespace {
 
@@ -503,4 +505,4 @@ std::string bake_generic_epub_overrides(const ProjectStyleConfig& style) {
   return out;
 }
 
-}  // namespace tavlen::style
+}  // namespace tavlen::epub

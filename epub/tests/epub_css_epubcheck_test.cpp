@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include "common/zip_archive.h"
-#include "style/epub_css.h"
+#include "epub/epub_css.h"
 
-namespace tavlen::style {
+namespace tavlen::epub {
+
+using namespace style;
 namespace {
 
 namespace fs = std::filesystem;
@@ -148,4 +150,4 @@ TEST(epub_css_epubcheck, DefaultSheetPassesEpubcheck) {
 }
 
 }  // namespace
-}  // namespace tavlen::style
+}  // namespace tavlen::epub

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavlen::bookparts {
+namespace tavlen::epub {
 
 struct TextEdit {
   size_t begin = 0;  // first byte replaced
@@ -30,4 +30,4 @@ inline std::string apply_edits(std::string_view text, std::vector<TextEdit> edit
   return out;
 }
 
-}  // namespace tavlen::bookparts
+}  // namespace tavlen::epub

@@ -1,5 +1,5 @@
 // Soft hyphens from libhyphen's patterns, put into the text of an XHTML page.
-#include "compile/kindle_hyphenation.h"
+#include "epub/kindle_hyphenation.h"
 
 #include <hyphen.h>
 #include <unicode/uchar.h>
@@ -13,7 +13,7 @@
 #include "common/text.h"
 #include "platform/platform.h"
 
-namespace tavlen::compile {
+namespace tavlen::epub {
 
 namespace fs = std::filesystem;
 
@@ -172,16 +172,6 @@ fs::path hyphenation_dir() {
   return found;
 }
 
-std::string two_letter_language(std::string_view tag) {
-  auto begin = tag.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos || tag.size() < begin + 2) return "en";
-  char a = tag[begin], b = tag[begin + 1];
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!letter(a) || !letter(b)) return "en";
-  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-  return {lower(a), lower(b)};
-}
-
 bool has_hyphenation_patterns(std::string_view language, const fs::path& patterns_dir) {
   return dictionary_for(language, patterns_dir) != nullptr;
 }
@@ -231,4 +221,4 @@ std::string apply_kindle_hyphenation(std::string_view xhtml, std::string_view la
   return out;
 }
 
-}  // namespace tavlen::compile
+}  // namespace tavlen::epub

@@ -1,10 +1,12 @@
 // Element rules of the e-book sheet: font keys, block-style rules with their emphasis rules, and
 // subheading rules with their rule lines.
-#include "style/epub_element_css.h"
+#include "epub/epub_element_css.h"
 
 #include <gtest/gtest.h>
 
-namespace tavlen::style {
+namespace tavlen::epub {
+
+using namespace style;
 namespace {
 
 const ElementRuleContext kContext{"'EB Garamond', serif", "'Lora', serif", "#7a3d00"};
@@ -186,4 +188,4 @@ TEST(epub_element_css, SubheadingRules) {
 }
 
 }  // namespace
-}  // namespace tavlen::style
+}  // namespace tavlen::epub

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavlen::compile {
+namespace tavlen::epub {
 
 // The folder of the hyphenation patterns shipped with the application: "assets/hyphen" beside the
 // executable, else "../share/tavlen/hyphen" from it.
@@ -19,10 +19,6 @@ std::string apply_kindle_hyphenation(std::string_view xhtml, std::string_view la
 std::string apply_kindle_hyphenation(std::string_view xhtml, std::string_view language,
                                      const std::filesystem::path& patterns_dir);
 
-// The two lower-case letters that open a language tag (white space before them skipped), or "en"
-// when it does not start with two ASCII letters.
-std::string two_letter_language(std::string_view tag);
-
 // Whether the patterns in `patterns_dir` cover the language.
 bool has_hyphenation_patterns(std::string_view language, const std::filesystem::path& patterns_dir);
 // The word (letters only, UTF-8) with "&#173;" at each break point of the language's patterns;
@@ -30,4 +26,4 @@ bool has_hyphenation_patterns(std::string_view language, const std::filesystem::
 std::string soft_hyphenate_word(std::string_view word, std::string_view language,
                                 const std::filesystem::path& patterns_dir);
 
-}  // namespace tavlen::compile
+}  // namespace tavlen::epub

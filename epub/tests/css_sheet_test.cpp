@@ -1,11 +1,13 @@
-// The right-to-left adaptation of style sheets: mirrored rules and the Arabic fallback family.
-#include "bookparts/css_sheet.h"
+// The right-to-left adaptation of style sheets and blocks: mirrored rules, the Arabic fallback
+// family, the list numbering of the digit style and the direction marks of rendered blocks.
+#include "epub/css_sheet.h"
 
 #include <gtest/gtest.h>
 
-#include "bookparts/rtl.h"
+#include "epub/rtl_marks.h"
+#include "epub/rtl_marks.h"
 
-using namespace tavlen::bookparts;
+using namespace tavlen::epub;
 
 namespace {
 
@@ -21,7 +23,7 @@ h1::before { content: "left; } p { float: left"; float: left; }
 html { padding-left: 3px }
 .both { margin-left: 1em; margin-right: 1em; clear: right; }
 )";
-  EXPECT_EQ(rtl::mirrored_css(sheet),
+  EXPECT_EQ(mirrored_css(sheet),
             ".se-rtl p.index-entry { margin-left: 0; margin-right: 1.5em; text-align: right; }\n"
             ".se-rtl blockquote { margin-left: 0; margin-right: 2em; "
             "padding-left: 1em !important; padding-right: 0 !important; }\n"
@@ -34,9 +36,9 @@ html { padding-left: 3px }
 
 TEST(MirroredCss, ShorthandThenSideResolvesBothSides) {
   // The shorthand's right side must move to the left, not be reset.
-  EXPECT_EQ(rtl::mirrored_css("p { margin: 1em; margin-left: 2em }"),
+  EXPECT_EQ(mirrored_css("p { margin: 1em; margin-left: 2em }"),
             ".se-rtl p { margin-left: 1em; margin-right: 2em; }\n");
-  EXPECT_EQ(rtl::mirrored_css("p { margin-left: 2em; margin: 1em }"), "");
+  EXPECT_EQ(mirrored_css("p { margin-left: 2em; margin: 1em }"), "");
 }
 
 TEST(MirroredCss, BrokenSheetsNeitherFailNorLeak) {
@@ -52,7 +54,7 @@ TEST(MirroredCss, BrokenSheetsNeitherFailNorLeak) {
       {"p { float: left; &:hover { float: right } }", ".se-rtl p { float: right; }\n"},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(rtl::mirrored_css(c.sheet), c.mirrored) << c.sheet;
+  for (const auto& c : cases) EXPECT_EQ(mirrored_css(c.sheet), c.mirrored) << c.sheet;
 }
 
 TEST(ArabicFallback, GoesBeforeTheGenericFamilyOfEveryList) {
@@ -75,7 +77,7 @@ TEST(ArabicFallback, GoesBeforeTheGenericFamilyOfEveryList) {
        "@font-face { font-family: 'Lora'; src: url(a.ttf); }"},
       {"p::before { content: 'font-family: serif'; }", "p::before { content: 'font-family: serif'; }"},
   };
-  for (const auto& c : cases) EXPECT_EQ(rtl::with_arabic_fallback(c.sheet), c.expected) << c.sheet;
+  for (const auto& c : cases) EXPECT_EQ(with_arabic_fallback(c.sheet), c.expected) << c.sheet;
 }
 
 TEST(StyleRules, ListsRulesWithTheirGroups) {
@@ -88,6 +90,54 @@ TEST(StyleRules, ListsRulesWithTheirGroups) {
   EXPECT_EQ(rules[0].declarations[0].property, "color");
   EXPECT_EQ(rules[1].selector, "c");
   EXPECT_EQ(rules[1].groups, (std::vector<std::string>{"@supports (display: grid)", "@media print"}));
+}
+
+TEST(RtlXhtml, MarkAddsDirectionAndClassToTheFirstStartTag) {
+  struct Case {
+    const char* xhtml;
+    std::optional<tavlen::bookparts::rtl::Dir> dir;
+    const char* marked;
+  } cases[] = {
+      {"<p>x</p>", tavlen::bookparts::rtl::Dir::Rtl, R"(<p dir="rtl" class="se-rtl">x</p>)"},
+      {"\n<p class=\"se-indent\">x</p>", tavlen::bookparts::rtl::Dir::Ltr,
+       "\n<p class=\"se-indent se-ltr\" dir=\"ltr\">x</p>"},
+      {"<!-- <b> --><br/>", tavlen::bookparts::rtl::Dir::Rtl, R"(<!-- <b> --><br dir="rtl" class="se-rtl"/>)"},
+      {"<p dir='ltr' class=se-x>y</p>", tavlen::bookparts::rtl::Dir::Rtl, R"(<p dir="rtl" class="se-x se-rtl">y</p>)"},
+      {R"(<h2 class="se-rtl">t</h2>)", tavlen::bookparts::rtl::Dir::Rtl, R"(<h2 class="se-rtl" dir="rtl">t</h2>)"},
+      {R"(<div title="a > b"><p>z</p></div>)", tavlen::bookparts::rtl::Dir::Rtl,
+       R"(<div title="a > b" dir="rtl" class="se-rtl"><p>z</p></div>)"},
+      {"<![CDATA[<i>]]><p>x</p>", tavlen::bookparts::rtl::Dir::Ltr, R"(<![CDATA[<i>]]><p dir="ltr" class="se-ltr">x</p>)"},
+      {"<!-- never closed <p>", tavlen::bookparts::rtl::Dir::Rtl, "<!-- never closed <p>"},
+      {"<p>x</p>", std::nullopt, "<p>x</p>"},
+      {"text without tags", tavlen::bookparts::rtl::Dir::Rtl, "text without tags"},
+      {"<p class=\"unclosed>", tavlen::bookparts::rtl::Dir::Rtl, "<p class=\"unclosed>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mark_xhtml(c.xhtml, c.dir), c.marked) << c.xhtml;
+}
+
+TEST(RtlCss, ArabicFontFaces) {
+  EXPECT_EQ(arabic_font_faces(),
+            "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; "
+            "src: url('../fonts/amiri-regular.ttf'); }\n"
+            "@font-face { font-family: 'Amiri'; font-weight: 700; font-style: normal; "
+            "src: url('../fonts/amiri-bold.ttf'); }\n");
+}
+
+TEST(RtlCss, ListNumberingFollowsTheDigitStyle) {
+  using tavlen::style::NumberDigits;
+  struct Case {
+    NumberDigits digits;
+    const char* list_rule;
+  } cases[] = {
+      {NumberDigits::western, ""},
+      {NumberDigits::arabic, "ol { list-style-type: arabic-indic; }"},
+      {NumberDigits::persian, "ol { list-style-type: persian; }"},
+  };
+  for (const auto& c : cases) {
+    tavlen::bookparts::rtl::set_digits(c.digits, "ar");
+    EXPECT_EQ(list_css(), c.list_rule);
+  }
+  tavlen::bookparts::rtl::set_digits(NumberDigits::western, "");
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 // CSS reading for the right-to-left adaptation: rules and declarations as ranges, the mirrored
 // counterparts and the fallback family.
-#include "bookparts/css_sheet.h"
+#include "epub/css_sheet.h"
 
-#include "bookparts/text_edits.h"
+#include "epub/text_edits.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
 
-namespace tavlen::bookparts::css {
+namespace tavlen::epub::css {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -428,4 +428,4 @@ std::string with_fallback_family(std::string_view sheet, std::string_view family
   return apply_edits(sheet, std::move(edits));
 }
 
-}  // namespace tavlen::bookparts::css
+}  // namespace tavlen::epub::css
