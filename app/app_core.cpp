@@ -15,10 +15,12 @@
 #include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
+#include "export/template_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
+#include "import/import_commands.h"
 #include "pictures/background_commands.h"
 #include "pictures/picture_commands.h"
 #include "project/project_commands.h"
@@ -49,6 +51,8 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
+  tavlen::import::register_commands(registry);  // research folders and files
+  tavlen::exports::register_commands(registry);  // project templates
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
   writers.docx = tavlen::docx::write_docx;
