@@ -51,8 +51,8 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
-  tavlen::import::register_commands(registry);  // research folders and files
-  tavlen::exports::register_commands(registry);  // the codex exports
+  tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
+  tavlen::exports::register_commands(registry);  // project templates, the codex exports
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
   writers.docx = tavlen::compile::docx::write_docx;

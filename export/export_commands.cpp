@@ -6,6 +6,7 @@
 #include "export/codex_book.h"
 #include "export/codex_docx.h"
 #include "export/codex_markdown.h"
+#include "export/template_commands.h"
 #include "project/app_state.h"
 
 namespace tavlen::exports {
@@ -16,6 +17,7 @@ using registry::arg;
 using registry::Runs;
 
 void register_commands(registry::Registry& r) {
+  register_template_command(r);
   // The codex exports take everything from the book the views assembled and read no database;
   // only the open project's folder, for the pictures, comes from the state.
   r.add("export_codex_markdown", Runs::main,

@@ -1,5 +1,6 @@
 // Registration of the export commands that write files other than the compiled book.
 //
+//   "export_project_as_template" {destPath, templateName, description, creatorName} -> null
 //   "export_codex_markdown" {outputPath, book}  -> null
 //   "export_codex_docx" {outputPath, book}      -> null
 #pragma once

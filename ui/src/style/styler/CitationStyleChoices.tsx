@@ -1,18 +1,10 @@
-// The choice of citation style for the book's design, with the bibliography's title. The custom
-// choice asks for a CSL file and keeps its path only once the back end has read a style title
-// from it; otherwise the reason is shown and the setting stays as it was.
+// The citation style of the book's design, with the bibliography's title. The custom choice asks
+// for a CSL file and keeps its path only once the back end has read a style title from it;
+// otherwise the reason is shown and the setting stays as it was.
 import { useState } from 'react';
-import { citationCommands } from './commands';
-import { CITATION_STYLES, defaultBibliographyTitle } from './citationStyles';
-import './citations.css';
-
-// The citation settings of the book's design, as the style module keeps them.
-export interface CitationsConfig {
-  enabled: boolean;
-  style: string;
-  custom_csl_path: string;
-  bibliography_title: string;
-}
+import { CITATION_STYLES, defaultBibliographyTitle } from '../citationStyles';
+import { styleCommands } from '../commands';
+import type { CitationsConfig } from '../styleConfig';
 
 export interface CitationStyleChoicesProps {
   value: CitationsConfig;
@@ -25,10 +17,10 @@ export function CitationStyleChoices({ value, onChange }: CitationStyleChoicesPr
 
   const pickCustom = async () => {
     setNotice('');
-    const path = await citationCommands.pickCslFile();
+    const path = await styleCommands.pickCslFile();
     if (!path) return;
     try {
-      setCustomTitle(await citationCommands.validateCslFile(path));
+      setCustomTitle(await styleCommands.validateCslFile(path));
       onChange({ ...value, style: 'custom', custom_csl_path: path });
     } catch (error) {
       setNotice(String(error));
@@ -55,7 +47,7 @@ export function CitationStyleChoices({ value, onChange }: CitationStyleChoicesPr
           </label>
         ))}
       </div>
-      {notice && <p className="citation-notice">{notice}</p>}
+      {notice && <p className="citation-style-notice">{notice}</p>}
       <label className="citation-bibliography-title">
         <span>Bibliography title</span>
         <input
