@@ -15,7 +15,7 @@
 
 namespace tavlen::exports {
 
-namespace docx = compile::docx;
+
 namespace fs = std::filesystem;
 
 namespace {

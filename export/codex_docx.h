@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "compile/docx/builder.h"
+#include "docx/builder.h"
 #include "export/codex_book.h"
 
 namespace tavlen::exports {
@@ -25,9 +25,9 @@ struct WordImage {
 std::optional<WordImage> image_for_word(std::string_view bytes);
 
 // Calibri 10.5 pt, the text unchanged.
-compile::docx::RunProps body_run();
+docx::RunProps body_run();
 // Calibri 7.5 pt bold in the accent colour (six digits, no "#"); its text goes in upper case.
-compile::docx::RunProps label_run(std::string_view accent);
+docx::RunProps label_run(std::string_view accent);
 
 // The finished document, or "Could not build the Word document: {}".
 tavlen::Result<std::string> build_docx(const CodexBook& book);

@@ -7,13 +7,13 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
-#include "compile/docx/tests/office_check.h"
+#include "docx/tests/office_check.h"
 #include "pictures/tests/picture_fixtures.h"
 #include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
-namespace office = tavlen::compile::docx::testing;
+namespace office = tavlen::docx::testing;
 
 namespace {
 
