@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "document/unicode_chars.h"
+#include "import/internal/text_lines.h"
 
 namespace tavlen::import {
 
@@ -51,11 +52,7 @@ const RE2& name_title_re() {
   return re;
 }
 
-std::string strip_quotes(std::string_view text) {
-  while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string strip_quotes(std::string_view text) { return std::string(import::text::strip_quotes(text)); }
 
 std::size_t leading_space(std::string_view line) {
   std::size_t n = 0;
@@ -191,15 +188,7 @@ bool md_tree_has_md(const fs::path& folder) {
 }
 
 std::optional<LongformIndex> parse_longform_index(std::string_view text) {
-  std::vector<std::string_view> lines;
-  for (std::string_view rest = text;;) {
-    auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
+  std::vector<std::string_view> lines = import::text::lines_of(text);
   if (lines.empty() || trim(lines[0]) != "---") return std::nullopt;
   std::vector<std::string_view> front;
   for (std::size_t i = 1; i < lines.size() && trim(lines[i]) != "---"; ++i) front.push_back(lines[i]);

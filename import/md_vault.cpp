@@ -12,12 +12,16 @@
 #include "common/json_read.h"
 #include "common/text.h"
 #include "document/unicode_chars.h"
+#include "import/internal/text_lines.h"
 
 namespace tavlen::import {
 
 using document::NodeKind;
 
 namespace {
+
+using text::lines_of;
+using text::strip_quotes;
 
 #define TAVLEN_SPACE "[\\p{Z}\\t\\n\\v\\f\\r\\x{85}]"
 
@@ -42,21 +46,6 @@ const RE2& callout_re() {
 
 std::string_view trim(std::string_view text) { return document::trim_white_space(text); }
 
-// The lines of a text as Markdown readers see them: split at "\n", a "\r" before it dropped, no
-// empty line after a final "\n".
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 // The lines of a text each with its own line end.
 std::vector<std::string_view> lines_with_ends(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -67,12 +56,6 @@ std::vector<std::string_view> lines_with_ends(std::string_view text) {
     text.remove_prefix(length);
   }
   return lines;
-}
-
-std::string_view strip_quotes(std::string_view text) {
-  while (!text.empty() && (text.front() == '"' || text.front() == '\'')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == '"' || text.back() == '\'')) text.remove_suffix(1);
-  return text;
 }
 
 std::size_t run_of(std::string_view text, std::size_t at, char c) {
@@ -251,21 +234,19 @@ std::string wikilink_escape_alias(std::string_view text) {
   return out;
 }
 
+// The characters a link address escapes, in the order they are replaced.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kDestEscapes{
+    {{"(", "%28"}, {")", "%29"}, {"<", "%3C"}, {">", "%3E"}}};
+
 std::string wikilink_escape_dest(std::string_view text) {
   std::string out(text);
-  replace_every(out, "(", "%28");
-  replace_every(out, ")", "%29");
-  replace_every(out, "<", "%3C");
-  replace_every(out, ">", "%3E");
+  for (const auto& [plain, escaped] : kDestEscapes) replace_every(out, plain, escaped);
   return out;
 }
 
 std::string wikilink_unescape_dest(std::string_view text) {
   std::string out(text);
-  replace_every(out, "%28", "(");
-  replace_every(out, "%29", ")");
-  replace_every(out, "%3C", "<");
-  replace_every(out, "%3E", ">");
+  for (const auto& [plain, escaped] : kDestEscapes) replace_every(out, escaped, plain);
   return out;
 }
 

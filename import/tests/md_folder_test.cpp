@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/ids.h"
+#include "import/tests/docx_fixtures.h"
 
 namespace {
 
@@ -15,12 +15,8 @@ using namespace tavlen::import;
 namespace fs = std::filesystem;
 
 struct Tree {
-  fs::path root = fs::temp_directory_path() / ("tavlen-md-" + tavlen::new_uuid());
-  Tree() { fs::create_directories(root); }
-  ~Tree() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  docx_fixture::Folder scratch;
+  fs::path root = scratch.path;
   fs::path file(const std::string& name, const std::string& text = "text") {
     fs::path path = root / name;
     fs::create_directories(path.parent_path());
