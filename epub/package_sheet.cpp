@@ -6,6 +6,7 @@
 
 #include "bookparts/rtl.h"
 #include "common/atomic_file.h"
+#include "epub/first_paragraph.h"
 #include "epub/font_face_pruning.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_lookup.h"
@@ -107,6 +108,7 @@ std::string package_style_sheet(const style::ProjectStyleConfig& style, compile:
     css += rtl::mirrored_css(css);
   }
   css += rtl::list_css();
+  css += kDropCapLeadCss;
   css = prune_unembedded_font_faces(css, fonts.file_names());
 
   const std::string body_stem(style::effective_body_font_stem(style));
