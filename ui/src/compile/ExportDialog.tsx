@@ -20,11 +20,10 @@ import {
   exportFilter,
   folderOf,
   includedIds,
-  readExportSettings,
   type ExportSettings,
   type PaperSize,
 } from './compileRequest';
-import { closeExportDialog, exportDialog } from './exportStore';
+import { changeExportSettings, closeExportDialog, exportDialog } from './exportStore';
 import './compile.css';
 
 type Tab = 'Format' | 'Contents' | 'Metadata';
@@ -52,7 +51,7 @@ function openByTitle(title: string): void {
 
 function ExportDialogCard() {
   const [tab, setTab] = useState<Tab>('Format');
-  const [settings, setSettings] = useState<ExportSettings | null>(null);
+  const settings = exportDialog((s) => s.settings);
   const [paper, setPaper] = useState<PaperSize>('letter');
   const [issues, setIssues] = useState<PreflightIssue[] | null>(null);
   const [preflightError, setPreflightError] = useState<string | null>(null);
@@ -75,21 +74,10 @@ function ExportDialogCard() {
       .defaultPaperSize()
       .then((size) => live && (size === 'a4' || size === 'letter') && setPaper(size))
       .catch(() => {});
-    compileCommands
-      .getExportSettings()
-      .then((text) => live && setSettings(readExportSettings(text)))
-      .catch(() => live && setSettings(readExportSettings(null)));
     return () => {
       live = false;
     };
   }, []);
-
-  const change = (part: Partial<ExportSettings>) => {
-    if (!settings) return;
-    const next = { ...settings, ...part };
-    setSettings(next);
-    compileCommands.setExportSettings(JSON.stringify(next)).catch((error) => console.error('set_export_settings:', error));
-  };
 
   const runExport = async () => {
     if (!settings || nothingTicked) return;
@@ -132,7 +120,7 @@ function ExportDialogCard() {
           ))}
         </nav>
         <div className="export-body">
-          {tab === 'Format' && settings && <FormatTab settings={settings} paper={paper} change={change} />}
+          {tab === 'Format' && settings && <FormatTab settings={settings} paper={paper} change={changeExportSettings} />}
           {tab === 'Contents' && <ContentsTab unticked={unticked} setUnticked={setUnticked} />}
           {tab === 'Metadata' && <MetadataTab />}
         </div>
