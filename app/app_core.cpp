@@ -95,7 +95,10 @@ void register_all_commands(registry::Registry& registry) {
 
 void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache) {
   if (!font_cache) return;
-  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup(*cache); }).detach();
+  // Both hosts start now, each on a thread of its own, so that neither the first preview nor the
+  // first export waits for the engine to start.
+  std::thread([cache = font_cache] { tavlen::typeset::warmup(*cache); }).detach();
+  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup_export(*cache); }).detach();
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

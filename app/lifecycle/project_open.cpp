@@ -29,11 +29,14 @@ Json opened_answer(const fs::path& project_file, const binder::SystemFolderIds& 
   return answer;
 }
 
-// A failed first read of a freshly opened file: a damaged file is offered the repair, any other
-// failure is SQLite's message.
+// A failed first read of a freshly opened file: a damaged file, or a row with a value of the
+// wrong kind (which the repair mends row by row), is offered the repair; any other failure is
+// SQLite's message.
 Result<Json> first_read_failure(const project::Database& db, const std::string& message,
                                 const fs::path& project_file) {
-  if (project::recovery::is_damaged_file_error(db.last_codes())) return wal_recoverable_answer(project_file);
+  if (project::recovery::is_damaged_file_error(db.last_codes()) || binder::is_row_damage(message)) {
+    return wal_recoverable_answer(project_file);
+  }
   return err(message);
 }
 
