@@ -13,7 +13,7 @@
 #include "citations/citations_commands.h"
 #include "codex/codex_commands.h"
 #include "compile/compile_commands.h"
-#include "compile/docx/book.h"
+#include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
 #include "export/template_commands.h"
@@ -60,7 +60,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
-  writers.docx = tavlen::compile::docx::write_docx;
+  writers.docx = tavlen::docx::write_docx;
   writers.pdf = tavlen::typeset::pdf_writer();
   writers.epub = tavlen::epub::write_epub;
   tavlen::compile::register_commands(registry, std::move(writers));
