@@ -16,7 +16,7 @@
 #include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
-#include "export/template_commands.h"
+#include "export/export_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
@@ -55,7 +55,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
   tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
-  tavlen::exports::register_commands(registry);  // project templates
+  tavlen::exports::register_commands(registry);  // project templates, the codex exports
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
   tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
   // exports, preflight and export settings; each writer joins the record here when it lands
