@@ -12,6 +12,7 @@
 #include "bookparts/bookparts_commands.h"
 #include "codex/codex_upgrades.h"
 #include "common/text.h"
+#include "project/stored_style.h"
 
 namespace tavlen::app::lifecycle {
 
@@ -72,6 +73,18 @@ Status open_standby(project::AppState& state, bool seed_codex = false) {
   app::book_lock::release();
   forget_created_here();
   return {};
+}
+
+// A new book's particulars start from its name and from the language the design shows for an
+// empty one ("en"), so that the export's Metadata tab and the title page begin filled in.
+Status seed_book_metadata(project::Database& db, const project::Services& services, const std::string& name) {
+  auto style = project::load_project_style(db, services);
+  if (!style) return style.take_error();
+  Json& metadata = (*style)["book_metadata"];
+  if (!metadata.is_object()) return err("The new book's design has no particulars.");
+  metadata["title"] = name;
+  if (metadata.value("language", std::string()).empty()) metadata["language"] = "en";
+  return project::save_project_style_value(db, services, std::move(*style));
 }
 
 }  // namespace
@@ -143,6 +156,9 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
   for (const char* doc_type : {"title_page", "copyright"}) {
     auto page = tavlen::bookparts::create_special_page(*db, ids->draft_id, doc_type, position++);
     if (!page) std::fprintf(stderr, "seeding %s failed: %s\n", doc_type, page.error().c_str());
+  }
+  if (auto seeded = seed_book_metadata(*db, state.services, name); !seeded) {
+    std::fprintf(stderr, "seeding the book's particulars failed: %s\n", seeded.error().c_str());
   }
   // The built-in codex; a failing seed is reported and the book is made without it.
   codex::seed_codex_for_new_book(*db);
