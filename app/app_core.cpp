@@ -11,14 +11,17 @@
 #include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
+#include "codex/codex_commands.h"
 #include "compile/compile_commands.h"
-#include "compile/docx/book.h"
+#include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
+#include "export/export_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
 #include "fonts/fonts_commands.h"
+#include "import/import_commands.h"
 #include "pictures/background_commands.h"
 #include "pictures/picture_commands.h"
 #include "project/project_commands.h"
@@ -28,6 +31,8 @@
 #include "style/effective_fonts.h"
 #include "style/stored_codec.h"
 #include "style/style_commands.h"
+#include "timeline/timeline_commands.h"
+#include "timeline/timeline_services.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
 #include "typeset/proof_command.h"
@@ -49,9 +54,13 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
+  tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
+  tavlen::exports::register_commands(registry);  // project templates, the codex exports
+  tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
+  tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
-  writers.docx = tavlen::compile::docx::write_docx;
+  writers.docx = tavlen::docx::write_docx;
   writers.pdf = tavlen::typeset::pdf_writer();
   writers.epub = tavlen::epub::write_epub;
   tavlen::compile::register_commands(registry, std::move(writers));
@@ -88,7 +97,10 @@ void register_all_commands(registry::Registry& registry) {
 
 void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache) {
   if (!font_cache) return;
-  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup(*cache); }).detach();
+  // Both hosts start now, each on a thread of its own, so that neither the first preview nor the
+  // first export waits for the engine to start.
+  std::thread([cache = font_cache] { tavlen::typeset::warmup(*cache); }).detach();
+  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup_export(*cache); }).detach();
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
@@ -106,6 +118,8 @@ project::Services build_services() {
   stats::provide_counting(services);
   // Every project database reads and stores its book design with the style model.
   tavlen::style::provide_style(services);
+  // A document deleted from the binder takes its timeline events with it.
+  tavlen::timeline::provide_timeline(services);
   return services;
 }
 

@@ -38,6 +38,8 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
                                                     const ExportWriters& writers) {
   // The project path first, then the database, as every command that needs both takes them.
   const std::optional<fs::path> folder = project_folder(state);
+  // The stand-by database of a closed book holds no documents; say why rather than that.
+  if (!state.current_project_path()) return err("No project open");
   if (Status mine = project::refuse_book_owned(state.current_project_path(), request.output_path); !mine) {
     return mine.take_error();
   }

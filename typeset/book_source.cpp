@@ -4,24 +4,25 @@
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
-#include "compile/kindle_hyphenation.h"
 #include "common/text.h"
 #include "compile/citation_sections.h"
+#include "compile/language_tag.h"
 #include "document/tiptap.h"
 #include "fonts/font_cache.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
-#include "style/typst_text.h"
 #include "typeset/build_state.h"
-#include "typeset/endnotes_page.h"
 #include "typeset/contents_page.h"
+#include "typeset/endnotes_page.h"
 #include "typeset/first_para_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/page_estimates.h"
 #include "typeset/page_rules.h"
 #include "typeset/section_markup.h"
+#include "typeset/typst_direction.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
 
@@ -51,7 +52,7 @@ bool book_has_rtl(const std::vector<compile::Section>& sections, const std::stri
 }
 
 std::string book_direction() {
-  style::TypstDirection direction = bookparts::rtl::typst_direction();
+  typeset::TypstDirection direction = typst_direction();
   std::string out;
   if (direction.rtl_book) out += "#set text(dir: rtl)\n#set page(binding: right)\n";
   const char* one = direction.digits == style::NumberDigits::arabic    ? "\u0661"
@@ -75,11 +76,11 @@ bool opens_the_book(const std::string& kind) {
 
 std::string typst_lang_code(std::string_view tag) { return compile::two_letter_language(tag); }
 
-style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages) {
+typeset::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages) {
   const auto& specs = style.print_specs;
   style::PageTrim trim = style::page_trim(specs.page_size);
   float bleed = specs.bleed_size_in;
-  style::TypstPage page;
+  typeset::TypstPage page;
   page.width_in = trim.width_in + bleed;
   page.height_in = trim.height_in + 2 * bleed;
   page.margin_top_in = specs.margin_top_in + bleed;
@@ -87,6 +88,28 @@ style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint
   page.margin_inside_in = style::effective_inner_margin_in(specs.page_size, specs.margin_inner_in, estimated_pages);
   page.margin_outside_in = specs.margin_outer_in + bleed;
   return page;
+}
+
+std::string typst_source_head(const SourceHead& head) {
+  const style::ProjectStyleConfig& print = head.print;
+  TypstPreambleInput preamble_input{head.author, head.title, head.page, typst_direction()};
+  std::string preamble = to_typst_preamble_impl(print, preamble_input);
+  // The print export breaks lines first-fit; previews do the same, or they would show other pages.
+  preamble += "\n#set par(linebreaks: \"simple\")\n";
+  preamble += page_background_set_typst(print, head.pictures, head.page);
+  preamble += head.edges;
+
+  std::string text_settings = "// font directory: " + tavlen::path_text(fonts::fonts_dir()) +
+                              "\n#set text(font: \"" +
+                              typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
+                              typst_lang_code(head.language) + "\")\n" + book_direction();
+  std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " +
+                           style::plain_f32(print.small_caps.font_size_em) +
+                           "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
+                           "em, smallcaps(body))\n";
+  std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(print);
+  return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +
+         "\n\n\n\n" + subheadings + "\n\n";
 }
 
 std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
@@ -101,28 +124,17 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   bookparts::rtl::set_book(meta.language, book_has_rtl(sections, meta.title));
   bookparts::rtl::set_digits(print.number_digits, meta.language);
 
-  style::TypstPage page = page_geometry(print, estimate);
   const std::optional<std::string>& pictures = request.project_images_dir;
-
   const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
-  style::TypstPreambleInput preamble_input{author, title, page, bookparts::rtl::typst_direction()};
-  std::string preamble = style::to_typst_preamble_impl(print, preamble_input);
-  preamble += "\n#set par(linebreaks: \"simple\")\n";
-  preamble += page_background_set_typst(print, pictures, page);
+  TypstPage page = page_geometry(print, estimate);
+  std::string edges;
   if (forced_edges) {
-    preamble += forced_edge_set_typst(print, pictures, page_count, false, print.print_specs.margin_outer_in,
-                                      print.print_specs.bleed_size_in);
+    edges = forced_edge_set_typst(print, pictures, page_count, false, print.print_specs.margin_outer_in,
+                                  print.print_specs.bleed_size_in);
   }
-
-  std::string text_settings = "// font directory: " + tavlen::path_text(fonts::fonts_dir()) +
-                              "\n#set text(font: \"" +
-                              style::typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
-                              typst_lang_code(meta.language) + "\")\n" + book_direction();
-  std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " + style::plain_f32(print.small_caps.font_size_em) +
-                           "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
-                           "em, smallcaps(body))\n";
-  std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(print);
+  const std::string head =
+      typst_source_head(SourceHead{print, author, title, page, pictures, std::move(edges), meta.language});
 
   begin_markup(sections, print, compile::build_citation_plan_for_sections(sections, print, request.citation_sources));
   bookparts::book_index::install(sections, meta.language);
@@ -154,8 +166,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   end_markup();
   bookparts::book_index::clear();
 
-  return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +
-         "\n\n\n\n" + subheadings + "\n\n" + body;
+  return head + body;
 }
 
 }  // namespace tavlen::typeset

@@ -27,6 +27,8 @@ void register_commands(registry::Registry& registry) {
                app_state(), config_state(), arg<std::string>("path"));
   registry.add("discard_new_project", Runs::main, &discard_new_project, app_state(),
                config_state(), arg<std::string>("dbPath"));
+  registry.add("create_project_from_template", Runs::main, &create_project_from_template, app(), app_state(),
+               config_state(), arg<std::string>("zipPath"), arg<std::string>("name"), arg<std::string>("parentDir"));
   registry.add("save_project_copy", Runs::main, &save_project_copy, app_state(),
                arg<std::string>("path"));
 }

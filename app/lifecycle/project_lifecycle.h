@@ -14,6 +14,7 @@
 //   "repair_and_open_project" {path}          -> repair_and_open_project
 //   "discard_new_project" {dbPath}            -> discard_new_project
 //   "save_project_copy" {path}                -> save_project_copy
+//   "create_project_from_template" {zipPath, name, parentDir} -> create_project_from_template
 #pragma once
 
 #include <chrono>
@@ -51,6 +52,15 @@ tavlen::Result<tavlen::Json> create_project(registry::AppHandle& app, project::A
                                             settings::ConfigState& settings,
                                             const std::string& name,
                                             const std::string& parent_dir);
+
+// "create_project_from_template": the template unpacked into `parent_dir`/`name` (name trimmed),
+// its fonts installed, then opened, claimed and put first among the recent projects. Answers
+// {"projectFolder", "dbPath", "draftId", "notesId", "researchId", "trashId", "templateName",
+// "templateCreator"}.
+tavlen::Result<tavlen::Json> create_project_from_template(registry::AppHandle& app, project::AppState& state,
+                                                          settings::ConfigState& settings,
+                                                          const std::string& zip_path, const std::string& name,
+                                                          const std::string& parent_dir);
 
 // "new_project": an untitled in-memory project in place of the open one; the book lock is given
 // up and the recent lists stay as they are.
@@ -132,25 +142,5 @@ tavlen::Result<tavlen::Json> save_project_as(project::AppState& state, const std
 
 // "save_project_copy": a compacted copy of the open database at `path`; nothing else changes.
 tavlen::Status save_project_copy(project::AppState& state, const std::string& path);
-
-// How deep and how long the copy of one owned folder may go.
-inline constexpr int kMaxCopyDepth = 64;
-inline constexpr std::chrono::seconds kCopyBudget{600};
-
-// Copies the book's own folders that exist (pictures, research and the folders its documents
-// name) from `old_folder` into the same places in `new_folder`; the first error's text.
-tavlen::Status copy_owned_content(const fs::path& old_project_file, const fs::path& old_folder,
-                                  const fs::path& new_folder);
-
-// The recursive copy of one folder: folders (links followed) are made and entered, files copied
-// with their permission bits over any file of the same name. Stops with a sentence beyond
-// `kMaxCopyDepth` levels or after the deadline, naming the folder to blame below `base`.
-tavlen::Status copy_dir_filtered_inner(const fs::path& source, const fs::path& target, int depth,
-                                       std::chrono::steady_clock::time_point deadline,
-                                       const fs::path& base);
-
-// The folder directly inside `base` that leads to `path`, or the whole path when it does not lie
-// inside `base`.
-std::string runaway_folder_name(const fs::path& base, const fs::path& path);
 
 }  // namespace tavlen::app::lifecycle

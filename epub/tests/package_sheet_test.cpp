@@ -10,11 +10,13 @@
 
 #include "bookparts/rtl.h"
 #include "epub/epub_package.h"
+#include "epub/first_paragraph.h"
 #include "epub/font_face_pruning.h"
 #include "epub/package_fonts.h"
 #include "epub/package_sheet.h"
+#include "epub/rtl_marks.h"
 #include "epub/tests/epub_fixture.h"
-#include "style/epub_css.h"
+#include "epub/epub_css.h"
 
 namespace tavlen::epub {
 namespace {
@@ -41,7 +43,7 @@ TEST(FontFacePruning, KeepsTheSourcesItHasAndTheRuleValid) {
     std::set<std::string, std::less<>> embedded;
     std::string expected;
   };
-  const std::string baked = style::font_face_group("F", "f");
+  const std::string baked = font_face_group("F", "f");
   const std::string plain = "body { color: red; }\n";
   const Case cases[] = {
       {plain, {}, plain},
@@ -212,13 +214,18 @@ class PackageSheet : public ::testing::Test {
 TEST_F(PackageSheet, TargetBlocks) {
   ProjectStyleConfig style;
   style.drop_cap.lines = 4;
-  const std::string overrides = style::bake_generic_epub_overrides(style);
+  const std::string overrides = bake_generic_epub_overrides(style);
   const std::string apple = sheet(style, ExportTarget::apple);
   const std::string apple_block =
       "\np.se-first-paragraph.se-drop-cap::first-letter {\n    -webkit-initial-letter: 4;\n    initial-letter: 4;\n}\n"
       "p.se-first-paragraph.se-raised-cap::first-letter {\n    -webkit-initial-letter: 4 1;\n    initial-letter: 4 1;\n}\n";
   EXPECT_NE(apple.find(apple_block), std::string::npos);
-  EXPECT_EQ(apple.find("float: left"), std::string::npos);
+  // The capital needs no float there; only the quotation marks before it hang.
+  std::string apple_capital = apple;
+  const auto lead = apple_capital.find(kDropCapLeadCss);
+  ASSERT_NE(lead, std::string::npos);
+  apple_capital.erase(lead, kDropCapLeadCss.size());
+  EXPECT_EQ(apple_capital.find("float: left"), std::string::npos);
   EXPECT_EQ(apple.find("Kobo"), std::string::npos);
 
   const std::string kobo = sheet(style, ExportTarget::kobo);
@@ -267,7 +274,7 @@ TEST_F(PackageSheet, MissingBoldFacesAndPrunedFaces) {
 TEST_F(PackageSheet, RightToLeftBooksPutAmiriFirst) {
   const ProjectStyleConfig style;
   const std::string text = sheet(style, ExportTarget::generic, true);
-  EXPECT_EQ(text.rfind(bookparts::rtl::arabic_font_faces(), 0), 0u) << text.substr(0, 300);
+  EXPECT_EQ(text.rfind(arabic_font_faces(), 0), 0u) << text.substr(0, 300);
   EXPECT_NE(text.find(".se-rtl "), std::string::npos);
   // Without the Amiri files the faces that name them go.
   bookparts::rtl::set_book("ar", false);
@@ -361,7 +368,7 @@ TEST(EpubFonts, AnArabicBookWithItsFontsPassesEpubcheckForEveryTarget) {
                              "<item id=\"font-body-regular\" href=\"fonts/lora-regular.ttf\""}) {
       EXPECT_NE(opf.find(item), std::string::npos) << item << "\n" << opf;
     }
-    EXPECT_EQ(css.rfind(bookparts::rtl::arabic_font_faces(), 0), 0u);
+    EXPECT_EQ(css.rfind(arabic_font_faces(), 0), 0u);
     EXPECT_NE(css.find("Ornament width derived from the file's own 300x100"), std::string::npos);
   }
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/lifecycle/project_lifecycle.h"
+#include "project/owned_folders.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -71,7 +72,7 @@ TEST(LifecycleRules, TheRunawayFolderIsTheOneDirectlyInsideTheBase) {
       {"/b/research", "/b/researching/x", "/b/researching/x"},
   };
   for (const auto& [base, path, expected] : cases) {
-    EXPECT_EQ(tavlen::app::lifecycle::runaway_folder_name(base, path), expected) << path;
+    EXPECT_EQ(tavlen::project::runaway_folder_name(base, path), expected) << path;
   }
 }
 
@@ -93,8 +94,8 @@ class FolderCopy : public ::testing::Test {
   }
 
   tavlen::Status copy() const {
-    return tavlen::app::lifecycle::copy_dir_filtered_inner(
-        source_, target_, 0, std::chrono::steady_clock::now() + tavlen::app::lifecycle::kCopyBudget, source_);
+    return tavlen::project::copy_dir_filtered_inner(
+        source_, target_, 0, std::chrono::steady_clock::now() + tavlen::project::kCopyBudget, source_);
   }
 
   // Folders `levels` deep below the owned folder, the first called "deep", with a file at the
@@ -159,7 +160,7 @@ TEST_F(FolderCopy, AFolderThatLinksToItselfStopsAtTheNestingLimit) {
 
 TEST_F(FolderCopy, APassedDeadlineNamesTheFolderBeingCopied) {
   nest(2);
-  auto copied = tavlen::app::lifecycle::copy_dir_filtered_inner(
+  auto copied = tavlen::project::copy_dir_filtered_inner(
       source_ / "deep", target_ / "deep", 1, std::chrono::steady_clock::now() - std::chrono::seconds(1),
       source_);
   ASSERT_FALSE(copied.ok());

@@ -1,5 +1,6 @@
 // The desktop shell as the page sees it: commands to the back end, events from it and between
 // windows, the window's close request, native file dialogs and local-file addresses.
+import type { ShellEventName, ShellEvents } from './events';
 
 type Envelope = { ok: unknown } | { error: string };
 
@@ -48,16 +49,19 @@ type Listener = (payload: unknown) => void;
 const listeners = new Map<string, Set<Listener>>();
 
 // Listens to a back-end or window-to-window event; answers the function that stops listening.
-export function listen(name: string, listener: Listener): () => void {
+// What another window sends is as the map says only as long as both run this page's code: a
+// listener that must not fail on a stray payload still reads it with care.
+export function listen<K extends ShellEventName>(name: K, listener: (payload: ShellEvents[K]) => void): () => void {
   let set = listeners.get(name);
   if (!set) listeners.set(name, (set = new Set()));
-  set.add(listener);
-  return () => set.delete(listener);
+  const heard = listener as Listener;
+  set.add(heard);
+  return () => set.delete(heard);
 }
 
 // Delivers one event to its listeners; every event is also dispatched on the window as a
-// "tavlen-event" DOM event, {name, payload}.
-export function deliverEvent(name: string, payload: unknown): void {
+// "tavlen-event" DOM event, {name, payload}. The shell calls it with whatever it was given.
+function deliver(name: string, payload: unknown): void {
   for (const listener of [...(listeners.get(name) ?? [])]) {
     try {
       listener(payload);
@@ -68,9 +72,19 @@ export function deliverEvent(name: string, payload: unknown): void {
   window.dispatchEvent(new CustomEvent('tavlen-event', { detail: { name, payload } }));
 }
 
+// Delivers an event of this page as if the shell had sent it (a start-screen button choosing a
+// menu item).
+export function deliverEvent<K extends ShellEventName>(name: K, payload: ShellEvents[K]): void {
+  deliver(name, payload);
+}
+
 // Sends an event to the window with that label, or to every other window of this process.
-export function emitTo(window: string | null, event: string, payload: unknown = null): Promise<unknown> {
-  return send({ kind: 'emit', event, payload, ...(window ? { to: window } : {}) });
+export function emitTo<K extends ShellEventName>(
+  window: string | null,
+  event: K,
+  ...[payload]: ShellEvents[K] extends null ? [payload?: null] : [payload: ShellEvents[K]]
+): Promise<unknown> {
+  return send({ kind: 'emit', event, payload: payload ?? null, ...(window ? { to: window } : {}) });
 }
 
 // Opens (or brings forward) a floating window showing an interface path such as
@@ -130,11 +144,14 @@ export type ChooserKind =
   | 'theme' // interface theme files
   | 'word-list' // the personal dictionary's word lists
   | 'picture' // pictures for the text and the window background
+  | 'research-file' // files imported into Research
   | 'backup-folder' // where backups go
   | 'reference-library' // reference files imported into the citation sources
   | 'csl-style' // citation style files
   | 'style-preset' // saved design presets, exported and imported
   | 'font' // font files for the author's own fonts
+  | 'manuscript' // a manuscript file to import (DOCX, EPUB, a zipped Scrivener project)
+  | 'markdown-folder' // a folder of Markdown files to import
   | 'export'; // where an exported book goes
 
 // The system's dialog for one file to open; the chosen path, or null when cancelled.
@@ -178,7 +195,7 @@ export function convertFileSrc(path: string): string {
 
 // Connects the page to the shell; called once at start.
 export function installBridge(): void {
-  window.__tavlenEvent = deliverEvent;
+  window.__tavlenEvent = deliver;
   window.__tavlenCloseRequested = closeRequested;
 }
 

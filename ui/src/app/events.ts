@@ -1,7 +1,11 @@
-// The page's own events between its views and subsystems: one map of every event's name to the
-// detail it carries, sent with `emit` and heard with `on`. An event goes to the document unless a
-// target is given (an editor's element, from which it bubbles up to the document, or the window).
-// A listener may answer a request by setting its `handled` flag, which the sender reads back.
+// The page's events, in two typed maps of every event's name to what it carries: the page's own
+// events between its views and subsystems (`PageEvents`, sent with `emit` and heard with `on`),
+// and the events the desktop shell delivers (`ShellEvents`: the back end's, the menu's, and those
+// one window sends another, sent with the bridge's `emitTo` and heard with its `listen`).
+//
+// A page event goes to the document unless a target is given (an editor's element, from which it
+// bubbles up to the document, or the window). A listener may answer a request by setting its
+// `handled` flag, which the sender reads back.
 
 // A request to show one match of the project search, or of a term in one field of the inspector.
 export interface SearchRequest {
@@ -49,12 +53,71 @@ export interface PageEvents {
   // Settings changed that the editors and the spell checker read again (sent to the window).
   'invisibles-changed': undefined;
   'spellcheck-settings-changed': undefined;
+  // The spell checker recorded which engine serves a locale (sent to the window).
+  'spellcheck-engine-resolved': undefined;
   'project-background-changed': undefined;
   // The open project's picture folder changed.
   'images-dir-changed': { path: string | null };
 }
 
 export type PageEventName = keyof PageEvents;
+
+// A document as the workspace window sends it to the floating window that shows it.
+export interface ProvidedDocPayload {
+  id: string;
+  name: string;
+  content: string;
+  doc_type: string;
+  title_image_path: string | null;
+}
+
+// What a floating window sends its workspace window with every change: the editor's content
+// (TipTap JSON text in editor form) and the pasted tallies since the last update.
+export interface PopoutUpdate {
+  docId: string;
+  content: string;
+  pastedWords: number;
+  pastedChars: number;
+}
+
+export interface ShellEvents {
+  // The application menu's items and their accelerators ("menu:save" ...), to every window.
+  [menu: `menu:${string}`]: null;
+  // A backup has "started" or "finished"; a backup failed, with the error sentence.
+  'backup-status': string;
+  'backup-error': string;
+  // A floating document window asks its workspace window for its document, which comes back
+  // (and comes again whenever its content was replaced in the workspace) under the document's
+  // own name.
+  'request-doc-data': { docId: string };
+  [provided: `provide-doc-${string}`]: ProvidedDocPayload;
+  // The floating window's content, and the word count the workspace saved from it.
+  'popout-update': PopoutUpdate;
+  'document-counted': { id: string; words: number };
+  // The workspace asks every floating window to write its pending writing bursts, and each
+  // answers once it has.
+  'flush-writing-sessions': null;
+  'writing-sessions-flushed': { docId: string };
+  // The workspace asks a floating window for the content it has not sent yet; it answers once sent.
+  'sync-popout-content': null;
+  'popout-content-synced': { docId: string };
+  // A project-search match to show in a floating window's text.
+  'popout-search-navigate': SearchRequest & { docId: string; matchIndex: number; focus: boolean };
+  // A floating window renamed its document, changed its title picture, or follows a link to a
+  // document the workspace is to open.
+  'popout-rename': { docId: string; name: string };
+  'popout-title-image': { docId: string; titleImagePath: string | null };
+  'navigate-to-doc-main': { docId: string };
+  // Sent by the shell to the main window when a floating window has gone.
+  'floating-window-closed': { label: string };
+}
+
+export type ShellEventName = keyof ShellEvents;
+
+// The event under which the workspace sends a floating window its document.
+export function providedDocEvent(docId: string): `provide-doc-${string}` {
+  return `provide-doc-${docId}`;
+}
 
 // The DOM event that carries a page event.
 export function domEventName(name: PageEventName): string {

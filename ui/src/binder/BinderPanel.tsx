@@ -4,7 +4,7 @@ import { DndContext, DragOverlay, PointerSensor, useSensor, useSensors, type Dra
 import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { appState, getProjectDisplayTitle } from '../app/appState';
 import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from './binderExpansion';
-import { binderUi, docs, findDoc, moveDocument, moveSelection, openDocument, openResearchRow, restoreTo, roots, trashDocuments } from './binderActions';
+import { binderUi, docs, findDoc, moveDocument, moveResearchNodes, moveSelection, openDocument, openResearchItem, restoreTo, roots, trashDocuments } from './binderActions';
 import { useDragThreshold } from './dragThreshold';
 import { CROSSING_KINDS, defaultExpanded, draftOrder, dropPlace, dropTarget, INDENT, isContainerKind, isInside, isRoot, keyMove, researchOrder, sectionOf, selectionClick, continuousClick, visibleRows, type Doc, type Row } from './tree';
 import './binder.css';
@@ -42,7 +42,7 @@ export function BinderPanel() {
   const trashId = appState((s) => s.trashId);
   const notesId = appState((s) => s.notesId);
   appState((s) => s.storedProjectTitle);
-  const activeId = appState((s) => s.panes[s.focusedPaneIndex]?.activeDocId ?? null);
+  const activeId = appState((s) => s.panes[s.focusedPaneIndex]?.activeDocId ?? s.panes[s.focusedPaneIndex]?.activeResearchItemId ?? null);
   const hoveredId = binderUi((s) => s.hoveredDocId);
   const open = binderExpansion((s) => s.open);
   const ui = binderUi();
@@ -89,7 +89,7 @@ export function BinderPanel() {
       } else if (doc.doc_type === 'folder') {
         binderUi.setState({ selection: { ids: [], lastClicked: null } });
       } else {
-        openResearchRow(doc.id);
+        openResearchItem(doc.id);
       }
       return;
     }
@@ -195,8 +195,9 @@ export function BinderPanel() {
       await moveSelection(selected, place.parentId, place.index);
     } else if (from === 'draft') {
       await moveDocument(draggedId, place.parentId, place.index);
+    } else if (from === 'research') {
+      await moveResearchNodes(several ? selected : [draggedId], place.parentId, place.index);
     }
-    // Moves of Research rows go through the research commands, which arrive with the Research panel.
   }
 
   const dragged = ui.drag ? byId.get(ui.drag.draggedId) : undefined;

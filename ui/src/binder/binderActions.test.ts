@@ -13,7 +13,7 @@ import {
   duplicateRows,
   emptyTrash,
   moveDocument,
-  openResearchRow,
+  openResearchItem,
   resetBinderUi,
   restoreDocument,
   setMetaOnRows,
@@ -59,6 +59,7 @@ beforeEach(() => {
       { id: 'p', name: 'Book Two', parent_id: 'draft', doc_type: 'part', is_book: false },
       { id: 'rf', name: 'Clippings', parent_id: 'research', doc_type: 'folder' },
       { id: 'rn', name: 'Ideas', parent_id: 'research', doc_type: 'note' },
+      { id: 'rp', name: 'Map.pdf', parent_id: 'research', doc_type: 'imported', file_type: 'pdf' },
     ],
   });
 });
@@ -131,13 +132,24 @@ describe('opening a research row', () => {
     ['scrivenings', 'editor'],
     ['editor', 'editor'],
     ['styler', 'styler'],
-  ] as const)('from the %s view shows it in the %s view, selected alone', (from, to) => {
+  ] as const)('from the %s view shows it in the %s view, a note in the editor and a file in the viewer', (from, to) => {
     appState.setState({ activeViewMode: from });
     binderUi.setState({ selection: { ids: ['a', 'b'], lastClicked: 'b' } });
-    openResearchRow('rn');
+    openResearchItem('rn');
     expect(appState.getState().activeViewMode).toBe(to);
-    expect(appState.getState().panes[0].activeDocId).toBe('rn');
+    expect(appState.getState().panes[0]).toMatchObject({ activeDocId: 'rn', activeResearchItemId: null });
     expect(binderUi.getState().selection).toEqual({ ids: ['rn'], lastClicked: 'rn' });
+
+    openResearchItem('rp');
+    expect(appState.getState().panes[0]).toMatchObject({ activeDocId: null, activeResearchItemId: 'rp' });
+    expect(binderUi.getState().selection).toEqual({ ids: [], lastClicked: null });
+  });
+
+  it('leaves a folder alone', () => {
+    appState.setState({ activeViewMode: 'outliner' });
+    openResearchItem('rf');
+    expect(appState.getState().activeViewMode).toBe('outliner');
+    expect(appState.getState().panes[0]).toMatchObject({ activeDocId: null, activeResearchItemId: null });
   });
 });
 

@@ -6,6 +6,8 @@ import { binderCommands } from './commands';
 import { editorCommands, onDocumentSaved } from '../editor/commands';
 import { statsCommands } from '../stats/commands';
 import { appState, getActiveDoc, showToast, type Document } from '../app/appState';
+import { openFileDialog, type FileFilter } from '../app/bridge';
+import { isResearchTextItem } from '../pictures/fileViewer';
 import { setExpanded } from './binderExpansion';
 import { flushEditorSaves } from '../editor/autosave';
 import { editorStore } from '../editor/editorStore';
@@ -23,6 +25,7 @@ import {
   matterPlacement,
   moveRefused,
   movableSelection,
+  researchOrder,
   sectionOf,
   type Doc,
   type DropTarget,
@@ -154,13 +157,65 @@ export function openDocument(id: string, { takeKeyboard = false } = {}): boolean
   return true;
 }
 
-// A plain click on a research row other than a folder: it alone is selected and it opens, the
-// workspace leaving any view but the editor and the styler for the editor.
-export function openResearchRow(id: string): void {
-  binderUi.setState({ selection: { ids: [id], lastClicked: id }, selectedAt: Date.now() });
-  const mode = appState.getState().activeViewMode;
-  if (mode !== 'editor' && mode !== 'styler') appState.setState({ activeViewMode: 'editor' });
-  openDocument(id);
+// A plain click on a research row other than a folder: the workspace leaves any view but the
+// editor and the styler for the editor; a written item opens in the text editor, alone selected,
+// any other (a file, a saved page) in the focused pane's file viewer.
+export function openResearchItem(id: string): void {
+  const doc = findDoc(id);
+  if (!doc || doc.doc_type === 'folder') return;
+  const state = appState.getState();
+  if (state.activeViewMode !== 'editor' && state.activeViewMode !== 'styler') appState.setState({ activeViewMode: 'editor' });
+  if (isResearchTextItem(doc.doc_type)) {
+    binderUi.setState({ selection: { ids: [id], lastClicked: id }, selectedAt: Date.now() });
+    openDocument(id);
+    return;
+  }
+  void flushMetaSave();
+  appState.setState((s) => ({
+    panes: s.panes.map((p, i) => (i === s.focusedPaneIndex ? { ...p, activeDocId: null, activeResearchItemId: id } : p)),
+  }));
+  binderUi.setState({ selection: { ids: [], lastClicked: null } });
+}
+
+// The files one may import into Research, offered by the open dialog.
+export const RESEARCH_FILE_FILTERS: FileFilter[] = [
+  { name: 'All Supported Files', extensions: ['jpg', 'jpeg', 'png', 'gif', 'webp', 'avif', 'svg', 'pdf', 'txt', 'md', 'docx'] },
+  { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'gif', 'webp', 'avif', 'svg'] },
+  { name: 'Documents', extensions: ['pdf', 'txt', 'md', 'docx'] },
+];
+
+// A research document the back end made: appended to the list, its folder expanded.
+function addResearchDocument(doc: Record<string, unknown>, parentId: string): void {
+  appState.setState({ documents: [...docs(), doc as Document] });
+  setExpanded(parentId, true);
+}
+
+// "New Folder" in Research or in a research folder.
+export async function addResearchFolder(parentId: string): Promise<void> {
+  addResearchDocument(await binderCommands.createResearchFolder(parentId, 'New Folder'), parentId);
+}
+
+// "Import File" / "Import File Here": a file chosen in the open dialog, copied into the project as
+// the folder's last item; nothing when the dialog is cancelled.
+export async function importResearchFile(parentId: string): Promise<void> {
+  const path = await openFileDialog({ chooser: 'research-file', filters: RESEARCH_FILE_FILTERS });
+  if (!path) return;
+  addResearchDocument(await binderCommands.importResearchFileTo(path, parentId), parentId);
+}
+
+// Research rows dropped at a place: each in Research order at consecutive positions from `index`,
+// one "move_research_item" each; refused moves are skipped.
+export async function moveResearchNodes(ids: string[], parentId: string, index: number): Promise<void> {
+  const order = researchOrder(docs(), appState.getState().researchId);
+  const taken = ids.length > 1 ? movableSelection(docs(), ids, order, parentId) : ids;
+  const moved: { id: string; index: number }[] = [];
+  taken.forEach((id, i) => {
+    if (moveRefused(docs(), id, parentId)) return;
+    appState.setState({ documents: applyMove(docs(), id, parentId, index + i) });
+    moved.push({ id, index: index + i });
+  });
+  if (ids.length > 1) binderUi.setState({ selection: { ids: moved.map((m) => m.id), lastClicked: moved.at(-1)?.id ?? null } });
+  for (const m of moved) await binderCommands.moveResearchItem(m.id, parentId, m.index);
 }
 
 // Closes every pane that shows one of `ids`.

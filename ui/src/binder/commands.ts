@@ -35,4 +35,11 @@ export const binderCommands = {
   duplicateDocuments: (ids: string[]) => callCommand<string[]>('duplicate_documents', { ids }),
   setDocumentTargets: (ids: string[], words: number | null) => callCommand<null>('set_document_targets', { ids, words }),
   getDocumentTargets: () => callCommand<Record<string, number>>('get_document_targets'),
+  // Research: a new folder and an imported file as the parent's last child, and a move.
+  createResearchFolder: (parentId: string, name: string) =>
+    callCommand<Record<string, unknown>>('create_research_folder', { parentId, name }),
+  importResearchFileTo: (sourcePath: string, parentId: string) =>
+    callCommand<Record<string, unknown>>('import_research_file_to', { sourcePath, parentId }),
+  moveResearchItem: (id: string, newParentId: string, position: number) =>
+    callCommand<null>('move_research_item', { id, newParentId, position }),
 };

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The source form, the library's saving and importing, the Sources view's groups and questions,
-// the popover's pick list, and the style choices' custom file.
+// and the popover's pick list.
 import { act, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { appState } from '../app/appState';
@@ -8,7 +8,6 @@ import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
 import { resetStores } from '../testing/stores';
 import { CitationPopover } from './CitationPopover';
-import { CitationStyleChoices, type CitationsConfig } from './CitationStyleChoices';
 import { citationsProject, importReferenceFile, libraryStore, putSource } from './libraryStore';
 import type { CitationPopoverState } from './popoverStore';
 import { SourceForm } from './SourceForm';
@@ -215,33 +214,5 @@ describe('the citation popover', () => {
     expect(q('h3')?.textContent).toBe('Insert Citation');
     expect(q('li.selected')?.textContent).toContain('Beowulf');
     expect(libraryStore.getState().sources.map((s) => s.id)).toEqual(['beowulfnd']);
-  });
-});
-
-describe('the citation style choices', () => {
-  const config: CitationsConfig = { enabled: true, style: 'mla', custom_csl_path: '', bibliography_title: '' };
-
-  it('keeps a custom file only when the back end read a title from it', async () => {
-    let verdict: string | Error = 'The file "/bad.csl" is not a CSL style.';
-    shell = installFakeShell(({ cmd }) => {
-      if (cmd !== 'validate_csl_file') return null;
-      if (typeof verdict === 'string' && verdict.startsWith('The file')) throw verdict;
-      return verdict;
-    });
-    // The file dialog answers through the shell's dialog message.
-    const post = (window as any).webkit.messageHandlers.tavlen.postMessage;
-    (window as any).webkit.messageHandlers.tavlen.postMessage = async (m: any) => (m.kind === 'dialog' ? { ok: '/bad.csl' } : post(m));
-    const changes: CitationsConfig[] = [];
-    await view.render(<CitationStyleChoices value={config} onChange={(c) => changes.push(c)} />);
-    expect(q<HTMLInputElement>('.citation-bibliography-title input')?.placeholder).toBe('Works Cited');
-    await click(q('[data-style="custom"] input')!);
-    await settle();
-    expect(changes).toEqual([]);
-    expect(q('.citation-notice')?.textContent).toBe('The file "/bad.csl" is not a CSL style.');
-    verdict = 'Campus Style';
-    await click(q('[data-style="custom"] input')!);
-    await settle();
-    expect(changes).toEqual([{ ...config, style: 'custom', custom_csl_path: '/bad.csl' }]);
-    expect(shell.commands('validate_csl_file').map((c) => c.args)).toEqual([{ path: '/bad.csl' }, { path: '/bad.csl' }]);
   });
 });

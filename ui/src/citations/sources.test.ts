@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import { CITATION_STYLES, defaultBibliographyTitle } from './citationStyles';
 import {
   blankSource,
   citationLabel,
@@ -105,13 +104,5 @@ describe('the fields of the form', () => {
 
   it('keeps one trimmed name per line and drops blank lines', () => {
     expect(namesFromText('Smith, J.\n\n   \n  Jones, K. \r\n\nLee')).toEqual(['Smith, J.', 'Jones, K.', 'Lee']);
-  });
-});
-
-describe('citation styles', () => {
-  it('offers nine styles with the custom file last, each with its default bibliography title', () => {
-    expect(CITATION_STYLES.map((s) => s.value)).toEqual(['apa', 'mla', 'chicago_notes', 'chicago_author_date', 'harvard', 'ieee', 'vancouver', 'ama', 'custom']);
-    expect(CITATION_STYLES[8].label).toBe('Custom .csl file…');
-    expect(['apa', 'mla', 'harvard', 'custom'].map(defaultBibliographyTitle)).toEqual(['References', 'Works Cited', 'Bibliography', 'Bibliography']);
   });
 });

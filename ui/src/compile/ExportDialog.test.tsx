@@ -8,7 +8,7 @@ import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShel
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { styleState } from '../style/styleStore';
 import { ExportDialog } from './ExportDialog';
-import { closeExportDialog, openExportDialog } from './exportStore';
+import { closeExportDialog, exportDialog, exportProject, openExportDialog } from './exportStore';
 
 let shell: FakeShell;
 let root: TestRoot;
@@ -38,6 +38,7 @@ beforeEach(async () => {
       { id: 'ch1', name: 'Chapter One', parent_id: 'draft', position: 0 },
     ],
   });
+  await exportProject.load!();
   root = mountTestRoot();
   openExportDialog();
   await root.render(<ExportDialog />);
@@ -57,6 +58,16 @@ describe('the export dialog', () => {
     expect(root.host.querySelector('[role="tab"][aria-selected="true"]')?.textContent).toBe('Format');
     expect((root.host.querySelector('select[aria-label="Target"]') as HTMLSelectElement).value).toBe('kindle');
     expect(root.host.querySelector('[aria-label="Problems found"]')?.textContent).toContain('Chapter One: a picture that is missing (gone.png)');
+  });
+
+  it("leaves a book's settings and the open dialog behind when the book closes, even an answer still on its way", async () => {
+    await act(async () => exportProject.reset('close'));
+    expect(root.host.querySelector('[data-testid="export_dialog"]')).toBeNull();
+    expect(exportDialog.getState().settings).toBeNull();
+    const late = exportProject.load!();
+    exportProject.reset('open');
+    await late;
+    expect(exportDialog.getState().settings).toBeNull();
   });
 
   it('keeps a changed choice', async () => {

@@ -13,6 +13,7 @@ import { editStyle, styleState } from '../style/styleStore';
 import type { BookMetadata } from '../style/styleConfig';
 import { compileCommands, type ExportWarning, type PreflightIssue } from './commands';
 import {
+  DOCX_VARIANTS,
   EPUB_TARGETS,
   FORMATS,
   buildCompileRequest,
@@ -20,11 +21,10 @@ import {
   exportFilter,
   folderOf,
   includedIds,
-  readExportSettings,
   type ExportSettings,
   type PaperSize,
 } from './compileRequest';
-import { closeExportDialog, exportDialog } from './exportStore';
+import { changeExportSettings, closeExportDialog, exportDialog } from './exportStore';
 import './compile.css';
 
 type Tab = 'Format' | 'Contents' | 'Metadata';
@@ -52,7 +52,7 @@ function openByTitle(title: string): void {
 
 function ExportDialogCard() {
   const [tab, setTab] = useState<Tab>('Format');
-  const [settings, setSettings] = useState<ExportSettings | null>(null);
+  const settings = exportDialog((s) => s.settings);
   const [paper, setPaper] = useState<PaperSize>('letter');
   const [issues, setIssues] = useState<PreflightIssue[] | null>(null);
   const [preflightError, setPreflightError] = useState<string | null>(null);
@@ -75,21 +75,10 @@ function ExportDialogCard() {
       .defaultPaperSize()
       .then((size) => live && (size === 'a4' || size === 'letter') && setPaper(size))
       .catch(() => {});
-    compileCommands
-      .getExportSettings()
-      .then((text) => live && setSettings(readExportSettings(text)))
-      .catch(() => live && setSettings(readExportSettings(null)));
     return () => {
       live = false;
     };
   }, []);
-
-  const change = (part: Partial<ExportSettings>) => {
-    if (!settings) return;
-    const next = { ...settings, ...part };
-    setSettings(next);
-    compileCommands.setExportSettings(JSON.stringify(next)).catch((error) => console.error('set_export_settings:', error));
-  };
 
   const runExport = async () => {
     if (!settings || nothingTicked) return;
@@ -132,7 +121,7 @@ function ExportDialogCard() {
           ))}
         </nav>
         <div className="export-body">
-          {tab === 'Format' && settings && <FormatTab settings={settings} paper={paper} change={change} />}
+          {tab === 'Format' && settings && <FormatTab settings={settings} paper={paper} change={changeExportSettings} />}
           {tab === 'Contents' && <ContentsTab unticked={unticked} setUnticked={setUnticked} />}
           {tab === 'Metadata' && <MetadataTab />}
         </div>
@@ -181,19 +170,11 @@ function FormatTab({ settings, paper, change }: { settings: ExportSettings; pape
     <div className="export-format" role="tabpanel">
       <Choice label="Format" value={settings.format} options={FORMATS.map((f) => [f.id, f.label])} onChange={(format) => change({ format })} />
       {settings.format === 'epub' && (
-        <Choice label="Target" value={settings.epubTarget} options={EPUB_TARGETS.map((t) => [t, t])} onChange={(epubTarget) => change({ epubTarget })} />
+        <Choice label="Target" value={settings.epubTarget} options={EPUB_TARGETS.map((t) => [t.id, t.label])} onChange={(epubTarget) => change({ epubTarget })} />
       )}
       {settings.format === 'docx' && (
         <>
-          <Choice
-            label="Flavour"
-            value={settings.docxVariant}
-            options={[
-              ['word', 'word'],
-              ['indesign', 'indesign'],
-            ]}
-            onChange={(docxVariant) => change({ docxVariant })}
-          />
+          <Choice label="Flavour" value={settings.docxVariant} options={DOCX_VARIANTS.map((v) => [v.id, v.label])} onChange={(docxVariant) => change({ docxVariant })} />
           <Check label="Standard manuscript format" checked={settings.manuscriptFormat} onChange={(on) => change({ manuscriptFormat: on })} />
           {settings.manuscriptFormat && (
             <Choice

@@ -7,6 +7,7 @@ import { keyLabel } from '../app/actions';
 import { sendFromEditor, type DialogEvent } from './schema/inlineAtoms';
 import { BLOCK_STYLES, CELLS, type Cell, type ToolbarState, applyBlockStyle, blockLabel, fitCells, readToolbarState } from './toolbar/toolbarState';
 import { Button, ColourPopover, LinkPopover, ListButtons, keepSelection, lastColour, useStickyColor } from './toolbar/ToolbarPopovers';
+import { ToolbarMenu } from './toolbar/ToolbarMenu';
 import { takeKeyboard } from './takeKeyboard';
 
 // One dialog the toolbar opens: whether it is open, and how to open it.
@@ -46,6 +47,13 @@ export function EditorToolbar(props: EditorToolbarProps) {
   const [moved, setMoved] = useState<Cell[]>([]);
   const [tight, setTight] = useState(false);
   const stickyColor = useStickyColor();
+  // The triggers the menus open from.
+  const blockMenu = useRef<HTMLDivElement>(null);
+  const colourMenu = useRef<HTMLDivElement>(null);
+  const alignMenu = useRef<HTMLDivElement>(null);
+  const listsMenu = useRef<HTMLDivElement>(null);
+  const linkMenu = useRef<HTMLDivElement>(null);
+  const overflowMenu = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!editor) {
@@ -152,7 +160,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
 
   const cells: Record<Cell, ReactNode> = {
     lists: (
-      <div className="tb-menu" data-editor-popover>
+      <div ref={listsMenu} className="tb-menu" data-editor-popover>
         <Button
           title={`List (${state?.orderedList ? 'Numbered' : 'Bullet'})`}
           label={'\u2022\u2261'}
@@ -161,14 +169,14 @@ export function EditorToolbar(props: EditorToolbarProps) {
           onPress={() => setPopover(popover === 'lists' ? null : 'lists')}
         />
         {popover === 'lists' && (
-          <div className="tb-popover" role="menu">
+          <ToolbarMenu anchor={listsMenu} className="tb-popover" role="menu">
             <ListButtons editor={editor} state={state} off={off} close={() => setPopover(null)} />
-          </div>
+          </ToolbarMenu>
         )}
       </div>
     ),
     link: (
-      <div className="tb-menu" data-editor-popover>
+      <div ref={linkMenu} className="tb-menu" data-editor-popover>
         <Button
           title="Insert Link"
           label={'\u{1F517}\uFE0E'}
@@ -176,7 +184,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
           disabled={off}
           onPress={() => setPopover(popover === 'link' ? null : 'link')}
         />
-        {popover === 'link' && editor && <LinkPopover editor={editor} close={() => setPopover(null)} />}
+        {popover === 'link' && editor && <LinkPopover anchor={linkMenu} editor={editor} close={() => setPopover(null)} />}
       </div>
     ),
     comment: <Button dialog="comment" title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'insert-comment-shortcut')} />,
@@ -220,7 +228,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
   return (
     <div ref={rowRef} className={`editor-toolbar${tight ? ' tight' : ''}${props.home ? ' home' : ''}`} role="toolbar">
       <div ref={headRef} className="tb-head">
-        <div className="tb-menu" data-editor-popover>
+        <div ref={blockMenu} className="tb-menu" data-editor-popover>
           <button
             type="button"
             className="tb-block-style"
@@ -233,7 +241,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
             {label}
           </button>
           {popover === 'block' && (
-            <div className="tb-popover" role="menu">
+            <ToolbarMenu anchor={blockMenu} className="tb-popover" role="menu" label="Block style">
               {BLOCK_STYLES.map((style) => (
                 <button
                   key={style}
@@ -251,14 +259,14 @@ export function EditorToolbar(props: EditorToolbarProps) {
                   {style}
                 </button>
               ))}
-            </div>
+            </ToolbarMenu>
           )}
         </div>
         <Button title="Bold" label={<b>B</b>} active={state?.bold} disabled={off} onPress={run((e) => e.chain().focus().toggleBold().run())} />
         <Button title="Italic" label={<i>I</i>} active={state?.italic} disabled={off} onPress={run((e) => e.chain().focus().toggleItalic().run())} />
         <Button title="Underline" label={<u>U</u>} active={state?.underline} disabled={off} onPress={run((e) => e.chain().focus().toggleUnderline().run())} />
         <Button title="Strikethrough" label={<s>S</s>} active={state?.strike} disabled={off} onPress={run((e) => e.chain().focus().toggleStrike().run())} />
-        <div className="tb-menu" data-editor-popover>
+        <div ref={colourMenu} className="tb-menu" data-editor-popover>
           <Button
             title={stickyColor ? `Text Color (revision color on: ${stickyColor})` : 'Text Color (right-click applies the last colour)'}
             label={<span style={{ color: state?.color ?? undefined }}>A</span>}
@@ -272,9 +280,9 @@ export function EditorToolbar(props: EditorToolbarProps) {
               setPopover(null);
             }}
           />
-          {popover === 'colour' && editor && <ColourPopover editor={editor} current={state?.color ?? null} close={() => setPopover(null)} />}
+          {popover === 'colour' && editor && <ColourPopover anchor={colourMenu} editor={editor} current={state?.color ?? null} close={() => setPopover(null)} />}
         </div>
-        <div className="tb-menu" data-editor-popover>
+        <div ref={alignMenu} className="tb-menu" data-editor-popover>
           <Button
             title={`Align (${{ left: 'Left', center: 'Center', right: 'Right' }[state?.textAlign ?? 'left'] ?? 'Left'})`}
             label={'\u2261'}
@@ -282,7 +290,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
             onPress={() => setPopover(popover === 'align' ? null : 'align')}
           />
           {popover === 'align' && editor && (
-            <div className="tb-popover" role="menu">
+            <ToolbarMenu anchor={alignMenu} className="tb-popover" role="menu" label="Alignment">
               {(
                 [
                   ['Align Left', () => editor.commands.setTextAlign('left')],
@@ -305,7 +313,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
                   {text}
                 </button>
               ))}
-            </div>
+            </ToolbarMenu>
           )}
         </div>
       </div>
@@ -315,7 +323,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
         </div>
       ))}
       {moved.length > 0 && (
-        <div className="tb-menu" data-editor-popover>
+        <div ref={overflowMenu} className="tb-menu" data-editor-popover>
           <button
             ref={overflowRef}
             type="button"
@@ -331,13 +339,13 @@ export function EditorToolbar(props: EditorToolbarProps) {
             {'\u22ef'}
           </button>
           {popover === 'overflow' && (
-            <div className="tb-popover tb-overflow" role="menu">
+            <ToolbarMenu anchor={overflowMenu} className="tb-popover tb-overflow" role="menu">
               {CELLS.filter((cell) => moved.includes(cell)).map((cell) => (
                 <div key={cell} className="tb-overflow-cell">
                   {cell === 'lists' ? <ListButtons editor={editor} state={state} off={off} close={() => setPopover(null)} /> : cells[cell]}
                 </div>
               ))}
-            </div>
+            </ToolbarMenu>
           )}
         </div>
       )}

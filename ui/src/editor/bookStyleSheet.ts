@@ -62,14 +62,33 @@ function text(value: unknown, fallback: string): string {
   return typeof value === 'string' && value ? value : fallback;
 }
 
-const two = (value: number) => Number(value.toFixed(2)).toString();
+// A number to a fixed count of decimals as the e-book sheet writes it: an exact half goes to the
+// even neighbour (62.5 gives 62, 2.25 gives 2.2), where JavaScript's toFixed would go up.
+function fixed(value: number, digits: number): string {
+  const scale = 10 ** digits;
+  const scaled = value * scale;
+  const below = Math.floor(scaled);
+  const whole = scaled - below === 0.5 ? (below % 2 === 0 ? below : below + 1) : Math.round(scaled);
+  return (whole / scale).toFixed(digits);
+}
 
-// A hexadecimal colour at an alpha, as rgba.
+const two = (value: number) => Number(fixed(value, 2)).toString();
+
+// A colour of the style at an alpha, as rgba, read as the e-book sheet reads it: white space
+// around it and any leading "#" dropped, three digits widened ("#abc" is "#aabbcc"), then the first
+// three pairs; fewer than six digits give the accent brown, and a pair that is not hexadecimal
+// takes that brown's component.
 export function rgba(colour: string, alpha: number): string {
-  const hex = colour.replace(/^#/, '');
-  if (!/^[0-9a-f]{6}/i.test(hex)) return `rgba(120,60,0,${alpha})`;
-  const [r, g, b] = [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16));
-  return `rgba(${r},${g},${b},${alpha})`;
+  let digits = colour.replace(/^[ \t\n\r\f\v]+|[ \t\n\r\f\v]+$/g, '').replace(/^#+/, '');
+  if (digits.length === 3) digits = [...digits].map((c) => c + c).join('');
+  const rgb = [120, 60, 0];
+  if (digits.length >= 6) {
+    for (const k of [0, 1, 2]) {
+      const pair = digits.slice(2 * k, 2 * k + 2);
+      if (/^[0-9a-f]{2}$/i.test(pair)) rgb[k] = parseInt(pair, 16);
+    }
+  }
+  return `rgba(${rgb.join(',')},${alpha})`;
 }
 
 // The list style of ordered lists from the style's digits and the book language.
@@ -139,18 +158,18 @@ function elementRules(el: Style, accent: string, bodyStack: string, headingStack
   const bgColour = text(el.background_color, accent);
   if (el.background_style === 'tinted') css += `background: ${rgba(bgColour, 0.06)}; `;
   else if (el.background_style === 'filled') css += `background: ${rgba(bgColour, 1)}; `;
-  const border = `${num(el.border_width, 1).toFixed(1)}pt`;
+  const border = `${fixed(num(el.border_width, 1), 1)}pt`;
   const borderColour = rgba(text(el.border_color, accent), 1);
   if (el.border_style === 'left') css += `border-inline-start: ${border} solid ${borderColour}; `;
   else if (['solid', 'dashed', 'dotted'].includes(el.border_style)) css += `border: ${border} ${el.border_style} ${borderColour}; `;
-  if (num(el.border_radius, 0) > 0) css += `border-radius: ${Math.round(el.border_radius)}px; `;
+  if (num(el.border_radius, 0) > 0) css += `border-radius: ${fixed(el.border_radius, 0)}px; `;
   css += `margin-top: ${two(num(el.margin_top, 1.2))}em; margin-bottom: ${two(num(el.margin_bottom, 1.2))}em; `;
   if (num(el.margin_left_em, 0) > 0) css += `margin-inline-start: ${two(el.margin_left_em)}em; `;
   if (num(el.margin_right_em, 0) > 0) css += `margin-inline-end: ${two(el.margin_right_em)}em; `;
   if (num(el.padding_internal, 0.5) > 0) css += `padding: ${two(num(el.padding_internal, 0.5))}em; `;
   switch (el.alignment) {
     case 'center_block':
-      css += `max-width: ${Math.round(num(el.width_percent, 75))}%; margin-left: auto; margin-right: auto; `;
+      css += `max-width: ${fixed(num(el.width_percent, 75), 0)}%; margin-left: auto; margin-right: auto; `;
       break;
     case 'center':
       css += 'text-align: center; ';

@@ -14,3 +14,12 @@ export const picturesCommands = {
     callCommand<null>('set_document_title_image', { documentId, filename }),
   clearDocumentTitleImage: (documentId: string) => callCommand<null>('clear_document_title_image', { documentId }),
 };
+
+// The research file viewer's commands.
+export const researchFileCommands = {
+  // The full path of a research file from its path inside the project folder.
+  getResearchFileUrl: (relativePath: string) => callCommand<string>('get_research_file_url', { relativePath }),
+  // Fetches a saved web page again from its address.
+  reloadWebSnapshot: (id: string) => callCommand<Record<string, unknown>>('reload_web_snapshot', { id }),
+  openPathInSystem: (path: string) => callCommand<null>('open_path_in_system', { path }),
+};

@@ -5,6 +5,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { loadProjectBackground, storedPicturePath } from './background';
 import { columnTitles, droppedFilePath, pictureKind, shownTitlePicture } from './titlePicture';
+import { extensionOf, textDocument } from './fileViewer';
 
 describe('the picture column', () => {
   it.each([
@@ -73,5 +74,27 @@ describe('loading the project background', () => {
 
   it('builds the stored picture path with forward slashes', () => {
     expect(storedPicturePath('C:\\Books\\One\\.tavlen-assets\\', 'a.png')).toBe('C:/Books/One/.tavlen-assets/a.png');
+  });
+});
+
+describe('the research file viewer', () => {
+  it.each([
+    ['research/files/a.ZIP', 'zip'],
+    ['research/files/id', ''],
+    ['research/v1.2/id', ''],
+    [undefined, ''],
+  ])('finds the extension of %j as %j', (path, ext) => {
+    expect(extensionOf(path)).toBe(ext);
+  });
+
+  it('shows a text file line by line, markup and Markdown as written', () => {
+    expect(textDocument('<b>x</b>\r\n\n# y\n')).toEqual({
+      type: 'doc',
+      content: [
+        { type: 'paragraph', content: [{ type: 'text', text: '<b>x</b>' }] },
+        { type: 'paragraph' },
+        { type: 'paragraph', content: [{ type: 'text', text: '# y' }] },
+      ],
+    });
   });
 });

@@ -8,7 +8,7 @@ import { emitTo } from '../app/bridge';
 import { binderUi, flushMetaSave, openDocument } from '../binder/binderActions';
 import { saveDocument } from '../editor/autosave';
 import { continuousSections } from '../editor/continuous/continuousSections';
-import { EV, popoutLabel } from '../editor/floating/floatingDoc';
+import { popoutLabel } from '../editor/floating/floatingDoc';
 import { openInFloatingWindow } from '../editor/floating/floatingHost';
 import { bringEditorContentIn } from '../editor/search/projectWalk';
 import { findPattern, type FindOptions } from '../editor/search/findText';
@@ -72,7 +72,7 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
     focus,
   };
   if (state.poppedOutDocIds.has(match.docId)) {
-    if (match.field === null) void emitTo(popoutLabel(match.docId), EV.searchNavigate, request).catch(() => {});
+    if (match.field === null) void emitTo(popoutLabel(match.docId), 'popout-search-navigate', request).catch(() => {});
     if (match.field !== null || focus) void openInFloatingWindow(match.docId);
     return;
   }

@@ -133,7 +133,7 @@ async function flushFloatingWindows(): Promise<void> {
   await new Promise<void>((done) => {
     const timer = setTimeout(finish, 1000);
     const stop = listen('writing-sessions-flushed', (payload) => {
-      const docId = (payload as { docId?: string } | null)?.docId;
+      const docId = payload?.docId;
       if (docId) waiting.delete(docId);
       if (!waiting.size) finish();
     });

@@ -20,10 +20,12 @@ import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
 import { ContinuousView } from '../editor/continuous/ContinuousView';
 import { StartScreen } from './StartScreen';
+import { FileViewer } from '../pictures/FileViewer';
 import { ProjectSearch } from '../search/ProjectSearch';
 import { CelebrationOverlay, GoalChip, SprintTimer } from '../stats/FloatingWidgets';
 import { WritingStatsView } from '../stats/WritingStatsView';
 import { SettingsHost } from '../settings/SettingsHost';
+import { useUnavailableLocales } from '../spelling/useUnavailableLocales';
 import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { useSettings } from '../settings/settingsStore';
 import { ensureFontFaceLoaded } from '../style/fontFaces';
@@ -68,9 +70,14 @@ function useBookStyle(): ProjectStyleConfig {
   return style;
 }
 
-// The focused pane's editor; an open snapshot shows in its own pane beside it.
+// The focused pane's editor, or its file viewer when it shows a research file; an open snapshot
+// shows in its own pane beside it.
 function EditorArea() {
   const pane = appState((s) => s.panes[s.focusedPaneIndex]);
+  const researchItem = appState((s) => {
+    const id = s.panes[s.focusedPaneIndex]?.activeResearchItemId;
+    return id ? (s.documents.find((d) => d.id === id) ?? null) : null;
+  });
   const settings = useEditorSettings();
   const style = useBookStyle();
   const citation = useCitationDialog();
@@ -78,6 +85,15 @@ function EditorArea() {
   // The toolbar offers index marks once the book has an Index page outside the Trash.
   const hasIndexPage = appState((s) => hasPageOfType(s.documents as Doc[], s.trashId, 'index'));
   if (!pane) return null;
+  if (pane.activeResearchItemId) {
+    return (
+      <WithSnapshotPane>
+        {researchItem && (
+          <FileViewer item={researchItem} focused onFocus={() => appState.setState({ focusedPaneIndex: appState.getState().panes.indexOf(pane) })} />
+        )}
+      </WithSnapshotPane>
+    );
+  }
   return (
     <WithSnapshotPane>
       <EditorPane
@@ -101,6 +117,7 @@ function ContinuousArea() {
 
 export function App() {
   useEffect(() => startShell(), []);
+  const unavailableLocales = useUnavailableLocales();
   const projectOpen = appState((s) => s.projectOpen);
   const showBinder = appState((s) => s.showBinder);
   const showInspector = appState((s) => s.showInspector);
@@ -167,7 +184,7 @@ export function App() {
       <GoalChip />
       <Toast />
       <RepairDialog />
-      <SettingsHost />
+      <SettingsHost failedDictionaries={unavailableLocales} />
       {projectOpen && <EditorPopovers />}
       {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>

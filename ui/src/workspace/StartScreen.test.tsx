@@ -12,6 +12,7 @@ let shell: FakeShell;
 let view: TestRoot;
 let recent: string[];
 let createError: string | null;
+let creator: string;
 
 function answer(call: Call): unknown {
   switch (call.cmd) {
@@ -26,6 +27,9 @@ function answer(call: Call): unknown {
     case 'create_project':
       if (createError) throw createError;
       return { dbPath: `/home/a/Books/${call.args.name}/${call.args.name}.tavlen`, draftId: 'draft' };
+    case 'create_project_from_template':
+      if (createError) throw createError;
+      return { dbPath: `/home/a/Books/${call.args.name}/${call.args.name}.tavlen`, draftId: 'draft', templateName: 'Cosy', templateCreator: creator };
     case 'get_goal_settings':
       return ['off', 500, 30, 3500, 210, 'daily'];
     case 'get_manuscript_target_settings':
@@ -40,6 +44,7 @@ beforeEach(() => {
   resetStores();
   recent = [];
   createError = null;
+  creator = 'Ann';
   shell = installFakeShell(answer);
   view = mountTestRoot();
 });
@@ -98,5 +103,30 @@ describe('the new-project form', () => {
     expect(view.host.querySelector('.start-form-error')?.textContent).toBe(createError);
     expect(appState.getState().projectOpen).toBe(false);
     expect(button('Create').disabled).toBe(false);
+  });
+
+  it.each([
+    ['Ann', null, 'Created from template "Cosy" by Ann.'],
+    ['', null, 'Created from template "Cosy".'],
+    ['Ann', 'Template archive contains an unsafe file path.', null],
+  ])('from a template by %j (failing with %j) opens the book with a notice', async (by, failure, notice) => {
+    creator = by;
+    createError = failure;
+    await show();
+    await act(async () => (view.host.querySelector('button.shelf-empty') as HTMLButtonElement).click());
+    await act(async () => button('From Template File…').click());
+    expect(view.host.querySelector('.start-form-path')?.textContent).toBe('Click Browse to choose a .tavlentemplate file');
+    await act(async () => button('Browse for a template').click());
+    await settle();
+    await typeInto(view.host.querySelector('input[aria-label="Project name"]') as HTMLInputElement, ' Atlas ');
+    expect(button('Create').disabled).toBe(true);
+    await act(async () => (view.host.querySelectorAll('.start-form-row button')[1] as HTMLButtonElement).click());
+    await settle();
+    await act(async () => button('Create').click());
+    await settle();
+    expect(shell.commands('create_project_from_template')[0].args).toEqual({ zipPath: '/home/a/Books', name: 'Atlas', parentDir: '/home/a/Books' });
+    expect(appState.getState().projectOpen).toBe(!failure);
+    if (failure) expect(view.host.querySelector('.start-form-error')?.textContent).toBe(`Couldn't create project from template: ${failure}`);
+    else expect(appState.getState().toast?.message).toBe(notice);
   });
 });

@@ -8,6 +8,7 @@ import { lastComponent, shelfPaths } from '../editor/pageLogic';
 import '../editor/startScreen.css';
 import { loadStartScreenFace } from '../fonts/startScreenFace';
 import { ACTIONS } from '../app/actions';
+import { showToast } from '../app/appState';
 
 const TAGLINES: { line: string; author?: string }[] = [
   { line: 'A page a day is a book a year.' },
@@ -83,17 +84,37 @@ function EmptyShelf(props: { onNew: () => void }) {
 }
 
 // The form for a new blank project: a name and the folder it goes in.
+// The notice after a book was made from a template: its name and, when known, its maker.
+export function templateNotice(answer: OpenResult): string {
+  const name = typeof answer.templateName === 'string' ? answer.templateName : '';
+  const creator = typeof answer.templateCreator === 'string' ? answer.templateCreator : '';
+  if (!name) return 'Project created from template.';
+  return `Created from template "${name}"${creator ? ` by ${creator}` : ''}.`;
+}
+
+type FormMode = 'blank' | 'template';
+
 function NewProjectForm(props: { onCancel: () => void }) {
+  const [mode, setMode] = useState<FormMode>('blank');
   const [name, setName] = useState('');
   const [folder, setFolder] = useState<string | null>(null);
+  const [template, setTemplate] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const ready = name.trim() !== '' && !!folder && !busy;
+  const ready = name.trim() !== '' && !!folder && !busy && (mode === 'blank' || !!template);
 
   const browse = async () => {
     try {
       const chosen = await openFolderDialog({ chooser: 'book-folder', title: 'Choose where to save this project' });
       if (chosen) setFolder(chosen);
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
+  const browseTemplate = async () => {
+    try {
+      const chosen = await workspaceCommands.pickProjectTemplateFile();
+      if (chosen) setTemplate(chosen);
     } catch (failure) {
       setError(String(failure));
     }
@@ -104,17 +125,22 @@ function NewProjectForm(props: { onCancel: () => void }) {
     setError(null);
     let answer: OpenResult;
     try {
-      answer = await workspaceCommands.createProject(name.trim(), folder);
+      answer =
+        mode === 'template' && template
+          ? await workspaceCommands.createProjectFromTemplate(template, name.trim(), folder.trim())
+          : await workspaceCommands.createProject(name.trim(), folder);
     } catch (failure) {
-      setError(String(failure));
+      setError(mode === 'template' ? `Couldn't create project from template: ${String(failure)}` : String(failure));
       setBusy(false);
       return;
     }
     await loadProject(answer).catch((failure) => console.error('Loading the new project failed:', failure));
+    if (mode === 'template') showToast(templateNotice(answer), 'success');
   };
   const cancel = () => {
     setName('');
     setFolder(null);
+    setTemplate(null);
     setError(null);
     props.onCancel();
   };
@@ -127,6 +153,26 @@ function NewProjectForm(props: { onCancel: () => void }) {
         void create();
       }}
     >
+      <div className="start-form-modes" role="group" aria-label="Kind of project">
+        {(
+          [
+            ['blank', 'Blank Project'],
+            ['template', 'From Template File…'],
+          ] as const
+        ).map(([value, label]) => (
+          <button key={value} type="button" aria-pressed={mode === value} onClick={() => setMode(value)}>
+            {label}
+          </button>
+        ))}
+      </div>
+      {mode === 'template' && (
+        <div className="start-form-row">
+          <span className="start-form-path">{template ?? 'Click Browse to choose a .tavlentemplate file'}</span>
+          <button type="button" aria-label="Browse for a template" onClick={() => void browseTemplate()}>
+            Browse…
+          </button>
+        </div>
+      )}
       <input
         className="start-form-name"
         placeholder="Project name"

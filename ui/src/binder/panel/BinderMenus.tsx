@@ -2,7 +2,7 @@
 // what applies to the chosen rows, and the confirmation that empties the trash.
 import { useEffect, useRef, useState } from 'react';
 import { appState, showToast, SPECIAL_PAGE_LABELS, SPECIAL_PAGE_TYPES } from '../../app/appState';
-import { addFromDraftMenu, addMatterPage, addInside, addSceneBelow, addToResearch, convertResearchFolder, copyAsPlainText, binderUi, convertRows, duplicateRows, setFolderColor, toggleExcluded, docs, emptyTrash, findDoc, roots, setMetaOnRows, toggleBook, trashDocuments } from '../binderActions';
+import { addFromDraftMenu, addMatterPage, addInside, addResearchFolder, addSceneBelow, addToResearch, importResearchFile, convertResearchFolder, copyAsPlainText, binderUi, convertRows, duplicateRows, setFolderColor, toggleExcluded, docs, emptyTrash, findDoc, roots, setMetaOnRows, toggleBook, trashDocuments } from '../binderActions';
 import { type ColourTag } from '../rowMarks';
 import { canHaveTarget } from '../targets';
 import { offeredBackMatter, sectionOf, type Doc } from '../tree';
@@ -25,11 +25,21 @@ export const DRAFT_MENU: [string, string][] = [
 export const FRONT_MATTER = ['title_page', 'copyright', 'dedication', 'epigraph', 'foreword', 'preface', 'toc'] as const;
 export const BACK_MATTER = ['about_author', 'acknowledgments', 'also_by', 'teaser', 'book_club', 'glossary', 'references', 'index'] as const;
 
-export const RESEARCH_MENU: [string, string][] = [
-  ['chapter', 'New Chapter'],
-  ['scene', 'New Scene'],
-  ['note', 'New Note'],
+// The Research add menu: new documents, a new folder, then (after a divider) imports.
+export const RESEARCH_MENU: { kind: string; label: string; divided?: boolean }[] = [
+  { kind: 'chapter', label: 'New Chapter' },
+  { kind: 'scene', label: 'New Scene' },
+  { kind: 'note', label: 'New Note' },
+  { kind: 'folder', label: 'New Folder' },
+  { kind: 'import', label: 'Import File', divided: true },
 ];
+
+// What a Research add-menu entry does under a parent.
+function addToResearchMenu(parentId: string, kind: string): Promise<void> {
+  if (kind === 'folder') return addResearchFolder(parentId);
+  if (kind === 'import') return importResearchFile(parentId);
+  return addToResearch(parentId, kind);
+}
 
 export const FOLDER_COLOURS: [string, string | null][] = [
   ['Default', null],
@@ -119,13 +129,14 @@ export function ResearchAddMenu({ researchId, rect, onClose }: { researchId: str
   const place = below ? { top: rect.bottom } : { bottom: window.innerHeight - rect.top };
   return (
     <div className="binder-menu" role="menu" ref={ref} style={{ position: 'fixed', left: Math.max(8, rect.right - 180), ...place }}>
-      {RESEARCH_MENU.map(([kind, label]) => (
+      {RESEARCH_MENU.map(({ kind, label, divided }) => (
         <button
           key={kind}
           role="menuitem"
+          className={divided ? 'divided' : undefined}
           onClick={() => {
             onClose();
-            addToResearch(researchId, kind).catch((error) => showToast(String(error)));
+            addToResearchMenu(researchId, kind).catch((error) => showToast(String(error)));
           }}
         >
           {label}
@@ -224,6 +235,8 @@ export function researchItems(doc: Doc, rowIds: string[]): MenuItem[] {
       { label: 'New Chapter Inside', action: () => addToResearch(doc.id, 'chapter') },
       { label: 'New Scene Inside', action: () => addToResearch(doc.id, 'scene') },
       { label: 'New Note Inside', action: () => addToResearch(doc.id, 'note') },
+      { label: 'New Folder Inside', action: () => addResearchFolder(doc.id) },
+      { label: 'Import File Here', action: () => importResearchFile(doc.id) },
       { label: 'Convert to Part', action: () => convertResearchFolder(doc.id, 'part') },
       { label: 'Convert to Chapter', action: () => convertResearchFolder(doc.id, 'chapter') },
     );

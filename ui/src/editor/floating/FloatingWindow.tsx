@@ -21,13 +21,13 @@ import { TitlePictureColumn } from '../TitlePictureColumn';
 import { setImagesDirPath } from '../pictureAddress';
 import { toggleShowInvisibles } from '../invisiblesSetting';
 import { FindHost } from '../search/FindBar';
-import { showMatch, type MatchRequest } from '../search/searchHighlight';
-import { EV, readProvidedDoc, titleScale, typeBadge, wordCountText, type ProvidedDoc } from './floatingDoc';
+import { showMatch } from '../search/searchHighlight';
+import { readProvidedDoc, titleScale, typeBadge, wordCountText, type ProvidedDoc } from './floatingDoc';
 import '../editor.css';
 import './floating.css';
 import { statsStore } from '../../stats/statsStore';
 import { loadCustomFonts, loadFonts } from '../../style/fontFaces';
-import { emit, on } from '../../app/events';
+import { emit, on, providedDocEvent } from '../../app/events';
 import { ACTIONS } from '../../app/actions';
 import { takeKeyboard } from '../takeKeyboard';
 
@@ -63,7 +63,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
     if (!current || current.isDestroyed) return;
     const update = { docId, content: editorJson(current), pastedWords: pending.pastedWords, pastedChars: pending.pastedChars };
     try {
-      await emitTo('main', EV.update, update);
+      await emitTo('main', 'popout-update', update);
       pending.pastedWords = 0;
       pending.pastedChars = 0;
       setStatus('Saved \u2713');
@@ -90,7 +90,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       })
       .catch(() => undefined);
     const stops = [
-      listen(EV.provideDoc(docId), (payload) => {
+      listen(providedDocEvent(docId), (payload) => {
         const provided = readProvidedDoc(payload);
         if (!provided) return;
         docRef.current = provided;
@@ -104,23 +104,22 @@ export function FloatingWindow({ docId }: { docId: string }) {
           setInitial(provided);
         }
       }),
-      listen(EV.documentCounted, (payload) => {
-        const { id, words: counted } = (payload ?? {}) as { id?: unknown; words?: unknown };
+      listen('document-counted', (payload) => {
+        const { id, words: counted } = payload ?? {};
         if (id === docId && typeof counted === 'number') setWords(counted);
       }),
-      listen(EV.flushSessions, () => {
-        void flushLocalBursts().finally(() => emitTo('main', EV.sessionsFlushed, { docId }).catch(() => undefined));
+      listen('flush-writing-sessions', () => {
+        void flushLocalBursts().finally(() => emitTo('main', 'writing-sessions-flushed', { docId }).catch(() => undefined));
       }),
-      listen(EV.syncContent, () => {
-        const answer = () => emitTo('main', EV.contentSynced, { docId }).catch(() => undefined);
+      listen('sync-popout-content', () => {
+        const answer = () => emitTo('main', 'popout-content-synced', { docId }).catch(() => undefined);
         if (hasPending()) void sendNow().finally(answer);
         else void answer();
       }),
       listen(ACTIONS.find.menu, () => {
         if (document.hasFocus()) openFind(false);
       }),
-      listen(EV.searchNavigate, (payload) => {
-        const request = payload as (MatchRequest & { docId?: string }) | null;
+      listen('popout-search-navigate', (request) => {
         const current = editorRef.current;
         if (!request || request.docId !== docId || !current || current.isDestroyed) return;
         setFindReset((n) => n + 1);
@@ -131,7 +130,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         await flushLocalBursts();
       }),
     ];
-    void emitTo('main', EV.requestDocData, { docId });
+    void emitTo('main', 'request-doc-data', { docId });
     return () => {
       stops.forEach((stop) => stop());
       void flushLocalBursts();
@@ -206,7 +205,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
   useEffect(() => {
     statsCommands.getCountFootnotes().then((on) => statsStore.setState({ countFootnotes: on }));
     const onNavigate = ({ docId: target }: { docId: string }) => {
-      if (typeof target === 'string') void emitTo('main', EV.navigateMain, { docId: target });
+      if (typeof target === 'string') void emitTo('main', 'navigate-to-doc-main', { docId: target });
     };
     const onKey = (event: KeyboardEvent) => {
       if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
@@ -234,7 +233,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       docRef.current = next;
       setDoc(next);
       document.title = trimmed;
-      await emitTo('main', EV.rename, { docId, name: trimmed });
+      await emitTo('main', 'popout-rename', { docId, name: trimmed });
     } catch (error) {
       console.error('Rename failed:', error);
     }
@@ -248,7 +247,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       docRef.current = next;
       setDoc(next);
     }
-    emitTo('main', EV.titleImage, { docId, titleImagePath }).catch((error) =>
+    emitTo('main', 'popout-title-image', { docId, titleImagePath }).catch((error) =>
       console.error('[floating] sending the title picture failed', error),
     );
   };

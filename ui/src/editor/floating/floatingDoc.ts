@@ -1,27 +1,10 @@
-// What a floating document window and its workspace window agree on: the window label, the events
-// between them and their payloads, the type badge, and the workspace's pending save of a floating
-// window's content.
+// What a floating document window and its workspace window agree on: the window label, the
+// reading of the payloads they exchange (their events are in the shell's event map), the type
+// badge, and the workspace's pending save of a floating window's content.
 import { SPECIAL_PAGE_LABELS } from '../../app/appState';
+import type { PopoutUpdate } from '../../app/events';
 
 export const POPOUT_PREFIX = 'popout-';
-
-// Window-to-window events.
-export const EV = {
-  requestDocData: 'request-doc-data',
-  provideDoc: (docId: string) => `provide-doc-${docId}`,
-  update: 'popout-update',
-  documentCounted: 'document-counted',
-  flushSessions: 'flush-writing-sessions',
-  sessionsFlushed: 'writing-sessions-flushed',
-  syncContent: 'sync-popout-content',
-  contentSynced: 'popout-content-synced',
-  searchNavigate: 'popout-search-navigate',
-  rename: 'popout-rename',
-  titleImage: 'popout-title-image',
-  navigateMain: 'navigate-to-doc-main',
-  // Sent by the shell to the main window when a floating window has gone.
-  windowClosed: 'floating-window-closed',
-} as const;
 
 export function popoutLabel(docId: string): string {
   return POPOUT_PREFIX + docId;
@@ -60,14 +43,6 @@ export function readProvidedDoc(payload: unknown): ProvidedDoc | null {
     docType: typeof p.doc_type === 'string' ? p.doc_type : '',
     titleImagePath: typeof p.title_image_path === 'string' && p.title_image_path ? p.title_image_path : null,
   };
-}
-
-// What the floating window sends with every change.
-export interface PopoutUpdate {
-  docId: string;
-  content: string;
-  pastedWords: number;
-  pastedChars: number;
 }
 
 export function readPopoutUpdate(payload: unknown): PopoutUpdate | null {

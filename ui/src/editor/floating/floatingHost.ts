@@ -8,8 +8,8 @@ import { settingsStore } from '../../settings/settingsStore';
 import { addPastedTally, flushEditorSaves, projectGeneration, registerFlusher, saveDocument } from '../autosave';
 import { dropHistory, mountsOf } from '../historyCache';
 import { writeListContent } from '../liveContent';
-import { EV, createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpdate } from './floatingDoc';
-import { emit, on } from '../../app/events';
+import { createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpdate } from './floatingDoc';
+import { emit, on, providedDocEvent } from '../../app/events';
 
 const SYNC_WAIT_MS = 1000;
 
@@ -47,12 +47,12 @@ export async function provideDocument(id: string): Promise<void> {
   if (!doc) return;
   let content = typeof doc.content === 'string' ? doc.content : '';
   if (!content) content = await editorCommands.getDocumentContent(id).catch(() => '');
-  await emitTo(popoutLabel(id), EV.provideDoc(id), {
+  await emitTo(popoutLabel(id), providedDocEvent(id), {
     id,
     name: doc.name,
     content,
     doc_type: doc.doc_type ?? '',
-    title_image_path: doc.title_image_path ?? null,
+    title_image_path: typeof doc.title_image_path === 'string' ? doc.title_image_path : null,
   }).catch((error) => console.error('[floating] providing the document failed', error));
 }
 
@@ -84,8 +84,8 @@ export async function syncFloatingWindows(): Promise<void> {
   if (waiting.size) {
     await new Promise<void>((done) => {
       const timer = setTimeout(finish, SYNC_WAIT_MS);
-      const stop = listen(EV.contentSynced, (payload) => {
-        const docId = (payload as { docId?: unknown } | null)?.docId;
+      const stop = listen('popout-content-synced', (payload) => {
+        const docId = payload?.docId;
         if (typeof docId === 'string') waiting.delete(docId);
         if (!waiting.size) finish();
       });
@@ -94,7 +94,7 @@ export async function syncFloatingWindows(): Promise<void> {
         stop();
         done();
       }
-      for (const id of waiting) emitTo(popoutLabel(id), EV.syncContent).catch(() => waiting.delete(id));
+      for (const id of waiting) emitTo(popoutLabel(id), 'sync-popout-content').catch(() => waiting.delete(id));
       if (!waiting.size) finish();
     });
   }
@@ -108,11 +108,11 @@ export function startFloatingHost(openDocument: (id: string) => unknown): () => 
     on('content-replaced', ({ docId }) => {
       if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
     }),
-    listen(EV.requestDocData, (payload) => {
-      const docId = (payload as { docId?: unknown } | null)?.docId;
+    listen('request-doc-data', (payload) => {
+      const docId = payload?.docId;
       if (typeof docId === 'string' && poppedOut(docId)) void provideDocument(docId);
     }),
-    listen(EV.update, (payload) => {
+    listen('popout-update', (payload) => {
       const update = readPopoutUpdate(payload);
       if (!update || !findDoc(update.docId)) return;
       writeListContent(update.docId, update.content);
@@ -120,25 +120,25 @@ export function startFloatingHost(openDocument: (id: string) => unknown): () => 
     }),
     onDocumentSaved((id, result) => {
       if (poppedOut(id)) {
-        emitTo(popoutLabel(id), EV.documentCounted, { id, words: result.words }).catch(() => undefined);
+        emitTo(popoutLabel(id), 'document-counted', { id, words: result.words }).catch(() => undefined);
       }
     }),
-    listen(EV.navigateMain, (payload) => {
-      const docId = (payload as { docId?: unknown } | null)?.docId;
+    listen('navigate-to-doc-main', (payload) => {
+      const docId = payload?.docId;
       if (typeof docId !== 'string') return;
       if (!findDoc(docId)) showToast('Document not found. It may have been deleted.');
       else openDocument(docId);
     }),
-    listen(EV.rename, (payload) => {
-      const { docId, name } = (payload ?? {}) as { docId?: unknown; name?: unknown };
+    listen('popout-rename', (payload) => {
+      const { docId, name } = payload ?? {};
       if (typeof docId === 'string' && typeof name === 'string') patchDoc(docId, { name });
     }),
-    listen(EV.titleImage, (payload) => {
-      const { docId, titleImagePath } = (payload ?? {}) as { docId?: unknown; titleImagePath?: unknown };
+    listen('popout-title-image', (payload) => {
+      const { docId, titleImagePath } = payload ?? {};
       if (typeof docId === 'string') patchDoc(docId, { title_image_path: typeof titleImagePath === 'string' ? titleImagePath : null });
     }),
-    listen(EV.windowClosed, (payload) => {
-      const docId = popoutDocId((payload as { label?: string } | null)?.label);
+    listen('floating-window-closed', (payload) => {
+      const docId = popoutDocId(payload?.label);
       if (!docId) return;
       setPoppedOut(docId, false);
       // The editor history kept from before holds older text than the floating window wrote.

@@ -46,7 +46,10 @@ describe('book style sheet', () => {
 
   it.each([
     ['#7a3d00', 0.06, 'rgba(122,61,0,0.06)'],
-    ['#abc', 1, 'rgba(120,60,0,1)'],
+    ['#abc', 1, 'rgba(170,187,204,1)'],
+    [' ##7A3D00 ', 1, 'rgba(122,61,0,1)'],
+    ['12zz56', 1, 'rgba(18,60,86,1)'],
+    ['#abcd', 1, 'rgba(120,60,0,1)'],
   ])('rgba(%s, %s) = %s', (colour, alpha, expected) => {
     expect(rgba(colour, alpha)).toBe(expected);
   });

@@ -1,10 +1,11 @@
 // The toolbar's buttons and its popovers: the list buttons, the text colour with its sticky
 // colour, and the link's address with its removal.
 import type { Editor } from '@tiptap/core';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { appState } from '../../app/appState';
 import { editorStore } from '../editorStore';
 import { PRESET_COLOURS, type ToolbarState, normaliseLinkAddress } from './toolbarState';
+import { ToolbarMenu } from './ToolbarMenu';
 
 export const keepSelection = (event: React.MouseEvent) => event.preventDefault();
 
@@ -75,7 +76,7 @@ export function useStickyColor(): string | null {
 // The last colour chosen, for right-click and the sticky row (initially the first preset).
 export const lastColour = { value: '#e03131' };
 
-export function ColourPopover(props: { editor: Editor; current: string | null; close: () => void }) {
+export function ColourPopover(props: { anchor: RefObject<HTMLElement | null>; editor: Editor; current: string | null; close: () => void }) {
   const { editor, close } = props;
   const range = useRef({ from: editor.state.selection.from, to: editor.state.selection.to });
   const sticky = useStickyColor();
@@ -90,7 +91,7 @@ export function ColourPopover(props: { editor: Editor; current: string | null; c
   };
 
   return (
-    <div className="tb-popover tb-colours" aria-label="Text color" data-editor-popover>
+    <ToolbarMenu anchor={props.anchor} className="tb-popover tb-colours" label="Text color">
       <button
         type="button"
         onMouseDown={keepSelection}
@@ -123,7 +124,7 @@ export function ColourPopover(props: { editor: Editor; current: string | null; c
       >
         {sticky ? 'Revision color on. Click to stop' : 'Keep this color as I keep typing'}
       </button>
-    </div>
+    </ToolbarMenu>
   );
 }
 
@@ -145,7 +146,7 @@ export function RemoveLinkButton(props: { editor: Editor; range: { readonly curr
   );
 }
 
-export function LinkPopover(props: { editor: Editor; close: () => void }) {
+export function LinkPopover(props: { anchor: RefObject<HTMLElement | null>; editor: Editor; close: () => void }) {
   const { editor, close } = props;
   const existing = editor.isActive('link') ? editor.getAttributes('link') : null;
   const range = useRef(
@@ -182,7 +183,7 @@ export function LinkPopover(props: { editor: Editor; close: () => void }) {
   };
 
   return (
-    <div className="tb-popover tb-link" data-editor-popover>
+    <ToolbarMenu anchor={props.anchor} className="tb-popover tb-link">
       <div className="tb-link-title">{existing ? 'Edit Link' : 'Insert Link'}</div>
       <div className="tb-link-kind">
         <button type="button" className={internal ? '' : 'active'} onClick={() => setInternal(false)}>
@@ -231,6 +232,6 @@ export function LinkPopover(props: { editor: Editor; close: () => void }) {
           {existing ? 'Update' : 'Insert'}
         </button>
       </div>
-    </div>
+    </ToolbarMenu>
   );
 }

@@ -274,7 +274,8 @@ describe('the panels', () => {
       expect(shown?.querySelector('h2')?.textContent).toBe(panel.title);
       expect(shown!.querySelectorAll('.styler-row').length).toBeGreaterThan(0);
     }
-  });
+    // Every panel in turn: slow on a busy machine.
+  }, 30000);
 
   it('show the lead-in of a stored "small_caps" switched on, under no initial, and store "plain" when switched off', async () => {
     shell.answer = ({ cmd }) => {

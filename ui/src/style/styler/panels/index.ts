@@ -2,6 +2,7 @@
 // of the navigation group each belongs to.
 import type { PanelSpec } from '../controls/fieldSpec';
 import { chapterDesignPanel } from './chapterDesign';
+import { citationsPanel } from './citations';
 import { elementPanels } from './elements';
 import { specialPagePanels } from './specialPages';
 import { coloursPanel } from './colours';
@@ -23,7 +24,7 @@ export const PANEL_GROUPS: readonly PanelGroup[] = [
   { title: 'Page', panels: [coloursPanel, printLayoutPanel, pageBackgroundPanel, forcedEdgesPanel] },
   { title: 'Elements', panels: elementPanels },
   { title: 'Special pages', panels: specialPagePanels },
-  { title: 'Design', panels: [presetsPanel, fontsPanel] },
+  { title: 'Design', panels: [presetsPanel, fontsPanel, citationsPanel] },
 ];
 
 export const PANELS: readonly PanelSpec[] = PANEL_GROUPS.flatMap((group) => group.panels);

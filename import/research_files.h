@@ -1,0 +1,40 @@
+// Research files: the kind of an imported file by its extension, and the copy of a file into the
+// project's "research" folder as a new document of the binder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "binder/document_record.h"
+#include "common/result.h"
+#include "project/database.h"
+
+namespace tavlen::import {
+
+// What an extension makes of a file: its kind ("image", "pdf", "text", "docx", "other"), the
+// folder under "research" that holds it ("images" or "files") and its MIME type.
+struct FileClass {
+  std::string kind;
+  std::string folder;
+  std::string mime_type;
+};
+
+// The class of a lower-case extension without its dot; anything unknown, or none, is "other".
+FileClass classify_file(std::string_view extension);
+
+// The extension of a source path as it is stored: lower case, and only when it is ASCII letters
+// and digits, at most 16 of them; otherwise empty (the file is stored without one).
+std::string stored_extension(const std::filesystem::path& source);
+
+// Copies `source` into "research/{images|files}" of `project_folder` under the new document's id
+// (with the stored extension) and appends an "imported" document for it as the last child of
+// `parent_id`, named after the source's file name. The caller holds the database lock. A failed
+// copy answers the system's error text and inserts nothing; a failed insert answers SQLite's
+// message and removes the copy again.
+Result<binder::Document> import_file_as_document(project::Database& db,
+                                                 const std::filesystem::path& project_folder,
+                                                 const std::filesystem::path& source,
+                                                 const std::string& parent_id);
+
+}  // namespace tavlen::import
