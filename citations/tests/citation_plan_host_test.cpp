@@ -317,8 +317,8 @@ TEST(CitationPlanOnHost, EditedSourcesPrintAsTheyAreNow) {
   ASSERT_TRUE(plan.ok()) << plan.error();
   std::string all;
   for (const auto& entry : plan->bibliography) all += plain(entry) + "\n";
-  EXPECT_NE(all.find("Coleridge, S. (2001). Uncited work revised"), std::string::npos) << all;
-  EXPECT_NE(all.find("First book revised"), std::string::npos) << all;
+  EXPECT_NE(all.find("Coleridge, S. (2001). Uncited Work Revised"), std::string::npos) << all;
+  EXPECT_NE(all.find("First Book Revised"), std::string::npos) << all;
   EXPECT_EQ(all.find("Cole, A."), std::string::npos) << all;
 }
 
