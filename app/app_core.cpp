@@ -12,10 +12,10 @@
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
 #include "compile/compile_commands.h"
-#include "compile/docx/book.h"
+#include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
-#include "export/template_commands.h"
+#include "export/export_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
@@ -30,6 +30,8 @@
 #include "style/effective_fonts.h"
 #include "style/stored_codec.h"
 #include "style/style_commands.h"
+#include "timeline/timeline_commands.h"
+#include "timeline/timeline_services.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
 #include "typeset/proof_command.h"
@@ -52,10 +54,11 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
   tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
-  tavlen::exports::register_commands(registry);  // project templates
+  tavlen::exports::register_commands(registry);  // project templates, the codex exports
+  tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
-  writers.docx = tavlen::compile::docx::write_docx;
+  writers.docx = tavlen::docx::write_docx;
   writers.pdf = tavlen::typeset::pdf_writer();
   writers.epub = tavlen::epub::write_epub;
   tavlen::compile::register_commands(registry, std::move(writers));
@@ -110,6 +113,8 @@ project::Services build_services() {
   stats::provide_counting(services);
   // Every project database reads and stores its book design with the style model.
   tavlen::style::provide_style(services);
+  // A document deleted from the binder takes its timeline events with it.
+  tavlen::timeline::provide_timeline(services);
   return services;
 }
 
