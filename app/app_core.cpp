@@ -11,6 +11,7 @@
 #include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
+#include "codex/codex_commands.h"
 #include "compile/compile_commands.h"
 #include "docx/book.h"
 #include "document/document_commands.h"
@@ -56,6 +57,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
   tavlen::exports::register_commands(registry);  // project templates, the codex exports
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
+  tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
   writers.docx = tavlen::docx::write_docx;

@@ -9,6 +9,7 @@
 #include "app/lifecycle/project_lifecycle.h"
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
+#include "codex/codex_upgrades.h"
 #include "common/text.h"
 #include "project/backup_archive.h"
 #include "project/backup_triggers.h"
@@ -108,12 +109,9 @@ Result<Json> finish_opening_project(registry::AppHandle& app, project::AppState&
   }
 
   binder::repair_parent_cycles_at_open(db, ids->draft_id);
-  // The codex upgrades and seeds run here once the codex exists, in this order, each failure
-  // written to standard error and logged under "db-migrate" as "{step} failed: {error}" without
-  // stopping: migrate_codex_entries_to_sections, migrate_sectionless_template_fields,
-  // seed_default_codex_sections, seed_builtin_codex_templates,
-  // migrate_codex_categories_per_section, then the built-in entry types character, location and
-  // item (migrate_builtin_codex_entries_to_sections).
+  // Older codex data is brought up to date and the built-in codex seeded; a failing step is
+  // reported and the opening goes on.
+  codex::upgrade_codex_at_open(db);
 
   const fs::path folder = project_file.parent_path();
   if (folder.empty()) return err("Cannot resolve project folder");
