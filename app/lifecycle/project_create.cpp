@@ -10,6 +10,7 @@
 #include "app/lifecycle/project_lifecycle.h"
 #include "binder/root_folders.h"
 #include "bookparts/bookparts_commands.h"
+#include "codex/codex_upgrades.h"
 #include "common/text.h"
 #include "project/stored_style.h"
 
@@ -61,10 +62,12 @@ struct MadeOnDisk {
 std::string io_error_text(const std::error_code& ec) { return ec.message(); }
 
 // Puts a fresh in-memory project in place of the open one: no project file, no book held and
-// none created here. When that database cannot be made, nothing changes.
-Status open_standby(project::AppState& state) {
+// none created here; an untitled project to write in (`seed_codex`) gets the built-in codex. When
+// that database cannot be made, nothing changes.
+Status open_standby(project::AppState& state, bool seed_codex = false) {
   auto db = project::Database::open_memory(state.services);
   if (!db) return db.take_error();
+  if (seed_codex) codex::seed_codex_for_new_book(*db);
   swap_database(state, std::move(*db));
   set_project_path(state, std::nullopt);
   app::book_lock::release();
@@ -157,8 +160,8 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
   if (auto seeded = seed_book_metadata(*db, state.services, name); !seeded) {
     std::fprintf(stderr, "seeding the book's particulars failed: %s\n", seeded.error().c_str());
   }
-  // The codex seeds (default sections, built-in templates and the per-section categories, each
-  // failure logged under "db-migrate" without stopping) follow here once the codex exists.
+  // The built-in codex; a failing seed is reported and the book is made without it.
+  codex::seed_codex_for_new_book(*db);
 
   swap_database(state, std::move(*db));
   set_project_path(state, project_file);
@@ -173,11 +176,7 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
   return answer;
 }
 
-Status new_project(project::AppState& state) {
-  // The codex seeds (default sections, built-in templates, per-section categories) go into the
-  // untitled project here, as for a created book, once the codex exists.
-  return open_standby(state);
-}
+Status new_project(project::AppState& state) { return open_standby(state, true); }
 
 Status close_project(project::AppState& state) { return open_standby(state); }
 
