@@ -418,8 +418,11 @@ TEST(ProofPage, ProofAndPackageOnTwoThreadsKeepTheirOwnState) {
   std::vector<std::string> proofs;
   std::vector<std::string> packages;
   std::thread proofs_thread([&] {
+    state().current_section_href = "before.xhtml";
     for (int i = 0; i < 20; ++i) proofs.push_back(proof.render(chapter, &book.sections));
-    EXPECT_EQ(state().current_section_href, "preview.xhtml");
+    // Each proof ran on a fresh state and put this thread's own back; the other thread's build
+    // never reached it.
+    EXPECT_EQ(state().current_section_href, "before.xhtml");
   });
   std::thread package_thread([&] {
     for (int i = 0; i < 5; ++i) {
