@@ -11,11 +11,12 @@
 #include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
+#include "codex/codex_commands.h"
 #include "compile/compile_commands.h"
 #include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
-#include "export/template_commands.h"
+#include "export/export_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
@@ -54,8 +55,9 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
   tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
-  tavlen::exports::register_commands(registry);  // project templates
+  tavlen::exports::register_commands(registry);  // project templates, the codex exports
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
+  tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
   // exports, preflight and export settings; each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
   writers.docx = tavlen::docx::write_docx;
@@ -95,7 +97,10 @@ void register_all_commands(registry::Registry& registry) {
 
 void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache) {
   if (!font_cache) return;
-  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup(*cache); }).detach();
+  // Both hosts start now, each on a thread of its own, so that neither the first preview nor the
+  // first export waits for the engine to start.
+  std::thread([cache = font_cache] { tavlen::typeset::warmup(*cache); }).detach();
+  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup_export(*cache); }).detach();
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
