@@ -30,6 +30,8 @@
 #include "style/effective_fonts.h"
 #include "style/stored_codec.h"
 #include "style/style_commands.h"
+#include "timeline/timeline_commands.h"
+#include "timeline/timeline_services.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
 #include "typeset/proof_command.h"
@@ -51,8 +53,9 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
-  tavlen::import::register_commands(registry);  // research folders and files
+  tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
   tavlen::exports::register_commands(registry);  // project templates
+  tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
   // exports, preflight and export settings
   tavlen::compile::register_commands(registry, export_writers());
   tavlen::typeset::register_commands(registry);  // the print writer: page estimates
@@ -115,6 +118,8 @@ project::Services build_services() {
   stats::provide_counting(services);
   // Every project database reads and stores its book design with the style model.
   tavlen::style::provide_style(services);
+  // A document deleted from the binder takes its timeline events with it.
+  tavlen::timeline::provide_timeline(services);
   return services;
 }
 

@@ -101,7 +101,7 @@ void register_trash(registry::Registry& r) {
   r.add("delete_document", Runs::main,
         [](AppState& state, const Text& id) {
           std::lock_guard lock(state.db_mutex);
-          return delete_document_recursive(state.db, id);
+          return delete_document_recursive(state.db, state.services, id);
         },
         app_state(), arg<Text>("id"));
   r.add("empty_trash", Runs::main,
@@ -109,7 +109,7 @@ void register_trash(registry::Registry& r) {
           std::lock_guard lock(state.db_mutex);
           auto roots = binder::seed_system_folders(state.db);
           if (!roots) return roots.take_error();
-          return empty_trash(state.db, roots->trash_id);
+          return empty_trash(state.db, state.services, roots->trash_id);
         },
         app_state());
 }

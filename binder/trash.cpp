@@ -181,19 +181,18 @@ Result<std::vector<Child>> read_children(Database& db, std::string_view parent) 
 constexpr const char* kRootFoldersNotDeleted =
     "The Draft, Research, Notes and Trash folders can't be deleted";
 
-// Children first, then the document's timeline events, then its row (the schema's cascades
-// take its snapshots, comments, field values and target).
-Status delete_subtree(Database& db, const std::string& id) {
+// Children first, then what the services delete with the document (its timeline events), then its
+// row (the schema's cascades take its snapshots, comments, field values and target).
+Status delete_subtree(Database& db, const project::Services& services, const std::string& id) {
   auto children = read_children(db, id);
   if (!children) return children.take_error();
   for (const Child& child : *children) {
     if (is_root_folder(child.role, child.doc_type)) return refusal(kRootFoldersNotDeleted);
-    if (Status done = delete_subtree(db, child.id); !done) return done;
+    if (Status done = delete_subtree(db, services, child.id); !done) return done;
   }
-  auto events = db.prepare("DELETE FROM timeline_events WHERE document_id=?1");
-  if (!events) return events.take_error();
-  events->bind_text(1, id);
-  if (Status done = events->run(); !done) return done;
+  if (services.documents_deleted) {
+    if (Status done = services.documents_deleted(db, {id}); !done) return done;
+  }
   auto row = db.prepare("DELETE FROM documents WHERE id=?1");
   if (!row) return row.take_error();
   row->bind_text(1, id);
@@ -253,7 +252,7 @@ Status restore_document(Database& db, std::string_view id, const SystemFolderIds
   return savepoint->commit();
 }
 
-Status delete_document_recursive(Database& db, std::string_view id) {
+Status delete_document_recursive(Database& db, const project::Services& services, std::string_view id) {
   {
     auto stmt = db.prepare("SELECT system_role, doc_type FROM documents WHERE id=?1");
     if (!stmt) return stmt.take_error();
@@ -266,18 +265,18 @@ Status delete_document_recursive(Database& db, std::string_view id) {
 
   auto savepoint = Savepoint::begin(db);
   if (!savepoint) return savepoint.take_error();
-  if (Status done = delete_subtree(db, std::string(id)); !done) return done;
+  if (Status done = delete_subtree(db, services, std::string(id)); !done) return done;
   return savepoint->commit();
 }
 
-Status empty_trash(Database& db, std::string_view trash_id) {
+Status empty_trash(Database& db, const project::Services& services, std::string_view trash_id) {
   auto savepoint = Savepoint::begin(db);
   if (!savepoint) return savepoint.take_error();
   auto children = read_children(db, trash_id);
   if (!children) return children.take_error();
   for (const Child& child : *children) {
     if (is_root_folder(child.role, child.doc_type)) return refusal(kRootFoldersNotDeleted);
-    if (Status done = delete_subtree(db, child.id); !done) return done;
+    if (Status done = delete_subtree(db, services, child.id); !done) return done;
   }
   return savepoint->commit();
 }

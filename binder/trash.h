@@ -14,6 +14,7 @@
 #include "binder/root_folders.h"
 #include "common/result.h"
 #include "project/database.h"
+#include "project/services.h"
 
 namespace tavlen::binder {
 
@@ -37,13 +38,16 @@ tavlen::Result<bool> is_within_trash(project::Database& db, std::string_view id,
 tavlen::Status restore_document(project::Database& db, std::string_view id,
                                 const binder::SystemFolderIds& roots);
 
-// Deletes the document and its subtree, children first, with the timeline events linked to any
-// of them (their snapshots, comments, field values and word targets go by the schema's cascades;
-// their statistics rows stay). Refused when the subtree holds a root folder. An id that names no
-// row deletes nothing and succeeds. Runs in one savepoint: a failure deletes nothing.
-tavlen::Status delete_document_recursive(project::Database& db, std::string_view id);
+// Deletes the document and its subtree, children first, each with what `services.documents_deleted`
+// deletes with it (the timeline events linked to it; their snapshots, comments, field values and
+// word targets go by the schema's cascades; their statistics rows stay). Refused when the subtree
+// holds a root folder. An id that names no row deletes nothing and succeeds. Runs in one
+// savepoint: a failure deletes nothing.
+tavlen::Status delete_document_recursive(project::Database& db, const project::Services& services,
+                                         std::string_view id);
 
-// Deletes every child of the Trash with its subtree, in one savepoint; the Trash itself stays.
-tavlen::Status empty_trash(project::Database& db, std::string_view trash_id);
+// Deletes every child of the Trash with its subtree as above, in one savepoint; the Trash itself
+// stays.
+tavlen::Status empty_trash(project::Database& db, const project::Services& services, std::string_view trash_id);
 
 }  // namespace tavlen::binder

@@ -51,6 +51,10 @@ std::string local_format(SystemTime when, const char* format) {
   return format_tm(to_tm(when, true), format);
 }
 
+std::string utc_format(SystemTime when, const char* format) {
+  return format_tm(to_tm(when, false), format);
+}
+
 std::string local_date_today() {
   return local_format(std::chrono::system_clock::now(), "%Y-%m-%d");
 }

@@ -15,6 +15,8 @@ std::string now_rfc3339();
 
 // Local time formatted with strftime-style fields ("%Y-%m-%d", "%Y-%m-%d_%H-%M-%S").
 std::string local_format(SystemTime when, const char* format);
+// UTC time formatted the same way ("Imported %Y-%m-%d %H:%M" names an import's folder).
+std::string utc_format(SystemTime when, const char* format);
 // Local date "%Y-%m-%d" of now, and the local time "%Y-%m-%d_%H-%M-%S" that names backups.
 std::string local_date_today();
 std::string local_backup_stamp();

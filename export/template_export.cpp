@@ -197,10 +197,10 @@ Status export_project_as_template(project::Database& db, const project::Services
   {
     auto copy = project::Database::open(copy_file, services);
     if (!copy) return copy.take_error();
-    auto clear_binder = [](project::Database& copy_db) -> Status {
+    auto clear_binder = [&services](project::Database& copy_db) -> Status {
       auto roots = binder::seed_system_folders(copy_db);
       if (!roots) return roots.take_error();
-      return binder::empty_trash(copy_db, roots->trash_id);
+      return binder::empty_trash(copy_db, services, roots->trash_id);
     };
     if (Status scrubbed = project::scrub_for_template(*copy, services, clear_binder); !scrubbed) return scrubbed;
     // The scrub updates the mark only where a closing wrote it; a book made from the template

@@ -1,11 +1,14 @@
-// The import subsystem's commands, registered in one call.
+// Registration of the import subsystem's commands, in one call.
+//
+//   "import_manuscript" {path}  -> ingest_file: the new folder's id as a JSON string (a task that
+//                                  answers when its import has finished)
+//   the research commands (research_commands.h)
 #pragma once
 
 #include "registry/command_registry.h"
 
 namespace tavlen::import {
 
-// Registers the research commands.
 void register_commands(registry::Registry& registry);
 
 }  // namespace tavlen::import

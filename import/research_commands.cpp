@@ -110,7 +110,7 @@ void register_research_commands(registry::Registry& r) {
   r.add("delete_research_item", Runs::main,
         [](AppState& state, const Text& id) {
           std::lock_guard lock(state.db_mutex);
-          return binder::delete_document_recursive(state.db, id);
+          return binder::delete_document_recursive(state.db, state.services, id);
         },
         app_state(), arg<Text>("id"));
   r.add("create_research_folder", Runs::main,

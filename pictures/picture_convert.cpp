@@ -84,11 +84,16 @@ tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t heigh
   return save_png(image.image);
 }
 
-tavlen::Result<std::string> picture_to_png(std::string_view bytes) {
+tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels) {
   start_vips();
   Image image;
   image.image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
   if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
+  // Only the header has been read so far: a picture too large to hold is refused before its
+  // pixels are decoded.
+  std::uint64_t pixels = static_cast<std::uint64_t>(vips_image_get_width(image.image)) *
+                         static_cast<std::uint64_t>(vips_image_get_height(image.image));
+  if (max_pixels != 0 && pixels > max_pixels) return tavlen::err("The picture is too large to convert.");
   return save_png(image.image);
 }
 

@@ -20,7 +20,8 @@ tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes);
 // width x height x 4 bytes are given or that product overflows.
 tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t height, std::string_view pixels);
 
-// Any picture libvips can decode (BMP, TIFF, ...) as a PNG; the error is libvips' message.
-tavlen::Result<std::string> picture_to_png(std::string_view bytes);
+// Any picture libvips can decode (BMP, TIFF, ...) as a PNG; the error is libvips' message. With
+// `max_pixels`, a picture whose header names more pixels is refused before it is decoded.
+tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels = 0);
 
 }  // namespace tavlen::pictures

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/json.h"
@@ -62,6 +64,11 @@ struct Services {
   // The Draft's word count, which the backups' growth trigger compares. Empty: the trigger never
   // fires.
   std::function<Result<std::int64_t>(Database& db)> draft_words;
+
+  // Documents are about to be deleted for good (a deletion from the binder, an emptied Trash):
+  // called inside the deletion's transaction before their rows go, so that what hangs on them goes
+  // too (their timeline events). A failure fails the deletion. Empty: nothing more is deleted.
+  std::function<Status(Database& db, const std::vector<std::string>& document_ids)> documents_deleted;
 
   // The style model; none until the style subsystem provides it. Without it the stored style
   // cannot be read or saved as a style (see stored_style.h).

@@ -1,6 +1,9 @@
 // Trashing, restoring, deleting and emptying the Trash.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "binder/document_move.h"
 #include "binder/tests/binder_fixture.h"
 #include "binder/trash.h"
@@ -15,6 +18,19 @@ void manuscript(Binder& b) {
   b.add({"c1:chapter>draft@0", "s1:scene>c1@0", "s2:scene>c1@1", "s3:scene>c1@2", "c2:chapter>draft@1",
          "n1:note>notes@0"});
 }
+
+// Services that record the documents a deletion hands over, in order, or fail.
+tavlen::project::Services recording(std::string& seen, bool fail = false) {
+  tavlen::project::Services services;
+  services.documents_deleted = [&seen, fail](tavlen::project::Database&, const std::vector<std::string>& ids) -> tavlen::Status {
+    if (fail) return tavlen::err("refused");
+    for (const auto& id : ids) seen += (seen.empty() ? "" : " ") + id;
+    return {};
+  };
+  return services;
+}
+
+const tavlen::project::Services kNoServices;
 
 std::string everything(Binder& b) {
   return b.value(
@@ -88,7 +104,7 @@ TEST(Trash, ANoteWithoutItsFolderGoesBackToTheEndOfNotes) {
   manuscript(b);
   b.add({"nf:folder>notes@1", "n2:note>nf@0"});
   ASSERT_TRUE(trash_document(b.db, "n2", "trash"));
-  ASSERT_TRUE(delete_document_recursive(b.db, "nf"));
+  ASSERT_TRUE(delete_document_recursive(b.db, kNoServices, "nf"));
   ASSERT_TRUE(restore_document(b.db, "n2", b.roots));
   EXPECT_EQ(b.place("n2"), "notes@1");
 }
@@ -133,7 +149,7 @@ TEST(Trash, RefusalsChangeNothing) {
     const std::string before = everything(b);
     tavlen::Status done = std::string(c.op) == "trash"     ? trash_document(b.db, c.id, "trash")
                           : std::string(c.op) == "restore" ? restore_document(b.db, c.id, b.roots)
-                                                           : delete_document_recursive(b.db, c.id);
+                                                           : delete_document_recursive(b.db, kNoServices, c.id);
     ASSERT_FALSE(done) << c.what;
     EXPECT_EQ(done.error(), c.error) << c.what;
     EXPECT_EQ(everything(b), before) << c.what;
@@ -159,36 +175,38 @@ TEST(Trash, DeletingTakesTheSubtreeWithItsAttachmentsButKeepsStatistics) {
   Binder b;
   manuscript(b);
   b.run(
-      "INSERT INTO timeline_events (id, title, document_id, created_at, updated_at) VALUES"
-      " ('e1', 'Battle', 's1', 't', 't'), ('e2', 'Chapter', 'c1', 't', 't'), ('e3', 'Other', 'c2', 't', 't');"
-      "INSERT INTO timeline_events (id, title, parent_event_id, created_at, updated_at) VALUES"
-      " ('e1a', 'Sub', 'e1', 't', 't');"
       "INSERT INTO snapshots (id, document_id, content, message, created_at) VALUES ('sn', 's2', '', '', 't');"
       "INSERT INTO comments (id, document_id, anchor_id, created_at) VALUES ('cm', 's3', 'a', 't');"
       "INSERT INTO custom_field_defs (id, name) VALUES ('fd', 'POV');"
       "INSERT INTO document_custom_field_values (document_id, field_def_id, value) VALUES ('s1', 'fd', 'Ann');"
       "INSERT INTO document_targets (doc_id, words) VALUES ('c1', 3000);"
       "INSERT INTO document_stats (doc_id, word_count) VALUES ('s1', 120);");
-  ASSERT_TRUE(delete_document_recursive(b.db, "c1"));
+  const std::string before = everything(b);
+  std::string refused;
+  EXPECT_FALSE(delete_document_recursive(b.db, recording(refused, true), "c1"));  // the services' failure
+  EXPECT_EQ(everything(b), before);
+
+  std::string seen;
+  ASSERT_TRUE(delete_document_recursive(b.db, recording(seen), "c1"));
+  EXPECT_EQ(seen, "s1 s2 s3 c1");  // each before its row goes, children first
   EXPECT_EQ(b.value("SELECT group_concat(id, ' ') FROM (SELECT id FROM documents WHERE system_role IS NULL ORDER BY id)"),
             "c2 n1");
-  EXPECT_EQ(b.value("SELECT group_concat(id, ' ') FROM timeline_events"), "e3");
   EXPECT_EQ(b.value("SELECT (SELECT COUNT(*) FROM snapshots) + (SELECT COUNT(*) FROM comments) +"
                     " (SELECT COUNT(*) FROM document_custom_field_values) + (SELECT COUNT(*) FROM document_targets)"),
             "0");
   EXPECT_EQ(b.value("SELECT word_count FROM document_stats WHERE doc_id = 's1'"), "120");
 
-  EXPECT_TRUE(delete_document_recursive(b.db, "nobody"));
+  EXPECT_TRUE(delete_document_recursive(b.db, kNoServices, "nobody"));
 }
 
 TEST(Trash, EmptyingDeletesEveryChildOfTheTrashAndKeepsTheTrash) {
   Binder b;
   manuscript(b);
-  EXPECT_TRUE(empty_trash(b.db, "trash"));  // an empty Trash
+  EXPECT_TRUE(empty_trash(b.db, kNoServices, "trash"));  // an empty Trash
   ASSERT_TRUE(trash_document(b.db, "c1", "trash"));
   ASSERT_TRUE(trash_document(b.db, "n1", "trash"));
   b.run("INSERT INTO comments (id, document_id, anchor_id, created_at) VALUES ('cm', 's3', 'a', 't')");
-  ASSERT_TRUE(empty_trash(b.db, "trash"));
+  ASSERT_TRUE(empty_trash(b.db, kNoServices, "trash"));
   EXPECT_EQ(b.children("trash"), "");
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM documents"), "5");  // four root folders and c2
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM comments"), "0");
@@ -201,11 +219,11 @@ TEST(Trash, AFailedEmptyingDeletesNothing) {
   // An older version let a root folder into the Trash.
   b.run("UPDATE documents SET parent_id = 'trash' WHERE id = 'research'");
   const std::string before = everything(b);
-  auto emptied = empty_trash(b.db, "trash");
+  auto emptied = empty_trash(b.db, kNoServices, "trash");
   ASSERT_FALSE(emptied);
   EXPECT_EQ(everything(b), before);
   // It can be restored: a root folder goes back to the top level.
   ASSERT_TRUE(restore_document(b.db, "research", b.roots));
   EXPECT_EQ(b.place("research"), "-@4");
-  EXPECT_TRUE(empty_trash(b.db, "trash"));
+  EXPECT_TRUE(empty_trash(b.db, kNoServices, "trash"));
 }

@@ -150,6 +150,8 @@ export type ChooserKind =
   | 'csl-style' // citation style files
   | 'style-preset' // saved design presets, exported and imported
   | 'font' // font files for the author's own fonts
+  | 'manuscript' // a manuscript file to import (DOCX, EPUB, a zipped Scrivener project)
+  | 'markdown-folder' // a folder of Markdown files to import
   | 'export'; // where an exported book goes
 
 // The system's dialog for one file to open; the chosen path, or null when cancelled.

@@ -10,7 +10,7 @@ import { closeEditorPopover, popoverStore } from '../annotations/popoverStore';
 import { citationCommands } from './commands';
 import { importReferenceFile, libraryStore, loadLibraryOnce, removeSource, storeFormSource } from './libraryStore';
 import { applyCitation, citationPopover, closeCitationPopover, openCitationPopover, type CitationPopoverState } from './popoverStore';
-import { SourceForm } from './SourceForm';
+import { SourceForm, sourceFormKeys } from './SourceForm';
 import { blankSource, citationLabel, displayLabel, filterSources, importNotice, type CitationSource } from './sources';
 import './citations.css';
 
@@ -133,13 +133,14 @@ export function CitationPopover({ open }: { open: CitationPopoverState }) {
         setNotice('');
         setMode({ kind: 'pick' });
       });
+    const back = () => (setNotice(''), setMode({ kind: 'pick' }));
     return (
-      <div className="citation-popover-body">
+      <div className="citation-popover-body" onKeyDown={sourceFormKeys(() => !(busy || saving) && void saveSource(), back)}>
         <h3>{mode.isNew ? 'New Source' : 'Edit Source'}</h3>
         <SourceForm source={mode.form} onChange={(form) => setMode({ ...mode, form })} />
         {notice && <p className="citation-notice">{notice}</p>}
         <div className="citation-buttons">
-          <button type="button" onClick={() => (setNotice(''), setMode({ kind: 'pick' }))}>
+          <button type="button" onClick={back}>
             Back
           </button>
           <button type="button" className="primary" disabled={busy || saving} onClick={saveSource}>

@@ -1,8 +1,24 @@
 // The form of one source: its type, the fields that type shows, the further fields behind
 // "+ More fields" and the switch that lists it in the bibliography when never cited. Changing the
 // type keeps every value; only which fields show changes.
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { FIELD_LABELS, SOURCE_TYPES, furtherFields, isListField, namesFromText, typeFields, type CitationSource, type SourceField } from './sources';
+
+// The keys of a form holding a source: Enter in a one-line field saves (a list field keeps Enter
+// for its next name), Escape leaves the form.
+export function sourceFormKeys(save: () => void, leave: () => void) {
+  return (event: React.KeyboardEvent) => {
+    const target = event.target as HTMLElement;
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      event.stopPropagation();
+      leave();
+    } else if (event.key === 'Enter' && target instanceof HTMLInputElement && target.type !== 'checkbox' && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      save();
+    }
+  };
+}
 
 export interface SourceFormProps {
   source: CitationSource;
@@ -41,11 +57,14 @@ function FieldRow({ field, source, onChange }: { field: SourceField } & SourceFo
 export function SourceForm({ source, onChange }: SourceFormProps) {
   const [more, setMore] = useState(false);
   const known = SOURCE_TYPES.some((t) => t.value === source.source_type);
+  // The form takes the keyboard as it opens, so that Enter and Escape reach it at once.
+  const first = useRef<HTMLSelectElement>(null);
+  useEffect(() => first.current?.focus(), []);
   return (
     <div className="source-form">
       <label className="source-field" data-field="source_type">
         <span>Type</span>
-        <select value={known ? source.source_type : 'book'} onChange={(e) => onChange({ ...source, source_type: e.target.value })}>
+        <select ref={first} value={known ? source.source_type : 'book'} onChange={(e) => onChange({ ...source, source_type: e.target.value })}>
           {SOURCE_TYPES.map((t) => (
             <option key={t.value} value={t.value}>
               {t.label}

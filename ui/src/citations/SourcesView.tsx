@@ -6,7 +6,7 @@ import { appState } from '../app/appState';
 import { on } from '../app/events';
 import { citationCommands } from './commands';
 import { libraryStore, loadLibrary, removeSource, storeFormSource } from './libraryStore';
-import { SourceForm } from './SourceForm';
+import { SourceForm, sourceFormKeys } from './SourceForm';
 import { blankSource, displayLabel, filterSources, timesText, type CitationSource } from './sources';
 import './citations.css';
 
@@ -61,7 +61,13 @@ function SourceDialog({ start, onClose }: { start: CitationSource | null; onClos
   };
   return (
     <div className="modal-backdrop source-dialog-backdrop">
-      <div className="source-dialog" role="dialog" aria-modal="true" aria-label={start ? 'Edit Source' : 'New Source'}>
+      <div
+        className="source-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={start ? 'Edit Source' : 'New Source'}
+        onKeyDown={sourceFormKeys(() => !busy && void save(), () => onClose(false))}
+      >
         <h3>{start ? 'Edit Source' : 'New Source'}</h3>
         <SourceForm source={form} onChange={setForm} />
         {notice && <p className="citation-notice">{notice}</p>}

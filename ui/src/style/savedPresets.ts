@@ -25,6 +25,38 @@ export function applyPreset(name: string): void {
   styleState.setState({ config: styleWithPreset(config, preset), activeCustomPresetId: null, activeBuiltInPreset: name });
 }
 
+// True when `held` holds every value of `wanted`: records key by key, lists item by item, numbers
+// as the back end keeps them (32-bit floats).
+function holdsValues(wanted: unknown, held: unknown): boolean {
+  if (typeof wanted === 'number' && typeof held === 'number') return Math.fround(wanted) === Math.fround(held);
+  if (Array.isArray(wanted)) return Array.isArray(held) && wanted.length === held.length && wanted.every((w, i) => holdsValues(w, held[i]));
+  if (wanted && typeof wanted === 'object') {
+    if (!held || typeof held !== 'object') return false;
+    const record = held as Record<string, unknown>;
+    return Object.entries(wanted).every(([key, value]) => holdsValues(value, record[key]));
+  }
+  return wanted === held;
+}
+
+// Whether the design still holds what applying the preset would give it.
+function holdsPreset(config: ProjectStyleConfig, preset: ProjectStyleConfig): boolean {
+  return holdsValues(styleWithPreset(config, preset), config);
+}
+
+// The preset whose values the design still holds: the saved one last applied, another saved one,
+// or a built-in one in colour or in black and white; null when it holds none.
+export function presetHeld(
+  config: ProjectStyleConfig,
+  saved: readonly StylePreset[],
+  lastSavedId: string | null,
+): { saved: string } | { builtIn: string } | null {
+  const savedFirst = [...saved].sort((a, b) => Number(b.id === lastSavedId) - Number(a.id === lastSavedId));
+  const savedHeld = savedFirst.find((preset) => holdsPreset(config, preset.config));
+  if (savedHeld) return { saved: savedHeld.id };
+  const name = Object.keys(PRESETS).find((n) => [true, false].some((colour) => holdsPreset(config, builtIn(n, colour)!)));
+  return name ? { builtIn: name } : null;
+}
+
 // Chooses colour or black and white for built-in presets; with the name of the preset in use, its
 // colours follow at once.
 export function setPresetColour(on: boolean, name?: string): void {

@@ -1,6 +1,8 @@
 // Undo and Redo from the application menu: they act on what has the focus, the rich-text editor
-// around the focused element, or else the page's own edit command in a text field.
+// around the focused element; else on the book design while the styler shows it; else the page's
+// own edit command in a text field.
 import type { Editor } from '@tiptap/core';
+import { redoDesign, undoDesign } from '../style/styler/designHistory';
 
 type EditorElement = HTMLElement & { editor?: Editor };
 
@@ -15,6 +17,7 @@ export function undoOrRedoFocused(which: 'undo' | 'redo', doc: Document = docume
       return;
     }
   }
+  if ((which === 'undo' ? undoDesign : redoDesign)()) return;
   if (focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement) {
     doc.execCommand(which);
   }

@@ -1,7 +1,9 @@
 // The presets of the styler's header: one list of the built-in and the author's saved presets,
-// applied when chosen, and whether built-in presets bring their colours.
+// applied when chosen, and whether built-in presets bring their colours. The list shows the preset
+// whose values the design still holds, or "Custom" once it holds none.
+import { useMemo } from 'react';
 import { PRESETS } from '../presets';
-import { applyCustomPreset, applyPreset, setPresetColour } from '../savedPresets';
+import { applyCustomPreset, applyPreset, presetHeld, setPresetColour } from '../savedPresets';
 import { styleState } from '../styleStore';
 
 const BUILT_IN = 'builtin:';
@@ -11,8 +13,10 @@ export function PresetPicker() {
   const customPresets = styleState((s) => s.customPresets);
   const activeCustomPresetId = styleState((s) => s.activeCustomPresetId);
   const presetColour = styleState((s) => s.presetColour);
-  const builtIn = styleState((s) => s.activeBuiltInPreset);
-  const value = activeCustomPresetId ? SAVED + activeCustomPresetId : builtIn ? BUILT_IN + builtIn : '';
+  const config = styleState((s) => s.config);
+  const held = useMemo(() => presetHeld(config, customPresets, activeCustomPresetId), [config, customPresets, activeCustomPresetId]);
+  const builtIn = held && 'builtIn' in held ? held.builtIn : null;
+  const value = held ? ('saved' in held ? SAVED + held.saved : BUILT_IN + held.builtIn) : '';
   const choose = (chosen: string) => {
     if (chosen.startsWith(BUILT_IN)) {
       const name = chosen.slice(BUILT_IN.length);
@@ -28,7 +32,7 @@ export function PresetPicker() {
         <span>Preset</span>
         <select className="styler-select" aria-label="Preset" value={value} onChange={(e) => choose(e.target.value)}>
           <option value="" disabled>
-            Choose a preset…
+            Custom
           </option>
           <optgroup label="Built-in">
             {Object.keys(PRESETS).map((name) => (

@@ -1,10 +1,12 @@
 // The styler: the whole book design of the open book in one view. A header with the presets and
 // the ways out (Done keeps every change, Cancel puts back the design as it was on opening), the
-// list of panels, the open panel's settings and a preview of the pages they make.
+// list of panels, the open panel's settings and a preview of the pages they make. Undo and redo
+// walk the design's changes with the editor's keys.
 import { useEffect, useState } from 'react';
 import { getProjectDisplayTitle } from '../../app/appState';
 import { styleState } from '../styleStore';
 import { ConfirmDialog } from './controls/Dialog';
+import { historyKey, redoDesign, startDesignHistory, stopDesignHistory, undoDesign } from './designHistory';
 import { PanelView } from './controls/PanelView';
 import { PANEL_GROUPS, PANELS } from './panels';
 import { cancelStyler, closeStyler, endStylerSession, openStylerSession, resetAllStyles } from './stylerSession';
@@ -40,9 +42,23 @@ export function StylerView() {
   useEffect(() => {
     let live = true;
     styleState.setState({ openAt: null });
-    void openStylerSession().then(() => live && setReady(true));
+    void openStylerSession().then(() => {
+      if (!live) return;
+      startDesignHistory();
+      setReady(true);
+    });
+    const onKey = (event: KeyboardEvent) => {
+      const which = historyKey(event);
+      if (!which) return;
+      event.preventDefault();
+      if (which === 'undo') undoDesign();
+      else redoDesign();
+    };
+    window.addEventListener('keydown', onKey);
     return () => {
       live = false;
+      window.removeEventListener('keydown', onKey);
+      stopDesignHistory();
       void endStylerSession();
     };
   }, []);

@@ -1,0 +1,544 @@
+// The DOCX importer: the walk of the body into chapters, the placement of every paragraph, the
+// Word comments with their anchors and replies, and the one-transaction write.
+#include "import/docx_import.h"
+
+#include <map>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "annotations/comments.h"
+#include "binder/document_create.h"
+#include "common/atomic_file.h"
+#include "common/clock.h"
+#include "common/text.h"
+#include "compile/picture_checks.h"
+#include "document/unicode_chars.h"
+#include "import/docx_package.h"
+#include "import/docx_runs.h"
+#include "import/imported_docs.h"
+#include "import/imported_lists.h"
+#include "import/imported_pictures.h"
+#include "import/internal/docx_markers.h"
+
+namespace tavlen::import {
+
+namespace fs = std::filesystem;
+using document::BlockAcc;
+using document::NodeKind;
+using document::TiptapDoc;
+
+namespace {
+
+// A comment as it is stored with its document.
+struct FiledComment {
+  std::string anchor;
+  std::string content;
+  std::string created_at;
+  std::string author;
+};
+
+// One document in the making; the text before the first heading is one too.
+struct ChapterBuf {
+  std::string id;
+  std::string title;
+  std::vector<TiptapNode> content;
+  std::string synopsis;
+  std::string notes;
+  std::vector<FiledComment> comments;
+  int level = 1;  // 1 for a level-1 heading or a chapter line, 2 for a level-2 heading
+};
+
+enum class MetaKind { none, synopsis, note };
+struct MetaCapture {
+  MetaKind kind = MetaKind::none;
+  std::vector<std::string> lines;
+};
+
+struct OpenComment {
+  std::string anchor;
+  std::uint64_t word_id = 0;
+  const DocxComment* comment = nullptr;
+};
+
+std::string comment_author(const std::string& author) { return author == "unnamed" ? std::string() : author; }
+std::string comment_time(const std::string& date) {
+  return date.empty() || date == "1970-01-01T00:00:00Z" ? tavlen::now_rfc3339() : date;
+}
+
+// A reply's text without the quote Word puts before it ("Reply to Ann (date): "...": answer).
+std::string without_reply_prefix(const std::string& text) {
+  if (!text.starts_with("Reply to ")) return text;
+  auto colon = text.find("): ");
+  if (colon == std::string::npos) return text;
+  std::string rest(document::trim_start_white_space(std::string_view(text).substr(colon + 3)));
+  if (rest.empty()) return text;
+  if (rest.front() == '"') {
+    auto close = rest.find('"', 1);
+    if (close != std::string::npos) {
+      std::string answer(document::trim_start_white_space(std::string_view(rest).substr(close + 1)));
+      if (!answer.empty()) return answer;
+    }
+  }
+  return rest;
+}
+
+void collect_marks(const TiptapNode& node, std::unordered_set<std::string>& anchors) {
+  for (const auto& mark : node.marks)
+    if (mark.type == "comment")
+      if (auto id = mark.attrs.find("commentId"); id && id->is_string()) anchors.insert(id->get<std::string>());
+  for (const auto& child : node.content) collect_marks(child, anchors);
+}
+
+bool is_block_kind(std::string_view kind) {
+  return kind == "verseBlock" || kind == "blockquote" || kind == "insetBlock" || kind == "writtenNote" ||
+         kind == "conversation";
+}
+
+class DocxWalk {
+ public:
+  DocxWalk(const DocxRead& read, const std::optional<fs::path>& images_dir, std::vector<fs::path>& created)
+      : pkg_(read.package), outline_(read.outline) {
+    if (images_dir) images_dir_ = *images_dir;
+    sources_.images_dir = images_dir ? &images_dir_ : nullptr;
+    sources_.created = &created;
+    sources_.media = &pkg_.media;
+    for (const auto& comment : pkg_.comments) comments_by_id_.emplace(comment.id, &comment);
+    opening_.id = new_id();
+    opening_.title = "Prologue";
+  }
+
+  // Walks the body; answers the documents in order, the opening text first when it holds
+  // anything.
+  std::vector<ChapterBuf> run() {
+    read_notes();
+    for (const auto& ref : pkg_.body) {
+      if (ref.kind == DocxBlockRef::Kind::paragraph &&
+          is_heading(outline_.paragraph_kind(pkg_.blocks.paragraphs[ref.index]))) {
+        heading_styles_ = true;
+        break;
+      }
+    }
+    for (const auto& ref : pkg_.body) {
+      if (ref.kind == DocxBlockRef::Kind::paragraph) {
+        paragraph(pkg_.blocks.paragraphs[ref.index]);
+        continue;
+      }
+      std::vector<std::size_t> cells;
+      docx_body_paragraphs::table(pkg_.blocks, pkg_.blocks.tables[ref.index], cells);
+      for (std::size_t index : cells) paragraph(pkg_.blocks.paragraphs[index]);
+    }
+    end_section();
+    attach_replies();
+    std::vector<ChapterBuf> documents;
+    bool opening_kept = !opening_.content.empty() || !opening_.comments.empty() || !opening_.synopsis.empty() ||
+                        !opening_.notes.empty();
+    if (opening_kept) documents.push_back(std::move(opening_));
+    for (auto& chapter : chapters_) documents.push_back(std::move(chapter));
+    // A comment whose mark no converted text of its document carries belongs to the document as
+    // a whole, so that no mark points at a comment that is missing and no comment at nothing.
+    for (auto& doc : documents) {
+      std::unordered_set<std::string> marked;
+      for (const auto& node : doc.content) collect_marks(node, marked);
+      for (auto& comment : doc.comments)
+        if (!marked.count(comment.anchor)) comment.anchor = "global";
+    }
+    return documents;
+  }
+
+ private:
+  static bool is_heading(std::string_view kind) { return kind == "h1" || kind == "h2"; }
+
+  ChapterBuf& current() { return chapters_.empty() ? opening_ : chapters_.back(); }
+  void append(TiptapNode node) { current().content.push_back(std::move(node)); }
+  void append(std::optional<TiptapNode> node) {
+    if (node) append(std::move(*node));
+  }
+  void flush_list() { flush_list_acc_to_chapters(list_, chapters_, opening_.content); }
+  void flush_block() { append(block_.flush()); }
+  void flush_meta() {
+    MetaKind kind = meta_.kind;
+    meta_.kind = MetaKind::none;
+    std::vector<std::string> lines = std::move(meta_.lines);
+    meta_.lines.clear();
+    if (kind == MetaKind::none || lines.empty()) return;
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    (kind == MetaKind::synopsis ? current().synopsis : current().notes) = std::move(joined);
+  }
+  void file(const OpenComment& open) {
+    FiledComment filed{open.anchor, flatten_comment_paragraphs(pkg_.blocks, open.comment->items),
+                       comment_time(open.comment->date), comment_author(open.comment->author)};
+    anchors_[open.word_id] = {open.anchor, current().id};
+    current().comments.push_back(std::move(filed));
+  }
+  void file_all_open() {
+    for (const auto& open : open_) file(open);
+    open_.clear();
+  }
+  void end_section() {
+    flush_list();
+    flush_block();
+    flush_meta();
+    file_all_open();
+  }
+
+  // The bodies of the footnotes and endnotes as a "footnoteRef" holds them.
+  void read_notes() {
+    auto body_of = [&](const DocxNote& note) {
+      std::vector<TiptapNode> blocks;
+      RunSources sources = sources_;
+      for (std::size_t index : paragraphs_of(note.items)) {
+        std::vector<TiptapNode> inlines, pictures;
+        for (const auto& child : pkg_.blocks.paragraphs[index].children)
+          if (child.kind == DocxChild::Kind::run && child.wrap != DocxWrap::deleted)
+            collect_run_nodes(child.run, sources, inlines, pictures, {}, link_mark(pkg_.blocks.paragraphs[index], child));
+        if (blocks.empty() && !inlines.empty() && inlines.front().text) {
+          // The note's own number is followed by a space that belongs to no word.
+          std::string trimmed(document::trim_start_white_space(*inlines.front().text));
+          if (trimmed.empty()) inlines.erase(inlines.begin());
+          else inlines.front().text = std::move(trimmed);
+        }
+        if (!inlines.empty()) blocks.push_back(TiptapNode::paragraph(std::move(inlines)));
+        for (auto& picture : pictures) blocks.push_back(std::move(picture));
+      }
+      if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
+      return TiptapDoc{"doc", std::move(blocks)}.to_json();
+    };
+    for (const auto& note : pkg_.footnotes) notes_.footnotes.emplace(note.id, body_of(note));
+    for (const auto& note : pkg_.endnotes) notes_.endnotes.emplace(note.id, body_of(note));
+    sources_.notes = &notes_;
+  }
+
+  std::vector<std::size_t> paragraphs_of(const std::vector<DocxBlockRef>& items) const {
+    std::vector<std::size_t> out;
+    for (const auto& ref : items) {
+      if (ref.kind == DocxBlockRef::Kind::paragraph) out.push_back(ref.index);
+      else docx_body_paragraphs::table(pkg_.blocks, pkg_.blocks.tables[ref.index], out);
+    }
+    return out;
+  }
+
+  // An http, https or mailto hyperlink as a link mark; other links keep their text plain.
+  std::optional<TiptapMark> link_mark(const DocxParagraph& p, const DocxChild& child) const {
+    if (!child.link || *child.link >= p.links.size()) return std::nullopt;
+    const DocxLink& link = p.links[*child.link];
+    auto rel = pkg_.relationships.find(link.rel_id);
+    if (link.rel_id.empty() || rel == pkg_.relationships.end() || !rel->second.external) return std::nullopt;
+    auto href = compile::href_for_output(rel->second.target);
+    if (!href) return std::nullopt;
+    TiptapMark mark{"link", {}};
+    mark.attrs.set("href", *href);
+    mark.attrs.set("linkType", "external");
+    return mark;
+  }
+
+  std::vector<std::string> open_anchors() const {
+    std::vector<std::string> anchors;
+    for (const auto& open : open_) {
+      if (anchors.size() == kMaxOpenCommentMarks) break;
+      anchors.push_back(open.anchor);
+    }
+    return anchors;
+  }
+
+  void paragraph(const DocxParagraph& p) {
+    std::string style = p.style.empty() ? "Normal" : p.style;
+    if (outline_.is_toc_style(style) || outline_.is_number_line_style(style)) return;
+    std::string_view kind = outline_.paragraph_kind(p);
+
+    bool page_break = p.page_break_before || p.section_end;
+    std::vector<TiptapNode> inlines, pictures;
+    std::vector<OpenComment> closed;
+    std::string raw_text;
+    for (const auto& child : p.children) {
+      if (child.wrap == DocxWrap::deleted && child.kind == DocxChild::Kind::run) continue;
+      switch (child.kind) {
+        case DocxChild::Kind::run:
+          collect_run_nodes(child.run, sources_, inlines, pictures, open_anchors(), link_mark(p, child));
+          for (const auto& item : child.run.items) {
+            if (item.kind == DocxRunItem::Kind::text) raw_text += item.text;
+            if (item.kind == DocxRunItem::Kind::line_break && item.text == "page") page_break = true;
+          }
+          break;
+        case DocxChild::Kind::comment_start: {
+          auto comment = comments_by_id_.find(child.comment_id);
+          if (comment != comments_by_id_.end()) open_.push_back({new_id(), child.comment_id, comment->second});
+          break;
+        }
+        case DocxChild::Kind::comment_end:
+          for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+            if (it->word_id != child.comment_id) continue;
+            closed.push_back(std::move(*it));
+            open_.erase(std::next(it).base());
+            break;
+          }
+          break;
+        case DocxChild::Kind::bookmark: break;
+      }
+    }
+    for (const auto& comment : closed) file(comment);
+    std::string text(document::trim_white_space(tavlen::utf8_lossy(raw_text)));
+
+    if (is_heading(kind)) {
+      std::string number = numbers_.next(outline_, outline_.numbering(p));
+      if (text.empty()) text = number;
+    } else if (kind == "paragraph" && !heading_styles_ && tavlen::utf8_length(text) <= kMaxChapterLineChars &&
+               markers::is_chapter_line(text) && !text.ends_with(',') && !text.ends_with('.')) {
+      kind = "h1";
+    }
+
+    if (is_heading(kind)) {
+      end_section();
+      if (!text.empty()) {
+        ChapterBuf chapter;
+        chapter.id = new_id();
+        chapter.title = text;
+        chapter.level = kind == "h1" ? 1 : 2;
+        chapters_.push_back(std::move(chapter));
+      }
+    } else {
+      place(p, kind, std::move(inlines), text, page_break);
+    }
+    for (auto& picture : pictures) append(std::move(picture));
+  }
+
+  void place(const DocxParagraph& p, std::string_view kind, std::vector<TiptapNode> inlines, const std::string& text,
+             bool page_break) {
+    if (kind == "subheading" || kind == "attributionBlock") {
+      flush_list();
+      flush_block();
+      flush_meta();
+      if (!inlines.empty())
+        append(kind == "subheading" ? TiptapNode::subheading(std::move(inlines))
+                                    : TiptapNode::attribution_block(std::move(inlines)));
+      return;
+    }
+    if (is_block_kind(kind)) {
+      flush_meta();
+      flush_list();
+      NodeKind block_kind = document::node_kind_named(kind);
+      if (!block_.kind || *block_.kind != block_kind) append(block_.start(block_kind));
+      block_.push_line(std::move(inlines));
+      return;
+    }
+    bool holds_note = false;
+    for (const auto& node : inlines) holds_note |= node.type == NodeKind::FootnoteRef;
+    if (text.empty() && !holds_note) {
+      flush_meta();
+      if (block_.kind) block_.push_line({});
+      if (page_break) {
+        flush_list();
+        flush_block();
+      }
+      return;
+    }
+    auto num = outline_.numbering(p);
+    if (num && outline_.list_format(*num) != DocxListFormat::none) {
+      flush_block();
+      flush_meta();
+      if (!std::holds_alternative<WordEntries>(list_)) {
+        flush_list();
+        list_ = WordEntries{};
+      }
+      bool ordered = outline_.list_format(*num) == DocxListFormat::ordered;
+      std::get<WordEntries>(list_).entries.push_back({num->level, ordered, std::move(inlines)});
+      return;
+    }
+    if (text == "***" || text == "* * *") {
+      flush_list();
+      flush_block();
+      flush_meta();
+      append(TiptapNode::horizontal_rule());
+      return;
+    }
+    if (auto meta = markers::meta_trigger(text)) {
+      flush_list();
+      flush_block();
+      flush_meta();
+      meta_.kind = tavlen::ascii_lower(meta->field) == "synopsis" ? MetaKind::synopsis : MetaKind::note;
+      std::string first(document::trim_white_space(meta->content));
+      if (!first.empty()) meta_.lines.push_back(std::move(first));
+      return;
+    }
+    if (auto typed = markers::node_trigger(text)) {
+      flush_list();
+      flush_block();
+      flush_meta();
+      append(block_.start(document::node_kind_named(canonical_node_type(typed->field))));
+      std::string content(document::trim_white_space(typed->content));
+      if (!content.empty()) block_.push_line({TiptapNode::text_node(std::move(content))});
+      return;
+    }
+    if (auto item = markers::list_item(text)) {
+      flush_block();
+      flush_meta();
+      std::vector<TiptapNode> line{TiptapNode::text_node(std::move(item->content))};
+      if (item->bullet) {
+        if (!std::holds_alternative<BulletItems>(list_)) {
+          flush_list();
+          list_ = BulletItems{};
+        }
+        std::get<BulletItems>(list_).items.push_back(std::move(line));
+      } else {
+        if (!std::holds_alternative<OrderedItems>(list_)) {
+          flush_list();
+          list_ = OrderedItems{};
+        }
+        std::get<OrderedItems>(list_).items.push_back(std::move(line));
+      }
+      return;
+    }
+    if (meta_.kind != MetaKind::none) {
+      meta_.lines.push_back(text);
+      return;
+    }
+    flush_list();
+    flush_block();
+    TiptapNode node = TiptapNode::paragraph(std::move(inlines));
+    auto alignment = outline_.alignment(p);
+    if (alignment == "right" || alignment == "end") node.attrs.set("textAlign", "right");
+    else if (alignment == "center") node.attrs.set("textAlign", "center");
+    append(std::move(node));
+  }
+
+  // Word replies: a comment never filed whose paragraph the comment extensions name as the child
+  // of a filed comment's first paragraph joins that comment's anchor and document.
+  void attach_replies() {
+    std::unordered_map<std::string, std::string> parent_of;
+    for (const auto& ext : pkg_.comment_exts)
+      if (ext.parent_para_id && !ext.para_id.empty()) parent_of[ext.para_id] = *ext.parent_para_id;
+    if (parent_of.empty()) return;
+    std::unordered_map<std::string, std::uint64_t> comment_of_first_paragraph;
+    for (const auto& comment : pkg_.comments) {
+      auto paragraphs = paragraphs_of(comment.items);
+      if (!paragraphs.empty() && !pkg_.blocks.paragraphs[paragraphs[0]].para_id.empty())
+        comment_of_first_paragraph.emplace(pkg_.blocks.paragraphs[paragraphs[0]].para_id, comment.id);
+    }
+    for (const auto& comment : pkg_.comments) {
+      if (anchors_.count(comment.id)) continue;
+      for (std::size_t index : paragraphs_of(comment.items)) {
+        auto parent = parent_of.find(pkg_.blocks.paragraphs[index].para_id);
+        if (parent == parent_of.end()) continue;
+        auto parent_comment = comment_of_first_paragraph.find(parent->second);
+        if (parent_comment == comment_of_first_paragraph.end()) continue;
+        auto anchor = anchors_.find(parent_comment->second);
+        if (anchor == anchors_.end()) continue;
+        ChapterBuf* doc = nullptr;
+        if (anchor->second.second == opening_.id) doc = &opening_;
+        for (auto& chapter : chapters_)
+          if (chapter.id == anchor->second.second) doc = &chapter;
+        if (doc) {
+          doc->comments.push_back({anchor->second.first,
+                                   without_reply_prefix(flatten_comment_paragraphs(pkg_.blocks, comment.items)),
+                                   comment_time(comment.date), comment_author(comment.author)});
+        }
+        break;
+      }
+    }
+  }
+
+  const DocxPackage& pkg_;
+  const DocxOutline& outline_;
+  fs::path images_dir_;
+  RunSources sources_;
+  DocxNoteBodies notes_;
+  std::unordered_map<std::uint64_t, const DocxComment*> comments_by_id_;
+
+  std::vector<ChapterBuf> chapters_;
+  ChapterBuf opening_;
+  BlockAcc block_;
+  ListAcc list_;
+  MetaCapture meta_;
+  HeadingNumbers numbers_;
+  std::vector<OpenComment> open_;
+  std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> anchors_;  // word id -> anchor, doc
+  bool heading_styles_ = false;
+};
+
+// The records of the documents: parents, types, positions and contents.
+std::vector<binder::Document> assemble(std::vector<ChapterBuf>& chapters, const std::string& folder_id) {
+  std::vector<std::string> parents(chapters.size(), folder_id);
+  std::vector<bool> has_children(chapters.size(), false);
+  std::optional<std::size_t> current;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    const ChapterBuf& c = chapters[i];
+    if (c.level == 1) {
+      if (!title_to_doc_type(c.title) && !is_faq_content(c.content)) current = i;
+      else current.reset();
+    } else if (current) {
+      parents[i] = chapters[*current].id;
+      has_children[*current] = true;
+    }
+  }
+  std::vector<binder::Document> docs;
+  std::map<std::string, std::int32_t> next_position;
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    ChapterBuf& c = chapters[i];
+    std::string type;
+    if (auto typed = title_to_doc_type(c.title)) {
+      type = *typed;
+    } else if (is_faq_content(c.content)) {
+      type = "book_club";
+    } else if (has_children[i]) {
+      std::string json = TiptapDoc{"doc", c.content}.to_json();
+      bool holds = json.find("\"text\"") != std::string::npos || json.find("\"image\"") != std::string::npos;
+      type = holds ? "chapter" : "part";
+    } else {
+      type = "chapter";
+    }
+    std::vector<TiptapNode> content = std::move(c.content);
+    if (type != "part" && type != "chapter") strip_leading_title_match(content, c.title);
+    downgrade_headings(content);
+    std::string json = content.empty() ? std::string() : TiptapDoc{"doc", std::move(content)}.to_json();
+    std::int32_t position = next_position[parents[i]]++;
+    docs.push_back(make_doc(c.id, parents[i], c.title, std::move(json), type, position, c.synopsis, c.notes));
+  }
+  return docs;
+}
+
+// Writes the folder, the documents and their comments in one transaction.
+Status write_import(project::Database& db, const binder::Document& folder, const std::vector<binder::Document>& docs,
+                    const std::vector<ChapterBuf>& chapters) {
+  auto transaction = project::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  if (Status made = binder::create_document(db, folder); !made) return made;
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    if (Status made = binder::create_document(db, docs[i]); !made) return made;
+    for (const auto& c : chapters[i].comments) {
+      annotations::Comment comment{new_id(), docs[i].id, c.anchor, c.content, c.author, c.created_at, false};
+      if (Status inserted = annotations::insert_comment(db, comment); !inserted) return inserted;
+    }
+  }
+  return transaction->commit();
+}
+
+}  // namespace
+
+Result<std::string> ingest_docx(const fs::path& path, project::Database& db, const project::Services& services,
+                                const std::string& parent_id, const std::optional<fs::path>& images_dir) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (!ec && size > kMaxDocxFileSize)
+    return tavlen::err("docx parse error: the file is larger than " + std::to_string(kMaxDocxFileSize) + " bytes");
+  auto bytes = tavlen::read_file(path);
+  if (!bytes) return bytes.take_error();
+  auto read = read_docx(std::move(*bytes));
+  if (!read) return read.take_error();
+
+  std::vector<fs::path> created;
+  std::vector<ChapterBuf> chapters = DocxWalk(*read, images_dir, created).run();
+  auto position = binder::next_child_position(db, parent_id);
+  binder::Document folder = make_doc(new_id(), parent_id,
+                                     "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M"),
+                                     "", "folder", position ? *position : 0, "", "");
+  std::vector<binder::Document> docs = assemble(chapters, folder.id);
+  Status written = write_import(db, folder, docs, chapters);
+  if (!written) {
+    cleanup_images(db, services, created);
+    return written.take_error();
+  }
+  return folder.id;
+}
+
+}  // namespace tavlen::import

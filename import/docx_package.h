@@ -1,0 +1,35 @@
+// The DOCX reader: a WordprocessingML package's bytes read into the plain `DocxPackage` record
+// (body, comments, comment extensions, notes, relationships and the pictures the body shows)
+// and its styles and numbering into a `DocxOutline`, bounded on any bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/result.h"
+#include "import/docx_model.h"
+#include "import/docx_outline.h"
+
+namespace tavlen::import {
+
+// A manuscript is read whole into memory: larger files are refused before they are read.
+inline constexpr std::uint64_t kMaxDocxFileSize = 1ull << 30;
+// No part of a real manuscript comes near this; a larger entry is refused before it is unpacked
+// (a ZIP bomb claims gigabytes in a few kilobytes).
+inline constexpr std::uint64_t kMaxDocxEntrySize = 256ull << 20;
+// Parts are read until this much has been unpacked in all; the rest count as missing.
+inline constexpr std::uint64_t kMaxDocxUnpacked = 1ull << 30;
+
+// What one package holds: the document as read, and its styles and numbering.
+struct DocxRead {
+  DocxPackage package;
+  DocxOutline outline;
+};
+
+// Reads a package from its bytes. A file that is no ZIP archive, has no readable main document
+// part or is too large fails with "docx parse error: " and a reason; damaged or missing side
+// parts (styles, numbering, comments, notes, pictures) contribute what could be read, and an XML
+// error ends a part's reading keeping what came before it.
+Result<DocxRead> read_docx(std::string bytes);
+
+}  // namespace tavlen::import

@@ -1,0 +1,215 @@
+// Word paragraph styles, runs, tables and comments as the importers read them.
+#include "import/docx_runs.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "common/text.h"
+#include "document/unicode_chars.h"
+#include "import/imported_pictures.h"
+
+namespace tavlen::import {
+
+namespace {
+
+using Pairing = std::pair<std::string_view, std::string_view>;
+
+template <size_t N>
+std::string_view pair_of(std::string_view key, const std::array<Pairing, N>& table) {
+  for (const auto& [name, answer] : table)
+    if (name == key) return answer;
+  return "paragraph";
+}
+
+constexpr auto kWordStyles = std::to_array<Pairing>({
+    {"h1", "h1"}, {"heading1", "h1"}, {"title", "h1"}, {"parttitle", "h1"},
+    {"h2", "h2"}, {"heading2", "h2"}, {"chaptertitle", "h2"},
+    {"h3", "subheading"}, {"heading3", "subheading"}, {"subtitle", "subheading"},
+    {"subheading", "subheading"}, {"sectiontitle", "subheading"}, {"sceneheading", "subheading"},
+    {"poem", "verseBlock"}, {"verse", "verseBlock"}, {"poetry", "verseBlock"}, {"stanza", "verseBlock"},
+    {"quote", "blockquote"}, {"epigraph", "blockquote"}, {"extract", "blockquote"},
+    {"blocktext", "blockquote"}, {"pullquote", "blockquote"}, {"quotation", "blockquote"},
+    {"blockquote", "blockquote"}, {"intensequote", "blockquote"}, {"blockquotation", "blockquote"},
+    {"inset", "insetBlock"}, {"indented", "insetBlock"}, {"insettext", "insetBlock"},
+    {"alignmentblock", "insetBlock"},
+    {"centre", "attributionBlock"}, {"center", "attributionBlock"}, {"source", "attributionBlock"},
+    {"centred", "attributionBlock"}, {"caption", "attributionBlock"}, {"centered", "attributionBlock"},
+    {"attribution", "attributionBlock"},
+    {"texting", "conversation"}, {"dialogue", "conversation"}, {"textmessage", "conversation"},
+    {"conversation", "conversation"},
+    {"writtennote", "writtenNote"}, {"handwritten", "writtenNote"}, {"writtennotestyle", "writtenNote"},
+});
+
+constexpr auto kScrivenerStyles = std::to_array<Pairing>({
+    {"title", "h1"}, {"heading 1", "h1"}, {"chapter title", "h1"},
+    {"heading 2", "h2"}, {"part title", "h2"}, {"section title", "h2"},
+    {"heading 3", "subheading"}, {"subheading", "subheading"}, {"scene heading", "subheading"},
+    {"section header", "subheading"},
+    {"poem", "verseBlock"}, {"verse", "verseBlock"}, {"poetry", "verseBlock"},
+    {"quote", "blockquote"}, {"extract", "blockquote"}, {"epigraph", "blockquote"},
+    {"blockquote", "blockquote"}, {"block quote", "blockquote"}, {"block quotation", "blockquote"},
+    {"inset", "insetBlock"}, {"center", "insetBlock"}, {"centered", "insetBlock"},
+    {"alignmentblock", "insetBlock"}, {"alignment block", "insetBlock"},
+    {"author", "attributionBlock"}, {"caption", "attributionBlock"}, {"attribution", "attributionBlock"},
+    {"texting", "conversation"}, {"dialogue", "conversation"}, {"conversation", "conversation"},
+    {"text message", "conversation"},
+    {"writtennote", "writtenNote"}, {"handwritten", "writtenNote"}, {"written note", "writtenNote"},
+    {"hand written", "writtenNote"},
+});
+
+TiptapMark plain_mark(const char* type) { return TiptapMark{type, {}}; }
+
+void store_picture_of(std::string_view bytes, const RunSources& sources, std::vector<TiptapNode>& pictures) {
+  if (bytes.empty() || !sources.created) return;
+  auto saved = save_image_bytes(bytes, *sources.images_dir, *sources.created);
+  if (!saved) return;
+  pictures.push_back(saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
+                                 : TiptapNode::image(saved->name));
+}
+
+void picture_by_relationship(const std::string& rel_id, const RunSources& sources,
+                             std::vector<TiptapNode>& pictures) {
+  if (!sources.images_dir || !sources.media || rel_id.empty()) return;
+  auto found = sources.media->find(rel_id);
+  if (found == sources.media->end()) return;
+  store_picture_of(found->second, sources, pictures);
+}
+
+bool is_text_item(DocxRunItem::Kind kind) { return kind == DocxRunItem::Kind::text; }
+
+bool counts_as_text(DocxWrap wrap) { return wrap != DocxWrap::deleted; }
+
+}  // namespace
+
+std::string_view docx_style_to_node(std::string_view style) {
+  std::string key;
+  for (char c : style) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'A' && u <= 'Z') key += static_cast<char>(u - 'A' + 'a');
+    else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) key += c;
+  }
+  return pair_of(key, kWordStyles);
+}
+
+std::string_view style_name_to_node_type(std::string_view name) {
+  std::string lowered = document::to_lower(document::to_u32(tavlen::utf8_lossy(name)));
+  return pair_of(document::trim_white_space(lowered), kScrivenerStyles);
+}
+
+void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vector<TiptapNode>& inlines,
+                       std::vector<TiptapNode>& pictures, const std::vector<std::string>& open_comments,
+                       const std::optional<TiptapMark>& link) {
+  std::vector<TiptapMark> marks;
+  if (run.props.bold) marks.push_back(plain_mark("bold"));
+  if (run.props.italic) marks.push_back(plain_mark("italic"));
+  if (run.props.underline && !run.props.underline->empty() && *run.props.underline != "none")
+    marks.push_back(plain_mark("underline"));
+  if (run.props.strike || run.props.double_strike) marks.push_back(plain_mark("strike"));
+  if (link) marks.push_back(*link);
+  for (const auto& id : open_comments) marks.push_back(TiptapMark::comment(id));
+
+  std::string text;
+  auto flush_text = [&] {
+    if (text.empty()) return;
+    inlines.push_back(TiptapNode::text_with_marks(std::move(text), marks));
+    text.clear();
+  };
+  using Kind = DocxRunItem::Kind;
+  for (const auto& item : run.items) {
+    switch (item.kind) {
+      case Kind::text: text += item.text; break;
+      case Kind::tab: text += '\t'; break;
+      case Kind::symbol: text += item.text; break;
+      case Kind::no_break_hyphen: text += "\u2011"; break;
+      case Kind::soft_hyphen: text += "\u00AD"; break;
+      case Kind::line_break:
+        // Page and column breaks end the page, which the paragraph's placement handles.
+        if (item.text != "page" && item.text != "column") {
+          flush_text();
+          inlines.push_back(TiptapNode::hard_break());
+        }
+        break;
+      case Kind::carriage_return:
+        flush_text();
+        inlines.push_back(TiptapNode::hard_break());
+        break;
+      case Kind::footnote_ref:
+      case Kind::endnote_ref: {
+        if (!sources.notes) break;
+        const auto& bodies = item.kind == Kind::footnote_ref ? sources.notes->footnotes : sources.notes->endnotes;
+        auto body = bodies.find(item.note_id);
+        if (body == bodies.end()) break;
+        flush_text();
+        TiptapNode note;
+        note.type = document::NodeKind::FootnoteRef;
+        note.attrs.set("noteContent", body->second);
+        inlines.push_back(std::move(note));
+        break;
+      }
+      case Kind::drawing:
+      case Kind::vml_picture: picture_by_relationship(item.text, sources, pictures); break;
+      case Kind::field_begin:
+      case Kind::field_separate:
+      case Kind::field_end:
+      case Kind::field_code: break;
+    }
+  }
+  flush_text();
+}
+
+namespace docx_body_paragraphs {
+
+void table(const DocxBlocks& blocks, const DocxTable& table, std::vector<std::size_t>& out) {
+  // Each frame is a table and where its walk stands: row, cell and item.
+  struct Frame {
+    const DocxTable* table;
+    std::size_t row = 0, cell = 0, item = 0;
+  };
+  std::vector<Frame> stack{{&table}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.row >= top.table->rows.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const DocxRow& row = top.table->rows[top.row];
+    if (top.cell >= row.cells.size()) {
+      ++top.row;
+      top.cell = top.item = 0;
+      continue;
+    }
+    const DocxCell& cell = row.cells[top.cell];
+    if (top.item >= cell.items.size()) {
+      ++top.cell;
+      top.item = 0;
+      continue;
+    }
+    const DocxBlockRef ref = cell.items[top.item++];
+    if (ref.kind == DocxBlockRef::Kind::paragraph) {
+      if (ref.index < blocks.paragraphs.size()) out.push_back(ref.index);
+    } else if (ref.index < blocks.tables.size()) {
+      stack.push_back(Frame{&blocks.tables[ref.index]});
+    }
+  }
+}
+
+}  // namespace docx_body_paragraphs
+
+std::string flatten_comment_paragraphs(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items) {
+  std::string text;
+  bool first = true;
+  for (const auto& ref : items) {
+    if (ref.kind != DocxBlockRef::Kind::paragraph || ref.index >= blocks.paragraphs.size()) continue;
+    if (!first) text += '\n';
+    first = false;
+    for (const auto& child : blocks.paragraphs[ref.index].children) {
+      if (child.kind != DocxChild::Kind::run || !counts_as_text(child.wrap)) continue;
+      for (const auto& item : child.run.items)
+        if (is_text_item(item.kind)) text += item.text;
+    }
+  }
+  return std::string(document::trim_white_space(tavlen::utf8_lossy(text)));
+}
+
+}  // namespace tavlen::import

@@ -1,0 +1,63 @@
+// What a Word paragraph becomes: the block type a paragraph style pairs with, the inline nodes of
+// one run, the paragraphs inside a table in reading order, and the plain text of a comment.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/tiptap.h"
+#include "import/docx_model.h"
+
+namespace tavlen::import {
+
+using document::TiptapMark;
+using document::TiptapNode;
+
+// The block type a Word style id or name pairs with ("h1", "h2" for headings; "subheading",
+// "verseBlock", "blockquote", "insetBlock", "attributionBlock", "conversation", "writtenNote";
+// else "paragraph"), judged on its ASCII letters and digits in lower case.
+std::string_view docx_style_to_node(std::string_view style);
+
+// The same pairing for the paragraph style names of Scrivener projects, judged on the trimmed,
+// lower-cased name. Some names pair differently on purpose ("part title" is "h2" here).
+std::string_view style_name_to_node_type(std::string_view name);
+
+// The bodies of a document's notes as stored in a "footnoteRef" node's "noteContent".
+struct DocxNoteBodies {
+  std::map<std::uint64_t, std::string> footnotes;  // note id -> document JSON text
+  std::map<std::uint64_t, std::string> endnotes;
+};
+
+// What a run needs beyond the open comments: where its pictures go and what its references name.
+struct RunSources {
+  const std::filesystem::path* images_dir = nullptr;        // none: pictures are left out
+  std::vector<std::filesystem::path>* created = nullptr;    // pictures this import stored
+  const std::map<std::string, std::string>* media = nullptr;  // relationship id -> bytes
+  const DocxNoteBodies* notes = nullptr;                    // none: note references add nothing
+};
+
+// Appends a run's inline nodes to `inlines` and its pictures, as image nodes, to `pictures`.
+// Text carries the marks bold, italic, underline, strike, then `link` when given, then one comment
+// mark per open comment id in order; a line break or carriage return is a "hardBreak", a symbol
+// its character, no-break and soft hyphens U+2011 and U+00AD, tabs a tab character, and a note
+// reference with a known body a "footnoteRef".
+void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vector<TiptapNode>& inlines,
+                       std::vector<TiptapNode>& pictures, const std::vector<std::string>& open_comments,
+                       const std::optional<TiptapMark>& link = std::nullopt);
+
+namespace docx_body_paragraphs {
+// Appends the index of every paragraph of `table`, row by row and cell by cell, nested tables
+// in place, to `out`. Walks with a stack of its own, however deep the nesting.
+void table(const DocxBlocks& blocks, const DocxTable& table, std::vector<std::size_t>& out);
+}  // namespace docx_body_paragraphs
+
+// The plain text of a comment: each paragraph's runs (direct, inserted, inside links and content
+// controls), paragraphs joined with "\n", trimmed; tables passed over.
+std::string flatten_comment_paragraphs(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items);
+
+}  // namespace tavlen::import

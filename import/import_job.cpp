@@ -1,0 +1,68 @@
+// The preparation and blocking job of the import commands.
+#include "import/import_job.h"
+
+#include <exception>
+#include <future>
+#include <mutex>
+#include <system_error>
+
+#include "pictures/picture_store.h"
+
+namespace tavlen::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoProject = "No project file open. In-memory projects cannot import";
+
+// Whether the shared connection is the project file the import was prepared for: a project
+// closed or switched meanwhile must not get root folders seeded into the stand-by database.
+bool is_open_project(project::Database& db, const fs::path& project_file) {
+  std::error_code ec;
+  fs::path open = db.file_path();
+  return !open.empty() && fs::equivalent(open, project_file, ec) && !ec;
+}
+
+Result<std::string> run_on_own_connection(const ImportJob& job, const Importer& importer) {
+  auto db = project::Database::open(job.project_file, *job.services);
+  if (!db) return db.take_error();
+  return importer(*db, job);
+}
+
+}  // namespace
+
+Result<std::string> run_import_job(registry::AppHandle& app, project::AppState& state,
+                                   const std::string& source, const Importer& importer) {
+  auto project_file = state.current_project_path();
+  if (!project_file) return tavlen::err(kNoProject);
+  ImportJob job;
+  job.project_file = *project_file;
+  job.source = source;
+  job.services = &state.services;
+  auto images = pictures::get_images_dir(project_file);
+  if (images) job.images_dir = *images;
+  {
+    std::lock_guard lock(state.db_mutex);
+    if (!is_open_project(state.db, job.project_file)) return tavlen::err(kNoProject);
+    auto roots = binder::seed_system_folders(state.db);
+    if (!roots) return roots.take_error();
+    job.roots = std::move(*roots);
+  }
+  if (!app.runtime) return tavlen::err("The import cannot run: the worker pool is not running.");
+
+  std::promise<Result<std::string>> done;
+  std::future<Result<std::string>> outcome = done.get_future();
+  app.runtime->post_blocking([&done, &job, &importer] {
+    try {
+      done.set_value(run_on_own_connection(job, importer));
+    } catch (const std::exception& e) {
+      done.set_value(tavlen::err(std::string("The import stopped unexpectedly: ") + e.what()));
+    } catch (...) {
+      done.set_value(tavlen::err("The import stopped unexpectedly."));
+    }
+  });
+  return outcome.get();
+}
+
+}  // namespace tavlen::import

@@ -1,0 +1,212 @@
+// Imported documents: records, typing by title, content clean-up and the prologue and epilogue
+// marking.
+#include "import/imported_docs.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "binder/document_body.h"
+#include "binder/document_properties.h"
+#include "common/clock.h"
+#include "common/ids.h"
+#include "common/text.h"
+#include "document/plain_text.h"
+#include "document/unicode_chars.h"
+
+namespace tavlen::import {
+
+using document::NodeKind;
+
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+template <size_t N>
+bool is_one_of(std::string_view text, const std::array<std::string_view, N>& words) {
+  for (auto word : words)
+    if (text == word) return true;
+  return false;
+}
+template <size_t N>
+bool contains_any(std::string_view text, const std::array<std::string_view, N>& words) {
+  for (auto word : words)
+    if (contains(text, word)) return true;
+  return false;
+}
+template <size_t N>
+bool starts_with_any(std::string_view text, const std::array<std::string_view, N>& words) {
+  for (auto word : words)
+    if (starts_with(text, word)) return true;
+  return false;
+}
+
+// Full Unicode lower case of any bytes (invalid UTF-8 read as U+FFFD).
+std::string lower(std::string_view text) {
+  return document::to_lower(document::to_u32(tavlen::utf8_lossy(text)));
+}
+
+// A node's own text and its descendants', with nothing between them.
+void gather_text(const TiptapNode& node, std::string& out) {
+  if (node.text) out += *node.text;
+  for (const auto& child : node.content) gather_text(child, out);
+}
+
+bool asks(std::string_view lowered) {
+  return starts_with(lowered, "q:") || starts_with(lowered, "q.") || starts_with(lowered, "question:");
+}
+
+}  // namespace
+
+binder::Document make_doc(std::string id, std::string parent_id, std::string name, std::string content,
+                          std::string doc_type, std::int32_t position, std::string synopsis,
+                          std::string notes) {
+  binder::Document doc;
+  doc.id = std::move(id);
+  doc.parent_id = std::move(parent_id);
+  doc.name = document::trim_white_space(tavlen::utf8_lossy(name)).empty() ? "Untitled" : std::move(name);
+  doc.content = std::move(content);
+  doc.doc_type = std::move(doc_type);
+  doc.position = position;
+  doc.created_at = tavlen::now_rfc3339();
+  doc.updated_at = doc.created_at;
+  doc.synopsis = std::move(synopsis);
+  doc.notes = std::move(notes);
+  return doc;
+}
+
+std::string new_id() { return tavlen::new_uuid(); }
+
+std::unordered_set<std::string> doc_ids(project::Database& db) {
+  std::unordered_set<std::string> ids;
+  auto docs = binder::get_all_documents(db);
+  if (!docs) return ids;
+  for (auto& doc : *docs) ids.insert(std::move(doc.id));
+  return ids;
+}
+
+std::optional<std::string> title_to_doc_type(std::string_view title) {
+  std::string lowered = lower(title);
+  std::string_view t = document::trim_white_space(lowered);
+  using A3 = std::array<std::string_view, 3>;
+  using A4 = std::array<std::string_view, 4>;
+  if (is_one_of(t, std::array<std::string_view, 5>{"titlepage", "title page", "half title", "half-title",
+                                                   "half titlepage"}))
+    return "title_page";
+  if (starts_with(t, "copyright")) return "copyright";
+  if (t == "epigraph") return "epigraph";
+  if (t == "foreword") return "foreword";
+  if (t == "dedication") return "dedication";
+  if (t == "legal notice" || t == "legal notices") return "copyright";
+  if (starts_with(t, "preface")) return "preface";
+  if (is_one_of(t, A3{"toc", "contents", "table of contents"})) return "toc";
+  if (contains(t, "about the author") || t == "about the writer" || t == "about the writers")
+    return "about_author";
+  if (contains(t, "acknowledgment") || contains(t, "acknowledgement")) return "acknowledgments";
+  if (t == "glossary" || starts_with(t, "glossary of")) return "glossary";
+  if (contains(t, "also by") || starts_with_any(t, A4{"books by", "other books by", "other titles by",
+                                                       "other works by"}))
+    return "also_by";
+  if (contains_any(t, std::array<std::string_view, 6>{"reading group", "book club", "discussion guide",
+                                                      "discussion question", "reader's guide",
+                                                      "readers guide"}) ||
+      t == "faq" || starts_with(t, "faq:") || contains(t, "frequently asked"))
+    return "book_club";
+  return std::nullopt;
+}
+
+bool is_faq_content(const std::vector<TiptapNode>& nodes) {
+  int question_headings = 0;
+  int question_blocks = 0;
+  for (const auto& node : nodes) {
+    bool heading = node.type == NodeKind::Heading;
+    if (!heading && node.type != NodeKind::Paragraph) continue;
+    std::string text;
+    gather_text(node, text);
+    std::string lowered = lower(document::trim_white_space(tavlen::utf8_lossy(text)));
+    std::string_view trimmed = document::trim_white_space(lowered);
+    if (heading && (trimmed.ends_with('?') || asks(trimmed))) ++question_headings;
+    if (asks(trimmed)) ++question_blocks;
+  }
+  return question_headings >= 3 || question_blocks >= 2;
+}
+
+bool strip_leading_title_match(std::vector<TiptapNode>& nodes, std::string_view title) {
+  if (nodes.empty()) return false;
+  const TiptapNode& first = nodes.front();
+  if (first.type != NodeKind::Heading && first.type != NodeKind::Paragraph) return false;
+  std::string text;
+  document::collect_text(first, text);
+  std::string_view block = document::trim_white_space(text);
+  if (block.empty()) return false;
+  std::string_view wanted = document::trim_white_space(title);
+  if (block.size() != wanted.size() || tavlen::ascii_lower(block) != tavlen::ascii_lower(wanted))
+    return false;
+  nodes.erase(nodes.begin());
+  return true;
+}
+
+void downgrade_headings(std::vector<TiptapNode>& nodes) {
+  for (auto& node : nodes) {
+    if (node.type != NodeKind::Heading) continue;
+    node.type = NodeKind::Subheading;
+    node.attrs.erase("level");
+  }
+}
+
+std::string_view canonical_node_type(std::string_view keyword) {
+  std::string k = tavlen::ascii_lower(keyword);
+  if (k == "verse") return "verseBlock";
+  if (k == "subheading") return "subheading";
+  if (k == "blockquote") return "blockquote";
+  if (k == "attribution") return "attributionBlock";
+  if (k == "writtennote") return "writtenNote";
+  if (k == "conversation") return "conversation";
+  if (k == "alignmentblock") return "insetBlock";
+  return "paragraph";
+}
+
+void mark_prologue_and_epilogue(project::Database& db, const std::unordered_set<std::string>& before) {
+  auto all = binder::get_all_documents(db);
+  if (!all) return;
+  std::unordered_map<std::string, std::string> type_of;
+  std::unordered_set<std::string> parents;
+  for (const auto& doc : *all) {
+    type_of[doc.id] = doc.doc_type;
+    if (doc.parent_id) parents.insert(*doc.parent_id);
+  }
+  for (const auto& doc : *all) {
+    if (before.count(doc.id)) continue;
+    std::string name = lower(document::trim_white_space(tavlen::utf8_lossy(doc.name)));
+    std::string kind;
+    if (name == "prologue" || name == "epilogue") kind = name;
+    else continue;
+    if (doc.parent_id) {
+      auto parent = type_of.find(*doc.parent_id);
+      if (parent != type_of.end() && parent->second == "chapter") continue;
+    }
+    if (doc.doc_type == "scene") {
+      if (parents.count(doc.id)) continue;
+      bool among_chapters = false;
+      for (const auto& other : *all) {
+        if (other.id != doc.id && other.parent_id == doc.parent_id && other.doc_type == "chapter") {
+          among_chapters = true;
+          break;
+        }
+      }
+      if (!among_chapters) continue;
+      if (!binder::update_document_type(db, doc.id, "chapter")) continue;
+      auto body = document::TiptapDoc::parse_strict(doc.content);
+      if (body && strip_leading_title_match(body->content, doc.name)) {
+        (void)binder::update_document_content(db, doc.id, body->to_json());
+      }
+    } else if (doc.doc_type != "chapter") {
+      continue;
+    }
+    (void)binder::set_chapter_kind(db, doc.id, kind);
+  }
+}
+
+}  // namespace tavlen::import

@@ -1,0 +1,57 @@
+// Imported documents: the records every importer builds, typing front- and back-matter pages by
+// their titles, the clean-up of imported content, and the marking of new prologue and epilogue
+// chapters after an import.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "binder/document_record.h"
+#include "document/tiptap.h"
+#include "project/database.h"
+
+namespace tavlen::import {
+
+using document::TiptapNode;
+
+// A document record, not yet stored: the name unchanged ("Untitled" when blank), created_at and
+// updated_at both now (UTC), heading shown, linked entries "[]", everything else empty or absent.
+binder::Document make_doc(std::string id, std::string parent_id, std::string name, std::string content,
+                          std::string doc_type, std::int32_t position, std::string synopsis,
+                          std::string notes);
+
+// A new identifier: a random UUID v4, lower-case and hyphenated.
+std::string new_id();
+
+// The ids of every document of the project; empty when they cannot be read.
+std::unordered_set<std::string> doc_ids(project::Database& db);
+
+// The front- or back-matter type a title names ("title_page", "toc", "about_author", ...), or
+// none. The title is lower-cased and trimmed, then held against fixed titles and phrases.
+std::optional<std::string> title_to_doc_type(std::string_view title);
+
+// Whether a document's top-level nodes read as questions and answers: at least three headings
+// that ask (end in "?" or begin "q:", "q." or "question:") or two blocks that begin so.
+bool is_faq_content(const std::vector<TiptapNode>& nodes);
+
+// Removes the first node when it is a heading or paragraph whose trimmed text equals the trimmed
+// title, ASCII case ignored. Answers whether it removed it.
+bool strip_leading_title_match(std::vector<TiptapNode>& nodes, std::string_view title);
+
+// Every top-level heading becomes a subheading without its "level"; nested nodes stay.
+void downgrade_headings(std::vector<TiptapNode>& nodes);
+
+// The node type of a typed-marker keyword ("Verse" -> "verseBlock"), case ignored, nothing
+// trimmed; "paragraph" for anything else.
+std::string_view canonical_node_type(std::string_view keyword);
+
+// Gives the documents that are not in `before` and are named "Prologue" or "Epilogue" their
+// chapter kind; a new scene of that name standing among chapters is first made a chapter and
+// loses a first block that repeats its name. Reports nothing; a failure skips the document.
+void mark_prologue_and_epilogue(project::Database& db, const std::unordered_set<std::string>& before);
+
+}  // namespace tavlen::import

@@ -1,0 +1,135 @@
+// Imported pictures: the type by the leading bytes, the size by the header, storing through the
+// picture store, and the clean-up after a failed import.
+#include "import/imported_pictures.h"
+
+#include <system_error>
+
+#include "common/digest.h"
+#include "pictures/orphan_cleanup.h"
+#include "pictures/picture_convert.h"
+#include "pictures/picture_store.h"
+
+namespace tavlen::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Format { png, jpeg, gif, webp, converted };
+
+unsigned byte_at(std::string_view b, size_t i) { return static_cast<unsigned char>(b[i]); }
+std::uint32_t be16(std::string_view b, size_t i) { return (byte_at(b, i) << 8) | byte_at(b, i + 1); }
+std::uint32_t le16(std::string_view b, size_t i) { return byte_at(b, i) | (byte_at(b, i + 1) << 8); }
+std::uint32_t le24(std::string_view b, size_t i) { return le16(b, i) | (byte_at(b, i + 2) << 16); }
+std::uint32_t be32(std::string_view b, size_t i) { return (be16(b, i) << 16) | be16(b, i + 2); }
+
+Format sniff(std::string_view b) {
+  if (b.size() >= 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return Format::png;
+  if (b.size() >= 3 && b.substr(0, 3) == "\xFF\xD8\xFF") return Format::jpeg;
+  if (b.size() >= 6 && (b.substr(0, 6) == "GIF87a" || b.substr(0, 6) == "GIF89a")) return Format::gif;
+  if (b.size() >= 12 && b.substr(0, 4) == "RIFF" && b.substr(8, 4) == "WEBP") return Format::webp;
+  return Format::converted;
+}
+
+using Size = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+
+Size both_set(std::uint32_t w, std::uint32_t h) {
+  if (w == 0 || h == 0) return std::nullopt;
+  return std::pair{w, h};
+}
+
+// The first start-of-frame segment's height and width.
+Size jpeg_size(std::string_view b) {
+  size_t n = b.size();
+  if (n < 6) return std::nullopt;
+  size_t i = 2;
+  while (i + 3 < n) {
+    if (byte_at(b, i) != 0xFF) return std::nullopt;
+    unsigned marker = byte_at(b, i + 1);
+    if (marker == 0xFF) {  // a fill byte
+      ++i;
+      continue;
+    }
+    bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && i + 8 < n) return both_set(be16(b, i + 7), be16(b, i + 5));
+    i += 2 + be16(b, i + 2);
+  }
+  return std::nullopt;
+}
+
+Size webp_size(std::string_view b) {
+  if (b.size() < 30) return std::nullopt;
+  std::string_view chunk = b.substr(12, 4);
+  if (chunk == "VP8X") return std::pair{1 + le24(b, 24), 1 + le24(b, 27)};
+  if (chunk == "VP8 ") {
+    bool key_frame = (byte_at(b, 20) & 1) == 0;
+    if (!key_frame || b.substr(23, 3) != "\x9D\x01\x2A") return std::nullopt;
+    return both_set(le16(b, 26) & 0x3FFF, le16(b, 28) & 0x3FFF);
+  }
+  return std::nullopt;
+}
+
+std::string_view extension_of(Format format) {
+  switch (format) {
+    case Format::png: return "png";
+    case Format::jpeg: return "jpg";
+    case Format::gif: return "gif";
+    case Format::webp: return "webp";
+    case Format::converted: break;
+  }
+  return "png";
+}
+
+}  // namespace
+
+Size header_size(std::string_view b) {
+  switch (sniff(b)) {
+    case Format::png:
+      if (b.size() < 24) return std::nullopt;
+      return both_set(be32(b, 16), be32(b, 20));
+    case Format::gif:
+      if (b.size() < 10) return std::nullopt;
+      return both_set(le16(b, 6), le16(b, 8));
+    case Format::jpeg: return jpeg_size(b);
+    case Format::webp: return webp_size(b);
+    case Format::converted: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<SavedImage> save_image_bytes(std::string_view bytes, const fs::path& images_dir,
+                                           std::vector<fs::path>& created) {
+  if (bytes.empty()) return std::nullopt;
+  Format format = sniff(bytes);
+  pictures::PreparedPicture picture{std::string(extension_of(format)), {}};
+  if (format == Format::converted) {
+    auto png = pictures::picture_to_png(bytes, kMaxConvertedPixels);
+    if (!png) return std::nullopt;
+    picture.bytes = std::move(*png);
+  } else {
+    picture.bytes.assign(bytes);
+  }
+  // The store names a picture by its content, so a file of this name may already exist and be
+  // shown by other documents: only a file this call made is the import's to remove.
+  fs::path target = images_dir / (tavlen::sha256_hex(picture.bytes) + "." + picture.extension);
+  std::error_code ec;
+  bool existed = fs::exists(target, ec);
+  auto stored = pictures::store_picture(images_dir, picture);
+  if (!stored) return std::nullopt;
+  if (!existed) created.push_back(images_dir / *stored);
+  return SavedImage{*stored, header_size(picture.bytes)};
+}
+
+void cleanup_images(project::Database& db, const project::Services& services,
+                    const std::vector<fs::path>& files) {
+  if (files.empty()) return;
+  auto used = pictures::used_picture_names(db, services);
+  if (!used) return;
+  for (const auto& file : files) {
+    if (used->count(file.filename().string())) continue;
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+}
+
+}  // namespace tavlen::import

@@ -1,0 +1,309 @@
+// "import_manuscript" as a black box: no project open, file types no importer reads, and a
+// picture folder that cannot be made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <string>
+
+#include "common/digest.h"
+#include "common/json.h"
+#include "import/tests/docx_fixtures.h"
+#include "project/database.h"
+#include "testing/cmd_session.h"
+
+using tavlen::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Session() : CmdSandbox("import-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+  ~Session() { EXPECT_EQ(finish(), 0); }
+
+  fs::path create_book() {
+    ok("create_project", {{"name", "Book"}, {"parentDir", books.string()}});
+    return books / "Book";
+  }
+};
+
+TEST(ImportCommands, WithoutAProjectNothingIsWritten) {
+  Session cmd;
+  fs::path file = cmd.root / "draft.docx";
+  std::ofstream(file) << "x";
+  EXPECT_EQ(cmd.call("import_manuscript", {{"path", file.string()}}),
+            Json({{"error", "No project file open. In-memory projects cannot import"}}));
+  EXPECT_FALSE(fs::exists(cmd.root / ".tavlen-assets"));
+}
+
+TEST(ImportCommands, UnsupportedTypesAreNamedAndChangeNothing) {
+  Session cmd;
+  fs::path folder = cmd.create_book();
+  Json before = cmd.ok("get_all_documents");
+  // A file named ".tavlen-assets" stands where the picture folder would go: no picture-folder
+  // error may leak out, and the answers stay the same.
+  for (bool blocked : {false, true}) {
+    if (blocked) {
+      fs::remove_all(folder / ".tavlen-assets");
+      std::ofstream(folder / ".tavlen-assets") << "in the way";
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"notes.txt", "Unsupported file type: .txt"}, {"README", "Unsupported file type: ."},
+        {"Draft.PDF", "Unsupported file type: .pdf"}, {".hidden", "Unsupported file type: ."},
+    };
+    for (const auto& [name, answer] : cases) {
+      for (bool exists : {false, true}) {
+        fs::path file = cmd.root / name;
+        if (exists) std::ofstream(file) << "text";
+        EXPECT_EQ(cmd.error("import_manuscript", {{"path", file.string()}}), answer) << name;
+        fs::remove(file);
+      }
+    }
+  }
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+}
+
+// Every text of a body, its notes' bodies included, and the nodes of a type.
+void gather(const Json& node, std::string& text, std::vector<Json>& all) {
+  all.push_back(node);
+  if (node.contains("text")) text += node["text"].get<std::string>() + " ";
+  if (node.contains("attrs") && node["attrs"].contains("noteContent"))
+    gather(Json::parse(node["attrs"]["noteContent"].get<std::string>()), text, all);
+  if (node.contains("content"))
+    for (const auto& child : node["content"]) gather(child, text, all);
+}
+
+struct Book {
+  Json docs;
+  std::string folder_id;
+  std::map<std::string, Json> by_name;
+  Json children(const std::string& parent) const {
+    Json out = Json::array();
+    for (const auto& d : docs)
+      if (d["parent_id"] == parent) out.push_back(d);
+    std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+    return out;
+  }
+  std::string text_of(const std::string& name, std::vector<Json>* nodes = nullptr) const {
+    std::string text;
+    std::vector<Json> all;
+    const std::string body = by_name.at(name)["content"].get<std::string>();
+    if (!body.empty()) gather(Json::parse(body), text, all);
+    if (nodes) *nodes = all;
+    return text;
+  }
+};
+
+Book read_book(Session& cmd, const std::string& folder_id) {
+  Book book{cmd.ok("get_all_documents"), folder_id, {}};
+  for (const auto& d : book.docs) book.by_name[d["name"].get<std::string>()] = d;
+  return book;
+}
+
+std::string utc_minute(std::time_t at) {
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", std::gmtime(&at));
+  return text;
+}
+
+constexpr const char* kManuscript = R"(# Part One
+
+## Opening
+
+A quiet *harbour* at dawn with a [lighthouse](https://example.org/light) and a note.[^1]
+
+- outer item
+    - inner item
+
+[Check this]{.comment-start id="0" author="Ann" date="2024-01-01T00:00:00Z"}commented words[]{.comment-end id="0"} stay plain.
+
+![](shared.png)
+
+## Middle
+
+The middle holds steady.
+
+# Acknowledgments
+
+Thanks to everyone.
+
+[^1]: The footnote text.
+)";
+
+TEST(ImportManuscript, APandocManuscriptComesInWhole) {
+  Session cmd;
+  fs::path folder = cmd.create_book();
+  docx_fixture::Folder work;
+  std::string picture = docx_fixture::png(6, 4);
+  docx_fixture::write_file(work / "shared.png", picture);
+  docx_fixture::pandoc_docx(work, kManuscript);
+  std::time_t before = std::time(nullptr);
+  Json answer = cmd.call("import_manuscript", {{"path", (work / "pandoc.docx").string()}});
+  std::time_t after = std::time(nullptr);
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  const Json& imported = book.by_name.count("Imported " + utc_minute(before))
+                             ? book.by_name["Imported " + utc_minute(before)]
+                             : book.by_name["Imported " + utc_minute(after)];
+  ASSERT_TRUE(imported.is_object());
+  EXPECT_EQ(imported["id"], answer["ok"]);
+  Json draft_children = book.children(imported["parent_id"]);
+  EXPECT_EQ(draft_children.back()["id"], imported["id"]);
+
+  Json top = book.children(book.folder_id);
+  ASSERT_EQ(top.size(), 2u) << top.dump();
+  EXPECT_EQ(top[0]["name"], "Part One");
+  EXPECT_EQ(top[0]["doc_type"], "part");
+  EXPECT_EQ(top[1]["name"], "Acknowledgments");
+  EXPECT_EQ(top[1]["doc_type"], "acknowledgments");
+  Json chapters = book.children(top[0]["id"]);
+  ASSERT_EQ(chapters.size(), 2u);
+  EXPECT_EQ(chapters[0]["name"], "Opening");
+  EXPECT_EQ(chapters[0]["position"], 0);
+  EXPECT_EQ(chapters[1]["name"], "Middle");
+  EXPECT_EQ(chapters[1]["position"], 1);
+
+  std::vector<Json> nodes;
+  std::string opening = book.text_of("Opening", &nodes);
+  for (const char* word : {"quiet", "harbour", "dawn", "lighthouse", "note.", "outer", "inner", "commented", "words",
+                           "stay", "plain.", "footnote"})
+    EXPECT_NE(opening.find(word), std::string::npos) << word << " in " << opening;
+  EXPECT_NE(book.text_of("Middle").find("steady"), std::string::npos);
+  EXPECT_NE(book.text_of("Acknowledgments").find("everyone"), std::string::npos);
+
+  int nested_lists = 0, notes = 0, links = 0, pictures = 0;
+  std::string commented, comment_id;
+  for (const auto& node : nodes) {
+    if (node["type"] == "bulletList")
+      for (const auto& item : node["content"])
+        for (const auto& child : item["content"]) nested_lists += child["type"] == "bulletList";
+    notes += node["type"] == "footnoteRef";
+    if (node["type"] == "image") {
+      ++pictures;
+      EXPECT_EQ(node["attrs"]["src"], tavlen::sha256_hex(picture) + ".png");
+      EXPECT_TRUE(fs::exists(folder / ".tavlen-assets" / node["attrs"]["src"].get<std::string>()));
+    }
+    for (const auto& mark : node.value("marks", Json::array())) {
+      if (mark["type"] == "link" && mark["attrs"]["href"] == "https://example.org/light") ++links;
+      if (mark["type"] == "comment") {
+        commented += node["text"].get<std::string>();
+        comment_id = mark["attrs"]["commentId"];
+      }
+    }
+  }
+  EXPECT_EQ(nested_lists, 1);
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(links, 1);
+  EXPECT_EQ(pictures, 1);
+  EXPECT_EQ(commented, "commented words");
+  Json comments = cmd.ok("get_all_comments");
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0]["anchor_id"], comment_id);
+  EXPECT_EQ(comments[0]["content"], "Check this");
+  EXPECT_EQ(comments[0]["document_id"], chapters[0]["id"]);
+}
+
+TEST(ImportManuscript, LibreOfficeAndOurOwnExportImportAlike) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  docx_fixture::libreoffice_docx(work, "<html><body><h1>Part One</h1><h2>Opening</h2><p>Opening words.</p>"
+                                       "<h2>Middle</h2><p>Middle words.</p><h1>Acknowledgments</h1><p>Thanks.</p></body></html>");
+  Json answer = cmd.call("import_manuscript", {{"path", (work / "page.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  Json top = book.children(book.folder_id);
+  ASSERT_EQ(top.size(), 2u) << top.dump();
+  EXPECT_EQ(top[0]["doc_type"], "part");
+  EXPECT_EQ(book.children(top[0]["id"]).size(), 2u);
+  EXPECT_EQ(top[1]["doc_type"], "acknowledgments");
+
+  // A book exported by "compile_document" as DOCX comes back with its chapters and their text.
+  Json roots = cmd.ok("get_system_folder_ids");
+  for (const char* name : {"Harbour", "Lighthouse"}) {
+    Json doc = cmd.ok("create_document", {{"parentId", roots["draftId"]}, {"name", name}, {"docType", "chapter"},
+                                          {"position", 9}});
+    Json body = {{"type", "doc"},
+                 {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", std::string(name) + " text."}}}}}}}};
+    cmd.ok("update_document_content", {{"id", doc["id"]}, {"content", body.dump()}});
+  }
+  Json export_ids = Json::array();
+  for (const auto& d : cmd.ok("get_all_documents"))
+    if (d["parent_id"] == roots["draftId"] && d["doc_type"] == "chapter") export_ids.push_back(d["id"]);
+  fs::path out = work / "book.docx";
+  cmd.ok("compile_document", {{"request", {{"format", "docx"}, {"target", "generic"}, {"output_path", out.string()},
+                                            {"include_ids", export_ids}}}});
+  Json again = cmd.call("import_manuscript", {{"path", out.string()}});
+  ASSERT_TRUE(again.contains("ok")) << again.dump();
+  Book round = read_book(cmd, again["ok"].get<std::string>());
+  std::vector<std::string> names;
+  for (const auto& d : round.children(round.folder_id)) names.push_back(d["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Harbour", "Lighthouse"}));
+  EXPECT_NE(round.text_of("Lighthouse").find("Lighthouse text."), std::string::npos);
+}
+
+TEST(ImportManuscript, PrologueKindAndChapterLines) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  docx_fixture::pandoc_docx(work, "# Prologue\n\nIt began.\n\n# One\n\nText.\n");
+  Json answer = cmd.call("import_manuscript", {{"path", (work / "pandoc.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  EXPECT_EQ(read_book(cmd, answer["ok"].get<std::string>()).by_name["Prologue"]["chapter_kind"], "prologue");
+
+  docx_fixture::pandoc_docx(work, "Chapter One\n\nChapter one ended.\n\nChapter Two\n\nMore text.\n");
+  answer = cmd.call("import_manuscript", {{"path", (work / "pandoc.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  std::vector<std::string> names;
+  for (const auto& d : book.children(book.folder_id)) names.push_back(d["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Chapter One", "Chapter Two"}));
+  EXPECT_NE(book.text_of("Chapter One").find("Chapter one ended."), std::string::npos);
+}
+
+TEST(ImportManuscript, BrokenFilesAndFailedWritesLeaveNothing) {
+  Session cmd;
+  fs::path folder = cmd.create_book();
+  docx_fixture::Folder work;
+  std::string shared = docx_fixture::png(3, 3), own = docx_fixture::png(7, 7);
+  docx_fixture::write_file(work / "shared.png", shared);
+  docx_fixture::write_file(work / "own.png", own);
+  std::string docx = docx_fixture::pandoc_docx(work, "# One\n\n![](shared.png)\n\n# Two\n\n![](own.png)\n\n# Third\n\nText.\n");
+  // Another document already shows the shared picture.
+  std::string shared_name = cmd.ok("upload_image", {{"sourcePath", (work / "shared.png").string()}});
+  Json roots = cmd.ok("get_system_folder_ids");
+  Json other = cmd.ok("create_document", {{"parentId", roots["draftId"]}, {"name", "Other"}, {"docType", "chapter"}, {"position", 0}});
+  Json body = {{"type", "doc"}, {"content", {{{"type", "image"}, {"attrs", {{"src", shared_name}}}}}}};
+  cmd.ok("update_document_content", {{"id", other["id"]}, {"content", body.dump()}});
+  Json before = cmd.ok("get_all_documents");
+  auto pictures = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder / ".tavlen-assets")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> pictures_before = pictures();
+
+  docx_fixture::write_file(work / "x.docx", "\x13\x37 random bytes, no archive");
+  docx_fixture::write_file(work / "half.docx", docx.substr(0, docx.size() / 2));
+  for (const char* name : {"x.docx", "half.docx"}) {
+    std::string error = cmd.error("import_manuscript", {{"path", (work / name).string()}});
+    EXPECT_EQ(error.rfind("docx parse error: ", 0), 0u) << error;
+  }
+  {
+    auto db = tavlen::project::Database::open_bare(folder / "Book.tavlen");
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse_third BEFORE INSERT ON documents WHEN NEW.name = 'Third' "
+                         "BEGIN SELECT RAISE(ABORT, 'the third chapter is refused'); END;"));
+  }
+  EXPECT_EQ(cmd.error("import_manuscript", {{"path", (work / "pandoc.docx").string()}}), "the third chapter is refused");
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+  EXPECT_EQ(cmd.ok("get_all_comments"), Json::array());
+  EXPECT_EQ(pictures(), pictures_before);
+  EXPECT_TRUE(fs::exists(folder / ".tavlen-assets" / shared_name));
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// @vitest-environment happy-dom
+// The import calls: exact command names with {path}, the manuscript filters in order, and a
+// cancelled dialog that sends nothing.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
+import { importCommands } from './commands';
+
+const dialogs = vi.hoisted(() => ({ open: vi.fn(), folder: vi.fn() }));
+vi.mock('../app/bridge', async (original) => ({
+  ...(await original<typeof import('../app/bridge')>()),
+  openFileDialog: dialogs.open,
+  openFolderDialog: dialogs.folder,
+}));
+
+let shell: FakeShell;
+
+beforeEach(() => {
+  shell = installFakeShell(() => 'folder-id');
+  dialogs.open.mockReset();
+  dialogs.folder.mockReset();
+});
+afterEach(() => shell.remove());
+
+describe('import commands', () => {
+  it.each([
+    ['importManuscriptDialog', 'open', 'import_manuscript', '/b/draft.docx'],
+    ['importMarkdownManuscriptDialog', 'folder', 'import_markdown_manuscript', '/b/vault'],
+    ['importMarkdownFolderDialog', 'folder', 'import_markdown_folder', '/b/notes'],
+  ] as const)('%s sends %s {path} with the chosen path', async (call, dialog, cmd, path) => {
+    dialogs[dialog].mockResolvedValueOnce(path);
+    expect(await importCommands[call]()).toBe('folder-id');
+    expect(shell.calls).toEqual([{ cmd, args: { path } }]);
+  });
+
+  it('imports a given file and asks for manuscripts with the two filters in order', async () => {
+    expect(await importCommands.importManuscriptFile('/b/x.epub')).toBe('folder-id');
+    expect(shell.calls).toEqual([{ cmd: 'import_manuscript', args: { path: '/b/x.epub' } }]);
+    dialogs.open.mockResolvedValueOnce('/b/y.docx');
+    expect(await importCommands.pickManuscriptFile()).toBe('/b/y.docx');
+    expect(dialogs.open).toHaveBeenCalledWith({
+      chooser: 'manuscript',
+      filters: [
+        { name: 'Manuscript Files (DOCX, EPUB, .scriv ZIP)', extensions: ['docx', 'zip', 'epub'] },
+        { name: 'All Files', extensions: ['*'] },
+      ],
+    });
+  });
+
+  it.each(['importManuscriptDialog', 'importMarkdownManuscriptDialog', 'importMarkdownFolderDialog'] as const)(
+    '%s answers null and sends nothing when cancelled',
+    async (call) => {
+      dialogs.open.mockResolvedValueOnce(null);
+      dialogs.folder.mockResolvedValueOnce(null);
+      expect(await importCommands[call]()).toBeNull();
+      expect(shell.calls).toEqual([]);
+    },
+  );
+});
