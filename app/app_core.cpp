@@ -12,10 +12,10 @@
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
 #include "compile/compile_commands.h"
-#include "compile/docx/book.h"
+#include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
-#include "export/template_commands.h"
+#include "export/export_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
@@ -54,7 +54,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
   tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
-  tavlen::exports::register_commands(registry);  // project templates
+  tavlen::exports::register_commands(registry);  // project templates, the codex exports
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
   // exports, preflight and export settings
   tavlen::compile::register_commands(registry, export_writers());
@@ -92,7 +92,7 @@ void register_all_commands(registry::Registry& registry) {
 compile::ExportWriters export_writers() {
   // each writer joins the record here when it lands
   tavlen::compile::ExportWriters writers;
-  writers.docx = tavlen::compile::docx::write_docx;
+  writers.docx = tavlen::docx::write_docx;
   writers.pdf = tavlen::typeset::pdf_writer();
   writers.epub = tavlen::epub::write_epub;
   return writers;

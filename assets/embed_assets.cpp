@@ -34,7 +34,7 @@ const std::map<std::string, std::string>& content_types() {
       {".webp", "image/webp"},       {".ico", "image/x-icon"},      {".woff", "font/woff"},
       {".woff2", "font/woff2"},      {".ttf", "font/ttf"},          {".otf", "font/otf"},
       {".wasm", "application/wasm"}, {".dic", "text/plain"},        {".aff", "text/plain"},
-      {".txt", "text/plain"},
+      {".txt", "text/plain"},        {"", "text/plain"},  // a dictionary's LICENSE
   };
   return types;
 }

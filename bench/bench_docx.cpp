@@ -10,7 +10,7 @@
 #include "bench/median_time.h"
 #include "bench/novel_fixture.h"
 #include "common/atomic_file.h"
-#include "compile/docx/book.h"
+#include "docx/book.h"
 
 namespace fs = std::filesystem;
 using namespace tavlen;
@@ -40,9 +40,9 @@ int main() {
   size_t bytes = 0;
   const int runs = 5;
   const double ours = bench::median_ms(runs, [&] {
-    compile::docx::BookInput input{sections, style, meta, {}, compile::DocxVariant::word, std::nullopt,
+    docx::BookInput input{sections, style, meta, {}, compile::DocxVariant::word, std::nullopt,
                                    std::nullopt, nullptr};
-    auto built = compile::docx::build_book_docx(input);
+    auto built = docx::build_book_docx(input);
     if (!built) std::abort();
     bytes = built->bytes.size();
     if (!write_file_atomic(dir / "ours.docx", built->bytes)) std::abort();

@@ -7,7 +7,7 @@
 
 #include "bench/median_time.h"
 #include "engine/engine_host.h"
-#include "style/typst_preamble.h"
+#include "typeset/typst_preamble.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ std::string chapter() {
 
 int main() {
   using namespace tavlen::style;
+  using namespace tavlen::typeset;
   const ProjectStyleConfig style;
   TypstPreambleInput input;
   input.author = "Ada Quill";

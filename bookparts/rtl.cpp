@@ -1,5 +1,4 @@
-// Text direction and digit shapes: the per-thread state, directions of texts and nodes, and the
-// right-to-left markings of XHTML and CSS.
+// Text direction and digit shapes: the per-thread state and the directions of texts and nodes.
 #include "bookparts/rtl.h"
 
 #include <unicode/uchar.h>
@@ -9,8 +8,6 @@
 #include <array>
 #include <vector>
 
-#include "bookparts/css_sheet.h"
-#include "bookparts/text_edits.h"
 #include "common/text.h"
 
 namespace tavlen::bookparts::rtl {
@@ -63,14 +60,12 @@ constexpr std::array<document::NodeKind, 11> kScopedBlocks{
 // What each digit style writes.
 struct DigitForms {
   char32_t zero;                // the digit zero
-  std::string_view typst_one;   // the digit one of Typst numbering patterns
-  std::string_view list_rule;   // the list-numbering rule of the EPUB style sheet
 };
 
 const DigitForms& digit_forms() {
-  static const DigitForms western{U'0', "1", ""};
-  static const DigitForms arabic{0x0660, "\u0661", "ol { list-style-type: arabic-indic; }"};
-  static const DigitForms persian{0x06F0, "\u06F1", "ol { list-style-type: persian; }"};
+  static const DigitForms western{U'0'};
+  static const DigitForms arabic{0x0660};
+  static const DigitForms persian{0x06F0};
   switch (DIGITS) {
     case DigitStyle::ArabicIndic:
       return arabic;
@@ -81,14 +76,6 @@ const DigitForms& digit_forms() {
   }
   return western;
 }
-
-std::string_view dir_word(Dir d) { return d == Dir::Rtl ? "rtl" : "ltr"; }
-
-// One attribute of a start tag: where its value sits (quotes included) and its quote.
-struct TagAttr {
-  size_t value_begin = 0, value_end = 0;
-  char quote = 0;  // 0 for an unquoted value
-};
 
 }  // namespace
 
@@ -134,24 +121,6 @@ void set_digits(style::NumberDigits number_digits, std::string_view language) {
   } else {
     DIGITS = DigitStyle::Western;
   }
-}
-
-style::TypstDirection typst_direction() {
-  style::TypstDirection direction;
-  direction.rtl_book = BOOK == Dir::Rtl;
-  direction.rtl_active = ACTIVE;
-  switch (DIGITS) {
-    case DigitStyle::ArabicIndic:
-      direction.digits = style::NumberDigits::arabic;
-      break;
-    case DigitStyle::ExtendedArabicIndic:
-      direction.digits = style::NumberDigits::persian;
-      break;
-    case DigitStyle::Western:
-      direction.digits = style::NumberDigits::western;
-      break;
-  }
-  return direction;
 }
 
 scoped::scoped(std::optional<Dir> dir) : previous_(CONTEXT) { CONTEXT = dir; }
@@ -233,122 +202,6 @@ std::string digits(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string_view typst_digit_style() { return digit_forms().typst_one; }
-
-std::string typst_left_page(std::string_view page) {
-  return std::string(BOOK == Dir::Rtl ? "calc.odd(" : "calc.even(") + std::string(page) + ")";
-}
-
-std::string mark_xhtml(std::string_view xhtml, std::optional<Dir> dir) {
-  if (!dir) return std::string(xhtml);
-  // The first start tag: "<" and a letter, outside comments and CDATA sections.
-  size_t open = 0;
-  while (true) {
-    open = xhtml.find('<', open);
-    if (open == std::string_view::npos || open + 1 >= xhtml.size()) return std::string(xhtml);
-    std::string_view rest = xhtml.substr(open);
-    std::string_view closer = rest.starts_with("<!--")        ? "-->"
-                              : rest.starts_with("<![CDATA[") ? "]]>"
-                                                              : "";
-    if (!closer.empty()) {
-      size_t end = xhtml.find(closer, open + 4);
-      if (end == std::string_view::npos) return std::string(xhtml);
-      open = end + closer.size();
-      continue;
-    }
-    char c = xhtml[open + 1];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) break;
-    ++open;
-  }
-  size_t i = open + 1;
-  while (i < xhtml.size() && !is_ascii_space(xhtml[i]) && xhtml[i] != '>' && xhtml[i] != '/') ++i;
-  size_t insert_at = i;  // after the tag name or the last attribute
-  std::optional<TagAttr> cls, dir_attr;
-  while (i < xhtml.size()) {
-    while (i < xhtml.size() && is_ascii_space(xhtml[i])) ++i;
-    if (i >= xhtml.size() || xhtml[i] == '>' || xhtml[i] == '/') break;
-    size_t name_begin = i;
-    while (i < xhtml.size() && !is_ascii_space(xhtml[i]) && xhtml[i] != '=' && xhtml[i] != '>' &&
-           xhtml[i] != '/') {
-      ++i;
-    }
-    std::string name(xhtml.substr(name_begin, i - name_begin));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char ch) { return (ch >= 'A' && ch <= 'Z') ? ch - 'A' + 'a' : ch; });
-    TagAttr attr{i, i, 0};
-    size_t j = i;
-    while (j < xhtml.size() && is_ascii_space(xhtml[j])) ++j;
-    if (j < xhtml.size() && xhtml[j] == '=') {
-      ++j;
-      while (j < xhtml.size() && is_ascii_space(xhtml[j])) ++j;
-      attr.value_begin = j;
-      if (j < xhtml.size() && (xhtml[j] == '"' || xhtml[j] == '\'')) {
-        attr.quote = xhtml[j];
-        size_t close = xhtml.find(attr.quote, j + 1);
-        if (close == std::string_view::npos) return std::string(xhtml);  // broken tag
-        j = close + 1;
-      } else {
-        while (j < xhtml.size() && !is_ascii_space(xhtml[j]) && xhtml[j] != '>') ++j;
-      }
-      attr.value_end = j;
-      i = j;
-    }
-    if (name == "class") cls = attr;
-    if (name == "dir") dir_attr = attr;
-    insert_at = i;
-  }
-  if (i >= xhtml.size()) return std::string(xhtml);  // no end of the tag
-
-  std::string word(dir_word(*dir));
-  std::string klass = "se-" + word;
-  std::vector<TextEdit> edits;
-  std::string added;
-  if (dir_attr) {
-    edits.push_back({dir_attr->value_begin, dir_attr->value_end, "\"" + word + "\""});
-  } else {
-    added += " dir=\"" + word + "\"";
-  }
-  if (cls) {
-    std::string_view value = xhtml.substr(cls->value_begin, cls->value_end - cls->value_begin);
-    if (cls->quote) value = value.substr(1, value.size() - 2);
-    bool has = false;
-    for (size_t k = 0; k <= value.size();) {
-      size_t end = value.find(' ', k);
-      if (end == std::string_view::npos) end = value.size();
-      if (value.substr(k, end - k) == klass) has = true;
-      k = end + 1;
-    }
-    if (!has) {
-      std::string joined(value);
-      if (!joined.empty()) joined += ' ';
-      joined += klass;
-      char q = cls->quote ? cls->quote : '"';
-      edits.push_back({cls->value_begin, cls->value_end, q + joined + q});
-    }
-  } else {
-    added += " class=\"" + klass + "\"";
-  }
-  if (!added.empty()) edits.push_back({insert_at, insert_at, added});
-  return apply_edits(xhtml, std::move(edits));
-}
-
-std::string_view list_css() { return digit_forms().list_rule; }
-
-std::string mirrored_css(std::string_view sheet) { return css::mirrored(sheet); }
-
-std::string arabic_font_faces() {
-  std::string out;
-  for (auto [weight, file] : {std::pair{"400", "amiri-regular.ttf"}, {"700", "amiri-bold.ttf"}}) {
-    out += std::string("@font-face { font-family: 'Amiri'; font-weight: ") + weight +
-           "; font-style: normal; src: url('../fonts/" + file + "'); }\n";
-  }
-  return out;
-}
-
-std::string with_arabic_fallback(std::string_view sheet) {
-  return css::with_fallback_family(sheet, "'Amiri'");
 }
 
 }  // namespace tavlen::bookparts::rtl

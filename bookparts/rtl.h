@@ -1,6 +1,5 @@
 // Text direction and digit shapes for the book writers: the per-thread direction and digit state
-// of one writer run, the direction of texts and nodes, and the right-to-left adaptation of the
-// EPUB style sheet.
+// of one writer run and the direction of texts and nodes.
 //
 // A writer run is one call on one thread: it sets the book direction and the digit style with
 // `set_book` and `set_digits` before it writes, and the node walks move `CONTEXT` through
@@ -14,7 +13,6 @@
 
 #include "document/tiptap.h"
 #include "style/font_refs.h"
-#include "style/typst_text.h"
 
 namespace tavlen::bookparts::rtl {
 
@@ -43,10 +41,6 @@ void set_book(std::string_view language, bool has_rtl_text);
 // Sets DIGITS: the style's choice, or for "auto" the language's: ar, ps, sd, ku Arabic-Indic;
 // fa, ur Extended Arabic-Indic; anything else Western.
 void set_digits(style::NumberDigits number_digits, std::string_view language);
-
-// The run's direction and digits as the Typst baking takes them (the preamble and the element
-// functions read no thread state of their own).
-style::TypstDirection typst_direction();
 
 // Sets CONTEXT for its lifetime and puts the previous value back when it ends.
 class scoped {
@@ -84,25 +78,5 @@ std::optional<Dir> scope_change(const document::TiptapNode& node);
 // --- Digits.
 // The text with its ASCII digits in the DIGITS style.
 std::string digits(std::string_view text);
-// The digit one for Typst numbering patterns: "1", "١" or "۱".
-std::string_view typst_digit_style();
-// The Typst test for a left-hand page: calc.even for left-to-right books, calc.odd for
-// right-to-left ones.
-std::string typst_left_page(std::string_view page);
-
-// --- XHTML and CSS.
-// Adds dir="rtl|ltr" and the class "se-rtl|se-ltr" to the first start tag of a rendered block
-// (appended to a class it has, replacing a dir it has); none leaves the text unchanged.
-std::string mark_xhtml(std::string_view xhtml, std::optional<Dir> dir);
-// The list-numbering rule of the DIGITS style; empty for Western digits. No line break around
-// it: callers place it.
-std::string_view list_css();
-// The right-to-left counterparts of the sheet's rules that have left or right declarations,
-// under ".se-rtl " (see css_sheet.h for what counts and how it is swapped).
-std::string mirrored_css(std::string_view sheet);
-// The two faces of the Arabic-script fallback family "Amiri" (400 and 700) under "../fonts/".
-std::string arabic_font_faces();
-// The sheet with 'Amiri' put before the generic family of every font-family list.
-std::string with_arabic_fallback(std::string_view sheet);
 
 }  // namespace tavlen::bookparts::rtl

@@ -1,6 +1,5 @@
 // Passes over the sections' text: the title heading taken out of a body, the first block that
-// holds something, word counts, struck text left out, one contents page's sections, and the
-// escaping of author text for XHTML.
+// holds something, word counts, struck text left out and one contents page's sections.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +41,5 @@ void omit_struck_text(std::vector<Section>& sections, bool count_footnotes);
 // What one contents page lists: copies of the sections whose book_scope is `scope`, in order,
 // with their content emptied.
 std::vector<Section> toc_scope(const std::vector<Section>& sections, std::string_view scope);
-
-// "&" as "&amp;" first, then "<", ">", the double quote and the apostrophe as "&lt;", "&gt;",
-// "&quot;" and "&apos;"; nothing else changes.
-std::string xml_escape(std::string_view text);
 
 }  // namespace tavlen::compile

@@ -1,8 +1,9 @@
 // The settings dialog in the real window: switching theme changes the page's colours, a built
 // theme is exported to a ".tavlentheme" file through the system's save dialog and imported back
-// through its open dialog, and the choice is in "config.json" and on screen after a restart.
+// through its open dialog, and the choice is in "config.json" and on screen after a restart; the
+// personal dictionary imports a Hunspell word list and exports one word per line.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startApp, waitFor } from './harness.mjs';
@@ -89,6 +90,31 @@ describe('settings', () => {
       app = await startApp({ sandbox });
       await waitFor('the custom theme after the restart', async () => (await rootVariable(app, '--bg-panel')) === '#1d3025');
       await app.screenshot('settings-after-restart');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('imports a word list into the personal dictionary and exports it one word per line', async () => {
+    const app = await startApp();
+    const sandbox = app.sandbox;
+    const wordList = join(sandbox.home, 'names.dic');
+    const exported = join(sandbox.home, 'exported.txt');
+    writeFileSync(wordList, '3\nkaleth/S\nvorn\n# a comment\n- Thessaly\n');
+    try {
+      await openSettings(app);
+      await app.clickOn('[role=tab][data-tab=editor]');
+      await clickButton(app, 'Import…');
+      await app.answerFileDialog(wordList, { open: true });
+      await waitFor('the words in the settings file', () => readConfig(sandbox).custom_dictionary.length === 3);
+      assert.deepEqual(readConfig(sandbox).custom_dictionary, ['kaleth', 'vorn', 'Thessaly']);
+      await waitFor('the status line', async () => (await app.texts('.settings-message')).includes('Added 3 words.'));
+      await app.screenshot('settings-dictionary-imported');
+
+      await clickButton(app, 'Export…');
+      await app.answerFileDialog(exported);
+      await waitFor('the exported list', () => existsSync(exported));
+      assert.equal(readFileSync(exported, 'utf8'), 'kaleth\nvorn\nThessaly\n');
     } finally {
       await app.close();
     }

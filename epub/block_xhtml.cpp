@@ -13,11 +13,12 @@
 #include "epub/first_paragraph.h"
 #include "epub/inline_xhtml.h"
 #include "epub/note_refs.h"
+#include "epub/rtl_marks.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
-using compile::xml_escape;
 using document::TiptapNode;
 using style::ProjectStyleConfig;
 namespace rtl = bookparts::rtl;
@@ -83,7 +84,7 @@ std::string children(const TiptapNode& node, const ProjectStyleConfig& style, bo
   std::string out;
   for (const auto& child : node.content) {
     auto [text, dir] = walk_node(child, style, first, nested);
-    out += rtl::mark_xhtml(text, dir);
+    out += mark_xhtml(text, dir);
   }
   return out;
 }
@@ -290,7 +291,7 @@ bool padding_stop(const TiptapNode& node) {
 
 std::string node_to_xhtml(const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
   auto [text, dir] = walk_node(node, style, first, nested);
-  return rtl::mark_xhtml(text, dir);
+  return mark_xhtml(text, dir);
 }
 
 std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfig& style, bool first_paragraph,
@@ -307,7 +308,7 @@ std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfi
           document::heading_level_of(node) ? std::optional<std::string>("h-" + std::to_string(offset + i + 1)) : std::nullopt;
     }
     auto [text, dir] = walk_node(node, style, first, nested);
-    std::string xhtml = rtl::mark_xhtml(text, dir);
+    std::string xhtml = mark_xhtml(text, dir);
     if (auto due = pending.find(i); due != pending.end()) xhtml = pad_paragraph(std::move(xhtml), due->second);
     if (xhtml.find("se-first-paragraph se-drop-cap") != std::string::npos) {
       std::size_t v = drop_cap_padding(node.content);

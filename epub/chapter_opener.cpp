@@ -13,6 +13,7 @@
 #include "epub/build_state.h"
 #include "epub/picture_pages.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 #include "style/chapter_header.h"
 #include "style/colour_helpers.h"
 #include "style/text_blocks.h"
@@ -20,7 +21,6 @@
 namespace tavlen::epub {
 
 using compile::Section;
-using compile::xml_escape;
 using style::ProjectStyleConfig;
 
 namespace {

@@ -6,11 +6,11 @@
 #include "epub/section_files.h"
 #include "epub/special_pages.h"
 #include "epub/toc_tree.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
 using compile::Section;
-using compile::xml_escape;
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "epub/package_sheet.h"
 #include "epub/scene_pages.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
@@ -136,7 +137,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   const std::string language = meta.language.empty() ? "en" : meta.language;
   const std::string year = meta.year.empty() ? "2024" : meta.year;
   BuildState& slots = state();
-  slots.current_book_lang = compile::xml_escape(language);
+  slots.current_book_lang = xml_escape(language);
   const bool has_rtl = bookparts::rtl::has_rtl_text(title) || std::any_of(sections.begin(), sections.end(), section_has_rtl);
   bookparts::rtl::set_book(language, has_rtl);
   bookparts::rtl::set_digits(style.number_digits, language);

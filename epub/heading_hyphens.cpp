@@ -7,7 +7,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "compile/kindle_hyphenation.h"
+#include "compile/language_tag.h"
+#include "epub/kindle_hyphenation.h"
 
 namespace tavlen::epub {
 
@@ -54,7 +55,7 @@ struct Words {
 
   void flush(std::string& out) {
     if (letters > static_cast<std::size_t>(threshold)) {
-      out += compile::soft_hyphenate_word(word, code, patterns_dir);
+      out += soft_hyphenate_word(word, code, patterns_dir);
     } else {
       out += word;
     }
@@ -103,14 +104,14 @@ int heading_word_threshold(float size_pt, float body_pt) {
 
 std::string soften_long_heading_words(std::string_view html, std::string_view language,
                                       const style::ProjectStyleConfig& style) {
-  return soften_long_heading_words(html, language, style, compile::hyphenation_dir());
+  return soften_long_heading_words(html, language, style, hyphenation_dir());
 }
 
 std::string soften_long_heading_words(std::string_view html, std::string_view language,
                                       const style::ProjectStyleConfig& style,
                                       const std::filesystem::path& patterns_dir) {
   const std::string code = compile::two_letter_language(language);
-  if (!compile::has_hyphenation_patterns(code, patterns_dir)) return std::string(html);
+  if (!has_hyphenation_patterns(code, patterns_dir)) return std::string(html);
   const float body = style.body_size_pt > 0 ? style.body_size_pt : 11.0f;
 
   std::string out;

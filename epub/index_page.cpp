@@ -6,10 +6,10 @@
 
 #include "bookparts/book_index.h"
 #include "compile/section_text.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
-using compile::xml_escape;
 namespace book_index = bookparts::book_index;
 
 namespace {

@@ -4,10 +4,10 @@
 #include "compile/section_text.h"
 #include "document/contents_headings.h"
 #include "epub/build_state.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
-using compile::xml_escape;
 
 namespace {
 

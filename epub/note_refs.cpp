@@ -1,10 +1,11 @@
 #include "epub/note_refs.h"
 
 #include "bookparts/rtl.h"
-#include "compile/kindle_hyphenation.h"
 #include "compile/section_text.h"
 #include "epub/build_state.h"
+#include "epub/kindle_hyphenation.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
@@ -76,7 +77,7 @@ std::string build_notes_page(const std::vector<CollectedNote>& notes) {
   for (const auto& note : notes) {
     out += "\n<aside epub:type=\"footnote\" role=\"doc-footnote\" class=\"se-footnote\" id=\"fn-" +
            std::to_string(note.number) + "\">" + prefix_note_number(note.number, note.xhtml) + " <a href=\"" +
-           compile::xml_escape(note.back_link) + "\" epub:type=\"backlink\" role=\"doc-backlink\">↩</a></aside>";
+           xml_escape(note.back_link) + "\" epub:type=\"backlink\" role=\"doc-backlink\">↩</a></aside>";
   }
   return out + std::string(kCloseSection);
 }
@@ -86,9 +87,9 @@ std::string build_endnotes_page(const std::vector<CollectedNote>& notes, compile
   std::string items;
   for (const auto& note : notes) {
     items += "    <li id=\"note-" + std::to_string(note.number) + "\">" + note.xhtml + " <a href=\"" +
-             compile::xml_escape(note.back_link) + "\" epub:type=\"backlink\">↩</a></li>\n";
+             xml_escape(note.back_link) + "\" epub:type=\"backlink\">↩</a></li>\n";
   }
-  if (target == compile::ExportTarget::kindle) items = compile::apply_kindle_hyphenation(items, language);
+  if (target == compile::ExportTarget::kindle) items = apply_kindle_hyphenation(items, language);
   return xhtml_header("Endnotes") + "<section epub:type=\"endnotes\" role=\"doc-endnotes\">\n  <h1>Endnotes</h1>\n  <ol>\n" +
          items + "  </ol>\n</section>\n</body>\n</html>";
 }

@@ -9,11 +9,11 @@
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
 using compile::Section;
-using compile::xml_escape;
 
 namespace {
 

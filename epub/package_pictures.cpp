@@ -9,6 +9,7 @@
 #include "common/applog.h"
 #include "compile/section_text.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 #include "pictures/picture_lookup.h"
 #include "pictures/picture_refs.h"
 
@@ -241,8 +242,8 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
 
 std::string renamed_picture_refs(std::string xhtml, const std::vector<std::pair<std::string, std::string>>& renames) {
   for (const auto& [from, to] : renames) {
-    const std::string old_ref = std::string(kRef) + compile::xml_escape(from);
-    const std::string new_ref = std::string(kRef) + compile::xml_escape(to);
+    const std::string old_ref = std::string(kRef) + xml_escape(from);
+    const std::string new_ref = std::string(kRef) + xml_escape(to);
     std::size_t at = 0;
     while ((at = xhtml.find(old_ref, at)) != std::string::npos) {
       if (!ends_reference(xhtml, at + old_ref.size())) {
@@ -258,7 +259,7 @@ std::string renamed_picture_refs(std::string xhtml, const std::vector<std::pair<
 
 std::string without_picture_refs(std::string xhtml, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
-    const std::string ref = std::string(kRef) + compile::xml_escape(name);
+    const std::string ref = std::string(kRef) + xml_escape(name);
     std::size_t at = 0;
     while ((at = xhtml.find(ref, at)) != std::string::npos) {
       const std::size_t open = xhtml.rfind('<', at);

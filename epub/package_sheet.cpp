@@ -7,10 +7,11 @@
 #include "bookparts/rtl.h"
 #include "common/atomic_file.h"
 #include "epub/font_face_pruning.h"
+#include "epub/rtl_marks.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_lookup.h"
 #include "style/effective_fonts.h"
-#include "style/epub_css.h"
+#include "epub/epub_css.h"
 #include "style/json_numbers.h"
 
 namespace tavlen::epub {
@@ -92,21 +93,21 @@ std::string ornament_width_rule(std::string_view label, std::string_view selecto
 std::string package_style_sheet(const style::ProjectStyleConfig& style, compile::ExportTarget target,
                                 const PackageFonts& fonts, bool rtl_book,
                                 const std::optional<std::filesystem::path>& project_folder) {
-  std::string css = style::bake_epub_css(style);
+  std::string css = bake_epub_css(style);
   if (target == compile::ExportTarget::kobo) {
     css += kKoboBlock;
-    css += style::bake_generic_epub_overrides(style);
+    css += bake_generic_epub_overrides(style);
   } else if (target == compile::ExportTarget::apple) {
     css += apple_block(style);
   } else {
-    css += style::bake_generic_epub_overrides(style);
+    css += bake_generic_epub_overrides(style);
   }
 
   if (rtl_book) {
-    css = rtl::arabic_font_faces() + rtl::with_arabic_fallback(css);
-    css += rtl::mirrored_css(css);
+    css = arabic_font_faces() + with_arabic_fallback(css);
+    css += mirrored_css(css);
   }
-  css += rtl::list_css();
+  css += list_css();
   css = prune_unembedded_font_faces(css, fonts.file_names());
 
   const std::string body_stem(style::effective_body_font_stem(style));

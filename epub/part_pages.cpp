@@ -8,13 +8,13 @@
 #include "epub/chapter_opener.h"
 #include "epub/picture_pages.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 #include "style/colour_helpers.h"
 
 namespace tavlen::epub {
 
 using compile::ExportTarget;
 using compile::Section;
-using compile::xml_escape;
 using style::ProjectStyleConfig;
 
 namespace {

@@ -10,11 +10,11 @@
 #include "epub/build_state.h"
 #include "epub/picture_optimise.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
 using compile::Section;
-using compile::xml_escape;
 
 namespace {
 

@@ -30,19 +30,20 @@
 #include "epub/part_pages.h"
 #include "epub/picture_optimise.h"
 #include "epub/references_xhtml.h"
+#include "epub/rtl_marks.h"
 #include "epub/section_files.h"
 #include "epub/special_pages.h"
+#include "epub/xml_escape.h"
 #include "pictures/picture_lookup.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
-#include "style/epub_css.h"
+#include "epub/epub_css.h"
 #include "style/text_blocks.h"
 
 namespace tavlen::epub {
 
 namespace fs = std::filesystem;
 using compile::Section;
-using compile::xml_escape;
 using style::ProjectStyleConfig;
 
 namespace {
@@ -475,7 +476,7 @@ std::string embed_body_images_as_data_uris(std::string_view html, const fs::path
 std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::FontCache* cache,
                               const std::optional<std::string>& custom_font_folder) {
   const std::string n = std::to_string(style.drop_cap.lines);
-  const std::string base = style::bake_epub_css(style) +
+  const std::string base = bake_epub_css(style) +
                            "\np.se-first-paragraph.se-drop-cap::first-letter {\n    -webkit-initial-letter: " + n +
                            ";\n    initial-letter: " + n +
                            ";\n}\np.se-first-paragraph.se-raised-cap::first-letter {\n    -webkit-initial-letter: " + n +
@@ -513,7 +514,7 @@ std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::Font
         "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; src: "
         "url('../fonts/amiri-regular.ttf'); }\n";
     if (cache) substitute(amiri, cache->css_substitutions("amiri"));
-    css = amiri + bookparts::rtl::with_arabic_fallback(css) + bookparts::rtl::mirrored_css(base);
+    css = amiri + with_arabic_fallback(css) + mirrored_css(base);
   }
   css = without_unreachable_faces(std::move(css));
   if (bookparts::rtl::DIGITS == bookparts::rtl::DigitStyle::ArabicIndic) {

@@ -1,15 +1,15 @@
 #include "epub/references_xhtml.h"
 
-#include "compile/kindle_hyphenation.h"
 #include "compile/section_text.h"
 #include "epub/build_state.h"
 #include "epub/inline_xhtml.h"
+#include "epub/kindle_hyphenation.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
 using citations::CitationPlan;
-using compile::xml_escape;
 
 namespace {
 
@@ -50,7 +50,7 @@ std::pair<std::string, std::string> references_content(const CitationPlan& plan,
       entries += "    <p class=\"se-reference\">" + entry + "</p>\n";
     }
   }
-  if (kindle) entries = compile::apply_kindle_hyphenation(entries, language);
+  if (kindle) entries = apply_kindle_hyphenation(entries, language);
   return {reference_rules(plan), "<section epub:type=\"bibliography\" role=\"doc-bibliography\">\n  <h1>" +
                                      xml_escape(plan.title) + "</h1>\n" + entries + "</section>"};
 }

@@ -9,7 +9,6 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
-#include "compile/kindle_hyphenation.h"
 #include "compile/section_text.h"
 #include "document/plain_text.h"
 #include "document/tiptap.h"
@@ -18,19 +17,20 @@
 #include "epub/chapter_opener.h"
 #include "epub/contents_pages.h"
 #include "epub/index_page.h"
+#include "epub/kindle_hyphenation.h"
 #include "epub/note_refs.h"
 #include "epub/references_xhtml.h"
 #include "epub/special_pages.h"
 #include "epub/part_pages.h"
 #include "epub/picture_pages.h"
+#include "epub/xml_escape.h"
 #include "style/effective_fonts.h"
-#include "style/epub_element_css.h"
+#include "epub/epub_element_css.h"
 #include "style/font_refs.h"
 
 namespace tavlen::epub {
 
 using compile::Section;
-using compile::xml_escape;
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string id_attr_of(const Section& section) { return " id=\"section-" + sanit
 std::string body_of(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options,
                     compile::ExportTarget target, std::string_view language) {
   std::string xhtml = section_body_xhtml(section.content, style, options);
-  if (target == compile::ExportTarget::kindle) xhtml = compile::apply_kindle_hyphenation(xhtml, language);
+  if (target == compile::ExportTarget::kindle) xhtml = apply_kindle_hyphenation(xhtml, language);
   return xhtml;
 }
 
@@ -123,7 +123,7 @@ std::string render_special_page(const Section& section, const style::ProjectStyl
   const std::string& kind = section.kind;
   const bool opening = kind == "preface" || kind == "foreword";
   std::string content = special_content(section, style, BodyOptions{opening, !opening});
-  if (target == compile::ExportTarget::kindle) content = compile::apply_kindle_hyphenation(content, meta.language);
+  if (target == compile::ExportTarget::kindle) content = apply_kindle_hyphenation(content, meta.language);
   std::string body;
   if (opening) {
     body = render_foreword_content(section, style, meta.author, content);
@@ -155,7 +155,7 @@ std::string two_decimals(float value) {
 
 std::string font_family_declaration(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
   if (element.font_family == "body") return "";
-  const std::string key = style::element_font_key(style, element.font_family, element.custom_font);
+  const std::string key = element_font_key(style, element.font_family, element.custom_font);
   return "font-family: " +
          style::font_stem_to_css_stack(key, style::effective_body_css_stack(style), style::effective_header_css_stack(style)) +
          "; ";

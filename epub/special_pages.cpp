@@ -8,11 +8,11 @@
 #include "epub/build_state.h"
 #include "epub/inline_xhtml.h"
 #include "epub/section_files.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
 using compile::Section;
-using compile::xml_escape;
 using document::TiptapNode;
 using style::ElemAlignment;
 using style::ElementStyle;

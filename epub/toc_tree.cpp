@@ -7,6 +7,7 @@
 #include "document/contents_headings.h"
 #include "document/tiptap.h"
 #include "epub/build_state.h"
+#include "epub/xml_escape.h"
 
 namespace tavlen::epub {
 
@@ -109,7 +110,7 @@ std::string section_file_name(std::uint32_t number) {
 void render_nav_items(const std::vector<TocNode>& nodes, std::string& out, const std::string& indent) {
   for (const TocNode& node : nodes) {
     const std::string fragment = node.heading ? "#" + node.heading->second : "";
-    const std::string label = compile::xml_escape(node.heading ? node.heading->first : node.section->title);
+    const std::string label = xml_escape(node.heading ? node.heading->first : node.section->title);
     out += indent + "<li><a href=\"" + section_file_name(file_number_for(node)) + fragment + "\">" + label + "</a>";
     if (node.children.empty()) {
       out += "</li>\n";

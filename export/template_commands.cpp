@@ -44,7 +44,7 @@ Status export_template(project::AppState& state, const std::string& dest_path, c
 
 }  // namespace
 
-void register_commands(registry::Registry& r) {
+void register_template_command(registry::Registry& r) {
   r.add("export_project_as_template", Runs::main, export_template, app_state(), arg<std::string>("destPath"),
         arg<std::string>("templateName"), arg<std::string>("description"), arg<std::string>("creatorName"));
 }

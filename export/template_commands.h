@@ -1,4 +1,4 @@
-// The commands of exports that are not a book's own writers.
+// The template export's command (registered by export_commands.h).
 //
 //   "export_project_as_template" {destPath, templateName, description, creatorName} -> null:
 //       the open book as a ".tavlentemplate" with its custom fonts (template_export.h)
@@ -8,6 +8,6 @@
 
 namespace tavlen::exports {
 
-void register_commands(registry::Registry& registry);
+void register_template_command(registry::Registry& registry);
 
 }  // namespace tavlen::exports

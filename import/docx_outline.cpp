@@ -12,16 +12,6 @@ namespace tavlen::import {
 
 namespace {
 
-std::string normalised(std::string_view text) {
-  std::string key;
-  for (char c : text) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') key += static_cast<char>(u - 'A' + 'a');
-    else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) key += c;
-  }
-  return key;
-}
-
 bool is_toc_key(const std::string& key) {
   return key == "tocheading" || (key.size() == 4 && key.starts_with("toc") && key[3] >= '0' && key[3] <= '9');
 }
@@ -135,15 +125,15 @@ void along_chain(const DocxOutline& outline, const DocxParagraph& paragraph, Vis
 }  // namespace
 
 bool DocxOutline::is_toc_style(std::string_view style_id) const {
-  if (is_toc_key(normalised(style_id))) return true;
+  if (is_toc_key(style_key(style_id))) return true;
   auto found = styles.find(std::string(style_id));
-  return found != styles.end() && is_toc_key(normalised(found->second.name));
+  return found != styles.end() && is_toc_key(style_key(found->second.name));
 }
 
 bool DocxOutline::is_number_line_style(std::string_view style_id) const {
-  if (normalised(style_id) == "chapternumber") return true;
+  if (style_key(style_id) == "chapternumber") return true;
   auto found = styles.find(std::string(style_id));
-  return found != styles.end() && normalised(found->second.name) == "chapternumber";
+  return found != styles.end() && style_key(found->second.name) == "chapternumber";
 }
 
 std::string_view DocxOutline::paragraph_kind(const DocxParagraph& paragraph) const {

@@ -82,15 +82,17 @@ bool counts_as_text(DocxWrap wrap) { return wrap != DocxWrap::deleted; }
 
 }  // namespace
 
-std::string_view docx_style_to_node(std::string_view style) {
+std::string style_key(std::string_view style) {
   std::string key;
   for (char c : style) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u >= 'A' && u <= 'Z') key += static_cast<char>(u - 'A' + 'a');
     else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) key += c;
   }
-  return pair_of(key, kWordStyles);
+  return key;
 }
+
+std::string_view docx_style_to_node(std::string_view style) { return pair_of(style_key(style), kWordStyles); }
 
 std::string_view style_name_to_node_type(std::string_view name) {
   std::string lowered = document::to_lower(document::to_u32(tavlen::utf8_lossy(name)));

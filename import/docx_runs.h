@@ -18,6 +18,9 @@ namespace tavlen::import {
 using document::TiptapMark;
 using document::TiptapNode;
 
+// A style id or name as styles are paired and compared: its ASCII letters and digits, lower case.
+std::string style_key(std::string_view style);
+
 // The block type a Word style id or name pairs with ("h1", "h2" for headings; "subheading",
 // "verseBlock", "blockquote", "insetBlock", "attributionBlock", "conversation", "writtenNote";
 // else "paragraph"), judged on its ASCII letters and digits in lower case.

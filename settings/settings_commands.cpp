@@ -2,6 +2,7 @@
 #include "settings/settings_commands.h"
 
 #include "settings/config.h"
+#include "settings/custom_dictionary.h"
 #include "settings/theme.h"
 
 namespace tavlen::settings {
@@ -30,6 +31,34 @@ void register_commands(registry::Registry& r) {
           return tavlen::Json(*theme);
         },
         arg<std::string>("path"));
+
+  // The personal dictionary.
+  using Words = std::vector<std::string>;
+  const auto as_json = [](tavlen::Result<Words> list) -> tavlen::Result<tavlen::Json> {
+    if (!list) return list.take_error();
+    return tavlen::Json(*list);
+  };
+  r.add("add_to_dictionary", Runs::main,
+        [as_json](const std::string& word, ConfigState& state) { return as_json(add_to_dictionary(state, word)); },
+        arg<std::string>("word"), registry::config_state());
+  r.add("add_words_to_dictionary", Runs::main,
+        [as_json](const Words& words, ConfigState& state) { return as_json(add_words_to_dictionary(state, words)); },
+        arg<Words>("words"), registry::config_state());
+  r.add("remove_words_from_dictionary", Runs::main,
+        [as_json](const Words& words, ConfigState& state) {
+          return as_json(remove_words_from_dictionary(state, words));
+        },
+        arg<Words>("words"), registry::config_state());
+  r.add("read_dictionary_file", Runs::main,
+        [](const std::string& path) -> tavlen::Result<tavlen::Json> {
+          auto text = read_dictionary_file(path);
+          if (!text) return text.take_error();
+          return tavlen::Json(*text);
+        },
+        arg<std::string>("path"));
+  r.add("write_dictionary_file", Runs::main,
+        [](const std::string& path, const std::string& contents) { return write_dictionary_file(path, contents); },
+        arg<std::string>("path"), arg<std::string>("contents"));
 }
 
 }  // namespace tavlen::settings

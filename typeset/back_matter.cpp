@@ -8,7 +8,7 @@
 #include "document/plain_text.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/block_markup.h"
 #include "typeset/engine_world.h"
 #include "typeset/inline_markup.h"
@@ -94,10 +94,10 @@ std::string term_markup(const std::vector<TiptapNode>& term) {
     }
     const std::string text = node.text.value_or("");
     std::string markup;
-    if (!code) markup = "#text(\"" + style::typst_string_literal(text) + "\")";
+    if (!code) markup = "#text(\"" + typeset::typst_string_literal(text) + "\")";
     // A backtick would end the raw span early and let the rest be read as markup.
     else if (text.find('`') == std::string::npos) markup = "`" + text + "`";
-    else markup = "#raw(\"" + style::typst_string_literal(text) + "\")";
+    else markup = "#raw(\"" + typeset::typst_string_literal(text) + "\")";
     out += apply_marks(std::move(markup), marks);
   }
   return out;
@@ -120,7 +120,7 @@ std::string glossary_typst(const std::vector<TiptapNode>& nodes, const style::Pr
       std::string letter = term_letter(document::plain_text_of(term));
       if (!letter.empty() && letter != last_letter) {
         out += "\n#v(1.1em, weak: true)\n#text(size: 1.05em, weight: \"bold\", tracking: 0.1em)[" +
-               style::typst_escape_content(letter) + "]\n";
+               typeset::typst_escape_content(letter) + "]\n";
         last_letter = letter;
       }
     }
@@ -173,7 +173,7 @@ std::string back_matter_page(const SectionMarkupInput& in, const std::optional<s
   const std::string& kind = section.kind;
   const auto& pages = in.style.special_pages;
   const bool off = folio_off(in);
-  const std::string title = style::typst_string_literal(section.title);
+  const std::string title = typeset::typst_string_literal(section.title);
 
   std::string out = "\n// \u2500\u2500 " + title + " ";
   for (int i = 0; i < 63; ++i) out += "\u2500";

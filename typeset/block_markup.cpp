@@ -7,7 +7,7 @@
 #include "common/json.h"
 #include "document/contents_headings.h"
 #include "style/json_numbers.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/build_state.h"
 #include "typeset/citation_markup.h"
 #include "typeset/contents_page.h"
@@ -366,7 +366,7 @@ std::string list_to_typst(const TiptapNode& list, const style::ProjectStyleConfi
 
 std::string conv_name_arg(const std::string& speaker) {
   if (speaker.empty()) return {};
-  return "name: \"" + style::typst_string_literal(speaker) + "\"";
+  return "name: \"" + typeset::typst_string_literal(speaker) + "\"";
 }
 
 std::string scene_break_typst(const style::ProjectStyleConfig& style, const Folder& folder) {
@@ -380,7 +380,7 @@ std::string scene_break_typst(const style::ProjectStyleConfig& style, const Fold
   }
   std::string glyph;
   if (!sb.break_glyph.empty()) {
-    glyph = style::typst_escape_content(sb.break_glyph);
+    glyph = typeset::typst_escape_content(sb.break_glyph);
   } else {
     switch (sb.style) {
       case style::SceneBreakStyle::whitespace: break;
@@ -388,7 +388,7 @@ std::string scene_break_typst(const style::ProjectStyleConfig& style, const Fold
       case style::SceneBreakStyle::asterism: glyph = "#sym.ast.triple"; break;
       case style::SceneBreakStyle::fleuron: glyph = "\u2767"; break;
       case style::SceneBreakStyle::em_dashes: glyph = "--- --- ---"; break;
-      case style::SceneBreakStyle::custom: glyph = style::typst_escape_content(sb.custom_glyph); break;
+      case style::SceneBreakStyle::custom: glyph = typeset::typst_escape_content(sb.custom_glyph); break;
     }
   }
   if (glyph.empty()) return spacing + "#v(" + num(sb.spacing_em) + "em)\n";

@@ -4,24 +4,25 @@
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
-#include "compile/kindle_hyphenation.h"
 #include "common/text.h"
 #include "compile/citation_sections.h"
+#include "compile/language_tag.h"
 #include "document/tiptap.h"
 #include "fonts/font_cache.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
-#include "style/typst_text.h"
 #include "typeset/build_state.h"
-#include "typeset/endnotes_page.h"
 #include "typeset/contents_page.h"
+#include "typeset/endnotes_page.h"
 #include "typeset/first_para_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/page_estimates.h"
 #include "typeset/page_rules.h"
 #include "typeset/section_markup.h"
+#include "typeset/typst_direction.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
 
@@ -51,7 +52,7 @@ bool book_has_rtl(const std::vector<compile::Section>& sections, const std::stri
 }
 
 std::string book_direction() {
-  style::TypstDirection direction = bookparts::rtl::typst_direction();
+  typeset::TypstDirection direction = typst_direction();
   std::string out;
   if (direction.rtl_book) out += "#set text(dir: rtl)\n#set page(binding: right)\n";
   const char* one = direction.digits == style::NumberDigits::arabic    ? "\u0661"
@@ -75,11 +76,11 @@ bool opens_the_book(const std::string& kind) {
 
 std::string typst_lang_code(std::string_view tag) { return compile::two_letter_language(tag); }
 
-style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages) {
+typeset::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages) {
   const auto& specs = style.print_specs;
   style::PageTrim trim = style::page_trim(specs.page_size);
   float bleed = specs.bleed_size_in;
-  style::TypstPage page;
+  typeset::TypstPage page;
   page.width_in = trim.width_in + bleed;
   page.height_in = trim.height_in + 2 * bleed;
   page.margin_top_in = specs.margin_top_in + bleed;
@@ -101,13 +102,13 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   bookparts::rtl::set_book(meta.language, book_has_rtl(sections, meta.title));
   bookparts::rtl::set_digits(print.number_digits, meta.language);
 
-  style::TypstPage page = page_geometry(print, estimate);
+  typeset::TypstPage page = page_geometry(print, estimate);
   const std::optional<std::string>& pictures = request.project_images_dir;
 
   const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
-  style::TypstPreambleInput preamble_input{author, title, page, bookparts::rtl::typst_direction()};
-  std::string preamble = style::to_typst_preamble_impl(print, preamble_input);
+  typeset::TypstPreambleInput preamble_input{author, title, page, typst_direction()};
+  std::string preamble = typeset::to_typst_preamble_impl(print, preamble_input);
   preamble += "\n#set par(linebreaks: \"simple\")\n";
   preamble += page_background_set_typst(print, pictures, page);
   if (forced_edges) {
@@ -117,7 +118,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
 
   std::string text_settings = "// font directory: " + tavlen::path_text(fonts::fonts_dir()) +
                               "\n#set text(font: \"" +
-                              style::typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
+                              typeset::typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
                               typst_lang_code(meta.language) + "\")\n" + book_direction();
   std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " + style::plain_f32(print.small_caps.font_size_em) +
                            "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +

@@ -12,13 +12,13 @@
 #include "compile/compile_records.h"
 #include "compile/section.h"
 #include "style/project_style.h"
-#include "style/typst_preamble.h"
+#include "typeset/typst_preamble.h"
 
 namespace tavlen::typeset {
 
 // The page as laid out for a style (the bleed already added where it belongs; the inner margin
 // raised to the floor of `estimated_pages`).
-style::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages);
+typeset::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages);
 
 // `forced_edges` asks for the forced-edge rule sliced across `page_count` pages.
 std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,

@@ -1,7 +1,7 @@
 #include "typeset/citation_markup.h"
 
 #include "style/effective_fonts.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/inline_markup.h"
 #include "typeset/markup_state.h"
 
@@ -34,7 +34,7 @@ void set_citation_plan_at(std::optional<citations::CitationPlan> plan, std::size
 }
 
 std::string citation_span_to_typst(const citations::RichSpan& run) {
-  std::string markup = "#text(\"" + style::typst_string_literal(run.text) + "\")";
+  std::string markup = "#text(\"" + typeset::typst_string_literal(run.text) + "\")";
   if (run.small_caps) markup = "#smallcaps[" + markup + "]";
   if (run.italic) markup = "#emph[" + markup + "]";
   if (run.bold) markup = "#strong[" + markup + "]";
@@ -42,7 +42,7 @@ std::string citation_span_to_typst(const citations::RichSpan& run) {
   if (run.superscript) markup = "#super[" + markup + "]";
   if (run.subscript) markup = "#sub[" + markup + "]";
   if (const auto href = run.link ? href_for_output(*run.link) : std::nullopt) {
-    markup = "#link(\"" + style::typst_string_literal(*href) + "\")[" + markup + "]";
+    markup = "#link(\"" + typeset::typst_string_literal(*href) + "\")[" + markup + "]";
   }
   return markup;
 }
@@ -72,8 +72,8 @@ std::string build_references_page(const citations::CitationPlan& plan, const sty
     }
   }
   return banner("References", 76) + "#page(header: none)[\n#text(font: \"" +
-         style::typst_string_literal(style::effective_header_typst_name(style)) + "\", size: 1.4em)[" +
-         style::typst_escape_content(plan.title) +
+         typeset::typst_string_literal(style::effective_header_typst_name(style)) + "\", size: 1.4em)[" +
+         typeset::typst_escape_content(plan.title) +
          "]\n#v(1.5em)\n// Ragged right, as APA and MLA ask: justified, a line before a long URL\n"
          "// opened gaps between every word.\n#set par(justify: false)\n" +
          entries + "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n";

@@ -4,7 +4,7 @@
 #include "document/unicode_chars.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/build_state.h"
 #include "typeset/inline_markup.h"
 #include "typeset/markup_state.h"
@@ -45,7 +45,7 @@ void render_toc_entries(const std::vector<epub::TocNode>& nodes, const style::Pr
   for (const epub::TocNode& node : nodes) {
     const std::string label =
         node.heading ? heading_label(node.section->id, node.heading->second) : section_label(*node.section);
-    const std::string text = style::typst_escape_content(entry_text(node, style));
+    const std::string text = typeset::typst_escape_content(entry_text(node, style));
     if (page_numbers) {
       out += "{\n  let hits = query(<" + label +
              ">)\n  let pg = if hits.len() > 0 { text()[#_toc-folio(hits.first().location())] } else { text(fill: "
@@ -63,11 +63,11 @@ std::string build_toc_page(const std::vector<compile::Section>& sections, const 
   const auto& toc = style.special_pages.toc;
   std::string font;
   if (toc.title_style.font_family == "body") {
-    font = "font: \"" + style::typst_string_literal(style::effective_header_typst_name(style)) + "\", ";
+    font = "font: \"" + typeset::typst_string_literal(style::effective_header_typst_name(style)) + "\", ";
   }
   const std::string title_markup = "#text(" + font + "size: " +
                                    style::fixed_f32(1.4f * toc.title_style.font_size_multiplier, 2) + "em)[" +
-                                   style::typst_escape_content(toc.title_text) + "]";
+                                   typeset::typst_escape_content(toc.title_text) + "]";
   const std::string title = apply_element_style_gap(toc.title_style, style, title_markup, false);
 
   const auto [headings, deepest] = epub::toc_heading_args(style);
@@ -99,7 +99,7 @@ std::string heading_outline_entry(std::uint8_t level, const document::TiptapNode
   std::string text;
   document::collect_text(node, text);
   return "#[\n  #show heading: none\n  #heading(level: " + std::to_string(level) + ", outlined: true)[#text(\"" +
-         style::typst_string_literal(document::trim_white_space(text)) + "\")] <" +
+         typeset::typst_string_literal(document::trim_white_space(text)) + "\")] <" +
          heading_label(build_state().section_id, *anchor) + ">\n]\n";
 }
 

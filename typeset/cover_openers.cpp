@@ -8,15 +8,16 @@
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
-#include "style/typst_text.h"
 #include "typeset/engine_world.h"
 #include "typeset/section_markup.h"
+#include "typeset/typst_direction.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
 
 namespace {
 
-std::string str(std::string_view text) { return style::typst_string_literal(text); }
+std::string str(std::string_view text) { return typeset::typst_string_literal(text); }
 std::string fixed(float value, int decimals) { return style::fixed_f32(value, decimals); }
 
 std::string join_lines(std::initializer_list<std::string> lines) {
@@ -73,7 +74,7 @@ std::string background_cover_opener(const CoverOpenerInput& in, const style::Pro
   const std::string font = str(style::effective_header_typst_name(style));
   const std::string title = str(in.title);
   const std::string picture = typst_escape_path(in.picture);
-  const std::string left_page = bookparts::rtl::typst_left_page("here().page()");
+  const std::string left_page = typst_left_page("here().page()");
   const std::string tint = picture_tint_typst(style.colors.bg, ch.bg_cover_image_opacity, "\n        ");
   const std::string heading = "      #heading(level: 1, outlined: true)[#text(\"" + title + "\")]";
   const std::string title_update = "    #_chapter-title.update(\"" + title + "\")";

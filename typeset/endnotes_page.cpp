@@ -2,7 +2,7 @@
 
 #include "bookparts/rtl.h"
 #include "style/effective_fonts.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/markup_state.h"
 
 namespace tavlen::typeset {
@@ -20,7 +20,7 @@ std::string take_endnotes_page(const style::ProjectStyleConfig& style) {
   std::string out = "\n// \u2500\u2500 Endnotes ";
   for (int i = 0; i < 61; ++i) out += "\u2500";
   return out + "\n#page(header: none)[\n#text(font: \"" +
-         style::typst_string_literal(style::effective_header_typst_name(style)) +
+         typeset::typst_string_literal(style::effective_header_typst_name(style)) +
          "\", size: 1.4em)[Endnotes]\n#v(1.5em)\n" + entries +
          "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n";
 }

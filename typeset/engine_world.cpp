@@ -14,7 +14,7 @@
 #include "typeset/picture_checks.h"
 #include "pictures/picture_lookup.h"
 #include "style/effective_fonts.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/build_state.h"
 
 namespace tavlen::typeset {
@@ -161,7 +161,7 @@ tavlen::Result<fs::path> private_folder() {
 void warmup(const fonts::FontCache& font_cache) {
   std::string markup = "#set page(width: 120pt, height: 300pt)\n";
   for (const auto& family : font_cache.family_names()) {
-    markup += "#block[#set text(font: \"" + style::typst_string_literal(family) +
+    markup += "#block[#set text(font: \"" + typeset::typst_string_literal(family) +
               "\", size: 11pt)The quick brown fox jumps over the lazy dog. ABCDEFGHIJKLMNOPQRSTUVWXYZ "
               "abcdefghijklmnopqrstuvwxyz 0123456789.]\n";
   }

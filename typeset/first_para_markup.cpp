@@ -7,7 +7,7 @@
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/block_markup.h"
 #include "typeset/inline_markup.h"
 #include "typeset/markup_state.h"
@@ -123,7 +123,7 @@ CapValues cap_values(const style::ProjectStyleConfig& style) {
   if (dc.use_heading_font) v.font = std::string(style::effective_header_typst_name(style));
   else if (style.custom_body_font) v.font = style.custom_body_font->display;
   else v.font = std::string(style::typst_name(style.body_font));
-  v.font = style::typst_string_literal(v.font);
+  v.font = typeset::typst_string_literal(v.font);
   v.leading = three(std::max(style.body_text.line_height - 1.0f, 0.0f));
   int n = std::max<int>(dc.lines, 2);
   v.lines = std::to_string(n);
@@ -219,7 +219,7 @@ WordTokens text_to_word_tokens(std::string_view text, const std::vector<document
   while (start < text.size()) {
     auto space = text.find(' ', start);
     std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
-    tokens.push_back(apply_marks("#text(\"" + style::typst_string_literal(text.substr(start, end - start)) + "\")",
+    tokens.push_back(apply_marks("#text(\"" + typeset::typst_string_literal(text.substr(start, end - start)) + "\")",
                                  marks));
     start = end;
   }
@@ -306,8 +306,8 @@ FirstPara render_drop_cap_para(const TiptapNode& paragraph, std::span<const Tipt
     }
     next += ",)";
   }
-  return {"\n#drop-cap(prefix: \"" + style::typst_string_literal(prefix) + "\", \"" +
-              style::typst_string_literal(letter) + "\", " + words + next + letter_style + ")\n",
+  return {"\n#drop-cap(prefix: \"" + typeset::typst_string_literal(prefix) + "\", \"" +
+              typeset::typst_string_literal(letter) + "\", " + words + next + letter_style + ")\n",
           beside.size()};
 }
 

@@ -7,6 +7,7 @@
 #include "typeset/engine_world.h"
 #include "typeset/markup_state.h"
 #include "typeset/section_pictures.h"
+#include "typeset/typst_direction.h"
 
 namespace tavlen::typeset {
 
@@ -29,7 +30,7 @@ std::string full_page_picture(const compile::Section& section, const style::Proj
   const auto& specs = style.print_specs;
   const bool spread = layout.span == FullPageImage::Span::spread;
   // In a right-to-left book the left-hand pages are the odd ones.
-  const bool rtl = bookparts::rtl::typst_direction().rtl_book;
+  const bool rtl = typst_direction().rtl_book;
   const char* left_side = rtl ? "odd" : "even";
   const char* right_side = rtl ? "even" : "odd";
 

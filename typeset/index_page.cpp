@@ -1,7 +1,7 @@
 #include "typeset/index_page.h"
 
 #include "style/json_numbers.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/markup_state.h"
 
 namespace tavlen::typeset {
@@ -10,14 +10,14 @@ namespace {
 
 using bookparts::book_index::IndexEntry;
 
-std::string quoted(const std::string& text) { return "#\"" + style::typst_string_literal(text) + "\""; }
+std::string quoted(const std::string& text) { return "#\"" + typeset::typst_string_literal(text) + "\""; }
 
 std::string keys_typst(const IndexEntry& entry) {
   if (entry.keys.empty()) return "()";
   std::string out;
   for (const std::string& key : entry.keys) {
     if (!out.empty()) out += ", ";
-    out += "\"" + style::typst_string_literal(key) + "\"";
+    out += "\"" + typeset::typst_string_literal(key) + "\"";
   }
   return "(" + out + ",)";
 }
@@ -94,7 +94,7 @@ std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan,
 
 std::string index_section_typst(const SectionMarkupInput& input) {
   const auto& style = input.style;
-  const std::string title = style::typst_string_literal(input.section.title);
+  const std::string title = typeset::typst_string_literal(input.section.title);
   const bool folio_off = !style.print_specs.backmatter_page_numbers && !chapter_after(input.section, input.all_sections);
   std::string out = "\n// \u2500\u2500 " + title + " ";
   for (int i = 0; i < 63; ++i) out += "\u2500";

@@ -3,14 +3,14 @@
 #include "common/text.h"
 #include "document/contents_headings.h"
 #include "document/unicode_chars.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/markup_state.h"
 
 namespace tavlen::typeset {
 
 namespace {
 
-std::string string_literal(std::string_view text) { return "\"" + style::typst_string_literal(text) + "\""; }
+std::string string_literal(std::string_view text) { return "\"" + typeset::typst_string_literal(text) + "\""; }
 
 std::string wrap_link(std::string markup, const document::TiptapMark& mark) {
   if (mark.link_type() == std::optional<std::string>("internal")) {

@@ -7,7 +7,7 @@
 #include "document/tiptap.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/block_markup.h"
 #include "typeset/markup_state.h"
 
@@ -61,7 +61,7 @@ std::string apply_element_style_gap(const style::ElementStyle& element, const st
                                     const std::string& content, bool gap) {
   using style::ElemAlignment;
   std::string args;
-  if (element.font_family != "body") args += "font: \"" + style::typst_string_literal(element_family(element, style)) + "\", ";
+  if (element.font_family != "body") args += "font: \"" + typeset::typst_string_literal(element_family(element, style)) + "\", ";
   if (std::fabs(element.font_size_multiplier - 1.0f) > 0.001f) {
     args += "size: " + style::fixed_f32(element.font_size_multiplier, 2) + "em, ";
   }

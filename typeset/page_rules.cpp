@@ -10,9 +10,10 @@
 #include "style/effective_fonts.h"
 #include "style/font_refs.h"
 #include "style/json_numbers.h"
-#include "style/typst_text.h"
 #include "typeset/build_state.h"
 #include "typeset/engine_world.h"
+#include "typeset/typst_direction.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
 
@@ -32,7 +33,7 @@ std::string page_colour(const style::ProjectStyleConfig& style) {
 
 // Whether page `page_expr` has its outer edge on the left.
 std::string page_test(const std::string& page_expr) {
-  bool rtl = bookparts::rtl::typst_direction().rtl_book;
+  bool rtl = typst_direction().rtl_book;
   return std::string("calc.") + (rtl ? "odd" : "even") + "(" + page_expr + ")";
 }
 
@@ -61,7 +62,7 @@ std::optional<std::string> rule_picture(const std::string& image, const std::opt
 
 std::string page_background_set_typst(const style::ProjectStyleConfig& style,
                                       const std::optional<std::string>& pictures_folder,
-                                      const style::TypstPage& page) {
+                                      const typeset::TypstPage& page) {
   const auto& bg = style.page_background;
   auto picture = rule_picture(bg.image, pictures_folder);
   if (!picture) return "";
@@ -126,9 +127,9 @@ std::string element_typst_family(const std::string& family, const std::optional<
 
 std::string build_subheading_function_named(const std::string& name, const style::SubheadingConfig& config,
                                             const style::ProjectStyleConfig& style) {
-  std::string family = style::typst_string_literal(element_typst_family(config.font_family, config.custom_font, style));
+  std::string family = typeset::typst_string_literal(element_typst_family(config.font_family, config.custom_font, style));
 
-  bool rtl = bookparts::rtl::typst_direction().rtl_active;
+  bool rtl = typst_direction().rtl_active;
   std::string align = config.alignment == "right" ? (rtl ? "end" : "right")
                       : config.alignment == "center" ? "center"
                                                      : (rtl ? "start" : "left");

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "style/project_style.h"
-#include "style/typst_preamble.h"
+#include "typeset/typst_preamble.h"
 
 namespace tavlen::typeset {
 
@@ -17,7 +17,7 @@ namespace tavlen::typeset {
 // named but not found adds a picture warning.
 std::string page_background_set_typst(const style::ProjectStyleConfig& style,
                                       const std::optional<std::string>& pictures_folder,
-                                      const style::TypstPage& page);
+                                      const typeset::TypstPage& page);
 
 // "#set page(foreground: ...)" printing slice p of the picture into the outer bleed of page p;
 // empty without a picture that resolves or with no pages. A preview shows the middle slice of a

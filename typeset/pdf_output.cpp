@@ -14,6 +14,7 @@
 #include "typeset/book_source.h"
 #include "typeset/build_state.h"
 #include "typeset/page_boxes.h"
+#include "typeset/typst_direction.h"
 
 namespace tavlen::typeset {
 
@@ -191,7 +192,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                            std::to_string(compiled->bytes.size() / 1024) + " KB pdf)");
 
   // The direction is the one this build set on the thread.
-  bool rtl = bookparts::rtl::typst_direction().rtl_book;
+  bool rtl = typst_direction().rtl_book;
   std::shared_ptr<void> parsed;
   auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl, &parsed);
   if (!boxes) applog::log(kLogTag, "trim box: " + boxes.error() + "; written without one");

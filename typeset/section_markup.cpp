@@ -14,19 +14,20 @@
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
-#include "style/typst_text.h"
 #include "typeset/back_matter.h"
 #include "typeset/block_markup.h"
-#include "typeset/cover_openers.h"
 #include "typeset/citation_markup.h"
 #include "typeset/contents_page.h"
-#include "typeset/index_page.h"
+#include "typeset/cover_openers.h"
 #include "typeset/engine_world.h"
 #include "typeset/full_page_pictures.h"
+#include "typeset/index_page.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
 #include "typeset/page_rules.h"
 #include "typeset/section_pictures.h"
+#include "typeset/typst_direction.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
 
@@ -37,7 +38,7 @@ using compile::SectionRole;
 
 constexpr const char* kSectionEnd = "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
 
-std::string str(std::string_view text) { return style::typst_string_literal(text); }
+std::string str(std::string_view text) { return typeset::typst_string_literal(text); }
 
 std::string align_word(const style::ProjectStyleConfig& style) {
   const std::string& a = style.chapter_header.title_align;
@@ -134,7 +135,7 @@ std::string foreword_section(const SectionMarkupInput& in) {
   const auto& foreword = in.style.special_pages.foreword;
   std::string rule;
   for (int i = 0; i < 63; ++i) rule += "\u2500";
-  std::string title = style::typst_string_literal(in.section.title);
+  std::string title = typeset::typst_string_literal(in.section.title);
   std::string out = "\n// \u2500\u2500 " + title + " " + rule + "\n";
   if (!in.first) {
     out += in.style.print_specs.force_odd_chapter_start ? "#pagebreak(to: \"odd\")\n" : "\n#pagebreak()\n";
@@ -151,7 +152,7 @@ std::string foreword_section(const SectionMarkupInput& in) {
     const std::string& name = foreword.byline_name.empty() ? in.author : foreword.byline_name;
     if (!name.empty()) {
       out += "#align(" + align + ")[#text(size: 0.9em, style: \"italic\")[by #text(\"" +
-             style::typst_string_literal(name) + "\")]]\n#v(1em)\n";
+             typeset::typst_string_literal(name) + "\")]]\n#v(1em)\n";
     }
   }
   document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
@@ -181,7 +182,7 @@ std::string title_page(const SectionMarkupInput& in) {
   for (int i = 0; i < 41; ++i) rule += "\u2500";
   std::string out = "\n// \u2500\u2500 Title Page (user-authored) " + rule + "\n";
   if (section.book_scope && *section.book_scope == section.title) {
-    out += "#_book-title.update([" + style::typst_escape_content(section.title) + "])\n";
+    out += "#_book-title.update([" + typeset::typst_escape_content(section.title) + "])\n";
   }
   if (auto picture = resolve_picture(section.title_image_path, in.pictures_folder)) {
     std::string path = typst_escape_path(*picture);
@@ -192,7 +193,7 @@ std::string title_page(const SectionMarkupInput& in) {
     if (page.image_fit == "fit") {
       std::string w = inches(trim.width_in), h = inches(trim.height_in), b = inches(bleed);
       return out + "#page(margin: 0in, header: none, footer: none, background: none)[#context { let _dx = if " +
-             bookparts::rtl::typst_left_page("here().page()") + " { " + b + " } else { 0in }; place(top + left, dx: _dx, dy: " +
+             typst_left_page("here().page()") + " { " + b + " } else { 0in }; place(top + left, dx: _dx, dy: " +
              b + ", box(width: " + w + ", height: " + h + ", align(center + horizon, image(\"" + path + "\", width: " + w +
              ", height: " + h + ", fit: \"contain\")))) }" + end_inline + "]\n";
     }
@@ -207,10 +208,10 @@ std::string title_page(const SectionMarkupInput& in) {
   const std::string& title = section.book_scope ? *section.book_scope : in.title;
   const std::string subtitle = section.book_scope ? std::string() : in.subtitle;
   std::string title_block =
-      apply_element_style_gap(page.title_style, in.style, "#text(\"" + style::typst_string_literal(title) + "\")\n", false);
+      apply_element_style_gap(page.title_style, in.style, "#text(\"" + typeset::typst_string_literal(title) + "\")\n", false);
   std::string details;
-  if (!blank_trimmed(subtitle).empty()) details += "#text(\"" + style::typst_string_literal(subtitle) + "\")\n\n";
-  if (!blank_trimmed(in.author).empty()) details += "#text(\"" + style::typst_string_literal(in.author) + "\")\n";
+  if (!blank_trimmed(subtitle).empty()) details += "#text(\"" + typeset::typst_string_literal(subtitle) + "\")\n\n";
+  if (!blank_trimmed(in.author).empty()) details += "#text(\"" + typeset::typst_string_literal(in.author) + "\")\n";
   out += "#page(header: none, footer: none)[\n#v(1fr)\n#align(center)[\n" + title_block + "\n]\n";
   if (!details.empty()) {
     out += "#v(2fr)\n#align(center)[\n" + apply_element_style_gap(page.body_style, in.style, details, false) + "\n]\n";
@@ -222,8 +223,8 @@ std::string title_page(const SectionMarkupInput& in) {
 std::string copyright_notice(const SectionMarkupInput& in) {
   const auto& copyright = in.style.special_pages.copyright;
   if (copyright.preset == style::CopyrightPreset::none) return {};
-  std::string year = !in.year.empty() && copyright.include_year ? style::typst_string_literal(in.year) + " " : "";
-  std::string out = "#text(\"Copyright \u00A9 " + year + style::typst_string_literal(in.author) + "\")\n\n";
+  std::string year = !in.year.empty() && copyright.include_year ? typeset::typst_string_literal(in.year) + " " : "";
+  std::string out = "#text(\"Copyright \u00A9 " + year + typeset::typst_string_literal(in.author) + "\")\n\n";
   switch (copyright.preset) {
     case style::CopyrightPreset::full_legal:
       out += "#text(\"All rights reserved. No part of this publication may be reproduced, distributed, or "
@@ -316,7 +317,7 @@ std::string part_divider(const SectionMarkupInput& in) {
   out += "\n";
   std::string restart = on && in.style.print_specs.restart_numbering_at_chapter_one ? restart_numbering_typst() : "";
   if (section.book_scope && *section.book_scope == section.title) {
-    out += "#_book-title.update([" + style::typst_escape_content(section.title) + "])\n";
+    out += "#_book-title.update([" + typeset::typst_escape_content(section.title) + "])\n";
   }
   if (auto picture = resolve_picture(section.title_image_path, in.pictures_folder)) {
     std::string title = part.title_over_image
@@ -346,7 +347,7 @@ std::string chapter_header_title_args(const style::ElementStyle& element, const 
   std::string out;
   const std::string& family = element.font_family;
   if (family != "body") {
-    out += ", title-font: \"" + style::typst_string_literal(element_typst_family(family, element.custom_font, style)) + "\"";
+    out += ", title-font: \"" + typeset::typst_string_literal(element_typst_family(family, element.custom_font, style)) + "\"";
   }
   char size[32];
   std::snprintf(size, sizeof size, "%.1f", static_cast<double>(element.font_size_multiplier * 20.0f));
@@ -438,7 +439,7 @@ bool opens_body_numbering(const std::string& id, const std::vector<Section>& sec
 }
 
 std::string restart_numbering_typst() {
-  return "#counter(page).update(1)\n#_numbering-style.update(\"" + std::string(bookparts::rtl::typst_digit_style()) +
+  return "#counter(page).update(1)\n#_numbering-style.update(\"" + std::string(typst_digit_style()) +
          "\")\n";
 }
 

@@ -8,16 +8,15 @@
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
-#include "compile/citation_sections.h"
 #include "common/applog.h"
 #include "common/text.h"
+#include "compile/citation_sections.h"
 #include "document/tiptap.h"
 #include "engine/engine_host.h"
 #include "fonts/custom_fonts.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
-#include "style/typst_preamble.h"
 #include "typeset/book_source.h"
 #include "typeset/build_state.h"
 #include "typeset/engine_world.h"
@@ -28,6 +27,8 @@
 #include "typeset/preview_sections.h"
 #include "typeset/section_markup.h"
 #include "typeset/svg_pages.h"
+#include "typeset/typst_direction.h"
+#include "typeset/typst_preamble.h"
 
 namespace tavlen::typeset {
 
@@ -64,11 +65,11 @@ std::string stems_text(const std::set<std::string>& stems) {
 }
 
 // The page without bleed, the inside margin at least 0.375 in on trade sizes.
-style::TypstPage preview_page(const style::ProjectStyleConfig& style) {
+typeset::TypstPage preview_page(const style::ProjectStyleConfig& style) {
   const auto& specs = style.print_specs;
   style::PageTrim trim = style::page_trim(specs.page_size);
   bool office = specs.page_size == style::PageSize::us_letter || specs.page_size == style::PageSize::a4210x297;
-  style::TypstPage page;
+  typeset::TypstPage page;
   page.width_in = trim.width_in;
   page.height_in = trim.height_in;
   page.margin_top_in = specs.margin_top_in;
@@ -104,9 +105,9 @@ std::string section_preview_source(const SectionPreviewInput& input) {
   bookparts::rtl::set_digits(print.number_digits, meta.language);
 
   const std::optional<std::string> folder = input.project_folder;
-  style::TypstPage page = preview_page(print);
-  style::TypstPreambleInput preamble_input{meta.author, title, page, bookparts::rtl::typst_direction()};
-  std::string head = style::to_typst_preamble_impl(print, preamble_input) +
+  typeset::TypstPage page = preview_page(print);
+  typeset::TypstPreambleInput preamble_input{meta.author, title, page, typst_direction()};
+  std::string head = typeset::to_typst_preamble_impl(print, preamble_input) +
                      page_background_set_typst(print, folder, page) +
                      forced_edge_set_typst(print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f) +
                      "\n#set text(lang: \"" + typst_lang_code(meta.language) + "\")\n" + book_direction();
@@ -123,7 +124,7 @@ std::string section_preview_source(const SectionPreviewInput& input) {
       input.all_sections ? *input.all_sections : kNoSections, title, meta.subtitle, false});
   state.section_preview = false;
 
-  style::NumberDigits digits = bookparts::rtl::typst_direction().digits;
+  style::NumberDigits digits = typst_direction().digits;
   const char* one = digits == style::NumberDigits::persian ? "\u06F1"
                     : digits == style::NumberDigits::arabic ? "\u0661"
                                                             : "1";

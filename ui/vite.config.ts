@@ -5,6 +5,14 @@ import { defineConfig } from 'vite';
 export default defineConfig({
   // The page is served from the application's own URI scheme, so every URL stays relative.
   base: './',
+  resolve: {
+    // The WebAssembly spell checker's ES builds call a CommonJS dependency (nanoid) through a
+    // namespace import, which fails at run time; their CommonJS builds require it properly.
+    alias: [
+      { find: /^hunspell-asm$/, replacement: 'hunspell-asm/dist/cjs/index.js' },
+      { find: /^emscripten-wasm-loader$/, replacement: 'emscripten-wasm-loader/dist/cjs/index.js' },
+    ],
+  },
   build: {
     // Every asset stays a file of its own, served from the application's origin; nothing becomes a
     // data: URL that the content-security policy would have to allow.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/text.h"
 #include "style/font_refs.h"
 
 using tavlen::assets::lookup;
@@ -79,4 +80,24 @@ TEST(Assets, EveryBodyFamilysRegularFileIsEmbeddedAsStaged) {
     ASSERT_TRUE(staged.ok()) << name;
     EXPECT_EQ(font->bytes, *staged) << name;
   }
+}
+
+// The spell checker's 16 dictionaries, each pair in UTF-8 and saying so, with its licence; the
+// ones converted from a legacy encoding keep their letters (the Polish and Norwegian canaries).
+TEST(Assets, CarriesTheSixteenDictionariesInUtf8) {
+  const char* locales[] = {"en-us", "en-gb", "en-ca", "en-au", "es-es", "es-mx", "de-de", "de-ch",
+                           "fr-fr", "it-it", "nl-nl", "pt-pt", "sv-se", "tr-tr", "nb-no", "pl-pl"};
+  for (const std::string locale : locales) {
+    SCOPED_TRACE(locale);
+    const std::string folder = "/dictionaries/" + locale + "/";
+    auto aff = lookup(folder + locale + ".aff");
+    auto dic = lookup(folder + locale + ".dic");
+    ASSERT_TRUE(aff && dic);
+    EXPECT_TRUE(tavlen::is_valid_utf8(aff->bytes));
+    EXPECT_TRUE(tavlen::is_valid_utf8(dic->bytes));
+    EXPECT_TRUE(std::regex_search(aff->bytes, std::regex("(^|\n)SET UTF-8\r?\n")));
+    EXPECT_TRUE(lookup(folder + "LICENSE"));
+  }
+  EXPECT_NE(lookup("/dictionaries/pl-pl/pl-pl.dic")->bytes.find("\npisać/"), std::string::npos);
+  EXPECT_NE(lookup("/dictionaries/nb-no/nb-no.dic")->bytes.find("\nsøster/"), std::string::npos);
 }

@@ -1,12 +1,9 @@
-// Text direction and digit shapes: the per-thread state, directions of texts and nodes, and the
-// XHTML marking.
+// Text direction and digit shapes: the per-thread state and the directions of texts and nodes.
 #include "bookparts/rtl.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
-
-#include "style/typst_preamble.h"
 
 using namespace tavlen::bookparts::rtl;
 using tavlen::style::NumberDigits;
@@ -61,13 +58,6 @@ TEST_F(Rtl, BookDirectionAndDigitsFollowTheLanguageAndTheStyle) {
     EXPECT_EQ(BOOK, c.book) << c.language;
     EXPECT_EQ(ACTIVE, c.active) << c.language;
     EXPECT_EQ(DIGITS, c.style) << c.language;
-    // The same state as the Typst baking takes it.
-    auto typst = typst_direction();
-    EXPECT_EQ(typst.rtl_book, c.book == Dir::Rtl) << c.language;
-    EXPECT_EQ(typst.rtl_active, c.active) << c.language;
-    const NumberDigits shapes[] = {NumberDigits::automatic, NumberDigits::western, NumberDigits::arabic,
-                                   NumberDigits::persian};
-    EXPECT_EQ(typst.digits, shapes[static_cast<int>(c.style)]) << c.language;
   }
 }
 
@@ -75,45 +65,17 @@ TEST_F(Rtl, DigitsAreRewrittenInTheChosenStyle) {
   struct Case {
     NumberDigits digits;
     const char* chapter;
-    const char* typst_one;
-    const char* list_rule;
   } cases[] = {
-      {NumberDigits::western, "Chapter 12", "1", ""},
-      {NumberDigits::arabic, "Chapter \u0661\u0662", "\u0661",
-       "ol { list-style-type: arabic-indic; }"},
-      {NumberDigits::persian, "Chapter \u06F1\u06F2", "\u06F1", "ol { list-style-type: persian; }"},
+      {NumberDigits::western, "Chapter 12"},
+      {NumberDigits::arabic, "Chapter \u0661\u0662"},
+      {NumberDigits::persian, "Chapter \u06F1\u06F2"},
   };
   for (const auto& c : cases) {
     set_digits(c.digits, "ar");
     EXPECT_EQ(digits("Chapter 12"), c.chapter);
-    EXPECT_EQ(typst_digit_style(), c.typst_one);
-    EXPECT_EQ(list_css(), c.list_rule);
   }
   set_digits(NumberDigits::persian, "");
   EXPECT_EQ(digits("0-9 \u0661"), "\u06F0-\u06F9 \u0661");  // other digits stay as they are
-}
-
-// The writer sets the run's state, then bakes with it: an Arabic book turns its page parity and
-// numbers its pages in Arabic-Indic digits.
-TEST_F(Rtl, TheBakedPreambleFollowsTheRunState) {
-  tavlen::style::ProjectStyleConfig style;
-  tavlen::style::TypstPreambleInput input;
-  input.page = {6.0f, 9.0f, 0.875f, 1.25f, 1.25f, 0.75f};
-  set_book("ar", false);
-  set_digits(NumberDigits::automatic, "ar");
-  input.direction = typst_direction();
-  const std::string preamble = tavlen::style::to_typst_preamble_impl(style, input);
-  EXPECT_NE(preamble.find("      if calc.odd(pg) {\n"), std::string::npos);
-  EXPECT_NE(preamble.find("        numbering: \"\u0661\",\n"), std::string::npos);
-  EXPECT_NE(preamble.find("        align(start, text(font: \"EB Garamond\", size: 13.0pt"), std::string::npos);
-}
-
-TEST_F(Rtl, LeftHandPagesSwapWithTheBookDirection) {
-  EXPECT_EQ(typst_left_page("here().page()"), "calc.even(here().page())");
-  set_book("he", false);
-  EXPECT_EQ(typst_left_page("here().page()"), "calc.odd(here().page())");
-  set_book("en", true);  // right-to-left text alone does not turn the book
-  EXPECT_EQ(typst_left_page("p"), "calc.even(p)");
 }
 
 TEST_F(Rtl, TextDirectionComesFromStrongCharacters) {
@@ -212,37 +174,6 @@ TEST_F(Rtl, StateIsPerThread) {
   EXPECT_EQ(other_context, std::nullopt);
   EXPECT_EQ(BOOK, Dir::Rtl);
   EXPECT_EQ(DIGITS, DigitStyle::ArabicIndic);
-}
-
-TEST(RtlXhtml, MarkAddsDirectionAndClassToTheFirstStartTag) {
-  struct Case {
-    const char* xhtml;
-    std::optional<Dir> dir;
-    const char* marked;
-  } cases[] = {
-      {"<p>x</p>", Dir::Rtl, R"(<p dir="rtl" class="se-rtl">x</p>)"},
-      {"\n<p class=\"se-indent\">x</p>", Dir::Ltr,
-       "\n<p class=\"se-indent se-ltr\" dir=\"ltr\">x</p>"},
-      {"<!-- <b> --><br/>", Dir::Rtl, R"(<!-- <b> --><br dir="rtl" class="se-rtl"/>)"},
-      {"<p dir='ltr' class=se-x>y</p>", Dir::Rtl, R"(<p dir="rtl" class="se-x se-rtl">y</p>)"},
-      {R"(<h2 class="se-rtl">t</h2>)", Dir::Rtl, R"(<h2 class="se-rtl" dir="rtl">t</h2>)"},
-      {R"(<div title="a > b"><p>z</p></div>)", Dir::Rtl,
-       R"(<div title="a > b" dir="rtl" class="se-rtl"><p>z</p></div>)"},
-      {"<![CDATA[<i>]]><p>x</p>", Dir::Ltr, R"(<![CDATA[<i>]]><p dir="ltr" class="se-ltr">x</p>)"},
-      {"<!-- never closed <p>", Dir::Rtl, "<!-- never closed <p>"},
-      {"<p>x</p>", std::nullopt, "<p>x</p>"},
-      {"text without tags", Dir::Rtl, "text without tags"},
-      {"<p class=\"unclosed>", Dir::Rtl, "<p class=\"unclosed>"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(mark_xhtml(c.xhtml, c.dir), c.marked) << c.xhtml;
-}
-
-TEST(RtlCss, ArabicFontFaces) {
-  EXPECT_EQ(arabic_font_faces(),
-            "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; "
-            "src: url('../fonts/amiri-regular.ttf'); }\n"
-            "@font-face { font-family: 'Amiri'; font-weight: 700; font-style: normal; "
-            "src: url('../fonts/amiri-bold.ttf'); }\n");
 }
 
 }  // namespace

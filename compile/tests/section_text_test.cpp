@@ -77,11 +77,5 @@ TEST(SectionText, TocScopeListsOneBookWithoutContent) {
   EXPECT_EQ(sections[1].content, body({para("x")}));  // the originals stay whole
 }
 
-TEST(SectionText, XmlEscape) {
-  EXPECT_EQ(xml_escape(R"(Tom & "Jerry's" <b>)"), "Tom &amp; &quot;Jerry&apos;s&quot; &lt;b&gt;");
-  EXPECT_EQ(xml_escape("&amp;"), "&amp;amp;");
-  EXPECT_EQ(xml_escape("caf\u00e9 \u2014 plain"), "caf\u00e9 \u2014 plain");
-}
-
 }  // namespace
 }  // namespace tavlen::compile

@@ -13,8 +13,9 @@
 #include "epub/font_face_pruning.h"
 #include "epub/package_fonts.h"
 #include "epub/package_sheet.h"
+#include "epub/rtl_marks.h"
 #include "epub/tests/epub_fixture.h"
-#include "style/epub_css.h"
+#include "epub/epub_css.h"
 
 namespace tavlen::epub {
 namespace {
@@ -41,7 +42,7 @@ TEST(FontFacePruning, KeepsTheSourcesItHasAndTheRuleValid) {
     std::set<std::string, std::less<>> embedded;
     std::string expected;
   };
-  const std::string baked = style::font_face_group("F", "f");
+  const std::string baked = font_face_group("F", "f");
   const std::string plain = "body { color: red; }\n";
   const Case cases[] = {
       {plain, {}, plain},
@@ -212,7 +213,7 @@ class PackageSheet : public ::testing::Test {
 TEST_F(PackageSheet, TargetBlocks) {
   ProjectStyleConfig style;
   style.drop_cap.lines = 4;
-  const std::string overrides = style::bake_generic_epub_overrides(style);
+  const std::string overrides = bake_generic_epub_overrides(style);
   const std::string apple = sheet(style, ExportTarget::apple);
   const std::string apple_block =
       "\np.se-first-paragraph.se-drop-cap::first-letter {\n    -webkit-initial-letter: 4;\n    initial-letter: 4;\n}\n"
@@ -267,7 +268,7 @@ TEST_F(PackageSheet, MissingBoldFacesAndPrunedFaces) {
 TEST_F(PackageSheet, RightToLeftBooksPutAmiriFirst) {
   const ProjectStyleConfig style;
   const std::string text = sheet(style, ExportTarget::generic, true);
-  EXPECT_EQ(text.rfind(bookparts::rtl::arabic_font_faces(), 0), 0u) << text.substr(0, 300);
+  EXPECT_EQ(text.rfind(arabic_font_faces(), 0), 0u) << text.substr(0, 300);
   EXPECT_NE(text.find(".se-rtl "), std::string::npos);
   // Without the Amiri files the faces that name them go.
   bookparts::rtl::set_book("ar", false);
@@ -361,7 +362,7 @@ TEST(EpubFonts, AnArabicBookWithItsFontsPassesEpubcheckForEveryTarget) {
                              "<item id=\"font-body-regular\" href=\"fonts/lora-regular.ttf\""}) {
       EXPECT_NE(opf.find(item), std::string::npos) << item << "\n" << opf;
     }
-    EXPECT_EQ(css.rfind(bookparts::rtl::arabic_font_faces(), 0), 0u);
+    EXPECT_EQ(css.rfind(arabic_font_faces(), 0), 0u);
     EXPECT_NE(css.find("Ornament width derived from the file's own 300x100"), std::string::npos);
   }
 }

@@ -12,6 +12,7 @@
 #include "common/digest.h"
 #include "common/ids.h"
 #include "import/imported_docs.h"
+#include "import/tests/docx_fixtures.h"
 #include "pictures/picture_convert.h"
 
 namespace {
@@ -19,21 +20,13 @@ namespace {
 using namespace tavlen::import;
 namespace fs = std::filesystem;
 
-struct Folder {
-  fs::path path = fs::temp_directory_path() / ("tavlen-pictures-" + tavlen::new_uuid());
-  Folder() { fs::create_directories(path); }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
+struct Folder : docx_fixture::Folder {
   size_t files() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
   }
 };
 
-std::string png(uint32_t w, uint32_t h) {
-  return *tavlen::pictures::rgba_to_png(w, h, std::string(size_t(w) * h * 4, '\x7f'));
-}
+using docx_fixture::png;
 
 void put16be(std::string& s, unsigned v) {
   s += static_cast<char>(v >> 8);

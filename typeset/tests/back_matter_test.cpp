@@ -8,7 +8,7 @@
 #include "common/atomic_file.h"
 #include "pictures/picture_convert.h"
 #include "style/effective_fonts.h"
-#include "style/typst_text.h"
+#include "typeset/typst_text.h"
 #include "typeset/build_state.h"
 #include "typeset/endnotes_page.h"
 #include "typeset/engine_world.h"
@@ -224,7 +224,7 @@ TEST(BackMatter, EndnotesPageNumbersNotesInTheBooksDigits) {
       EXPECT_NE(marker.find("#super[" + std::string(note == std::string("#text(\"a\")") ? c.one : "")), std::string::npos)
           << marker;
     }
-    std::string font = style::typst_string_literal(style::effective_header_typst_name(style));
+    std::string font = typeset::typst_string_literal(style::effective_header_typst_name(style));
     EXPECT_EQ(typeset::take_endnotes_page(style),
               "\n// \u2500\u2500 Endnotes " + rule + "\n#page(header: none)[\n#text(font: \"" + font +
                   "\", size: 1.4em)[Endnotes]\n#v(1.5em)\n#block(below: 0.8em)[" + c.one +

@@ -24,7 +24,7 @@ struct Pictures {
 };
 
 // 6 x 9 in with margins top 0.875, bottom 1.25, inside 1.25, outside 0.75 and 0.125 in of bleed.
-style::TypstPage bled_page() {
+typeset::TypstPage bled_page() {
   return {6.125f, 9.25f, 1.0f, 1.375f, 1.25f, 0.875f};
 }
 

@@ -2,6 +2,7 @@
 // link anchor, chapter numbers; then a book with every block type and hostile text through the
 // pdf writer, read back with qpdf and pdftotext.
 #include "typeset/section_markup.h"
+#include "typeset/typst_direction.h"
 
 #include <gtest/gtest.h>
 
@@ -425,7 +426,7 @@ TEST(SectionMarkup, TitlePageInTypeOrAsAPicture) {
                      "height: 9.0000in, align(center + horizon, image(\"" + path),
             std::string::npos)
       << fit;
-  EXPECT_NE(fit.find(bookparts::rtl::typst_left_page("here().page()")), std::string::npos) << fit;
+  EXPECT_NE(fit.find(typeset::typst_left_page("here().page()")), std::string::npos) << fit;
 }
 
 namespace {

@@ -53,6 +53,8 @@ export interface PageEvents {
   // Settings changed that the editors and the spell checker read again (sent to the window).
   'invisibles-changed': undefined;
   'spellcheck-settings-changed': undefined;
+  // The spell checker recorded which engine serves a locale (sent to the window).
+  'spellcheck-engine-resolved': undefined;
   'project-background-changed': undefined;
   // The open project's picture folder changed.
   'images-dir-changed': { path: string | null };

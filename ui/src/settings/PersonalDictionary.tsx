@@ -71,6 +71,10 @@ export function PersonalDictionary() {
 
   return (
     <Section title="Personal dictionary">
+      <p className="settings-hint">
+        Words here are never flagged as misspelt, in every project. A word added in lower case also covers it
+        capitalised and in capitals.
+      </p>
       <div className="settings-row">
         <input
           type="search"
@@ -82,7 +86,10 @@ export function PersonalDictionary() {
         <span className="settings-value">{words.length === 1 ? '1 word' : `${number(words.length)} words`}</span>
       </div>
       {words.length === 0 ? (
-        <p className="settings-hint">Words you add while spell checking, or here, are accepted in every project.</p>
+        <p className="settings-hint">
+          No words yet. Right-click a flagged word while writing and choose “Add to Dictionary”, or paste a list in
+          below.
+        </p>
       ) : matching.length === 0 ? (
         <p className="settings-hint">No words match “{search}”.</p>
       ) : (
@@ -90,7 +97,7 @@ export function PersonalDictionary() {
           {matching.slice(0, SHOWN_WORDS).map((word) => (
             <li key={word}>
               {word}
-              <button type="button" aria-label={`Remove ${word}`} disabled={busy} onClick={() => remove([word], `Removed "${word}".`)}>
+              <button type="button" title={`Remove "${word}"`} aria-label={`Remove "${word}"`} disabled={busy} onClick={() => remove([word], `Removed "${word}".`)}>
                 ×
               </button>
             </li>
@@ -116,8 +123,9 @@ export function PersonalDictionary() {
             try {
               text = await settingsCommands.importDictionaryFile();
             } catch (error) {
+              // The command's sentence says what is wrong with the file (unreadable, too large).
               console.error('[dictionary]', error);
-              setMessage("Couldn't update the dictionary: " + errorText(error));
+              setMessage(errorText(error));
               return;
             }
             if (text !== null) await addWords(text, true);
@@ -145,8 +153,8 @@ export function PersonalDictionary() {
       {adding && (
         <div className="settings-add-words">
           <textarea
-            rows={5}
-            placeholder={'One word per line\nTavlen\nWesteros\nhobbit'}
+            rows={6}
+            placeholder={'One word per line\nkaleth\nvorn\nthessaly'}
             value={typed}
             onChange={(e) => setTyped(e.target.value)}
           />

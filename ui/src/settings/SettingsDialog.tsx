@@ -32,6 +32,7 @@ export function SettingsDialog({
   onClose,
   catalogue,
   project,
+  failedDictionaries,
 }: {
   tab?: SettingsTab;
   onClose: () => void;
@@ -39,6 +40,8 @@ export function SettingsDialog({
   catalogue?: FontCatalogue;
   // The open project's background, absent without an open project.
   project?: ProjectBackground;
+  // The locales the spell checker cannot serve, for the Spelling section's warning.
+  failedDictionaries?: readonly string[];
 }) {
   const [tab, setTab] = useState<SettingsTab>(initialTab);
   const [saving, setSaving] = useState(false);
@@ -142,7 +145,7 @@ export function SettingsDialog({
           {tab === 'appearance' && (
             <AppearanceTab fontOptions={fontOptions} fontList={fontList} fontsError={fontsError} project={project} />
           )}
-          {tab === 'editor' && <EditorTab fontOptions={fontOptions} fontList={fontList} />}
+          {tab === 'editor' && <EditorTab fontOptions={fontOptions} fontList={fontList} failedDictionaries={failedDictionaries} />}
           {tab === 'backup' && <BackupTab />}
           {tab === 'account' && (
             <AccountTab

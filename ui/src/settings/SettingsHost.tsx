@@ -63,7 +63,9 @@ const reloadProjectBackground = async () => {
   emit('project-background-changed', undefined, window);
 };
 
-export function SettingsHost() {
+// `failedDictionaries`: the locales whose dictionary could not be loaded, named by the Spelling
+// section's warning.
+export function SettingsHost({ failedDictionaries = [] }: { failedDictionaries?: readonly string[] }) {
   const [tab, setTab] = useState<SettingsTab | null>(null);
   const projectOpen = appState((s) => s.projectOpen);
   const projectBgImage = appState((s) => s.projectBgImage);
@@ -73,5 +75,14 @@ export function SettingsHost() {
   if (!tab) return null;
   const project = projectOpen ? { imageUrl: projectBgImage, reload: reloadProjectBackground } : undefined;
   const catalogue = fonts.length ? { fonts, customFonts, ensureFontFaceLoaded } : undefined;
-  return <SettingsDialog key={tab} tab={tab} project={project} catalogue={catalogue} onClose={() => setTab(null)} />;
+  return (
+    <SettingsDialog
+      key={tab}
+      tab={tab}
+      project={project}
+      catalogue={catalogue}
+      failedDictionaries={failedDictionaries}
+      onClose={() => setTab(null)}
+    />
+  );
 }

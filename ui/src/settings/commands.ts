@@ -27,6 +27,7 @@ export const settingsCommands = {
     if (typeof path !== 'string' || !path) return null;
     return callCommand<CustomTheme>('import_custom_theme', { path });
   },
+  addToDictionary: (word: string) => callCommand<string[]>('add_to_dictionary', { word }),
   addWordsToDictionary: (words: string[]) => callCommand<string[]>('add_words_to_dictionary', { words }),
   removeWordsFromDictionary: (words: string[]) => callCommand<string[]>('remove_words_from_dictionary', { words }),
   async importDictionaryFile(): Promise<string | null> {

@@ -87,6 +87,7 @@ describe('parseWordList', () => {
     ['- dash\n* star\n• dot\n12. twelve\n3) three', ['dash', 'star', 'dot', 'twelve', 'three']],
     ['# comment\n\n  spaced  ', ['spaced']],
     ['one,two;three', ['one', 'two', 'three']],
+    ['one,, two;;;three;', ['one', 'two', 'three']],
     ['New York, Paris', ['New']],
     ['hobbit/S', ['hobbit']],
     ['‘tis’', ["tis'"]],

@@ -13,7 +13,10 @@ export function parseWordList(text: string): string[] {
   for (const raw of lines) {
     const line = raw.trim().replace(LIST_MARKER, '');
     if (!line || line.startsWith('#')) continue;
-    const pieces = line.split(/[,;]/).map((piece) => piece.trim());
+    const pieces = line
+      .split(/[,;]+/)
+      .map((piece) => piece.trim())
+      .filter(Boolean);
     const candidates =
       pieces.length > 1 && pieces.every((piece) => !/\s/.test(piece)) ? pieces : [line.split(/\s+/)[0]];
     for (const candidate of candidates) {

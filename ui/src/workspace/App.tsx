@@ -25,6 +25,7 @@ import { ProjectSearch } from '../search/ProjectSearch';
 import { CelebrationOverlay, GoalChip, SprintTimer } from '../stats/FloatingWidgets';
 import { WritingStatsView } from '../stats/WritingStatsView';
 import { SettingsHost } from '../settings/SettingsHost';
+import { useUnavailableLocales } from '../spelling/useUnavailableLocales';
 import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { useSettings } from '../settings/settingsStore';
 import { ensureFontFaceLoaded } from '../style/fontFaces';
@@ -116,6 +117,7 @@ function ContinuousArea() {
 
 export function App() {
   useEffect(() => startShell(), []);
+  const unavailableLocales = useUnavailableLocales();
   const projectOpen = appState((s) => s.projectOpen);
   const showBinder = appState((s) => s.showBinder);
   const showInspector = appState((s) => s.showInspector);
@@ -182,7 +184,7 @@ export function App() {
       <GoalChip />
       <Toast />
       <RepairDialog />
-      <SettingsHost />
+      <SettingsHost failedDictionaries={unavailableLocales} />
       {projectOpen && <EditorPopovers />}
       {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>

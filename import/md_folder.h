@@ -1,0 +1,83 @@
+// The Markdown folder walk: which entries of a folder an import takes and in which order (hidden
+// entries left out, names in natural order, a Longform index note's scene order), the titles that
+// names give, and the guard that keeps a walk through folder links from going round in circles.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tavlen::import {
+
+// A Markdown file larger than this is read as empty when looking for an index note: no index
+// note comes near it, and reading it would cost its whole size once per listing.
+inline constexpr std::uintmax_t kMaxIndexNoteBytes = 64ull << 20;
+
+// The folders on the current path of a walk, by canonical path: a link back into the tree meets
+// a folder that is already on the path and is passed over instead of walked again without end.
+class FolderWalkGuard {
+ public:
+  // Enters `folder` when it is not on the path already; answers whether it did.
+  bool enter(const std::filesystem::path& folder);
+  // Leaves the folder entered last.
+  void leave();
+
+ private:
+  std::vector<std::filesystem::path> path_;
+  std::set<std::filesystem::path> on_path_;
+};
+
+// The entries of a folder (full paths) without hidden ones (a UTF-8 name starting with "."), in
+// natural order of their sort keys; a stable sort keeps the system's order among equal keys.
+// An unreadable folder gives none.
+std::vector<std::filesystem::path> visible_entries(const std::filesystem::path& folder);
+
+// A folder's whole name, else the file's stem; empty for a name that is not UTF-8.
+std::string md_sort_key(const std::filesystem::path& path);
+
+// Natural order: runs of ASCII digits compare by their value (any length), other characters by
+// their full lower-case mapping; texts equal so far are ordered by their bytes.
+std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
+
+// The title a name gives: the trimmed name without a leading number of one to four digits and
+// its separator when a letter follows ("01 - Prologue" -> "Prologue"; "1984" stays).
+std::string md_name_title(std::string_view name);
+
+// A regular file (links followed) whose extension is "md" or "markdown" in any ASCII case.
+bool is_md_path(const std::filesystem::path& path);
+
+// Whether a Markdown file lies anywhere below the folder (folder links followed, each folder on
+// the path entered once).
+bool md_tree_has_md(const std::filesystem::path& folder);
+
+// What a Longform index note gives.
+struct LongformIndex {
+  std::vector<std::pair<std::string, std::uint64_t>> scenes;  // scene names with their depth
+  std::vector<std::string> ignored_files;                     // stem patterns, "*" any run
+  std::optional<std::string> scene_folder;                    // relative to the note's folder
+};
+std::optional<LongformIndex> parse_longform_index(std::string_view text);
+
+// One item of a folder: a Markdown file with its scene depth, or a folder that holds Markdown.
+struct MdFile {
+  std::filesystem::path path;
+  std::uint64_t depth = 0;
+};
+struct MdFolder {
+  std::filesystem::path path;
+};
+using MdItem = std::variant<MdFile, MdFolder>;
+
+// The items of a folder in import order: scenes of an index note first (from its scene folder
+// when that lies inside the folder), then the rest in natural order; index notes and ignored
+// files are no items. Never fails.
+std::vector<MdItem> md_dir_items(const std::filesystem::path& folder);
+
+}  // namespace tavlen::import

@@ -1,0 +1,136 @@
+// The Markdown folder walk on folders made in the test: natural order, hidden entries, titles,
+// Longform index notes, scene folders and folder links.
+#include "import/md_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "import/tests/docx_fixtures.h"
+
+namespace {
+
+using namespace tavlen::import;
+namespace fs = std::filesystem;
+
+struct Tree {
+  docx_fixture::Folder scratch;
+  fs::path root = scratch.path;
+  fs::path file(const std::string& name, const std::string& text = "text") {
+    fs::path path = root / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  fs::path folder(const std::string& name) {
+    fs::create_directories(root / name);
+    return root / name;
+  }
+};
+
+std::vector<std::string> names(const std::vector<fs::path>& paths) {
+  std::vector<std::string> out;
+  for (const auto& p : paths) out.push_back(p.filename().string());
+  return out;
+}
+std::vector<std::string> items(const std::vector<MdItem>& list) {
+  std::vector<std::string> out;
+  for (const auto& item : list) {
+    if (auto* file = std::get_if<MdFile>(&item)) out.push_back(file->path.filename().string() + ":" + std::to_string(file->depth));
+    else out.push_back(std::get<MdFolder>(item).path.filename().string() + "/");
+  }
+  return out;
+}
+
+TEST(NaturalOrder, NumbersByValueThenLetters) {
+  Tree t;
+  for (const char* name : {"10 Departure.md", "2 Arrival.md", "1 Opening.md", ".draft.md", ".DS_Store"}) t.file(name);
+  t.folder("2 Interlude");
+  t.folder("Part Two");
+  t.folder(".obsidian");
+  EXPECT_EQ(names(visible_entries(t.root)),
+            (std::vector<std::string>{"1 Opening.md", "2 Arrival.md", "2 Interlude", "10 Departure.md", "Part Two"}));
+  const std::pair<const char*, const char*> less[] = {
+      {"Chapter 3", "chapter 3"}, {"Chapter 3", "Chapter 3b"}, {"1a", "a"}, {"007 Spy", "7 Spy"}, {"0", "000"},
+      {"9999999999999999999999998", "9999999999999999999999999"}, {"", "a"}, {"Ä", "ä"}, {"äb", "Äc"},
+  };
+  for (const auto& [a, b] : less) {
+    EXPECT_TRUE(natural_cmp(a, b) < 0) << a << " < " << b;
+    EXPECT_TRUE(natural_cmp(b, a) > 0) << b << " > " << a;
+  }
+  EXPECT_TRUE(natural_cmp("same", "same") == 0);
+}
+
+TEST(MdNameTitle, DropsALeadingNumber) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"01 - Prologue", "Prologue"}, {"2. the storm", "the storm"}, {"12_Intro", "Intro"}, {"3) Rise", "Rise"},
+      {"7 Days", "Days"}, {"\u0663 - Rise", "Rise"}, {"1984", "1984"}, {"12345 Years", "12345 Years"},
+      {"04 - 2nd Act", "04 - 2nd Act"}, {"Chapter 7", "Chapter 7"}, {"  5 Spaced  ", "Spaced"},
+  };
+  for (const auto& [name, title] : cases) EXPECT_EQ(md_name_title(name), title) << name;
+}
+
+TEST(MdDirItems, FoldersWithMarkdownAndPlainFiles) {
+  Tree t;
+  t.file("b.md");
+  t.file("a.markdown");
+  t.file("pictures/cover.png");
+  t.file("Part/one/two/three.md");
+  t.file("notes.txt");
+  EXPECT_EQ(items(md_dir_items(t.root)), (std::vector<std::string>{"a.markdown:0", "b.md:0", "Part/"}));
+  EXPECT_TRUE(md_tree_has_md(t.root / "Part"));
+  EXPECT_FALSE(md_tree_has_md(t.root / "pictures"));
+}
+
+TEST(LongformIndex, ScenesDepthsIgnoredFilesAndSceneFolders) {
+  const std::string index =
+      "\xEF\xBB\xBF---\r\nlongform:\r\n  format: scenes\r\n  scenes:\r\n    - Opening\r\n    - - Flashback\r\n"
+      "      - Aftermath\r\n    - Chase\r\n  ignoredFiles:\r\n    - Draft*\r\n  sceneFolder: \"/\"\r\n---\r\n";
+  auto parsed = parse_longform_index(index.substr(3));
+  ASSERT_TRUE(parsed);
+  std::vector<std::pair<std::string, std::uint64_t>> scenes{{"Opening", 0}, {"Flashback", 1}, {"Aftermath", 1}, {"Chase", 0}};
+  EXPECT_EQ(parsed->scenes, scenes);
+  EXPECT_EQ(parsed->ignored_files, std::vector<std::string>{"Draft*"});
+  EXPECT_EQ(parsed->scene_folder, "/");
+  EXPECT_FALSE(parse_longform_index("\n---\nlongform:\n---"));
+  EXPECT_FALSE(parse_longform_index("---\n  longform:\n---"));
+  auto flat = parse_longform_index("---\nlongform:\nscenes:\n- A\n---");
+  ASSERT_TRUE(flat);
+  EXPECT_TRUE(flat->scenes.empty());
+
+  Tree t;
+  t.file("Index.md", index);
+  for (const char* name : {"opening.md", "Flashback.md", "Aftermath.md", "Chase.md", "Draft 2.md", "draft-old.md",
+                           "Old Draft.md", "Extra.md"})
+    t.file(name);
+  EXPECT_EQ(items(md_dir_items(t.root)),
+            (std::vector<std::string>{"opening.md:0", "Flashback.md:1", "Aftermath.md:1", "Chase.md:0", "Extra.md:0",
+                                      "Old Draft.md:0"}));
+}
+
+TEST(LongformIndex, ASceneFolderOutsideTheWalkedFolderIsIgnored) {
+  Tree t;
+  t.file("outside/Stolen.md");
+  t.file("book/Index.md", "---\nlongform:\n  scenes:\n    - Stolen\n    - Own\n  sceneFolder: ../outside\n---\n");
+  t.file("book/Own.md");
+  t.file("book/scenes/Inside.md");
+  EXPECT_EQ(items(md_dir_items(t.root / "book")), (std::vector<std::string>{"Own.md:0", "scenes/"}));
+
+  t.file("book/Index.md", "---\nlongform:\n  scenes:\n    - Inside\n  sceneFolder: scenes\n---\n");
+  t.file("book/scenes/Later.md");
+  EXPECT_EQ(items(md_dir_items(t.root / "book")), (std::vector<std::string>{"Inside.md:0", "Later.md:0", "Own.md:0"}));
+}
+
+TEST(MdTreeHasMd, ALinkBackToTheParentEndsTheWalk) {
+  Tree t;
+  t.folder("book/part");
+  fs::create_directory_symlink(t.root / "book", t.root / "book" / "part" / "loop");
+  EXPECT_FALSE(md_tree_has_md(t.root / "book"));
+  EXPECT_EQ(items(md_dir_items(t.root / "book")), std::vector<std::string>{});
+  t.file("book/part/scene.md");
+  EXPECT_TRUE(md_tree_has_md(t.root / "book"));
+  EXPECT_EQ(items(md_dir_items(t.root / "book")), std::vector<std::string>{"part/"});
+}
+
+}  // namespace

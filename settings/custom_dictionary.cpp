@@ -1,0 +1,131 @@
+// The personal dictionary's commands: changing the list and saving the settings file, and the
+// word-list files of its import and export.
+#include "settings/custom_dictionary.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "document/unicode_chars.h"
+
+namespace tavlen::settings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Saves the record with the changed list and only then puts it in effect. Called with the lock held.
+tavlen::Result<Words> save_list(ConfigState& state, Words list) {
+  Config changed = state.config;
+  changed.custom_dictionary = std::move(list);
+  auto path = config_path();
+  if (!path) return path.take_error();
+  if (auto saved = save_config_to_path(changed, *path); !saved) return saved.take_error();
+  state.config = std::move(changed);
+  return state.config.custom_dictionary;
+}
+
+std::string trimmed(std::string_view word) { return std::string(document::trim_white_space(word)); }
+
+std::string os_error() { return std::strerror(errno); }
+
+}  // namespace
+
+tavlen::Result<Words> add_to_dictionary(ConfigState& state, std::string_view word) {
+  const std::string entry = trimmed(word);
+  if (entry.empty()) return err("Cannot add an empty word to the dictionary");
+  std::lock_guard lock(state.mutex);
+  const Words& list = state.config.custom_dictionary;
+  if (std::find(list.begin(), list.end(), entry) != list.end()) return list;
+  Words changed = list;
+  changed.push_back(entry);
+  return save_list(state, std::move(changed));
+}
+
+tavlen::Result<Words> add_words_to_dictionary(ConfigState& state, const Words& words) {
+  std::lock_guard lock(state.mutex);
+  Words changed = state.config.custom_dictionary;
+  std::set<std::string, std::less<>> present(changed.begin(), changed.end());
+  const std::size_t before = changed.size();
+  for (const std::string& word : words) {
+    std::string entry = trimmed(word);
+    if (entry.empty() || !present.insert(entry).second) continue;
+    changed.push_back(std::move(entry));
+  }
+  if (changed.size() == before) return changed;
+  return save_list(state, std::move(changed));
+}
+
+tavlen::Result<Words> remove_words_from_dictionary(ConfigState& state, const Words& words) {
+  const std::set<std::string, std::less<>> gone(words.begin(), words.end());
+  std::lock_guard lock(state.mutex);
+  Words changed = state.config.custom_dictionary;
+  std::erase_if(changed, [&](const std::string& entry) { return gone.contains(entry); });
+  if (changed.size() == state.config.custom_dictionary.size()) return changed;
+  return save_list(state, std::move(changed));
+}
+
+tavlen::Result<std::string> read_dictionary_file(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return err("Couldn't open " + path + ": " + ec.message());
+  if (size > kMaxWordListBytes) {
+    char megabytes[32];
+    std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(size) / (1024.0 * 1024.0));
+    return err(path + " is " + megabytes +
+               " MB, which is too large to be a word list. Pick a .txt or .dic file with one word per line.");
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err("Couldn't open " + path + ": " + os_error());
+  std::string bytes;
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const std::string why = os_error();
+      ::close(fd);
+      return err("Couldn't read " + path + ": " + why);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    // A file that grew past the limit since it was measured is not read on.
+    if (bytes.size() > kMaxWordListBytes) break;
+  }
+  ::close(fd);
+  if (bytes.size() > kMaxWordListBytes) bytes.resize(kMaxWordListBytes);
+  return utf8_lossy(bytes);
+}
+
+tavlen::Status write_dictionary_file(const std::string& path, std::string_view contents) {
+  const std::string extension = fs::path(path).extension().string();
+  if (extension.size() > 1) {
+    std::string lower = extension.substr(1);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower != "txt" && lower != "dic")
+      return err("A dictionary is saved as a plain word list \u2014 .txt or .dic, not ." + lower + ".");
+  }
+  if (auto written = write_file_atomic(path, contents); !written) {
+    // The atomic write names the target in its own words; the reason is what the author needs.
+    const std::string prefix = "Could not write " + path_text(path) + ": ";
+    std::string why = written.error();
+    if (why.starts_with(prefix)) why = why.substr(prefix.size());
+    if (why.ends_with('.')) why.pop_back();
+    return err("Couldn't write " + path + ": " + why);
+  }
+  return {};
+}
+
+}  // namespace tavlen::settings

@@ -1,0 +1,45 @@
+// Typst text pieces: the two escapes.
+#include "typeset/typst_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tavlen::typeset {
+
+using namespace style;
+namespace {
+
+TEST(typst_text, EscapeContent) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Plain words, 'quotes' and \"doubles\"", "Plain words, 'quotes' and \"doubles\""},
+      {"a\\b", "a\\\\b"},
+      {"#[]*_", "\\#\\[\\]\\*\\_"},
+      {"Price: $5", "Price: \\$5"},
+      {"A // B", "A \\/\\/ B"},
+      {"`code` <label> @ref ~", "\\`code\\` \\<label\\> \\@ref \\~"},
+      {"\\#", "\\\\\\#"},  // the backslash first, so its own escape is not doubled again
+      {"\u0637\u0631\u064A\u0642", "\u0637\u0631\u064A\u0642"},
+      {"", ""},
+      // Markers that would open a heading, a list or a numbered item, at a line's start only.
+      {"= Part", "\\= Part"},
+      {"  - Aside", "  \\- Aside"},
+      {"+ more", "\\+ more"},
+      {"1. Beginnings", "1\\. Beginnings"},
+      {"12. Twelve\n3. Three", "12\\. Twelve\n3\\. Three"},
+      {"Chapter 1. Here -- and = there + 2", "Chapter 1. Here -- and = there + 2"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(typst_escape_content(in), out) << in;
+}
+
+TEST(typst_text, StringLiteral) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"EB Garamond", "EB Garamond"},
+      {"a\\b", "a\\\\b"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"\\\"", "\\\\\\\""},
+      {"#[$]", "#[$]"},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(typst_string_literal(in), out) << in;
+}
+
+}  // namespace
+}  // namespace tavlen::typeset

@@ -1,0 +1,48 @@
+// The Typst preamble that every Typst source of the book begins with, baked from the style: the
+// document metadata, the states, labels and markers that the writer's markup updates, the page
+// with its running heads and folios, the text, paragraph and heading rules, captions, the
+// chapter-opener function chapter-header and, last, the element functions.
+//
+// Names the writer's markup relies on: the states _book-title, _chapter-title, _numbering-style,
+// _start-pages-state, _end-pages-state, _isolated-preview and _folio-off-state; the labels
+// _chapter-start-label and _section-end-label; the markers _mark-chapter-start,
+// _mark-section-end and _mark-folio-off; the lengths _m-inside and _m-outside; the functions
+// chapter-header and those of typst_elements.h.
+//
+// The page closures never query the document: each chapter start, section end and folio-free
+// stretch records its own page in a state while it is laid out, and every page reads the final
+// states once, with a dictionary lookup. A query from each page grew with pages times markers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "style/project_style.h"
+#include "typeset/typst_text.h"
+
+namespace tavlen::typeset {
+
+// The page as laid out, in inches. The caller has already added any bleed and raised the inside
+// margin to the gutter floor; the preamble knows nothing of either.
+struct TypstPage {
+  float width_in = 0;
+  float height_in = 0;
+  float margin_top_in = 0;
+  float margin_bottom_in = 0;
+  float margin_inside_in = 0;   // the spine side
+  float margin_outside_in = 0;
+};
+
+struct TypstPreambleInput {
+  std::string_view author;    // the author line ("Unknown Author" is the writer's to choose)
+  std::string_view title;     // the book's title ("Untitled" is the writer's to choose)
+  TypstPage page;             // size and margins as laid out
+  TypstDirection direction;   // the run's direction and digits, as the writer set them
+};
+
+// The preamble text. Only reads the style, which the caller has already turned into its print copy
+// when there is one. Ends with eight spaces and no line feed. Never fails: texts from the style are
+// escaped and colours that cannot be read take their new-style value.
+std::string to_typst_preamble_impl(const style::ProjectStyleConfig& style, const TypstPreambleInput& input);
+
+}  // namespace tavlen::typeset

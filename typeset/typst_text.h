@@ -1,0 +1,30 @@
+// Pieces of generated Typst text shared by the preamble and the element functions: the two escapes
+// (plain text inside content brackets and inside string literals) and the book's direction and
+// digits as the baking reads them. Colours come from colour_helpers.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "style/font_refs.h"
+
+namespace tavlen::typeset {
+
+// Plain text for Typst content brackets: the backslash doubled, then every character that markup
+// would read as syntax ("#", "[", "]", "*", "_", "$", "`", "<", ">", "@", "~", "/") behind a
+// backslash, so "Price: $5" or "A // B" prints as typed; so are the markers that would open a
+// heading, list or numbered item at the start of a line ("=", "-", "+", the point of "1.").
+std::string typst_escape_content(std::string_view text);
+
+// Text for the inside of a Typst string literal: backslash doubled, then double quote escaped.
+std::string typst_string_literal(std::string_view text);
+
+// The book's direction and digits as the writer has set them for this run (the text-direction
+// state of one writer run); the baking only reads them.
+struct TypstDirection {
+  bool rtl_book = false;    // the book runs right to left: left-hand pages are the odd ones
+  bool rtl_active = false;  // right-to-left handling is on (start/end in place of left/right)
+  style::NumberDigits digits = style::NumberDigits::western;  // western, arabic or persian; automatic reads as western
+};
+
+}  // namespace tavlen::typeset
