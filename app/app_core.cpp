@@ -11,6 +11,7 @@
 #include "binder/binder_commands.h"
 #include "bookparts/bookparts_commands.h"
 #include "citations/citations_commands.h"
+#include "codex/codex_commands.h"
 #include "compile/compile_commands.h"
 #include "docx/book.h"
 #include "document/document_commands.h"
@@ -56,6 +57,7 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
   tavlen::exports::register_commands(registry);  // project templates, the codex exports
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
+  tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
   // exports, preflight and export settings
   tavlen::compile::register_commands(registry, export_writers());
   tavlen::typeset::register_commands(registry);  // the print writer: page estimates
@@ -100,7 +102,10 @@ compile::ExportWriters export_writers() {
 
 void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache) {
   if (!font_cache) return;
-  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup(*cache); }).detach();
+  // Both hosts start now, each on a thread of its own, so that neither the first preview nor the
+  // first export waits for the engine to start.
+  std::thread([cache = font_cache] { tavlen::typeset::warmup(*cache); }).detach();
+  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup_export(*cache); }).detach();
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

@@ -3,10 +3,12 @@
 
 #include "binder/internal/tree_steps.h"
 #include "common/clock.h"
+#include "project/sql_params.h"
 
 namespace tavlen::binder {
 
 using project::Database;
+using tavlen::Result;
 using tavlen::Status;
 
 Status update_document_meta(Database& db, std::string_view id, std::string_view synopsis,
@@ -116,6 +118,24 @@ Status clear_recovery_note(Database& db, std::string_view id) {
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, id);
   return stmt->run();
+}
+
+Status set_linked_entry_ids(Database& db, std::string_view id, std::string_view linked_entry_ids) {
+  return project::sql::run(db, "UPDATE documents SET linked_entry_ids=?1 WHERE id=?2", {linked_entry_ids, id});
+}
+
+Result<std::vector<TaggedDocument>> tagged_documents(Database& db) {
+  auto stmt = project::sql::prepare(db, "SELECT id, linked_entry_ids FROM documents WHERE linked_entry_ids != '[]'");
+  if (!stmt) return stmt.take_error();
+  std::vector<TaggedDocument> rows;
+  Status read = stmt->each_row([&]() -> Status {
+    TaggedDocument row;
+    Status columns = project::sql::text_columns(*stmt, {{&row.id, "id"}, {&row.linked_entry_ids, "linked_entry_ids"}});
+    if (columns) rows.push_back(std::move(row));
+    return columns;
+  });
+  if (!read) return read.take_error();
+  return rows;
 }
 
 }  // namespace tavlen::binder

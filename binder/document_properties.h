@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 #include "project/database.h"
@@ -71,5 +72,17 @@ tavlen::Status set_chapter_kind(project::Database& db, std::string_view id,
 
 // Removes the note that project recovery left on the document.
 tavlen::Status clear_recovery_note(project::Database& db, std::string_view id);
+
+// The codex entries a document is tagged with: the list text stored as given (JSON or not),
+// updated_at untouched; an unknown id changes nothing.
+tavlen::Status set_linked_entry_ids(project::Database& db, std::string_view id, std::string_view linked_entry_ids);
+
+// A document's id and its tag list text.
+struct TaggedDocument {
+  std::string id;
+  std::string linked_entry_ids;
+};
+// Every document whose tag list is not exactly "[]"; a row that cannot be read fails the whole read.
+tavlen::Result<std::vector<TaggedDocument>> tagged_documents(project::Database& db);
 
 }  // namespace tavlen::binder

@@ -31,6 +31,10 @@ constexpr const char* kSelect =
     " chapter_kind"
     " FROM documents";
 
+// The two fixed pieces of the sentence of a cell that cannot be read, by which it is recognised.
+constexpr std::string_view kColumnPrefix = "The column ";
+constexpr std::string_view kOfADocument = " of a document holds ";
+
 const char* storage_class(int type) {
   switch (type) {
     case SQLITE_INTEGER: return "an integer";
@@ -84,7 +88,7 @@ class RowReader {
     if (error_) return false;
     int type = stmt_.type_at(column);
     if (type == wanted) return true;
-    error_ = std::string("The column ") + name + " of a document holds " + storage_class(type) +
+    error_ = std::string(kColumnPrefix) + name + std::string(kOfADocument) + storage_class(type) +
              " where " + what + " was expected.";
     return false;
   }
@@ -94,7 +98,7 @@ class RowReader {
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
       if (!error_) {
-        error_ = std::string("The column ") + name + " of a document holds " +
+        error_ = std::string(kColumnPrefix) + name + std::string(kOfADocument) +
                  std::to_string(value) + ", which does not fit in a 32-bit integer.";
       }
       return 0;
@@ -202,6 +206,10 @@ Result<std::vector<Document>> get_documents_by_parent(Database& db, std::string_
   if (!stmt) return stmt.take_error();
   stmt->bind_text(1, parent_id);
   return read_rows(*stmt, read_row);
+}
+
+bool is_row_damage(std::string_view error) {
+  return error.rfind(kColumnPrefix, 0) == 0 && error.find(kOfADocument) != std::string_view::npos;
 }
 
 }  // namespace tavlen::binder

@@ -56,6 +56,10 @@ void to_json(tavlen::Json& json, const Document& doc);
 // the tree from parent_id). The first row that cannot be read fails the whole read.
 tavlen::Result<std::vector<Document>> get_all_documents(project::Database& db);
 
+// Whether a read failed on a row whose cell has the wrong kind of value (a blob for a name, text
+// for a position, NULL in a required column): damage the repair mends row by row.
+bool is_row_damage(std::string_view error);
+
 // The row with this id; absent (not an error) when there is none.
 tavlen::Result<std::optional<Document>> get_document_by_id(project::Database& db, std::string_view id);
 

@@ -1,5 +1,5 @@
-// The special-page catalogue, the matter tests, the copyright placeholders and the full-page
-// picture settings.
+// The special-page catalogue, the matter tests, the copyright notice and placeholders (with the
+// lines they leave empty) and the full-page picture settings.
 #include "bookparts/special_page.h"
 
 #include <array>
@@ -53,9 +53,19 @@ constexpr auto kTypes = [] {
   return types;
 }();
 
+// What filling one text found: how many placeholders it held and how many of them had a value.
+struct Filled {
+  int placeholders = 0;
+  int with_value = 0;
+  // A line that held placeholders and none of them a value ("ISBN: " of a book without one).
+  bool empty_line() const { return placeholders > 0 && with_value == 0; }
+};
+
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
 // Both placeholders in one pass over the text, so that a value holding a placeholder's spelling
 // is put in as it is and never filled again.
-std::string fill_placeholders(const std::string& text, const style::BookMetadata& metadata) {
+std::string fill_placeholders(const std::string& text, const style::BookMetadata& metadata, Filled& found) {
   const std::pair<std::string_view, const std::string*> fills[] = {
       {"[Publisher Name]", &metadata.publisher}, {"[ISBN]", &metadata.isbn}};
   std::string filled;
@@ -66,6 +76,8 @@ std::string fill_placeholders(const std::string& text, const style::BookMetadata
       if (std::string_view(text).substr(at, placeholder.size()) == placeholder) {
         filled += *value;
         at += placeholder.size();
+        ++found.placeholders;
+        if (!blank(*value)) ++found.with_value;
         replaced = true;
         break;
       }
@@ -75,19 +87,58 @@ std::string fill_placeholders(const std::string& text, const style::BookMetadata
   return filled;
 }
 
-void fill_text_nodes(Json& node, const style::BookMetadata& metadata) {
-  if (!node.is_object()) return;
-  auto type = node.find("type");
-  if (type != node.end() && *type == "text") {
+bool is_type(const Json& node, std::string_view type) {
+  if (!node.is_object()) return false;
+  auto found = node.find("type");
+  return found != node.end() && found->is_string() && found->get<std::string>() == type;
+}
+
+// Fills the text nodes under `node`; answers true when `node` is a block that held only lines
+// whose placeholders are all empty, so that its parent leaves it out. Inside a paragraph a line
+// ends at a hard break: such a line is left out with its break.
+bool fill_text_nodes(Json& node, const style::BookMetadata& metadata) {
+  if (!node.is_object()) return false;
+  if (is_type(node, "text")) {
     auto text = node.find("text");
-    if (text != node.end() && text->is_string()) {
-      *text = fill_placeholders(text->get<std::string>(), metadata);
-    }
+    Filled ignored;
+    if (text != node.end() && text->is_string()) *text = fill_placeholders(text->get<std::string>(), metadata, ignored);
+    return false;
   }
   auto children = node.find("content");
-  if (children != node.end() && children->is_array()) {
-    for (Json& child : *children) fill_text_nodes(child, metadata);
+  if (children == node.end() || !children->is_array()) return false;
+  Json kept = Json::array();
+  Json line = Json::array();
+  Filled filled;
+  bool dropped = false;
+  // Ends the current line at a hard break (or at the end): kept unless its placeholders are empty.
+  auto end_line = [&](const Json* hard_break) {
+    if (filled.empty_line()) {
+      dropped = true;
+      // The break before the line goes with it when the line is the paragraph's last.
+      if (!hard_break && !kept.empty() && is_type(kept.back(), "hardBreak")) kept.erase(kept.size() - 1);
+    } else {
+      for (Json& part : line) kept.push_back(std::move(part));
+      if (hard_break) kept.push_back(*hard_break);
+    }
+    line = Json::array();
+    filled = {};
+  };
+  for (Json& child : *children) {
+    if (is_type(child, "text")) {
+      auto text = child.find("text");
+      if (text != child.end() && text->is_string()) *text = fill_placeholders(text->get<std::string>(), metadata, filled);
+      line.push_back(std::move(child));
+    } else if (is_type(child, "hardBreak")) {
+      end_line(&child);
+    } else if (fill_text_nodes(child, metadata)) {
+      dropped = true;
+    } else {
+      line.push_back(std::move(child));
+    }
   }
+  end_line(nullptr);
+  *children = std::move(kept);
+  return dropped && children->empty();
 }
 
 }  // namespace
@@ -116,6 +167,30 @@ std::string fill_copyright_placeholders(const std::string& content,
   fill_text_nodes(doc, metadata);
   // A publisher or ISBN typed with broken UTF-8 is written with replacement characters.
   return doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::vector<std::string> copyright_notice(const style::CopyrightConfig& page, std::string_view year,
+                                          std::string_view author) {
+  if (page.preset == style::CopyrightPreset::none) return {};
+  std::vector<std::string> lines{"Copyright \u00A9 " + (page.include_year && !year.empty() ? std::string(year) + " " : "") +
+                                 std::string(author)};
+  switch (page.preset) {
+    case style::CopyrightPreset::full_legal:
+      lines.emplace_back(
+          "All rights reserved. No part of this publication may be reproduced, distributed, or transmitted in any "
+          "form or by any means, including photocopying, recording, or other electronic or mechanical methods, "
+          "without the prior written permission of the publisher, except in the case of brief quotations embodied "
+          "in critical reviews and certain other non-commercial uses permitted by copyright law.");
+      break;
+    case style::CopyrightPreset::creative_commons:
+      lines.emplace_back(
+          "This work is licensed under a Creative Commons Attribution 4.0 International License. You are free to "
+          "share and adapt the material for any purpose, even commercially, provided you give appropriate "
+          "credit.");
+      break;
+    default: break;
+  }
+  return lines;
 }
 
 }  // namespace tavlen::bookparts::special_page

@@ -6,8 +6,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "style/book_metadata.h"
+#include "style/special_pages.h"
 
 namespace tavlen::bookparts::special_page {
 
@@ -33,9 +35,17 @@ bool is_special_backmatter(std::string_view doc_type);
 
 // The copyright page's stored content with "[Publisher Name]" and "[ISBN]" replaced by the book's
 // publisher and ISBN inside text nodes only; marks, attributes and other members stay as they
-// are. Content that is not JSON is answered unchanged.
+// are. A line whose placeholders all stay empty ("ISBN: " of a book without one) is left out: a
+// paragraph of such lines, or one line of a paragraph up to its hard break. Content that is not
+// JSON is answered unchanged.
 std::string fill_copyright_placeholders(const std::string& content,
                                         const style::BookMetadata& metadata);
+
+// The notice a copyright preset sets above the page's own text, one paragraph to an entry:
+// "Copyright © {year} {author}" (the year only when given and the page includes it), then the
+// preset's sentence; nothing for the preset "none". Plain text, for each writer to escape.
+std::vector<std::string> copyright_notice(const style::CopyrightConfig& page, std::string_view year,
+                                          std::string_view author);
 
 }  // namespace tavlen::bookparts::special_page
 

@@ -37,6 +37,8 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
                                                     const ExportWriters& writers) {
   // The project path first, then the database, as every command that needs both takes them.
   const std::optional<fs::path> folder = project_folder(state);
+  // The stand-by database of a closed book holds no documents; say why rather than that.
+  if (!state.current_project_path()) return err("No project open");
   std::lock_guard lock(state.db_mutex);
   if (folder) request.project_images_dir = tavlen::path_text(*folder);
   else request.project_images_dir.reset();

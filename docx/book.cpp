@@ -42,6 +42,9 @@ namespace book_index = bookparts::book_index;
 
 namespace {
 
+// The family of complex scripts (Arabic) in every flavour.
+constexpr std::string_view kComplexFont = "Amiri";
+
 constexpr StyleRole kRoles[] = {
     {"body", "Body Text"},
     {"first_paragraph", "First Paragraph"},
@@ -108,6 +111,21 @@ std::string trim(std::string_view text) {
   if (first == std::string_view::npos) return "";
   const auto last = text.find_last_not_of(" \t\r\n");
   return std::string(text.substr(first, last - first + 1));
+}
+
+// The kind of a family the writer names: a built-in family's by the generic family its CSS list
+// ends with, the sans stand-in as swiss, anything else (Times New Roman, a custom font) as a serif,
+// the fallback the e-book gives it too.
+FontKind font_kind(std::string_view family) {
+  for (const style::FontFamilyNames& names : style::body_font_families()) {
+    if (names.typst != family) continue;
+    const std::string_view generic = names.css.substr(names.css.rfind(' ') + 1);
+    if (generic == "sans-serif") return FontKind::swiss;
+    if (generic == "monospace") return FontKind::modern;
+    return FontKind::roman;
+  }
+  if (family == style::kSansTypstName) return FontKind::swiss;
+  return FontKind::roman;
 }
 
 // The chapter's number line by the style's number format and label; "" when hidden.
@@ -272,6 +290,8 @@ class BookWriter {
     const int size = std::max(2, static_cast<int>(std::lround(size_pt * 2)));
     d.size_half_points = size;
     d.lang = language.empty() ? "en" : language;
+    // Right-to-left text is set in Amiri, as in print: the body families have no Arabic.
+    if (rtl::ACTIVE && d.font != kComplexFont) d.complex_font = kComplexFont;
     d.line = ms ? 480 : std::clamp(static_cast<int>(std::lround(st.body_text.line_height / 1.2 * 240)), 240, 720);
     d.space_after = 0;
 
@@ -306,6 +326,9 @@ class BookWriter {
     const int heading_size = ms ? 24 : std::max(2, static_cast<int>(std::lround(st.header_font_size * 2)));
     const std::string heading_font = ms ? "" : std::string(style::effective_header_typst_name(st));
     const bool plain = flavour_ != Flavour::word;  // InDesign and manuscript carry no typography of their own
+    for (const std::string& family : {d.font, d.complex_font, plain ? std::string() : heading_font}) {
+      if (!family.empty()) doc_.add_font({family, font_kind(family)});
+    }
 
     define("body", {.align = body_align, .space_after = para_gap, .first_line = indent});
     define("first_paragraph", {.first_line = 0}, {}, "body");
@@ -401,7 +424,26 @@ class BookWriter {
     return props;
   }
 
+  // A paragraph of the writer's own text (a title, a number line) reads right to left by its own
+  // letters, or by the book's direction when it has none.
+  static bool reads_rtl(std::string_view text) {
+    const auto dir = rtl::text_dir(text);
+    return (dir ? *dir : rtl::BOOK) == rtl::Dir::Rtl;
+  }
+
+  // One line of the writer's own text in a paragraph of the style `key`.
+  void text_paragraph(std::string_view key, std::string_view text, ParagraphProps props = {}, bool opens = false) {
+    props.bidi = reads_rtl(text);
+    if (opens) {
+      props = opening(key, props);
+    } else {
+      props.style = sid(key);
+    }
+    body().paragraph(props).text(text, run_for_text(text));
+  }
+
   void heading_paragraph(std::string_view key, const Section& section, std::string_view text, ParagraphProps props = {}) {
+    props.bidi = reads_rtl(text);
     Paragraph p = body().paragraph(opening(key, props));
     const std::string mark = section_bookmark(section.id);
     p.bookmark_start(mark);
@@ -446,7 +488,7 @@ class BookWriter {
       if (flavour_ == Flavour::manuscript) number_props.space_before = text_height_ / 3;
       const std::string line = section.chapter_number ? chapter_number_line(in_.style.chapter_header, *section.chapter_number) : "";
       if (!line.empty()) {
-        body().paragraph(opening("chapter_number", number_props)).text(line);
+        text_paragraph("chapter_number", line, number_props, true);
         heading_paragraph("chapter_title", section, section.title);
       } else {
         heading_paragraph("chapter_title", section, section.title, number_props);
@@ -459,9 +501,17 @@ class BookWriter {
     first_ = true;
     centred_page_ = kind == "copyright" || kind == "dedication" || kind == "epigraph";
     TiptapDoc doc = TiptapDoc::parse(content);
-    if (!titled && !(chapter && section.show_heading) && !doc.content.empty()) {
+    if (!titled && !(chapter && section.show_heading) && (!doc.content.empty() || kind == "copyright")) {
       // A page without a heading still starts on its own page.
       pending_open_ = true;
+    }
+    if (kind == "copyright") {
+      // The preset's notice above the page's own text, as in print and the e-book.
+      for (const std::string& line :
+           bookparts::special_page::copyright_notice(in_.style.special_pages.copyright, in_.meta.year, in_.meta.author)) {
+        text_paragraph("centered", line, {}, pending_open_);
+        pending_open_ = false;
+      }
     }
     write_blocks(body(), doc.content, 0);
     pending_open_ = false;
@@ -469,18 +519,18 @@ class BookWriter {
   }
 
   void write_title_page() {
-    body().paragraph(opening("book_title")).text(trim(in_.meta.title));
-    if (!trim(in_.meta.subtitle).empty()) body().paragraph({.style = sid("book_subtitle")}).text(trim(in_.meta.subtitle));
-    if (!trim(in_.meta.author).empty()) body().paragraph({.style = sid("centered")}).text(trim(in_.meta.author));
+    text_paragraph("book_title", trim(in_.meta.title), {}, true);
+    if (!trim(in_.meta.subtitle).empty()) text_paragraph("book_subtitle", trim(in_.meta.subtitle));
+    if (!trim(in_.meta.author).empty()) text_paragraph("centered", trim(in_.meta.author));
     if (!trim(in_.meta.publisher).empty()) {
-      body().paragraph({.style = sid("centered"), .space_before = text_height_ / 3}).text(trim(in_.meta.publisher));
+      text_paragraph("centered", trim(in_.meta.publisher), {.space_before = text_height_ / 3});
     }
   }
 
   void write_contents(const Section& section) {
     const std::string title = trim(in_.style.special_pages.toc.title_text).empty() ? section.title
                                                                                    : in_.style.special_pages.toc.title_text;
-    body().paragraph(opening("toc_heading")).text(title);
+    text_paragraph("toc_heading", title, {}, true);
     std::vector<const Section*> entries;
     for (const Section& s : in_.sections) {
       if (s.show_heading && !trim(s.title).empty() &&
@@ -495,7 +545,7 @@ class BookWriter {
       return;
     }
     for (size_t i = 0; i < entries.size(); ++i) {
-      Paragraph p = body().paragraph({.style = sid("toc_entry")});
+      Paragraph p = body().paragraph({.style = sid("toc_entry"), .bidi = reads_rtl(entries[i]->title)});
       if (i == 0) {
         p.field_begin(instruction);
         p.field_separate();

@@ -43,7 +43,7 @@ void write_rpr(pugi::xml_node parent, const RunProps& p) {
     fonts.append_attribute("w:ascii") = p.font.c_str();
     if (p.font_all_slots) {
       fonts.append_attribute("w:hAnsi") = p.font.c_str();
-      fonts.append_attribute("w:cs") = p.font.c_str();
+      fonts.append_attribute("w:cs") = (p.complex_font.empty() ? p.font : p.complex_font).c_str();
     }
   }
   if (p.bold) {
@@ -70,7 +70,7 @@ void write_rpr(pugi::xml_node parent, const RunProps& p) {
   if (!p.lang.empty()) {
     auto lang = get().append_child("w:lang");
     lang.append_attribute("w:val") = p.lang.c_str();
-    lang.append_attribute("w:bidi") = p.lang.c_str();
+    lang.append_attribute("w:bidi") = (p.complex_lang.empty() ? p.lang : p.complex_lang).c_str();
   }
 }
 
@@ -114,8 +114,8 @@ void write_ppr(pugi::xml_node parent, const ParagraphProps& p) {
     auto ind = get().append_child("w:ind");
     if (p.indent_left) ind.append_attribute("w:left") = p.indent_left;
     if (p.indent_right) ind.append_attribute("w:right") = p.indent_right;
-    if (p.first_line > 0) ind.append_attribute("w:firstLine") = p.first_line;
-    if (p.first_line < 0) ind.append_attribute("w:hanging") = -p.first_line;
+    if (p.first_line && *p.first_line >= 0) ind.append_attribute("w:firstLine") = *p.first_line;
+    if (p.first_line && *p.first_line < 0) ind.append_attribute("w:hanging") = -*p.first_line;
   }
   if (p.align != Align::none) child_val(get(), "w:jc", align_value(p.align));
   if (p.outline_level >= 0) child_val(get(), "w:outlineLvl", std::to_string(p.outline_level));
@@ -179,6 +179,7 @@ struct Document::Parts {
   std::unique_ptr<Part> header, footer, footnotes, endnotes;
   std::vector<StyleDef> styles;
   std::vector<ListDef> lists;
+  std::vector<FontDef> fonts;
   std::vector<PackageFile> media;
   std::map<std::string, int, std::less<>> bookmarks;
   int footnote_count = 0;
@@ -443,6 +444,16 @@ Document::Document() : parts_(std::make_unique<Parts>()) {
 
 Document::~Document() = default;
 
+void Document::add_font(FontDef font) {
+  for (FontDef& existing : parts_->fonts) {
+    if (existing.name == font.name) {
+      existing = std::move(font);
+      return;
+    }
+  }
+  parts_->fonts.push_back(std::move(font));
+}
+
 void Document::add_style(const StyleDef& style) {
   for (StyleDef& existing : parts_->styles) {
     if (existing.id == style.id) {
@@ -544,8 +555,10 @@ std::string styles_xml(const std::vector<StyleDef>& styles, const Defaults& defa
   RunProps run;
   run.font = defaults.font;
   run.font_all_slots = true;
+  run.complex_font = defaults.complex_font;
   run.size_half_points = defaults.size_half_points;
   run.lang = defaults.lang;
+  run.complex_lang = defaults.complex_lang;
   write_rpr(doc_defaults.append_child("w:rPrDefault"), run);
   ParagraphProps para;
   para.space_after = defaults.space_after;
@@ -603,6 +616,30 @@ std::string numbering_xml(const std::vector<ListDef>& lists) {
   return xml_part_text(xml);
 }
 
+// The font table: each family with its generic kind, so that a reader without the family takes
+// one of the same kind (a serif for a serif) and the book keeps its length.
+std::string font_table_xml(const std::vector<FontDef>& fonts) {
+  pugi::xml_document xml;
+  auto root = xml.append_child("w:fonts");
+  root.append_attribute("xmlns:w") = kW;
+  for (const FontDef& font : fonts) {
+    auto node = root.append_child("w:font");
+    node.append_attribute("w:name") = xml_safe(font.name).c_str();
+    const char* kind = "auto";
+    switch (font.kind) {
+      case FontKind::roman: kind = "roman"; break;
+      case FontKind::swiss: kind = "swiss"; break;
+      case FontKind::modern: kind = "modern"; break;
+      case FontKind::script: kind = "script"; break;
+      case FontKind::decorative: kind = "decorative"; break;
+      case FontKind::unknown: break;
+    }
+    child_val(node, "w:family", kind);
+    child_val(node, "w:pitch", font.kind == FontKind::modern ? "fixed" : "variable");
+  }
+  return xml_part_text(xml);
+}
+
 std::string settings_xml(bool footnotes, bool endnotes, NoteKind note_style) {
   pugi::xml_document xml;
   auto root = xml.append_child("w:settings");
@@ -655,6 +692,10 @@ Result<std::string> Document::pack() const {
   files.push_back({"word/styles.xml", kTypeBase + std::string("styles+xml"), styles_xml(parts_->styles, defaults_)});
   files.push_back({"word/settings.xml", kTypeBase + std::string("settings+xml"),
                    settings_xml(bool(parts_->footnotes), bool(parts_->endnotes), note_style_)});
+  if (!parts_->fonts.empty()) {
+    doc.relationship("fontTable", "fontTable.xml", false);
+    files.push_back({"word/fontTable.xml", kTypeBase + std::string("fontTable+xml"), font_table_xml(parts_->fonts)});
+  }
   if (!parts_->lists.empty()) {
     doc.relationship("numbering", "numbering.xml", false);
     files.push_back({"word/numbering.xml", kTypeBase + std::string("numbering+xml"), numbering_xml(parts_->lists)});

@@ -34,6 +34,7 @@ struct RunProps {
   std::string style;                 // character style id; "" for none
   std::string font;                  // "" for none
   bool font_all_slots = false;       // the font names the high-ANSI and complex-script slots too
+  std::string complex_font;          // the complex-script slot (Arabic, Hebrew) when it differs; "" for none
   int size_half_points = 0;          // 0 for none; set for normal and complex script alike
   bool bold = false;
   bool italic = false;
@@ -44,6 +45,7 @@ struct RunProps {
   VertAlign vert = VertAlign::baseline;
   bool rtl = false;                  // a right-to-left run
   std::string lang;                  // "" for none; a language tag ("ar", "en-GB")
+  std::string complex_lang;          // the complex-script language when it differs from lang; "" for lang
   std::string color;                 // "" for none; six hexadecimal digits
 };
 
@@ -61,7 +63,7 @@ struct ParagraphProps {
   int line = 0;                  // line spacing in 240ths of a line ("auto"); 0 for not set
   int indent_left = 0;           // twips
   int indent_right = 0;          // twips
-  int first_line = 0;            // twips; negative for a hanging indent
+  std::optional<int> first_line; // twips; negative for a hanging indent; 0 cancels an inherited one
   int num_id = 0;                // list numbering; 0 for none
   int num_level = 0;
   int outline_level = -1;        // 0 for a top-level heading; -1 for none
@@ -214,11 +216,22 @@ struct CoreProperties {
   std::string created;   // W3C date-time ("2026-01-31T10:00:00Z"); "" for now
 };
 
+// The generic kind of a font family ("w:family"): what a reader without the family falls back to.
+enum class FontKind : std::uint8_t { roman, swiss, modern, script, decorative, unknown };
+
+// A family of the font table.
+struct FontDef {
+  std::string name;
+  FontKind kind = FontKind::unknown;
+};
+
 // The document defaults: what "Normal" and every run inherit.
 struct Defaults {
   std::string font = "Calibri";
+  std::string complex_font;  // the font of complex scripts (Arabic, Hebrew); "" for `font`
   int size_half_points = 22;
   std::string lang = "en-US";
+  std::string complex_lang;  // the language of complex-script text; "" for `lang`
   int space_after = 0;   // twips
   int line = 240;        // 240ths of a line
 };
@@ -233,6 +246,9 @@ class Document {
   Defaults& defaults() { return defaults_; }
   PageSetup& page() { return page_; }
   CoreProperties& properties() { return core_; }
+
+  // Names a family with its kind in the font table; a family of the same name is replaced.
+  void add_font(FontDef font);
 
   // Adds a style; a style of the same id is replaced. "Normal" is always there.
   void add_style(const StyleDef& style);

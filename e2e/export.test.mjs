@@ -1,7 +1,7 @@
 // The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
 // file is missing; an EPUB for one store written where the save dialog says and checked by EPUBCheck;
-// the choices kept for the next opening and the book's particulars saved with its style; a PDF and
-// a manuscript DOCX checked by qpdf and LibreOffice.
+// the choices kept for the next opening and the book's particulars, which start from its name,
+// saved with its style; a PDF and a manuscript DOCX checked by qpdf and LibreOffice.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync } from 'node:fs';
@@ -54,7 +54,13 @@ describe('the export dialog', () => {
       await waitFor('the missing picture listed', async () => ((await app.text('[aria-label="Problems found"]')) ?? '').includes('gone.png'));
 
       await app.choose('select[aria-label="Format"]', 'EPUB');
-      await app.choose('select[aria-label="Target"]', 'kindle');
+      // Stores and flavours by their names.
+      const options = (label) => app.texts(`.export-dialog select[aria-label="${label}"] option`);
+      assert.deepEqual(await options('Target'), ['Generic', 'Apple', 'Kindle', 'Kobo']);
+      await app.choose('select[aria-label="Format"]', 'DOCX');
+      assert.deepEqual(await options('Flavour'), ['Word', 'InDesign']);
+      await app.choose('select[aria-label="Format"]', 'EPUB');
+      await app.choose('select[aria-label="Target"]', 'Kindle');
       await app.clickOn('.export-dialog button.primary');
       const output = join(folder, 'Harbour-kindle.epub');
       await app.answerFileDialog(output);
@@ -74,7 +80,10 @@ describe('the export dialog', () => {
 
       // A title changed on the Metadata tab reaches the stored style after the save delay.
       await app.clickText('.export-dialog [role="tab"]', 'Metadata');
-      await app.session.sendKeys(await app.query('.export-dialog input[aria-label="Title"]'), 'Harbour Lights');
+      const title = await app.query('.export-dialog input[aria-label="Title"]');
+      assert.equal(await app.session.execute('return document.querySelector(".export-dialog input[aria-label=Title]").value'), 'Harbour');
+      await app.session.execute('document.querySelector(".export-dialog input[aria-label=Title]").select()');
+      await app.session.sendKeys(title, 'Harbour Lights');
       await waitFor('the title saved', async () => (await app.call('get_project_style')).ok?.book_metadata?.title === 'Harbour Lights');
     } finally {
       await app.close();

@@ -2,14 +2,13 @@
 // its bibliography entry in the exported PDF; the New Source forms inside a 1280×720 window, with
 // Enter saving and Escape leaving; the design's changes undone and redone with the
 // editor's keys, and the preset box naming the preset the design still holds after a reopening;
-// the export's particulars starting from the book's name, the design's language and the author
-// named in the settings.
+// the export's particulars starting from the book's name and the design's language.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { Keys, booksFolder, docJson, sleep, startApp, startCmd, waitFor } from './harness.mjs';
+import { Keys, booksFolder, docJson, makeSandbox, sleep, startApp, startCmd, waitFor } from './harness.mjs';
 import { openStyler, press, storedStyle } from './styler-steps.mjs';
 
 const TEXT = 'Wool was scarce that winter.';
@@ -118,6 +117,16 @@ describe('a new author designing a book', () => {
          return e.contains(shown) ? 'shown' : 'covered';`,
         [css, text],
       );
+    // The popover moves as its content changes size: it has settled when it stands where it stood
+    // a moment before.
+    let last = '';
+    const settled = () =>
+      waitFor('the popover to settle', async () => {
+        const now = await s.execute('return JSON.stringify(document.querySelector(".citation-popover")?.getBoundingClientRect())');
+        const same = now === last;
+        last = now;
+        return same;
+      });
     try {
       await bookOpen(app);
       await s.command('POST', '/window/rect', { width: 1280, height: 720 });
@@ -130,7 +139,9 @@ describe('a new author designing a book', () => {
       await s.pressKeys(['\uE010']);
       await s.pressKeys([Keys.control, Keys.shift, 'k']);
       await waitFor('the popover', async () => (await app.text('.citation-popover'))?.includes('Insert Citation'));
+      await settled();
       await app.clickText('.citation-popover button', '+ Add new source');
+      await settled();
       await app.clickText('.citation-popover button', '+ More fields');
       await waitFor('Save source inside the window', async () => (await inWindow('.citation-popover button', 'Save source')) === 'shown');
       await app.screenshot('source-form');
@@ -139,10 +150,12 @@ describe('a new author designing a book', () => {
       await s.sendKeys(await app.query('.citation-popover [data-field="authors"] textarea'), 'Hale, Ann');
       await s.sendKeys(await app.query('.citation-popover [data-field="title"] input'), 'Counting Sheep\uE007');
       await waitFor('the source saved', async () => (await app.text('.citation-popover li.selected .citation-row-label')) === 'Hale — Counting Sheep');
+      await settled();
       await app.clickText('.citation-popover button', '+ Add new source');
       await s.sendKeys(await app.query('.citation-popover [data-field="title"] input'), 'Never kept\uE00C');
       await waitFor('back to the list', async () => (await app.text('.citation-popover h3')) === 'Insert Citation');
       assert.deepEqual((await app.call('get_citation_sources')).ok.map((x) => x.title), ['Counting Sheep']);
+      await settled();
 
       // The Sources view's dialog: the same form, inside the window, with the same keys.
       await app.clickText('.citation-popover button', 'See full list');
@@ -205,6 +218,33 @@ describe('a new author designing a book', () => {
       await bookOpen(app);
       await openStyler(app);
       await waitFor('the preset named after a reopening', async () => (await shownPreset()) === preset);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("starts the export's particulars from the book's name and the design's language", async () => {
+    const sandbox = makeSandbox();
+    const app = await startApp({ sandbox });
+    const field = (label) => app.session.execute(`return document.querySelector('.export-dialog input[aria-label="${label}"]')?.value ?? null`);
+    try {
+      await app.clickOn('button.shelf-empty');
+      await app.session.sendKeys(await app.query('input[placeholder="Project name"]'), 'Atlas of Tides');
+      await app.clickText('.start-form button', 'Browse…');
+      await app.answerFileDialog(sandbox.books, { folder: true });
+      await waitFor('the folder chosen', async () => (await app.text('.start-form-path')) === sandbox.books);
+      await app.clickText('.start-form button', 'Create');
+      await waitFor('the new book open', async () => (await app.text('.project-title')) === 'Atlas of Tides');
+      await openExport(app);
+      await app.clickText('.export-dialog [role="tab"]', 'Metadata');
+      await waitFor('the title from the book', async () => (await field('Title')) === 'Atlas of Tides');
+      assert.equal(await field('Language'), 'en');
+      assert.equal(await field('Author'), '');
+
+      // The author can still change them, and the change is kept.
+      await app.session.execute('document.querySelector(\'.export-dialog input[aria-label="Title"]\').select()');
+      await app.session.sendKeys(await app.query('.export-dialog input[aria-label="Title"]'), 'Tide Tables');
+      await waitFor('the changed title stored', async () => (await storedStyle(app)).book_metadata.title === 'Tide Tables');
     } finally {
       await app.close();
     }

@@ -28,7 +28,9 @@ void render_page_items(const std::vector<TocNode>& nodes, const style::ProjectSt
       if (section.kind == "part" || scoped_title) cls = " class=\"toc-part\"";
       if (style.special_pages.toc.show_chapter_numbers && section.chapter_number) {
         const std::string number = chapter_number_text(*section.chapter_number, style);
-        if (!number.empty()) prefix = "<span class=\"toc-number\">" + xml_escape(number) + " </span>";
+        if (!number.empty()) {
+          prefix = "<span class=\"toc-number\">" + xml_escape(number + std::string(style::kTocNumberSeparator)) + "</span>";
+        }
       }
       label = xml_escape(section.title);
     }

@@ -157,9 +157,14 @@ std::string render_first_para_xhtml(std::string_view x, const style::ProjectStyl
     const auto closing = reopenable_prefix_tags(parts.prefix);
     if (is_letter(parts.letter) && closing) {
       const char* cap = style.first_para == style::FirstPara::drop_cap ? "se-drop-cap" : "se-raised-cap";
-      return "\n<p class=\"se-first-paragraph " + std::string(cap) + sc + "\"><span class=\"se-dc-letter\">" +
-             parts.prefix + parts.lead + parts.letter + *closing + "</span><span class=\"se-dc-body\">" + parts.prefix +
-             with_lead(parts.rest) + "</span></p>";
+      // The capital is the letter alone: quotation marks or a dash before it keep the text's size
+      // in a span of their own, which hangs beside the capital's top.
+      const std::string lead = parts.lead.empty()
+                                   ? std::string()
+                                   : "<span class=\"se-dc-lead\">" + parts.prefix + parts.lead + *closing + "</span>";
+      return "\n<p class=\"se-first-paragraph " + std::string(cap) + sc + "\">" + lead +
+             "<span class=\"se-dc-letter\">" + parts.prefix + parts.letter + *closing +
+             "</span><span class=\"se-dc-body\">" + parts.prefix + with_lead(parts.rest) + "</span></p>";
     }
   }
   return "\n<p class=\"se-first-paragraph" + sc + "\">" + with_lead(x) + "</p>";

@@ -14,6 +14,13 @@
 
 namespace tavlen::epub {
 
+// The style of the quotation marks or dash that stand before a capital in a span of their own:
+// the text's size, hanging at the capital's top-left. Every sheet that sets capitals carries it.
+inline constexpr std::string_view kDropCapLeadCss =
+    "\n/* quotation marks before a capital keep the text's size and hang at its top-left */\n"
+    "p.se-first-paragraph.se-drop-cap span.se-dc-lead,\n"
+    "p.se-first-paragraph.se-raised-cap span.se-dc-lead { float: left; line-height: 1; }\n";
+
 // The paragraph element of a first paragraph whose inline XHTML is `inline_xhtml`; with
 // `leave_out_cap` the plain first-paragraph form, without cap or lead-in.
 std::string render_first_para_xhtml(std::string_view inline_xhtml, const style::ProjectStyleConfig& style,

@@ -6,6 +6,7 @@
 
 #include "bookparts/rtl.h"
 #include "common/atomic_file.h"
+#include "epub/first_paragraph.h"
 #include "epub/font_face_pruning.h"
 #include "epub/rtl_marks.h"
 #include "pictures/picture_convert.h"
@@ -108,6 +109,7 @@ std::string package_style_sheet(const style::ProjectStyleConfig& style, compile:
     css += mirrored_css(css);
   }
   css += list_css();
+  css += kDropCapLeadCss;
   css = prune_unembedded_font_faces(css, fonts.file_names());
 
   const std::string body_stem(style::effective_body_font_stem(style));

@@ -24,6 +24,7 @@
 #include "epub/chapter_opener.h"
 #include "epub/contents_pages.h"
 #include "epub/epub_package.h"
+#include "epub/first_paragraph.h"
 #include "epub/heading_hyphens.h"
 #include "epub/index_page.h"
 #include "epub/note_refs.h"
@@ -480,7 +481,7 @@ std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::Font
                            "\np.se-first-paragraph.se-drop-cap::first-letter {\n    -webkit-initial-letter: " + n +
                            ";\n    initial-letter: " + n +
                            ";\n}\np.se-first-paragraph.se-raised-cap::first-letter {\n    -webkit-initial-letter: " + n +
-                           " 1;\n    initial-letter: " + n + " 1;\n}\n";
+                           " 1;\n    initial-letter: " + n + " 1;\n}\n" + std::string(kDropCapLeadCss);
   std::string css = base;
   if (cache) {
     std::set<std::string> handled;

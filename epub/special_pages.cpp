@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include "bookparts/special_page.h"
 #include "compile/section_text.h"
 #include "document/contents_headings.h"
 #include "epub/block_xhtml.h"
@@ -126,26 +127,9 @@ std::string render_title_page(std::string_view title, std::string_view subtitle,
 std::string render_copyright_content(const ProjectStyleConfig& style, std::string_view author, std::string_view year,
                                      std::string_view content, std::string_view id_attr) {
   const auto& page = style.special_pages.copyright;
-  const std::string line = "<p>Copyright &#169; " + (page.include_year && !year.empty() ? xml_escape(year) + " " : "") +
-                           xml_escape(author) + "</p>";
   std::string notice;
-  switch (page.preset) {
-    case style::CopyrightPreset::simple: notice = line; break;
-    case style::CopyrightPreset::full_legal:
-      notice = line +
-               "<p>All rights reserved. No part of this publication may be reproduced, distributed, or transmitted in "
-               "any form or by any means, including photocopying, recording, or other electronic or mechanical "
-               "methods, without the prior written permission of the publisher, except in the case of brief "
-               "quotations embodied in critical reviews and certain other non-commercial uses permitted by copyright "
-               "law.</p>";
-      break;
-    case style::CopyrightPreset::creative_commons:
-      notice = line +
-               "<p>This work is licensed under a Creative Commons Attribution 4.0 International License. You are free "
-               "to share and adapt the material for any purpose, even commercially, provided you give appropriate "
-               "credit.</p>";
-      break;
-    case style::CopyrightPreset::none: break;
+  for (const std::string& line : bookparts::special_page::copyright_notice(page, year, author)) {
+    notice += "<p>" + xml_escape(line) + "</p>";
   }
   ElementStyle body = page.body_style;
   body.font_size_multiplier = 1.0f;  // the style sheet sets the page's size

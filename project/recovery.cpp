@@ -248,6 +248,20 @@ Result<int> insert_row(project::Database& db, const std::string& table,
   return static_cast<int>(db.changes());
 }
 
+namespace {
+
+// Whether a documents row has no id to be found by: NULL or the empty text.
+bool lacks_id(const std::vector<std::string>& columns, const std::vector<Value>& row) {
+  for (std::size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+    if (columns[i] != "id") continue;
+    const std::string* text = std::get_if<std::string>(&row[i]);
+    return std::holds_alternative<std::monostate>(row[i]) || (text && text->empty());
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& backup_folder,
                                      const std::string& stem) {
   // Read-only: whatever happens here, the damaged original stays exactly as it was.
@@ -330,10 +344,12 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
 
     for (std::int64_t rowid : rowids) {
       auto row = try_read_row(source, table, *columns, rowid);
-      if (row) {
-        // A cell of the wrong kind would stop the binder's reading of the copy as it stopped
-        // the opening of the original.
-        const bool mended = fit_to_columns(*info, *columns, *row);
+      // A cell of the wrong kind would stop the binder's reading of the copy as it stopped the
+      // opening of the original.
+      const bool mended = row && fit_to_columns(*info, *columns, *row);
+      // A document without an id (a page of a file cut short reads as empty cells) can be
+      // reached by nothing: it is rebuilt as an unreadable row is.
+      if (row && !(table == "documents" && lacks_id(*columns, *row))) {
         auto inserted = insert_row(*copy, table, *columns, *row);
         if (!inserted) return inserted.take_error();
         if (mended) {

@@ -2,6 +2,9 @@
 #include "project/sql_params.h"
 
 #include <limits>
+#include <utility>
+
+#include "common/text.h"
 
 namespace tavlen::project::sql {
 
@@ -69,6 +72,21 @@ Result<std::optional<std::string>> optional_text_column(const Statement& row, in
   if (type == SQLITE_NULL) return std::optional<std::string>();
   if (type != SQLITE_TEXT) return wrong_kind(row, column, name, "text");
   return std::optional<std::string>(row.text_at(column));
+}
+
+Result<std::string> utf8_text_column(const Statement& row, int column, const char* name) {
+  auto text = text_column(row, column, name);
+  if (text && !is_valid_utf8(*text)) {
+    return err(std::string("The stored value of ") + name + " is text that is not valid UTF-8 where text belongs.");
+  }
+  return text;
+}
+
+Result<std::optional<std::string>> optional_utf8_text_column(const Statement& row, int column, const char* name) {
+  if (row.type_at(column) == SQLITE_NULL) return std::optional<std::string>();
+  auto text = utf8_text_column(row, column, name);
+  if (!text) return text.take_error();
+  return std::optional<std::string>(std::move(*text));
 }
 
 Result<std::int64_t> integer_column(const Statement& row, int column, const char* name) {

@@ -39,6 +39,9 @@ inline Param optional_text(const std::optional<std::string>& text) {
 Result<std::string> text_column(const Statement& row, int column, const char* name);
 Result<std::optional<std::string>> optional_text_column(const Statement& row, int column, const char* name);
 Result<std::int64_t> integer_column(const Statement& row, int column, const char* name);
+// The same, refusing text that is not valid UTF-8 as well (SQLite keeps whatever bytes were written).
+Result<std::string> utf8_text_column(const Statement& row, int column, const char* name);
+Result<std::optional<std::string>> optional_utf8_text_column(const Statement& row, int column, const char* name);
 // A whole number that must fit in 32 bits.
 Result<std::int32_t> int32_column(const Statement& row, int column, const char* name);
 // A real number; a whole number is read as one too.

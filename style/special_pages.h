@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "style/chapter_header.h"
 #include "style/element_styles.h"
@@ -64,6 +65,10 @@ struct EpigraphConfig {  // quote_width_pct and show_rule_above_attribution requ
 
 enum class TocStyle : std::uint8_t { plain, with_dots, minimal };
 enum class TocHeadingDepth : std::uint8_t { none, level2, level3 };
+
+// What stands between a chapter's number and its title in a contents entry ("One. The Storm"),
+// so that the two never read as one title.
+inline constexpr std::string_view kTocNumberSeparator = ". ";
 
 struct TocConfig {  // the first four keys required
   std::string title_text = "Contents";

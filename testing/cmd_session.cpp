@@ -49,6 +49,9 @@ CmdSession::CmdSession(const CmdSandbox& box) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, to_child[0], 0);
   posix_spawn_file_actions_adddup2(&actions, from_child[1], 1);
+  if (!box.error_output.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, box.error_output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
   std::vector<std::string> env = box.environment();
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

@@ -25,6 +25,10 @@ struct CmdSandbox {
   // Variables added to the environment, such as a locale ("LANG=de_DE.UTF-8").
   std::vector<std::string> extra_environment;
 
+  // A file that the standard error of the processes started afterwards is appended to; empty:
+  // the test's own.
+  std::filesystem::path error_output;
+
   // The environment a process of this sandbox runs with: nothing of the user's own folders.
   std::vector<std::string> environment() const;
 };

@@ -90,6 +90,28 @@ typeset::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::ui
   return page;
 }
 
+std::string typst_source_head(const SourceHead& head) {
+  const style::ProjectStyleConfig& print = head.print;
+  TypstPreambleInput preamble_input{head.author, head.title, head.page, typst_direction()};
+  std::string preamble = to_typst_preamble_impl(print, preamble_input);
+  // The print export breaks lines first-fit; previews do the same, or they would show other pages.
+  preamble += "\n#set par(linebreaks: \"simple\")\n";
+  preamble += page_background_set_typst(print, head.pictures, head.page);
+  preamble += head.edges;
+
+  std::string text_settings = "// font directory: " + tavlen::path_text(fonts::fonts_dir()) +
+                              "\n#set text(font: \"" +
+                              typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
+                              typst_lang_code(head.language) + "\")\n" + book_direction();
+  std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " +
+                           style::plain_f32(print.small_caps.font_size_em) +
+                           "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
+                           "em, smallcaps(body))\n";
+  std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(print);
+  return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +
+         "\n\n\n\n" + subheadings + "\n\n";
+}
+
 std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
                                const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count) {
   BuildState& state = build_state();
@@ -102,28 +124,17 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   bookparts::rtl::set_book(meta.language, book_has_rtl(sections, meta.title));
   bookparts::rtl::set_digits(print.number_digits, meta.language);
 
-  typeset::TypstPage page = page_geometry(print, estimate);
   const std::optional<std::string>& pictures = request.project_images_dir;
-
   const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
-  typeset::TypstPreambleInput preamble_input{author, title, page, typst_direction()};
-  std::string preamble = typeset::to_typst_preamble_impl(print, preamble_input);
-  preamble += "\n#set par(linebreaks: \"simple\")\n";
-  preamble += page_background_set_typst(print, pictures, page);
+  TypstPage page = page_geometry(print, estimate);
+  std::string edges;
   if (forced_edges) {
-    preamble += forced_edge_set_typst(print, pictures, page_count, false, print.print_specs.margin_outer_in,
-                                      print.print_specs.bleed_size_in);
+    edges = forced_edge_set_typst(print, pictures, page_count, false, print.print_specs.margin_outer_in,
+                                  print.print_specs.bleed_size_in);
   }
-
-  std::string text_settings = "// font directory: " + tavlen::path_text(fonts::fonts_dir()) +
-                              "\n#set text(font: \"" +
-                              typeset::typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
-                              typst_lang_code(meta.language) + "\")\n" + book_direction();
-  std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " + style::plain_f32(print.small_caps.font_size_em) +
-                           "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
-                           "em, smallcaps(body))\n";
-  std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(print);
+  const std::string head =
+      typst_source_head(SourceHead{print, author, title, page, pictures, std::move(edges), meta.language});
 
   begin_markup(sections, print, compile::build_citation_plan_for_sections(sections, print, request.citation_sources));
   bookparts::book_index::install(sections, meta.language);
@@ -155,8 +166,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   end_markup();
   bookparts::book_index::clear();
 
-  return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +
-         "\n\n\n\n" + subheadings + "\n\n" + body;
+  return head + body;
 }
 
 }  // namespace tavlen::typeset

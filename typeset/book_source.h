@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,23 @@ namespace tavlen::typeset {
 // The page as laid out for a style (the bleed already added where it belongs; the inner margin
 // raised to the floor of `estimated_pages`).
 typeset::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::uint32_t estimated_pages);
+
+// What opens every source the writer typesets, the export's and a section preview's alike, so that
+// a preview sets its lines and pages as the export will print them.
+struct SourceHead {
+  const style::ProjectStyleConfig& print;   // the style as for print
+  const std::string& author;                // the document's author and title
+  const std::string& title;
+  TypstPage page;                           // the page geometry
+  const std::optional<std::string>& pictures;  // the project folder the pictures are found in
+  std::string edges;                        // the forced-edge rule; "" for none
+  const std::string& language;              // the book's language tag
+};
+
+// The small-capitals fallback, the preamble with the print export's line breaking, the page
+// background and forced edges, the text settings with language and direction, and the
+// first-paragraph and subheading functions; the direction state must be set first.
+std::string typst_source_head(const SourceHead& head);
 
 // `forced_edges` asks for the forced-edge rule sliced across `page_count` pages.
 std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,

@@ -28,7 +28,7 @@ std::string entry_text(const epub::TocNode& node, const style::ProjectStyleConfi
   std::string number;
   if (style.special_pages.toc.show_chapter_numbers && section.chapter_number) {
     number = format_chapter_number_typst(*section.chapter_number, style.chapter_header.number_format);
-    if (!number.empty()) number += " ";
+    if (!number.empty()) number += style::kTocNumberSeparator;
   }
   return number + section.title;
 }

@@ -129,7 +129,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
 std::string typst_escape_path(std::string_view path) {
   std::string out;
   for (char c : path) {
-    if (c == '\\') out += '/';
+    if (c == '\\') out += "\\\\";
     else if (c == '"') out += "\\\"";
     else out += c;
   }
@@ -158,7 +158,9 @@ tavlen::Result<fs::path> private_folder() {
   return folder;
 }
 
-void warmup(const fonts::FontCache& font_cache) {
+namespace {
+
+void warm_host(engine::EngineHost& host, const fonts::FontCache& font_cache) {
   std::string markup = "#set page(width: 120pt, height: 300pt)\n";
   for (const auto& family : font_cache.family_names()) {
     markup += "#block[#set text(font: \"" + typeset::typst_string_literal(family) +
@@ -169,8 +171,14 @@ void warmup(const fonts::FontCache& font_cache) {
   engine::CompileOptions options;
   options.world.source = std::move(markup);
   options.world.font_paths = font_cache.font_paths();
-  (void)engine::preview_host().compile(options);
+  (void)host.compile(options);
 }
+
+}  // namespace
+
+void warmup(const fonts::FontCache& font_cache) { warm_host(engine::preview_host(), font_cache); }
+
+void warmup_export(const fonts::FontCache& font_cache) { warm_host(engine::shared_host(), font_cache); }
 
 void warmup_custom(const fonts::FontCache& font_cache, const style::ProjectStyleConfig& style,
                    const fs::path& custom_fonts_dir) {

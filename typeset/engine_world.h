@@ -40,7 +40,8 @@ ProofWorld build_proof_world(std::string markup, const style::ProjectStyleConfig
 std::optional<std::string> resolve_title_image_path(std::string_view reference,
                                                     const std::optional<std::string>& pictures_folder);
 
-// A path inside a Typst string literal: backslashes as "/", double quotes escaped.
+// A path inside a Typst string literal: backslashes and double quotes escaped, so that a file
+// name holding either (an ordinary character on Linux) reaches the engine as it is.
 std::string typst_escape_path(std::string_view path);
 
 // A folder only this user can enter (0700) for the writer's own files: $XDG_RUNTIME_DIR/tavlen,
@@ -50,6 +51,10 @@ tavlen::Result<std::filesystem::path> private_folder();
 // Typesets a throw-away paragraph in every family of the cache on the preview host, so the first
 // real compile finds the fonts loaded. Ignores every result.
 void warmup(const fonts::FontCache& font_cache);
+
+// The same on the export host: started while a book is read, the first export finds the engine
+// running and its fonts loaded rather than starting it.
+void warmup_export(const fonts::FontCache& font_cache);
 
 // Builds the custom font set of a saved style and typesets a word with it on the preview host.
 void warmup_custom(const fonts::FontCache& font_cache, const style::ProjectStyleConfig& style,

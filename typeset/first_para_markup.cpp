@@ -139,15 +139,20 @@ CapValues cap_values(const style::ProjectStyleConfig& style) {
 }
 
 // The measuring lines shared by both functions; `target` names the height the capital fills.
-std::string cap_measures(const CapValues& v, const std::string& target, const std::string& letter_markup) {
+// Only the letter is set large: the quotation marks or dash before it keep the size of the text
+// and hang in the margin beside the capital's top, so that the capital is the letter itself.
+std::string cap_measures(const CapValues& v, const std::string& target) {
   return "  let body-cap-h = measure(text(size: 1em)[H]).height\n"
          "  let dc-unit-h = measure(text(font: \"" + v.font + "\", size: 1em)[H]).height\n"
          "  let leading = " + v.leading + " * text.size\n"
          "  let " + target + " = " + v.lines + " * body-cap-h + " + v.lines_less_one + " * leading + 0.5pt\n"
          "  let dc-size = if dc-unit-h == 0pt { " + v.lines + " * 1em } else { (" + target +
          " / 1pt) / (dc-unit-h / 1pt) * 1em }\n"
-         "  let dc = move(dy: " + v.dy + "em, text(font: \"" + v.font + "\", size: dc-size, weight: \"" + v.weight +
-         "\", style: letter-style, fill: rgb(\"" + v.color + "\"))" + letter_markup + ")\n"
+         "  let cap = text(font: \"" + v.font + "\", size: dc-size, weight: \"" + v.weight +
+         "\", style: letter-style, fill: rgb(\"" + v.color + "\"))[#letter]\n"
+         "  let hung = if prefix == \"\" { none } else { box(width: 0pt, height: measure(cap).height, "
+         "place(top + right, text(style: letter-style)[#prefix])) }\n"
+         "  let dc = move(dy: " + v.dy + "em, [#hung#cap])\n"
          "  let indent = measure(dc).width + measure(text(size: 1em)[x]).width * " + v.spacing + " + text.size * " +
          v.margin + "\n";
 }
@@ -344,30 +349,31 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
   CapValues v = cap_values(style);
   return "\n// A drop capital sunk into the first lines; the words beside it are found by measuring.\n"
          "#let drop-cap(prefix: \"\", letter, words, next-paras: (), letter-style: \"normal\") = context {\n" +
-         cap_measures(v, "target-h", "[#prefix#letter]") +
-         "  let all = words\n"
-         "  for p in next-paras { all.push(none); all += p }\n"
-         "  let run(toks) = { for t in toks { if t == none { parbreak() } else { t } } }\n"
+         cap_measures(v, "target-h") +
+         "  let run(toks) = toks.join()\n"
+         // A word keeps its space; at the end of the last line beside the capital that space would
+         // take its share of the justification and the line would stop short of the measure.
+         "  let trimmed(t) = { show regex(\" +$\"): none; t }\n"
          "  layout(size => {\n"
          "    let col-w = calc.max(10pt, size.width - indent)\n"
          "    let fits(k) = measure(block(width: col-w, { set text(hyphenate: false); "
-         "set par(first-line-indent: 0pt); run(all.slice(0, k)) })).height <= target-h\n" +
-         largest_fit("0", "all.len()", "found") +
-         "    let k = calc.max(found, 1)\n"
-         "    let beside = all.slice(0, calc.min(k, all.len()))\n"
-         "    let rest = all.slice(calc.min(k, all.len()))\n"
-         "    let new-para = rest.len() > 0 and rest.first() == none\n"
-         "    if new-para { rest = rest.slice(1) }\n"
-         "    let split = rest.len() > 0 and not new-para\n"
+         "set par(first-line-indent: 0pt); run(words.slice(0, k)) })).height <= target-h\n" +
+         largest_fit("0", "words.len()", "found") +
+         "    let k = calc.min(calc.max(found, 1), words.len())\n"
+         "    let beside = words.slice(0, k)\n"
+         "    let rest = words.slice(k)\n"
+         "    let split = rest.len() > 0\n"
          "    let g = grid(columns: (indent, 1fr), rows: (target-h,), align: (bottom, top), gutter: 0pt,\n"
          "      dc,\n"
          "      block(width: 100%, above: 0pt, below: 0pt, { set text(hyphenate: false); "
-         "set par(first-line-indent: 0pt); run(beside); if split { linebreak(justify: par.justify) } }))\n"
-         "    if rest.len() == 0 and not new-para { block(above: 0pt, below: 0pt, g) } else {\n"
-         "      block(above: 0pt, below: 0pt, g)\n"
-         "      block(width: 100%, above: if split { leading } else { par.spacing }, below: par.spacing, "
-         "{ set par(first-line-indent: 0pt); run(rest) })\n"
-         "    }\n"
+         "set par(first-line-indent: 0pt); if split { run(beside.slice(0, -1)); trimmed(beside.last()); "
+         "linebreak(justify: par.justify) } else { run(beside) } }))\n"
+         "    block(above: 0pt, below: 0pt, g)\n"
+         "    if split { block(width: 100%, above: leading, below: par.spacing, "
+         "{ set par(first-line-indent: 0pt); run(rest) }) }\n"
+         // The paragraphs after a short first one start below the capital, each with its indent.
+         "    for p in next-paras { block(width: 100%, above: par.spacing, below: par.spacing, "
+         "{ set par(first-line-indent: 0pt); run(p) }) }\n"
          "  })\n"
          "}\n";
 }
@@ -378,7 +384,7 @@ std::string build_raise_cap_function(const style::ProjectStyleConfig& style) {
   std::string par = "set par(first-line-indent: text.size * " + indent + ")";
   return "\n// A raised capital standing on the first line, as large as a drop capital.\n"
          "#let raise-cap(prefix: \"\", letter, words, next-words: (), letter-style: \"normal\") = context {\n" +
-         cap_measures(v, "dc-target-h", "[#if prefix != \"\" [#prefix ]#letter]") +
+         cap_measures(v, "dc-target-h") +
          "  let one-line-h = body-cap-h\n"
          "  let all-words = words + next-words\n"
          "  let cap-grid(body) = grid(columns: (indent, 1fr), rows: (dc-target-h,), align: (bottom, bottom), "

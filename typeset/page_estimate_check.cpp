@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "common/text.h"
 #include "compile/manuscript_walk.h"
@@ -14,6 +15,7 @@
 #include "style/json_numbers.h"
 #include "style/project_style.h"
 #include "style/stored_codec.h"
+#include "typeset/engine_world.h"
 #include "typeset/page_estimates.h"
 #include "typeset/pdf_output.h"
 
@@ -67,6 +69,14 @@ int run(const std::vector<std::string>& args) {
   project_path = project_path.lexically_normal();
   const fs::path out_dir = args.size() > 1 ? fs::path(args[1]) : fs::temp_directory_path();
 
+  // The engine starts while the book is read, so the compile below finds it running.
+  auto font_cache = fonts::FontCache::build_with_dir(fonts::fonts_dir(), std::nullopt);
+  std::thread warm([&font_cache] { warmup_export(*font_cache); });
+  struct Joined {
+    std::thread& thread;
+    ~Joined() { thread.join(); }
+  } joined{warm};
+
   project::Services services;
   style::provide_style(services);
   auto db = project::Database::open(project_path, services);
@@ -116,8 +126,6 @@ int run(const std::vector<std::string>& args) {
             << "estimated print pages: " << estimate << "\n"
             << "estimated docx pages:  " << estimate_docx_page_count(*sections) << "\n"
             << "\n";
-
-  auto font_cache = fonts::FontCache::build_with_dir(fonts::fonts_dir(), std::nullopt);
 
   std::string stem = tavlen::path_text(project_path.stem());
   if (stem.empty()) stem = "Untitled";

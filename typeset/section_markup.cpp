@@ -221,24 +221,10 @@ std::string title_page(const SectionMarkupInput& in) {
 
 // The notice a copyright preset sets above the page's own text.
 std::string copyright_notice(const SectionMarkupInput& in) {
-  const auto& copyright = in.style.special_pages.copyright;
-  if (copyright.preset == style::CopyrightPreset::none) return {};
-  std::string year = !in.year.empty() && copyright.include_year ? typeset::typst_string_literal(in.year) + " " : "";
-  std::string out = "#text(\"Copyright \u00A9 " + year + typeset::typst_string_literal(in.author) + "\")\n\n";
-  switch (copyright.preset) {
-    case style::CopyrightPreset::full_legal:
-      out += "#text(\"All rights reserved. No part of this publication may be reproduced, distributed, or "
-             "transmitted in any form or by any means, including photocopying, recording, or other electronic or "
-             "mechanical methods, without the prior written permission of the publisher, except in the case of "
-             "brief quotations embodied in critical reviews and certain other non-commercial uses permitted by "
-             "copyright law.\")\n\n";
-      break;
-    case style::CopyrightPreset::creative_commons:
-      out += "#text(\"This work is licensed under a Creative Commons Attribution 4.0 International License. You "
-             "are free to share and adapt the material for any purpose, even commercially, provided you give "
-             "appropriate credit.\")\n\n";
-      break;
-    default: break;
+  std::string out;
+  for (const std::string& line :
+       bookparts::special_page::copyright_notice(in.style.special_pages.copyright, in.year, in.author)) {
+    out += "#text(\"" + typst_string_literal(line) + "\")\n\n";
   }
   return out;
 }

@@ -105,17 +105,10 @@ std::string section_preview_source(const SectionPreviewInput& input) {
   bookparts::rtl::set_digits(print.number_digits, meta.language);
 
   const std::optional<std::string> folder = input.project_folder;
-  typeset::TypstPage page = preview_page(print);
-  typeset::TypstPreambleInput preamble_input{meta.author, title, page, typst_direction()};
-  std::string head = typeset::to_typst_preamble_impl(print, preamble_input) +
-                     page_background_set_typst(print, folder, page) +
-                     forced_edge_set_typst(print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f) +
-                     "\n#set text(lang: \"" + typst_lang_code(meta.language) + "\")\n" + book_direction();
-  std::string caps = build_drop_cap_function(print) + "\n\n#let lead-smallcaps(body) = text(size: " +
-                     style::plain_f32(print.small_caps.font_size_em) +
-                     "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) + "em, smallcaps(body))\n";
-  std::string raised = build_raise_cap_function(print);
-  std::string subheadings = build_subheading_functions(print);
+  TypstPage page = preview_page(print);
+  const std::string head = typst_source_head(SourceHead{
+      print, meta.author, title, page, folder,
+      forced_edge_set_typst(print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f), meta.language});
 
   static const std::vector<compile::Section> kNoSections;
   state.section_preview = true;
@@ -133,8 +126,7 @@ std::string section_preview_source(const SectionPreviewInput& input) {
 
   end_markup();
   bookparts::book_index::clear();
-  return std::string(small_caps_fallback()) + "\n" + head + "\n\n" + caps + "\n\n" + raised + "\n\n" + subheadings +
-         "\n\n" + numbering + "\n" + content;
+  return head + numbering + "\n" + content;
 }
 
 tavlen::Result<std::vector<std::string>> build_section_svg_pages(

@@ -10,7 +10,9 @@
 #include "app/lifecycle/project_lifecycle.h"
 #include "binder/root_folders.h"
 #include "bookparts/bookparts_commands.h"
+#include "codex/codex_upgrades.h"
 #include "common/text.h"
+#include "project/stored_style.h"
 
 namespace tavlen::app::lifecycle {
 
@@ -60,15 +62,29 @@ struct MadeOnDisk {
 std::string io_error_text(const std::error_code& ec) { return ec.message(); }
 
 // Puts a fresh in-memory project in place of the open one: no project file, no book held and
-// none created here. When that database cannot be made, nothing changes.
-Status open_standby(project::AppState& state) {
+// none created here; an untitled project to write in (`seed_codex`) gets the built-in codex. When
+// that database cannot be made, nothing changes.
+Status open_standby(project::AppState& state, bool seed_codex = false) {
   auto db = project::Database::open_memory(state.services);
   if (!db) return db.take_error();
+  if (seed_codex) codex::seed_codex_for_new_book(*db);
   swap_database(state, std::move(*db));
   set_project_path(state, std::nullopt);
   app::book_lock::release();
   forget_created_here();
   return {};
+}
+
+// A new book's particulars start from its name and from the language the design shows for an
+// empty one ("en"), so that the export's Metadata tab and the title page begin filled in.
+Status seed_book_metadata(project::Database& db, const project::Services& services, const std::string& name) {
+  auto style = project::load_project_style(db, services);
+  if (!style) return style.take_error();
+  Json& metadata = (*style)["book_metadata"];
+  if (!metadata.is_object()) return err("The new book's design has no particulars.");
+  metadata["title"] = name;
+  if (metadata.value("language", std::string()).empty()) metadata["language"] = "en";
+  return project::save_project_style_value(db, services, std::move(*style));
 }
 
 }  // namespace
@@ -141,8 +157,11 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
     auto page = tavlen::bookparts::create_special_page(*db, ids->draft_id, doc_type, position++);
     if (!page) std::fprintf(stderr, "seeding %s failed: %s\n", doc_type, page.error().c_str());
   }
-  // The codex seeds (default sections, built-in templates and the per-section categories, each
-  // failure logged under "db-migrate" without stopping) follow here once the codex exists.
+  if (auto seeded = seed_book_metadata(*db, state.services, name); !seeded) {
+    std::fprintf(stderr, "seeding the book's particulars failed: %s\n", seeded.error().c_str());
+  }
+  // The built-in codex; a failing seed is reported and the book is made without it.
+  codex::seed_codex_for_new_book(*db);
 
   swap_database(state, std::move(*db));
   set_project_path(state, project_file);
@@ -157,11 +176,7 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
   return answer;
 }
 
-Status new_project(project::AppState& state) {
-  // The codex seeds (default sections, built-in templates, per-section categories) go into the
-  // untitled project here, as for a created book, once the codex exists.
-  return open_standby(state);
-}
+Status new_project(project::AppState& state) { return open_standby(state, true); }
 
 Status close_project(project::AppState& state) { return open_standby(state); }
 

@@ -9,6 +9,7 @@
 #include "app/lifecycle/project_lifecycle.h"
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
+#include "codex/codex_upgrades.h"
 #include "common/text.h"
 #include "project/backup_archive.h"
 #include "project/backup_triggers.h"
@@ -29,11 +30,14 @@ Json opened_answer(const fs::path& project_file, const binder::SystemFolderIds& 
   return answer;
 }
 
-// A failed first read of a freshly opened file: a damaged file is offered the repair, any other
-// failure is SQLite's message.
+// A failed first read of a freshly opened file: a damaged file, or a row with a value of the
+// wrong kind (which the repair mends row by row), is offered the repair; any other failure is
+// SQLite's message.
 Result<Json> first_read_failure(const project::Database& db, const std::string& message,
                                 const fs::path& project_file) {
-  if (project::recovery::is_damaged_file_error(db.last_codes())) return wal_recoverable_answer(project_file);
+  if (project::recovery::is_damaged_file_error(db.last_codes()) || binder::is_row_damage(message)) {
+    return wal_recoverable_answer(project_file);
+  }
   return err(message);
 }
 
@@ -105,12 +109,9 @@ Result<Json> finish_opening_project(registry::AppHandle& app, project::AppState&
   }
 
   binder::repair_parent_cycles_at_open(db, ids->draft_id);
-  // The codex upgrades and seeds run here once the codex exists, in this order, each failure
-  // written to standard error and logged under "db-migrate" as "{step} failed: {error}" without
-  // stopping: migrate_codex_entries_to_sections, migrate_sectionless_template_fields,
-  // seed_default_codex_sections, seed_builtin_codex_templates,
-  // migrate_codex_categories_per_section, then the built-in entry types character, location and
-  // item (migrate_builtin_codex_entries_to_sections).
+  // Older codex data is brought up to date and the built-in codex seeded; a failing step is
+  // reported and the opening goes on.
+  codex::upgrade_codex_at_open(db);
 
   const fs::path folder = project_file.parent_path();
   if (folder.empty()) return err("Cannot resolve project folder");

@@ -95,6 +95,36 @@ TEST(SpecialPages, PlaceholdersAreFilledInTextNodesOnly) {
             "ISBN: 978\uFFFD");
 }
 
+// A line whose placeholders all stay empty is left out: a paragraph of its own, or one line of a
+// paragraph with its hard break; a line with a value, or with no placeholder, stays.
+TEST(SpecialPages, LinesWithOnlyEmptyPlaceholdersAreLeftOut) {
+  const auto p = [](const std::string& inlines) { return R"({"type":"paragraph","content":[)" + inlines + "]}"; };
+  const auto t = [](const std::string& text) { return R"({"type":"text","text":")" + text + R"("})"; };
+  const std::string br = R"({"type":"hardBreak"})";
+  const auto page = [](const std::string& blocks) { return R"({"type":"doc","content":[)" + blocks + "]}"; };
+  tavlen::style::BookMetadata none;
+  none.isbn = "  ";
+  tavlen::style::BookMetadata publisher;
+  publisher.publisher = "Quill";
+  const struct {
+    std::string content;
+    const tavlen::style::BookMetadata& metadata;
+    std::string filled;
+  } cases[] = {
+      {std::string(special_page_meta("copyright").content), none, page("")},
+      {std::string(special_page_meta("copyright").content), publisher, page(p(t("Published by Quill")))},
+      {page(p(t("Published by [Publisher Name]") + "," + br + "," + t("ISBN: [ISBN]") + "," + br + "," + t("Printed"))),
+       publisher, page(p(t("Published by Quill") + "," + br + "," + t("Printed")))},
+      {page(p(t("First") + "," + br + "," + t("ISBN: [ISBN]"))), none, page(p(t("First")))},
+      {page(p(t("[ISBN] / [Publisher Name]"))), publisher, page(p(t(" / Quill")))},
+      {page(p(t("No placeholder")) + "," + R"({"type":"paragraph"})"), none,
+       page(p(t("No placeholder")) + "," + R"({"type":"paragraph"})")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Json::parse(fill_copyright_placeholders(c.content, c.metadata)), Json::parse(c.filled)) << c.content;
+  }
+}
+
 TEST(SpecialPages, FullPageImageReadsLikeTheEditor) {
   using Span = FullPageImage::Span;
   using BeginOn = FullPageImage::BeginOn;

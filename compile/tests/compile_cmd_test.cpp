@@ -144,6 +144,49 @@ TEST(CompileCommands, CompileDocumentRefusesAnExportWithNothingInIt) {
   refuse_all(nullptr, "everything excluded");
 }
 
+// A new book's copyright page, exported for a book without publisher or ISBN: the print file
+// and the e-book carry the notice and no line with an empty field.
+TEST(CompileCommands, TheCopyrightPageLeavesOutFieldsTheBookHasNot) {
+  Cmd cmd;
+  Json book = cmd.create_book("Plain Copyright");
+  cmd.add(book["draftId"].get<std::string>(), "Chapter One", "chapter", 5,
+          doc({{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Words."}}}}}}));
+  const Json metadata = {{"title", "Plain Copyright"}, {"author", "Ann Author"}, {"year", "2026"}, {"language", "en"}};
+  const fs::path pdf = cmd.books / "copyright.pdf";
+  cmd.ok("compile_document",
+         {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", pdf.string()}, {"metadata", metadata}}}});
+  const fs::path epub = cmd.books / "copyright.epub";
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub.string()},
+                                           {"metadata", metadata}}}});
+  const fs::path text_file = cmd.books / "copyright.txt";
+  ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text_file.string() + "'").c_str()), 0);
+  std::ifstream in(text_file);
+  std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto reader = tavlen::ZipReader::open_file(epub);
+  ASSERT_TRUE(reader) << reader.error();
+  std::string ebook;
+  for (const auto& entry : reader->entries()) {
+    if (entry.name.ends_with(".xhtml")) ebook += reader->read(entry.name).value_or("");
+  }
+  for (const std::string* text : {&printed, &ebook}) {
+    EXPECT_NE(text->find("Copyright \u00a9 2026 Ann Author"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("Published by"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("ISBN"), std::string::npos) << *text;
+  }
+}
+
+// With no book open there is nothing to read the export from, and the sentence says so.
+TEST(CompileCommands, CompileDocumentWithNoBookOpenSaysSo) {
+  Cmd cmd;
+  const fs::path out = cmd.books / "closed.epub";
+  Json request = {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()}};
+  EXPECT_EQ(cmd.error("compile_document", {{"request", request}}), "No project open");
+  cmd.create_book("Closed Again");
+  cmd.ok("close_project");
+  EXPECT_EQ(cmd.error("compile_document", {{"request", request}}), "No project open");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // A picture that is missing and a text file under a picture's name: the e-book leaves both out,
 // names neither, and the command answers one warning for each.
 TEST(CompileCommands, CompileDocumentWarnsOfEveryPictureTheEbookLeavesOut) {

@@ -7,6 +7,7 @@
 
 #include <regex>
 
+#include "bookparts/special_page.h"
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "docx/book.h"
@@ -382,6 +383,97 @@ TEST_F(DocxBook, OnlyCitationsOfTheTextTakeTheirPlaceInThePlan) {
   EXPECT_NE(xml.find("> second</w:t></w:r><w:r><w:t xml:space=\"preserve\"> [2]<"), std::string::npos) << xml;
   EXPECT_NE(parts.at("word/footnotes.xml").find(">See<"), std::string::npos);
   EXPECT_EQ(parts.at("word/footnotes.xml").find("[1]"), std::string::npos);
+}
+
+// The copyright page of a book without publisher or ISBN, in each flavour as LibreOffice prints it:
+// the notice with year and author, and no line left with nothing after its label.
+TEST_F(DocxBook, CopyrightPageHasItsNoticeAndNoEmptyFields) {
+  const std::vector<Section> book = {
+      section("cr", "Copyright", "copyright", SectionRole::front_matter,
+              std::string(bookparts::special_page::special_page_meta("copyright").content)),
+      section("ch1", "The Arrival", "chapter", SectionRole::body_chapter, doc({para({text("She came by sea.")})}))};
+  for (const Flavoured& f : kFlavours) {
+    SCOPED_TRACE(f.name);
+    BookInput in = input(f);
+    in.meta.year = "2026";
+    BookInput with{book, style, in.meta, in.options, in.variant, std::nullopt, std::nullopt, nullptr};
+    auto built = build_book_docx(with);
+    ASSERT_TRUE(built.ok()) << built.error();
+    auto printed = print_with_office(built->bytes, std::string("copyright-") + f.name);
+    ASSERT_TRUE(printed.converted);
+    EXPECT_NE(printed.text.find("Copyright © 2026 Ada Writer"), std::string::npos) << printed.text;
+    EXPECT_EQ(printed.text.find("Published by"), std::string::npos) << printed.text;
+    EXPECT_EQ(printed.text.find("ISBN"), std::string::npos) << printed.text;
+  }
+}
+
+// A chapter's first paragraph stands flush, as in print; the next one is indented.
+TEST_F(DocxBook, FirstParagraphIsNotIndented) {
+  const std::vector<Section> book = {section(
+      "ch1", "The Arrival", "chapter", SectionRole::body_chapter,
+      doc({para({text("Opening words.")}), para({text("Following words.")}), Json{{"type", "sceneBreak"}},
+           para({text("Afterwards words.")})}))};
+  BookInput in = input(kFlavours[0]);
+  BookInput with{book, style, in.meta, in.options, in.variant, std::nullopt, std::nullopt, nullptr};
+  auto built = build_book_docx(with);
+  ASSERT_TRUE(built.ok()) << built.error();
+  auto printed = print_with_office(built->bytes, "first-paragraph");
+  ASSERT_TRUE(printed.converted);
+  const double opening = testing::word_left(printed.words, "Opening");
+  const double following = testing::word_left(printed.words, "Following");
+  const double after_break = testing::word_left(printed.words, "Afterwards");
+  ASSERT_GT(opening, 0) << printed.words;
+  EXPECT_GT(following, opening + 5) << printed.words;
+  EXPECT_NEAR(after_break, opening, 0.5) << printed.words;
+}
+
+// The font table names each family with its kind, so that a reader without EB Garamond can set the
+// book in a serif, not in a sans. (LibreOffice on Linux takes its fallback from fontconfig by the
+// name alone; the package must still open there.)
+TEST_F(DocxBook, FontTableGivesTheKindOfEachFamily) {
+  style.header_font = style::header_font(style::BodyFont::montserrat);
+  auto built = build_book_docx(input(kFlavours[0]));
+  ASSERT_TRUE(built.ok()) << built.error();
+  EXPECT_EQ(package_problems(built->bytes), std::vector<std::string>{});
+  const std::string table = unpack(built->bytes).at("word/fontTable.xml");
+  EXPECT_NE(table.find("<w:font w:name=\"EB Garamond\"><w:family w:val=\"roman\"/>"), std::string::npos) << table;
+  EXPECT_NE(table.find("<w:font w:name=\"Montserrat\"><w:family w:val=\"swiss\"/>"), std::string::npos) << table;
+  const std::string rels = unpack(built->bytes).at("word/_rels/document.xml.rels");
+  EXPECT_NE(rels.find("relationships/fontTable\" Target=\"fontTable.xml\""), std::string::npos) << rels;
+  auto printed = print_with_office(built->bytes, "font-table");
+  ASSERT_TRUE(printed.converted);
+  EXPECT_NE(printed.text.find("She came by sea"), std::string::npos);
+}
+
+// A right-to-left book: complex scripts in Amiri and the book's language, and its titles (the
+// writer's own paragraphs) read right to left like its text.
+TEST_F(DocxBook, RightToLeftBookMarksItsTitlesAndComplexScripts) {
+  const std::vector<Section> book = {
+      section("tp", "Title Page", "title_page", SectionRole::front_matter),
+      section("ch1", "الفصل الأول", "chapter", SectionRole::body_chapter, doc({para({text("مرحبا بالعالم")})}))};
+  BookInput in = input(kFlavours[0]);
+  in.meta.title = "كتاب الاختبار";
+  in.meta.language = "ar";
+  BookInput with{book, style, in.meta, in.options, in.variant, std::nullopt, std::nullopt, nullptr};
+  auto built = build_book_docx(with);
+  ASSERT_TRUE(built.ok()) << built.error();
+  const auto parts = unpack(built->bytes);
+  const std::string& styles = parts.at("word/styles.xml");
+  const size_t defaults = styles.find("<w:rPrDefault>");
+  const std::string run_defaults = styles.substr(defaults, styles.find("</w:rPrDefault>") - defaults);
+  EXPECT_NE(run_defaults.find("w:cs=\"Amiri\""), std::string::npos) << run_defaults;
+  EXPECT_NE(run_defaults.find("w:bidi=\"ar\""), std::string::npos) << run_defaults;
+  EXPECT_NE(parts.at("word/fontTable.xml").find("w:name=\"Amiri\""), std::string::npos);
+  const std::string& xml = parts.at("word/document.xml");
+  for (const std::string title : {"كتاب الاختبار", "الفصل الأول"}) {
+    const size_t at = xml.find(title);
+    ASSERT_NE(at, std::string::npos) << title;
+    const size_t start = xml.rfind("<w:p>", at);
+    EXPECT_NE(xml.substr(start, at - start).find("<w:bidi/>"), std::string::npos) << title;
+  }
+  auto printed = print_with_office(built->bytes, "rtl");
+  ASSERT_TRUE(printed.converted);
+  EXPECT_NE(printed.text.find("مرحبا"), std::string::npos) << printed.text;
 }
 
 TEST(DocxWords, AboutWordsRoundsByTheBookLength) {

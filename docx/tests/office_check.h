@@ -93,6 +93,7 @@ struct Printed {
   bool converted = false;
   std::string text;    // pdftotext of the PDF
   std::string images;  // pdfimages -list of the PDF
+  std::string words;   // pdftotext -bbox of the PDF: each word with its box
 };
 
 // A private LibreOffice profile for the test process, made on first use (its set-up is the slow
@@ -128,6 +129,7 @@ inline Printed print_with_office(const std::string& docx_bytes, const std::strin
   printed.converted = true;
   printed.text = run_command("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1", &status);
   printed.images = run_command("pdfimages -list '" + pdf.string() + "' 2>&1", &status);
+  printed.words = run_command("pdftotext -bbox '" + pdf.string() + "' - 2>&1", &status);
   // TAVLEN_DOCX_KEEP names a folder that keeps each file and its PDF, to look at by eye.
   if (const char* keep = std::getenv("TAVLEN_DOCX_KEEP")) {
     std::error_code ec;
@@ -136,6 +138,14 @@ inline Printed print_with_office(const std::string& docx_bytes, const std::strin
   }
   fs::remove_all(dir);
   return printed;
+}
+
+// The left edge of the first word `word` in pdftotext -bbox output, or -1 without one.
+inline double word_left(const std::string& words, const std::string& word) {
+  const size_t at = words.find(">" + word + "</word>");
+  if (at == std::string::npos) return -1;
+  const size_t x = words.rfind("xMin=\"", at);
+  return x == std::string::npos ? -1 : std::stod(words.substr(x + 6));
 }
 
 // Lines of pdfimages -list after its two heading lines.

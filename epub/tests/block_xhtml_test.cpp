@@ -308,15 +308,15 @@ TEST_F(BlockXhtml, FirstParagraphCaps) {
        "\n<p class=\"se-first-paragraph se-drop-cap\"><span class=\"se-dc-letter\">O</span><span "
        "class=\"se-dc-body\">nce upon a time</span></p>"},
       {"prefix reopened after the letter", F::drop_cap, false, 4, "<em>“Never,</em> she said",
-       "\n<p class=\"se-first-paragraph se-drop-cap\"><span class=\"se-dc-letter\"><em>“N</em></span><span "
-       "class=\"se-dc-body\"><em>ever,</em> she said</span></p>"},
+       "\n<p class=\"se-first-paragraph se-drop-cap\"><span class=\"se-dc-lead\"><em>“</em></span><span "
+       "class=\"se-dc-letter\"><em>N</em></span><span class=\"se-dc-body\"><em>ever,</em> she said</span></p>"},
       {"digit falls back", F::drop_cap, false, 4, "1984 was", "\n<p class=\"se-first-paragraph\">1984 was</p>"},
       {"numeric reference falls back", F::drop_cap, false, 4, "&#8220;So",
        "\n<p class=\"se-first-paragraph\">&#8220;So</p>"},
       {"self-closing prefix falls back", F::drop_cap, false, 4, "<br/>So", "\n<p class=\"se-first-paragraph\"><br/>So</p>"},
       {"quote entity is lead", F::drop_cap, false, 4, "&quot;So",
-       "\n<p class=\"se-first-paragraph se-drop-cap\"><span class=\"se-dc-letter\">&quot;S</span><span "
-       "class=\"se-dc-body\">o</span></p>"},
+       "\n<p class=\"se-first-paragraph se-drop-cap\"><span class=\"se-dc-lead\">&quot;</span><span "
+       "class=\"se-dc-letter\">S</span><span class=\"se-dc-body\">o</span></p>"},
       {"raised cap with lead-in", F::raised_cap, true, 3, "Once upon a time there",
        "\n<p class=\"se-first-paragraph se-raised-cap se-small-caps-lead\"><span class=\"se-dc-letter\">O</span><span "
        "class=\"se-dc-body\"><span class=\"sc-lead\">nce upon a</span> time there</span></p>"},
@@ -446,6 +446,32 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
       EXPECT_NE(second_chapter.find("<sup>"), std::string::npos);
       EXPECT_EQ(second_chapter.find("<aside"), std::string::npos);
     }
+  }
+}
+
+// A chapter opening with a quotation mark: in every target the capital is the letter, the mark
+// stands before it at the text's size, and the package passes EPUBCheck.
+TEST(EpubText, TheCapitalIsTheLetterAfterAnOpeningQuotationMark) {
+  testing::Book book;
+  book.sections[3].content = testing::tiptap({"p:\u201cIt was late,\u201d she said.", "p:Then the bells."});
+  for (compile::ExportTarget target : {compile::ExportTarget::generic, compile::ExportTarget::apple,
+                                       compile::ExportTarget::kobo, compile::ExportTarget::kindle}) {
+    SCOPED_TRACE(compile::target_name(target));
+    book.request.target = target;
+    ProjectStyleConfig style;
+    style.first_para = style::FirstPara::drop_cap;
+    auto package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "k"});
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(testing::epubcheck_problems(*package), "");
+    bool found = false;
+    for (const auto& [name, bytes] : testing::entries_of(*package)) {
+      found |= bytes.find("<span class=\"se-dc-lead\">\u201c</span><span class=\"se-dc-letter\">I</span>") !=
+               std::string::npos;
+      if (name.ends_with(".css")) {
+        EXPECT_NE(bytes.find(kDropCapLeadCss), std::string::npos) << name;
+      }
+    }
+    EXPECT_TRUE(found);
   }
 }
 

@@ -374,7 +374,7 @@ TEST(ChapterOpener, ContentsPageNumbersChaptersAsTheOpenersDo) {
   chapter.opens_chapter = true;
   chapter.chapter_number = 7;
   const std::string page = render_toc_content({chapter}, style);
-  EXPECT_NE(page.find("<span class=\"toc-number\">Seven </span>Seventh"), std::string::npos) << page;
+  EXPECT_NE(page.find("<span class=\"toc-number\">Seven. </span>Seventh"), std::string::npos) << page;
 }
 
 TEST(ChapterOpener, OverlayOverABackgroundCover) {

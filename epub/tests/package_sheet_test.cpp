@@ -10,6 +10,7 @@
 
 #include "bookparts/rtl.h"
 #include "epub/epub_package.h"
+#include "epub/first_paragraph.h"
 #include "epub/font_face_pruning.h"
 #include "epub/package_fonts.h"
 #include "epub/package_sheet.h"
@@ -219,7 +220,12 @@ TEST_F(PackageSheet, TargetBlocks) {
       "\np.se-first-paragraph.se-drop-cap::first-letter {\n    -webkit-initial-letter: 4;\n    initial-letter: 4;\n}\n"
       "p.se-first-paragraph.se-raised-cap::first-letter {\n    -webkit-initial-letter: 4 1;\n    initial-letter: 4 1;\n}\n";
   EXPECT_NE(apple.find(apple_block), std::string::npos);
-  EXPECT_EQ(apple.find("float: left"), std::string::npos);
+  // The capital needs no float there; only the quotation marks before it hang.
+  std::string apple_capital = apple;
+  const auto lead = apple_capital.find(kDropCapLeadCss);
+  ASSERT_NE(lead, std::string::npos);
+  apple_capital.erase(lead, kDropCapLeadCss.size());
+  EXPECT_EQ(apple_capital.find("float: left"), std::string::npos);
   EXPECT_EQ(apple.find("Kobo"), std::string::npos);
 
   const std::string kobo = sheet(style, ExportTarget::kobo);

@@ -168,7 +168,7 @@ TEST(ProofPage, SpecialPagesAreThePackagesOwnWithTheirNotes) {
   };
   const std::vector<Case> cases = {
       {section("c", "Copyright", "copyright", paragraph_doc({text_node("Printed here.")})),
-       {"<section epub:type=\"copyright-page\"", "<p>Copyright &#169; 2024 A. Writer</p><p>All rights reserved.",
+       {"<section epub:type=\"copyright-page\"", "<p>Copyright © 2024 A. Writer</p><p>All rights reserved.",
         "Printed here.</p></section></body></html>"}},
       {section("fw", "Foreword", "foreword", paragraph_doc({text_node("Hello"), note})),
        {"class=\"chapter sp-foreword\"", "<h1 style=", ">Foreword</h1>", "<p class=\"se-byline\"", "by A. Writer</p>",

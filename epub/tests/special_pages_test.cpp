@@ -98,7 +98,7 @@ TEST_F(SpecialPageXhtml, TitlePageCentresAllButRightAlignment) {
 }
 
 TEST_F(SpecialPageXhtml, CopyrightNoticeByPreset) {
-  const std::string line = "<p>Copyright &#169; 2026 Ann &amp; Bo</p>";
+  const std::string line = "<p>Copyright © 2026 Ann &amp; Bo</p>";
   struct Case {
     style::CopyrightPreset preset;
     bool include_year;
@@ -108,8 +108,8 @@ TEST_F(SpecialPageXhtml, CopyrightNoticeByPreset) {
   using P = style::CopyrightPreset;
   const Case cases[] = {
       {P::simple, true, "2026", line},
-      {P::simple, false, "2026", "<p>Copyright &#169; Ann &amp; Bo</p>"},
-      {P::simple, true, "", "<p>Copyright &#169; Ann &amp; Bo</p>"},
+      {P::simple, false, "2026", "<p>Copyright © Ann &amp; Bo</p>"},
+      {P::simple, true, "", "<p>Copyright © Ann &amp; Bo</p>"},
       {P::full_legal, true, "2026",
        line + "<p>All rights reserved. No part of this publication may be reproduced, distributed, or transmitted in any "
               "form or by any means, including photocopying, recording, or other electronic or mechanical methods, "

@@ -54,7 +54,7 @@ std::vector<std::string> keys(const Json& object) {
   return out;
 }
 
-TEST(StyleCommands, ANewBookAnswersTheDefaultAndASaveRoundTrips) {
+TEST(StyleCommands, ANewBookAnswersTheDefaultWithItsParticularsAndASaveRoundTrips) {
   Cmd cmd;
   // No book open: the stand-by database answers the default style.
   EXPECT_EQ(cmd.ok("get_project_style").dump(), default_compact());
@@ -64,7 +64,11 @@ TEST(StyleCommands, ANewBookAnswersTheDefaultAndASaveRoundTrips) {
   // The thirty keys in declaration order, the numbers as the styler shows them (1.72, 0.85).
   EXPECT_EQ(keys(style).size(), 30u);
   EXPECT_EQ(keys(style), keys(Json::parse(default_compact())));
-  EXPECT_EQ(style.dump(), default_compact());
+  // The default, its particulars started from the book's name and the language the design shows.
+  Json fresh = Json::parse(default_compact());
+  fresh["book_metadata"]["title"] = "Styled";
+  fresh["book_metadata"]["language"] = "en";
+  EXPECT_EQ(style.dump(), fresh.dump());
 
   style["body_font"] = "lora";
   style["body_size_pt"] = 12;

@@ -93,13 +93,13 @@ TEST(ContentsPage, EntriesByStyle) {
     const style::ProjectStyleConfig& style;
     std::string want;
   } cases[] = {
-      {"dots, the member a level in", dots, numbered("sec-p", "0.00", "p") + numbered("sec-c-1", "0.22", "4 One\\*")},
+      {"dots, the member a level in", dots, numbered("sec-p", "0.00", "p") + numbered("sec-c-1", "0.22", "4\\. One\\*")},
       {"minimal: no numbers, no leader, even with page numbers on", minimal,
        "box(width: 100%)[#h(0.00in)#text(weight: \"regular\")[p]]\nv(0.6em, weak: true)\n"
-       "box(width: 100%)[#h(0.22in)#text(weight: \"regular\")[4 One\\*]]\nv(0.6em, weak: true)\n"},
+       "box(width: 100%)[#h(0.22in)#text(weight: \"regular\")[4\\. One\\*]]\nv(0.6em, weak: true)\n"},
       {"plain: an empty flexible box; bold body; roman chapter numbers", plain_bold_roman,
        numbered("sec-p", "0.00", "p", "#box(width: 1fr)[]", "bold") +
-           numbered("sec-c-1", "0.22", "IV One\\*", "#box(width: 1fr)[]", "bold")},
+           numbered("sec-c-1", "0.22", "IV. One\\*", "#box(width: 1fr)[]", "bold")},
       {"a hidden number adds no space", hidden_numbers, numbered("sec-p", "0.00", "p") + numbered("sec-c-1", "0.22", "One\\*")},
       {"no page numbers and no chapter numbers", no_numbers,
        "box(width: 100%)[#h(0.00in)#text(weight: \"regular\")[p]]\nv(0.6em, weak: true)\n"

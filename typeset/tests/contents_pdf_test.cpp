@@ -100,7 +100,7 @@ TEST(ContentsPdf, FoliosFollowTheNumberingRestartAndMissingLabelsShowDashes) {
     const std::string contents = pdftotext(out, 1);
     ASSERT_NE(contents.find("Contents"), std::string::npos) << contents;
     EXPECT_TRUE(ends_with(line_with(contents, "Preface"), std::string(" ") + c.preface)) << contents;
-    EXPECT_TRUE(ends_with(line_with(contents, "1 One"), std::string(" ") + c.chapter)) << contents;
+    EXPECT_TRUE(ends_with(line_with(contents, "1. One"), std::string(" ") + c.chapter)) << contents;
     EXPECT_TRUE(ends_with(line_with(contents, "Listed Sub"), std::string(" ") + c.chapter)) << contents;
     EXPECT_TRUE(ends_with(line_with(contents, "Plain Heading"), " --")) << contents;
   }
@@ -121,7 +121,7 @@ TEST(ContentsPdf, AnAutomaticContentsPageFollowsTheOpeningPages) {
   EXPECT_EQ(pdftotext(out, 1).find("Contents"), std::string::npos);
   const std::string contents = pdftotext(out, 2);
   EXPECT_NE(contents.find("Contents"), std::string::npos) << contents;
-  EXPECT_TRUE(ends_with(line_with(contents, "1 One"), " 3")) << contents;
+  EXPECT_TRUE(ends_with(line_with(contents, "1. One"), " 3")) << contents;
 }
 
 TEST(IndexPdf, PagesJoinWhereASpanStartsByThePageAfterTheLastEnds) {

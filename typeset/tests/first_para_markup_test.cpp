@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "bookparts/rtl.h"
 #include "common/json.h"
 #include "citations/citation_source.h"
@@ -60,6 +64,49 @@ style::ProjectStyleConfig with_first(style::FirstPara kind) {
   style::ProjectStyleConfig style;
   style.first_para = kind;
   return style;
+}
+
+
+// A line of a printed page as pdftotext -bbox-layout reads it: its box and its words.
+struct PrintedLine {
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+  std::vector<std::string> words;
+  std::vector<double> word_heights;
+};
+
+double attribute(const std::string& tag, const std::string& name) {
+  const auto at = tag.find(name + "=\"");
+  return at == std::string::npos ? 0 : std::stod(tag.substr(at + name.size() + 2));
+}
+
+std::vector<PrintedLine> printed_lines(const fs::path& pdf) {
+  const std::string xml = run_tool("pdftotext -bbox-layout '" + pdf.string() + "' -");
+  std::vector<PrintedLine> lines;
+  for (auto at = xml.find("<line "); at != std::string::npos; at = xml.find("<line ", at + 1)) {
+    PrintedLine line;
+    const std::string tag = xml.substr(at, xml.find('>', at) - at);
+    line.x_min = attribute(tag, "xMin");
+    line.y_min = attribute(tag, "yMin");
+    line.x_max = attribute(tag, "xMax");
+    line.y_max = attribute(tag, "yMax");
+    const auto end = xml.find("</line>", at);
+    for (auto w = xml.find("<word ", at); w < end; w = xml.find("<word ", w + 1)) {
+      const std::string word_tag = xml.substr(w, xml.find('>', w) - w);
+      const auto open = xml.find('>', w) + 1;
+      line.words.push_back(xml.substr(open, xml.find("</word>", open) - open));
+      line.word_heights.push_back(attribute(word_tag, "yMax") - attribute(word_tag, "yMin"));
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The first line whose first word is `word`.
+const PrintedLine* line_starting(const std::vector<PrintedLine>& lines, const std::string& word) {
+  for (const PrintedLine& line : lines) {
+    if (!line.words.empty() && line.words.front() == word) return &line;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -303,3 +350,58 @@ TEST(FirstParaMarkup, CapitalsCompileToPdf) {
               std::string::npos);
   }
 }
+
+// The printed capital, read back from the PDF: an opening quotation mark keeps the text's size and
+// stands before the letter; every line beside the letter reaches the measure of the justified
+// text; a paragraph after a first one shorter than the capital starts below the capital.
+TEST(FirstParaMarkup, PrintedCapitalIsTheLetterAndItsLinesAreJustified) {
+  TempFolder temp("first-para-capital");
+  auto book = compile::testing::Book::make();
+  book.add("", "One", "chapter",
+           compile::testing::body(
+               {compile::testing::para("\u201cIt was a bright cold day in April, and the clocks were striking "
+                                       "thirteen,\u201d she said, and the harbour lights came on one by one along "
+                                       "the quay while the gulls circled over the boats and the fishermen mended "
+                                       "their nets in the last of the light before the rain came in from the west."),
+                compile::testing::para("Then the bells rang.")}));
+  book.add("", "Two", "chapter",
+           compile::testing::body({compile::testing::para("Short first one."),
+                                   compile::testing::para("Below the capital the next paragraph starts.")}));
+  style::ProjectStyleConfig style;
+  style.first_para = style::FirstPara::drop_cap;
+  style.drop_cap.lines = 3;
+  style.body_text.text_align = "justify";
+  style.print_specs.print_in_colour = false;
+  const fs::path out = temp.path / "book.pdf";
+  auto answer = compile_pdf(book.db, style, out);
+  ASSERT_TRUE(answer) << answer.error();
+  const std::vector<PrintedLine> lines = printed_lines(out);
+
+  const PrintedLine* letter = line_starting(lines, "I");
+  const PrintedLine* quote = line_starting(lines, "\u201c");
+  const PrintedLine* first = line_starting(lines, "t");
+  ASSERT_TRUE(letter && quote && first) << run_tool("pdftotext -layout '" + out.string() + "' -");
+  EXPECT_LT(quote->word_heights.front(), 1.5 * first->word_heights.back());
+  EXPECT_GT(letter->word_heights.front(), 2.5 * first->word_heights.back());
+  EXPECT_LE(quote->x_max, letter->x_min + 0.5);
+
+  // The lines beside the letter start at its right; the widest line of the text is the measure.
+  double measure = 0;
+  for (const PrintedLine& line : lines) measure = std::max(measure, line.x_max);
+  int beside = 0;
+  for (const PrintedLine& line : lines) {
+    if (std::abs(line.x_min - first->x_min) > 0.5 || line.y_min > letter->y_max) continue;
+    ++beside;
+    EXPECT_NEAR(line.x_max, measure, 0.5) << line.words.front() << " ... " << line.words.back();
+  }
+  EXPECT_EQ(beside, 3);
+
+  // Below the letter, not beside it: left of its right edge, under the third line.
+  const PrintedLine* short_letter = line_starting(lines, "S");
+  const PrintedLine* short_line = line_starting(lines, "hort");
+  const PrintedLine* next = line_starting(lines, "Below");
+  ASSERT_TRUE(short_letter && short_line && next);
+  EXPECT_LT(next->x_min, short_letter->x_max);
+  EXPECT_GT(next->y_min, short_line->y_min + 2 * (short_line->y_max - short_line->y_min));
+}
+

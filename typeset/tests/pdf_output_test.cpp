@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -279,4 +280,23 @@ TEST(PdfOutput, PicturesTheWriterResolvedAreTheOnlyFilesOfTheWorld) {
   auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", nullptr));
   ASSERT_FALSE(other);
   EXPECT_NE(other.error().find("not found"), std::string::npos) << other.error();
+}
+
+// A backslash is an ordinary character of a Linux file name: a picture named with one (and with a
+// double quote) is found and printed.
+TEST(PdfOutput, APictureWhoseNameHoldsABackslashIsPrinted) {
+  TempFolder temp("pdf-output-backslash");
+  auto png = pictures::rgba_to_png(8, 8, std::string(8 * 8 * 4, '\x55'));
+  ASSERT_TRUE(png);
+  const fs::path file = temp.path / "sea\\shore \"two\".png";
+  ASSERT_TRUE(tavlen::write_file_atomic(file, *png));
+  typeset::build_state().picture_files.clear();
+  auto resolved = typeset::resolve_title_image_path(file.string(), std::nullopt);
+  ASSERT_EQ(resolved, file.string());
+  auto pdf = typeset::compile_world_to_pdf(
+      typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", nullptr));
+  ASSERT_TRUE(pdf) << pdf.error();
+  const std::string images = run_on_pdf("pdfimages", "-list", pdf->bytes, temp.path);
+  // pdfimages lists a header of two lines, then the picture (and its transparency mask).
+  EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 3) << images;
 }

@@ -9,10 +9,14 @@
 
 #include <pugixml.hpp>
 
+#include "compile/manuscript_walk.h"
 #include "compile/section.h"
+#include "compile/tests/walk_fixture.h"
 #include "engine/engine_host.h"
 #include "project/app_state.h"
 #include "style/project_style.h"
+#include "typeset/engine_world.h"
+#include "typeset/pdf_output.h"
 #include "typeset/section_preview.h"
 #include "typeset/svg_pages.h"
 #include "typeset/tests/pdf_tools.h"
@@ -22,6 +26,8 @@ namespace {
 using tavlen::typeset::split_svg_pages;
 using tavlen::typeset::svg_at_screen_scale;
 using tavlen::typeset::testing::run_on_pdf;
+using tavlen::typeset::testing::run_tool;
+namespace fs = std::filesystem;
 using tavlen::typeset::testing::TempFolder;
 
 // Pages of three sizes, each with letters of its own, a picture on the second and a clipped shape on
@@ -190,4 +196,72 @@ TEST(SvgPages, SectionPreviewNeedsAnOpenProjectInAFolder) {
   EXPECT_EQ(preview().error(), "Invalid project path");
   (*state)->project_path = "/books/book.tavlen";
   EXPECT_EQ(preview().error(), "Document c1 not found");
+}
+
+namespace {
+
+// The lines of `text` (pdftotext -layout's output) from the one that holds `first` to the one that
+// holds `last`, each with its runs of spaces made one and trimmed.
+std::vector<std::string> lines_between(const std::string& text, const std::string& first, const std::string& last) {
+  std::vector<std::string> lines;
+  bool inside = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line;
+    for (char c : text.substr(at, end - at)) {
+      if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
+      line += c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    // A hyphen the line breaker added reads as a soft hyphen in one file and "-" in the other.
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\u00AD") == 0) line.replace(line.size() - 2, 2, "-");
+    at = end + 1;
+    inside = inside || line.find(first) != std::string::npos;
+    if (!inside || line.empty()) continue;
+    lines.push_back(line);
+    if (line.find(last) != std::string::npos) break;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// The preview shows the lines the export prints: both sources open with the same head, so both
+// break lines first-fit.
+TEST(SvgPages, SectionPreviewBreaksLinesAsTheExportPrints) {
+  TempFolder temp("preview-lines");
+  // Words of many lengths, so that a line breaker that looks ahead would choose other breaks.
+  const char* kWords[] = {"Harbour", "a", "lanterns", "of", "the", "unremarkable", "quay", "stood", "in",
+                          "rain", "extraordinarily", "long", "while", "gulls", "circled", "overhead"};
+  std::string text = "Opening";
+  for (int i = 0; i < 160; ++i) text += std::string(" ") + kWords[(i * 7 + i / 3) % 16];
+  text += " Closing.";
+  auto book = tavlen::compile::testing::Book::make();
+  book.add("", "One", "chapter", tavlen::compile::testing::body({tavlen::compile::testing::para(text)}));
+  tavlen::style::ProjectStyleConfig style;
+  style.print_specs.page_size = tavlen::style::PageSize::us6x9;
+  style.print_specs.has_bleed = false;
+  style.first_para = tavlen::style::FirstPara::plain;
+  const fs::path out = temp.path / "book.pdf";
+  auto exported = tavlen::typeset::testing::compile_pdf(book.db, style, out);
+  ASSERT_TRUE(exported) << exported.error();
+
+  auto sections = tavlen::compile::walk_draft_with_config(book.db);
+  ASSERT_TRUE(sections) << sections.error();
+  tavlen::compile::CompileMeta meta;
+  meta.title = "A Book";
+  meta.language = "en";
+  const std::vector<tavlen::citations::CitationSource> no_sources;
+  const std::string source = tavlen::typeset::section_preview_source(
+      {sections->front(), style, meta, temp.path.string(), &*sections, no_sources});
+  auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, nullptr));
+  ASSERT_TRUE(preview) << preview.error();
+
+  const auto printed = lines_between(run_tool("pdftotext -layout '" + out.string() + "' -"), "Opening", "Closing.");
+  const auto previewed =
+      lines_between(run_on_pdf("pdftotext", "-layout", preview->bytes, temp.path, "-"), "Opening", "Closing.");
+  ASSERT_GT(printed.size(), 10u);
+  EXPECT_EQ(previewed, printed);
 }

@@ -607,6 +607,9 @@ TEST(Lifecycle, EveryKindOfDamageReachesTheRepairAndTheRepairBringsTheChaptersBa
       // Found only by the check at open.
       {"the snapshots table's pages", [](TornBook& t) { t.overwrite(t.pages_of("snapshots"), '\x44'); }},
       {"an index's pages", [](TornBook& t) { t.overwrite(t.pages_of("idx_test_names"), '\x55'); }},
+      // A sync cut short: the rows on the lost pages come back from the archive.
+      {"the file cut to half its size and 1,000 bytes",
+       [](TornBook& t) { fs::resize_file(t.file, fs::file_size(t.file) / 2 + 1000); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -676,13 +679,14 @@ TEST(Lifecycle, AnEmptiedBookFileIsDamagedAndNeverWrittenOver) {
   EXPECT_EQ(torn.chapters(), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
-TEST(Lifecycle, AValueOfTheWrongKindBlocksTheOpeningButNotTheRepair) {
+TEST(Lifecycle, AValueOfTheWrongKindIsOfferedTheRepairThatMendsIt) {
   TornBook torn;
   ProjectFile(torn.file).exec("UPDATE documents SET name = x'ff54776f' WHERE id = 'ch-2';"
                               "UPDATE documents SET position = 'last' WHERE id = 'ch-3';");
   Cmd cmd(torn.box);
-  EXPECT_EQ(cmd.error("open_project", {{"path", torn.file}}),
-            "The column name of a document holds a blob where text was expected.");
+  EXPECT_EQ(cmd.ok("open_project", {{"path", torn.file}}),
+            Json({{"status", "wal_recoverable"}, {"path", torn.file.string()}}));
+  EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
   Json repaired = cmd.ok("repair_and_open_project", {{"path", torn.file}});
   EXPECT_EQ(repaired["status"], "ok") << repaired.dump();
   EXPECT_EQ(repaired["recoveredDocs"],
@@ -691,3 +695,24 @@ TEST(Lifecycle, AValueOfTheWrongKindBlocksTheOpeningButNotTheRepair) {
   EXPECT_EQ(torn.chapters(), (std::vector<std::string>{"One", "Untitled", "Three"}));
   EXPECT_EQ(cmd.ok("get_document_content", {{"id", "ch-3"}}), "Third words.");
 }
+
+// A document whose id cannot be read as text: the repair rebuilds the row under a new id rather
+// than copying it with none, and the book opens with all three chapters.
+TEST(Lifecycle, ADocumentWhoseIdCannotBeReadIsRebuiltByTheRepair) {
+  TornBook torn;
+  torn.archive();
+  ProjectFile(torn.file).exec("UPDATE documents SET id = x'ff00ff' WHERE id = 'ch-2'");
+  Cmd cmd(torn.box);
+  EXPECT_EQ(cmd.ok("open_project", {{"path", torn.file}}),
+            Json({{"status", "wal_recoverable"}, {"path", torn.file.string()}}));
+  Json repaired = cmd.ok("repair_and_open_project", {{"path", torn.file}});
+  EXPECT_EQ(repaired["status"], "ok") << repaired.dump();
+  ASSERT_EQ(repaired["recoveredDocs"].size(), 1u) << repaired.dump();
+  EXPECT_EQ(repaired["recoveredDocs"][0]["name"], "Two");
+  EXPECT_EQ(repaired["recoveredDocs"][0]["source"]["kind"], "PartialRepair");
+  EXPECT_EQ(ProjectFile(torn.file).column("SELECT name FROM documents WHERE name IN ('One', 'Two', 'Three') "
+                                          "ORDER BY name"),
+            (std::vector<std::string>{"One", "Three", "Two"}));
+  EXPECT_EQ(ProjectFile(torn.file).text("SELECT COUNT(*) FROM documents WHERE id IS NULL OR id = ''"), "0");
+}
+

@@ -13,6 +13,7 @@ import { editStyle, styleState } from '../style/styleStore';
 import type { BookMetadata } from '../style/styleConfig';
 import { compileCommands, type ExportWarning, type PreflightIssue } from './commands';
 import {
+  DOCX_VARIANTS,
   EPUB_TARGETS,
   FORMATS,
   buildCompileRequest,
@@ -169,19 +170,11 @@ function FormatTab({ settings, paper, change }: { settings: ExportSettings; pape
     <div className="export-format" role="tabpanel">
       <Choice label="Format" value={settings.format} options={FORMATS.map((f) => [f.id, f.label])} onChange={(format) => change({ format })} />
       {settings.format === 'epub' && (
-        <Choice label="Target" value={settings.epubTarget} options={EPUB_TARGETS.map((t) => [t, t])} onChange={(epubTarget) => change({ epubTarget })} />
+        <Choice label="Target" value={settings.epubTarget} options={EPUB_TARGETS.map((t) => [t.id, t.label])} onChange={(epubTarget) => change({ epubTarget })} />
       )}
       {settings.format === 'docx' && (
         <>
-          <Choice
-            label="Flavour"
-            value={settings.docxVariant}
-            options={[
-              ['word', 'word'],
-              ['indesign', 'indesign'],
-            ]}
-            onChange={(docxVariant) => change({ docxVariant })}
-          />
+          <Choice label="Flavour" value={settings.docxVariant} options={DOCX_VARIANTS.map((v) => [v.id, v.label])} onChange={(docxVariant) => change({ docxVariant })} />
           <Check label="Standard manuscript format" checked={settings.manuscriptFormat} onChange={(on) => change({ manuscriptFormat: on })} />
           {settings.manuscriptFormat && (
             <Choice

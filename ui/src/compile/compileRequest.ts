@@ -39,7 +39,17 @@ export const FORMATS: { id: ExportFormat; label: string; filter: string; extensi
   { id: 'docx', label: 'DOCX', filter: 'Word document', extension: 'docx' },
 ];
 
-export const EPUB_TARGETS: EpubTarget[] = ['generic', 'apple', 'kindle', 'kobo'];
+// The e-book stores and the DOCX flavours, each with the name the dialog shows.
+export const EPUB_TARGETS: readonly { id: EpubTarget; label: string }[] = [
+  { id: 'generic', label: 'Generic' },
+  { id: 'apple', label: 'Apple' },
+  { id: 'kindle', label: 'Kindle' },
+  { id: 'kobo', label: 'Kobo' },
+];
+export const DOCX_VARIANTS: readonly { id: DocxVariant; label: string }[] = [
+  { id: 'word', label: 'Word' },
+  { id: 'indesign', label: 'InDesign' },
+];
 
 function oneOf<T extends string>(value: unknown, allowed: readonly T[], fallback: T): T {
   return allowed.includes(value as T) ? (value as T) : fallback;
@@ -62,8 +72,8 @@ export function readExportSettings(text: string | null | undefined): ExportSetti
   const d = DEFAULT_EXPORT_SETTINGS;
   return {
     format: oneOf(value.format, FORMATS.map((f) => f.id), d.format),
-    epubTarget: oneOf(value.epubTarget, EPUB_TARGETS, d.epubTarget),
-    docxVariant: oneOf(value.docxVariant, ['word', 'indesign'] as const, d.docxVariant),
+    epubTarget: oneOf(value.epubTarget, EPUB_TARGETS.map((t) => t.id), d.epubTarget),
+    docxVariant: oneOf(value.docxVariant, DOCX_VARIANTS.map((v) => v.id), d.docxVariant),
     manuscriptFormat: flag(value.manuscriptFormat, d.manuscriptFormat),
     paperSize: value.paperSize === 'letter' || value.paperSize === 'a4' ? value.paperSize : null,
     includeToc: flag(value.includeToc, d.includeToc),

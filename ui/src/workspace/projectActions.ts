@@ -14,6 +14,7 @@ import { flushActiveMinutes } from '../stats/sprint';
 import { statsProject } from '../stats/statsState';
 import { flushProjectStyleSave, styleProject } from '../style/projectStyle';
 import { citationsProject } from '../citations/libraryStore';
+import { codexProject } from '../codex/codexStore';
 import { exportProject } from '../compile/exportStore';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
@@ -63,6 +64,7 @@ export const PROJECT_PARTS: readonly ProjectPart[] = [
   binderProject,
   styleProject,
   citationsProject,
+  codexProject,
   exportProject,
   annotationsProject,
   statsProject,

@@ -1,0 +1,357 @@
+// Upgrading older codex data and running the upgrade sequences.
+#include "codex/codex_upgrades.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codex/entry_layout.h"
+#include "common/applog.h"
+#include "common/ids.h"
+#include "common/json.h"
+#include "common/json_read.h"
+#include "project/project_settings.h"
+#include "project/sql_params.h"
+
+namespace tavlen::codex {
+
+using project::Database;
+namespace sql = project::sql;
+
+namespace {
+
+constexpr const char* kCategoriesPerSection = "codex_categories_per_section";
+
+// Keys an entry of the current version keeps in `fields` for itself: they are no field values.
+constexpr std::string_view kOwnKeys[] = {"summary", "role", "loc_type", "item_type", "match_case", "not_names",
+                                         "media", "age"};
+
+bool is_own_key(std::string_view key) {
+  for (std::string_view own : kOwnKeys) {
+    if (own == key) return true;
+  }
+  return false;
+}
+
+struct EntryRow {
+  std::string id;
+  std::string fields;
+  std::optional<std::string> template_id;
+};
+
+// The entries of one section, read whole before anything is written.
+Result<std::vector<EntryRow>> entries_of(Database& db, std::string_view entry_type) {
+  auto stmt = sql::prepare(db, "SELECT id, fields, template_id FROM codex_entries WHERE entry_type = ?1", {entry_type});
+  if (!stmt) return stmt.take_error();
+  std::vector<EntryRow> rows;
+  Status read = stmt->each_row([&]() -> Status {
+    EntryRow row;
+    if (Status texts = sql::text_columns(*stmt, {{&row.id, "id"}, {&row.fields, "fields"}}); !texts) return texts;
+    auto template_id = sql::optional_text_column(*stmt, 2, "template_id");
+    if (!template_id) return template_id.take_error();
+    row.template_id = std::move(*template_id);
+    rows.push_back(std::move(row));
+    return {};
+  });
+  if (!read) return read.take_error();
+  return rows;
+}
+
+Result<bool> has_sections(Database& db, const std::string& entry_id) {
+  auto count = sql::first_int(db, "SELECT COUNT(*) FROM codex_entry_sections WHERE entry_id = ?1", {entry_id});
+  if (!count) return count.take_error();
+  return count->value_or(0) > 0;
+}
+
+// `fields` as an object in its key order; anything else is an empty object.
+Json object_of(std::string_view text) {
+  auto value = parse_json_text(text);
+  if (!value || !value->is_object()) return Json::object();
+  return std::move(*value);
+}
+
+Status write_fields(Database& db, const std::string& entry_id, const Json& fields) {
+  return sql::run(db, "UPDATE codex_entries SET fields = ?1 WHERE id = ?2",
+                  {std::string_view(fields.dump()), std::string_view(entry_id)});
+}
+
+// An untitled section at position 0, linked to nothing.
+Result<std::string> untitled_section(Database& db, const std::string& entry_id) {
+  CodexEntrySection section{new_uuid(), entry_id, "", 0, std::nullopt};
+  if (Status made = create_codex_entry_section(db, section); !made) return made.take_error();
+  return section.id;
+}
+
+struct TemplateFieldRow {
+  std::string id, label, field_type, options;
+};
+
+// A template-made custom entry: one field per template field; "notes" and the entry's own keys
+// stay, "category" goes.
+Status upgrade_template_entry(Database& db, const EntryRow& entry, const Json& old) {
+  std::vector<TemplateFieldRow> template_fields;
+  {
+    auto stmt = sql::prepare(db,
+                             "SELECT id, label, field_type, options FROM codex_template_fields WHERE template_id = ?1"
+                             " ORDER BY position",
+                             {std::string_view(*entry.template_id)});
+    if (!stmt) return stmt.take_error();
+    Status read = stmt->each_row([&]() -> Status {
+      TemplateFieldRow row;
+      Status texts = sql::text_columns(
+          *stmt, {{&row.id, "id"}, {&row.label, "label"}, {&row.field_type, "field_type"}, {&row.options, "options"}});
+      if (texts) template_fields.push_back(std::move(row));
+      return texts;
+    });
+    if (!read) return read;
+  }
+  if (template_fields.empty()) return {};
+  auto section = untitled_section(db, entry.id);
+  if (!section) return section.take_error();
+  Json fields = Json::object();
+  for (std::size_t i = 0; i < template_fields.size(); ++i) {
+    const TemplateFieldRow& t = template_fields[i];
+    CodexEntryField field{new_uuid(), *section, t.label, t.field_type, t.options, static_cast<double>(i), std::nullopt};
+    if (Status made = create_codex_entry_field(db, field); !made) return made;
+    auto value = old.find(t.id);
+    fields[field.id] = value != old.end() ? *value : Json("");
+  }
+  if (auto notes = old.find("notes"); notes != old.end()) fields["notes"] = *notes;
+  for (const auto& [key, value] : old.items()) {
+    if (is_own_key(key)) fields[key] = value;
+  }
+  return write_fields(db, entry.id, fields);
+}
+
+// A free custom entry: one field per free key, described by "__field_meta__".
+Status upgrade_free_entry(Database& db, const EntryRow& entry, const Json& old) {
+  Json meta = Json::object();
+  if (auto described = old.find("__field_meta__"); described != old.end() && described->is_string()) {
+    meta = object_of(described->get_ref<const std::string&>());
+  }
+  std::vector<std::string> free_keys;
+  for (const auto& [key, value] : old.items()) {
+    if (key != "category" && key != "notes" && key != "__field_meta__" && !is_own_key(key)) free_keys.push_back(key);
+  }
+  if (free_keys.empty()) return {};
+  auto section = untitled_section(db, entry.id);
+  if (!section) return section.take_error();
+  Json fields = Json::object();
+  for (std::size_t i = 0; i < free_keys.size(); ++i) {
+    const std::string& key = free_keys[i];
+    std::string type = "text";
+    std::string options = "[]";
+    if (auto description = meta.find(key); description != meta.end() && description->is_object()) {
+      if (auto t = description->find("type"); t != description->end() && t->is_string()) type = t->get<std::string>();
+      if (auto o = description->find("options"); o != description->end()) options = o->dump();
+    }
+    CodexEntryField field{new_uuid(), *section, key, type, options, static_cast<double>(i), std::nullopt};
+    if (Status made = create_codex_entry_field(db, field); !made) return made;
+    fields[field.id] = old.at(key);
+  }
+  if (auto category = old.find("category"); category != old.end()) fields["category"] = *category;
+  if (auto notes = old.find("notes"); notes != old.end()) fields["notes"] = *notes;
+  for (const auto& [key, value] : old.items()) {
+    if (is_own_key(key)) fields[key] = value;
+  }
+  return write_fields(db, entry.id, fields);
+}
+
+// Runs one entry's upgrade in a transaction of its own, skipping entries that have sections.
+template <class Upgrade>
+Status upgrade_entry(Database& db, const EntryRow& entry, Upgrade&& upgrade) {
+  auto upgraded = has_sections(db, entry.id);
+  if (!upgraded) return upgraded.take_error();
+  if (*upgraded) return {};
+  auto transaction = project::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  if (Status done = upgrade(); !done) return done;
+  return transaction->commit();
+}
+
+void report_failure(const char* step, const Status& done) {
+  if (done) return;
+  const std::string text = std::string(step) + " failed: " + done.error();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  applog::log("db-migrate", text);
+}
+
+void report_categories(const Result<std::int64_t>& split) {
+  if (!split) {
+    report_failure("migrate_codex_categories_per_section", split.take_error());
+  } else if (*split > 0) {
+    applog::log("db-migrate",
+                "split " + std::to_string(*split) + " shared Codex category value(s) into per-section lists");
+  }
+}
+
+Status categories_status(const Result<std::int64_t>& split) {
+  if (!split) return split.take_error();
+  return {};
+}
+
+}  // namespace
+
+Status migrate_codex_entries_to_sections(Database& db) {
+  auto entries = entries_of(db, "custom");
+  if (!entries) return entries.take_error();
+  for (const EntryRow& entry : *entries) {
+    Status done = upgrade_entry(db, entry, [&] {
+      const Json old = object_of(entry.fields);
+      return entry.template_id ? upgrade_template_entry(db, entry, old) : upgrade_free_entry(db, entry, old);
+    });
+    if (!done) return done;
+  }
+  return {};
+}
+
+Status migrate_sectionless_template_fields(Database& db) {
+  std::vector<std::string> templates;
+  {
+    auto stmt = sql::prepare(db, "SELECT DISTINCT template_id FROM codex_template_fields WHERE section_id IS NULL");
+    if (!stmt) return stmt.take_error();
+    Status read = stmt->each_row([&]() -> Status {
+      auto id = sql::text_column(*stmt, 0, "template_id");
+      if (!id) return id.take_error();
+      templates.push_back(std::move(*id));
+      return {};
+    });
+    if (!read) return read;
+  }
+  for (const std::string& template_id : templates) {
+    const std::string section = new_uuid();
+    Status made = sql::run(db, "INSERT INTO codex_template_sections (id,template_id,title,position) VALUES (?1,?2,'',0)",
+                           {std::string_view(section), std::string_view(template_id)});
+    if (!made) return made;
+    Status moved = sql::run(db, "UPDATE codex_template_fields SET section_id=?1 WHERE template_id=?2 AND section_id IS NULL",
+                            {std::string_view(section), std::string_view(template_id)});
+    if (!moved) return moved;
+  }
+  return {};
+}
+
+Result<std::int64_t> migrate_codex_categories_per_section(Database& db) {
+  auto split = codex_flag_set(db, kCategoriesPerSection);
+  if (!split) return split.take_error();
+  if (*split) return std::int64_t{0};
+  auto transaction = project::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  struct Shared {
+    std::string id, name;
+    std::optional<std::string> color;
+  };
+  std::vector<Shared> shared;
+  {
+    auto stmt = sql::prepare(db, "SELECT id, name, color FROM codex_type_options WHERE category = 'custom_category'");
+    if (!stmt) return stmt.take_error();
+    Status read = stmt->each_row([&]() -> Status {
+      Shared option;
+      if (Status texts = sql::text_columns(*stmt, {{&option.id, "id"}, {&option.name, "name"}}); !texts) return texts;
+      auto color = sql::optional_text_column(*stmt, 2, "color");
+      if (!color) return color.take_error();
+      option.color = std::move(*color);
+      shared.push_back(std::move(option));
+      return {};
+    });
+    if (!read) return read.take_error();
+  }
+  std::int64_t count = 0;
+  for (const Shared& option : shared) {
+    std::vector<std::string> sections;
+    {
+      auto stmt = sql::prepare(db,
+                               "SELECT DISTINCT entry_type FROM codex_entries WHERE json_valid(fields) AND"
+                               " json_extract(fields, '$.category') = ?1",
+                               {std::string_view(option.name)});
+      if (!stmt) return stmt.take_error();
+      Status read = stmt->each_row([&]() -> Status {
+        auto section = sql::text_column(*stmt, 0, "entry_type");
+        if (!section) return section.take_error();
+        sections.push_back(std::move(*section));
+        return {};
+      });
+      if (!read) return read.take_error();
+    }
+    if (sections.empty()) sections.push_back("custom");
+    for (const std::string& section : sections) {
+      const std::string category = "custom_category:" + section;
+      Status made = sql::run(db, "INSERT INTO codex_type_options (id, category, name, color) VALUES (?1, ?2, ?3, ?4)",
+                             {std::string_view(new_uuid()), std::string_view(category), std::string_view(option.name),
+                              sql::optional_text(option.color)});
+      if (!made) return made.take_error();
+      ++count;
+    }
+    Status dropped = sql::run(db, "DELETE FROM codex_type_options WHERE id = ?1", {std::string_view(option.id)});
+    if (!dropped) return dropped.take_error();
+  }
+  if (Status flagged = project::write_project_setting(db, kCategoriesPerSection, "1"); !flagged) {
+    return flagged.take_error();
+  }
+  if (Status committed = transaction->commit(); !committed) return committed.take_error();
+  return count;
+}
+
+Status migrate_one_builtin_entry_type(Database& db, const BuiltinTemplate& layout) {
+  auto entries = entries_of(db, layout.entry_type);
+  if (!entries) return entries.take_error();
+  for (const EntryRow& entry : *entries) {
+    Status done = upgrade_entry(db, entry, [&]() -> Status {
+      const Json old = object_of(entry.fields);
+      Json renamed = Json::object();  // old key -> the new field's id
+      for (std::size_t i = 0; i < layout.sections.size(); ++i) {
+        const LayoutSection& s = layout.sections[i];
+        CodexEntrySection section{new_uuid(), entry.id, s.title, static_cast<double>(i), std::nullopt};
+        if (Status made = create_codex_entry_section(db, section); !made) return made;
+        for (std::size_t j = 0; j < s.fields.size(); ++j) {
+          const LayoutField& f = s.fields[j];
+          CodexEntryField field{new_uuid(), section.id, f.label, f.field_type, "[]", static_cast<double>(j),
+                                std::nullopt};
+          if (Status made = create_codex_entry_field(db, field); !made) return made;
+          if (old.contains(f.old_key)) renamed[f.old_key] = field.id;
+        }
+      }
+      // Each moved value takes exactly its old key's place.
+      Json fields = Json::object();
+      for (const auto& [key, value] : old.items()) {
+        auto to = renamed.find(key);
+        fields[to != renamed.end() ? to->get<std::string>() : key] = value;
+      }
+      return write_fields(db, entry.id, fields);
+    });
+    if (!done) return done;
+  }
+  return {};
+}
+
+Status migrate_builtin_codex_entries_to_sections(Database& db) {
+  for (const BuiltinTemplate& layout : builtin_templates()) {
+    if (Status done = migrate_one_builtin_entry_type(db, layout); !done) return done;
+  }
+  return {};
+}
+
+void upgrade_codex_at_open(Database& db) {
+  report_failure("migrate_codex_entries_to_sections", migrate_codex_entries_to_sections(db));
+  report_failure("migrate_sectionless_template_fields", migrate_sectionless_template_fields(db));
+  report_failure("seed_default_codex_sections", seed_default_codex_sections(db));
+  report_failure("seed_builtin_codex_templates", seed_builtin_codex_templates(db));
+  report_categories(migrate_codex_categories_per_section(db));
+  report_failure("migrate_builtin_codex_entries_to_sections", migrate_builtin_codex_entries_to_sections(db));
+}
+
+void seed_codex_for_new_book(Database& db) {
+  report_failure("seed_default_codex_sections", seed_default_codex_sections(db));
+  report_failure("seed_builtin_codex_templates", seed_builtin_codex_templates(db));
+  report_categories(migrate_codex_categories_per_section(db));
+}
+
+Status migrate_codex(Database& db) {
+  if (Status done = migrate_codex_entries_to_sections(db); !done) return done;
+  if (Status done = migrate_sectionless_template_fields(db); !done) return done;
+  if (Status done = seed_default_codex_sections(db); !done) return done;
+  if (Status done = seed_builtin_codex_templates(db); !done) return done;
+  if (Status done = categories_status(migrate_codex_categories_per_section(db)); !done) return done;
+  return migrate_builtin_codex_entries_to_sections(db);
+}
+
+}  // namespace tavlen::codex
