@@ -283,6 +283,33 @@ struct Books {
   const std::optional<fs::path>& here_folder;
 };
 
+// A template field or entry field of the other book: id, label, field_type, options, position and
+// its link (column 5), kept only when the open book has the linked row in `link_table`.
+struct FieldRow {
+  std::string id, label, field_type, options;
+  double position = 0;
+  std::optional<std::string> link;
+};
+
+Result<FieldRow> read_field(const Statement& row, const char* link_name, Database& here, Table link_table) {
+  FieldRow f;
+  if (Status s = utf8_columns(row, {{&f.id, "id"}, {&f.label, "label"}, {&f.field_type, "field_type"},
+                                    {&f.options, "options"}});
+      !s)
+    return s.take_error();
+  auto position = sql::real_column(row, 4, "position");
+  if (!position) return position.take_error();
+  f.position = *position;
+  auto link = sql::optional_utf8_text_column(row, 5, link_name);
+  if (!link) return link.take_error();
+  if (*link) {
+    auto known = exists(here, link_table, **link);
+    if (!known) return known.take_error();
+    if (*known) f.link = std::move(*link);
+  }
+  return f;
+}
+
 // Whether the open book has template `id` afterwards: copied with its sections and fields when
 // it lacks it; a template it has is left as it stands.
 Result<bool> ensure_template(Database& here, Database& src, const std::string& id) {
@@ -319,25 +346,14 @@ Result<bool> ensure_template(Database& here, Database& src, const std::string& i
       {std::string_view(id)});
   if (!fields) return fields.take_error();
   copied = fields->each_row([&]() -> Status {
-    std::string fid, label, type, options;
-    if (Status s = utf8_columns(*fields, {{&fid, "id"}, {&label, "label"}, {&type, "field_type"},
-                                          {&options, "options"}});
-        !s)
-      return s;
-    auto position = sql::real_column(*fields, 4, "position");
-    if (!position) return position.take_error();
-    auto section = sql::optional_utf8_text_column(*fields, 5, "section_id");
-    if (!section) return section.take_error();
-    if (*section) {
-      auto known = exists(here, Table::template_sections, **section);
-      if (!known) return known.take_error();
-      if (!*known) section->reset();
-    }
+    auto f = read_field(*fields, "section_id", here, Table::template_sections);
+    if (!f) return f.take_error();
     return sql::run(here,
                     "INSERT OR IGNORE INTO codex_template_fields "
                     "(id, template_id, label, field_type, options, position, section_id) VALUES (?1,?2,?3,?4,?5,?6,?7)",
-                    {std::string_view(fid), std::string_view(id), std::string_view(label), std::string_view(type),
-                     std::string_view(options), *position, sql::optional_text(*section)});
+                    {std::string_view(f->id), std::string_view(id), std::string_view(f->label),
+                     std::string_view(f->field_type), std::string_view(f->options), f->position,
+                     sql::optional_text(f->link)});
   });
   if (!copied) return copied.take_error();
   return true;
@@ -482,31 +498,19 @@ Result<std::map<std::string, std::string>> copy_layout(Database& here, Database&
                                {std::string_view(section.id)});
     if (!fields) return fields.take_error();
     walked = fields->each_row([&]() -> Status {
-      std::string fid, label, type, options;
-      if (Status s = utf8_columns(*fields, {{&fid, "id"}, {&label, "label"}, {&type, "field_type"},
-                                            {&options, "options"}});
-          !s)
-        return s;
-      auto position = sql::real_column(*fields, 4, "position");
-      if (!position) return position.take_error();
-      auto link = sql::optional_utf8_text_column(*fields, 5, "template_field_id");
-      if (!link) return link.take_error();
-      if (*link) {
-        auto known = exists(here, Table::template_fields, **link);
-        if (!known) return known.take_error();
-        if (!*known) link->reset();
-      }
+      auto f = read_field(*fields, "template_field_id", here, Table::template_fields);
+      if (!f) return f.take_error();
       const std::string field_id = new_uuid();
       if (Status s = sql::run(here,
                               "INSERT INTO codex_entry_fields "
                               "(id, section_id, label, field_type, options, position, template_field_id) "
                               "VALUES (?1,?2,?3,?4,?5,?6,?7)",
-                              {std::string_view(field_id), std::string_view(section_id), std::string_view(label),
-                               std::string_view(type), std::string_view(options), *position,
-                               sql::optional_text(*link)});
+                              {std::string_view(field_id), std::string_view(section_id), std::string_view(f->label),
+                               std::string_view(f->field_type), std::string_view(f->options), f->position,
+                               sql::optional_text(f->link)});
           !s)
         return s;
-      field_map[fid] = field_id;
+      field_map[f->id] = field_id;
       return {};
     });
     if (!walked) return walked.take_error();
