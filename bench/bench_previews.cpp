@@ -1,7 +1,9 @@
 // Speed of the styler's previews on the benchmark novel: "preview_section_svg" and
 // "preview_section_proof" of one chapter with a warm engine, beside the whole book's
-// "compile_document" "pdf" in the same run. Prints the three medians and the two ratios of a
-// preview to the export (target: at most 0.1 each).
+// "compile_document" "pdf" in the same run. Every call carries a style a little different from the
+// last, as the styler's calls do, so that no run is answered from the engine's memory of the one
+// before. Prints the three medians and the two ratios of a preview to the export (target: at most
+// 0.1 each).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,26 +41,34 @@ int main() {
     std::fprintf(stderr, "No chapter \"%s\" in the novel project\n", wanted.c_str());
     return 1;
   }
-  const Json svg_args = {{"docId", chapter}, {"config", style}};
-  const Json proof_args = {{"docId", chapter}, {"config", style}, {"isPrint", true}};
+  // The book's style with the body a hundredth of a point larger at each call.
+  int edits = 0;
+  const auto edited = [&] {
+    Json changed = style;
+    changed["body_size_pt"] = style["body_size_pt"].get<double>() + 0.01 * ++edits;
+    return changed;
+  };
+  const auto svg = [&] { must(project.app.call("preview_section_svg", {{"docId", chapter}, {"config", edited()}})); };
+  const auto proof = [&] {
+    must(project.app.call("preview_section_proof", {{"docId", chapter}, {"config", edited()}, {"isPrint", true}}));
+  };
+  const auto whole = [&] {
+    const Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}, {"theme_config", edited()}};
+    must(project.app.call("compile_document", {{"request", request}}));
+  };
 
   // Untimed: the engine warmed, as the styler finds it after its first preview.
-  project.export_to("pdf", "print", out);
-  must(project.app.call("preview_section_svg", svg_args));
-  must(project.app.call("preview_section_proof", proof_args));
+  whole();
+  svg();
+  proof();
 
   const int runs = 7;
-  const auto [svg, export_for_svg] = bench::median_pair_ms(
-      runs, [&] { must(project.app.call("preview_section_svg", svg_args)); },
-      [&] { project.export_to("pdf", "print", out); });
-  const auto [proof, export_for_proof] = bench::median_pair_ms(
-      runs, [&] { must(project.app.call("preview_section_proof", proof_args)); },
-      [&] { project.export_to("pdf", "print", out); });
-  const double whole = (export_for_svg + export_for_proof) / 2;
+  const auto [svg_ms, export_for_svg] = bench::median_pair_ms(runs, svg, whole);
+  const auto [proof_ms, export_for_proof] = bench::median_pair_ms(runs, proof, whole);
   std::printf("previews of one chapter of the %zu-word novel: svg %.1f ms, proof %.1f ms; whole-book pdf export "
               "%.1f ms\n",
-              project.novel.words, svg, proof, whole);
-  std::printf("ratio svg / export %.3f, proof / export %.3f (target <= 0.1 each)\n", svg / export_for_svg,
-              proof / export_for_proof);
+              project.novel.words, svg_ms, proof_ms, (export_for_svg + export_for_proof) / 2);
+  std::printf("ratio svg / export %.3f, proof / export %.3f (target <= 0.1 each)\n", svg_ms / export_for_svg,
+              proof_ms / export_for_proof);
   return 0;
 }

@@ -245,6 +245,19 @@ void clear() {
   PLACED.clear();
 }
 
+FreshState::FreshState()
+    : active_(std::exchange(ACTIVE, false)),
+      plan_(std::exchange(PLAN, std::nullopt)),
+      first_file_(std::exchange(FIRST_FILE, {})),
+      placed_(std::exchange(PLACED, {})) {}
+
+FreshState::~FreshState() {
+  ACTIVE = active_;
+  PLAN = std::move(plan_);
+  FIRST_FILE = std::move(first_file_);
+  PLACED = std::move(placed_);
+}
+
 std::string with_plan(const std::function<std::string(const IndexPlan&)>& renderer) {
   return PLAN ? renderer(*PLAN) : std::string();
 }

@@ -22,10 +22,12 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/tiptap.h"
@@ -76,6 +78,21 @@ void install(const Sections& sections, std::string_view language = "") {
 }
 // Removes the plan and the anchor records and turns ACTIVE off.
 void clear();
+// Starts a writer run with no plan and no anchor records, and puts back what it found when it
+// ends, so nothing of one run reaches the next.
+class FreshState {
+ public:
+  FreshState();
+  ~FreshState();
+  FreshState(const FreshState&) = delete;
+  FreshState& operator=(const FreshState&) = delete;
+
+ private:
+  bool active_;
+  std::optional<IndexPlan> plan_;
+  std::unordered_map<std::string, std::string> first_file_;
+  std::set<std::pair<std::string, std::string>> placed_;
+};
 // The renderer's text over the installed plan; the empty text when none is installed.
 std::string with_plan(const std::function<std::string(const IndexPlan&)>& renderer);
 

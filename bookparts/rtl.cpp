@@ -123,6 +123,20 @@ void set_digits(style::NumberDigits number_digits, std::string_view language) {
   }
 }
 
+FreshState::FreshState() : book_(BOOK), active_(ACTIVE), digits_(DIGITS), context_(CONTEXT) {
+  BOOK = Dir::Ltr;
+  ACTIVE = false;
+  DIGITS = DigitStyle::Western;
+  CONTEXT.reset();
+}
+
+FreshState::~FreshState() {
+  BOOK = book_;
+  ACTIVE = active_;
+  DIGITS = digits_;
+  CONTEXT = context_;
+}
+
 scoped::scoped(std::optional<Dir> dir) : previous_(CONTEXT) { CONTEXT = dir; }
 scoped::~scoped() { CONTEXT = previous_; }
 

@@ -54,6 +54,22 @@ class scoped {
   std::optional<Dir> previous_;
 };
 
+// Starts a writer run from the state a new thread has (a left-to-right book, Western digits, no
+// context) and puts back the state it found when it ends, so nothing of one run reaches the next.
+class FreshState {
+ public:
+  FreshState();
+  ~FreshState();
+  FreshState(const FreshState&) = delete;
+  FreshState& operator=(const FreshState&) = delete;
+
+ private:
+  Dir book_;
+  bool active_;
+  DigitStyle digits_;
+  std::optional<Dir> context_;
+};
+
 // --- Directions of texts and nodes. A right-to-left letter is a character of bidirectional
 // class R or AL; a strong character is one of class L, R or AL.
 bool has_rtl_text(std::string_view text);

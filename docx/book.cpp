@@ -948,6 +948,7 @@ std::string about_words(std::uint64_t words) {
 }
 
 Result<BookDocx> build_book_docx(const BookInput& input) {
+  const rtl::FreshState fresh_direction;
   // The direction and digits of this run, read by the walk.
   bool any_rtl = false;
   for (const Section& s : input.sections) any_rtl = any_rtl || rtl::has_rtl_text(s.content);

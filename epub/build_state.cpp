@@ -1,6 +1,7 @@
 #include "epub/build_state.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavlen::epub {
 
@@ -8,6 +9,10 @@ BuildState& state() {
   thread_local BuildState slots;
   return slots;
 }
+
+FreshBuild::FreshBuild() : saved_(std::exchange(state(), BuildState{})) {}
+
+FreshBuild::~FreshBuild() { state() = std::move(saved_); }
 
 bool picture_in_package(const std::string& file) {
   BuildState& slots = state();

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "bookparts/book_index.h"
+#include "bookparts/rtl.h"
 #include "citations/citation_plan.h"
 
 namespace tavlen::epub {
@@ -55,6 +57,22 @@ struct BuildState {
 
 // This thread's state; created empty on first use.
 BuildState& state();
+
+// One export or proof on this thread from a new state: an empty build state, no direction, digits
+// or index plan of an earlier run. What it found is put back when it ends, so a run on a thread
+// that built something else before renders as it would on a new thread.
+class FreshBuild {
+ public:
+  FreshBuild();
+  ~FreshBuild();
+  FreshBuild(const FreshBuild&) = delete;
+  FreshBuild& operator=(const FreshBuild&) = delete;
+
+ private:
+  bookparts::rtl::FreshState direction_;
+  bookparts::book_index::FreshState index_;
+  BuildState saved_;
+};
 
 // Whether the package carries the picture file `file` (always true outside a package). A picture
 // it lacks is named once in `left_out_pictures`, so the build warns of it.

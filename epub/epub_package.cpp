@@ -322,6 +322,7 @@ Status build_epub(const PackageInput& input) {
 }
 
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input) {
+  const FreshBuild fresh;
   auto built = build_epub(PackageInput{input.request, input.sections, input.style, input.font_cache.get(), input.draft_id});
   if (!built) return built.take_error();
   std::vector<compile::ExportWarning> warnings;

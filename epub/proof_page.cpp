@@ -594,6 +594,7 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
 }
 
 std::string render_proof_xhtml(const ProofInput& input) {
+  const FreshBuild fresh;
   std::string page = without_outside_links(embed_remaining_pictures(render_proof_xhtml_raw(input), input));
   page = soften_long_heading_words(page, input.meta.language.empty() ? "en" : input.meta.language, input.style);
   if (bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl) {

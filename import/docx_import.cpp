@@ -2,6 +2,7 @@
 // Word comments with their anchors and replies, and the one-transaction write.
 #include "import/docx_import.h"
 
+#include <list>
 #include <map>
 #include <system_error>
 #include <unordered_map>
@@ -175,6 +176,7 @@ class DocxWalk {
   void file_all_open() {
     for (const auto& open : open_) file(open);
     open_.clear();
+    open_by_id_.clear();
   }
   void end_section() {
     flush_list();
@@ -263,17 +265,22 @@ class DocxWalk {
           break;
         case DocxChild::Kind::comment_start: {
           auto comment = comments_by_id_.find(child.comment_id);
-          if (comment != comments_by_id_.end()) open_.push_back({new_id(), child.comment_id, comment->second});
-          break;
-        }
-        case DocxChild::Kind::comment_end:
-          for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-            if (it->word_id != child.comment_id) continue;
-            closed.push_back(std::move(*it));
-            open_.erase(std::next(it).base());
-            break;
+          if (comment != comments_by_id_.end()) {
+            open_.push_back({new_id(), child.comment_id, comment->second});
+            open_by_id_[child.comment_id].push_back(std::prev(open_.end()));
           }
           break;
+        }
+        case DocxChild::Kind::comment_end: {
+          // The comment of this id opened last closes.
+          auto same_id = open_by_id_.find(child.comment_id);
+          if (same_id == open_by_id_.end() || same_id->second.empty()) break;
+          auto it = same_id->second.back();
+          same_id->second.pop_back();
+          closed.push_back(std::move(*it));
+          open_.erase(it);
+          break;
+        }
         case DocxChild::Kind::bookmark: break;
       }
     }
@@ -409,6 +416,8 @@ class DocxWalk {
     for (const auto& ext : pkg_.comment_exts)
       if (ext.parent_para_id && !ext.para_id.empty()) parent_of[ext.para_id] = *ext.parent_para_id;
     if (parent_of.empty()) return;
+    std::unordered_map<std::string, ChapterBuf*> documents{{opening_.id, &opening_}};
+    for (auto& chapter : chapters_) documents.emplace(chapter.id, &chapter);
     std::unordered_map<std::string, std::uint64_t> comment_of_first_paragraph;
     for (const auto& comment : pkg_.comments) {
       auto paragraphs = paragraphs_of(comment.items);
@@ -424,11 +433,9 @@ class DocxWalk {
         if (parent_comment == comment_of_first_paragraph.end()) continue;
         auto anchor = anchors_.find(parent_comment->second);
         if (anchor == anchors_.end()) continue;
-        ChapterBuf* doc = nullptr;
-        if (anchor->second.second == opening_.id) doc = &opening_;
-        for (auto& chapter : chapters_)
-          if (chapter.id == anchor->second.second) doc = &chapter;
-        if (doc) {
+        auto found = documents.find(anchor->second.second);
+        if (found != documents.end()) {
+          ChapterBuf* doc = found->second;
           doc->comments.push_back({anchor->second.first,
                                    without_reply_prefix(flatten_comment_paragraphs(pkg_.blocks, comment.items)),
                                    comment_time(comment.date), comment_author(comment.author)});
@@ -451,7 +458,10 @@ class DocxWalk {
   ListAcc list_;
   MetaCapture meta_;
   HeadingNumbers numbers_;
-  std::vector<OpenComment> open_;
+  // The open comments in the order opened, and by Word id the ones of each id (a file may open
+  // thousands; closing one finds it without a search).
+  std::list<OpenComment> open_;
+  std::unordered_map<std::uint64_t, std::vector<std::list<OpenComment>::iterator>> open_by_id_;
   std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> anchors_;  // word id -> anchor, doc
   bool heading_styles_ = false;
 };

@@ -1,10 +1,21 @@
 #include "typeset/build_state.h"
 
+#include <utility>
+
 namespace tavlen::typeset {
 
 BuildState& build_state() {
   thread_local BuildState state;
   return state;
+}
+
+FreshBuild::FreshBuild()
+    : saved_build_(std::exchange(build_state(), BuildState{})),
+      saved_markup_(std::exchange(markup_state(), MarkupState{})) {}
+
+FreshBuild::~FreshBuild() {
+  build_state() = std::move(saved_build_);
+  markup_state() = std::move(saved_markup_);
 }
 
 void note_image_fs_root(const std::filesystem::path& file) {

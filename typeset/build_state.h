@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "bookparts/book_index.h"
+#include "bookparts/rtl.h"
 #include "compile/compile_records.h"
+#include "typeset/markup_state.h"
 
 namespace tavlen::typeset {
 
@@ -25,6 +28,23 @@ struct BuildState {
 
 // This thread's state.
 BuildState& build_state();
+
+// One export or preview on this thread from a new state: empty build and markup states, no
+// direction, digits or index plan of an earlier run. What it found is put back when it ends, so a
+// run on a thread that built something else before typesets as it would on a new thread.
+class FreshBuild {
+ public:
+  FreshBuild();
+  ~FreshBuild();
+  FreshBuild(const FreshBuild&) = delete;
+  FreshBuild& operator=(const FreshBuild&) = delete;
+
+ private:
+  bookparts::rtl::FreshState direction_;
+  bookparts::book_index::FreshState index_;
+  BuildState saved_build_;
+  MarkupState saved_markup_;
+};
 
 // Records a resolved picture file as readable by the next world made on this thread.
 void note_image_fs_root(const std::filesystem::path& file);

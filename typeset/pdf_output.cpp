@@ -170,6 +170,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
                                         const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
                                         PdfStandard standard) {
+  const FreshBuild fresh;
   style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
   BuildState& state = build_state();
   state.image_warnings.clear();

@@ -132,6 +132,7 @@ std::string section_preview_source(const SectionPreviewInput& input) {
 tavlen::Result<std::vector<std::string>> build_section_svg_pages(
     const SectionPreviewInput& input, const std::shared_ptr<const fonts::FontCache>& font_cache,
     const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale) {
+  const FreshBuild fresh;
   Clock::time_point start = Clock::now();
   std::string source = section_preview_source(input);
   write_debug_copy(source);

@@ -24,6 +24,7 @@ export default defineConfig({
   },
   test: {
     include: ['src/**/*.test.{ts,tsx}'],
+    setupFiles: ['src/testing/setupSpelling.ts'],
     // The colour utilities' package index imports one module without its ".js" extension, which
     // Node's resolver refuses; Vite's own resolver (as in the build) accepts it.
     server: { deps: { inline: ['@material/material-color-utilities'] } },

@@ -3,10 +3,13 @@
 // thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <thread>
 
+#include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/json.h"
 #include "epub/build_state.h"
@@ -415,8 +418,11 @@ TEST(ProofPage, ProofAndPackageOnTwoThreadsKeepTheirOwnState) {
   std::vector<std::string> proofs;
   std::vector<std::string> packages;
   std::thread proofs_thread([&] {
+    state().current_section_href = "before.xhtml";
     for (int i = 0; i < 20; ++i) proofs.push_back(proof.render(chapter, &book.sections));
-    EXPECT_EQ(state().current_section_href, "preview.xhtml");
+    // Each proof ran on a fresh state and put this thread's own back; the other thread's build
+    // never reached it.
+    EXPECT_EQ(state().current_section_href, "before.xhtml");
   });
   std::thread package_thread([&] {
     for (int i = 0; i < 5; ++i) {
@@ -427,6 +433,53 @@ TEST(ProofPage, ProofAndPackageOnTwoThreadsKeepTheirOwnState) {
   package_thread.join();
   for (const std::string& page : proofs) EXPECT_EQ(page, alone_proof);
   for (const std::string& files : packages) EXPECT_EQ(files, alone_files);
+}
+
+// A paragraph with two footnotes, as the editor stores it.
+std::string with_two_footnotes() {
+  const auto note = [](const std::string& text) {
+    const std::string doc = R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":")" +
+                            text + R"("}]}]})";
+    return R"({"type":"footnoteRef","attrs":{"noteContent":)" + Json(doc).dump() + "}}";
+  };
+  return R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Words"},)" +
+         note("First note.") + R"(,{"type":"text","text":" and more"},)" + note("Second note.") + "]}]}";
+}
+
+// A Kindle package keeps its notes in a file of their own; a proof on the same thread afterwards
+// is the page a new thread renders, every note in it with its link and its text, however often.
+TEST(ProofPage, AProofAfterAKindleExportKeepsEveryFootnote) {
+  Book book;
+  book.request.target = compile::ExportTarget::kindle;
+  for (compile::Section& section : book.sections) {
+    if (section.kind == "chapter") section.content = with_two_footnotes();
+  }
+  Proof proof;
+  const compile::Section& chapter = book.sections.back();
+  // The page's body: the sheet before it is the same whatever the notes do.
+  const auto body = [&] {
+    const std::string page = proof.render(chapter, &book.sections);
+    return page.substr(page.find("<body>"));
+  };
+  std::string fresh;
+  std::thread([&] { fresh = body(); }).join();
+  for (const char* expected : {"href=\"#fn-1\"", "href=\"#fn-2\"", "First note.", "Second note."}) {
+    EXPECT_NE(fresh.find(expected), std::string::npos) << expected;
+  }
+
+  const style::ProjectStyleConfig style;
+  const std::shared_ptr<const fonts::FontCache> no_fonts;
+  const std::string draft = "draft-1";
+  const auto written = write_epub(compile::WriterInput{book.request, book.sections, style, no_fonts, draft});
+  ASSERT_TRUE(written) << written.error();
+  const auto bytes = read_file(book.request.output_path);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const auto package = entries_of(*bytes);
+  EXPECT_TRUE(std::any_of(package.begin(), package.end(), [](const auto& entry) {
+    return entry.second.find("Second note.") != std::string::npos && entry.first.find("section-") == std::string::npos;
+  })) << "the Kindle package keeps its notes apart";
+  EXPECT_EQ(body(), fresh);
+  EXPECT_EQ(body(), fresh);
 }
 
 }  // namespace

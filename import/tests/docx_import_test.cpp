@@ -185,6 +185,25 @@ TEST(DocxImport, CommentsAnchorsRepliesAndAuthors) {
   EXPECT_EQ(by_text["Nothing"].anchor_id, "global");
 }
 
+TEST(DocxImport, AtMostSixtyFourCommentsMarkARun) {
+  std::string starts, ends, comments;
+  for (int id = 0; id < 100; ++id) {
+    starts += "<w:commentRangeStart w:id=\"" + std::to_string(id) + "\"/>";
+    ends += "<w:commentRangeEnd w:id=\"" + std::to_string(id) + "\"/>";
+    comments += comment(id, "Ann", "2024-01-01T00:00:00Z", "C" + std::to_string(id), "note " + std::to_string(id));
+  }
+  std::string body = heading(1, "One") + "<w:p>" + starts + "<w:r><w:t>word</w:t></w:r>" + ends + "</w:p>";
+  auto imported = import_package(package(body, relationship("rIdC", "comments", "comments.xml"),
+                                         {{"word/comments.xml", comments_part(comments)}}));
+  ASSERT_EQ(imported.error, "");
+  TiptapDoc one = imported.content("One");
+  EXPECT_EQ(one.content[0].content[0].marks.size(), 64u);
+  size_t global = 0;
+  for (const auto& c : imported.comments) global += c.anchor_id == "global";
+  EXPECT_EQ(imported.comments.size(), 100u);
+  EXPECT_EQ(global, 36u);
+}
+
 TEST(DocxImport, AFailedWriteLeavesNothing) {
   std::string body = heading(1, "First") + para("a") + heading(1, "Second") + para("b") + heading(1, "Third") +
                      "<w:p><w:r><w:drawing><a:blip xmlns:a=\"urn:a\" r:embed=\"rIdP\"/></w:drawing></w:r></w:p>";

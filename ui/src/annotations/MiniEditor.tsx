@@ -9,9 +9,12 @@ import { Link } from '../editor/schema/marks';
 import { settingsStore } from '../settings/settingsStore';
 import { linkHref } from './noteText';
 import { takeKeyboard } from '../editor/takeKeyboard';
+import { SpellMenuHost } from '../spelling/SpellMenu';
+import { Spellcheck } from '../spelling/spellcheckExtension';
 
 export function miniExtensions(): Extensions {
   return [
+    Spellcheck,
     StarterKit.configure({
       blockquote: false,
       bulletList: false,
@@ -145,6 +148,7 @@ export function MiniEditor(props: MiniEditorProps) {
         </div>
       )}
       <div ref={host} className="mini-editor-host" />
+      <SpellMenuHost within={host} />
     </div>
   );
 }

@@ -55,6 +55,9 @@ export interface PageEvents {
   'spellcheck-settings-changed': undefined;
   // The spell checker recorded which engine serves a locale (sent to the window).
   'spellcheck-engine-resolved': undefined;
+  // A right-click on a flagged word, from the editor's element to its host: the word, its range,
+  // the click's window coordinates and the replacements offered.
+  'spellcheck-context': { word: string; from: number; to: number; x: number; y: number; suggestions: string[] };
   'project-background-changed': undefined;
   // The open project's picture folder changed.
   'images-dir-changed': { path: string | null };

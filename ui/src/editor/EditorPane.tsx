@@ -37,6 +37,7 @@ import { editorStore } from './editorStore';
 import { emit, on } from '../app/events';
 import { listenForCommentMarks } from './commentMarks';
 import { takeKeyboard } from './takeKeyboard';
+import { SpellMenuHost } from '../spelling/SpellMenu';
 
 // Document types shown without a text editor (their panels live elsewhere).
 export const NO_TEXT_EDITOR = new Set(['title_page', 'part', 'toc', 'references', 'index', 'full_page_image']);
@@ -392,6 +393,7 @@ export function EditorPane(props: EditorPaneProps) {
       <div className="editor-scroll">
         <DocumentPage docId={docId} />
         <div ref={mountRef} className="editor-mount" data-doc-id={docId ?? undefined} />
+        <SpellMenuHost within={mountRef} />
       </div>
       {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
     </div>

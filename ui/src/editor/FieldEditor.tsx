@@ -8,6 +8,8 @@ import { BlockDirection } from './extensions/blockDirection';
 import { fieldDocToPlain, plainToFieldDoc } from './fieldText';
 import { clearSearch, SearchHighlight, showMatch, type MatchRequest } from './search/searchHighlight';
 import './field.css';
+import { SpellMenuHost } from '../spelling/SpellMenu';
+import { Spellcheck } from '../spelling/spellcheckExtension';
 
 export interface FieldEditorProps {
   value: string;
@@ -53,6 +55,7 @@ export function fieldExtensions(placeholder: () => string): Extensions {
     Placeholder.configure({ placeholder: () => placeholder() }),
     BlockDirection,
     SearchHighlight,
+    Spellcheck,
   ];
 }
 
@@ -132,6 +135,7 @@ export function FieldEditor(props: FieldEditorProps) {
   return (
     <div className="sc-field-wrap">
       <div ref={mountRef} className="sc-field-mount" />
+      <SpellMenuHost within={mountRef} />
       <button
         type="button"
         className={inBulletList ? 'sc-bullet-toggle on' : 'sc-bullet-toggle'}

@@ -11,6 +11,7 @@ import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displa
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
 import { SearchHighlight } from './search/searchHighlight';
+import { Spellcheck } from '../spelling/spellcheckExtension';
 import { StickyColor } from './extensions/stickyColor';
 import { AutoCapitalise, SmartDashes, SmartQuotes } from './extensions/typingAidsExtensions';
 import { BlockDirectionAttribute, TextAlignment } from './schema/blockAttributes';
@@ -116,7 +117,7 @@ const InvisiblesKey = Extension.create<{ toggle: () => void }>({
   },
 });
 
-// The editor pane's extensions in order. Spelling joins this list from its own module; the codex's
+// The editor pane's extensions in order, spelling among them from its own module; the codex's
 // name underlining ("codexMentions") and its picker on the at sign ("codexAtLink") join after
 // focusDim once the codex views provide the entry matcher and picker.
 export function editorExtensions(options: EditorExtensionOptions): Extensions {
@@ -135,6 +136,7 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
       flagIssues: options.flagWhitespaceIssues ?? (() => true),
     }),
     FocusDim.configure({ mode: options.focusDimming ?? (() => 'off'), active: options.focusActive ?? (() => true) }),
+    Spellcheck,
     SmartDashes,
     SmartQuotes,
     AutoCapitalise.configure({ enabled: options.autoCapitalise }),

@@ -103,6 +103,10 @@ function Spelling({ failedDictionaries }: { failedDictionaries: readonly string[
   const failed = inUse.filter((l) => failedDictionaries.includes(l));
   return (
     <Section title="Spelling">
+      <p className="settings-hint">
+        The dictionaries spell checking uses. Switch the main one to stop regional spellings being flagged, or add more
+        for writing in several languages. Changes apply at once to every open document.
+      </p>
       <Switch
         label="Enable spellcheck"
         checked={enabled}
@@ -121,17 +125,25 @@ function Spelling({ failedDictionaries }: { failedDictionaries: readonly string[
       {(inUse.length > 1 || inUse.length < MAX_DICTIONARIES) && (
         <div className="settings-row">
           <span className="settings-row-label">Also accept</span>
+          <span className="settings-hint">
+            For writing in more than one language. A word has to be wrong in every language here before it's flagged.
+          </span>
           <span className="settings-chips">
             {inUse.slice(1).map((l) => (
               <span key={l} className="settings-chip">
                 {dictionaryLabel(l)}
-                <button type="button" title={`Stop checking ${dictionaryLabel(l)}`} onClick={() => store(removeDictionary(inUse, l))}>
+                <button
+                  type="button"
+                  title={`Stop checking ${dictionaryLabel(l)}`}
+                  disabled={!enabled}
+                  onClick={() => store(removeDictionary(inUse, l))}
+                >
                   ×
                 </button>
               </span>
             ))}
             {inUse.length < MAX_DICTIONARIES ? (
-              <select value="" aria-label="Add a language" onChange={(e) => e.target.value && store(addDictionary(inUse, e.target.value))}>
+              <select value="" aria-label="Add a language" disabled={!enabled} onChange={(e) => e.target.value && store(addDictionary(inUse, e.target.value))}>
                 <option value="">Add a language</option>
                 {SPELLCHECK_DICTIONARIES.filter(([value]) => !inUse.includes(value)).map(([value, label]) => (
                   <option key={value} value={value}>
@@ -147,8 +159,11 @@ function Spelling({ failedDictionaries }: { failedDictionaries: readonly string[
       )}
       {enabled && failed.length > 0 && (
         <p className="settings-warning">
-          Spellcheck isn't running for {failed.map(dictionaryLabel).join(' or ')}. Those languages get no spell
-          checking; choose another language, or restart Tavlen to try again.
+          Spellcheck isn't running for {failed.map(dictionaryLabel).join(' or ')}.{' '}
+          {failed.length === 1
+            ? "The dictionary failed to load, so words in that language aren't being checked and text will look error-free even if it isn't."
+            : "The dictionaries failed to load, so words in those languages aren't being checked and text will look error-free even if it isn't."}{' '}
+          Pick another language, or restart Tavlen and report it if it keeps happening.
         </p>
       )}
     </Section>

@@ -1,29 +1,12 @@
 // The spell-check module on the real checkers and the dictionaries the build stages: the chosen
 // locales, the personal dictionary's case rules, numerals, suggestions, combined locales, the
 // Polish rule, compounds, and what happens when the WebAssembly checker fails or misbehaves.
-import { readFile } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { settingsStore } from '../settings/settingsStore';
+import { testSpellingSources as sources } from '../testing/spellingSources';
 import { createScriptChecker } from './scriptChecker';
-import { chosenLocales, engineOf, isCorrect, loadChecker, resetSpelling, suggestions, type Checker, type SpellingSources } from './spellcheck';
-import { instantiateWasmHunspell, type WasmHunspell } from './wasmHunspell';
-
-// The dictionaries as the build stages them (scripts/build.sh runs before the interface's tests).
-const STAGED = fileURLToPath(new URL('../../../build/assets/dictionaries', import.meta.url));
-
-const fromFiles = async (url: string) => {
-  try {
-    const text = await readFile(STAGED + url, 'utf8');
-    return { ok: true, status: 200, text: async () => text };
-  } catch {
-    return { ok: false, status: 404, text: async () => '' };
-  }
-};
-
-function sources(loadWasm: SpellingSources['loadWasm'] = instantiateWasmHunspell): SpellingSources {
-  return { fetchText: fromFiles, loadWasm };
-}
+import { chosenLocales, engineOf, isCorrect, loadChecker, resetSpelling, suggestions, type Checker } from './spellcheck';
+import type { WasmHunspell } from './wasmHunspell';
 
 function choose(locales: string[], words: string[] = []): void {
   settingsStore.setState({ spellcheck_locales: locales, spellcheck_locale: locales[0] ?? 'en-us', custom_dictionary: words });

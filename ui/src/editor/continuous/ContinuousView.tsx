@@ -30,6 +30,7 @@ import { activeSectionId, continuousSections, sectionPill } from './continuousSe
 import './continuous.css';
 import { statsStore } from '../../stats/statsStore';
 import { on, type PageEvents } from '../../app/events';
+import { SpellMenuHost } from '../../spelling/SpellMenu';
 
 export interface ContinuousViewProps {
   settings: EditorSettings;
@@ -146,6 +147,7 @@ export function ContinuousView(props: ContinuousViewProps) {
 
   return (
     <div className="continuous-view" ref={viewRef}>
+      <SpellMenuHost within={viewRef} />
       {!focusMode && (
         <header className="scriv-header">
           <h2>Continuous View</h2>

@@ -30,6 +30,7 @@ import { loadCustomFonts, loadFonts } from '../../style/fontFaces';
 import { emit, on, providedDocEvent } from '../../app/events';
 import { ACTIONS } from '../../app/actions';
 import { takeKeyboard } from '../takeKeyboard';
+import { SpellMenuHost } from '../../spelling/SpellMenu';
 
 const SAVED_SHOWN_MS = 2000;
 
@@ -277,6 +278,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
       <FindHost key={findReset} editor={editor} />
       <div className="editor-scroll floating-scroll">
         <div ref={mountRef} className="editor-mount" data-doc-id={docId} />
+        <SpellMenuHost within={mountRef} />
       </div>
       {pictureDialog && editor && <InsertPictureDialog editor={editor} onClose={() => setPictureDialog(false)} />}
       <Toast />

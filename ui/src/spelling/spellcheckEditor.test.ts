@@ -1,0 +1,92 @@
+// Spell checking inside an editor: which words are flagged (a table of texts and their flagged
+// words), how much one keystroke rechecks, the mark hidden while its word is typed, and where the
+// spelling menu goes near the window's edges.
+// @vitest-environment happy-dom
+import type { Editor, JSONContent } from '@tiptap/core';
+import { TextSelection } from '@tiptap/pm/state';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { makeEditor, p, typeText } from '../editor/tests/editorHarness';
+import { settingsStore } from '../settings/settingsStore';
+import { reloadSharedChecker } from './editorChecker';
+import { menuPosition } from './SpellMenu';
+import { rebuildSpelling, spellcheckKey } from './spellcheckExtension';
+
+let editor: Editor | null = null;
+
+beforeAll(async () => {
+  settingsStore.setState({ spellcheck_enabled: true, spellcheck_locales: ['en-us'], spellcheck_locale: 'en-us', custom_dictionary: [] });
+  await reloadSharedChecker();
+});
+
+afterEach(() => {
+  editor?.destroy();
+  editor = null;
+});
+
+const text = (value: string, marks?: JSONContent['marks']): JSONContent => ({ type: 'text', text: value, ...(marks ? { marks } : {}) });
+
+function flaggedIn(...blocks: JSONContent[]): string[] {
+  editor = makeEditor({ type: 'doc', content: blocks });
+  rebuildSpelling(editor.view);
+  const { marks } = spellcheckKey.getState(editor.state)!;
+  return marks.find().map((mark) => editor!.state.doc.textBetween(mark.from, mark.to));
+}
+
+describe('the words flagged', () => {
+  it.each<[string, JSONContent[], string[]]>([
+    ['a misspelt word', [p('The wrold is wide')], ['wrold']],
+    ['an apostrophe and its curly form alike', [p("It's fine, isn\u2019t it, but itz\u2019s not")], ['itz\u2019s']],
+    ['a word broken by soft hyphens', [p('writ\u00ADing is wri\u00AD\u00ADtting')], ['wri\u00AD\u00ADtting']],
+    ['text under the language "none"', [{ type: 'paragraph', content: [text('wrold '), text('qwrtzxk', [{ type: 'lang', attrs: { lang: 'none' } }])] }], ['wrold']],
+    ['one-letter words, and digits that part words', [p('x y z 42 b4 12th')], ['th']],
+    ['Hebrew and Arabic letters', [p('שלוםם مرحباا')], []],
+    ['numerals and hyphenated parts', [p('Chapter XIV, a well-knwon case')], ['knwon']],
+    ['a picture between letters', [{ type: 'paragraph', content: [text('hou'), { type: 'hardBreak' }, text('se')] }], ['hou', 'se']],
+  ])('%s', (_name, blocks, expected) => {
+    expect(flaggedIn(...blocks)).toEqual(expected);
+  });
+});
+
+it('accepts a word that is known only with its full stop when one follows', () => {
+  settingsStore.setState({ custom_dictionary: ['Mssr.'] });
+  expect(flaggedIn(p('Mssr. Vorn, not Mssr Vorn'))).toEqual(['Vorn', 'Mssr', 'Vorn']);
+  settingsStore.setState({ custom_dictionary: [] });
+});
+
+describe('keeping the marks current', () => {
+  it('rechecks only the block a keystroke touched', () => {
+    const blocks = Array.from({ length: 40 }, (_, i) => p(`Paragraph ${i} with sevral words in it.`));
+    editor = makeEditor({ type: 'doc', content: blocks });
+    rebuildSpelling(editor.view);
+    expect(spellcheckKey.getState(editor.state)!.checkedBlocks).toBe(40);
+    const inTwentieth = editor.state.doc.child(19);
+    let at = 0;
+    editor.state.doc.forEach((_node, offset, index) => index === 19 && (at = offset + inTwentieth.nodeSize - 1));
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, at)));
+    typeText(editor, 'x');
+    expect(spellcheckKey.getState(editor.state)!.checkedBlocks).toBe(1);
+    expect(spellcheckKey.getState(editor.state)!.marks.find().length).toBe(40);
+  });
+
+  it('shows no mark on the word being typed until the caret leaves it', () => {
+    editor = makeEditor({ type: 'doc', content: [p('The')] });
+    rebuildSpelling(editor.view);
+    editor.commands.focus('end');
+    typeText(editor, ' wrold');
+    const shown = () => editor!.view.dom.querySelectorAll('.spell-error').length;
+    expect(spellcheckKey.getState(editor.state)!.marks.find().length).toBe(1);
+    expect(shown()).toBe(0);
+    typeText(editor, ' is');
+    expect(shown()).toBe(1);
+  });
+});
+
+describe('the spelling menu', () => {
+  it.each([
+    [100, 100, { left: 100, top: 100 }],
+    [1190, 100, { left: 1200 - 200 - 8, top: 100 }],
+    [2, 790, { left: 8, top: 800 - 150 - 8 }],
+  ])('opened at %i, %i stays 8 px inside the window', (x, y, place) => {
+    expect(menuPosition(x, y, 200, 150, 1200, 800)).toEqual(place);
+  });
+});

@@ -1,0 +1,149 @@
+// The editor extension "spellcheck": marks misspelt words with the class "spell-error", rechecks
+// only the text blocks a change touched and the whole text 550 ms after typing stops, hides the
+// mark of the word being typed, and on a right-click of a marked word sends "spellcheck-context"
+// from the editor's element to its host, which shows the spelling menu.
+import { Extension } from '@tiptap/core';
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
+import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import type { Node as PmNode } from '@tiptap/pm/model';
+import { emit, on } from '../app/events';
+import { reloadSharedChecker, sharedChecker } from './editorChecker';
+import { findWords, leftAlone } from './findWords';
+import { isCorrect, suggestions, type Checker } from './spellcheck';
+
+export const RECHECK_DELAY_MS = 550;
+
+export interface SpellState {
+  marks: DecorationSet;
+  // The text blocks the last update judged, for the tests of how much a keystroke rechecks.
+  checkedBlocks: number;
+}
+
+export const spellcheckKey = new PluginKey<SpellState>('spellcheck');
+
+// The editors on this page by their element, for the spelling menu, which acts on the editor it
+// was opened from.
+const views = new WeakMap<Element, EditorView>();
+
+export function spellcheckView(element: EventTarget | null): EditorView | null {
+  for (let el = element instanceof Element ? element : null; el; el = el.parentElement) {
+    const view = views.get(el);
+    if (view) return view;
+  }
+  return null;
+}
+
+// Asks the editor for a full recheck.
+export function rebuildSpelling(view: EditorView): void {
+  view.dispatch(view.state.tr.setMeta(spellcheckKey, 'rebuild'));
+}
+
+function flagged(checker: Checker, doc: PmNode, from?: number, to?: number, blocks = { visited: 0 }): Decoration[] {
+  return findWords(doc, from, to, blocks)
+    .filter(({ word, next }) => {
+      if (leftAlone(word) || isCorrect(checker, word)) return false;
+      return !(next === '.' && isCorrect(checker, `${word}.`));
+    })
+    .map(({ from: start, to: end }) => Decoration.inline(start, end, { class: 'spell-error' }));
+}
+
+function applySpelling(tr: Transaction, state: SpellState, _previous: EditorState, next: EditorState): SpellState {
+  const checker = sharedChecker();
+  if (tr.getMeta(spellcheckKey) === 'rebuild') {
+    if (!checker) return { marks: DecorationSet.empty, checkedBlocks: 0 };
+    const blocks = { visited: 0 };
+    const marks = flagged(checker, next.doc, undefined, undefined, blocks);
+    console.info(`[spellcheck] ${marks.length} flagged`);
+    return { marks: DecorationSet.create(next.doc, marks), checkedBlocks: blocks.visited };
+  }
+  if (!checker || !tr.docChanged) return { marks: state.marks.map(tr.mapping, tr.doc), checkedBlocks: 0 };
+  let marks = state.marks.map(tr.mapping, tr.doc);
+  const blocks = { visited: 0 };
+  tr.mapping.maps.forEach((map, index) => {
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      // The range in the final document, widened to whole text blocks.
+      const after = tr.mapping.slice(index + 1);
+      const start = Math.max(0, Math.min(after.map(newStart, -1), next.doc.content.size));
+      const end = Math.max(start, Math.min(after.map(newEnd, 1), next.doc.content.size));
+      const $from = next.doc.resolve(start);
+      const $to = next.doc.resolve(end);
+      const from = $from.parent.isTextblock ? $from.start() : start;
+      const to = $to.parent.isTextblock ? $to.end() : end;
+      marks = marks.remove(marks.find(from, to));
+      marks = marks.add(next.doc, flagged(checker, next.doc, from, Math.max(to, from), blocks));
+    });
+  });
+  return { marks, checkedBlocks: blocks.visited };
+}
+
+// The marks as shown: not the one of the word under the cursor, which is still being typed.
+function shownMarks(state: EditorState): DecorationSet {
+  const { marks } = spellcheckKey.getState(state)!;
+  const { selection } = state;
+  if (!selection.empty) return marks;
+  const at = selection.from;
+  const typing = marks.find(at - 1, at + 1).filter((mark) => mark.from <= at && at <= mark.to);
+  return typing.length ? marks.remove(typing) : marks;
+}
+
+export const Spellcheck = Extension.create({
+  name: 'spellcheck',
+
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<SpellState>({
+        key: spellcheckKey,
+        state: {
+          init: () => ({ marks: DecorationSet.empty, checkedBlocks: 0 }),
+          apply: applySpelling,
+        },
+        props: {
+          decorations: shownMarks,
+          handleDOMEvents: {
+            contextmenu(view, event) {
+              const checker = sharedChecker();
+              const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+              if (!checker || !at) return false;
+              const [mark] = spellcheckKey.getState(view.state)!.marks.find(at.pos, at.pos);
+              if (!mark) return false;
+              const word = findWords(view.state.doc, mark.from, mark.to).find((w) => w.from === mark.from)?.word;
+              if (!word) return false;
+              event.preventDefault();
+              const detail = { word, from: mark.from, to: mark.to, x: event.clientX, y: event.clientY, suggestions: suggestions(checker, word) };
+              emit('spellcheck-context', detail, view.dom);
+              return true;
+            },
+          },
+        },
+        view(view) {
+          views.set(view.dom, view);
+          let gone = false;
+          let timer: ReturnType<typeof setTimeout> | null = null;
+          const load = () => {
+            void reloadSharedChecker().then(() => {
+              if (!gone) rebuildSpelling(view);
+            });
+          };
+          load();
+          const stop = on('spellcheck-settings-changed', load, { target: window });
+          return {
+            update(_view, previous) {
+              if (previous.doc.eq(view.state.doc)) return;
+              if (timer) clearTimeout(timer);
+              timer = setTimeout(() => {
+                timer = null;
+                if (!gone) rebuildSpelling(view);
+              }, RECHECK_DELAY_MS);
+            },
+            destroy() {
+              gone = true;
+              if (timer) clearTimeout(timer);
+              stop();
+              views.delete(view.dom);
+            },
+          };
+        },
+      }),
+    ];
+  },
+});
