@@ -136,4 +136,10 @@ std::string paper_locale() {
   return locale;
 }
 
+std::optional<std::filesystem::path> user_download_dir() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!folder || !*folder) return std::nullopt;
+  return std::filesystem::path(folder);
+}
+
 }  // namespace tavlen::platform

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,8 @@ tavlen::Result<std::filesystem::path> executable_path();
 // The locale that decides paper sizes, as language and region ("en_US", "de_DE"): the first set
 // of LC_ALL, LC_PAPER and LANG, without its encoding and modifier; empty for "C", "POSIX" or none.
 std::string paper_locale();
+
+// The user's download folder as the XDG user directories name it; none when they name none.
+std::optional<std::filesystem::path> user_download_dir();
 
 }  // namespace tavlen::platform
