@@ -173,16 +173,8 @@ int run(const std::vector<std::string>& args, const ToolWorld& world) {
     if (ec) out_dir = "/tmp";
   }
 
-  std::error_code ec;
-  if (!fs::is_regular_file(project_path, ec)) {
-    std::fprintf(stderr, "Failed to open %s: no such project file\n", path_text(project_path).c_str());
-    return 1;
-  }
-  auto db = project::Database::open(project_path, world.services);
-  if (!db) {
-    std::fprintf(stderr, "Failed to open %s: %s\n", path_text(project_path).c_str(), db.error().c_str());
-    return 1;
-  }
+  auto db = open_book(project_path, world.services);
+  if (!db) return 1;
   const fs::path project_folder = project_path.has_parent_path() ? project_path.parent_path() : fs::path(".");
 
   compile::CompileMeta meta;

@@ -59,6 +59,10 @@ compile::CompileRequest build_request_fmt(compile::ExportFormat format, const st
 bool export_target(const std::string& label_text, const compile::CompileRequest& request, project::Database& db,
                    const std::shared_ptr<const fonts::FontCache>& font_cache, const compile::ExportWriters& writers);
 
+// The book at `path` opened, or none after a line on standard error: "Failed to open {path}: {why}"
+// (a path where no book is counts as a failure, not as a new empty book).
+std::optional<project::Database> open_book(const std::filesystem::path& path, const project::Services& services);
+
 // The project's stored style, or the default with a line on standard error naming the reason.
 style::ProjectStyleConfig style_or_default(project::Database& db, const project::Services& services);
 

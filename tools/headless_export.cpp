@@ -94,6 +94,21 @@ style::ProjectStyleConfig style_or_default(project::Database& db, const project:
   return style::ProjectStyleConfig{};
 }
 
+std::optional<project::Database> open_book(const fs::path& path, const project::Services& services) {
+  // Opening a path where no book is would make an empty one and export that: refuse it instead.
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    std::fprintf(stderr, "Failed to open %s: no such project file\n", path_text(path).c_str());
+    return std::nullopt;
+  }
+  auto db = project::Database::open(path, services);
+  if (!db) {
+    std::fprintf(stderr, "Failed to open %s: %s\n", path_text(path).c_str(), db.error().c_str());
+    return std::nullopt;
+  }
+  return std::move(*db);
+}
+
 int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
   if (args.empty()) {
     std::fprintf(stderr, "usage: --export-project <project.tavlen> <out_dir> [target ...]\n");
@@ -124,17 +139,9 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
     }
   }
 
-  // Opening a path where no book is would make an empty one and export that: refuse it instead.
+  auto db = open_book(project_path, world.services);
+  if (!db) return 1;
   std::error_code ec;
-  if (!fs::is_regular_file(project_path, ec)) {
-    std::fprintf(stderr, "Failed to open %s: no such project file\n", path_text(project_path).c_str());
-    return 1;
-  }
-  auto db = project::Database::open(project_path, world.services);
-  if (!db) {
-    std::fprintf(stderr, "Failed to open %s: %s\n", path_text(project_path).c_str(), db.error().c_str());
-    return 1;
-  }
   const std::string stem = project_path.stem().string();
   const std::string book = is_valid_utf8(stem) && !stem.empty() ? stem : "project";
   const fs::path project_folder = project_path.has_parent_path() ? project_path.parent_path() : fs::path(".");
