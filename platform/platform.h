@@ -3,6 +3,7 @@
 // this executable's own path, and the locale that decides the default paper size.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ namespace tavlen::platform {
 // opener cannot be started.
 tavlen::Status open_path_with_system(const std::filesystem::path& path);
 tavlen::Status open_url_with_system(const std::string& url);
+
+// Hands a path to the system opener as above, then watches it for up to `wait`: an opener that
+// ends with a failure in that time (the desktop has no application for the path) is the error
+// "This desktop could not open {path}."; one that succeeds, or still runs (an application it
+// started in the foreground), is success, and the opener is reaped later in the background.
+tavlen::Status open_path_with_system_checked(const std::filesystem::path& path, std::chrono::milliseconds wait);
 
 // Shows a file selected in the user's file manager, asked over the session bus
 // (org.freedesktop.FileManager1.ShowItems); when no file manager answers, the folder that holds
