@@ -19,6 +19,7 @@
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "pictures/picture_convert.h"
+#include "pictures/picture_decode.h"
 #include "pictures/picture_sniff.h"
 
 namespace tavlen::epub {
@@ -260,6 +261,15 @@ Result<DeliveredPicture> optimise_picture(const OptimiseParams& params, const Pi
   if (!as_is && !decodable) {
     return err("The picture \"" + name + "\" is not a picture an e-book can carry (" + mime +
                "), so the e-book leaves it out.");
+  }
+  if (decodable) {
+    // A header claiming more pixels than any reader shows would cost seconds and gigabytes to scale.
+    if (auto size = pictures::picture_size(bytes);
+        size && (size->width > pictures::kMaxPictureSide || size->height > pictures::kMaxPictureSide)) {
+      return err("The picture \"" + name + "\" claims " + std::to_string(size->width) + " × " +
+                 std::to_string(size->height) + " pixels, more than " + std::to_string(pictures::kMaxPictureSide) +
+                 " a side, so the e-book leaves it out.");
+    }
   }
   const auto fade = params.fade_map.find(entry.package_path);
   std::optional<std::uint8_t> opacity;
