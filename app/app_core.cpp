@@ -58,12 +58,8 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::exports::register_commands(registry);  // project templates, the codex exports
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
   tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
-  // exports, preflight and export settings; each writer joins the record here when it lands
-  tavlen::compile::ExportWriters writers;
-  writers.docx = tavlen::docx::write_docx;
-  writers.pdf = tavlen::typeset::pdf_writer();
-  writers.epub = tavlen::epub::write_epub;
-  tavlen::compile::register_commands(registry, std::move(writers));
+  // exports, preflight and export settings
+  tavlen::compile::register_commands(registry, export_writers());
   tavlen::typeset::register_commands(registry);  // the print writer: page estimates
   tavlen::epub::register_proof_command(registry);  // the e-book proof of one section
   // the book design: the styler's read and save; a saved style readies the fonts it names
@@ -93,6 +89,15 @@ void register_all_commands(registry::Registry& registry) {
           [](const std::filesystem::path& folder) {
             return tavlen::fonts::font_bundle::import_bundled_fonts(folder);
           }});
+}
+
+compile::ExportWriters export_writers() {
+  // each writer joins the record here when it lands
+  tavlen::compile::ExportWriters writers;
+  writers.docx = tavlen::docx::write_docx;
+  writers.pdf = tavlen::typeset::pdf_writer();
+  writers.epub = tavlen::epub::write_epub;
+  return writers;
 }
 
 void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "compile/run_compile.h"
 #include "fonts/font_cache.h"
 #include "project/services.h"
 #include "registry/command_registry.h"
@@ -15,6 +16,10 @@ namespace tavlen::app {
 // Registers every subsystem's commands that need no window. The window shell adds its own
 // window commands on top of these.
 void register_all_commands(registry::Registry& registry);
+
+// The writers of the export pipeline, each filled by its subsystem: what "compile_document" and
+// the tool modes export with.
+compile::ExportWriters export_writers();
 
 // Typesets a throw-away page in every family of the cache on a detached thread, so the first
 // preview or export finds the engine ready.

@@ -14,6 +14,7 @@
 #include "project/app_state.h"
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
+#include "tools/epub_validate.h"
 #include "typeset/page_estimate_check.h"
 
 namespace {
@@ -24,12 +25,22 @@ struct ToolSwitch {
   int (*run)(const std::vector<std::string>& args);
 };
 
+// What the tools export with: the assembly's services, writers and font cache, nothing of the
+// window, the settings file or the log.
+tavlen::tools::epub_validate::ToolWorld tool_world() {
+  return {tavlen::app::build_services(), tavlen::app::export_writers(), &tavlen::app::build_font_cache};
+}
+
 // The tools, recognised by argument 1 alone, as whole, case-sensitive text. Each tool joins this
 // table when its subsystem lands.
 const std::vector<ToolSwitch>& tool_switches() {
   static const std::vector<ToolSwitch> tools = {
       {"--seed-heading-fixture", &tavlen::compile::heading_fixture::run},
       {"--page-estimate-check", &tavlen::typeset::page_estimate_check::run},
+      {"--export-project",
+       [](const std::vector<std::string>& args) { return tavlen::tools::epub_validate::export_run(args, tool_world()); }},
+      {"--validate-epub",
+       [](const std::vector<std::string>& args) { return tavlen::tools::epub_validate::run(args, tool_world()); }},
   };
   return tools;
 }

@@ -3,12 +3,15 @@
 #include "codex/codex_commands.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "binder/document_properties.h"
 #include "codex/codex_entries.h"
+#include "codex/codex_import.h"
 #include "codex/codex_sections.h"
 #include "codex/codex_templates.h"
 #include "codex/entry_layout.h"
@@ -313,9 +316,34 @@ void register_type_options(registry::Registry& r) {
         app_state(), arg<Text>("id"));
 }
 
+// The other book is opened and copied before the project database is locked; the copy is
+// deleted (the SourceBook dropped) after the lock is let go.
+void register_import(registry::Registry& r) {
+  r.add("preview_codex_import", Runs::main,
+        [](AppState& state, const Text& path) -> Result<Json> {
+          auto src = open_source(path, state.current_project_path());
+          if (!src) return src.take_error();
+          std::lock_guard lock(state.db_mutex);
+          return preview_codex_import(state.db, **src);
+        },
+        app_state(), arg<Text>("path"));
+  r.add("import_codex_entries", Runs::main,
+        [](AppState& state, const Text& path, const std::vector<Text>& ids) -> Result<Json> {
+          const auto open_book = state.current_project_path();
+          std::optional<std::filesystem::path> folder;
+          if (open_book && open_book->has_parent_path()) folder = open_book->parent_path();
+          auto src = open_source(path, open_book);
+          if (!src) return src.take_error();
+          std::lock_guard lock(state.db_mutex);
+          return answer(import_codex_entries(state.db, folder, **src, ids));
+        },
+        app_state(), arg<Text>("path"), arg<std::vector<Text>>("ids"));
+}
+
 }  // namespace
 
 void register_commands(registry::Registry& r) {
+  register_import(r);
   register_sections(r);
   register_entries(r);
   register_templates(r);

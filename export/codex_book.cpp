@@ -7,6 +7,7 @@
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "document/unicode_chars.h"
+#include "export/internal/record_reader.h"
 #include "pictures/picture_lookup.h"
 #include "registry/command_args.h"
 
@@ -16,48 +17,10 @@ using tavlen::err;
 using tavlen::Json;
 using tavlen::Result;
 
+using internal::Fields;
+using internal::read_list;
+
 namespace {
-
-// A list whose items a record reader reads; the message names the item that failed.
-template <class T, Result<T> (*reader)(const Json&)>
-Result<std::vector<T>> read_list(const Json& value) {
-  if (!value.is_array()) return err(registry::expected_but_found("a list", value));
-  std::vector<T> out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    auto item = reader(value[i]);
-    if (!item) return err("entry " + std::to_string(i) + " of the list: " + item.error());
-    out.push_back(std::move(*item));
-  }
-  return out;
-}
-
-// The members of one record being read.
-class Fields {
- public:
-  explicit Fields(const Json& object) : object_(object) {}
-
-  const Json* find(const char* key) const {
-    auto it = object_.find(key);
-    return it == object_.end() ? nullptr : &*it;
-  }
-
-  template <class T>
-  Result<bool> read(const char* key, T& out, bool required, Result<T> (*reader)(const Json&) = &registry::read_arg<T>) const {
-    const Json* member = find(key);
-    if (!member) {
-      if (required) return err("missing field `" + std::string(key) + "`");
-      return false;
-    }
-    auto value = reader(*member);
-    if (!value) return err("field `" + std::string(key) + "`: " + value.error());
-    out = std::move(*value);
-    return true;
-  }
-
- private:
-  const Json& object_;
-};
 
 Result<SheetField> read_field(const Json& value) {
   if (!value.is_object()) return err(registry::expected_but_found("a sheet field (an object)", value));

@@ -7,6 +7,7 @@
 #include "export/codex_docx.h"
 #include "export/codex_markdown.h"
 #include "export/template_commands.h"
+#include "export/timeline_export.h"
 #include "project/app_state.h"
 
 namespace tavlen::exports {
@@ -30,6 +31,19 @@ void register_commands(registry::Registry& r) {
           return export_codex_docx(output, codex_book_with_root(std::move(book), state.current_project_path()));
         },
         app_state(), arg<std::string>("outputPath"), arg<CodexBook>("book", &read_codex_book));
+  // The timeline's picture and outline come whole from the timeline view; nothing is locked.
+  r.add("export_timeline_png", Runs::main,
+        [](const std::string& output, const std::string& png) { return export_timeline_png(output, png); },
+        arg<std::string>("outputPath"), arg<std::string>("png", &registry::read_byte_list));
+  r.add("export_timeline_pdf", Runs::main,
+        [](const std::string& output, const std::string& png, const TimelinePageSpec& spec) {
+          return export_timeline_pdf(output, png, spec);
+        },
+        arg<std::string>("outputPath"), arg<std::string>("png", &registry::read_byte_list),
+        arg<TimelinePageSpec>("spec", &read_page_spec));
+  r.add("export_timeline_outline_docx", Runs::main,
+        [](const std::string& output, const TimelineOutline& outline) { return export_timeline_outline_docx(output, outline); },
+        arg<std::string>("outputPath"), arg<TimelineOutline>("outline", &read_outline));
 }
 
 }  // namespace tavlen::exports

@@ -3,6 +3,8 @@
 //   "export_project_as_template" {destPath, templateName, description, creatorName} -> null
 //   "export_codex_markdown" {outputPath, book}  -> null
 //   "export_codex_docx" {outputPath, book}      -> null
+//   "export_timeline_png" {outputPath, png}, "export_timeline_pdf" {outputPath, png, spec},
+//   "export_timeline_outline_docx" {outputPath, outline} -> null
 #pragma once
 
 #include "registry/command_registry.h"

@@ -26,19 +26,6 @@ using Text = std::string;
 
 namespace {
 
-// The interface sends a picture's bytes as a JSON array of numbers 0 to 255.
-tavlen::Result<std::string> read_bytes(const tavlen::Json& value) {
-  if (!value.is_array()) return tavlen::err(registry::expected_but_found("an array of byte values", value));
-  std::string bytes;
-  bytes.reserve(value.size());
-  for (const tavlen::Json& item : value) {
-    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255)
-      return tavlen::err(registry::expected_but_found("a byte value from 0 to 255", item));
-    bytes.push_back(static_cast<char>(item.get<std::uint64_t>()));
-  }
-  return bytes;
-}
-
 void register_store(registry::Registry& r) {
   r.add("upload_image", Runs::main, [](AppState& state, const Text& source) { return upload_image(state, source); },
         app_state(), arg<Text>("sourcePath"));
@@ -46,7 +33,7 @@ void register_store(registry::Registry& r) {
         [](AppState& state, const std::string& bytes, const Text& extension, const std::optional<Text>& original) {
           return upload_image_bytes(state, bytes, extension, original);
         },
-        app_state(), arg<std::string>("bytes", &read_bytes), arg<Text>("extension"), opt<Text>("originalFilename"));
+        app_state(), arg<std::string>("bytes", &registry::read_byte_list), arg<Text>("extension"), opt<Text>("originalFilename"));
   r.add("paste_clipboard_image", Runs::main,
         [](AppState& state, registry::AppHandle& handle) { return paste_clipboard_image(state, handle.read_clipboard_picture); },
         app_state(), app());

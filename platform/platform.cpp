@@ -4,8 +4,11 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 namespace tavlen::platform {
 
@@ -38,6 +41,44 @@ tavlen::Status open_path_with_system(const fs::path& path) {
   fs::path absolute = fs::absolute(path, ec);
   if (ec) return err(ec.message());
   return spawn_detached({"xdg-open", absolute.string()});
+}
+
+tavlen::Status open_path_with_system_checked(const fs::path& path, std::chrono::milliseconds wait) {
+  if (path.empty()) return err("There is no path to open.");
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) return err(ec.message());
+  std::string opener = "xdg-open";
+  std::string target = absolute.string();
+  char* argv[] = {opener.data(), target.data(), nullptr};
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                     nullptr, &pid, &error)) {
+    std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    return err(message);
+  }
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      g_spawn_close_pid(pid);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+      return err("This desktop could not open " + target + ".");
+    }
+    if (ended < 0) return {};  // already reaped elsewhere: nothing more to learn
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Still running: an application started in the foreground. Reaped once it ends.
+  std::thread([pid] {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    g_spawn_close_pid(pid);
+  }).detach();
+  return {};
 }
 
 tavlen::Status reveal_path_in_file_manager(const fs::path& path) {
@@ -93,6 +134,12 @@ std::string paper_locale() {
   locale = locale.substr(0, locale.find_first_of(".@"));
   if (locale == "C" || locale == "POSIX") return {};
   return locale;
+}
+
+std::optional<std::filesystem::path> user_download_dir() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!folder || !*folder) return std::nullopt;
+  return std::filesystem::path(folder);
 }
 
 }  // namespace tavlen::platform

@@ -3,7 +3,9 @@
 // this executable's own path, and the locale that decides the default paper size.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ namespace tavlen::platform {
 // opener cannot be started.
 tavlen::Status open_path_with_system(const std::filesystem::path& path);
 tavlen::Status open_url_with_system(const std::string& url);
+
+// Hands a path to the system opener as above, then watches it for up to `wait`: an opener that
+// ends with a failure in that time (the desktop has no application for the path) is the error
+// "This desktop could not open {path}."; one that succeeds, or still runs (an application it
+// started in the foreground), is success, and the opener is reaped later in the background.
+tavlen::Status open_path_with_system_checked(const std::filesystem::path& path, std::chrono::milliseconds wait);
 
 // Shows a file selected in the user's file manager, asked over the session bus
 // (org.freedesktop.FileManager1.ShowItems); when no file manager answers, the folder that holds
@@ -34,5 +42,8 @@ tavlen::Result<std::filesystem::path> executable_path();
 // The locale that decides paper sizes, as language and region ("en_US", "de_DE"): the first set
 // of LC_ALL, LC_PAPER and LANG, without its encoding and modifier; empty for "C", "POSIX" or none.
 std::string paper_locale();
+
+// The user's download folder as the XDG user directories name it; none when they name none.
+std::optional<std::filesystem::path> user_download_dir();
 
 }  // namespace tavlen::platform

@@ -54,6 +54,21 @@ Result<Database> Database::open_read_only(const std::filesystem::path& path, DbC
   return open_named(as_sqlite_file_name(path.native()), kReadOnlyFlags, false, failure);
 }
 
+Result<Database> Database::open_foreign_read_only(const std::filesystem::path& path, DbCodes* failure) {
+  return open_named(as_sqlite_file_name(path.native()), kReadOnlyFlags, false, failure, /*foreign=*/true);
+}
+
+Result<Database> Database::open_foreign(const std::filesystem::path& path, const Services& services,
+                                        DbCodes* failure) {
+  const std::string& native = path.native();
+  if (native.find('\0') != std::string::npos) {
+    if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
+    return err("The project path contains a NUL character.");
+  }
+  return open_project(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, services, failure,
+                      /*foreign=*/true);
+}
+
 Result<Database> Database::open_bare(const std::filesystem::path& path, DbCodes* failure) {
   return open_named(as_sqlite_file_name(path.native()), kOpenFlags, true, failure);
 }
@@ -80,8 +95,8 @@ Result<Database> Database::open_image(std::string_view bytes, DbCodes* failure) 
 }
 
 Result<Database> Database::open_project(const std::string& name, const char* pragmas, bool check,
-                                        const Services& services, DbCodes* failure) {
-  auto db = open_named(name, kOpenFlags, true, failure);
+                                        const Services& services, DbCodes* failure, bool foreign) {
+  auto db = open_named(name, kOpenFlags, true, failure, foreign);
   if (!db) return db;
   Status ready = db->exec(pragmas);
   // A file that fails SQLite's own check is not written to: the schema steps would carry on
@@ -103,7 +118,8 @@ Result<Database> Database::open_project(const std::string& name, const char* pra
   return db;
 }
 
-Result<Database> Database::open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure) {
+Result<Database> Database::open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure,
+                                      bool foreign) {
   if (name.find('\0') != std::string::npos) {
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The path contains a NUL character.");
@@ -117,6 +133,16 @@ Result<Database> Database::open_named(const std::string& name, int flags, bool w
     return error;
   }
   sqlite3_extended_result_codes(conn, 1);
+  if (foreign) {
+    rc = sqlite3_db_config(conn, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_db_config(conn, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (rc != SQLITE_OK) {
+      Error error{sqlite3_errstr(rc)};
+      if (failure) *failure = DbCodes{rc & 0xff, rc};
+      sqlite3_close_v2(conn);
+      return error;
+    }
+  }
   if (wait_for_locks) sqlite3_busy_timeout(conn, kBusyTimeoutMs);
   return Database(conn);
 }

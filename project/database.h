@@ -47,6 +47,13 @@ class Database {
   // Another file opened only to read from it (another book, a backup's copy, a damaged file):
   // no pragmas, no schema upgrade, nothing written. The file must exist.
   static Result<Database> open_read_only(const std::filesystem::path& path, DbCodes* failure = nullptr);
+  // Someone else's file (another book chosen by the author): as `open_read_only`, or as `open`
+  // for a private copy of it, with SQLite's defensive mode on and the file's own schema
+  // untrusted, so that its views and triggers cannot call functions with side effects or
+  // corrupt the file on purpose.
+  static Result<Database> open_foreign_read_only(const std::filesystem::path& path, DbCodes* failure = nullptr);
+  static Result<Database> open_foreign(const std::filesystem::path& path, const Services& services,
+                                       DbCodes* failure = nullptr);
   // A file opened (created when missing) as it is, without the project's pragmas or schema: the
   // copy that recovery rebuilds table by table. Waits for other connections' locks as an open
   // project does.
@@ -86,10 +93,12 @@ class Database {
   explicit Database(sqlite3* conn) : conn_(conn), failed_(std::make_unique<DbCodes>()) {}
   friend class Transaction;
   // Opens with SQLite's flags; `wait_for_locks` waits for other connections' locks a while.
-  static Result<Database> open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure);
+  // `foreign` switches on the defensive mode and switches off trust in the file's schema.
+  static Result<Database> open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure,
+                                     bool foreign = false);
   // Opens, sets the pragmas, checks a file's pages (`check`) and brings the schema up to date.
   static Result<Database> open_project(const std::string& name, const char* pragmas, bool check,
-                                       const Services& services, DbCodes* failure);
+                                       const Services& services, DbCodes* failure, bool foreign = false);
   // Whether a transaction is open on the connection.
   bool in_transaction() const;
   // Records SQLite's codes of the call that just failed and answers its message.

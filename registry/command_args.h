@@ -20,6 +20,9 @@ std::string describe_json(const tavlen::Json& value);
 // "expected {what}, found {describe_json(value)}"
 std::string expected_but_found(const char* what, const tavlen::Json& value);
 
+// Bytes that the interface sends as a JSON array of numbers 0 to 255 (a picture, a canvas).
+tavlen::Result<std::string> read_byte_list(const tavlen::Json& value);
+
 template <class T>
 struct is_vector : std::false_type {};
 template <class U>

@@ -59,6 +59,18 @@ std::string expected_but_found(const char* what, const Json& value) {
   return std::string("expected ") + what + ", found " + describe_json(value);
 }
 
+tavlen::Result<std::string> read_byte_list(const Json& value) {
+  if (!value.is_array()) return tavlen::err(expected_but_found("an array of byte values", value));
+  std::string bytes;
+  bytes.reserve(value.size());
+  for (const Json& item : value) {
+    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255)
+      return tavlen::err(expected_but_found("a byte value from 0 to 255", item));
+    bytes.push_back(static_cast<char>(item.get<std::uint64_t>()));
+  }
+  return bytes;
+}
+
 std::string invalid_args(std::string_view key, std::string_view name, std::string_view reason) {
   std::string text = "invalid args `";
   text.append(key).append("` for command `").append(name).append("`: ").append(reason);

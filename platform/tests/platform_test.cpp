@@ -1,4 +1,5 @@
-// System services: detached processes, the opener's argument, revealing a file, this executable and locale names.
+// System services: detached processes, the opener's argument and its failure, revealing a file, this executable
+// and locale names.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,6 +48,29 @@ TEST(Platform, OpenerGetsAnAbsolutePathAsOneArgument) {
   fs::current_path(opener.dir);
   ASSERT_TRUE(tavlen::platform::open_path_with_system("-rf my book.tavlen").ok());
   EXPECT_EQ(opener.wait_for_args(), (opener.dir / "-rf my book.tavlen").string() + "\n");
+}
+
+TEST(Platform, ACheckedOpenReportsAnOpenerThatFails) {
+  FakeOpener opener;
+  // The desktop's opener when nothing can open the path: it says so and ends with status 3.
+  {
+    std::ofstream script(opener.dir / "xdg-open");
+    script << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+  }
+  auto opened = tavlen::platform::open_path_with_system_checked(opener.dir, std::chrono::seconds(5));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), "This desktop could not open " + opener.dir.string() + ".");
+}
+
+TEST(Platform, ACheckedOpenTakesAnOpenerThatSucceedsOrStillRuns) {
+  FakeOpener opener;
+  EXPECT_TRUE(tavlen::platform::open_path_with_system_checked(opener.dir / "book.pdf", std::chrono::seconds(5)).ok());
+  EXPECT_EQ(opener.wait_for_args(), (opener.dir / "book.pdf").string() + "\n");
+  {
+    std::ofstream script(opener.dir / "xdg-open");
+    script << "#!/bin/sh\nsleep 2\nexit 3\n";
+  }
+  EXPECT_TRUE(tavlen::platform::open_path_with_system_checked(opener.dir, std::chrono::milliseconds(200)).ok());
 }
 
 TEST(Platform, RevealWithoutAFileManagerOpensTheFolder) {

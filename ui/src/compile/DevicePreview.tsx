@@ -9,7 +9,18 @@ import { styleState } from '../style/styleStore';
 import { compileCommands } from './commands';
 import { compileMeta } from './compileRequest';
 import { settingsStore } from '../settings/settingsStore';
-import { deviceAspect, deviceLabel, followEditMs, outlineKey, pageInView, pageLabel, svgPageSource, type PreviewDevice } from './devicePreview';
+import {
+  deviceLabel,
+  deviceSpec,
+  followEditMs,
+  frameShare,
+  outlineKey,
+  pageInView,
+  pageLabel,
+  svgPageSource,
+  withReadingMargins,
+  type PreviewDevice,
+} from './devicePreview';
 
 // What was shown: the pages of the print, or the e-reader's page.
 type Shown = { kind: 'print'; pages: string[] } | { kind: 'reader'; html: string } | { kind: 'error'; message: string };
@@ -85,12 +96,38 @@ export function DevicePreview({ docId, live, device, onPageLabel }: DevicePrevie
       {busy && <div className="device-preview-busy">Updating…</div>}
       {shown?.kind === 'error' && <p className="device-preview-error">{shown.message}</p>}
       {shown?.kind === 'print' && printing && <PrintPages pages={shown.pages} onPageLabel={onPageLabel} />}
-      {shown?.kind === 'reader' && !printing && (
-        <div className="device-preview-screen" style={{ aspectRatio: String(deviceAspect(device)) }}>
-          {/* An empty sandbox: the page runs no script and cannot navigate. */}
-          <iframe sandbox="" srcDoc={shown.html} title={`${deviceLabel(device)} preview`} />
-        </div>
-      )}
+      {shown?.kind === 'reader' && !printing && <ReaderScreen device={device} html={shown.html} />}
+    </div>
+  );
+}
+
+// An e-reader's screen: the page laid out at the device's own size, with its reading margins, and
+// drawn scaled into a frame whose width beside the other devices' keeps their sizes.
+function ReaderScreen({ device, html }: { device: PreviewDevice; html: string }) {
+  const spec = deviceSpec(device);
+  const frame = useRef<HTMLDivElement>(null);
+  const [scale, setScale] = useState(0);
+  const page = useMemo(() => withReadingMargins(html, device), [html, device]);
+  useEffect(() => {
+    const box = frame.current;
+    if (!box) return;
+    const measure = () => setScale(box.clientWidth / spec.width);
+    measure();
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
+    observer?.observe(box);
+    return () => observer?.disconnect();
+  }, [spec.width]);
+  return (
+    <div className="device-preview-frame" style={{ width: `${frameShare(device) * 100}%` }} data-device={device}>
+      <div className="device-preview-screen" ref={frame} style={{ aspectRatio: `${spec.width} / ${spec.height}` }}>
+        {/* An empty sandbox: the page runs no script and cannot navigate. */}
+        <iframe
+          sandbox=""
+          srcDoc={page}
+          title={`${deviceLabel(device)} preview`}
+          style={{ width: spec.width, height: spec.height, transform: `scale(${scale})`, transformOrigin: '0 0', visibility: scale ? undefined : 'hidden' }}
+        />
+      </div>
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // The export dialog: the format and its options, the Draft documents to include, the book's
 // particulars; then the system's save dialog, the export, and its warnings or success line.
 import { useEffect, useMemo, useState, type ReactElement } from 'react';
-import { appState } from '../app/appState';
+import { appState, showToast } from '../app/appState';
 import { saveFileDialog } from '../app/bridge';
 import { childrenOf, type Doc } from '../app/documents';
 import { openDocument } from '../binder/binderActions';
@@ -320,6 +320,14 @@ function issueText(issue: PreflightIssue): string {
   return `${issue.document || 'A document'}: ${ISSUE_TEXTS[issue.kind] ?? issue.kind} (${issue.src})`;
 }
 
+// Opens the export's folder; where the desktop cannot, the author is told where the file is.
+function showFolder(folder: string): void {
+  compileCommands.openPathInSystem(folder).catch((error) => {
+    console.error('open_path_in_system:', error);
+    showToast(`This desktop could not open the folder. The export is in ${folder}`);
+  });
+}
+
 function Result({ outcome }: { outcome: Outcome | null }) {
   if (!outcome) return null;
   if (outcome.kind === 'failed') return <p className="export-result export-failed">The export failed: {outcome.message}</p>;
@@ -327,7 +335,7 @@ function Result({ outcome }: { outcome: Outcome | null }) {
     return (
       <p className="export-result export-success">
         Exported to {outcome.path}.{' '}
-        <button type="button" onClick={() => compileCommands.openPathInSystem(folderOf(outcome.path)).catch(() => {})}>
+        <button type="button" onClick={() => showFolder(folderOf(outcome.path))}>
           Show in Folder
         </button>
       </p>

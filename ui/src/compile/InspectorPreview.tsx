@@ -1,19 +1,21 @@
 // The inspector's Preview mode: the device button and its menu, the page label, the note on long
-// nested previews and the device preview itself.
+// nested previews and the device preview itself. The device chosen is kept for the book.
 import { useCallback, useState } from 'react';
 import { appState, setPreviewNested } from '../app/appState';
 import { previewInsideOf, wordsWithInside } from '../binder/inspectorLogic';
 import type { Doc } from '../binder/tree';
 import { statsStore } from '../stats/statsStore';
 import { DevicePreview } from './DevicePreview';
-import { deviceLabel, NESTED_WORD_LIMIT, PREVIEW_DEVICES, type PreviewDevice } from './devicePreview';
+import { deviceLabel, keepDevice, keptDevice, NESTED_WORD_LIMIT, PREVIEW_DEVICES, type PreviewDevice } from './devicePreview';
 import './compile.css';
 
 export function InspectorPreview({ doc }: { doc: Doc | null }) {
   const documents = appState((s) => s.documents) as Doc[];
   const nested = appState((s) => s.previewNested);
   const docCounts = statsStore((s) => s.docCounts);
-  const [device, setDevice] = useState<PreviewDevice>('kindle');
+  const bookPath = appState((s) => s.projectPath);
+  const [chosen, setChosen] = useState<{ book: string | null; device: PreviewDevice } | null>(null);
+  const device = chosen?.book === bookPath ? chosen.device : keptDevice(bookPath);
   const [menuOpen, setMenuOpen] = useState(false);
   const [label, setLabel] = useState('');
   const onPageLabel = useCallback((text: string) => setLabel(text), []);
@@ -23,14 +25,23 @@ export function InspectorPreview({ doc }: { doc: Doc | null }) {
   const hasInside = previewInsideOf(documents, doc.id).length > 0;
   const inside = wordsWithInside(documents, docCounts, doc.id);
   const choose = (next: PreviewDevice) => {
-    setDevice(next);
+    setChosen({ book: bookPath, device: next });
+    keepDevice(bookPath, next);
     setMenuOpen(false);
   };
 
   return (
     <div className="inspector-preview">
       <div className="inspector-preview-bar">
-        <button className="inspector-preview-device" title="Preview device" aria-haspopup="menu" onClick={() => setMenuOpen((open) => !open)}>
+        {/* The tooltip goes while the menu shows, so that it never covers the menu. */}
+        <button
+          className="inspector-preview-device"
+          title={menuOpen ? undefined : 'Preview device'}
+          aria-label="Preview device"
+          aria-haspopup="menu"
+          aria-expanded={menuOpen}
+          onClick={() => setMenuOpen((open) => !open)}
+        >
           {deviceLabel(device)} ▾
         </button>
         <span className="inspector-preview-label" data-testid="preview-page-label">

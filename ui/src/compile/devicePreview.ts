@@ -1,23 +1,71 @@
-// What the device preview works from: the devices it imitates, the shape of their screens, when
-// it asks again, and the page label.
+// What the device preview works from: the devices it imitates, their screens and reading margins,
+// the device kept for each book, when it asks again, and the page label.
 import { autosaveDelay } from '../editor/autosave';
 
 export type PreviewDevice = 'kindle' | 'iphone' | 'ipad' | 'print';
 
-// The devices in the order the menu lists them, with their screens' width over height.
-export const PREVIEW_DEVICES: readonly { id: PreviewDevice; label: string; aspect: number }[] = [
-  { id: 'kindle', label: 'Kindle', aspect: 1072 / 1448 },
-  { id: 'iphone', label: 'iPhone', aspect: 390 / 844 },
-  { id: 'ipad', label: 'iPad', aspect: 820 / 1180 },
-  { id: 'print', label: 'Print', aspect: 6 / 9 },
-];
-
-export function deviceLabel(device: PreviewDevice): string {
-  return PREVIEW_DEVICES.find((d) => d.id === device)?.label ?? device;
+export interface DeviceSpec {
+  id: PreviewDevice;
+  label: string;
+  // The screen in CSS pixels, as the device lays a page out.
+  width: number;
+  height: number;
+  // The margin its reading view keeps around the text, in the same pixels.
+  margin: number;
 }
 
-export function deviceAspect(device: PreviewDevice): number {
-  return PREVIEW_DEVICES.find((d) => d.id === device)?.aspect ?? 1;
+// The devices in the order the menu lists them. Print shows pages of its own (a 6 × 9 inch page).
+export const PREVIEW_DEVICES: readonly DeviceSpec[] = [
+  { id: 'kindle', label: 'Kindle', width: 536, height: 724, margin: 32 },
+  { id: 'iphone', label: 'iPhone', width: 390, height: 844, margin: 20 },
+  { id: 'ipad', label: 'iPad', width: 820, height: 1180, margin: 56 },
+  { id: 'print', label: 'Print', width: 576, height: 864, margin: 0 },
+];
+
+// The widest screen fills the preview; the others keep their size beside it.
+const WIDEST = Math.max(...PREVIEW_DEVICES.filter((d) => d.id !== 'print').map((d) => d.width));
+
+export function deviceSpec(device: PreviewDevice): DeviceSpec {
+  return PREVIEW_DEVICES.find((d) => d.id === device) ?? PREVIEW_DEVICES[0];
+}
+
+export function deviceLabel(device: PreviewDevice): string {
+  return deviceSpec(device).label;
+}
+
+// The share of the preview's width that a device's frame takes.
+export function frameShare(device: PreviewDevice): number {
+  return deviceSpec(device).width / WIDEST;
+}
+
+// The reader's page with the device's margins around the text, kept clear of a scroll bar.
+export function withReadingMargins(html: string, device: PreviewDevice): string {
+  const { margin } = deviceSpec(device);
+  const style = `<style>html { box-sizing: border-box; padding: ${margin}px ${margin}px !important; scrollbar-gutter: stable; }</style>`;
+  const head = html.search(/<\/head>/i);
+  return head >= 0 ? html.slice(0, head) + style + html.slice(head) : style + html;
+}
+
+// The device chosen last for a book, kept in the window's storage under the book's path; Kindle
+// until one is chosen.
+const DEVICE_KEY = 'tavlen.preview.device:';
+
+export function keptDevice(bookPath: string | null, storage: Storage | undefined = globalThis.localStorage): PreviewDevice {
+  try {
+    const kept = bookPath ? storage?.getItem(DEVICE_KEY + bookPath) : null;
+    return PREVIEW_DEVICES.find((d) => d.id === kept)?.id ?? 'kindle';
+  } catch {
+    return 'kindle';
+  }
+}
+
+export function keepDevice(bookPath: string | null, device: PreviewDevice, storage: Storage | undefined = globalThis.localStorage): void {
+  if (!bookPath) return;
+  try {
+    storage?.setItem(DEVICE_KEY + bookPath, device);
+  } catch {
+    // The choice holds while the preview shows.
+  }
 }
 
 // The nested preview stops after this many words, at the end of a chapter.

@@ -38,7 +38,8 @@ export function rebuildSpelling(view: EditorView): void {
   view.dispatch(view.state.tr.setMeta(spellcheckKey, 'rebuild'));
 }
 
-function flagged(checker: Checker, doc: PmNode, from?: number, to?: number, blocks = { visited: 0 }): Decoration[] {
+// The marks of the misspelt words between `from` and `to` (the whole document without them).
+export function flagged(checker: Checker, doc: PmNode, from?: number, to?: number, blocks = { visited: 0 }): Decoration[] {
   return findWords(doc, from, to, blocks)
     .filter(({ word, next }) => {
       if (leftAlone(word) || isCorrect(checker, word)) return false;

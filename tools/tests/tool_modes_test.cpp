@@ -1,0 +1,179 @@
+// The tool modes as a user runs them: the application's executable with "--export-project" or
+// "--validate-epub", no display, on a book made through tavlen-cmd; outputs checked with qpdf
+// and EPUBCheck.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "common/json.h"
+#include "project/tests/scratch.h"
+#include "testing/cmd_session.h"
+#include "tools/epub_validate.h"
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+const char* kJar = "/usr/share/java/epubcheck.jar";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A sandbox with the book "book" (a chapter with a scene break between two paragraphs).
+struct Tool : tavlen::testing::CmdSandbox {
+  fs::path book, work;
+  Tool() : CmdSandbox("tools") {
+    work = root / "work";
+    fs::create_directories(work);
+    tavlen::testing::CmdSession cmd(*this);
+    Json made = cmd.ok("create_project", {{"name", "book"}, {"parentDir", books}});
+    book = made["dbPath"].get<std::string>();
+    Json chapter = cmd.ok("create_document", {{"parentId", made["draftId"]}, {"name", "Harbour"}, {"docType", "chapter"}, {"position", 9}});
+    const std::string body = R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"The boats came in."}]},)"
+                             R"({"type":"horizontalRule"},{"type":"paragraph","content":[{"type":"text","text":"Morning."}]}]})";
+    cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", body}});
+    cmd.finish();
+  }
+
+  // Runs the application with `args` in the work folder, without a display.
+  Outcome run(const std::vector<std::string>& args, const std::string& env = "") const {
+    std::string command = "cd " + quote(work.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + quote(home.string()) +
+                          " XDG_DATA_HOME=" + quote(data.string()) + " TAVLEN_CONFIG_DIR=" + quote(config.string()) + " " +
+                          env + " " + quote(TAVLEN_BIN);
+    for (const auto& a : args) command += " " + quote(a);
+    const fs::path out = root / "stdout", err = root / "stderr";
+    command += " >" + quote(out.string()) + " 2>" + quote(err.string());
+    int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tavlen::read_file(out).value_or(""), tavlen::read_file(err).value_or("")};
+  }
+};
+
+std::vector<std::string> lines_of(const std::string& text, const std::string& containing = "") {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(containing) != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool check(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace
+
+TEST(ExportProject, RefusesWhatItCannotExportAndTouchesNothing) {
+  Tool tool;
+  const std::string book = tool.book.string();
+  const std::string missing = (tool.root / "gone" / "none.tavlen").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--export-project"}, 2, "usage: --export-project <project.tavlen> <out_dir> [target ...]\n"},
+      {{"--export-project", book, "out", "scenes-on-new-page"}, 2,
+       "no known target in [\"scenes-on-new-page\"]; known: generic apple kindle kobo pdf docx\n"},
+      {{"--export-project", book, "out", "EPUB", "mobi"}, 2,
+       "no known target in [\"epub\", \"mobi\"]; known: generic apple kindle kobo pdf docx\n"},
+      {{"--export-project", missing, "out", "pdf"}, 1, "Failed to open " + missing + ": no such project file\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome run = tool.run(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.size();
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_TRUE(fs::is_empty(tool.work)) << c.err;
+    EXPECT_FALSE(fs::exists(missing));
+  }
+}
+
+TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
+  Tool tool;
+  Outcome run = tool.run({"--export-project", tool.book.string(), "out", "Pdf", "KOBO", "docx"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(lines_of(run.out, "export ..."),
+            (std::vector<std::string>{"[      kobo]  export ... ok", "[      docx]  export ... ok", "[       pdf]  export ... ok"}));
+  EXPECT_NE(run.out.find("\n            out/book - kobo.epub\n"), std::string::npos) << run.out;
+  const fs::path out = tool.work / "out";
+  EXPECT_TRUE(check("qpdf --check " + quote((out / "book.pdf").string())));
+  EXPECT_TRUE(check("java -jar " + std::string(kJar) + " " + quote((out / "book - kobo.epub").string())));
+  EXPECT_TRUE(fs::exists(out / "book.docx"));
+  EXPECT_FALSE(fs::exists(out / "book - generic.epub"));
+
+  // A folder where the Apple package goes makes that export fail; Kindle still runs after it.
+  fs::create_directories(out / "book - apple.epub");
+  // A stored style that cannot be read is named, and the default serves.
+  scratch::run_raw_sql(tool.book, "INSERT OR REPLACE INTO project_metadata (key, value) VALUES ('project_style', '{broken')");
+  run = tool.run({"--export-project", tool.book.string(), "out", "kindle", "apple"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lines_of(run.out, "export ..."),
+            (std::vector<std::string>{"[     apple]  export ... FAIL", "[    kindle]  export ... ok"}));
+  EXPECT_NE(run.err.find("Project style could not be read ("), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 target(s) failed to export\n"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(out / "book - kindle.epub"));
+}
+
+TEST(ValidateEpub, PassesABookWithASceneBreakThroughEpubcheck) {
+  Tool tool;
+  fs::create_directories(tool.root / "v");
+  Outcome run = tool.run({"--validate-epub", tool.book.string(), (tool.root / "v").string()}, std::string("EPUBCHECK_JAR=") + kJar);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(lines_of(run.out, "epubcheck ... PASS").size(), 9u) << run.out;
+  EXPECT_EQ(lines_of(run.out, "markup ... ok").size(), 5u) << run.out;
+  EXPECT_EQ(lines_of(run.out, "present").size(), 3u) << run.out;
+  EXPECT_NE(run.out.find("Scene breaks in draft: 1\n"), std::string::npos);
+  std::string rule;
+  for (int i = 0; i < 35; ++i) rule += "\u2500";
+  EXPECT_NE(run.out.find("\u2500\u2500 Targets " + rule + "\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("All checks passed.\n"));
+}
+
+TEST(ValidateEpub, NarrowsToOneTargetAndReportsAFailingChecker) {
+  Tool tool;
+  const fs::path v = tool.root / "v";
+  fs::create_directories(v);
+  Outcome run = tool.run({"--validate-epub", tool.book.string(), v.string()}, "TAVLEN_VALIDATE_ONLY=Kobo");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(lines_of(run.out, "export ..."), (std::vector<std::string>{"[      kobo]  export ... ok"}));
+  EXPECT_NE(run.out.find("Skipped \u2014 TAVLEN_VALIDATE_ONLY narrows the run to one target.\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(v / "generic.epub"));
+
+  run = tool.run({"--validate-epub", tool.book.string(), v.string()}, "TAVLEN_VALIDATE_ONLY=epub");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "TAVLEN_VALIDATE_ONLY=epub matches no target (generic, apple, kindle, kobo)\n");
+  EXPECT_EQ(run.out.find("Project"), std::string::npos);
+
+  // A checker that fails: its error line is shown and the run fails.
+  const fs::path bin = tool.root / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "java") << "#!/bin/sh\necho 'ERROR x' >&2\necho 'nothing here' >&2\nexit 1\n";
+  fs::permissions(bin / "java", fs::perms::owner_all);
+  run = tool.run({"--validate-epub", tool.book.string(), v.string()},
+                 "TAVLEN_VALIDATE_ONLY=kobo EPUBCHECK_JAR=x.jar PATH=" + quote(bin.string()) + ":\"$PATH\"");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("[      kobo]  epubcheck ... FAIL\n            ERROR x\n\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("One or more checks failed.\n"));
+}
+
+TEST(ValidateEpub, AccessibilityPropertiesMatchWholeValues) {
+  using tavlen::tools::epub_validate::states_property;
+  const std::string sufficient = R"(<meta property="schema:accessModeSufficient">textual</meta>)";
+  EXPECT_FALSE(states_property(sufficient, "schema:accessMode"));
+  EXPECT_TRUE(states_property(sufficient + R"(<meta property="schema:accessMode">textual</meta>)", "schema:accessMode"));
+  EXPECT_TRUE(states_property(R"(<meta property='schema:accessibilityHazard'>none</meta>)", "schema:accessibilityHazard"));
+}
