@@ -54,7 +54,7 @@ Result<std::vector<CitationSource>> import_bibtex(std::string_view text, engine:
 }
 
 Result<std::vector<CitationSource>> read_citation_file(const std::string& path, engine::EngineHost& host) {
-  auto text = read_text_file(path);
+  auto text = read_text_file(path, kCitationFileLimit);
   if (!text) return text.take_error();
   Format format = format_of(path);
   Result<std::vector<CitationSource>> read =
@@ -67,6 +67,7 @@ Result<std::vector<CitationSource>> read_citation_file(const std::string& path, 
   }
   if (!read) return read;
   if (read->empty()) return err(std::string(kNoSources));
+  if (Status sized = check_source_sizes(*read); !sized) return sized.take_error();
   return read;
 }
 

@@ -76,11 +76,24 @@ Runs runs_from_json(const Json& runs) {
   return out;
 }
 
+bool is_delimiter(char c) { return c == ';' || c == ',' || c == ':' || c == '.'; }
+
+// Drops the space before each `delimiter` that stands after a word; a space after another
+// delimiter separates two of the style's own ("(n.d.). .") and stays.
+void drop_space_before(std::string& text, char delimiter) {
+  const std::string orphan{' ', delimiter};
+  for (size_t at = text.find(orphan); at != std::string::npos; at = text.find(orphan, at + 1)) {
+    if (at > 0 && is_delimiter(text[at - 1])) {
+      ++at;
+      continue;
+    }
+    text.erase(at, 1);
+  }
+}
+
 void tidy_orphaned_delimiters(Runs& runs) {
   for (auto& run : runs) {
-    for (std::string_view delimiter : {";", ",", ":", "."}) {
-      replace_all(run.text, " " + std::string(delimiter), delimiter);
-    }
+    for (char delimiter : {';', ',', ':', '.'}) drop_space_before(run.text, delimiter);
     replace_all(run.text, ", )", ")");
     replace_all(run.text, ",)", ")");
   }
@@ -90,7 +103,7 @@ void tidy_orphaned_delimiters(Runs& runs) {
     if (next == runs.end()) continue;
     char first = next->text.front();
     std::string_view kept = trim_end_spaces(runs[i].text);
-    if (first == ',' || first == '.' || first == ':' || first == ';') {
+    if (is_delimiter(first) && !(kept.size() < runs[i].text.size() && !kept.empty() && is_delimiter(kept.back()))) {
       runs[i].text = std::string(kept);
     } else if (first == ')' && kept.ends_with(',')) {
       runs[i].text = std::string(kept.substr(0, kept.size() - 1));
@@ -218,7 +231,12 @@ Result<CitationPlan> build_plan(const std::vector<CitationUse>& uses, const std:
     tidy_orphaned_delimiters(entry.content);
     kept.push_back(std::move(entry));
   }
-  if (style->has_bibliography && style->bibliography_sorted_by_macro) file_authorless_by_title(kept, sources);
+  // A numbered list keeps the processor's order: its numbers are the ones the citations print, and
+  // moving an entry would put them out of order.
+  const bool numbered = std::any_of(kept.begin(), kept.end(), [](const KeptEntry& e) { return e.label.has_value(); });
+  if (style->has_bibliography && style->bibliography_sorted_by_macro && !numbered) {
+    file_authorless_by_title(kept, sources);
+  }
   for (auto& entry : kept) {
     plan.bibliography.push_back(std::move(entry.content));
     plan.labels.push_back(std::move(entry.label));

@@ -86,8 +86,9 @@ PlanRequest plan_request(const std::vector<CitationUse>& uses, const std::vector
 // Runs as the engine host writes them ({"text", "link", "italic", ...}); runs without text dropped.
 Runs runs_from_json(const Json& runs);
 
-// Drops the space before ";", ",", ":" and ".", the comma before ")", a run's trailing spaces
-// before a run that starts with a delimiter, and the runs left empty.
+// Drops the space between a word and ";", ",", ":" or ".", the comma before ")", a run's trailing
+// spaces before a run that starts with a delimiter (unless they follow a delimiter), and the runs
+// left empty.
 void tidy_orphaned_delimiters(Runs& runs);
 
 // The sort text of a name or title: leading non-alphanumerics dropped, lower-cased, one leading

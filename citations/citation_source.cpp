@@ -2,9 +2,11 @@
 #include "citations/citation_source.h"
 
 #include <array>
+#include <type_traits>
 #include <variant>
 
 #include "common/json_read.h"
+#include "common/text.h"
 
 namespace tavlen::citations {
 
@@ -94,6 +96,35 @@ Result<S> read_source(const Json& value) {
 }
 
 }  // namespace
+
+Status check_source_sizes(const std::vector<CitationSource>& sources) {
+  for (const auto& source : sources) {
+    auto too_large = [&](std::string_view key, std::string_view what) {
+      std::string id = source.id.substr(0, 60);
+      return err("The source \"" + utf8_lossy(id) + (source.id.size() > 60 ? "…" : "") + "\" has " + std::string(what) +
+                 " `" + std::string(key) + "`: a source's field holds at most " + std::to_string(kMaxSourceFieldBytes) +
+                 " bytes and " + std::to_string(kMaxSourceNames) + " names.");
+    };
+    for (const auto& key : kKeys) {
+      Status checked = std::visit(
+          [&](auto member) -> Status {
+            using T = std::decay_t<decltype(source.*member)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+              if ((source.*member).size() > kMaxSourceFieldBytes) return too_large(key.name, "too long a text in");
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+              if ((source.*member).size() > kMaxSourceNames) return too_large(key.name, "too many names in");
+              for (const auto& name : source.*member) {
+                if (name.size() > kMaxSourceFieldBytes) return too_large(key.name, "too long a name in");
+              }
+            }
+            return {};
+          },
+          key.member);
+      if (!checked) return checked;
+    }
+  }
+  return {};
+}
 
 Json sources_to_json(const std::vector<CitationSource>& sources) {
   Json list = Json::array();

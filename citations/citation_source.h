@@ -41,6 +41,15 @@ struct CitationSource {
   bool operator==(const CitationSource&) const = default;
 };
 
+// The most a source's text field (and each name) may hold, and the most names a list may hold: a
+// long title is a few hundred bytes, while megabytes would cost every export minutes.
+inline constexpr std::size_t kMaxSourceFieldBytes = 16 * 1024;
+inline constexpr std::size_t kMaxSourceNames = 1000;
+
+// Refuses the list when a source's field is larger than the limits above, with a sentence naming
+// the source and the field.
+Status check_source_sizes(const std::vector<CitationSource>& sources);
+
 Json sources_to_json(const std::vector<CitationSource>& sources);
 // The compact text of the list ("[]" when empty).
 std::string write_sources_text(const std::vector<CitationSource>& sources);

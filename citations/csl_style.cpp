@@ -2,11 +2,6 @@
 // refusals, the XML reading of the few properties the program uses, and the processor's own check.
 #include "citations/csl_style.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <pugixml.hpp>
 
 #include "citations/builtin_styles.h"
@@ -19,32 +14,11 @@ using style::CitationStyleId;
 
 namespace {
 
-// The whole file as bytes, or the system's reason.
-Result<std::string> read_whole_file(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return err(std::strerror(errno));
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int saved = errno;
-      close(fd);
-      return err(std::strerror(saved));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return bytes;
-}
-
 Result<std::string> style_text(const style::CitationsConfig& config) {
   if (config.style != CitationStyleId::custom) return std::string(builtin_style_text(config.style));
   std::string path(document::trim_white_space(config.custom_csl_path));
   if (path.empty()) return err(std::string(kNoCustomFile));
-  return read_text_file(path);
+  return read_text_file(path, kCslFileLimit);
 }
 
 // "line L, column C" of a byte offset, counting columns in characters.
@@ -68,9 +42,9 @@ std::string could_not_read(std::string_view path, std::string_view reason) {
   return "Could not read " + std::string(path) + ": " + std::string(reason);
 }
 
-Result<std::string> read_text_file(const std::string& path) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return err(could_not_read(path, bytes.error()));
+Result<std::string> read_text_file(const std::string& path, const FileLimit& limit) {
+  auto bytes = read_chosen_file(path, limit);
+  if (!bytes) return bytes.take_error();
   if (!is_valid_utf8(*bytes)) return err(could_not_read(path, "the file is not UTF-8 text"));
   return std::move(*bytes);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/chosen_file.h"
 #include "common/result.h"
 #include "engine/engine_host.h"
 #include "style/citations_config.h"
@@ -34,8 +35,13 @@ inline constexpr std::string_view kDependentStyle =
     "That .csl file is a dependent style — it only points at another style. Download the independent style it "
     "names instead.";
 std::string could_not_read(std::string_view path, std::string_view reason);  // "Could not read {}: {}"
-// A whole file as UTF-8 text, or could_not_read with the system's reason or "the file is not UTF-8 text".
-Result<std::string> read_text_file(const std::string& path);
+// The most a CSL style file and a citation file (RIS, BibTeX) chosen from outside may have: the
+// largest published styles are a few hundred kilobytes, large libraries a few megabytes.
+inline constexpr FileLimit kCslFileLimit{"a CSL style file", 4ull * 1024 * 1024, true};
+inline constexpr FileLimit kCitationFileLimit{"a citation file", 32ull * 1024 * 1024, true};
+// A whole regular file of at most `limit` as UTF-8 text; otherwise the sentence of
+// read_chosen_file, or could_not_read with "the file is not UTF-8 text".
+Result<std::string> read_text_file(const std::string& path, const FileLimit& limit);
 std::string not_a_style(std::string_view description);  // "That file is not a CSL citation style Tavlen can read ({})."
 
 // Whether the first element of the text (past the XML declaration, comments and processing

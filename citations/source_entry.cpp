@@ -161,6 +161,7 @@ Json source_to_entry(const CitationSource& s) {
   }
   set_names(item, "author", s.authors);
   set_names(item, "editor", s.editors);
+  set_names(item, "translator", s.translators);
   if (auto year = parse_year(s.year)) item["issued"] = year_date(*year);
 
   bool institutional = s.source_type == "thesis" || s.source_type == "report";
@@ -196,6 +197,7 @@ CitationSource entry_to_source(const Json& item) {
   s.title = text_field(item, "title");
   s.authors = names_of(item, "author");
   s.editors = names_of(item, "editor");
+  s.translators = names_of(item, "translator");
   s.year = date_year(field(item, "issued"));
   s.container_title = text_field(item, "container-title");
   s.publisher = text_field(item, "publisher");

@@ -20,6 +20,7 @@ std::vector<CitationSource> get_citation_sources(project::Database& db) {
 }
 
 Status save_citation_sources(project::Database& db, const std::vector<CitationSource>& sources, SystemTime now) {
+  if (Status sized = check_source_sizes(sources); !sized) return sized;
   if (auto stored = project::read_project_setting(db, kKey); stored && *stored) {
     if (auto read = read_sources_text(**stored); !read) {
       const std::string keep = std::string(kKey) + "_unreadable_" + rfc3339_utc(now);

@@ -216,29 +216,45 @@ Result<std::optional<std::string>> existing_entry(Database& here, Database& src,
                     {std::string_view(**section), std::string_view(entry.name)}, "id");
 }
 
-std::string detail_of(Database& src, const SrcEntry& entry) {
-  auto values = parse_json_text(entry.fields);
-  if (!values || !values->is_object()) return "";
+std::map<std::string, std::vector<std::string>> dropdown_fields(Database& src) {
+  std::map<std::string, std::vector<std::string>> by_entry;
+  auto stmt = src.prepare(
+      "SELECT s.entry_id, f.id FROM codex_entry_fields f JOIN codex_entry_sections s ON s.id = f.section_id "
+      "WHERE f.field_type = 'dropdown' ORDER BY s.entry_id, s.position, f.position");
+  if (!stmt) return by_entry;
+  Status read = stmt->each_row([&]() -> Status {
+    std::string entry, id;
+    if (Status s = utf8_columns(*stmt, {{&entry, "entry_id"}, {&id, "id"}}); !s) return s;
+    by_entry[entry].push_back(std::move(id));
+    return {};
+  });
+  if (!read) by_entry.clear();
+  return by_entry;
+}
+
+std::string detail_of(Database& src, const SrcEntry& entry,
+                      const std::map<std::string, std::vector<std::string>>& dropdowns) {
+  // SQLite's JSON reader walks a large values text much faster than building it as a tree here;
+  // only the top level's text values are wanted, the later of a repeated key winning.
+  auto stmt = sql::prepare(src,
+                           "SELECT key, value FROM json_each(?1) WHERE json_type(?1) = 'object' AND type = 'text'",
+                           {std::string_view(entry.fields)});
+  if (!stmt) return "";
+  std::map<std::string, std::string> texts;
+  Status read = stmt->each_row([&]() -> Status {
+    std::string key, value;
+    if (Status s = utf8_columns(*stmt, {{&key, "key"}, {&value, "value"}}); !s) return s;
+    texts[std::move(key)] = std::move(value);
+    return {};
+  });
+  if (!read) return "";
   std::vector<std::string> keys;
-  if (auto stmt = sql::prepare(src,
-                               "SELECT f.id FROM codex_entry_fields f "
-                               "JOIN codex_entry_sections s ON s.id = f.section_id "
-                               "WHERE f.field_type = 'dropdown' AND s.entry_id = ?1 "
-                               "ORDER BY s.position, f.position",
-                               {std::string_view(entry.id)})) {
-    Status read = stmt->each_row([&]() -> Status {
-      auto id = sql::utf8_text_column(*stmt, 0, "id");
-      if (!id) return id.take_error();
-      keys.push_back(std::move(*id));
-      return {};
-    });
-    if (!read) keys.clear();
-  }
+  if (auto own = dropdowns.find(entry.id); own != dropdowns.end()) keys = own->second;
   for (const char* fixed : {"role", "type", "category"}) keys.emplace_back(fixed);
   for (const std::string& key : keys) {
-    auto found = values->find(key);
-    if (found == values->end() || !found->is_string()) continue;
-    std::string_view trimmed = document::trim_white_space(found->get_ref<const std::string&>());
+    auto found = texts.find(key);
+    if (found == texts.end()) continue;
+    std::string_view trimmed = document::trim_white_space(found->second);
     if (!trimmed.empty()) return std::string(trimmed);
   }
   return "";
@@ -248,6 +264,7 @@ Result<Json> preview_codex_import(Database& here, SourceBook& src) {
   Database& copy = *src.db;
   auto entries = src_entries(copy);
   if (!entries) return entries.take_error();
+  const auto dropdowns = dropdown_fields(copy);
   Json list = Json::array();
   for (const SrcEntry& e : *entries) {
     auto section = section_row(copy, e.entry_type);
@@ -257,7 +274,7 @@ Result<Json> preview_codex_import(Database& here, SourceBook& src) {
     candidate["id"] = e.id;
     candidate["name"] = e.name;
     candidate["section"] = section && *section ? (*section)->name : e.entry_type;
-    candidate["detail"] = detail_of(copy, e);
+    candidate["detail"] = detail_of(copy, e, dropdowns);
     candidate["already_here"] = already->has_value();
     list.push_back(std::move(candidate));
   }

@@ -72,6 +72,10 @@ std::string ascii_lower(std::string_view text);
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// The text with what XML 1.0 cannot carry left out: control characters other than tab, line feed
+// and carriage return, U+FFFE, U+FFFF and broken UTF-8. Every writer's XML text goes through it.
+std::string xml_characters(std::string_view text);
+
 // A path as text for the interface, the settings and messages (lossy UTF-8).
 std::string path_text(const std::filesystem::path& path);
 

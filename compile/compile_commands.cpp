@@ -12,6 +12,7 @@
 #include "compile/manuscript_walk.h"
 #include "compile/picture_checks.h"
 #include "fonts/custom_fonts.h"
+#include "project/book_files.h"
 #include "project/project_settings.h"
 #include "style/json_numbers.h"
 
@@ -39,6 +40,9 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
   const std::optional<fs::path> folder = project_folder(state);
   // The stand-by database of a closed book holds no documents; say why rather than that.
   if (!state.current_project_path()) return err("No project open");
+  if (Status mine = project::refuse_book_owned(state.current_project_path(), request.output_path); !mine) {
+    return mine.take_error();
+  }
   std::lock_guard lock(state.db_mutex);
   if (folder) request.project_images_dir = tavlen::path_text(*folder);
   else request.project_images_dir.reset();

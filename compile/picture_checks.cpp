@@ -162,7 +162,7 @@ bool picture_is_decodable(const fs::path& file) {
   if (type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") {
     decodable = pictures::decodes_whole(bytes);
   } else {
-    decodable = type == "image/svg+xml";
+    decodable = type == "image/svg+xml" && pictures::svg_is_self_contained(bytes);
   }
   std::lock_guard lock(mutex);
   known[key] = decodable;

@@ -251,9 +251,21 @@ class Reader {
     read_elements([&] { read_node(out.emplace_back()); });
   }
 
+  // A run keeps each kind of mark once, the first given: the editor never repeats one, and a text
+  // repeating one thousands of times would nest as deep in every writer. Comments are the one
+  // kind that overlaps, so a comment mark is dropped only when the same comment is named twice.
   void read_marks(std::vector<TiptapMark>& out) {
     if (peek() != '[') wrong_kind("\"marks\"", "an array");
-    read_elements([&] { read_mark(out.emplace_back()); });
+    read_elements([&] {
+      read_mark(out.emplace_back());
+      const TiptapMark& added = out.back();
+      for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        if (out[i].type == added.type && (added.type != "comment" || out[i] == added)) {
+          out.pop_back();
+          break;
+        }
+      }
+    });
   }
 
   void read_node(TiptapNode& node) {

@@ -123,31 +123,7 @@ void write_ppr(pugi::xml_node parent, const ParagraphProps& p) {
 
 }  // namespace
 
-std::string xml_safe(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    size_t bad = 1;
-    const size_t len = utf8_sequence_length(text, i, &bad);
-    if (len == 0) {
-      i += bad;
-      continue;
-    }
-    // U+FFFE and U+FFFF are not XML characters.
-    const bool non_character = len == 3 && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                               static_cast<unsigned char>(text[i + 2]) >= 0xBE;
-    if (!non_character) out.append(text.substr(i, len));
-    i += len;
-  }
-  return out;
-}
+std::string xml_safe(std::string_view text) { return tavlen::xml_characters(text); }
 
 struct Part {
   std::string name;          // inside "word/"

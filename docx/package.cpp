@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "common/text.h"
 #include "common/zip_archive.h"
 
 namespace tavlen::docx {
@@ -98,12 +99,17 @@ std::string core_properties_xml(const PackageProperties& props) {
   root.append_attribute("xmlns:dcterms") = "http://purl.org/dc/terms/";
   root.append_attribute("xmlns:dcmitype") = "http://purl.org/dc/dcmitype/";
   root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-  if (!props.title.empty()) root.append_child("dc:title").text() = props.title.c_str();
-  if (!props.creator.empty()) {
-    root.append_child("dc:creator").text() = props.creator.c_str();
-    root.append_child("cp:lastModifiedBy").text() = props.creator.c_str();
+  // The serializer writes a control character as a character reference, which XML 1.0 forbids
+  // as much as the character itself.
+  const std::string title = tavlen::xml_characters(props.title);
+  const std::string creator = tavlen::xml_characters(props.creator);
+  const std::string language = tavlen::xml_characters(props.language);
+  if (!title.empty()) root.append_child("dc:title").text() = title.c_str();
+  if (!creator.empty()) {
+    root.append_child("dc:creator").text() = creator.c_str();
+    root.append_child("cp:lastModifiedBy").text() = creator.c_str();
   }
-  if (!props.language.empty()) root.append_child("dc:language").text() = props.language.c_str();
+  if (!language.empty()) root.append_child("dc:language").text() = language.c_str();
   const std::string when = props.created.empty() ? w3c_now() : props.created;
   for (const char* name : {"dcterms:created", "dcterms:modified"}) {
     auto node = root.append_child(name);

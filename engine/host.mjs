@@ -269,8 +269,12 @@ async function renderPlan(request) {
     const note = Number.isInteger(c.note) ? c.note : 0;
     return { citationID: `c${index}`, citationItems: [item], properties: { noteIndex: note } };
   });
+  // The processor keeps the items it registered, as it read them: an earlier plan's items are
+  // dropped first, so that every source is read afresh, uncited ones included.
+  engine.updateUncitedItems([]);
+  engine.updateItems([]);
   // One rebuild for all citations: it registers exactly these items (and the uncited ones after
-  // them) and forgets whatever an earlier plan left in the processor.
+  // them).
   const rendered = engine.rebuildProcessorState(requests, mode, uncited);
   const byId = new Map(rendered.map(([id, , text]) => [id, text]));
   const out = {

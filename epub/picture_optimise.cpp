@@ -251,6 +251,10 @@ Result<DeliveredPicture> optimise_picture(const OptimiseParams& params, const Pi
   std::string bytes = std::move(*read);
   const std::string mime = pictures::sniff_mime_type(bytes);
   const Format format = format_of(mime, bytes);
+  if (format == Format::svg && !pictures::svg_is_self_contained(bytes)) {
+    return err("The drawing \"" + name +
+               "\" declares a document type or entities, which an e-book may not carry, so the e-book leaves it out.");
+  }
   const std::optional<std::string> as_is = carried_ext(format);
   const bool decodable = format != Format::gif && format != Format::svg && format != Format::other;
   if (!as_is && !decodable) {

@@ -1,9 +1,12 @@
 // Author text escaped for XHTML.
 #include "epub/xml_escape.h"
 
+#include "common/text.h"
+
 namespace tavlen::epub {
 
-std::string xml_escape(std::string_view text) {
+std::string xml_escape(std::string_view raw) {
+  const std::string text = tavlen::xml_characters(raw);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

@@ -6,8 +6,8 @@
 
 namespace tavlen::epub {
 
-// "&" as "&amp;" first, then "<", ">", the double quote and the apostrophe as "&lt;", "&gt;",
-// "&quot;" and "&apos;"; nothing else changes.
+// What XML 1.0 cannot carry left out (xml_characters), then "&" as "&amp;", "<", ">", the double
+// quote and the apostrophe as "&lt;", "&gt;", "&quot;" and "&apos;"; nothing else changes.
 std::string xml_escape(std::string_view text);
 
 }  // namespace tavlen::epub

@@ -129,12 +129,18 @@ Status import_bundled_fonts(const fs::path& custom_dir, const fs::path& folder) 
     fs::remove_all(folder / kBundleFolder, ec);
   };
   auto bundled = load_manifest(folder / kBundleManifest);
-  if (!bundled)
-    return tavlen::err("The fonts of this file cannot be installed: " + bundled.error());
+  // The bundle lies in a scratch folder that is gone a moment later, so its path is not named.
+  if (!bundled) return tavlen::err("The font list of this file is damaged, so its fonts cannot be installed.");
   auto installed = load_manifest(custom_dir / kManifestName);
   if (!installed) return installed.take_error();
   Written written;
   bool added = false;
+  for (const CustomFontEntry& entry : *bundled) {
+    if (!is_safe_family_name(entry.display)) {
+      clean_up();
+      return tavlen::err(unsafe_family_sentence("A font of this file", entry.display));
+    }
+  }
   for (const CustomFontEntry& entry : *bundled) {
     bool taken = false;
     for (const auto& have : *installed)

@@ -1,3 +1,4 @@
+// What FreeType reads of a font file (family, style, axes) and the check of a family name.
 #include "fonts/font_face_info.h"
 
 #include <ft2build.h>
@@ -12,6 +13,7 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
+#include "style/css_values.h"
 
 namespace tavlen::fonts {
 
@@ -124,8 +126,19 @@ Result<FontFaceInfo> read_font_face_info(std::string_view bytes, std::string_vie
   return info;
 }
 
+bool is_safe_family_name(std::string_view family) { return style::is_plain_css_value(family); }
+
+std::string unsafe_family_sentence(std::string_view label, std::string_view family) {
+  constexpr std::size_t kShown = 60;
+  std::string shown(family.substr(0, kShown));
+  if (family.size() > kShown) shown += "…";
+  return std::string(label) + " names its family \"" + tavlen::utf8_lossy(shown) +
+         "\", which holds characters a style sheet cannot carry safely (a quote, a backslash, a brace, "
+         "\";\", \"<\", \">\", \"@\" or a control character). Rename the font first.";
+}
+
 Result<FontFaceInfo> read_font_face_info(const std::filesystem::path& file) {
-  auto bytes = tavlen::read_file(file);
+  auto bytes = tavlen::read_chosen_file(file, kFontFileLimit);
   if (!bytes) return bytes.take_error();
   return read_font_face_info(*bytes, tavlen::path_text(file));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chosen_file.h"
 #include "common/result.h"
 
 namespace tavlen::fonts {
@@ -35,7 +36,19 @@ constexpr std::uint32_t axis_tag(const char (&tag)[5]) {
 // The first face of the font bytes; `label` names the file in the error sentence
 // ("{label} is not a font file FreeType can read.").
 Result<FontFaceInfo> read_font_face_info(std::string_view bytes, std::string_view label);
-// The same for a file on disk.
+// A font file chosen from outside is read only when it is a regular file of at most this size: the
+// largest families with many scripts stay well below it.
+inline constexpr FileLimit kFontFileLimit{"a font file", 64ull * 1024 * 1024};
+
+// Whether a family name may enter the custom-font store: style sheets and e-book files name the
+// family, so it holds none of the characters that could end a quoted name or a rule there
+// (quotes, a backslash, braces, ";", "<", ">", "@", control characters).
+bool is_safe_family_name(std::string_view family);
+
+// The refusal of a font whose family name is not safe; `label` names the file or the preset.
+std::string unsafe_family_sentence(std::string_view label, std::string_view family);
+
+// The same for a font file chosen from outside, read within `kFontFileLimit`.
 Result<FontFaceInfo> read_font_face_info(const std::filesystem::path& file);
 
 }  // namespace tavlen::fonts

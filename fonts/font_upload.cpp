@@ -42,7 +42,7 @@ struct SourceFont {
 
 Result<SourceFont> open_source(const fs::path& path) {
   SourceFont font{tavlen::path_text(path), {}, {}};
-  auto bytes = tavlen::read_file(path);
+  auto bytes = tavlen::read_chosen_file(path, kFontFileLimit);
   if (!bytes) return bytes.take_error();
   font.bytes = std::move(*bytes);
   auto info = read_font_face_info(font.bytes, font.label);
@@ -57,6 +57,7 @@ Result<SourceFont> open_source(const fs::path& path) {
                        " is a variable font with CFF2 outlines, which cannot be made "
                        "static here; install its static fonts instead.");
   }
+  if (!is_safe_family_name(font.info.family)) return tavlen::err(unsafe_family_sentence(font.label, font.info.family));
   if (is_builtin_family(font.info.family)) {
     return tavlen::err(font.label + " holds the family " + font.info.family +
                        ", which is a built-in font already.");

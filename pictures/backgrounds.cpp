@@ -24,7 +24,7 @@ constexpr std::string_view kBackgroundKey = "bg_image";
 Result<PreparedPicture> read_background(const std::string& source_path) {
   std::string ext = source_extension(source_path, "png");
   if (!is_accepted_source_extension(ext)) return err("Unsupported image format: ." + ext);
-  auto bytes = tavlen::read_file(source_path);
+  auto bytes = tavlen::read_chosen_file(source_path, kPictureFileLimit);
   if (!bytes) return err("Failed to read image: " + bytes.error());
   return image_for_project(ext, std::move(*bytes));
 }

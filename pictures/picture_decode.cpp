@@ -33,7 +33,7 @@ bool decodes_whole(std::string_view bytes) {
   }
   const int width = vips_image_get_width(image);
   const int height = vips_image_get_height(image);
-  bool ok = width > 0 && height > 0;
+  bool ok = width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
   VipsRegion* region = ok ? vips_region_new(image) : nullptr;
   ok = ok && region;
   for (int top = 0; ok && top < height; top += kStripHeight) {
@@ -44,6 +44,20 @@ bool decodes_whole(std::string_view bytes) {
   g_object_unref(image);
   if (!ok) vips_error_clear();
   return ok;
+}
+
+std::optional<PictureSize> picture_size(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  start_vips();
+  // Opening reads the header only; the pixels would be decoded when first asked for.
+  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+  if (!image) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  PictureSize size{vips_image_get_width(image), vips_image_get_height(image)};
+  g_object_unref(image);
+  return size;
 }
 
 }  // namespace tavlen::pictures

@@ -1,6 +1,7 @@
 // Whether a picture's bytes decode whole: the check that tells a sound picture from one cut short.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace tavlen::pictures {
@@ -8,6 +9,21 @@ namespace tavlen::pictures {
 // True when libvips reads the bytes as a picture and every one of its pixels decodes; a file cut
 // short or damaged in its pixels answers false. The same bytes always give the same answer: the
 // pixels are read in order on the calling thread, so no worker thread can lose a decoder's error.
+// A picture whose header claims more than `kMaxPictureSide` pixels on a side is refused before any
+// pixel is read.
 bool decodes_whole(std::string_view bytes);
+
+// The most pixels a picture may have on either side: the typesetting engine takes no more, and a
+// few kilobytes claiming more would cost gigabytes of memory once decoded.
+inline constexpr int kMaxPictureSide = 16384;
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The width and height the picture's header gives, read by libvips without decoding any pixel;
+// none when libvips does not read the bytes as a picture.
+std::optional<PictureSize> picture_size(std::string_view bytes);
 
 }  // namespace tavlen::pictures

@@ -52,7 +52,7 @@ Result<std::string> upload_image(project::AppState& state, const std::string& so
   if (!images_dir) return images_dir.take_error();
   std::string ext = source_extension(source_path, "png");
   if (!is_storable_extension(ext) && ext != "heic" && ext != "heif") return err("Unsupported image format: ." + ext);
-  auto bytes = tavlen::read_file(source_path);
+  auto bytes = tavlen::read_chosen_file(source_path, kPictureFileLimit);
   if (!bytes) return err("Failed to read image: " + bytes.error());
   auto picture = image_for_project(ext, std::move(*bytes));
   if (!picture) return picture.take_error();

@@ -6,6 +6,8 @@
 
 #include <cctype>
 
+#include "common/text.h"
+
 namespace tavlen::pictures {
 
 namespace {
@@ -32,6 +34,11 @@ std::string sniff_mime_type(std::string_view bytes) {
   std::string mime = type ? type : "application/octet-stream";
   for (char& c : mime) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return mime;
+}
+
+bool svg_is_self_contained(std::string_view bytes) {
+  const std::string lower = tavlen::ascii_lower(bytes);
+  return lower.find("<!doctype") == std::string::npos && lower.find("<!entity") == std::string::npos;
 }
 
 }  // namespace tavlen::pictures

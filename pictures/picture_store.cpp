@@ -10,6 +10,8 @@
 #include "common/digest.h"
 #include "common/text.h"
 #include "pictures/picture_convert.h"
+#include "pictures/picture_decode.h"
+#include "pictures/picture_sniff.h"
 #include "pictures/picture_lookup.h"
 
 namespace tavlen::pictures {
@@ -109,13 +111,41 @@ std::string normalise_extension(std::string_view extension) {
 
 tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, std::string bytes) {
   std::string ext = normalise_extension(extension);
-  if (is_storable_extension(ext)) return PreparedPicture{ext, std::move(bytes)};
+  if (is_storable_extension(ext)) return checked_picture(PreparedPicture{ext, std::move(bytes)});
   if (ext == "heic" || ext == "heif") {
     auto jpeg = heif_to_jpeg(bytes);
     if (!jpeg) return jpeg.take_error();
-    return PreparedPicture{"jpg", std::move(*jpeg)};
+    return checked_picture(PreparedPicture{"jpg", std::move(*jpeg)});
   }
   return tavlen::err("Unsupported image format: ." + ext);
+}
+
+tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture) {
+  const std::string type = sniff_mime_type(picture.bytes);
+  if (picture.extension == "svg") {
+    const std::string lower = tavlen::ascii_lower(picture.bytes);
+    if (type != "image/svg+xml" || lower.find("<svg") == std::string::npos) {
+      return tavlen::err("This file is not a picture: it holds " + type + ", not an SVG drawing.");
+    }
+    if (!svg_is_self_contained(picture.bytes)) {
+      return tavlen::err("This SVG drawing declares a document type or entities, which could reach outside "
+                         "the file, so it is not stored. Save it again without them.");
+    }
+    return picture;
+  }
+  if (!type.starts_with("image/")) return tavlen::err("This file is not a picture: it holds " + type + ".");
+  auto size = picture_size(picture.bytes);
+  if (!size) return tavlen::err("This file is not a picture that can be read (" + type + ").");
+  if (size->width > kMaxPictureSide || size->height > kMaxPictureSide) {
+    return tavlen::err("This picture is " + std::to_string(size->width) + " × " + std::to_string(size->height) +
+                       " pixels; a picture may have at most " + std::to_string(kMaxPictureSide) +
+                       " pixels on a side. Make it smaller first.");
+  }
+  if ((type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") &&
+      !decodes_whole(picture.bytes)) {
+    return tavlen::err("This picture is damaged or cut short, so it cannot be used.");
+  }
+  return picture;
 }
 
 tavlen::Result<std::string> store_picture(const fs::path& images_dir, const PreparedPicture& picture) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/chosen_file.h"
 #include "common/result.h"
 
 namespace tavlen::pictures {
@@ -21,6 +22,10 @@ tavlen::Result<std::filesystem::path> project_root(const std::optional<std::file
 // `project_root`, or the file system's when the folder cannot be made. A picture that cannot be
 // moved stays where it is; the lookup still finds it there.
 tavlen::Result<std::filesystem::path> get_images_dir(const std::optional<std::filesystem::path>& project_file);
+
+// A picture chosen from outside is read only when it is a regular file of at most this size; a
+// print-quality photograph at the largest page size stays well below it.
+inline constexpr tavlen::FileLimit kPictureFileLimit{"a picture", 100ull * 1024 * 1024};
 
 // Bytes ready for the store and the extension they are stored with.
 struct PreparedPicture {
@@ -39,8 +44,15 @@ std::string normalise_extension(std::string_view extension);
 std::string source_extension(const std::filesystem::path& source, const std::string& fallback);
 
 // The storable types pass unchanged; HEIC and HEIF photos become JPEG ("jpg"); anything else,
-// an empty extension too, fails with "Unsupported image format: .{extension}".
+// an empty extension too, fails with "Unsupported image format: .{extension}". Either way the
+// result must pass `checked_picture`.
 tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, std::string bytes);
+
+// The bytes unchanged when they are a picture the store may keep: libmagic reads them as a picture
+// and libvips reads them whole (a drawing: as SVG without a document type or entities, which could
+// reach outside the file), at most `kMaxPictureSide` pixels a side. Otherwise a sentence saying
+// what is wrong.
+tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture);
 
 // Stores the bytes in `images_dir` as "{sha256}.{extension}" and answers that name. A file of that
 // name whose bytes hash to the name is left alone; a missing or damaged one is written through the

@@ -49,7 +49,7 @@ Result<std::string> upload_document_title_image(project::AppState& state, const 
     std::lock_guard db_lock(state.db_mutex);
     if (auto exists = check_document(state.db, document_id); !exists) return exists.take_error();
   }
-  auto bytes = tavlen::read_file(source_path);
+  auto bytes = tavlen::read_chosen_file(source_path, kPictureFileLimit);
   if (!bytes) return bytes.take_error();
   auto picture = image_for_project(ext, std::move(*bytes));
   if (!picture) return picture.take_error();

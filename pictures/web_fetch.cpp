@@ -109,7 +109,9 @@ std::string extension_for_content_type(std::string_view content_type) {
   return "png";
 }
 
-tavlen::Result<PreparedPicture> fetch_picture(const std::string& url, const tavlen::HttpOptions& options) {
+namespace {
+
+tavlen::Result<PreparedPicture> fetched_picture(const std::string& url, const tavlen::HttpOptions& options) {
   if (!is_web_address(url)) return tavlen::err("Only http/https URLs are supported");
   auto response = tavlen::http_get(url, options);
   if (!response) return response.take_error();
@@ -132,6 +134,14 @@ tavlen::Result<PreparedPicture> fetch_picture(const std::string& url, const tavl
     if (png) return PreparedPicture{"png", std::move(*png)};
   }
   return tavlen::err(kNoPicture);
+}
+
+}  // namespace
+
+tavlen::Result<PreparedPicture> fetch_picture(const std::string& url, const tavlen::HttpOptions& options) {
+  auto picture = fetched_picture(url, options);
+  if (!picture) return picture;
+  return checked_picture(std::move(*picture));
 }
 
 }  // namespace tavlen::pictures

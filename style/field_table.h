@@ -172,7 +172,9 @@ Status read_record_object(JsonSource& in, R& record) {
     if (seen[k]) return in.duplicate(**key);
     seen[k] = true;
     if (auto colon = in.value_follows(); !colon) return colon;
+    in.key_path.push_back(std::move(**key));
     if (auto read = fields[k]->read(in, record); !read) return read;
+    in.key_path.pop_back();
   }
   // Absent keys, in declaration order: the first required one fails the read.
   for (std::size_t k = 0; k < fields.size(); ++k) {

@@ -132,8 +132,13 @@ std::string expected_names(const std::vector<EnumName>& names) {
   return out;
 }
 
+std::string too_long_text(std::size_t bytes) {
+  return "a text of " + std::to_string(bytes) + " bytes, longer than the " + std::to_string(kMaxStyleTextBytes) +
+         " bytes a style text may hold";
+}
+
 std::string unknown_variant(std::string_view name, std::string_view expected) {
-  return "unknown variant `" + std::string(name) + "`, expected " + std::string(expected);
+  return "unknown variant `" + quoted_head(name) + "`, expected " + std::string(expected);
 }
 
 namespace {
@@ -207,7 +212,9 @@ Status JsonTextSource::read_text(std::string& out) {
   if (!c) return reader_.peek_error("EOF while parsing a value");
   if (*c != '"') return reader_.invalid_type_here("a string");
   reader_.eat();
-  return reader_.parse_string(out);
+  if (auto read = reader_.parse_string(out); !read) return read;
+  if (out.size() > kMaxStyleTextBytes) return reader_.error(too_long_text(out.size()));
+  return {};
 }
 
 Result<bool> JsonTextSource::take_null() {
@@ -320,7 +327,9 @@ Status JsonValueSource::read_flag(bool& out) {
 
 Status JsonValueSource::read_text(std::string& out) {
   if (!current_->is_string()) return err(invalid_type(describe_value(*current_), "a string"));
-  out = current_->get_ref<const std::string&>();
+  const std::string& text = current_->get_ref<const std::string&>();
+  if (text.size() > kMaxStyleTextBytes) return err(too_long_text(text.size()));
+  out = text;
   return {};
 }
 

@@ -130,6 +130,10 @@ class JsonSource {
   virtual Status end_full_array() = 0;
   // Leaves the record (after the object's last key or the array's last element).
   virtual void end_record() = 0;
+
+  // The keys from the outermost record down to the field being read. A failed read leaves the
+  // failing field's path here, so that a caller can name the field in its sentence.
+  std::vector<std::string> key_path;
 };
 
 // Reads from JSON text at a cursor; every error carries its position.
@@ -197,6 +201,12 @@ Result<float> number_to_f32(const JsonNumber& number);
 Result<std::uint8_t> number_to_u8(const JsonNumber& number);
 // The unknown-variant message.
 std::string unknown_variant(std::string_view name, std::string_view expected);
+
+// The most bytes one text of a style may hold: the longest real ones (a copyright page, a list of
+// other books) stay far below it, while megabytes would be carried into every export.
+inline constexpr std::size_t kMaxStyleTextBytes = 64 * 1024;
+// "a text of {n} bytes, longer than the 65536 bytes a style text may hold".
+std::string too_long_text(std::size_t bytes);
 // The list part of it: "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string expected_names(const std::vector<EnumName>& names);
 

@@ -428,7 +428,27 @@ std::string describe_number(const JsonNumber& number) {
   return "floating point `" + describe_f64(number.f) + "`";
 }
 
-std::string describe_string(std::string_view text) { return "string " + debug_quoted(text); }
+namespace {
+
+// The first at most kQuotedHead bytes, ending where a character ends.
+std::string_view head_of(std::string_view text) {
+  if (text.size() <= kQuotedHead) return text;
+  std::size_t end = kQuotedHead;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string quoted_head(std::string_view text) {
+  const std::string_view head = head_of(text);
+  return std::string(head) + (head.size() < text.size() ? "…" : "");
+}
+
+std::string describe_string(std::string_view text) {
+  const std::string_view head = head_of(text);
+  return "string " + debug_quoted(head) + (head.size() < text.size() ? "…" : "");
+}
 
 std::string describe_value(const Json& value) {
   switch (value.type()) {

@@ -89,6 +89,11 @@ class JsonTextReader {
 // "floating point `20.0`", "string \"x\"", "sequence", "map".
 std::string describe_number(const JsonNumber& number);
 std::string describe_string(std::string_view text);
+
+// The most of a value an error sentence quotes: a longer text is cut at a character's end and
+// marked "…", so a huge value never fills the sentence.
+inline constexpr std::size_t kQuotedHead = 80;
+std::string quoted_head(std::string_view text);
 std::string describe_value(const Json& value);
 
 // "invalid type: {found}, expected {expected}".

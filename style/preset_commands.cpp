@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "common/app_paths.h"
+#include "project/app_state.h"
+#include "project/book_files.h"
 #include "style/presets.h"
 
 namespace tavlen::style {
@@ -77,14 +79,17 @@ void register_preset_commands(registry::Registry& registry, PresetFonts fonts) {
                arg<std::string>("id"));
 
   registry.add("export_style_preset", Runs::main,
-               [shared](std::string id, std::string destination) {
+               [shared](std::string id, std::string destination, project::AppState& state) {
+                 if (Status mine = project::refuse_book_owned(state.current_project_path(), destination); !mine) {
+                   return mine;
+                 }
                  return in_data_dir([&](const fs::path& dir) -> Status {
                    auto preset = find_preset(dir, id);
                    if (!preset) return preset.take_error();
                    return export_preset_to_file(*shared, *preset, destination);
                  });
                },
-               arg<std::string>("id"), arg<std::string>("destPath"));
+               arg<std::string>("id"), arg<std::string>("destPath"), registry::app_state());
   registry.add("import_style_preset_from_file", Runs::main,
                [shared](std::string archive) {
                  return in_data_dir([&](const fs::path& dir) {

@@ -206,10 +206,15 @@ Result<StylePreset> import_preset_from_file(const PresetFonts& fonts, const fs::
   auto text = manifest_text(folder);
   if (!text) return err(kNoManifest);
   auto manifest = read_json_text<SharedPresetManifest>(*text);
-  if (!manifest) return manifest.take_error();
+  if (!manifest) {
+    return err("The manifest (" + std::string(kManifestEntry) + ") of the preset file " + path_text(archive) +
+               " cannot be read: " + manifest.error() + ".");
+  }
 
   if (fonts.install) {
-    if (Status installed = fonts.install(folder); !installed) return installed.take_error();
+    if (Status installed = fonts.install(folder); !installed) {
+      return err("The preset file " + path_text(archive) + " cannot be imported. " + installed.error());
+    }
   }
   return create_preset(data_dir, std::move(manifest->name), std::move(manifest->config));
 }

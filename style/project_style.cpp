@@ -42,7 +42,15 @@ const RecordTable<ProjectStyleConfig>& record_table(const ProjectStyleConfig*) {
 }
 
 Result<ProjectStyleConfig> read_style_config(const Json& value) {
-  return read_json_value<ProjectStyleConfig>(value);
+  JsonValueSource source(value);
+  ProjectStyleConfig config{};
+  if (auto read = read_value(source, config); !read) {
+    if (source.key_path.empty()) return read.take_error();
+    std::string path;
+    for (const std::string& key : source.key_path) path += (path.empty() ? "" : ".") + quoted_head(key);
+    return err("at `" + path + "`: " + read.error());
+  }
+  return config;
 }
 
 }  // namespace tavlen::style

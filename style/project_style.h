@@ -66,7 +66,8 @@ inline ProjectStyleConfig default_project_style() { return ProjectStyleConfig{};
 
 const RecordTable<ProjectStyleConfig>& record_table(const ProjectStyleConfig*);
 
-// Reads a whole style from JSON: the reader behind every command argument that carries one.
+// Reads a whole style from JSON: the reader behind every command argument that carries one. A
+// failure inside a record names the field: "at `chapter_header.sink_pct`: {reason}".
 Result<ProjectStyleConfig> read_style_config(const Json& value);
 
 }  // namespace tavlen::style

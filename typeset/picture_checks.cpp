@@ -33,10 +33,11 @@ bool looks_like_decodable_image(const fs::path& file) {
   bool png = h.size() >= 8 && h.substr(0, 8) == "\x89PNG\r\n\x1a\n";
   bool jpeg = h.size() >= 3 && h.substr(0, 3) == "\xff\xd8\xff";
   bool webp = h.size() == 12 && h.substr(0, 4) == "RIFF" && h.substr(8, 4) == "WEBP";
-  // The pipeline's whole decode, whose answers are kept per path, length and time.
-  if (png || jpeg || webp) return compile::picture_is_decodable(file);
-  if (h.size() >= 6 && (h.substr(0, 6) == "GIF87a" || h.substr(0, 6) == "GIF89a")) return true;
-  return looks_like_svg(file);
+  bool gif = h.size() >= 6 && (h.substr(0, 6) == "GIF87a" || h.substr(0, 6) == "GIF89a");
+  // The pipeline's whole decode, whose answers are kept per path, length and time; it refuses a
+  // header that claims more pixels than the engine takes.
+  if (png || jpeg || webp || gif) return compile::picture_is_decodable(file);
+  return looks_like_svg(file) && compile::picture_is_decodable(file);
 }
 
 bool looks_like_svg(const fs::path& file) {

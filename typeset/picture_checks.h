@@ -1,6 +1,7 @@
 // Can the engine show this picture at all? The check every print picture passes before the markup
-// names it: PNG, JPEG and WebP must decode whole (answers kept per path, length and modification
-// time for the life of the process), GIF passes on its signature, anything else must look like SVG.
+// names it: PNG, JPEG, WebP and GIF must decode whole, at most 16384 pixels a side (answers kept per
+// path, length and modification time for the life of the process), anything else must look like SVG
+// and be a drawing without a document type or entities.
 #pragma once
 
 #include <filesystem>

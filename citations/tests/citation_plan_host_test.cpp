@@ -305,5 +305,50 @@ TEST(CitationPlanOnHost, NoUsesAndNoMarkedSources) {
   EXPECT_EQ(plan->title, "Works Cited");
 }
 
+// A source edited between two plans of one processor prints as it is now, cited or not.
+TEST(CitationPlanOnHost, EditedSourcesPrintAsTheyAreNow) {
+  engine::EngineHost host;
+  ASSERT_TRUE(build_plan(kUses, abc_sources(), config(CitationStyleId::apa), host).ok());
+  std::vector<CitationSource> edited = abc_sources();
+  edited[0].title = "First Book Revised";
+  edited[2].authors = {"Coleridge, Sam"};
+  edited[2].title = "Uncited Work Revised";
+  auto plan = build_plan(kUses, edited, config(CitationStyleId::apa), host);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  std::string all;
+  for (const auto& entry : plan->bibliography) all += plain(entry) + "\n";
+  EXPECT_NE(all.find("Coleridge, S. (2001). Uncited Work Revised"), std::string::npos) << all;
+  EXPECT_NE(all.find("First Book Revised"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Cole, A."), std::string::npos) << all;
+}
+
+// Translators travel to the processor, which prints them where the style asks.
+TEST(CitationPlanOnHost, TranslatorsArePrinted) {
+  engine::EngineHost host;
+  CitationSource novel = book("G", {"García Márquez, Gabriel"}, "One Hundred Years of Solitude", "1970");
+  novel.translators = {"Rabassa, Gregory"};
+  auto plan = build_plan({{"G", ""}}, {novel}, config(CitationStyleId::chicago_author_date), host);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  ASSERT_EQ(plan->bibliography.size(), 1u);
+  EXPECT_NE(plain(plan->bibliography[0]).find("Translated by Gregory Rabassa"), std::string::npos)
+      << plain(plan->bibliography[0]);
+}
+
+// A numbered list whose style files by a macro keeps its numbers in the order it prints them: the
+// authorless entry is not moved away from the number the processor gave it.
+TEST(CitationPlanOnHost, NumbersFollowThePrintedOrder) {
+  engine::EngineHost host;
+  CitationsConfig numbered = config(CitationStyleId::custom);
+  numbered.custom_csl_path = TAVLEN_SOURCE_DIR "/citations/tests/data/numbered-by-author.csl";
+  std::vector<CitationSource> sources = {book("x", {"Xxxx, X."}, "Late", "2000"), book("c", {}, "Cccc", "2000"),
+                                         book("a", {"Aaaa, A."}, "Early", "2000"),
+                                         book("b", {"Bbbb, B."}, "Middle", "2000")};
+  auto plan = build_plan({{"x", ""}, {"c", ""}, {"a", ""}, {"b", ""}}, sources, numbered, host);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  std::vector<std::string> labels;
+  for (const auto& label : plan->labels) labels.push_back(label ? plain(*label) : "(none)");
+  EXPECT_EQ(labels, (std::vector<std::string>{"[1]", "[2]", "[3]", "[4]"}));
+}
+
 }  // namespace
 }  // namespace tavlen::citations

@@ -95,6 +95,9 @@ TEST(TidyOrphanedDelimiters, Cases) {
       {{"   ", "x"}, {"   ", "x"}},
       {{"a", ""}, {"a"}},
       {{"end  "}, {"end  "}},
+      // A space after a delimiter stands between two of the style's own.
+      {{"Title (n.d.). . Penguin ."}, {"Title (n.d.). . Penguin."}},
+      {{"(n.d.). ", ". x"}, {"(n.d.). ", ". x"}},
   };
   for (const auto& c : cases) {
     Runs runs;

@@ -137,7 +137,7 @@ TEST(EntryToSource, TypesPersonsAndFallbacks) {
     "id": "beet", "type": "article-journal", "title": "Symphonies",
     "author": [{"family": "Beethoven", "non-dropping-particle": "van", "given": "Ludwig"}, {"family": "others"},
                {"literal": "Vienna Society"}, 7],
-    "editor": [{"family": "Ed", "given": "A."}],
+    "editor": [{"family": "Ed", "given": "A."}], "translator": [{"family": "Tr", "given": "B."}],
     "issued": {"date-parts": [[1808, 12]]}, "container-title": "Music", "publisher": "Penguin",
     "publisher-place": "London", "volume": 5, "issue": "2", "page": "1-9", "edition": 2, "DOI": "10.1/x",
     "URL": "https://x.org", "accessed": {"date-parts": [["2020"]]}, "note": "n", "genre": "g", "title-short": 3})");
@@ -155,7 +155,7 @@ TEST(EntryToSource, TypesPersonsAndFallbacks) {
   EXPECT_EQ(s.edition, "2");
   EXPECT_EQ(s.url, "https://x.org");
   EXPECT_EQ(s.accessed, "2020");
-  EXPECT_TRUE(s.translators.empty());
+  EXPECT_EQ(s.translators, (std::vector<std::string>{"Tr, B."}));
   EXPECT_FALSE(s.include_uncited);
 
   CitationSource thesis = entry_to_source(Json::parse(

@@ -88,9 +88,14 @@ TEST(FontsCommands, CustomFontsAreUploadedListedAndDeleted) {
   EXPECT_EQ(url.rfind("tavlen-asset://localhost/", 0), 0u) << url;
   EXPECT_NE(url.find("custom_fonts%2Fdejavuserif-regular.ttf"), std::string::npos) << url;
 
-  // A file that is no font is refused by name; an unsafe variant names no file.
+  // A file that is no font is refused by name, one larger than any font by its size; an unsafe
+  // variant names no file.
+  const fs::path no_font = cmd.root / "notes.ttf";
+  std::ofstream(no_font) << "These are notes, not a font.";
+  EXPECT_NE(cmd.error("upload_custom_fonts", {{"paths", {no_font.string()}}}).find("is not a font file"),
+            std::string::npos);
   EXPECT_NE(cmd.error("upload_custom_fonts", {{"paths", {std::string(TAVLEN_CMD)}}})
-                .find("is not a font file"),
+                .find("it is larger than 64 MB, the most a font file may have."),
             std::string::npos);
   EXPECT_NE(cmd.error("upload_custom_font_variant", {{"stem", "../x"}, {"display", "DejaVu Serif"},
                                                      {"variant", "regular"}, {"srcPath", serif}})

@@ -357,10 +357,11 @@ TEST_F(PresetFolder, ImportRefusesUnsafeAndBrokenArchives) {
       {"manifest is a folder", {{"preset.json/", ""}},
        "Preset file is missing its manifest, so it is not a valid Tavlen preset."},
       {"no version", {{"preset.json", without_version}},
-       "missing field `created_with_version` at line " +
-           std::to_string(std::count(without_version.begin(), without_version.end(), '\n') + 1) + " column 1"},
+       "The manifest (preset.json) of the preset file {zip} cannot be read: missing field `created_with_version` at line " +
+           std::to_string(std::count(without_version.begin(), without_version.end(), '\n') + 1) + " column 1."},
       {"extra key", {{"preset.json", extra_key}}, ""},
-      {"manifest is text", {{"preset.json", "hello"}}, "expected value at line 1 column 1"},
+      {"manifest is text", {{"preset.json", "hello"}},
+       "The manifest (preset.json) of the preset file {zip} cannot be read: expected value at line 1 column 1."},
       {"too many entries", {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}, {"preset.json", manifest}},
        "Not a valid preset file: Could not read the ZIP archive {zip}: it has 5 entries, more than the limit of 4."},
       {"an entry too large", {{"preset.json", manifest}, {"big", std::string(60000, 'x')}},

@@ -105,7 +105,8 @@ TEST(StyleCommands, ABadConfigIsRefusedBeforeTheSave) {
        "invalid args `config` for command `save_project_style`: command save_project_style missing required key "
        "config"},
       {{{"config", bad_size}},
-       "invalid args `config` for command `save_project_style`: invalid type: string \"11\", expected f32"},
+       "invalid args `config` for command `save_project_style`: at `body_size_pt`: invalid type: string \"11\", "
+       "expected f32"},
       {{{"config", 5}},
        "invalid args `config` for command `save_project_style`: invalid type: integer `5`, expected struct "
        "ProjectStyleConfig"},

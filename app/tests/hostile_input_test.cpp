@@ -1,0 +1,302 @@
+// Hostile input against the exports and the files they take in, as a black box: tavlen-cmd in a
+// sandbox of its own, each case with the small file that shows its fault, and every export that
+// answers ok checked by the tools a store or reader would use (EPUBCheck, qpdf, unzip).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/json.h"
+#include "testing/cmd_session.h"
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+
+namespace {
+
+struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  explicit Cmd(const std::string& name = "hostile")
+      : CmdSandbox(name), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+
+  // A book with one chapter holding `content`; answers the book's answer (paths and ids).
+  Json book_with(const Json& content, const std::string& name = "Hostile") {
+    Json book = ok("create_project", {{"name", name}, {"parentDir", books}});
+    Json doc = ok("create_document", {{"parentId", book["draftId"]}, {"name", "Chapter One"},
+                                      {"docType", "chapter"}, {"position", 0}});
+    chapter = doc["id"].get<std::string>();
+    ok("update_document_content", {{"id", chapter}, {"content", content.dump()}});
+    return book;
+  }
+  // The export request of `format` into `out`.
+  static Json request(const std::string& format, const fs::path& out) {
+    return {{"format", format}, {"target", "generic"}, {"output_path", out.string()},
+            {"metadata", {{"title", "Hostile"}, {"author", "A. Writer"}}}};
+  }
+  Json compile(const std::string& format, const fs::path& out) {
+    return call("compile_document", {{"request", request(format, out)}});
+  }
+
+  std::string chapter;
+};
+
+Json text(const std::string& words) { return {{"type", "text"}, {"text", words}}; }
+Json paragraph(Json inline_nodes) { return {{"type", "paragraph"}, {"content", std::move(inline_nodes)}}; }
+Json doc(Json blocks) { return {{"type", "doc"}, {"content", std::move(blocks)}}; }
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a shell line; answers its exit status and what it printed.
+std::pair<int, std::string> run(const std::string& line) {
+  const fs::path report = fs::temp_directory_path() / ("tavlen-hostile-" + std::to_string(::getpid()) + ".txt");
+  const int status = std::system((line + " >'" + report.string() + "' 2>&1").c_str());
+  std::string output = slurp(report);
+  fs::remove(report);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// The outside checks of a finished export, by its extension.
+void expect_valid(const fs::path& out) {
+  ASSERT_TRUE(fs::exists(out)) << out;
+  const std::string ext = out.extension().string();
+  if (ext == ".epub") {
+    auto [status, output] = run("java -jar /usr/share/java/epubcheck.jar '" + out.string() + "'");
+    EXPECT_EQ(status, 0) << output;
+  }
+  if (ext == ".pdf") {
+    auto [status, output] = run("qpdf --check '" + out.string() + "'");
+    EXPECT_EQ(status, 0) << output;
+  }
+  if (ext == ".epub" || ext == ".docx") {
+    auto [status, output] = run("unzip -tq '" + out.string() + "'");
+    EXPECT_EQ(status, 0) << output;
+  }
+}
+
+const Json kPlainChapter = doc({paragraph({text("It was a night and a day.")})});
+
+// An export or a preset file written onto the open book's own files would destroy the book; each
+// is refused and the book stays as it was.
+TEST(HostileInput, ExportsNeverWriteOntoTheOpenBook) {
+  Cmd cmd;
+  Json book = cmd.book_with(kPlainChapter);
+  const fs::path file = book["dbPath"].get<std::string>();
+  const fs::path folder = file.parent_path();
+  const std::string before = slurp(file);
+  fs::create_symlink(file, cmd.books / "link.tavlen");
+  fs::create_directories(folder / ".tavlen-assets");
+  const std::string refusal = "This file belongs to the open book";
+  for (const fs::path& target :
+       {file, cmd.books / "link.tavlen", folder / ".." / folder.filename() / file.filename(),
+        fs::path(file.string() + "-wal"), folder / ".tavlen-assets" / "x.pdf", folder / "research" / "files" / "y.pdf"}) {
+    Json answer = cmd.compile("pdf", target);
+    EXPECT_NE(answer.value("error", std::string()).find(refusal), std::string::npos) << target << answer.dump();
+  }
+  Json preset = cmd.ok("create_style_preset", {{"name", "Mine"}, {"config", cmd.ok("get_project_style")}});
+  EXPECT_NE(cmd.error("export_style_preset", {{"id", preset["id"]}, {"destPath", file.string()}}).find(refusal),
+            std::string::npos);
+  EXPECT_EQ(slurp(file), before);
+  // Beside the book is the author's own place.
+  const fs::path beside = folder / "Hostile.pdf";
+  EXPECT_TRUE(cmd.compile("pdf", beside).contains("ok"));
+  expect_valid(beside);
+}
+
+// Devices, pipes and folders are not files: each command that reads a chosen file refuses them at
+// once (a named pipe without a writer used to hold the process for good, /dev/zero to fill its
+// memory), and a file over the kind's limit is refused before it is read.
+TEST(HostileInput, ChosenFilesAreRegularFilesWithinALimit) {
+  Cmd cmd;
+  cmd.book_with(kPlainChapter);
+  const fs::path fifo = cmd.root / "pipe.ttf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", cmd.root / "zero.ttf");
+  // Sparse, so the fixture costs no disk.
+  fs::resize_file((std::ofstream(cmd.root / "huge.ttf"), cmd.root / "huge.ttf"), 65ull * 1024 * 1024);
+  struct Case {
+    std::string cmd;
+    std::string key;
+    bool as_list;
+  };
+  const Case cases[] = {{"read_font_name_from_binary", "path", false}, {"upload_custom_fonts", "paths", true},
+                        {"import_citation_file", "path", false},       {"upload_image", "sourcePath", false},
+                        {"set_project_bg_image", "sourcePath", false}, {"validate_csl_file", "path", false}};
+  for (const Case& c : cases) {
+    for (const char* name : {"pipe", "zero"}) {
+      // The extension each command accepts, behind a link so the name never gives it away.
+      const std::string ext = c.cmd.find("font") != std::string::npos ? ".ttf"
+                              : c.cmd.find("citation") != std::string::npos ? ".bib"
+                              : c.cmd.find("csl") != std::string::npos ? ".csl" : ".png";
+      const fs::path link = cmd.root / (std::string(name) + "-" + c.cmd + ext);
+      fs::create_symlink(cmd.root / (std::string(name) + ".ttf"), link);
+      Json value = c.as_list ? Json::array({link.string()}) : Json(link.string());
+      const std::string sentence = cmd.error(c.cmd, {{c.key, value}});
+      EXPECT_NE(sentence.find(link.string() + ": it is not a regular file"), std::string::npos) << c.cmd << ": " << sentence;
+    }
+  }
+  const std::string huge = cmd.error("read_font_name_from_binary", {{"path", (cmd.root / "huge.ttf").string()}});
+  EXPECT_NE(huge.find("huge.ttf: it is larger than 64 MB, the most a font file may have"), std::string::npos) << huge;
+}
+
+const fs::path kData = TAVLEN_HOSTILE_DATA;
+
+Json image(const std::string& src) { return {{"type", "image"}, {"attrs", {{"src", src}}}}; }
+
+// Only pictures enter the picture store: what libmagic and a decode call a picture, at most 16384
+// pixels a side however few bytes claim more, and drawings without a document type or entities.
+TEST(HostileInput, ThePictureStoreTakesOnlyPictures) {
+  Cmd cmd;
+  cmd.book_with(kPlainChapter);
+  const std::pair<const char*, const char*> refused[] = {
+      {"giant-header.png", "This picture is 65500 × 65500 pixels; a picture may have at most 16384 pixels on a side."},
+      {"page.png", "This file is not a picture: it holds text/html."},
+      {"noise.jpg", "This file is not a picture: it holds application/octet-stream."},
+      {"entity.svg", "This SVG drawing declares a document type or entities"},
+  };
+  for (const auto& [name, sentence] : refused) {
+    for (const char* cmd_name : {"upload_image", "set_project_bg_image"}) {
+      const std::string answer = cmd.error(cmd_name, {{"sourcePath", (kData / name).string()}});
+      EXPECT_NE(answer.find(sentence), std::string::npos) << cmd_name << " " << name << ": " << answer;
+    }
+  }
+  EXPECT_TRUE(cmd.ok("upload_image", {{"sourcePath", (kData / "small.png").string()}}).is_string());
+}
+
+// Pictures that reached the store before it checked them (or by hand) never reach the engine: the
+// exports leave them out with a warning naming each, in seconds, and every file is sound.
+TEST(HostileInput, ExportsLeaveOutPicturesTheEngineCannotTake) {
+  Cmd cmd;
+  Json book = cmd.book_with(doc({paragraph({text("Before the pictures.")}), image("giant-header.png"),
+                                 image("page.png"), image("noise.jpg"), image("entity.svg"),
+                                 paragraph({text("After the pictures.")})}));
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  fs::create_directories(assets);
+  for (const char* name : {"giant-header.png", "page.png", "noise.jpg", "entity.svg"}) {
+    fs::copy_file(kData / name, assets / name);
+  }
+  for (const char* format : {"pdf", "epub", "docx"}) {
+    const fs::path out = cmd.books / (std::string("pictures.") + format);
+    Json answer = cmd.compile(format, out);
+    ASSERT_TRUE(answer.contains("ok")) << format << ": " << answer.dump();
+    expect_valid(out);
+  }
+  Json preview = cmd.call("preview_section_svg", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")}});
+  EXPECT_TRUE(preview.contains("ok")) << preview.dump().substr(0, 300);
+}
+
+// Control characters that XML 1.0 cannot carry, in a style's text, a source's title, the book's
+// title and the document's own text, are left out of every file instead of breaking it.
+TEST(HostileInput, ControlCharactersNeverBreakTheFiles) {
+  Cmd cmd;
+  const Json cite = {{"type", "citationRef"}, {"attrs", {{"sourceId", "bell"}, {"locator", ""}, {"label", "x"}}}};
+  cmd.book_with(doc({paragraph({text("Rings\x01 once "), cite, text(".")})}));
+  Json source = {{"id", "bell"}, {"source_type", "book"}, {"title", "The Bell\x07 Book"},
+                 {"authors", {"Ringer, Ann\x0b"}}, {"year", "2001"}, {"publisher", "Loud\x1f Press"}};
+  cmd.ok("save_citation_sources", {{"sources", Json::array({source})}});
+  Json style = cmd.ok("get_project_style");
+  style["chapter_header"]["chapter_label"] = "Chapter\x01";
+  style["chapter_header"]["above"] = "chapter_label";
+  style["citations"] = {{"enabled", true}, {"style", "apa"}, {"custom_csl_path", ""}, {"bibliography_title", "Works\x02"}};
+  cmd.ok("save_project_style", {{"config", style}});
+  for (const char* format : {"pdf", "epub", "docx"}) {
+    const fs::path out = cmd.books / (std::string("controls.") + format);
+    Json request = Cmd::request(format, out);
+    request["metadata"]["title"] = "Hostile\x03 Book";
+    Json answer = cmd.call("compile_document", {{"request", request}});
+    ASSERT_TRUE(answer.contains("ok")) << format << ": " << answer.dump();
+    expect_valid(out);
+    if (std::string(format) == "docx") {
+      for (const char* part : {"word/document.xml", "word/styles.xml", "docProps/core.xml"}) {
+        auto [status, output] = run("unzip -p '" + out.string() + "' " + part + " | xmllint --noout -");
+        EXPECT_EQ(status, 0) << part << ": " << output;
+      }
+    }
+  }
+}
+
+// A font name cannot plant CSS: a font file whose family would close its quoted name and rule is
+// refused at upload, and a style that names such a family anyway (a preset, an edited style)
+// gives an e-book whose sheet keeps the name inside its string.
+TEST(HostileInput, FontNamesCannotPlantCss) {
+  Cmd cmd;
+  cmd.book_with(kPlainChapter);
+  const std::string planted = "Y';}@import url(http://127.0.0.1:9/p);a{b:'";
+  const std::string refused = cmd.error("upload_custom_fonts", {{"paths", {(kData / "planted-name.ttf").string()}}});
+  EXPECT_NE(refused.find("holds characters a style sheet cannot carry safely"), std::string::npos) << refused;
+  EXPECT_EQ(cmd.ok("read_font_name_from_binary", {{"path", (kData / "planted-name.ttf").string()}}), planted);
+
+  cmd.ok("upload_custom_fonts", {{"paths", {(kData / "hostile-serif.ttf").string()}}});
+  Json fonts = cmd.ok("get_custom_fonts");
+  ASSERT_TRUE(fonts.is_array() && !fonts.empty()) << fonts.dump();
+  Json style = cmd.ok("get_project_style");
+  style["custom_body_font"] = {{"stem", fonts[0]["stem"]}, {"display", planted}};
+  cmd.ok("save_project_style", {{"config", style}});
+  const fs::path out = cmd.books / "fonts.epub";
+  Json answer = cmd.compile("epub", out);
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  expect_valid(out);
+  auto [status, css] = run("unzip -p '" + out.string() + "' OEBPS/Styles/main.css");
+  // The name stays inside its quoted string, escaped; nothing of it stands as a rule of its own.
+  EXPECT_NE(css.find("font-family: 'Y\\27 ;}@import url(http://127.0.0.1:9/p);a{b:\\27 ';"), std::string::npos)
+      << css.substr(0, 600);
+  EXPECT_EQ(css.find("\n@import"), std::string::npos) << css.substr(0, 2000);
+}
+
+// Huge single values: a source field and a style text each have a named limit with a sentence,
+// and a sentence quotes at most a short head of a value it names.
+TEST(HostileInput, HugeValuesMeetNamedLimits) {
+  Cmd cmd;
+  cmd.book_with(kPlainChapter);
+  const std::string huge(10 * 1024 * 1024, 'x');
+  Json source = {{"id", "big"}, {"source_type", "book"}, {"title", huge}};
+  const std::string source_refusal = cmd.error("save_citation_sources", {{"sources", Json::array({source})}});
+  EXPECT_EQ(source_refusal, "The source \"big\" has too long a text in `title`: a source's field holds at most 16384 "
+                            "bytes and 1000 names.");
+
+  // The answers are read whole but shown cut: a failure must not print ten megabytes.
+  auto error_of = [&](const Json& config) {
+    Json answer = cmd.call("save_project_style", {{"config", config}});
+    return answer.value("error", std::string("(no error) ") + answer.dump().substr(0, 200));
+  };
+  Json style = cmd.ok("get_project_style");
+  Json long_text = style;
+  long_text["print_specs"]["header_verso_text"] = huge;
+  const std::string too_long = error_of(long_text);
+  EXPECT_NE(too_long.find("at `print_specs.header_verso_text`: a text of 10485760 bytes, longer than the 65536 bytes "
+                          "a style text may hold"),
+            std::string::npos)
+      << too_long.substr(0, 300);
+  Json wrong_type = style;
+  wrong_type["chapter_header"]["sink_pct"] = huge;
+  const std::string quoted = error_of(wrong_type);
+  EXPECT_LT(quoted.size(), 400u) << quoted.substr(0, 400);
+  EXPECT_NE(quoted.find("at `chapter_header.sink_pct`: invalid type: string \"xxxx"), std::string::npos)
+      << quoted.substr(0, 400);
+}
+
+// A run carrying a mark thousands of times keeps it once, so the typesetter neither crashes nor
+// runs out of depth, and the words print as marked.
+TEST(HostileInput, ManyMarksOnOneRun) {
+  Cmd cmd;
+  Json marks = Json::array();
+  for (int i = 0; i < 10000; ++i) marks.push_back({{"type", i % 2 ? "bold" : "italic"}});
+  Json run_text = {{"type", "text"}, {"text", "heavily marked words"}, {"marks", marks}};
+  cmd.book_with(doc({paragraph({run_text})}));
+  for (const char* format : {"pdf", "epub", "docx"}) {
+    const fs::path out = cmd.books / (std::string("marks.") + format);
+    Json answer = cmd.compile(format, out);
+    ASSERT_TRUE(answer.contains("ok")) << format << ": " << answer.dump().substr(0, 400);
+    expect_valid(out);
+  }
+  Json preview = cmd.call("preview_section_svg", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")}});
+  EXPECT_TRUE(preview.contains("ok")) << preview.dump().substr(0, 300);
+}
+
+}  // namespace
