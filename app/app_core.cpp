@@ -16,6 +16,7 @@
 #include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
+#include "epub/proof_command.h"
 #include "export/export_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
@@ -35,7 +36,6 @@
 #include "timeline/timeline_services.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
-#include "typeset/proof_command.h"
 #include "typeset/typeset_commands.h"
 
 namespace tavlen::app {
@@ -61,7 +61,7 @@ void register_all_commands(registry::Registry& registry) {
   // exports, preflight and export settings
   tavlen::compile::register_commands(registry, export_writers());
   tavlen::typeset::register_commands(registry);  // the print writer: page estimates
-  tavlen::typeset::register_proof_command(registry);  // the e-book proof of one section
+  tavlen::epub::register_proof_command(registry);  // the e-book proof of one section
   // the book design: the styler's read and save; a saved style readies the fonts it names
   // and the preset library, whose files carry the installed custom fonts that a preset names
   tavlen::style::register_commands(

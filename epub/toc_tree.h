@@ -1,44 +1,21 @@
-// The contents tree: the one listing of the book's sections and headings that the navigation
-// document, the NCX, the contents pages and the printed contents page are all made from.
+// The e-book's links into the contents tree: the file each entry of the navigation document, the
+// NCX and the contents pages links to, and their list items.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "compile/section.h"
-#include "style/project_style.h"
+#include "compile/contents_tree.h"
 
 namespace tavlen::epub {
 
-struct TocNode {
-  std::vector<TocNode> children;
-  // (heading text, anchor) for an entry that points at a heading; none for a whole section.
-  std::optional<std::pair<std::string, std::string>> heading;
-  std::uint8_t level = 0;                      // 2 or 3 when `heading` is present
-  const compile::Section* section = nullptr;   // borrowed from the list the tree was built from
-  std::size_t index = 0;                       // the section's position in that list, from 0
-};
-
-// Whether a section enters the navigation document, the NCX and the generated contents page.
-bool toc_eligible(const compile::Section& section, bool foreword_in_toc);
-// Whether a section enters a contents page (a "toc" section's page, the printed contents).
-bool toc_page_eligible(const compile::Section& section, bool foreword_in_toc);
-
-using TocRule = bool (*)(const compile::Section&, bool);
-
-// The tree of the sections that pass `rule` (called with the foreword's include-in-contents flag):
-// parts hold their members, sections hold their headings up to `deepest_level` when
-// `include_headings` is set.
-std::vector<TocNode> build_toc_tree(const std::vector<compile::Section>& sections,
-                                    const style::ProjectStyleConfig& style, TocRule rule,
-                                    bool include_headings, std::uint8_t deepest_level);
-
-// (include headings, deepest level) of the style's contents heading depth.
-std::pair<bool, std::uint8_t> toc_heading_args(const style::ProjectStyleConfig& style);
+using compile::build_toc_tree;
+using compile::toc_eligible;
+using compile::toc_heading_args;
+using compile::toc_page_eligible;
+using compile::TocNode;
+using compile::TocRule;
 
 // The file number a node links to: the build's anchor map for a heading, then its section map,
 // else the node's position + 1.

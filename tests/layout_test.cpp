@@ -1,6 +1,7 @@
 // The layers of the C++ tree, read from its include lines: no two top-level folders include each
-// other, nothing below app/ includes from app/ (the benchmarks beside the layers may), and a
-// folder's internal/ headers stay its own.
+// other, nothing below app/ includes from app/ (the benchmarks beside the layers may), a folder's
+// internal/ headers stay its own, and the writers are siblings over the model: none includes
+// another, and neither the shared passes of compile/ nor the style model include a writer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,6 +76,9 @@ Edges folder_edges(const fs::path& root, const std::vector<Include>& includes) {
   return edges;
 }
 
+// The writers: each takes the compile sections and the style and writes one format.
+bool writer_folder(const std::string& name) { return name == "typeset" || name == "epub" || name == "docx"; }
+
 std::string listed(const std::set<std::string>& lines) {
   std::ostringstream out;
   for (const auto& l : lines) out << "\n    " << l;
@@ -92,6 +96,15 @@ std::vector<std::string> layer_faults(const fs::path& root) {
     // executables do.
     if (to == "app" && from != "bench") {
       faults.push_back(from + "/ is below app/ and includes from it:" + listed(files));
+      continue;
+    }
+    if (writer_folder(to) && writer_folder(from)) {
+      faults.push_back("the writers " + from + "/ and " + to + "/ are siblings, yet " + from + "/ includes " +
+                       to + "/:" + listed(files));
+      continue;
+    }
+    if (writer_folder(to) && (from == "compile" || from == "style")) {
+      faults.push_back(from + "/ sits below the writers and includes " + to + "/:" + listed(files));
       continue;
     }
     auto back = edges.find({to, from});
@@ -149,6 +162,31 @@ TEST(Layout, FindsBackEdgesAppIncludesAndInternalHeaders) {
   EXPECT_NE(faults[1].find("stats/goals.cpp includes \"project/database.h\""), std::string::npos);
   EXPECT_NE(faults[2].find("binder/tree.cpp includes \"stats/internal/sql.h\""),
             std::string::npos);
+  fs::remove_all(root);
+}
+
+// The writers' rules on a small tree: a writer's include of another, or of a writer by compile/
+// or style/, is found; the writers' own includes of the model below them are not.
+TEST(Layout, WritersAreSiblingsOverTheModel) {
+  const fs::path root = fs::temp_directory_path() / ("tavlen-layout-writers-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  auto put = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((root / file).parent_path());
+    std::ofstream(root / file) << text;
+  };
+  put("style/project_style.h", "#pragma once\n");
+  put("compile/section.h", "#include \"style/project_style.h\"\n");
+  put("typeset/book_source.cpp", "#include \"compile/section.h\"\n");
+  put("epub/epub_package.cpp", "#include \"compile/section.h\"\n");
+  put("docx/book.cpp", "#include \"compile/section.h\"\n#include \"style/project_style.h\"\n");
+  EXPECT_TRUE(layer_faults(root).empty());
+
+  put("typeset/contents_page.h", "#include \"epub/toc_tree.h\"\n");
+  put("compile/run_compile.cpp", "#include \"docx/book.h\"\n");
+  const auto faults = layer_faults(root);
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_NE(faults[0].find("compile/ sits below the writers and includes docx/"), std::string::npos) << faults[0];
+  EXPECT_NE(faults[1].find("typeset/contents_page.h includes \"epub/toc_tree.h\""), std::string::npos) << faults[1];
   fs::remove_all(root);
 }
 

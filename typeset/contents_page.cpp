@@ -22,7 +22,7 @@ std::string heading_label(const std::string& section_id, const std::string& anch
 }
 
 // What an entry shows: a heading's text, or the section's title after its chapter number.
-std::string entry_text(const epub::TocNode& node, const style::ProjectStyleConfig& style) {
+std::string entry_text(const compile::TocNode& node, const style::ProjectStyleConfig& style) {
   if (node.heading) return node.heading->first;
   const compile::Section& section = *node.section;
   std::string number;
@@ -35,14 +35,14 @@ std::string entry_text(const epub::TocNode& node, const style::ProjectStyleConfi
 
 }  // namespace
 
-void render_toc_entries(const std::vector<epub::TocNode>& nodes, const style::ProjectStyleConfig& style,
+void render_toc_entries(const std::vector<compile::TocNode>& nodes, const style::ProjectStyleConfig& style,
                         std::string& out, unsigned depth) {
   const auto& toc = style.special_pages.toc;
   const bool page_numbers = toc.style != style::TocStyle::minimal && toc.show_page_numbers;
   const std::string weight = toc.body_style.bold ? "bold" : "regular";
   const std::string indent = style::fixed_f32(static_cast<float>(depth) * 0.22f, 2);
   const std::string leader = toc.style == style::TocStyle::with_dots ? "box(width: 1fr)[#repeat[.]]" : "box(width: 1fr)[]";
-  for (const epub::TocNode& node : nodes) {
+  for (const compile::TocNode& node : nodes) {
     const std::string label =
         node.heading ? heading_label(node.section->id, node.heading->second) : section_label(*node.section);
     const std::string text = typeset::typst_escape_content(entry_text(node, style));
@@ -70,8 +70,8 @@ std::string build_toc_page(const std::vector<compile::Section>& sections, const 
                                    typeset::typst_escape_content(toc.title_text) + "]";
   const std::string title = apply_element_style_gap(toc.title_style, style, title_markup, false);
 
-  const auto [headings, deepest] = epub::toc_heading_args(style);
-  const auto tree = epub::build_toc_tree(sections, style, epub::toc_page_eligible, headings, deepest);
+  const auto [headings, deepest] = compile::toc_heading_args(style);
+  const auto tree = compile::build_toc_tree(sections, style, compile::toc_page_eligible, headings, deepest);
   std::string entries;
   render_toc_entries(tree, style, entries, 0);
 

@@ -9,7 +9,7 @@
 
 #include "compile/section.h"
 #include "document/tiptap.h"
-#include "epub/toc_tree.h"
+#include "compile/contents_tree.h"
 #include "style/project_style.h"
 
 namespace tavlen::typeset {
@@ -19,7 +19,7 @@ std::string build_toc_page(const std::vector<compile::Section>& sections, const 
 
 // Appends the entries of `nodes` and, one level deeper each time, of their children, in code form
 // (they stand inside the page's context block).
-void render_toc_entries(const std::vector<epub::TocNode>& nodes, const style::ProjectStyleConfig& style,
+void render_toc_entries(const std::vector<compile::TocNode>& nodes, const style::ProjectStyleConfig& style,
                         std::string& out, unsigned depth);
 
 // The hidden, outlined heading that the contents page finds a subheading by; empty when no

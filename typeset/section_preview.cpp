@@ -24,7 +24,7 @@
 #include "typeset/markup_state.h"
 #include "typeset/page_rules.h"
 #include "typeset/pdf_output.h"
-#include "typeset/preview_sections.h"
+#include "compile/preview_sections.h"
 #include "typeset/section_markup.h"
 #include "typeset/svg_pages.h"
 #include "typeset/typst_direction.h"
@@ -170,10 +170,10 @@ tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& 
   if (!project_path->has_parent_path()) return tavlen::err("Invalid project path");
   const std::string project_folder = tavlen::path_text(project_path->parent_path());
 
-  std::optional<PreviewChoice> choice;
+  std::optional<compile::PreviewChoice> choice;
   {
     std::lock_guard lock(state.db_mutex);
-    auto chosen = choose_preview_sections(state.db, doc_id, nested);
+    auto chosen = compile::choose_preview_sections(state.db, doc_id, nested);
     if (!chosen) return chosen.take_error();
     choice = std::move(*chosen);
   }

@@ -5,7 +5,7 @@
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "document/tiptap.h"
-#include "epub/toc_tree.h"
+#include "compile/contents_tree.h"
 #include "typeset/build_state.h"
 #include "typeset/citation_markup.h"
 #include "typeset/contents_page.h"
@@ -30,9 +30,9 @@ Section section(std::string id, std::string kind, std::string content = "") {
 }
 
 std::string entries(const std::vector<Section>& book, const style::ProjectStyleConfig& style) {
-  const auto [headings, deepest] = epub::toc_heading_args(style);
+  const auto [headings, deepest] = compile::toc_heading_args(style);
   std::string out;
-  typeset::render_toc_entries(epub::build_toc_tree(book, style, epub::toc_page_eligible, headings, deepest), style, out, 0);
+  typeset::render_toc_entries(compile::build_toc_tree(book, style, compile::toc_page_eligible, headings, deepest), style, out, 0);
   return out;
 }
 

@@ -13,7 +13,7 @@
 #include "compile/section.h"
 #include "project/database.h"
 
-namespace tavlen::typeset {
+namespace tavlen::compile {
 
 struct PreviewChoice {
   compile::Section section;                                 // the document alone
@@ -27,4 +27,4 @@ struct PreviewChoice {
 // nested section list.
 Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::string& doc_id, bool nested);
 
-}  // namespace tavlen::typeset
+}  // namespace tavlen::compile

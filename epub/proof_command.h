@@ -13,7 +13,7 @@
 #include "registry/command_registry.h"
 #include "style/project_style.h"
 
-namespace tavlen::typeset {
+namespace tavlen::epub {
 
 // The class and style of the empty div that starts each following section of a nested proof in
 // a new column.
@@ -41,4 +41,4 @@ Result<std::string> preview_section_proof(project::AppState& state, const ProofR
 
 void register_proof_command(registry::Registry& registry);
 
-}  // namespace tavlen::typeset
+}  // namespace tavlen::epub

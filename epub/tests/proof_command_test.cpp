@@ -6,9 +6,9 @@
 
 #include "binder/document_create.h"
 #include "project/app_state.h"
-#include "typeset/proof_command.h"
+#include "epub/proof_command.h"
 
-namespace tavlen::typeset {
+namespace tavlen::epub {
 namespace {
 
 // Written out, so the test holds the marker to its exact bytes.
@@ -67,4 +67,4 @@ TEST(ProofPreviewCommand, ProjectPathErrorsComeAfterTheDocumentIsFound) {
 }
 
 }  // namespace
-}  // namespace tavlen::typeset
+}  // namespace tavlen::epub

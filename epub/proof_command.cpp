@@ -1,14 +1,14 @@
-#include "typeset/proof_command.h"
+#include "epub/proof_command.h"
 
 #include <mutex>
 
 #include "common/text.h"
+#include "compile/preview_sections.h"
 #include "epub/proof_page.h"
 #include "fonts/custom_fonts.h"
 #include "style/field_table.h"
-#include "typeset/preview_sections.h"
 
-namespace tavlen::typeset {
+namespace tavlen::epub {
 
 namespace fs = std::filesystem;
 
@@ -60,10 +60,10 @@ std::string join_proof_pages(const std::vector<std::string>& pages) {
 
 Result<std::string> preview_section_proof(project::AppState& state, const ProofRequest& request) {
   const compile::CompileMeta meta = request.meta ? *request.meta : preview_meta();
-  std::optional<PreviewChoice> choice;
+  std::optional<compile::PreviewChoice> choice;
   {
     std::lock_guard lock(state.db_mutex);
-    auto chosen = choose_preview_sections(state.db, request.doc_id, request.nested);
+    auto chosen = compile::choose_preview_sections(state.db, request.doc_id, request.nested);
     if (!chosen) return chosen.take_error();
     choice = std::move(*chosen);
   }
@@ -85,7 +85,7 @@ Result<std::string> preview_section_proof(project::AppState& state, const ProofR
   const std::vector<compile::Section>* all = choice->walked ? &*choice->walked : nullptr;
 
   const auto render = [&](const compile::Section& section) {
-    return epub::render_proof_xhtml(epub::ProofInput{section, request.config, pictures, pictures, meta, cache.get(),
+    return render_proof_xhtml(ProofInput{section, request.config, pictures, pictures, meta, cache.get(),
                                                      custom_folder, all, choice->citation_sources});
   };
   if (!choice->nested) return render(choice->section);
@@ -113,4 +113,4 @@ void register_proof_command(registry::Registry& registry) {
                opt<NestedFlag>("nested", read_nested));
 }
 
-}  // namespace tavlen::typeset
+}  // namespace tavlen::epub

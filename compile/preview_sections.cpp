@@ -1,14 +1,12 @@
-#include "typeset/preview_sections.h"
+#include "compile/preview_sections.h"
 
 #include "binder/document_record.h"
 #include "bookparts/special_page.h"
 #include "citations/source_store.h"
 #include "compile/manuscript_walk.h"
 
-namespace tavlen::typeset {
+namespace tavlen::compile {
 
-using compile::Section;
-using compile::SectionRole;
 
 namespace {
 
@@ -99,4 +97,4 @@ Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::
   return choice;
 }
 
-}  // namespace tavlen::typeset
+}  // namespace tavlen::compile
