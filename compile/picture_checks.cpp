@@ -162,7 +162,12 @@ bool picture_is_decodable(const fs::path& file) {
   if (type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") {
     decodable = pictures::decodes_whole(bytes);
   } else {
-    decodable = type == "image/svg+xml" && pictures::svg_is_self_contained(bytes);
+    // A drawing saved with a byte-order mark is still a drawing; the type reader does not see
+    // past the mark.
+    std::string_view text(bytes);
+    while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    decodable = (type == "image/svg+xml" || pictures::sniff_mime_type(text) == "image/svg+xml") &&
+                pictures::svg_is_self_contained(bytes);
   }
   std::lock_guard lock(mutex);
   known[key] = decodable;

@@ -256,6 +256,9 @@ describe('binder, inspector and outliner', () => {
         const all = await app.docs();
         return all.find((d) => d.id === part.id)?.position === 0 && all.find((d) => d.id === ids[0])?.position === 1;
       });
+      // The window has taken in the move (the outliner shows the new order) before the next click:
+      // a click while the drop is still settling is lost.
+      await waitFor('the part first in the outliner', async () => (await titles())[0] === part.id);
 
       // "Add to Research" → New Note files a note at the end of the Research tree and opens it.
       await app.session.click(await app.button('Add to Research'));

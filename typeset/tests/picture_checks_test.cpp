@@ -1,5 +1,5 @@
 // The picture checks on small files that show each rule: signatures, whole decodes and their
-// cache, GIF on its signature, and the SVG sniff of the first 1,024 bytes.
+// cache (GIF and SVG included), and the SVG sniff of the first 1,024 bytes.
 #include "typeset/picture_checks.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ TEST(PictureChecks, TableOfFiles) {
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<char>((i * 2654435761u) >> 13);
   auto png = pictures::rgba_to_png(64, 64, pixels);
   ASSERT_TRUE(png);
-  std::string svg_tail = "<SVG xmlns=\"http://www.w3.org/2000/svg\"/>";
+  std::string svg_tail = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
   struct Case {
     const char* name;
     std::string bytes;
@@ -32,8 +32,9 @@ TEST(PictureChecks, TableOfFiles) {
       {"cut.png", png->substr(0, png->size() / 2), false},
       {"cut.jpg", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20), false},
       {"fake.webp", std::string("RIFF\x04\x00\x00\x00WEBP", 12), false},
-      {"sig.gif", "GIF89a not really pixels", true},
-      {"bom.svg", "\xEF\xBB\xBF\xEF\xBB\xBF \n<?xml version=\"1.0\"?>\n" + svg_tail, true},
+      // A GIF signature alone no longer passes: the engine gets only pictures that decode whole.
+      {"sig.gif", "GIF89a not really pixels", false},
+      {"bom.svg", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n" + svg_tail, true},
       {"late.svg", "<?xml version=\"1.0\"?>" + std::string(1024, ' ') + svg_tail, false},
       {"text.svg", "just text <svg", false},
       {"two.bin", "<s", false},
@@ -45,6 +46,9 @@ TEST(PictureChecks, TableOfFiles) {
     EXPECT_EQ(typeset::looks_like_decodable_image(file), c.accepted) << c.name;
   }
   EXPECT_FALSE(typeset::looks_like_decodable_image(temp.path / "missing.png"));
+  // The sniff skips any number of byte-order marks and white space before the first tag.
+  ASSERT_TRUE(tavlen::write_file_atomic(temp.path / "boms.svg", "\xEF\xBB\xBF\xEF\xBB\xBF \n<SVG xmlns=\"x\"/>"));
+  EXPECT_TRUE(typeset::looks_like_svg(temp.path / "boms.svg"));
 }
 
 TEST(PictureChecks, WholeDecodesAreKeptPerLengthAndTime) {
