@@ -6,4 +6,4 @@ bash "$here/scripts/install-deps.sh"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S "$here" -B "$here/build" -G Ninja -DTAVLEN_WERROR=$werror >/dev/null
-cmake --build "$here/build" -j "$(nproc)"
+cmake --build "$here/build" -j "${TAVLEN_JOBS:-$(nproc)}"
