@@ -1,29 +1,15 @@
+// The run record of the Typst writer: the pictures a run may show and its picture warnings.
 #include "typeset/build_state.h"
 
 #include <utility>
 
 namespace tavlen::typeset {
 
-BuildState& build_state() {
-  thread_local BuildState state;
-  return state;
+void note_image_fs_root(BuildState& build, const std::filesystem::path& file) {
+  if (file.is_absolute()) build.picture_files.insert(file.lexically_normal());
 }
 
-FreshBuild::FreshBuild()
-    : saved_build_(std::exchange(build_state(), BuildState{})),
-      saved_markup_(std::exchange(markup_state(), MarkupState{})) {}
-
-FreshBuild::~FreshBuild() {
-  build_state() = std::move(saved_build_);
-  markup_state() = std::move(saved_markup_);
-}
-
-void note_image_fs_root(const std::filesystem::path& file) {
-  if (file.is_absolute()) build_state().picture_files.insert(file.lexically_normal());
-}
-
-void push_image_warning(const std::string& reference, bool in_section) {
-  BuildState& state = build_state();
+void push_image_warning(BuildState& state, const std::string& reference, bool in_section) {
   compile::ExportWarning warning;
   warning.kind = "image";
   warning.message = "\"" + reference + "\"";

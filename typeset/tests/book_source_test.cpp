@@ -7,6 +7,13 @@
 
 using namespace tavlen;
 
+namespace {
+
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
+}  // namespace
+
 TEST(BookSource, PageGeometryAddsBleedAndRaisesTheGutter) {
   style::ProjectStyleConfig style;
   style.print_specs.page_size = style::PageSize::us6x9;
@@ -36,12 +43,12 @@ TEST(BookSource, DirectionAndDefaultsInTheSource) {
   request.metadata.language = "fa";
   style::ProjectStyleConfig style;
   style.number_digits = style::NumberDigits::persian;
-  std::string source = typeset::build_typst_source(request, {}, style, false, 0);
+  std::string source = typeset::build_typst_source(run, request, {}, style, false, 0);
   EXPECT_NE(source.find("#set text(dir: rtl)\n#set page(binding: right)\n"), std::string::npos);
   EXPECT_NE(source.find("#set footnote(numbering: \"\u06F1\")\n#set enum(numbering: \"\u06F1.\")\n"), std::string::npos);
   EXPECT_NE(source.find("Untitled"), std::string::npos);
   EXPECT_NE(source.find("Unknown Author"), std::string::npos);
   EXPECT_NE(source.find("#set par(linebreaks: \"simple\")"), std::string::npos);
   EXPECT_NE(source.find("#let subheading-block(content)"), std::string::npos);
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
