@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, sleep, startApp, waitFor } from './harness.mjs';
+import { codexEntries, codexOnNewBook, newEntry } from './codex-steps.mjs';
+import { booksFolder, sleep, waitFor } from './harness.mjs';
 
 // Three 4 x 4 pictures: red, blue, green.
 const PICTURES = {
@@ -17,16 +18,8 @@ const PICTURES = {
 function page(app) {
   const s = app.session;
   return {
-    async openCodex() {
-      await app.chooseFromMenuBar('View', 'Down', 'Down', 'Return');
-      await app.query('.codex-view');
-    },
-    async newEntry(sectionName, item) {
-      await s.click(await app.button(`New entry in ${sectionName}`));
-      await app.clickText('.codex-menu [role=menuitem]', item);
-    },
-    entries: async () => (await app.call('get_codex_entries')).ok,
-    entry: async (id) => (await app.call('get_codex_entries')).ok.find((e) => e.id === id),
+    newEntry: (sectionName, item) => newEntry(app, sectionName, item),
+    entry: async (id) => (await codexEntries(app)).find((e) => e.id === id),
     fieldsOf: async (id) => JSON.parse((await page(app).entry(id)).fields),
     // The page of the entry, once it shows.
     shown: (id) => app.query(`[data-entry-page="${id}"]`),
@@ -55,14 +48,11 @@ describe('the codex entry page', () => {
   const folder = booksFolder();
 
   it('saves the draft on leaving, adds aliases, hides empty fields and keeps a portrait', async () => {
-    const book = createBook(folder, 'Entries');
     for (const [name, data] of Object.entries(PICTURES)) writeFileSync(join(folder, `${name}.png`), Buffer.from(data, 'base64'));
-    const app = await startApp({ args: [book.dbPath] });
+    const { app } = await codexOnNewBook(folder, 'Entries');
     const s = app.session;
     try {
       const p = page(app);
-      await app.row(book.draftId);
-      await p.openCodex();
 
       // Two entries: one from the Character template, one blank.
       await p.newEntry('Characters', 'Character');
@@ -138,13 +128,10 @@ describe('the codex entry page', () => {
   });
 
   it('adds a group with a dropdown, drops a deleted field and saves the layout as a template', async () => {
-    const book = createBook(folder, 'Layouts');
-    const app = await startApp({ args: [book.dbPath] });
+    const { app } = await codexOnNewBook(folder, 'Layouts');
     const s = app.session;
     try {
       const p = page(app);
-      await app.row(book.draftId);
-      await p.openCodex();
       await p.newEntry('Custom / Lore', 'Blank');
       const id = await openedEntry(app, []);
 

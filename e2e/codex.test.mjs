@@ -4,21 +4,16 @@
 // category filed by dragging, and entries imported from another book.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
+import { codexEntries, newEntry, openCodex } from './codex-steps.mjs';
 import { booksFolder, createBook, runTool, sleep, startApp, waitFor } from './harness.mjs';
 
 // Helpers on one app: the codex view, its rows and sections, and the book's entries.
 function codex(app) {
   const s = app.session;
   return {
-    async open() {
-      // View ▸ Codex is the menu's third item.
-      await app.chooseFromMenuBar('View', 'Down', 'Down', 'Return');
-      await app.query('.codex-view');
-    },
+    open: () => openCodex(app),
     sectionNames: () => app.texts('.codex-section:not(.codex-uncategorized) .codex-section-name'),
-    async entries() {
-      return (await app.call('get_codex_entries')).ok;
-    },
+    entries: () => codexEntries(app),
     async sections() {
       return (await app.call('get_codex_sections')).ok;
     },
@@ -34,11 +29,7 @@ function codex(app) {
       for (let i = 1; i <= 6; i++) path.push({ x: start.x + ((end.x - start.x) * i) / 6, y: start.y + ((end.y - start.y) * i) / 6 });
       await s.pointerDrag(path);
     },
-    // Chooses an item of a category's new-entry menu.
-    async newEntry(sectionName, item) {
-      await s.click(await app.button(`New entry in ${sectionName}`));
-      await app.clickText('.codex-menu [role=menuitem]', item);
-    },
+    newEntry: (sectionName, item) => newEntry(app, sectionName, item),
   };
 }
 
