@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import { useStore } from 'zustand';
 import { codexStore } from './codexStore';
+import { CodexModal } from './CodexModal';
 import { addField, addFieldGroup, deleteField, fieldChoices, relabelField, retypeField, setFieldChoices } from './entryLayout';
 import type { CodexEntryField } from './records';
 import { TypeOptionEditor } from './TypeOptionEditor';
@@ -21,16 +22,6 @@ function TypeButtons({ value, onChange }: { value: string; onChange: (type: stri
           {label}
         </button>
       ))}
-    </div>
-  );
-}
-
-function Modal({ label, children, onClose }: { label: string; children: React.ReactNode; onClose: () => void }) {
-  return (
-    <div className="codex-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="codex-modal" role="dialog" aria-modal="true" aria-label={label} onKeyDown={(e) => e.key === 'Escape' && onClose()}>
-        {children}
-      </div>
     </div>
   );
 }
@@ -56,7 +47,7 @@ export function AddFieldDialog({ entryId, sectionId, onClose }: { entryId: strin
     if (c && !choices.includes(c)) setChoices([...choices, c]);
   };
   return (
-    <Modal label={title} onClose={onClose}>
+    <CodexModal label={title} onClose={onClose}>
       <h2>{title}</h2>
       {!sectionId && (
         <label className="codex-form-row">
@@ -121,7 +112,7 @@ export function AddFieldDialog({ entryId, sectionId, onClose }: { entryId: strin
           {sectionId ? 'Add field' : 'Add'}
         </button>
       </footer>
-    </Modal>
+    </CodexModal>
   );
 }
 
@@ -170,7 +161,7 @@ export function EditFieldsDialog({ sectionId, onClose }: { sectionId: string; on
     .sort((a, b) => a.position - b.position);
   const title = section?.title || 'Untitled section';
   return (
-    <Modal label={`Edit fields: ${title}`} onClose={onClose}>
+    <CodexModal label={`Edit fields: ${title}`} onClose={onClose}>
       <h2>Edit "{title}"</h2>
       {fields.length === 0 ? (
         <p className="codex-muted">No fields left in this section.</p>
@@ -186,6 +177,6 @@ export function EditFieldsDialog({ sectionId, onClose }: { sectionId: string; on
           Done
         </button>
       </footer>
-    </Modal>
+    </CodexModal>
   );
 }

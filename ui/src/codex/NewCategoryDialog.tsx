@@ -1,5 +1,6 @@
 // The dialog "New category": a name and one of the sixteen icons.
 import { useState } from 'react';
+import { CodexModal } from './CodexModal';
 import { createSection } from './codexActions';
 import { CodexIcon, SECTION_ICONS } from './CodexIcon';
 
@@ -13,38 +14,36 @@ export function NewCategoryDialog({ onClose }: { onClose: () => void }) {
     void createSection(trimmed, icon);
   };
   return (
-    <div className="codex-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="codex-modal" role="dialog" aria-modal="true" aria-label="New category" onKeyDown={(e) => e.key === 'Escape' && onClose()}>
-        <h2>New category</h2>
-        <label className="codex-form-row">
-          <span>Name</span>
-          <input
-            autoFocus
-            value={name}
-            placeholder="e.g. Factions, Deities, Vehicles"
-            onChange={(e) => setName(e.target.value)}
-            onKeyDown={(e) => e.key === 'Enter' && create()}
-          />
-        </label>
-        <div className="codex-form-row">
-          <span>Icon</span>
-          <div className="codex-icon-grid" role="radiogroup" aria-label="Icon">
-            {SECTION_ICONS.map((n) => (
-              <button key={n} type="button" role="radio" aria-checked={n === icon} title={n} aria-label={n} onClick={() => setIcon(n)}>
-                <CodexIcon name={n} size={18} />
-              </button>
-            ))}
-          </div>
+    <CodexModal label="New category" onClose={onClose}>
+      <h2>New category</h2>
+      <label className="codex-form-row">
+        <span>Name</span>
+        <input
+          autoFocus
+          value={name}
+          placeholder="e.g. Factions, Deities, Vehicles"
+          onChange={(e) => setName(e.target.value)}
+          onKeyDown={(e) => e.key === 'Enter' && create()}
+        />
+      </label>
+      <div className="codex-form-row">
+        <span>Icon</span>
+        <div className="codex-icon-grid" role="radiogroup" aria-label="Icon">
+          {SECTION_ICONS.map((n) => (
+            <button key={n} type="button" role="radio" aria-checked={n === icon} title={n} aria-label={n} onClick={() => setIcon(n)}>
+              <CodexIcon name={n} size={18} />
+            </button>
+          ))}
         </div>
-        <footer className="codex-modal-actions">
-          <button type="button" onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" className="primary" disabled={!name.trim()} onClick={create}>
-            Create category
-          </button>
-        </footer>
       </div>
-    </div>
+      <footer className="codex-modal-actions">
+        <button type="button" onClick={onClose}>
+          Cancel
+        </button>
+        <button type="button" className="primary" disabled={!name.trim()} onClick={create}>
+          Create category
+        </button>
+      </footer>
+    </CodexModal>
   );
 }
