@@ -41,6 +41,9 @@ constexpr std::pair<std::string_view, std::string_view> kTypeKinds[] = {
 
 // The class our own EPUB writer gives a scene break.
 constexpr std::string_view kSceneBreakClass = "scene-break";
+// What our own EPUB writer sets above a chapter's title: its label, number and ornament, which
+// the chapter's settings make again on export.
+constexpr std::string_view kOpenerClasses[] = {"chapter-label", "chapter-number", "chapter-ornament", "chapter-rule"};
 
 bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -238,7 +241,22 @@ struct Flow {
     flush_text();
     Inlines inlines = std::move(pending_inlines);
     pending_inlines.clear();
+    drop_trailing_breaks(inlines);
     return inlines;
+  }
+
+  // Line breaks that end a block with nothing but white space after them only pad it (our own
+  // writer pads the lines beside a drop cap so), and are dropped with that white space.
+  static void drop_trailing_breaks(Inlines& inlines) {
+    std::size_t keep = inlines.size();
+    bool broke = false;
+    while (keep > 0) {
+      const TiptapNode& last = inlines[keep - 1];
+      if (last.type == NodeKind::HardBreak) broke = true;
+      else if (!last.text || !document::trim_white_space(*last.text).empty()) break;
+      --keep;
+    }
+    if (broke) inlines.resize(keep);
   }
 
   void flush_block(Token token) {
@@ -359,6 +377,12 @@ class Converter : public MarkupHandler {
         flow.flush_text();
         label_ = Label{depth_, *key, {}};
         return true;
+      }
+    }
+    for (auto opener : kOpenerClasses) {
+      if (has_token(attrs.cls, opener)) {
+        --depth_;
+        return false;
       }
     }
     if (has_token(attrs.cls, kSceneBreakClass)) {

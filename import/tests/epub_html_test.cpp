@@ -82,7 +82,10 @@ TEST(EpubHtml, BodyToBlocks) {
       {"<p>x <code>y</code> z</p>", "paragraph(\"x y z\")"},
       {"<table><tr><td>a</td><td><p>b</p></td></tr><tr><th>c</th><td>d</td></tr></table>",
        "paragraph(\"a\") paragraph(\"b\") paragraph(\"c\") paragraph(\"d\")"},
-      // Our own writer's scene break, whatever its glyph.
+      // Our own writer's chapter opener, drop-cap padding and scene break.
+      {"<div class=\"chapter-label\">Chapter</div><div class=\"chapter-number\">1</div><hr class=\"chapter-rule\"/><h1>T</h1>"
+       "<p><span class=\"se-dc-letter\">B</span><span>oats</span><br/>&#160;<br/>&#160;</p><p>a<br/>b </p>",
+       "heading1(\"T\") paragraph(\"Boats\") paragraph(\"a\",hardBreak,\"b \")"},
       {"<p>a</p><div class=\"scene-break\">\u2042</div><p>b</p>", "paragraph(\"a\") horizontalRule paragraph(\"b\")"},
   };
   for (const auto& c : cases) EXPECT_EQ(describe(convert(page(c.body))), c.blocks) << c.body;

@@ -81,7 +81,7 @@ TEST(EpubChapters, TypesAndSplits) {
       // Splits: two level-1 headings; one level-1 with level-2 headings stays whole.
       {page("<p>lead</p><h1>One</h1><p>a</p><h2>Inner</h2><p>b</p><h1>Two</h1><p>c</p>"), std::nullopt,
        "File:chapter:1 One:chapter:3 Two:chapter:1"},
-      {page("<h1>Only</h1><h2>A</h2><p>a</p><h2>B</h2><p>b</p><h2>C</h2>"), std::nullopt, "Only:chapter:6"},
+      {page("<h1>Only</h1><h2>A</h2><p>a</p><h2>B</h2><p>b</p><h2>C</h2>"), std::nullopt, "Only:chapter:5"},
       {page("<p>lead</p><h2>A</h2><p>a</p><h2>B</h2><h2>C</h2><p>c</p>"), std::nullopt,
        "File:chapter:1 A:chapter:1 B:chapter:0 C:chapter:1"},
       {page("<h1> </h1><p>a</p>"), std::nullopt, "File:chapter:1"},
@@ -134,7 +134,9 @@ Imported import_book(const std::string& epub, const std::string& extra_sql = "",
   auto db = project::Database::open(folder / "book.tavlen", {});
   EXPECT_TRUE(db);
   auto roots = binder::seed_system_folders(*db);
-  if (!extra_sql.empty()) EXPECT_TRUE(db->exec(extra_sql.c_str()));
+  if (!extra_sql.empty()) {
+    EXPECT_TRUE(db->exec(extra_sql.c_str()));
+  }
   fs::create_directories(folder / ".tavlen-assets");
   for (const auto& [name, bytes] : stored_before) docx_fixture::write_file(folder / ".tavlen-assets" / name, bytes);
   docx_fixture::write_file(folder / "in.epub", epub);
