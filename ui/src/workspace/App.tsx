@@ -35,6 +35,11 @@ import { styleState } from '../style/styleStore';
 import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
 import { SourcesView } from '../citations/SourcesView';
 import { CodexView } from '../codex/CodexView';
+import { CodexNameCard } from '../codex/CodexNameCard';
+import { CodexAtMenu } from '../codex/AtMenu';
+import { DocumentCodexTags } from '../codex/CodexEntryPicker';
+import { InspectorCodexPanel } from '../codex/InspectorCodexPanel';
+import { CodexQuickFind } from '../codex/QuickFind';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
@@ -187,7 +192,13 @@ export function App() {
               <EditorArea />
             ))}
         </section>
-        {projectOpen && showInspector && !focusMode && !styling && <Inspector preview={(doc) => <InspectorPreview doc={doc} />} />}
+        {projectOpen && showInspector && !focusMode && !styling && (
+          <Inspector
+            preview={(doc) => <InspectorPreview doc={doc} />}
+            codex={(doc) => <InspectorCodexPanel doc={doc} />}
+            codexTags={(doc) => <DocumentCodexTags doc={doc} />}
+          />
+        )}
       </div>
       <TargetDialog />
       <ExportDialog />
@@ -198,6 +209,9 @@ export function App() {
       <RepairDialog />
       <SettingsHost failedDictionaries={unavailableLocales} />
       {projectOpen && <EditorPopovers />}
+      {projectOpen && <CodexNameCard />}
+      {projectOpen && <CodexAtMenu />}
+      <CodexQuickFind />
       {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>
   );
