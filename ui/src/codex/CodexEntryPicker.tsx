@@ -1,11 +1,11 @@
 // The entry picker where chapters and events are tagged: a button naming the chosen entries that
 // opens a panel of chips and, by category, tick boxes.
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useStore } from 'zustand';
 import { codexStore } from './codexStore';
 import { sortedSections } from './entryLists';
 import type { Document } from '../app/appState';
-import { linkedEntryIds, setDocumentTags } from './documentTags';
+import { linkedEntryIds, matchesCodexEntries, setDocumentTags } from './documentTags';
 import type { CodexEntry } from './records';
 
 export interface CodexEntryPickerProps {
@@ -100,5 +100,20 @@ export function DocumentCodexTags({ doc }: { doc: Document }) {
       <span className="codex-field-label">Codex</span>
       <CodexEntryPicker entries={entries} selected={linkedEntryIds(doc)} onChange={(ids) => void setDocumentTags(doc.id, ids)} />
     </div>
+  );
+}
+
+// The outliner's codex entry filter: the picker and the test, while entries exist.
+export function useOutlinerCodex() {
+  const hasEntries = useStore(codexStore, (s) => s.codexEntries.length > 0);
+  return useMemo(
+    () => ({
+      hasEntries,
+      picker: (selected: string[], onChange: (ids: string[]) => void) => (
+        <CodexEntryPicker entries={codexStore.getState().codexEntries} selected={selected} onChange={onChange} placeholder="All entries" />
+      ),
+      matcher: matchesCodexEntries,
+    }),
+    [hasEntries],
   );
 }

@@ -37,8 +37,8 @@ import { SourcesView } from '../citations/SourcesView';
 import { CodexView } from '../codex/CodexView';
 import { CodexNameCard } from '../codex/CodexNameCard';
 import { CodexAtMenu } from '../codex/AtMenu';
-import { DocumentCodexTags } from '../codex/CodexEntryPicker';
 import { InspectorCodexPanel } from '../codex/InspectorCodexPanel';
+import { DocumentCodexTags, useOutlinerCodex } from '../codex/CodexEntryPicker';
 import { CodexQuickFind } from '../codex/QuickFind';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
@@ -131,6 +131,7 @@ export function App() {
   const viewMode = appState((s) => s.activeViewMode);
   const showSearch = appState((s) => s.showSearch);
   const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
+  const outlinerCodex = useOutlinerCodex();
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   // The styler takes the whole width: its settings and preview need it more than the binder.
@@ -177,7 +178,7 @@ export function App() {
             (viewMode === 'styler' ? (
               <StylerView />
             ) : viewMode === 'outliner' ? (
-              <Outliner />
+              <Outliner codex={outlinerCodex} />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
             ) : viewMode === 'codex' ? (
