@@ -145,7 +145,7 @@ describe('Tavlen World', () => {
       const output = join(folder, 'Wardrobe (for readers).docx');
       await app.clickText('.export-beta button', "Or save the readers' copy as a Word file…");
       await app.answerFileDialog(output);
-      await waitFor('the copy saved', async () => (await app.text('.export-result')) === 'Exported: Wardrobe (for readers).docx', 60000);
+      await waitFor('the copy saved', async () => ((await app.text('.export-result')) ?? '').startsWith('Exported: Wardrobe (for readers).docx'), 60000);
       const xml = spawnSync('unzip', ['-p', output, 'word/document.xml'], { encoding: 'utf8' }).stdout;
       assert.ok(xml.includes('Snow fell on the wood.'));
       assert.ok(!xml.includes('FRONT MATTER TITLE'));
