@@ -148,7 +148,8 @@ describe('the export dialog', () => {
       const today = new Date();
       const date = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
       const name = `Moorings (Tavlen export ${date})`;
-      assert.equal(toast, `Exported 2 documents to "${name}" (1 missing from the project and skipped)`);
+      // The two chapters and the new book's title and copyright pages.
+      assert.equal(toast, `Exported 4 documents to "${name}" (1 missing from the project and skipped)`);
       assert.ok(existsSync(join(destination, name, 'Draft', '01 Low Tide.md')));
       assert.ok(existsSync(join(destination, name, 'Research')));
     } finally {

@@ -348,6 +348,18 @@ TEST(WorldShare, ConnectionsThatFail) {
 
 // ---- The command -------------------------------------------------------------------------------
 
+TEST(WorldShare, ABuildWithoutAnAddressSaysSoAfterTheFormat) {
+  auto state = tavlen::project::AppState::create(tavlen::project::Services{});
+  ASSERT_TRUE(state) << state.error();
+  tavlen::compile::CompileRequest request;
+  request.format = tavlen::compile::ExportFormat::epub;
+  auto refused = share::share_with_beta_readers(**state, request, {}, {}, share::upload_options());
+  EXPECT_EQ(refused ? *refused : refused.error(), "Only a Word file can be shared with beta readers.");
+  request.format = tavlen::compile::ExportFormat::docx;
+  auto missing = share::share_with_beta_readers(**state, request, {}, {}, share::upload_options());
+  EXPECT_EQ(missing ? *missing : missing.error(), "Sharing with beta readers isn't available in this build.");
+}
+
 struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
   static tavlen::testing::CmdSandbox& with_temp(tavlen::testing::CmdSandbox& box) {
     fs::create_directories(box.root / "tmp");
