@@ -28,15 +28,7 @@ std::optional<std::pair<std::string, std::string>> split_bar(std::string_view te
   return std::pair{std::string(trim(text.substr(0, bar))), std::string(trim(text.substr(bar + 1)))};
 }
 
-std::vector<std::string> split_commas(std::string_view text) {
-  std::vector<std::string> pieces;
-  for (;;) {
-    const auto comma = text.find(',');
-    pieces.emplace_back(trim(text.substr(0, comma)));
-    if (comma == std::string_view::npos) return pieces;
-    text.remove_prefix(comma + 1);
-  }
-}
+std::vector<std::string> split_commas(std::string_view text) { return split_trimmed(text, ','); }
 
 // "dropdown: a, b" -> the options; none when the text before the first colon is not "dropdown".
 std::optional<std::vector<std::string>> dropdown_options(std::string_view type) {
@@ -80,7 +72,8 @@ void flush_quote(std::vector<std::string>& quote, std::string& guidance) {
   std::size_t start = 0;
   for (;;) {
     const auto blank = joined.find("\n\n", start);
-    std::string_view piece = trim(std::string_view(joined).substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+    const std::size_t length = blank == std::string::npos ? std::string::npos : blank - start;
+    std::string_view piece = trim(std::string_view(joined).substr(start, length));
     if (!piece.empty() && !piece.starts_with("Builder note")) {
       constexpr std::string_view kLeadIn = "Guidance (delete this block):";
       while (piece.starts_with(kLeadIn)) piece.remove_prefix(kLeadIn.size());

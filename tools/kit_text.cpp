@@ -15,13 +15,7 @@ std::vector<std::string> cells(std::string_view line) {
   std::string_view row = trim(line);
   while (row.starts_with('|')) row.remove_prefix(1);
   while (row.ends_with('|')) row.remove_suffix(1);
-  std::vector<std::string> out;
-  for (;;) {
-    const auto bar = row.find('|');
-    out.emplace_back(trim(row.substr(0, bar)));
-    if (bar == std::string_view::npos) return out;
-    row.remove_prefix(bar + 1);
-  }
+  return split_trimmed(row, '|');
 }
 
 bool is_delimiter_row(std::string_view line) {

@@ -2,6 +2,7 @@
 // dropped (no empty line after a final LF), and white space as Unicode defines it.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +26,16 @@ inline std::vector<std::string_view> lines(std::string_view text) {
 inline std::string_view trim(std::string_view text) { return document::trim_white_space(text); }
 inline std::string_view trim_start(std::string_view text) { return document::trim_start_white_space(text); }
 inline std::string_view trim_end(std::string_view text) { return document::trim_end_white_space(text); }
+
+// The pieces between every `separator`, each trimmed (empty pieces kept).
+inline std::vector<std::string> split_trimmed(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  for (;;) {
+    const auto at = text.find(separator);
+    pieces.emplace_back(trim(text.substr(0, at)));
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + 1);
+  }
+}
 
 }  // namespace tavlen::tools::genre_kits

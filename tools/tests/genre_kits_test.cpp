@@ -9,7 +9,7 @@
 
 #include "bookparts/special_page.h"
 #include "common/atomic_file.h"
-#include "common/ids.h"
+#include "project/tests/scratch.h"
 #include "style/field_table.h"
 #include "tools/genre_kits.h"
 
@@ -20,16 +20,6 @@ using tavlen::Json;
 namespace {
 
 const fs::path kKit = fs::path(TAVLEN_TEST_DATA) / "kit";
-
-// A scratch folder removed at the end.
-struct Folder {
-  fs::path path = fs::temp_directory_path() / ("tavlen-kit-test-" + tavlen::new_uuid());
-  Folder() { fs::create_directories(path); }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 // The plain text of a converted document, block by block.
 std::vector<std::string> texts(const std::string& json) {
@@ -296,7 +286,7 @@ TEST(GenreKitsText, EpigraphAfterH1AndThousands) {
 }
 
 TEST(GenreKitsStyle, LaysStyleJsonOverTheDefault) {
-  Folder folder;
+  scratch::Folder folder;
   auto write = [&](const std::string& json) {
     ASSERT_TRUE(tavlen::write_file_atomic(folder.path / "style.json", json));
   };

@@ -3,7 +3,6 @@
 // without a display, their books opened through tavlen-cmd and their files checked by EPUBCheck
 // and poppler.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "style/stored_codec.h"
 #include "testing/cmd_session.h"
 #include "tools/genre_kits.h"
+#include "tools/tests/tool_run.h"
 
 namespace fs = std::filesystem;
 namespace kits = tavlen::tools::genre_kits;
@@ -28,40 +28,14 @@ const fs::path kFixture = fs::path(TAVLEN_TEST_DATA) / "kit";
 const fs::path kKits = fs::path(TAVLEN_SOURCE_DIR) / "tools" / "kits";
 const fs::path kGuide = fs::path(TAVLEN_SOURCE_DIR) / "tools" / "kit-guide";
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
-}
+using tool_run::Outcome;
+using tool_run::quote;
+using tool_run::shell;
 
 struct Sandbox : tavlen::testing::CmdSandbox {
   Sandbox() : CmdSandbox("kits") {}
 
-  Outcome run(const std::vector<std::string>& args) const {
-    std::string command = "cd " + quote(root.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" +
-                          quote(home.string()) + " XDG_DATA_HOME=" + quote(data.string()) +
-                          " TAVLEN_CONFIG_DIR=" + quote(config.string()) + " " + quote(TAVLEN_BIN);
-    for (const auto& a : args) command += " " + quote(a);
-    const fs::path out = root / "stdout", err = root / "stderr";
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tavlen::read_file(out).value_or(""),
-            tavlen::read_file(err).value_or("")};
-  }
+  Outcome run(const std::vector<std::string>& args) const { return tool_run::run(*this, root, args); }
 
   // A copy of a kits folder to change.
   fs::path copy_of(const fs::path& folder) const {
