@@ -197,6 +197,19 @@ TEST(ProjectExport, PlainTextAndDraftMarkdown) {
   EXPECT_EQ(read(txt), "\n");
 }
 
+TEST(ProjectExport, AHundredChildrenTakeThreeDigits) {
+  Cmd cmd;
+  Json created = cmd.ok("create_project", {{"name", "Many"}, {"parentDir", cmd.books}});
+  for (int i = 0; i < 100; ++i) {
+    cmd.ok("create_document", {{"parentId", created["notesId"]}, {"name", "N" + std::to_string(i)}, {"docType", "note"}, {"position", i}});
+  }
+  Json summary = cmd.ok("export_project_markdown", {{"destDir", cmd.root / "out"}});
+  const fs::path notes = fs::path(summary["folder"].get<std::string>()) / "Notes";
+  EXPECT_TRUE(fs::exists(notes / "001 N0.md"));
+  EXPECT_TRUE(fs::exists(notes / "100 N99.md"));
+  EXPECT_EQ(read(notes / "050 N49.md"), "# N49\n\n");
+}
+
 TEST(ProjectExport, SafeNames) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"CON", "CON_"},
