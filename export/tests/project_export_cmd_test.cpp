@@ -4,6 +4,7 @@
 // a note.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,18 @@ struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
 };
 
 std::string read(const fs::path& file) { return tavlen::read_file(file).value_or("<unreadable>"); }
+
+// What pandoc, as a reader of these files would, makes of a Markdown file: its JSON document.
+std::string pandoc_json(const fs::path& file) {
+  const std::string command = "pandoc -f gfm -t json '" + file.string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -119,6 +132,10 @@ TEST(ProjectExport, FolderExportLaysOutTheBinderWithPicturesResearchAndWhatWasMi
   const std::string b = read(chapter / "02 Scene B.md");
   EXPECT_EQ(a, "# Scene A\n\nAlpha walks.[^1]\n\n![pic](../../images/pic.png)\n\n[^1]: First note.\n");
   EXPECT_NE(b.find("[^1]: Second note."), std::string::npos) << b;
+  // A Markdown reader sees the footnote and the picture with its link into "images".
+  const std::string parsed = pandoc_json(chapter / "01 Scene A.md");
+  EXPECT_NE(parsed.find("\"t\":\"Note\""), std::string::npos) << parsed;
+  EXPECT_NE(parsed.find("\"../../images/pic.png\""), std::string::npos) << parsed;
   EXPECT_NE(b.find("](../../images/pic.png)"), std::string::npos) << b;
   EXPECT_EQ(occurrences(b, "](missing-image)"), 2u) << b;
   EXPECT_TRUE(fs::exists(chapter / "03 Scene C.md"));
@@ -195,6 +212,19 @@ TEST(ProjectExport, PlainTextAndDraftMarkdown) {
   EXPECT_FALSE(fs::exists(md));
   cmd.ok("export_plain", plain(Json::object()));
   EXPECT_EQ(read(txt), "\n");
+}
+
+TEST(ProjectExport, AHundredChildrenTakeThreeDigits) {
+  Cmd cmd;
+  Json created = cmd.ok("create_project", {{"name", "Many"}, {"parentDir", cmd.books}});
+  for (int i = 0; i < 100; ++i) {
+    cmd.ok("create_document", {{"parentId", created["notesId"]}, {"name", "N" + std::to_string(i)}, {"docType", "note"}, {"position", i}});
+  }
+  Json summary = cmd.ok("export_project_markdown", {{"destDir", cmd.root / "out"}});
+  const fs::path notes = fs::path(summary["folder"].get<std::string>()) / "Notes";
+  EXPECT_TRUE(fs::exists(notes / "001 N0.md"));
+  EXPECT_TRUE(fs::exists(notes / "100 N99.md"));
+  EXPECT_EQ(read(notes / "050 N49.md"), "# N49\n\n");
 }
 
 TEST(ProjectExport, SafeNames) {
