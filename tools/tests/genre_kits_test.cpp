@@ -281,7 +281,7 @@ TEST(GenreKitsText, EpigraphAfterH1AndThousands) {
   }
 
   const std::pair<std::int64_t, std::string> numbers[] = {
-      {0, "0"}, {999, "999"}, {1500, "1,500"}, {1234567, "1,234,567"}, {100000, "100,000"}};
+      {0, "0"}, {999, "999"}, {1500, "1,500"}, {1234567, "1,234,567"}, {100000, "100,000"}, {-1234, "-1,234"}};
   for (const auto& [n, text] : numbers) EXPECT_EQ(kits::thousands(n), text);
 }
 
