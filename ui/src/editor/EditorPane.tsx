@@ -364,12 +364,14 @@ export function EditorPane(props: EditorPaneProps) {
   }, [focusMode, settings.focusDimming, editor]);
 
   // An entry's first mention asked for in this document: selected once the editor shows it, after
-  // 80 ms and then at each frame, up to 20 tries.
+  // 80 ms and then at each frame, up to 20 tries with the editor on screen (a busy machine may take
+  // a while to show it: the frames before count as no try, for up to 5 seconds).
   const reveal = appState((s) => s.codexRevealRequest);
   useEffect(() => {
     if (!reveal || !editor || reveal.docId !== docId) return;
     let tries = 0;
     let frame = 0;
+    const giveUpAt = Date.now() + 5000;
     const attempt = () => {
       const matcher = codexRevealMatcher();
       const shown = !editorGone(editor) && (mountRef.current?.getClientRects().length ?? 0) > 0;
@@ -377,7 +379,8 @@ export function EditorPane(props: EditorPaneProps) {
         appState.setState({ codexRevealRequest: null });
         return;
       }
-      if (++tries < 20) frame = requestAnimationFrame(attempt);
+      if (shown) tries++;
+      if (tries < 20 && Date.now() < giveUpAt) frame = requestAnimationFrame(attempt);
       else appState.setState({ codexRevealRequest: null });
     };
     const timer = setTimeout(attempt, 80);
