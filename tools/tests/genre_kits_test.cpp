@@ -110,6 +110,8 @@ TEST(GenreKitsSetup, ReadsTheListsAndNamesWhatItCannotUse) {
       {"## Labels\n- A | #aaa\n## Statuses\n- Idea\n## Word target\n- 80,000\n",
        "setup.md needs Labels, Statuses and a Word target"},
       {"## Labels\n- A | #aaa\n## Word target\n- 1000\n", "setup.md needs Labels, Statuses and a Word target"},
+      {"## Labels\n- A | #aaa\n## Statuses\n- Idea\n## Word target\n- +-5\n- 1 000\n",
+       "setup.md needs Labels, Statuses and a Word target"},
       {base + "## Outliner columns\n- POV | select\n", "column \"POV\": type \"select\""},
       {base + "## Outliner columns\n- POV\n", "column \"POV\""},
       {base + "## Labels\n- Lonely\n", "label \"Lonely\""},
