@@ -62,6 +62,12 @@ TEST(DeepNesting, DeepValuesAreDroppedAndTheWordsKept) {
   EXPECT_EQ(to_plain_text(doc), words(kMaxNodeNesting + 5));
   EXPECT_FALSE(doc.content.at(0).attrs.contains("x"));
   EXPECT_TRUE(doc.content.at(0).attrs.contains("y"));
+  // One value 128 levels deep fails the strict read; the document keeps its node without it,
+  // where it used to read as the empty document.
+  const std::string deep_value =
+      R"({"type":"doc","content":[{"type":"p","attrs":{"a":)" + std::string(124, '[') + std::string(124, ']') + "}}]}";
+  EXPECT_FALSE(TiptapDoc::parse_strict(deep_value).ok());
+  EXPECT_EQ(TiptapDoc::parse(deep_value).to_json(), R"({"type":"doc","content":[{"type":"p"}]})");
   // Not JSON: nothing to flatten, and the reader's own fallback stands.
   EXPECT_FALSE(flatten_deep_nesting("{\"type\":\"doc\",\"content\":[[[[").has_value());
 }
