@@ -5,6 +5,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/build.sh"
 status=0
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)" || status=1
+bash "$here/scripts/main-job.sh" || status=1
 if [ -f "$here/ui/package.json" ] && grep -q '"test"' "$here/ui/package.json"; then
   (cd "$here/ui" && npm test --silent) || status=1
 fi

@@ -34,6 +34,7 @@ import { StylerView } from '../style/styler/StylerView';
 import { styleState } from '../style/styleStore';
 import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
 import { SourcesView } from '../citations/SourcesView';
+import { CodexView } from '../codex/CodexView';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
@@ -144,6 +145,15 @@ export function App() {
         </button>
         <button
           type="button"
+          className="toolbar-codex"
+          disabled={!projectOpen}
+          aria-pressed={viewMode === 'codex'}
+          onClick={() => appState.setState({ activeViewMode: viewMode === 'codex' ? 'editor' : 'codex' })}
+        >
+          Codex
+        </button>
+        <button
+          type="button"
           className="toolbar-stats"
           disabled={!projectOpen}
           aria-pressed={viewMode === 'stats'}
@@ -165,6 +175,8 @@ export function App() {
               <Outliner />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
+            ) : viewMode === 'codex' ? (
+              <CodexView />
             ) : viewMode === 'sources' ? (
               <SourcesView />
             ) : viewMode === 'comments' ? (
