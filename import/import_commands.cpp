@@ -5,6 +5,7 @@
 #include "import/import_job.h"
 #include "import/ingest.h"
 #include "import/research_commands.h"
+#include "import/saved_pages.h"
 
 namespace tavlen::import {
 
@@ -25,6 +26,8 @@ void register_commands(registry::Registry& registry) {
                  return run_import_job(app, state, path, import_manuscript);
                },
                registry::app(), registry::app_state(), registry::arg<std::string>("path"));
+  registry.add("import_saved_webpage", registry::Runs::main, import_saved_webpage, registry::app_state(),
+               registry::arg<std::string>("sourcePath"), registry::arg<std::string>("parentId"));
   register_research_commands(registry);
 }
 

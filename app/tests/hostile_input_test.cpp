@@ -145,6 +145,7 @@ TEST(HostileInput, ExportsNeverWriteOntoTheOpenBook) {
       {"export_timeline_png", {{"png", png}}},
       {"export_timeline_pdf", {{"png", png}, {"spec", {{"paper", "a4"}, {"landscape", false}, {"margin_mm", 10}}}}},
       {"export_timeline_outline_docx", {{"outline", {{"title", "T"}, {"subtitle", ""}, {"plotlines", Json::array()}}}}},
+      {"export_plain", {{"format", "text"}}},
       {"export_project_as_template",
        {{"templateName", "T"}, {"description", ""}, {"creatorName", ""}}},
   };

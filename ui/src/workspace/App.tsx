@@ -15,6 +15,7 @@ import { Outliner } from '../binder/Outliner';
 import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import { ExportDialog } from '../compile/ExportDialog';
+import { WorldCard } from '../export/WorldCard';
 import { InspectorPreview } from '../compile/InspectorPreview';
 import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
@@ -194,6 +195,7 @@ export function App() {
       <CelebrationOverlay />
       <SprintTimer />
       <GoalChip />
+      <WorldCard />
       <Toast />
       <RepairDialog />
       <SettingsHost failedDictionaries={unavailableLocales} />
