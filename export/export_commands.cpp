@@ -48,7 +48,7 @@ void register_commands(registry::Registry& r, compile::ExportWriters writers) {
   r.add("export_project_markdown", Runs::main, export_project_markdown, app_state(), arg<std::string>("destDir"));
   r.add("export_plain", Runs::main,
         [](AppState& state, const std::string& format, const std::string& output,
-           const std::optional<std::vector<std::string>>& ids, std::optional<bool> omit_struck) {
+           const std::optional<std::vector<std::string>>& ids, const std::optional<bool>& omit_struck) {
           return export_plain(state, format, output, ids, omit_struck.value_or(false));
         },
         app_state(), arg<std::string>("format"), arg<std::string>("outputPath"),

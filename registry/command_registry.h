@@ -114,7 +114,7 @@ struct OptArg {
       return std::nullopt;
     }
     const tavlen::Json* member = find_arg(view.call.args, key);
-    if (!member || member->is_null()) return stored{};
+    if (!member || member->is_null()) return std::optional<stored>(std::in_place);
     auto value = reader(*member);
     if (!value) {
       error = invalid_args(key, name, value.error());
