@@ -62,6 +62,7 @@ describe('Tavlen World', () => {
       await app.screenshot('world-board');
 
       await app.clickOn('button[aria-label="Fold Tavlen World"]');
+      await app.query('.world-board-folded');
       const folded = await app.text('.world-board-folded');
       assert.match(folded, /^Tavlen World · (sprint on now, \d+ min left|next sprint in \d+ min)$/);
       assert.equal(await shows(app, '.world-board-sprint'), false);
@@ -94,12 +95,11 @@ describe('Tavlen World', () => {
       for (let i = 0; i < 3; i++) {
         if (i > 0) await unhide();
         await app.clickOn('button.world-card-round');
-        await app.query('.world-card');
-        assert.equal(await app.text('.world-card h2'), 'Step through');
+        await waitFor('the card', async () => (await app.text('.world-card h2')) === 'Step through');
         if (i === 0) await app.screenshot('world-card');
         await app.clickOn('.world-card button[aria-label="Close"]');
       }
-      assert.equal(await app.text('.world-card h2'), 'Hide it for a few days?');
+      await waitFor('the question', async () => (await app.text('.world-card h2')) === 'Hide it for a few days?');
       assert.equal(await shows(app, '.world-card-round'), false);
       await app.clickText('.world-card button', 'Keep it');
       await app.query('button.world-card-round');
@@ -137,10 +137,12 @@ describe('Tavlen World', () => {
         return;
       }
       await app.clickText('.export-dialog [role="tab"]', 'Beta readers');
+      await app.query('.export-beta-note');
       assert.equal(
         await app.text('.export-beta-note'),
         '1 chapter. Opens Tavlen World in your browser, where you choose the circle to put it in.',
       );
+      await app.screenshot('world-beta-readers');
 
       const output = join(folder, 'Wardrobe (for readers).docx');
       await app.clickText('.export-beta button', "Or save the readers' copy as a Word file…");
@@ -159,6 +161,7 @@ describe('Tavlen World', () => {
       await app.query('.export-contents input[type="checkbox"]');
       await app.session.execute("document.querySelectorAll('.export-contents input[type=checkbox]').forEach((box) => box.click())");
       await app.clickText('.export-dialog [role="tab"]', 'Beta readers');
+      await app.query('.export-beta-note');
       await app.clickText('.export-beta button', 'Share with beta readers in Tavlen World');
       await waitFor('the refusal', async () => (await app.text('.export-result')) === 'Nothing to share: the Draft has no chapters for readers yet.');
     } finally {

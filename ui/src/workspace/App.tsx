@@ -190,12 +190,13 @@ export function App() {
         </section>
         {projectOpen && showInspector && !focusMode && !styling && <Inspector preview={(doc) => <InspectorPreview doc={doc} />} />}
       </div>
+      {/* Before the dialogs, which cover it. */}
+      <WorldCard />
       <TargetDialog />
       <ExportDialog />
       <CelebrationOverlay />
       <SprintTimer />
       <GoalChip />
-      <WorldCard />
       <Toast />
       <RepairDialog />
       <SettingsHost failedDictionaries={unavailableLocales} />
