@@ -50,23 +50,21 @@ Variant bring_variant(const KitRow& row) {
           std::nullopt, "bring"};
 }
 
-Result<std::string> read_kit_file(const fs::path& kit_folder, const char* name) { return read(kit_folder / name); }
-
 // Reads and checks every file of the variant before anything is written.
 Result<KitProject> read_kit(const fs::path& kit_folder, const Variant& variant) {
   KitProject kit;
-  auto setup_text = read_kit_file(kit_folder, "setup.md");
+  auto setup_text = read(kit_folder / "setup.md");
   if (!setup_text) return setup_text.take_error();
   auto setup = parse_setup(*setup_text, variant.tag);
   if (!setup) return setup.take_error();
   kit.setup = std::move(*setup);
-  auto codex_text = read_kit_file(kit_folder, "codex.md");
+  auto codex_text = read(kit_folder / "codex.md");
   if (!codex_text) return codex_text.take_error();
   auto codex = parse_codex(*codex_text);
   if (!codex) return codex.take_error();
   kit.codex = std::move(*codex);
   for (auto [name, pages] : {std::pair{"front-matter.md", &kit.front}, std::pair{"back-matter.md", &kit.back}}) {
-    auto text = read_kit_file(kit_folder, name);
+    auto text = read(kit_folder / name);
     if (!text) return text.take_error();
     auto parsed = parse_pages(*text, variant.tag);
     if (!parsed) return parsed.take_error();

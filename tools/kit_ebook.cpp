@@ -166,7 +166,8 @@ Result<fs::path> build_ebook(const fs::path& source, const fs::path& kits, const
 }
 
 int run_ebook(const std::vector<std::string>& args, const epub_validate::ToolWorld& world) {
-  const fs::path source = args.empty() ? fs::path(kDefaultSource) : fs::path(args[0]);
+  fs::path source = args.empty() ? fs::path(kDefaultSource) : fs::path(args[0]);
+  if (!source.has_filename()) source = source.parent_path();  // "tools/kit-guide/"
   const fs::path output = args.size() >= 2 ? fs::path(args[1]) : source / "build";
   const fs::path kits = source.has_parent_path() ? source.parent_path() / "kits" : fs::path("kits");
   auto built = build_ebook(source, kits, output, world.services);

@@ -110,6 +110,8 @@ TEST(GenreKitsSetup, ReadsTheListsAndNamesWhatItCannotUse) {
       {"## Labels\n- A | #aaa\n## Statuses\n- Idea\n## Word target\n- 80,000\n",
        "setup.md needs Labels, Statuses and a Word target"},
       {"## Labels\n- A | #aaa\n## Word target\n- 1000\n", "setup.md needs Labels, Statuses and a Word target"},
+      {"## Labels\n- A | #aaa\n## Statuses\n- Idea\n## Word target\n- +-5\n- 1 000\n",
+       "setup.md needs Labels, Statuses and a Word target"},
       {base + "## Outliner columns\n- POV | select\n", "column \"POV\": type \"select\""},
       {base + "## Outliner columns\n- POV\n", "column \"POV\""},
       {base + "## Labels\n- Lonely\n", "label \"Lonely\""},
@@ -281,7 +283,7 @@ TEST(GenreKitsText, EpigraphAfterH1AndThousands) {
   }
 
   const std::pair<std::int64_t, std::string> numbers[] = {
-      {0, "0"}, {999, "999"}, {1500, "1,500"}, {1234567, "1,234,567"}, {100000, "100,000"}};
+      {0, "0"}, {999, "999"}, {1500, "1,500"}, {1234567, "1,234,567"}, {100000, "100,000"}, {-1234, "-1,234"}};
   for (const auto& [n, text] : numbers) EXPECT_EQ(kits::thousands(n), text);
 }
 
