@@ -26,6 +26,22 @@ FileClass classify_file(std::string_view extension);
 // The extension of a source path as it is stored: lower case, and only when it is ASCII letters
 // and digits, at most 16 of them; otherwise empty (the file is stored without one).
 std::string stored_extension(const std::filesystem::path& source);
+// The same for an extension given without its dot.
+std::string stored_extension_text(std::string_view extension);
+
+// A research file written into "research/{images|files}" of the project folder under a new id
+// (with the stored extension), and its "imported" document, not yet stored (position 0).
+struct PreparedResearchFile {
+  binder::Document doc;
+  std::filesystem::path file;
+};
+// Copies `source`; a failed copy answers the system's error text and leaves no file.
+Result<PreparedResearchFile> prepare_research_copy(const std::filesystem::path& project_folder, std::string name,
+                                                   const std::filesystem::path& source, const std::string& parent_id);
+// Writes `bytes`; a failed write answers an error text and leaves no file.
+Result<PreparedResearchFile> prepare_research_bytes(const std::filesystem::path& project_folder, std::string name,
+                                                    std::string_view extension, std::string_view bytes,
+                                                    const std::string& parent_id);
 
 // Copies `source` into "research/{images|files}" of `project_folder` under the new document's id
 // (with the stored extension) and appends an "imported" document for it as the last child of
@@ -36,5 +52,12 @@ Result<binder::Document> import_file_as_document(project::Database& db,
                                                  const std::filesystem::path& project_folder,
                                                  const std::filesystem::path& source,
                                                  const std::string& parent_id);
+
+// The same for bytes in memory (files other importers find beside their text): the document is
+// named `name` unchanged; `extension` (without its dot, any case) is stored as above.
+Result<binder::Document> import_bytes_as_document(project::Database& db,
+                                                  const std::filesystem::path& project_folder, std::string name,
+                                                  std::string_view extension, std::string_view bytes,
+                                                  const std::string& parent_id);
 
 }  // namespace tavlen::import
