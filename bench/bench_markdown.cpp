@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_books.h"
 #include "bench/median_time.h"
 #include "bench/novel_fixture.h"
 #include "common/atomic_file.h"
 #include "common/ids.h"
-#include "binder/root_folders.h"
 #include "import/md_convert.h"
 #include "import/md_import.h"
 
@@ -89,16 +89,10 @@ int main() {
       at = next;
     }
   }
-  std::vector<project::Database> books;
-  std::vector<std::string> drafts;
-  for (int i = 0; i < runs; ++i) {
-    auto db = project::Database::open(dir / ("book-" + std::to_string(i) + ".tavlen"), {});
-    if (!db) return 1;
-    auto roots = binder::seed_system_folders(*db);
-    if (!roots) return 1;
-    drafts.push_back(roots->draft_id);
-    books.push_back(std::move(*db));
-  }
+  bench::FreshBooks fresh;
+  if (!bench::make_fresh_books(dir, runs, fresh)) return 1;
+  auto& books = fresh.books;
+  auto& drafts = fresh.drafts;
   project::Services services;
   std::size_t run = 0;
   auto import_folder = [&] {
