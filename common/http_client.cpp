@@ -3,6 +3,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -61,14 +63,24 @@ struct HeaderList {
 
 bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-Result<HttpResponse> perform(const std::string& url, const std::string_view* json_body,
-                             const HttpOptions& options) {
+// What a POST sends: its body and its Content-Type.
+struct Upload {
+  std::string_view body;
+  std::string content_type;
+};
+
+Result<HttpResponse> perform(const std::string& url, const Upload* upload, const HttpOptions& options,
+                             HttpFailure* failure) {
+  HttpFailure ignored;
+  HttpFailure& kind = failure ? *failure : ignored;
+  kind = HttpFailure::other;
   if (options.connect_timeout.count() <= 0 || options.total_timeout.count() <= 0)
     return err("The HTTP request needs a connect time-out and a total time-out.");
   std::string scheme, host;
   if (!split_url(url, scheme, host)) return err("The address " + url + " is not a valid web address.");
   if (scheme != "http" && scheme != "https")
     return err("Only http:// and https:// addresses can be fetched.");
+  if (options.https_only && scheme != "https") return err("Only https:// addresses can be used here.");
   if (host.empty()) return err("The address " + url + " is not a valid web address.");
   if (!curl_ready()) return err("The HTTP library could not be initialised.");
 
@@ -81,17 +93,25 @@ Result<HttpResponse> perform(const std::string& url, const std::string_view* jso
     headers.add(name + ": " + value);
   }
   if (has_line_break(options.user_agent)) return err("The HTTP user agent is not valid.");
+  if (upload && has_line_break(upload->content_type)) return err("The HTTP content type is not valid.");
 
   Body body;
   body.limit = options.max_response_size;
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = options.https_only ? "https" : "http,https";
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  if (options.stall_timeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(options.stall_timeout).count())));
+  }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
@@ -101,10 +121,14 @@ Result<HttpResponse> perform(const std::string& url, const std::string_view* jso
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
-  if (json_body) {
-    headers.add("Content-Type: application/json");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, json_body->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body->size()));
+  if (upload) {
+    headers.add("Content-Type: " + upload->content_type);
+    // curl's own Accept and "Expect: 100-continue" are left out: the request carries only what
+    // the caller asked for.
+    headers.add("Accept:");
+    headers.add("Expect:");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, upload->body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->body.size()));
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
 
@@ -112,6 +136,9 @@ Result<HttpResponse> perform(const std::string& url, const std::string_view* jso
   if (body.too_large || code == CURLE_FILESIZE_EXCEEDED)
     return err("The response is larger than the limit of " + std::to_string(options.max_response_size) +
                " bytes.");
+  if (code == CURLE_OPERATION_TIMEDOUT) kind = HttpFailure::timed_out;
+  if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
+    kind = HttpFailure::no_connection;
   switch (code) {
     case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT: return err("The request timed out.");
@@ -148,12 +175,19 @@ Result<HttpResponse> perform(const std::string& url, const std::string_view* jso
 }  // namespace
 
 Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options) {
-  return perform(url, nullptr, options);
+  return perform(url, nullptr, options, nullptr);
 }
 
 Result<HttpResponse> http_post_json(const std::string& url, std::string_view json_body,
                                     const HttpOptions& options) {
-  return perform(url, &json_body, options);
+  const Upload upload{json_body, "application/json"};
+  return perform(url, &upload, options, nullptr);
+}
+
+Result<HttpResponse> http_post_bytes(const std::string& url, std::string_view body, const std::string& content_type,
+                                     const HttpOptions& options, HttpFailure* failure) {
+  const Upload upload{body, content_type};
+  return perform(url, &upload, options, failure);
 }
 
 }  // namespace tavlen

@@ -1,4 +1,5 @@
-// HTTP client: blocking GET and JSON POST requests over libcurl, with time-outs and a size cap.
+// HTTP client: blocking GET, JSON POST and raw-bytes POST requests over libcurl, with time-outs
+// and a size cap.
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,19 @@ struct HttpOptions {
   std::vector<std::pair<std::string, std::string>> headers;  // further request headers, name and value
   uint64_t max_response_size = 64ull << 20;      // a larger body aborts the request
   long max_redirects = 10;                       // redirects followed; 0 follows none
+  // When above 0, a request that moves no byte either way for this long fails as timed out (a slow
+  // line is fine, a dead one is not).
+  std::chrono::milliseconds stall_timeout{0};
+  bool https_only = false;  // refuse http:// addresses
+  // Tests only: the certificate authorities trusted in place of the system's (a PEM file).
+  std::string ca_file;
+};
+
+// Why a request got no response.
+enum class HttpFailure {
+  timed_out,      // the time-out or the stall limit struck
+  no_connection,  // the server could not be found or reached
+  other,          // anything else: refused address, TLS, broken connection ...
 };
 
 struct HttpResponse {
@@ -33,5 +47,10 @@ struct HttpResponse {
 Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options);
 Result<HttpResponse> http_post_json(const std::string& url, std::string_view json_body,
                                     const HttpOptions& options);
+// POSTs `body` as it is with the given Content-Type and the options' headers, and no others
+// that can be left out (no Accept, no Expect). `failure`, when given, receives the kind of a
+// failure.
+Result<HttpResponse> http_post_bytes(const std::string& url, std::string_view body, const std::string& content_type,
+                                     const HttpOptions& options, HttpFailure* failure = nullptr);
 
 }  // namespace tavlen

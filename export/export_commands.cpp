@@ -1,13 +1,17 @@
 // Registration of the export commands: each decodes its arguments and hands over to its writer.
 #include "export/export_commands.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "export/codex_book.h"
 #include "export/codex_docx.h"
 #include "export/codex_markdown.h"
+#include "export/project_export.h"
 #include "export/template_commands.h"
 #include "export/timeline_export.h"
+#include "export/world_share.h"
 #include "project/app_state.h"
 
 namespace tavlen::exports {
@@ -17,8 +21,24 @@ using registry::app_state;
 using registry::arg;
 using registry::Runs;
 
-void register_commands(registry::Registry& r) {
+void register_commands(registry::Registry& r, compile::ExportWriters writers) {
   register_template_command(r);
+  // The reader's copy for the sharing service, compiled and uploaded off the main thread.
+  r.add("share_with_beta_readers", Runs::task,
+        [writers = std::move(writers)](AppState& state, compile::CompileRequest request) {
+          return world_share::share_with_beta_readers(state, std::move(request), writers, world_share::build_endpoint(),
+                                                      world_share::upload_options());
+        },
+        app_state(), arg<compile::CompileRequest>("request", &compile::read_compile_request));
+  // The book as Markdown or plain text, read under the database lock on the delivering thread.
+  r.add("export_project_markdown", Runs::main, export_project_markdown, app_state(), arg<std::string>("destDir"));
+  r.add("export_plain", Runs::main,
+        [](AppState& state, const std::string& format, const std::string& output,
+           const std::optional<std::vector<std::string>>& ids, std::optional<bool> omit_struck) {
+          return export_plain(state, format, output, ids, omit_struck.value_or(false));
+        },
+        app_state(), arg<std::string>("format"), arg<std::string>("outputPath"),
+        registry::opt<std::vector<std::string>>("includeIds"), registry::opt<bool>("omitStruckText"));
   // The codex exports take everything from the book the views assembled and read no database;
   // only the open project's folder, for the pictures, comes from the state.
   r.add("export_codex_markdown", Runs::main,

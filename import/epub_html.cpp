@@ -281,7 +281,8 @@ struct Flow {
 
   void close_typed() {
     if (!open_typed) return;
-    auto [kind, lines] = std::move(*open_typed);
+    std::string kind = std::move(open_typed->first);
+    std::vector<Inlines> lines = std::move(open_typed->second);
     open_typed.reset();
     if (lines.empty()) return;
     auto joined = [&] {

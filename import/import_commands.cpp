@@ -6,6 +6,7 @@
 #include "import/ingest.h"
 #include "import/md_import.h"
 #include "import/research_commands.h"
+#include "import/saved_pages.h"
 
 namespace tavlen::import {
 
@@ -39,6 +40,8 @@ void register_commands(registry::Registry& registry) {
                  },
                  registry::app(), registry::app_state(), registry::arg<std::string>("path"));
   }
+  registry.add("import_saved_webpage", registry::Runs::main, import_saved_webpage, registry::app_state(),
+               registry::arg<std::string>("sourcePath"), registry::arg<std::string>("parentId"));
   register_research_commands(registry);
 }
 

@@ -46,6 +46,21 @@ describe('import commands', () => {
     });
   });
 
+  it('imports a saved page into the folder, asking for the saved-page types only', async () => {
+    dialogs.open.mockResolvedValueOnce('/b/page.webarchive');
+    expect(await importCommands.importSavedWebpage('research')).toBe('folder-id');
+    expect(dialogs.open).toHaveBeenCalledWith({
+      chooser: 'research-file',
+      filters: [{ name: 'Saved Web Page', extensions: ['pdf', 'html', 'htm', 'webarchive'] }],
+    });
+    expect(shell.calls).toEqual([
+      { cmd: 'import_saved_webpage', args: { sourcePath: '/b/page.webarchive', parentId: 'research' } },
+    ]);
+    dialogs.open.mockResolvedValueOnce(null);
+    expect(await importCommands.importSavedWebpage('research')).toBeNull();
+    expect(shell.calls).toHaveLength(1);
+  });
+
   it.each(['importManuscriptDialog', 'importMarkdownManuscriptDialog', 'importMarkdownFolderDialog'] as const)(
     '%s answers null and sends nothing when cancelled',
     async (call) => {

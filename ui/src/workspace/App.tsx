@@ -15,6 +15,7 @@ import { Outliner } from '../binder/Outliner';
 import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import { ExportDialog } from '../compile/ExportDialog';
+import { WorldCard } from '../export/WorldCard';
 import { InspectorPreview } from '../compile/InspectorPreview';
 import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
@@ -189,6 +190,8 @@ export function App() {
         </section>
         {projectOpen && showInspector && !focusMode && !styling && <Inspector preview={(doc) => <InspectorPreview doc={doc} />} />}
       </div>
+      {/* Before the dialogs, which cover it. */}
+      <WorldCard />
       <TargetDialog />
       <ExportDialog />
       <CelebrationOverlay />
