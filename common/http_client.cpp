@@ -2,6 +2,8 @@
 #include "common/http_client.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -51,6 +53,49 @@ bool split_url(const std::string& url, std::string& scheme, std::string& host) {
     curl_free(part);
   }
   return true;
+}
+
+// Whether an address is one the public internet can route: none of loopback, "this network",
+// private, shared (carrier-grade NAT), link-local, benchmarking, multicast or reserved ranges,
+// nor an IPv6 form of one of them.
+bool public_v4(const unsigned char* a) {
+  if (a[0] == 0 || a[0] == 10 || a[0] == 127 || a[0] >= 224) return false;
+  if (a[0] == 100 && (a[1] & 0xC0) == 64) return false;
+  if (a[0] == 169 && a[1] == 254) return false;
+  if (a[0] == 172 && (a[1] & 0xF0) == 16) return false;
+  if (a[0] == 192 && ((a[1] == 168) || (a[1] == 0 && a[2] == 0))) return false;
+  if (a[0] == 198 && (a[1] & 0xFE) == 18) return false;
+  return true;
+}
+bool public_address(const curl_sockaddr* address) {
+  if (address->family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    return public_v4(reinterpret_cast<const unsigned char*>(&v4->sin_addr.s_addr));
+  }
+  if (address->family != AF_INET6) return false;
+  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+  const unsigned char* a = v6->sin6_addr.s6_addr;
+  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  static constexpr unsigned char kNat64[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (std::equal(a, a + 12, kMapped) || std::equal(a, a + 12, kNat64)) return public_v4(a + 12);
+  bool zero_prefix = std::all_of(a, a + 15, [](unsigned char b) { return b == 0; });
+  if (zero_prefix) return false;                           // :: and ::1
+  if ((a[0] & 0xFE) == 0xFC) return false;                 // unique local fc00::/7
+  if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return false; // link-local fe80::/10
+  if (a[0] == 0xFF) return false;                          // multicast
+  return true;
+}
+
+// Opens the socket of a connection only to a public address.
+struct SocketGuard {
+  bool refused = false;
+};
+curl_socket_t open_public_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  if (!public_address(address)) {
+    static_cast<SocketGuard*>(user)->refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 struct HeaderList {
@@ -131,11 +176,20 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->body.size()));
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+  SocketGuard guard;
+  if (options.public_addresses_only) {
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &guard);
+  }
 
   CURLcode code = curl_easy_perform(h);
-  if (body.too_large || code == CURLE_FILESIZE_EXCEEDED)
+  if (guard.refused)
+    return err("The address " + host + " leads to this computer or a local network, which cannot be fetched here.");
+  if (body.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    kind = HttpFailure::too_large;
     return err("The response is larger than the limit of " + std::to_string(options.max_response_size) +
                " bytes.");
+  }
   if (code == CURLE_OPERATION_TIMEDOUT) kind = HttpFailure::timed_out;
   if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
     kind = HttpFailure::no_connection;
@@ -174,8 +228,8 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
 
 }  // namespace
 
-Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options) {
-  return perform(url, nullptr, options, nullptr);
+Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options, HttpFailure* failure) {
+  return perform(url, nullptr, options, failure);
 }
 
 Result<HttpResponse> http_post_json(const std::string& url, std::string_view json_body,

@@ -7,6 +7,8 @@
 #include "import/md_import.h"
 #include "import/research_commands.h"
 #include "import/saved_pages.h"
+#include "import/web_page.h"
+#include "import/web_snapshots.h"
 
 namespace tavlen::import {
 
@@ -42,6 +44,16 @@ void register_commands(registry::Registry& registry) {
   }
   registry.add("import_saved_webpage", registry::Runs::main, import_saved_webpage, registry::app_state(),
                registry::arg<std::string>("sourcePath"), registry::arg<std::string>("parentId"));
+  registry.add("fetch_web_snapshot", registry::Runs::task,
+               [](project::AppState& state, const std::string& url, const std::string& parent_id) {
+                 return fetch_web_snapshot(state, url, parent_id, page_http_options());
+               },
+               registry::app_state(), registry::arg<std::string>("url"), registry::arg<std::string>("parentId"));
+  registry.add("reload_web_snapshot", registry::Runs::task,
+               [](project::AppState& state, const std::string& id) {
+                 return reload_web_snapshot(state, id, page_http_options());
+               },
+               registry::app_state(), registry::arg<std::string>("id"));
   register_research_commands(registry);
 }
 

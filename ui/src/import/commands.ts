@@ -21,6 +21,10 @@ export const importCommands = {
   },
   importMarkdownManuscriptDialog: () => importFolder('import_markdown_manuscript'),
   importMarkdownFolderDialog: () => importFolder('import_markdown_folder'),
+  // A snapshot of the page at `url` into the folder `parentId`, and a snapshot fetched again from
+  // its address; both answer the research document.
+  fetchWebSnapshot: (url: string, parentId: string) => callCommand<Document>('fetch_web_snapshot', { url, parentId }),
+  reloadWebSnapshot: (id: string) => callCommand<Document>('reload_web_snapshot', { id }),
   // A page saved from a browser (PDF, HTML or web archive) into the folder `parentId`; the new
   // research document, or null when the dialog is cancelled.
   async importSavedWebpage(parentId: string): Promise<Document | null> {
