@@ -55,7 +55,8 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
   tavlen::pictures::register_background_commands(registry);  // backgrounds and title pictures
   tavlen::import::register_commands(registry);  // manuscript imports, research folders and files
-  tavlen::exports::register_commands(registry);  // project templates, the codex exports
+  // project templates, the book as Markdown, the codex exports, the beta-reader hand-off
+  tavlen::exports::register_commands(registry, export_writers());
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
   tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
   // exports, preflight and export settings

@@ -2,7 +2,11 @@
 #include "common/http_client.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +55,49 @@ bool split_url(const std::string& url, std::string& scheme, std::string& host) {
   return true;
 }
 
+// Whether an address is one the public internet can route: none of loopback, "this network",
+// private, shared (carrier-grade NAT), link-local, benchmarking, multicast or reserved ranges,
+// nor an IPv6 form of one of them.
+bool public_v4(const unsigned char* a) {
+  if (a[0] == 0 || a[0] == 10 || a[0] == 127 || a[0] >= 224) return false;
+  if (a[0] == 100 && (a[1] & 0xC0) == 64) return false;
+  if (a[0] == 169 && a[1] == 254) return false;
+  if (a[0] == 172 && (a[1] & 0xF0) == 16) return false;
+  if (a[0] == 192 && ((a[1] == 168) || (a[1] == 0 && a[2] == 0))) return false;
+  if (a[0] == 198 && (a[1] & 0xFE) == 18) return false;
+  return true;
+}
+bool public_address(const curl_sockaddr* address) {
+  if (address->family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    return public_v4(reinterpret_cast<const unsigned char*>(&v4->sin_addr.s_addr));
+  }
+  if (address->family != AF_INET6) return false;
+  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+  const unsigned char* a = v6->sin6_addr.s6_addr;
+  static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+  static constexpr unsigned char kNat64[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (std::equal(a, a + 12, kMapped) || std::equal(a, a + 12, kNat64)) return public_v4(a + 12);
+  bool zero_prefix = std::all_of(a, a + 15, [](unsigned char b) { return b == 0; });
+  if (zero_prefix) return false;                           // :: and ::1
+  if ((a[0] & 0xFE) == 0xFC) return false;                 // unique local fc00::/7
+  if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return false; // link-local fe80::/10
+  if (a[0] == 0xFF) return false;                          // multicast
+  return true;
+}
+
+// Opens the socket of a connection only to a public address.
+struct SocketGuard {
+  bool refused = false;
+};
+curl_socket_t open_public_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  if (!public_address(address)) {
+    static_cast<SocketGuard*>(user)->refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 struct HeaderList {
   curl_slist* list = nullptr;
   ~HeaderList() { curl_slist_free_all(list); }
@@ -61,14 +108,24 @@ struct HeaderList {
 
 bool has_line_break(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-Result<HttpResponse> perform(const std::string& url, const std::string_view* json_body,
-                             const HttpOptions& options) {
+// What a POST sends: its body and its Content-Type.
+struct Upload {
+  std::string_view body;
+  std::string content_type;
+};
+
+Result<HttpResponse> perform(const std::string& url, const Upload* upload, const HttpOptions& options,
+                             HttpFailure* failure) {
+  HttpFailure ignored;
+  HttpFailure& kind = failure ? *failure : ignored;
+  kind = HttpFailure::other;
   if (options.connect_timeout.count() <= 0 || options.total_timeout.count() <= 0)
     return err("The HTTP request needs a connect time-out and a total time-out.");
   std::string scheme, host;
   if (!split_url(url, scheme, host)) return err("The address " + url + " is not a valid web address.");
   if (scheme != "http" && scheme != "https")
     return err("Only http:// and https:// addresses can be fetched.");
+  if (options.https_only && scheme != "https") return err("Only https:// addresses can be used here.");
   if (host.empty()) return err("The address " + url + " is not a valid web address.");
   if (!curl_ready()) return err("The HTTP library could not be initialised.");
 
@@ -81,17 +138,25 @@ Result<HttpResponse> perform(const std::string& url, const std::string_view* jso
     headers.add(name + ": " + value);
   }
   if (has_line_break(options.user_agent)) return err("The HTTP user agent is not valid.");
+  if (upload && has_line_break(upload->content_type)) return err("The HTTP content type is not valid.");
 
   Body body;
   body.limit = options.max_response_size;
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = options.https_only ? "https" : "http,https";
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  if (options.stall_timeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(options.stall_timeout).count())));
+  }
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count()));
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.max_redirects > 0 ? 1L : 0L);
@@ -101,17 +166,33 @@ Result<HttpResponse> perform(const std::string& url, const std::string_view* jso
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   if (!options.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.user_agent.c_str());
-  if (json_body) {
-    headers.add("Content-Type: application/json");
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, json_body->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json_body->size()));
+  if (upload) {
+    headers.add("Content-Type: " + upload->content_type);
+    // curl's own Accept and "Expect: 100-continue" are left out: the request carries only what
+    // the caller asked for.
+    headers.add("Accept:");
+    headers.add("Expect:");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, upload->body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(upload->body.size()));
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+  SocketGuard guard;
+  if (options.public_addresses_only) {
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &guard);
+  }
 
   CURLcode code = curl_easy_perform(h);
-  if (body.too_large || code == CURLE_FILESIZE_EXCEEDED)
+  if (guard.refused)
+    return err("The address " + host + " leads to this computer or a local network, which cannot be fetched here.");
+  if (body.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+    kind = HttpFailure::too_large;
     return err("The response is larger than the limit of " + std::to_string(options.max_response_size) +
                " bytes.");
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT) kind = HttpFailure::timed_out;
+  if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
+    kind = HttpFailure::no_connection;
   switch (code) {
     case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT: return err("The request timed out.");
@@ -147,13 +228,20 @@ Result<HttpResponse> perform(const std::string& url, const std::string_view* jso
 
 }  // namespace
 
-Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options) {
-  return perform(url, nullptr, options);
+Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options, HttpFailure* failure) {
+  return perform(url, nullptr, options, failure);
 }
 
 Result<HttpResponse> http_post_json(const std::string& url, std::string_view json_body,
                                     const HttpOptions& options) {
-  return perform(url, &json_body, options);
+  const Upload upload{json_body, "application/json"};
+  return perform(url, &upload, options, nullptr);
+}
+
+Result<HttpResponse> http_post_bytes(const std::string& url, std::string_view body, const std::string& content_type,
+                                     const HttpOptions& options, HttpFailure* failure) {
+  const Upload upload{body, content_type};
+  return perform(url, &upload, options, failure);
 }
 
 }  // namespace tavlen

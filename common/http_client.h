@@ -1,4 +1,5 @@
-// HTTP client: blocking GET and JSON POST requests over libcurl, with time-outs and a size cap.
+// HTTP client: blocking GET, JSON POST and raw-bytes POST requests over libcurl, with time-outs
+// and a size cap.
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,24 @@ struct HttpOptions {
   std::vector<std::pair<std::string, std::string>> headers;  // further request headers, name and value
   uint64_t max_response_size = 64ull << 20;      // a larger body aborts the request
   long max_redirects = 10;                       // redirects followed; 0 follows none
+  // When above 0, a request that moves no byte either way for this long fails as timed out (a slow
+  // line is fine, a dead one is not).
+  std::chrono::milliseconds stall_timeout{0};
+  bool https_only = false;  // refuse http:// addresses
+  // Refuse to connect to loopback, private, link-local, shared, multicast and reserved addresses,
+  // on the first connection and after every redirect, so that an address from outside cannot
+  // reach the computer itself or its local network.
+  bool public_addresses_only = false;
+  // Tests only: the certificate authorities trusted in place of the system's (a PEM file).
+  std::string ca_file;
+};
+
+// Why a request got no response.
+enum class HttpFailure {
+  timed_out,      // the time-out or the stall limit struck
+  no_connection,  // the server could not be found or reached
+  too_large,      // the body passed the size limit
+  other,          // anything else: refused address, TLS, broken connection ...
 };
 
 struct HttpResponse {
@@ -30,8 +49,14 @@ struct HttpResponse {
 // Only http:// and https:// addresses are fetched; certificates are always verified. A status
 // outside 200 to 299 is still a response; errors are failures to get one, as a sentence such as
 // "The request timed out." or "Could not connect to example.org.".
-Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options);
+// `failure`, when given, receives the kind of a failure.
+Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options, HttpFailure* failure = nullptr);
 Result<HttpResponse> http_post_json(const std::string& url, std::string_view json_body,
                                     const HttpOptions& options);
+// POSTs `body` as it is with the given Content-Type and the options' headers, and no others
+// that can be left out (no Accept, no Expect). `failure`, when given, receives the kind of a
+// failure.
+Result<HttpResponse> http_post_bytes(const std::string& url, std::string_view body, const std::string& content_type,
+                                     const HttpOptions& options, HttpFailure* failure = nullptr);
 
 }  // namespace tavlen

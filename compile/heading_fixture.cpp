@@ -10,6 +10,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "project/database.h"
+#include "project/prepared_folder.h"
 #include "project/project_settings.h"
 
 namespace tavlen::compile::heading_fixture {
@@ -98,17 +99,9 @@ Result<fs::path> write(const fs::path& parent_folder) {
     return err("There is already a book called \"" + std::string(kTitle) + "\" in " +
                tavlen::path_text(parent_folder) + ". Remove it or choose another folder.");
   }
-  // Prepared as a new book is: its research folders, then the project file.
-  for (const char* sub : {"research/images", "research/files"}) {
-    fs::create_directories(folder / sub, ec);
-    if (ec) return err("Failed to create " + tavlen::path_text(folder / sub) + ": " + ec.message());
-  }
   Status filled = [&]() -> Status {
-    auto db = project::Database::open(project_file, project::Services{});
-    if (!db) {
-      return err("Failed to create project database at " + tavlen::path_text(project_file) + ": " +
-                 db.error());
-    }
+    auto db = project::prepare_project(folder, project_file, project::Services{});
+    if (!db) return db.take_error();
     return fill(*db);
   }();
   if (!filled) {

@@ -1,10 +1,11 @@
 // The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
 // file is missing; an EPUB for one store written where the save dialog says and checked by EPUBCheck;
 // the choices kept for the next opening and the book's particulars, which start from its name,
-// saved with its style; a PDF and a manuscript DOCX checked by qpdf and LibreOffice.
+// saved with its style; a PDF and a manuscript DOCX checked by qpdf and LibreOffice; the whole
+// project as a Markdown folder.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { describe, it } from 'node:test';
@@ -126,6 +127,31 @@ describe('the export dialog', () => {
         { encoding: 'utf8', timeout: 120000 },
       );
       assert.ok(existsSync(join(out, 'Harbour-manuscript.pdf')), converted.stdout + converted.stderr);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('exports the whole project as a Markdown folder where the folder dialog says, and sums it up', async () => {
+    const book = prepareBook(folder, 'Moorings');
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await openDialog(app);
+      await app.choose('.export-dialog select[aria-label="Format"]', 'Markdown');
+      await app.session.click(await app.byText('.export-dialog label', 'Export the whole project'));
+      await app.button('Export Project Folder');
+      await app.clickOn('.export-dialog button.primary');
+      const destination = join(folder, 'markdown-out');
+      mkdirSync(destination, { recursive: true });
+      await app.answerFileDialog(destination, { folder: true });
+      const toast = await waitFor('the summary', async () => ((await app.text('.toast')) ?? '').startsWith('Exported') && app.text('.toast'), 60000);
+      const today = new Date();
+      const date = `${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, '0')}-${String(today.getDate()).padStart(2, '0')}`;
+      const name = `Moorings (Tavlen export ${date})`;
+      // The two chapters and the new book's title and copyright pages.
+      assert.equal(toast, `Exported 4 documents to "${name}" (1 missing from the project and skipped)`);
+      assert.ok(existsSync(join(destination, name, 'Draft', '01 Low Tide.md')));
+      assert.ok(existsSync(join(destination, name, 'Research')));
     } finally {
       await app.close();
     }

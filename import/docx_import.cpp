@@ -17,10 +17,10 @@
 #include "document/unicode_chars.h"
 #include "import/docx_package.h"
 #include "import/docx_runs.h"
+#include "import/import_patterns.h"
 #include "import/imported_docs.h"
 #include "import/imported_lists.h"
 #include "import/imported_pictures.h"
-#include "import/internal/docx_markers.h"
 
 namespace tavlen::import {
 
@@ -48,12 +48,6 @@ struct ChapterBuf {
   std::string notes;
   std::vector<FiledComment> comments;
   int level = 1;  // 1 for a level-1 heading or a chapter line, 2 for a level-2 heading
-};
-
-enum class MetaKind { none, synopsis, note };
-struct MetaCapture {
-  MetaKind kind = MetaKind::none;
-  std::vector<std::string> lines;
 };
 
 struct OpenComment {
@@ -157,16 +151,7 @@ class DocxWalk {
   }
   void flush_list() { flush_list_acc_to_chapters(list_, chapters_, opening_.content); }
   void flush_block() { append(block_.flush()); }
-  void flush_meta() {
-    MetaKind kind = meta_.kind;
-    meta_.kind = MetaKind::none;
-    std::vector<std::string> lines = std::move(meta_.lines);
-    meta_.lines.clear();
-    if (kind == MetaKind::none || lines.empty()) return;
-    std::string joined;
-    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
-    (kind == MetaKind::synopsis ? current().synopsis : current().notes) = std::move(joined);
-  }
+  void flush_meta() { import::flush_meta(meta_, chapters_, opening_.synopsis, opening_.notes); }
   void file(const OpenComment& open) {
     FiledComment filed{open.anchor, flatten_comment_paragraphs(pkg_.blocks, open.comment->items),
                        comment_time(open.comment->date), comment_author(open.comment->author)};
@@ -291,7 +276,7 @@ class DocxWalk {
       std::string number = numbers_.next(outline_, outline_.numbering(p));
       if (text.empty()) text = number;
     } else if (kind == "paragraph" && !heading_styles_ && tavlen::utf8_length(text) <= kMaxChapterLineChars &&
-               markers::is_chapter_line(text) && !text.ends_with(',') && !text.ends_with('.')) {
+               is_chapter_line(text) && !text.ends_with(',') && !text.ends_with('.')) {
       kind = "h1";
     }
 
@@ -359,7 +344,7 @@ class DocxWalk {
       append(TiptapNode::horizontal_rule());
       return;
     }
-    if (auto meta = markers::meta_trigger(text)) {
+    if (auto meta = meta_trigger(text)) {
       flush_list();
       flush_block();
       flush_meta();
@@ -368,7 +353,7 @@ class DocxWalk {
       if (!first.empty()) meta_.lines.push_back(std::move(first));
       return;
     }
-    if (auto typed = markers::node_trigger(text)) {
+    if (auto typed = node_trigger(text)) {
       flush_list();
       flush_block();
       flush_meta();
@@ -377,7 +362,7 @@ class DocxWalk {
       if (!content.empty()) block_.push_line({TiptapNode::text_node(std::move(content))});
       return;
     }
-    if (auto item = markers::list_item(text)) {
+    if (auto item = list_item(text)) {
       flush_block();
       flush_meta();
       std::vector<TiptapNode> line{TiptapNode::text_node(std::move(item->content))};

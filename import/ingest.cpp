@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "import/docx_import.h"
+#include "import/epub_import.h"
 #include "import/imported_docs.h"
 
 namespace tavlen::import {
@@ -22,6 +23,7 @@ Result<std::string> ingest_file(const std::filesystem::path& file, const IngestT
   auto before = doc_ids(target.db);
   Result<std::string> imported = tavlen::err("Unsupported file type: ." + extension);
   if (extension == "docx") imported = ingest_docx(file, target.db, target.services, target.draft_id, target.images_dir);
+  if (extension == "epub") imported = ingest_epub(file, target.db, target.services, target.draft_id, target.images_dir);
   if (!imported) return imported;
   mark_prologue_and_epilogue(target.db, before);
   return imported;

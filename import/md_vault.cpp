@@ -337,28 +337,34 @@ TiptapNode convert_blockquote_or_callout(std::vector<TiptapNode> blocks) {
   return TiptapNode::blockquote(std::move(blocks));
 }
 
-bool obsidian_shows_line_breaks(const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> obsidian_vault_of(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path at = fs::absolute(folder, ec);
   if (ec) at = folder;
   for (;;) {
-    if (fs::is_directory(at / ".obsidian", ec)) {
-      fs::path settings = at / ".obsidian" / "app.json";
-      auto size = fs::file_size(settings, ec);
-      if (ec || size > kMaxVaultSettingsBytes) return true;
-      std::ifstream in(settings, std::ios::binary);
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.good() && !in.eof()) return true;
-      auto json = tavlen::parse_json_text(text);
-      if (!json || !json->is_object()) return true;
-      auto value = json->find("strictLineBreaks");
-      if (value == json->end() || !value->is_boolean()) return true;
-      return !value->get<bool>();
-    }
-    if (!at.has_parent_path() || at.parent_path() == at) return false;
+    if (fs::is_directory(at / ".obsidian", ec)) return at;
+    if (!at.has_parent_path() || at.parent_path() == at) return std::nullopt;
     at = at.parent_path();
   }
+}
+
+bool obsidian_shows_line_breaks(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  auto vault = obsidian_vault_of(folder);
+  if (!vault) return false;
+  std::error_code ec;
+  fs::path settings = *vault / ".obsidian" / "app.json";
+  auto size = fs::file_size(settings, ec);
+  if (ec || size > kMaxVaultSettingsBytes) return true;
+  std::ifstream in(settings, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) return true;
+  auto json = tavlen::parse_json_text(text);
+  if (!json || !json->is_object()) return true;
+  auto value = json->find("strictLineBreaks");
+  if (value == json->end() || !value->is_boolean()) return true;
+  return !value->get<bool>();
 }
 
 }  // namespace tavlen::import

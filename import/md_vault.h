@@ -56,6 +56,10 @@ std::string md_plain_text(const std::vector<TiptapNode>& nodes);
 // the marker paragraph replaced by its title (removed when there is none).
 TiptapNode convert_blockquote_or_callout(std::vector<TiptapNode> blocks);
 
+// The vault that holds `folder`: the folder itself or the nearest one above it that has a
+// ".obsidian" folder; none outside any vault.
+std::optional<std::filesystem::path> obsidian_vault_of(const std::filesystem::path& folder);
+
 // Whether single line breaks show in the vault that holds `folder`: false outside any vault
 // (no ".obsidian" in the folder or above it); otherwise the opposite of "strictLineBreaks" in its
 // "app.json", true when that key is missing, not a boolean, or the file unreadable or broken.

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "binder/document_create.h"
+#include "common/atomic_file.h"
 #include "common/clock.h"
 #include "common/ids.h"
 #include "common/text.h"
@@ -54,11 +55,11 @@ FileClass classify_file(std::string_view extension) {
   return {"other", "files", "application/octet-stream"};
 }
 
-std::string stored_extension(const fs::path& source) {
-  std::string ext = source.extension().string();
-  if (ext.size() < 2) return {};
-  ext.erase(0, 1);
-  if (ext.size() > kMaxExtensionLength) return {};
+namespace {
+
+// An extension as it is stored: lower case, ASCII letters and digits only, else none.
+std::string clean_extension(std::string ext) {
+  if (ext.empty() || ext.size() > kMaxExtensionLength) return {};
   for (char& c : ext) {
     if (!ascii_alnum(c)) return {};
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -66,13 +67,61 @@ std::string stored_extension(const fs::path& source) {
   return ext;
 }
 
-Result<binder::Document> import_file_as_document(project::Database& db, const fs::path& project_folder,
-                                                 const fs::path& source, const std::string& parent_id) {
+// A record for a file stored under "research"; the position is set when it is inserted.
+binder::Document research_record(const std::string& id, const std::string& parent_id, std::string name,
+                                 const std::string& file_path, const std::string& kind, const std::string& mime_type) {
+  binder::Document doc;
+  doc.id = id;
+  doc.parent_id = parent_id;
+  doc.name = std::move(name);
+  doc.doc_type = "imported";
+  doc.created_at = now_rfc3339();
+  doc.updated_at = doc.created_at;
+  doc.file_path = file_path;
+  doc.file_type = kind;
+  doc.mime_type = mime_type;
+  return doc;
+}
+
+// Inserts the record as the parent's last child; removes the stored file again when that fails.
+Result<binder::Document> insert_last(project::Database& db, binder::Document doc, const fs::path& file) {
+  auto remove_file = [&] {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  };
+  auto position = binder::next_child_position(db, doc.parent_id.value_or(""));
+  if (!position) {
+    remove_file();
+    return position.take_error();
+  }
+  doc.position = *position;
+  if (auto created = binder::create_document(db, doc); !created) {
+    remove_file();
+    return created.take_error();
+  }
+  return doc;
+}
+
+// Writes bytes as a new file of a research folder, whole or not at all.
+Status write_research_file(const fs::path& folder, const fs::path& target, std::string_view bytes) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return err(ec.message());
+  return write_file_atomic(target, bytes);
+}
+
+}  // namespace
+
+std::string stored_extension(const fs::path& source) {
+  std::string ext = source.extension().string();
+  if (ext.size() < 2) return {};
+  return clean_extension(ext.substr(1));
+}
+
+Result<PreparedResearchFile> prepare_research_copy(const fs::path& project_folder, std::string name,
+                                                   const fs::path& source, const std::string& parent_id) {
   const std::string ext = stored_extension(source);
   const FileClass file_class = classify_file(ext);
-  std::string name = source.filename().string();
-  if (name.empty() || !is_valid_utf8(name)) name = "file";
-
   const std::string id = new_uuid();
   const std::string stored_name = ext.empty() ? id : id + "." + ext;
   const fs::path folder = project_folder / "research" / file_class.folder;
@@ -87,32 +136,47 @@ Result<binder::Document> import_file_as_document(project::Database& db, const fs
     if (ec != std::errc::file_exists) fs::remove(target, ignored);
     return err(ec.message());
   }
-  auto remove_copy = [&] {
-    std::error_code ignored;
-    fs::remove(target, ignored);
-  };
+  return PreparedResearchFile{research_record(id, parent_id, std::move(name),
+                                              "research/" + file_class.folder + "/" + stored_name, file_class.kind,
+                                              file_class.mime_type),
+                              target};
+}
 
-  auto position = binder::next_child_position(db, parent_id);
-  if (!position) {
-    remove_copy();
-    return position.take_error();
-  }
-  binder::Document doc;
-  doc.id = id;
-  doc.parent_id = parent_id;
-  doc.name = std::move(name);
-  doc.doc_type = "imported";
-  doc.position = *position;
-  doc.created_at = now_rfc3339();
-  doc.updated_at = doc.created_at;
-  doc.file_path = "research/" + file_class.folder + "/" + stored_name;
-  doc.file_type = file_class.kind;
-  doc.mime_type = file_class.mime_type;
-  if (auto created = binder::create_document(db, doc); !created) {
-    remove_copy();
-    return created.take_error();
-  }
-  return doc;
+Result<binder::Document> import_file_as_document(project::Database& db, const fs::path& project_folder,
+                                                 const fs::path& source, const std::string& parent_id) {
+  std::string name = source.filename().string();
+  if (name.empty() || !is_valid_utf8(name)) name = "file";
+  auto prepared = prepare_research_copy(project_folder, std::move(name), source, parent_id);
+  if (!prepared) return prepared.take_error();
+  return insert_last(db, std::move(prepared->doc), prepared->file);
+}
+
+Result<binder::Document> import_bytes_as_document(project::Database& db, const fs::path& project_folder,
+                                                  std::string name, std::string_view extension, std::string_view bytes,
+                                                  const std::string& parent_id) {
+  const std::string ext = clean_extension(std::string(extension));
+  const FileClass file_class = classify_file(ext);
+  const std::string id = new_uuid();
+  const std::string stored_name = ext.empty() ? id : id + "." + ext;
+  const fs::path folder = project_folder / "research" / file_class.folder;
+  if (Status written = write_research_file(folder, folder / stored_name, bytes); !written) return written.take_error();
+  return insert_last(db,
+                     research_record(id, parent_id, std::move(name), "research/" + file_class.folder + "/" + stored_name,
+                                     file_class.kind, file_class.mime_type),
+                     folder / stored_name);
+}
+
+Result<binder::Document> create_webpage_document(project::Database& db, const fs::path& project_folder,
+                                                 std::string name, std::string_view html,
+                                                 std::optional<std::string> source_url, const std::string& parent_id) {
+  const std::string id = new_uuid();
+  const fs::path folder = project_folder / "research" / "pages";
+  const fs::path target = folder / (id + ".html");
+  if (Status written = write_research_file(folder, target, html); !written) return written.take_error();
+  binder::Document doc =
+      research_record(id, parent_id, std::move(name), "research/pages/" + id + ".html", "webpage", "text/html");
+  doc.source_url = std::move(source_url);
+  return insert_last(db, std::move(doc), target);
 }
 
 }  // namespace tavlen::import

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,16 @@ FileClass classify_file(std::string_view extension);
 // and digits, at most 16 of them; otherwise empty (the file is stored without one).
 std::string stored_extension(const std::filesystem::path& source);
 
+// A research file copied into "research/{images|files}" of the project folder under a new id
+// (with the stored extension), and its "imported" document named `name`, not yet stored
+// (position 0). A failed copy answers the system's error text and leaves no file.
+struct PreparedResearchFile {
+  binder::Document doc;
+  std::filesystem::path file;
+};
+Result<PreparedResearchFile> prepare_research_copy(const std::filesystem::path& project_folder, std::string name,
+                                                   const std::filesystem::path& source, const std::string& parent_id);
+
 // Copies `source` into "research/{images|files}" of `project_folder` under the new document's id
 // (with the stored extension) and appends an "imported" document for it as the last child of
 // `parent_id`, named after the source's file name. The caller holds the database lock. A failed
@@ -35,6 +46,23 @@ std::string stored_extension(const std::filesystem::path& source);
 Result<binder::Document> import_file_as_document(project::Database& db,
                                                  const std::filesystem::path& project_folder,
                                                  const std::filesystem::path& source,
+                                                 const std::string& parent_id);
+
+// The same for bytes in memory (files other importers find beside their text): the document is
+// named `name` unchanged; `extension` (without its dot, any case) counts only when it is ASCII
+// letters and digits, at most 16, else the file is stored without one as kind "other". The
+// bytes are written whole or not at all.
+Result<binder::Document> import_bytes_as_document(project::Database& db,
+                                                  const std::filesystem::path& project_folder, std::string name,
+                                                  std::string_view extension, std::string_view bytes,
+                                                  const std::string& parent_id);
+
+// Stores an HTML page as "research/pages/{id}.html" (UTF-8) and appends its "webpage" document,
+// named `name`, with `source_url`, as the last child of `parent_id`. A failed insert removes the
+// page again.
+Result<binder::Document> create_webpage_document(project::Database& db,
+                                                 const std::filesystem::path& project_folder, std::string name,
+                                                 std::string_view html, std::optional<std::string> source_url,
                                                  const std::string& parent_id);
 
 }  // namespace tavlen::import

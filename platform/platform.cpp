@@ -142,4 +142,10 @@ std::optional<std::filesystem::path> user_download_dir() {
   return std::filesystem::path(folder);
 }
 
+std::optional<std::filesystem::path> user_documents_dir() {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (!folder || !*folder) return std::nullopt;
+  return std::filesystem::path(folder);
+}
+
 }  // namespace tavlen::platform

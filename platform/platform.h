@@ -46,4 +46,7 @@ std::string paper_locale();
 // The user's download folder as the XDG user directories name it; none when they name none.
 std::optional<std::filesystem::path> user_download_dir();
 
+// The user's documents folder as the XDG user directories name it; none when they name none.
+std::optional<std::filesystem::path> user_documents_dir();
+
 }  // namespace tavlen::platform

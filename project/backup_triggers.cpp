@@ -9,6 +9,7 @@
 
 #include "common/applog.h"
 #include "common/text.h"
+#include "project/prepared_folder.h"
 #include "project/project_settings.h"
 
 namespace tavlen::project::backup {
@@ -22,7 +23,6 @@ namespace {
 
 constexpr const char* kTag = "backup";
 constexpr const char* kTourFolder = "Tavlen Tour";
-constexpr const char* kSampleFolder = "Tavlen Demo - The Cartographer's Daughter";
 
 EmitEvent events_of(registry::AppHandle& app) {
   return [&app](const std::string& name, const tavlen::Json& payload) {
@@ -82,7 +82,7 @@ bool skips_backups(const fs::path& project_folder) {
   fs::path folder = project_folder;
   if (!folder.has_filename()) folder = folder.parent_path();
   std::string name = tavlen::utf8_lossy(folder.filename().native());
-  return name == kTourFolder || name == kSampleFolder;
+  return name == kTourFolder || name == project::kSampleTitle;
 }
 
 Status run_manual_backup(AppState& state, const EmitEvent& emit, const BackupJob& job) {

@@ -5,5 +5,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake -S "$here" -B "$here/build" -G Ninja -DTAVLEN_WERROR=$werror >/dev/null
+# The sharing and report service's address comes from TAVLEN_SERVICE_URL (none when unset), so a
+# build made for the tests and one made to run never keep each other's.
+cmake -S "$here" -B "$here/build" -G Ninja -DTAVLEN_WERROR=$werror \
+  -DTAVLEN_SERVICE_URL="${TAVLEN_SERVICE_URL-}" -DTAVLEN_COMMUNITY_URL="${TAVLEN_COMMUNITY_URL-}" >/dev/null
 cmake --build "$here/build" -j "${TAVLEN_JOBS:-$(nproc)}"

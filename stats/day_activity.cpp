@@ -174,6 +174,20 @@ Result<std::map<std::string, std::int64_t>> get_project_time_activity(Database& 
   return days;
 }
 
+Status set_day_history(Database& db, std::string_view day, std::int64_t words, std::int64_t pasted,
+                       std::int64_t minutes) {
+  Status done = sql::run(db,
+                         "INSERT INTO writing_activity (date, words_written, pasted_words_written) VALUES (?1, ?2, ?3)"
+                         " ON CONFLICT(date) DO UPDATE SET words_written = ?2, pasted_words_written = ?3,"
+                         " words_reckoned = NULL",
+                         {day, words, pasted});
+  if (!done) return done;
+  return sql::run(db,
+                  "INSERT INTO writing_time_activity (date, minutes_written) VALUES (?1, ?2)"
+                  " ON CONFLICT(date) DO UPDATE SET minutes_written = ?2",
+                  {day, minutes});
+}
+
 Status record_writing_minutes(Database& db, std::int64_t minutes, tavlen::SystemTime now) {
   return sql::run(db,
                   "INSERT INTO writing_time_activity (date, minutes_written) VALUES (?1, ?2)"

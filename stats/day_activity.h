@@ -62,6 +62,13 @@ DailyActivity activity_for(project::Database& db, std::string_view day);
 tavlen::Result<std::map<std::string, DailyActivity>> get_project_activity(project::Database& db);
 tavlen::Result<std::map<std::string, std::int64_t>> get_project_time_activity(project::Database& db);
 
+// A day's figures set whole from outside the editor (the sample book's history): the day's words
+// and pasted words replace what its row held, and then, only when that succeeded, its minutes
+// replace the day's minutes. The row counts as written by someone else, so a save later that day
+// carries its words on.
+tavlen::Status set_day_history(project::Database& db, std::string_view day, std::int64_t words, std::int64_t pasted,
+                               std::int64_t minutes);
+
 // Adds minutes (any number, 0 or negative included) to the day of `now`.
 tavlen::Status record_writing_minutes(project::Database& db, std::int64_t minutes, tavlen::SystemTime now);
 

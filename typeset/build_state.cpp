@@ -6,7 +6,10 @@
 namespace tavlen::typeset {
 
 void note_image_fs_root(BuildState& build, const std::filesystem::path& file) {
-  if (file.is_absolute()) build.picture_files.insert(file.lexically_normal());
+  if (!file.is_absolute()) return;
+  const std::filesystem::path normal = file.lexically_normal();
+  build.picture_files.insert(normal);
+  if (!build.section_title.empty()) build.picture_sections.emplace(normal, build.section_title);
 }
 
 void push_image_warning(BuildState& state, const std::string& reference, bool in_section) {

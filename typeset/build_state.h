@@ -4,9 +4,12 @@
 // passed to every function that reads or fills it, so no two runs ever share a value.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bookparts/book_index.h"
@@ -25,6 +28,11 @@ struct BuildState {
   // The section being written ("" outside any section).
   std::string section_id;
   std::string section_title;
+  // Where each section's markup begins in the book's source (a byte offset) and, for each
+  // picture file, the first section that shows it: an engine error names the section it came
+  // from.
+  std::vector<std::pair<std::size_t, std::string>> section_starts;
+  std::map<std::filesystem::path, std::string> picture_sections;
 };
 
 struct TypstRun {

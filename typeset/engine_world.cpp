@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -32,6 +33,21 @@ std::map<std::string, fs::path> recorded_files(const std::set<fs::path>& picture
   return files;
 }
 
+// The sections' first lines in `source` and the sections of the pictures, in the engine's terms.
+engine::ErrorPlaces recorded_places(const BuildState& state, const std::string& source) {
+  engine::ErrorPlaces places;
+  std::size_t line = 1, at = 0;
+  for (const auto& [offset, title] : state.section_starts) {
+    const std::size_t until = std::min(offset, source.size());
+    for (; at < until; ++at) line += source[at] == '\n';
+    places.from_line.emplace_back(line, title.empty() ? std::string() : "“" + title + "”");
+  }
+  for (const auto& [file, title] : state.picture_sections) {
+    places.by_file.emplace(tavlen::path_text(file), "“" + title + "”");
+  }
+  return places;
+}
+
 bool uses_fonts_missing_from(const style::ProjectStyleConfig& style, const fonts::FontCache* cache) {
   const auto& startup = cache ? cache->startup_custom_stems() : std::set<std::string>{};
   auto missing = [&](const std::string& stem) { return startup.find(stem) == startup.end(); };
@@ -57,47 +73,49 @@ bool file_exists(const fs::path& path) {
 
 }  // namespace
 
-ProofWorld ProofWorld::make(std::string markup, const std::set<fs::path>& picture_files,
+ProofWorld ProofWorld::make(std::string markup, const BuildState& build,
                             const fonts::FontCache* font_cache) {
   ProofWorld out;
+  out.places = recorded_places(build, markup);
   out.world.source = std::move(markup);
-  out.world.files = recorded_files(picture_files);
+  out.world.files = recorded_files(build.picture_files);
   if (font_cache) out.world.font_paths = font_cache->font_paths();
   return out;
 }
 
-ProofWorld ProofWorld::with_custom_world(std::string markup, const std::set<fs::path>& picture_files,
+ProofWorld ProofWorld::with_custom_world(std::string markup, const BuildState& build,
                                          const fonts::CustomFontSet& fonts) {
   ProofWorld out;
+  out.places = recorded_places(build, markup);
   out.world.source = std::move(markup);
-  out.world.files = recorded_files(picture_files);
+  out.world.files = recorded_files(build.picture_files);
   out.world.font_paths = fonts.font_paths;
   return out;
 }
 
-ProofWorld build_proof_world(std::string markup, const std::set<fs::path>& picture_files,
+ProofWorld build_proof_world(std::string markup, const BuildState& build,
                              const style::ProjectStyleConfig& style,
                              const fonts::FontCache* font_cache,
                              const std::optional<std::string>& custom_fonts_dir) {
   bool uses_custom = style.custom_body_font || style.custom_header_font || !style::typst_custom_fonts(style).empty();
   if (!uses_custom) {
     std::cerr << "[preview] path=main_book (no custom fonts)\n";
-    return ProofWorld::make(std::move(markup), picture_files, font_cache);
+    return ProofWorld::make(std::move(markup), build, font_cache);
   }
   if (!uses_fonts_missing_from(style, font_cache)) {
     std::cerr << "[preview] path=main_book (custom fonts in startup book)\n";
-    return ProofWorld::make(std::move(markup), picture_files, font_cache);
+    return ProofWorld::make(std::move(markup), build, font_cache);
   }
   if (!custom_fonts_dir || !font_cache) {
     std::cerr << "[preview] path=main_book (no custom fonts)\n";
-    return ProofWorld::make(std::move(markup), picture_files, font_cache);
+    return ProofWorld::make(std::move(markup), build, font_cache);
   }
   std::cerr << "[preview] path=custom_world (mid-session font, not in startup book)\n";
   auto set = font_cache->get_or_build_custom_world(style.custom_body_font, style.custom_header_font,
                                                    style::owned_font_copies(style::typst_custom_fonts(style)),
                                                    *custom_fonts_dir);
-  if (!set) return ProofWorld::make(std::move(markup), picture_files, font_cache);
-  return ProofWorld::with_custom_world(std::move(markup), picture_files, *set);
+  if (!set) return ProofWorld::make(std::move(markup), build, font_cache);
+  return ProofWorld::with_custom_world(std::move(markup), build, *set);
 }
 
 std::optional<std::string> resolve_title_image_path(BuildState& build, std::string_view reference,

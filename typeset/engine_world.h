@@ -21,19 +21,22 @@ namespace tavlen::typeset {
 // A world ready for the engine host.
 struct ProofWorld {
   engine::TypstWorld world;
+  // The sections of a book's source and the pictures they show, as the run recorded them, so
+  // that an engine error names its section.
+  engine::ErrorPlaces places;
 
-  // The source, the picture files a run recorded (and no other file) and the font cache's files;
-  // no cache gives the engine's own fonts only.
-  static ProofWorld make(std::string markup, const std::set<std::filesystem::path>& picture_files,
+  // The source, the picture files the run's build record holds (and no other file) and the font
+  // cache's files; no cache gives the engine's own fonts only.
+  static ProofWorld make(std::string markup, const BuildState& build,
                          const fonts::FontCache* font_cache);
   // The same with the files of a custom font set in place of the cache's.
-  static ProofWorld with_custom_world(std::string markup, const std::set<std::filesystem::path>& picture_files,
+  static ProofWorld with_custom_world(std::string markup, const BuildState& build,
                                       const fonts::CustomFontSet& fonts);
 };
 
 // Chooses between the two: the custom font set only when the style uses a custom font that the
 // cache did not load at start-up and a custom fonts folder is given.
-ProofWorld build_proof_world(std::string markup, const std::set<std::filesystem::path>& picture_files,
+ProofWorld build_proof_world(std::string markup, const BuildState& build,
                              const style::ProjectStyleConfig& style,
                              const fonts::FontCache* font_cache,
                              const std::optional<std::string>& custom_fonts_dir);

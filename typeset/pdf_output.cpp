@@ -82,7 +82,7 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
     *source_out = source;
     debug_copy = std::jthread([source_out] { write_debug_copy(*source_out); });
   }
-  ProofWorld world = build_proof_world(std::move(source), run.build.picture_files, style, font_cache, request.custom_fonts_dir);
+  ProofWorld world = build_proof_world(std::move(source), run.build, style, font_cache, request.custom_fonts_dir);
   return compile_world_to_pdf(std::move(world), standard);
 }
 
@@ -142,6 +142,7 @@ std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectS
 tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard standard) {
   engine::CompileOptions options;
   options.world = std::move(world.world);
+  options.places = std::move(world.places);
   options.format = engine::OutputFormat::pdf;
   if (standard == PdfStandard::a_2b) options.pdf_standard = "a-2b";
   auto out = engine::shared_host().compile(options);

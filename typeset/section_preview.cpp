@@ -138,7 +138,7 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
   Clock::time_point written = Clock::now();
   std::optional<std::string> custom_dir;
   if (custom_fonts_dir) custom_dir = tavlen::path_text(*custom_fonts_dir);
-  ProofWorld world = build_proof_world(std::move(source), run.build.picture_files, input.style, font_cache.get(), custom_dir);
+  ProofWorld world = build_proof_world(std::move(source), run.build, input.style, font_cache.get(), custom_dir);
   Clock::time_point built = Clock::now();
   engine::CompileOptions options;
   options.world = std::move(world.world);

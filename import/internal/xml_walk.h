@@ -96,4 +96,34 @@ void walk(pugi::xml_node root, Start&& on_start, End&& on_end) {
   }
 }
 
+// The same walk over elements and character data: `on_start(node)` for each element, answering
+// whether to go into its children; `on_text(node)` for each text or CDATA node; `on_end(node)`
+// after an element's children (also for an element without children that `on_start` went into).
+template <class Start, class Text, class End>
+void walk_with_text(pugi::xml_node root, Start&& on_start, Text&& on_text, End&& on_end) {
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    bool descend = false;
+    if (node.type() == pugi::node_element) {
+      descend = on_start(node);
+      if (descend && !node.first_child()) {
+        on_end(node);
+        descend = false;
+      }
+    } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      on_text(node);
+    }
+    if (descend) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      if (!node || node == root) return;
+      on_end(node);
+    }
+    if (node) node = node.next_sibling();
+  }
+}
+
 }  // namespace tavlen::import::xml

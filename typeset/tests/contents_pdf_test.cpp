@@ -204,7 +204,7 @@ TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {
   auto request = print_request(out, style);
   std::string source = typeset::build_typst_source(typst, request, {chapter}, style, false, 0) +
                        typeset::build_references_page(plan, style);
-  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), typst.build.picture_files, nullptr));
+  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), typst.build, nullptr));
   ASSERT_TRUE(compiled) << compiled.error();
   ASSERT_TRUE(write_file_atomic(out, compiled->bytes));
   expect_qpdf_accepts(out);

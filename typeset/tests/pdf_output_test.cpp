@@ -128,7 +128,7 @@ TEST(PdfOutput, AStandardTheBookBreaksIsRefusedAndNothingIsWritten) {
 TEST(PdfOutput, SystemFontsOutsideTheCacheStayOut) {
   TempFolder temp("pdf-output-fonts");
   auto empty_cache = fonts::FontCache::build_with_dir(temp.path / "no-fonts");
-  auto world = typeset::ProofWorld::make("#set text(font: \"DejaVu Serif\")\nHello", run.build.picture_files, empty_cache.get());
+  auto world = typeset::ProofWorld::make("#set text(font: \"DejaVu Serif\")\nHello", run.build, empty_cache.get());
   auto pdf = typeset::compile_world_to_pdf(std::move(world));
   ASSERT_TRUE(pdf) << pdf.error();
   std::string fonts = run_on_pdf("pdffonts", "", pdf->bytes, temp.path);
@@ -275,12 +275,12 @@ TEST(PdfOutput, PicturesTheWriterResolvedAreTheOnlyFilesOfTheWorld) {
   run.build.picture_files.clear();
   auto resolved = typeset::resolve_title_image_path(run.build, webp.string(), std::nullopt);
   ASSERT_EQ(resolved, webp.string());
-  auto world = typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build.picture_files, nullptr);
+  auto world = typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build, nullptr);
   EXPECT_EQ(world.world.files.size(), 1u);
   auto pdf = typeset::compile_world_to_pdf(std::move(world));
   EXPECT_TRUE(pdf) << pdf.error();
   // A file the writer did not resolve cannot be read, however the markup names it.
-  auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", run.build.picture_files, nullptr));
+  auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", run.build, nullptr));
   ASSERT_FALSE(other);
   EXPECT_NE(other.error().find("not found"), std::string::npos) << other.error();
 }
@@ -297,7 +297,7 @@ TEST(PdfOutput, APictureWhoseNameHoldsABackslashIsPrinted) {
   auto resolved = typeset::resolve_title_image_path(run.build, file.string(), std::nullopt);
   ASSERT_EQ(resolved, file.string());
   auto pdf = typeset::compile_world_to_pdf(
-      typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build.picture_files, nullptr));
+      typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build, nullptr));
   ASSERT_TRUE(pdf) << pdf.error();
   const std::string images = run_on_pdf("pdfimages", "-list", pdf->bytes, temp.path);
   // pdfimages lists a header of two lines, then the picture (and its transparency mask).

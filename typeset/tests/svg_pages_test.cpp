@@ -259,7 +259,7 @@ TEST(SvgPages, SectionPreviewBreaksLinesAsTheExportPrints) {
   const std::vector<tavlen::citations::CitationSource> no_sources;
   const std::string source = tavlen::typeset::section_preview_source(run, 
       {sections->front(), style, meta, temp.path.string(), &*sections, no_sources});
-  auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, run.build.picture_files, nullptr));
+  auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, run.build, nullptr));
   ASSERT_TRUE(preview) << preview.error();
 
   const auto printed = lines_between(run_tool("pdftotext -layout '" + out.string() + "' -"), "Opening", "Closing.");

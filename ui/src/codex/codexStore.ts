@@ -4,6 +4,7 @@ import { create } from 'zustand';
 import { showToast } from '../app/appState';
 import type { ProjectPart } from '../app/projectPart';
 import { codexCommands } from './commands';
+import { forgetCodexView } from './codexViewState';
 import type {
   CodexEntry,
   CodexEntryField,
@@ -101,6 +102,7 @@ export const codexProject: ProjectPart = {
   name: 'codex',
   reset: () => {
     generation++;
+    forgetCodexView();
     codexStore.setState(initialCodex(), true);
   },
   load: refreshCodex,

@@ -1,11 +1,15 @@
 // The codex's back-end commands: sections, entries and their tags on documents, templates with
 // their sections and fields, entries' own sections and fields, and type options. The list reads
 // answer an empty list when they fail; every other method rejects with the command's error text.
+import { openFileDialog } from '../app/bridge';
 import { callCommand, orElse } from '../app/commands';
+import type { CodexBook } from './codexBook';
 import type {
   CodexEntry,
   CodexEntryField,
   CodexEntrySection,
+  CodexImportPreview,
+  CodexImportSummary,
   CodexSection,
   CodexTemplate,
   CodexTemplateField,
@@ -106,6 +110,17 @@ export const codexCommands = {
   deleteCodexEntryField: (id: string) => callCommand<null>('delete_codex_entry_field', { id }),
   moveCodexEntryField: (id: string, newPosition: number) =>
     callCommand<null>('move_codex_entry_field', { id, newPosition }),
+
+  // Another book's codex: its entries as an import would bring them, and the import of those chosen.
+  pickBook: () => openFileDialog({ chooser: 'book', filters: [{ name: 'Tavlen Project', extensions: ['tavlen'] }] }),
+  previewCodexImport: (path: string) => callCommand<CodexImportPreview>('preview_codex_import', { path }),
+  importCodexEntries: (path: string, ids: string[]) =>
+    callCommand<CodexImportSummary>('import_codex_entries', { path, ids }),
+
+  exportCodexPdf: (outputPath: string, book: CodexBook) => callCommand<null>('export_codex_pdf', { outputPath, book }),
+  exportCodexDocx: (outputPath: string, book: CodexBook) => callCommand<null>('export_codex_docx', { outputPath, book }),
+  exportCodexMarkdown: (outputPath: string, book: CodexBook) =>
+    callCommand<null>('export_codex_markdown', { outputPath, book }),
 
   getCodexTypeOptions: () => list<CodexTypeOption>('get_codex_type_options'),
   createCodexTypeOption: (category: string, name: string, color: string) =>

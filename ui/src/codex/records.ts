@@ -68,3 +68,24 @@ export interface CodexTypeOption {
   name: string;
   color: string | null;
 }
+
+// Another book's codex as an import would bring it: the book's display name and its entries in
+// section order.
+export interface CodexImportPreview {
+  book: string;
+  entries: CodexImportCandidate[];
+}
+
+export interface CodexImportCandidate {
+  id: string;
+  name: string;
+  section: string;
+  detail: string;
+  // This book holds an entry of that id already; importing it replaces this book's copy.
+  already_here: boolean;
+}
+
+export interface CodexImportSummary {
+  added: number;
+  updated: number;
+}

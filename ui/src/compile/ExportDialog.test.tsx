@@ -7,6 +7,7 @@ import { appState } from '../app/appState';
 import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { styleState } from '../style/styleStore';
+import { world } from '../export/world';
 import { ExportDialog } from './ExportDialog';
 import { closeExportDialog, exportDialog, exportProject, openExportDialog } from './exportStore';
 
@@ -35,7 +36,7 @@ beforeEach(async () => {
     draftId: 'draft',
     documents: [
       { id: 'draft', name: 'Draft', parent_id: null, position: 0 },
-      { id: 'ch1', name: 'Chapter One', parent_id: 'draft', position: 0 },
+      { id: 'ch1', name: 'Chapter One', parent_id: 'draft', position: 0, doc_type: 'chapter' },
     ],
   });
   await exportProject.load!();
@@ -117,6 +118,33 @@ describe('the export dialog', () => {
     await settle();
     expect(root.host.textContent).toContain('The export failed: The disk is full.');
   });
+  it('exports Markdown through export_plain and the whole project into a chosen folder, each with its message', async () => {
+    const format = root.host.querySelector('select[aria-label="Format"]') as HTMLSelectElement;
+    await act(async () => {
+      format.value = 'markdown';
+      format.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    let chosen = '/books/Owls.md';
+    const answer = shell.answer;
+    shell.answer = (call) =>
+      call.cmd === undefined
+        ? chosen
+        : call.cmd === 'export_project_markdown'
+          ? { folder: '/books/Owls (Tavlen export 2025-03-14)', documents: 4, files: 1, images: 2, missing: [] }
+          : answer(call);
+    await click(button('Export Markdown'));
+    await settle();
+    expect(shell.commands('export_plain')[0].args).toEqual({ format: 'markdown', outputPath: '/books/Owls.md', includeIds: null, omitStruckText: false });
+    expect(appState.getState().toast?.message).toBe('Exported: Owls.md');
+
+    await click(root.host.querySelector('.export-format input[type="checkbox"]') as HTMLElement);
+    chosen = '/books';
+    await click(button('Export Project Folder'));
+    await settle();
+    expect(shell.commands('export_project_markdown')[0].args).toEqual({ destDir: '/books' });
+    expect(appState.getState().toast?.message).toBe('Exported 4 documents, 1 research file, 2 images to "Owls (Tavlen export 2025-03-14)"');
+  });
+
   it('will not export with every document unticked, and says to tick one', async () => {
     await click([...root.host.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Contents') as HTMLElement);
     const tick = root.host.querySelector('.export-contents input[type="checkbox"]') as HTMLInputElement;
@@ -178,5 +206,42 @@ describe('the export dialog', () => {
     await press('Cover picture', 'Remove');
     expect(book().cover_image_path).toBe('');
     expect(group('Cover picture').textContent).toContain('None');
+  });
+});
+
+describe('the beta readers tab', () => {
+  const tab = () => [...root.host.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Beta readers') as HTMLElement | undefined;
+
+  afterEach(() => Object.assign(world, { on: false, base: '', community: '' }));
+
+  it('is there only with the sharing service switched on', async () => {
+    expect(tab()).toBeUndefined();
+    Object.assign(world, { on: true, base: 'https://s.test', community: 'https://s.test/world' });
+    await root.render(<ExportDialog />);
+    await click(tab()!);
+    expect(root.host.textContent).toContain('1 chapter. Opens Tavlen World in your browser, where you choose the circle to put it in.');
+    expect(root.host.textContent).not.toContain("Only what's ticked in Contents.");
+  });
+
+  it('shares the Word copy, opens its page and says so; a refusal is shown as it came', async () => {
+    Object.assign(world, { on: true, base: 'https://s.test', community: 'https://s.test/world' });
+    await root.render(<ExportDialog />);
+    await click(tab()!);
+    let reply: () => unknown = () => 'https://s.test/world/b/1';
+    const answer = shell.answer;
+    shell.answer = (call) => (call.cmd === 'share_with_beta_readers' ? reply() : answer(call));
+    await click(button('Share with beta readers in Tavlen World'));
+    await settle();
+    expect(shell.commands('share_with_beta_readers')[0].args.request).toMatchObject({ format: 'docx', include_ids: ['ch1'], output_path: '' });
+    expect(shell.commands('open_external_url')[0].args).toEqual({ url: 'https://s.test/world/b/1' });
+    expect(root.host.textContent).toContain('Sent. Tavlen World is open in your browser: choose the circle to put it in.');
+
+    reply = () => {
+      throw "Couldn't reach Tavlen World. Check the internet connection and try again.";
+    };
+    await click(button('Share with beta readers in Tavlen World'));
+    await settle();
+    expect(root.host.querySelector('.export-failed')?.textContent).toBe("Couldn't reach Tavlen World. Check the internet connection and try again.");
+    expect(shell.commands('open_external_url')).toHaveLength(1);
   });
 });

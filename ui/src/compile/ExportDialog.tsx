@@ -2,7 +2,7 @@
 // particulars; then the system's save dialog, the export, and its warnings or success line.
 import { useEffect, useMemo, useState, type ReactElement } from 'react';
 import { appState, showToast } from '../app/appState';
-import { saveFileDialog } from '../app/bridge';
+import { openFolderDialog, saveFileDialog } from '../app/bridge';
 import { childrenOf, type Doc } from '../app/documents';
 import { openDocument } from '../binder/binderActions';
 import { isInside } from '../binder/tree';
@@ -11,28 +11,40 @@ import { displayAddress } from '../editor/pictureAddress';
 import { settingsCommands } from '../settings/commands';
 import { editStyle, styleState } from '../style/styleStore';
 import type { BookMetadata } from '../style/styleConfig';
+import { world } from '../export/world';
+import { chapterCount, readersDocuments, readersFileName, readersRefusal, readersRequest } from './betaReaders';
 import { compileCommands, type ExportWarning, type PreflightIssue } from './commands';
 import {
   DOCX_VARIANTS,
   EPUB_TARGETS,
   FORMATS,
   buildCompileRequest,
+  exportButtonLabel,
   exportFileName,
   exportFilter,
+  exportSummaryText,
   folderOf,
   includedIds,
+  isTextFormat,
+  lastPart,
   type ExportSettings,
   type PaperSize,
 } from './compileRequest';
 import { changeExportSettings, closeExportDialog, exportDialog } from './exportStore';
 import './compile.css';
 
-type Tab = 'Format' | 'Contents' | 'Metadata';
-const TABS: Tab[] = ['Format', 'Contents', 'Metadata'];
+type Tab = 'Format' | 'Contents' | 'Metadata' | 'Beta readers';
+// The beta readers' tab only where the sharing service is switched on and built in.
+const tabs = (): Tab[] => (world.on ? ['Format', 'Contents', 'Metadata', 'Beta readers'] : ['Format', 'Contents', 'Metadata']);
 
 const NOTHING_TICKED = 'Tick at least one document to export.';
 
-type Outcome = { kind: 'done'; path: string; warnings: ExportWarning[] } | { kind: 'failed'; message: string };
+// A finished export (with its own success line where it has one), a failed export, or a message
+// shown as it is (the hand-off's).
+type Outcome =
+  | { kind: 'done'; path: string; warnings: ExportWarning[]; line?: string }
+  | { kind: 'failed'; message: string }
+  | { kind: 'said'; text: string; error: boolean };
 
 export function ExportDialog() {
   const open = exportDialog((s) => s.open);
@@ -58,6 +70,7 @@ function ExportDialogCard() {
   const [preflightError, setPreflightError] = useState<string | null>(null);
   const [unticked, setUnticked] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState(false);
+  const [sharing, setSharing] = useState(false);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const documents = appState((s) => s.documents) as Doc[];
   const draftId = appState((s) => s.draftId);
@@ -80,8 +93,90 @@ function ExportDialogCard() {
     };
   }, []);
 
+  // Markdown and plain text answer with a message of their own rather than warnings.
+  const runTextExport = async (format: 'markdown' | 'txt') => {
+    if (!settings) return;
+    let work: () => Promise<string>;
+    if (format === 'markdown' && settings.wholeProject) {
+      const folder = await openFolderDialog({ chooser: 'export', title: 'Choose where to put the exported project' });
+      if (!folder) return;
+      work = async () => exportSummaryText(await compileCommands.exportProjectMarkdown(folder));
+    } else {
+      if (nothingTicked) return;
+      const title = styleState.getState().config.book_metadata?.title ?? '';
+      const path = await saveFileDialog({ chooser: 'export', title: 'Export', defaultName: exportFileName(title, format), filters: [exportFilter(format)] });
+      if (!path) return;
+      work = async () => {
+        await compileCommands.exportPlain({ format, outputPath: path, includeIds, omitStruckText: settings.omitStruckText });
+        return `Exported: ${lastPart(path)}`;
+      };
+    }
+    setBusy(true);
+    setOutcome(null);
+    try {
+      showToast(await work(), 'success');
+    } catch (error) {
+      showToast(String(error), 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const readers = useMemo(() => (draftId ? readersDocuments(documents, draftId, includeIds) : []), [documents, draftId, includeIds]);
+  const readersInput = (outputPath: string) => ({
+    settings: settings!,
+    book: styleState.getState().config.book_metadata,
+    style: styleState.getState().loaded ? styleState.getState().config : null,
+    projectMode: appState.getState().projectMode,
+    documents: readers,
+    outputPath,
+    defaultPaperSize: paper,
+  });
+
+  const share = async () => {
+    if (sharing || !world.on || !settings) return;
+    setOutcome(null);
+    const refusal = readersRefusal(readers);
+    if (refusal) return setOutcome({ kind: 'said', text: refusal, error: true });
+    setSharing(true);
+    try {
+      const url = await compileCommands.shareWithBetaReaders(readersRequest(readersInput('')));
+      await editorCommands.openExternalUrl(url);
+      setOutcome({ kind: 'said', text: 'Sent. Tavlen World is open in your browser: choose the circle to put it in.', error: false });
+    } catch (error) {
+      setOutcome({ kind: 'said', text: String(error), error: true });
+    } finally {
+      setSharing(false);
+    }
+  };
+
+  const saveReadersCopy = async () => {
+    if (!settings) return;
+    setOutcome(null);
+    const refusal = readersRefusal(readers);
+    if (refusal) return setOutcome({ kind: 'said', text: refusal, error: true });
+    const path = await saveFileDialog({
+      chooser: 'export',
+      title: 'Export',
+      defaultName: readersFileName(styleState.getState().config.book_metadata?.title),
+      filters: [{ name: 'DOCX', extensions: ['docx'] }],
+    });
+    if (!path) return;
+    setBusy(true);
+    try {
+      const warnings = await compileCommands.compileDocument(readersRequest(readersInput(path)));
+      setOutcome({ kind: 'done', path, warnings, line: `Exported: ${lastPart(path)}` });
+    } catch (error) {
+      setOutcome({ kind: 'said', text: String(error), error: true });
+    } finally {
+      setBusy(false);
+    }
+  };
+
   const runExport = async () => {
-    if (!settings || nothingTicked) return;
+    if (!settings) return;
+    if (isTextFormat(settings.format)) return runTextExport(settings.format);
+    if (nothingTicked) return;
     const book = styleState.getState().config.book_metadata;
     const path = await saveFileDialog({
       chooser: 'export',
@@ -114,7 +209,7 @@ function ExportDialogCard() {
       >
         <h2>Export</h2>
         <nav className="export-tabs" role="tablist">
-          {TABS.map((name) => (
+          {tabs().map((name) => (
             <button key={name} type="button" role="tab" aria-selected={tab === name} onClick={() => setTab(name)}>
               {name}
             </button>
@@ -124,20 +219,73 @@ function ExportDialogCard() {
           {tab === 'Format' && settings && <FormatTab settings={settings} paper={paper} change={changeExportSettings} />}
           {tab === 'Contents' && <ContentsTab unticked={unticked} setUnticked={setUnticked} />}
           {tab === 'Metadata' && <MetadataTab />}
+          {tab === 'Beta readers' && (
+            <BetaReadersTab
+              chapters={chapterCount(readers)}
+              wholeDraft={includeIds === null}
+              sharing={sharing}
+              canShare={!busy && !sharing && (issues !== null || preflightError !== null)}
+              canSave={!busy && !sharing}
+              share={() => void share()}
+              save={() => void saveReadersCopy()}
+            />
+          )}
         </div>
         <Preflight issues={issues} error={preflightError} />
         <Result outcome={outcome} />
         {nothingTicked && <p className="export-result export-failed">{NOTHING_TICKED}</p>}
         <div className="modal-actions">
           {busy && <span className="export-running">Exporting…</span>}
-          <button type="button" disabled={busy} onClick={closeExportDialog}>
+          <button type="button" disabled={busy || sharing} onClick={closeExportDialog}>
             Close
           </button>
-          <button type="button" className="primary" disabled={busy || !settings || nothingTicked} onClick={() => void runExport()}>
-            Export
+          <button
+            type="button"
+            className="primary"
+            disabled={busy || !settings || (nothingTicked && !(settings.format === 'markdown' && settings.wholeProject))}
+            onClick={() => void runExport()}
+          >
+            {settings ? exportButtonLabel(settings) : 'Export'}
           </button>
         </div>
       </div>
+    </div>
+  );
+}
+
+function BetaReadersTab(props: {
+  chapters: number;
+  wholeDraft: boolean;
+  sharing: boolean;
+  canShare: boolean;
+  canSave: boolean;
+  share: () => void;
+  save: () => void;
+}) {
+  const { chapters, wholeDraft, sharing, canShare, canSave, share, save } = props;
+  return (
+    <div className="export-beta" role="tabpanel">
+      <h3>Share with beta readers</h3>
+      <p>Free for your readers. They read it in Tavlen World and leave comments, and you see them all in your circle.</p>
+      <p className="export-beta-hint">
+        They get just the story: your chapters as a Word file, without the title page, copyright, contents or other front and back matter.
+        {!wholeDraft && ' Only what\'s ticked in Contents.'}
+      </p>
+      <button type="button" className="primary" disabled={!canShare} onClick={share}>
+        {sharing ? (
+          <>
+            <span className="spinner" aria-hidden="true" /> Sending…
+          </>
+        ) : (
+          'Share with beta readers in Tavlen World'
+        )}
+      </button>
+      <p className="export-beta-note">
+        {chapters} {chapters === 1 ? 'chapter' : 'chapters'}. Opens Tavlen World in your browser, where you choose the circle to put it in.
+      </p>
+      <button type="button" className="link-button" disabled={!canSave} onClick={save}>
+        Or save the readers' copy as a Word file…
+      </button>
     </div>
   );
 }
@@ -189,9 +337,18 @@ function FormatTab({ settings, paper, change }: { settings: ExportSettings; pape
           )}
         </>
       )}
-      <Check label="Table of contents" checked={settings.includeToc} onChange={(on) => change({ includeToc: on })} />
-      <Check label="Each scene on a new page" checked={settings.scenesOnNewPage} onChange={(on) => change({ scenesOnNewPage: on })} />
-      <Check label="Leave out struck-through text" checked={settings.omitStruckText} onChange={(on) => change({ omitStruckText: on })} />
+      {settings.format === 'markdown' && (
+        <Check label="Export the whole project" checked={settings.wholeProject} onChange={(on) => change({ wholeProject: on })} />
+      )}
+      {!isTextFormat(settings.format) && (
+        <>
+          <Check label="Table of contents" checked={settings.includeToc} onChange={(on) => change({ includeToc: on })} />
+          <Check label="Each scene on a new page" checked={settings.scenesOnNewPage} onChange={(on) => change({ scenesOnNewPage: on })} />
+        </>
+      )}
+      {settings.format !== 'markdown' && (
+        <Check label="Leave out struck-through text" checked={settings.omitStruckText} onChange={(on) => change({ omitStruckText: on })} />
+      )}
     </div>
   );
 }
@@ -331,10 +488,11 @@ function showFolder(folder: string): void {
 function Result({ outcome }: { outcome: Outcome | null }) {
   if (!outcome) return null;
   if (outcome.kind === 'failed') return <p className="export-result export-failed">The export failed: {outcome.message}</p>;
+  if (outcome.kind === 'said') return <p className={`export-result ${outcome.error ? 'export-failed' : 'export-success'}`}>{outcome.text}</p>;
   if (outcome.warnings.length === 0) {
     return (
       <p className="export-result export-success">
-        Exported to {outcome.path}.{' '}
+        {outcome.line ?? `Exported to ${outcome.path}.`}{' '}
         <button type="button" onClick={() => showFolder(folderOf(outcome.path))}>
           Show in Folder
         </button>
@@ -342,17 +500,20 @@ function Result({ outcome }: { outcome: Outcome | null }) {
     );
   }
   return (
-    <ul className="export-result export-warnings" aria-label="Warnings">
-      {outcome.warnings.map((warning, i) => (
-        <li key={i}>
-          {warning.message}{' '}
-          {warning.doc_id && (
-            <button type="button" onClick={() => warning.doc_id && openDocument(warning.doc_id) && closeExportDialog()}>
-              Open
-            </button>
-          )}
-        </li>
-      ))}
-    </ul>
+    <>
+      {outcome.line && <p className="export-result export-success">{outcome.line}</p>}
+      <ul className="export-result export-warnings" aria-label="Warnings">
+        {outcome.warnings.map((warning, i) => (
+          <li key={i}>
+            {warning.message}{' '}
+            {warning.doc_id && (
+              <button type="button" onClick={() => warning.doc_id && openDocument(warning.doc_id) && closeExportDialog()}>
+                Open
+              </button>
+            )}
+          </li>
+        ))}
+      </ul>
+    </>
   );
 }

@@ -1,6 +1,6 @@
 // The back-end commands of the export dialog.
 import { callCommand } from '../app/commands';
-import type { CompileMeta, CompileRequest, PaperSize } from './compileRequest';
+import type { CompileMeta, CompileRequest, ExportSummary, PaperSize } from './compileRequest';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // Something an export wants the author to know; `doc_id` names the document to open.
@@ -33,6 +33,13 @@ export const compileCommands = {
   previewSectionProof: (args: PreviewArgs & { titleImagePath: string | null }) =>
     callCommand<string>('preview_section_proof', { ...args, isPrint: false }),
   compileDocument: (request: CompileRequest) => callCommand<ExportWarning[]>('compile_document', { request }),
+  // The Draft, or the ticked documents (null: all), as one Markdown or plain-text file.
+  exportPlain: (args: { format: 'markdown' | 'txt'; outputPath: string; includeIds: string[] | null; omitStruckText: boolean }) =>
+    callCommand<null>('export_plain', { ...args }),
+  // The readers' Word copy handed to the sharing service; answers the address of its page there.
+  shareWithBetaReaders: (request: CompileRequest) => callCommand<string>('share_with_beta_readers', { request }),
+  // The whole project as a folder of Markdown files in the chosen folder.
+  exportProjectMarkdown: (destDir: string) => callCommand<ExportSummary>('export_project_markdown', { destDir }),
   preflightCheck: () => callCommand<PreflightIssue[]>('preflight_check'),
   getExportSettings: () => callCommand<string | null>('get_export_settings'),
   setExportSettings: (settings: string) => callCommand<null>('set_export_settings', { settings }),

@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import {
   DEFAULT_EXPORT_SETTINGS,
   buildCompileRequest,
+  exportButtonLabel,
   exportFileName,
+  exportSummaryText,
   folderOf,
   includedIds,
   readExportSettings,
@@ -79,6 +81,7 @@ describe('the kept settings', () => {
         includeToc: false,
         scenesOnNewPage: true,
         omitStruckText: true,
+        wholeProject: false,
       },
     ],
   ])('reads %s', (_name, text, expected) => {
@@ -97,6 +100,9 @@ describe('the file and the Draft', () => {
     ['  A/B: "C"?  ', 'pdfa', 'A B C.pdf'],
     ['', 'docx', 'Untitled.docx'],
     ['...', 'pdf', 'Untitled.pdf'],
+    ['Owls', 'markdown', 'Owls.md'],
+    ['', 'markdown', 'export.md'],
+    ['', 'txt', 'export.txt'],
   ] as const)('names %j as %s', (title, format, name) => {
     expect(exportFileName(title, format)).toBe(name);
   });
@@ -125,5 +131,24 @@ describe('the file and the Draft', () => {
     ['everything unticked', ['ch1', 'ch2'], []],
   ])('includes %s', (_name, unticked, expected) => {
     expect(includedIds(docs, 'draft', new Set(unticked))).toEqual(expected);
+  });
+});
+
+describe('Markdown and plain text', () => {
+  it.each([
+    ['markdown', false, 'Export Markdown'],
+    ['markdown', true, 'Export Project Folder'],
+    ['txt', true, 'Export Plain Text'],
+    ['epub', true, 'Export'],
+  ] as const)('labels %s (whole project %s) %j', (format, wholeProject, label) => {
+    expect(exportButtonLabel({ format, wholeProject })).toBe(label);
+  });
+
+  it.each([
+    [{ documents: 4, files: 1, images: 2, missing: [] }, 'Exported 4 documents, 1 research file, 2 images to "Owls (Tavlen export 2025-03-14)"'],
+    [{ documents: 1, files: 0, images: 1, missing: ['a.png', 'a.png'] }, 'Exported 1 document, 1 image to "Owls (Tavlen export 2025-03-14)" (2 missing from the project and skipped)'],
+    [{ documents: 0, files: 2, images: 0, missing: [] }, 'Exported 0 documents, 2 research files to "Owls (Tavlen export 2025-03-14)"'],
+  ])('sums up %j', (counts, text) => {
+    expect(exportSummaryText({ folder: '/home/a/Owls (Tavlen export 2025-03-14)', ...counts })).toBe(text);
   });
 });

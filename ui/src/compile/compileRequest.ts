@@ -3,7 +3,7 @@
 // case here and a row to FORMATS; the dialog itself does not change shape.
 import type { BookMetadata } from '../style/styleConfig';
 
-export type ExportFormat = 'epub' | 'pdf' | 'pdfa' | 'docx';
+export type ExportFormat = 'epub' | 'pdf' | 'pdfa' | 'docx' | 'markdown' | 'txt';
 export type EpubTarget = 'generic' | 'apple' | 'kindle' | 'kobo';
 export type DocxVariant = 'word' | 'indesign';
 export type PaperSize = 'letter' | 'a4';
@@ -19,6 +19,8 @@ export interface ExportSettings {
   includeToc: boolean;
   scenesOnNewPage: boolean;
   omitStruckText: boolean;
+  // Markdown only: the whole project as a folder rather than the Draft as one file.
+  wholeProject: boolean;
 }
 
 export const DEFAULT_EXPORT_SETTINGS: ExportSettings = {
@@ -30,6 +32,7 @@ export const DEFAULT_EXPORT_SETTINGS: ExportSettings = {
   includeToc: true,
   scenesOnNewPage: false,
   omitStruckText: false,
+  wholeProject: false,
 };
 
 export const FORMATS: { id: ExportFormat; label: string; filter: string; extension: string }[] = [
@@ -37,7 +40,49 @@ export const FORMATS: { id: ExportFormat; label: string; filter: string; extensi
   { id: 'pdf', label: 'PDF (print)', filter: 'PDF document', extension: 'pdf' },
   { id: 'pdfa', label: 'PDF/A-2b', filter: 'PDF/A document', extension: 'pdf' },
   { id: 'docx', label: 'DOCX', filter: 'Word document', extension: 'docx' },
+  { id: 'markdown', label: 'Markdown', filter: 'Markdown', extension: 'md' },
+  { id: 'txt', label: 'Plain text', filter: 'Plain Text', extension: 'txt' },
 ];
+
+// Markdown and plain text are written by "export_plain" (or the project folder export), not by
+// the compile pipeline.
+export function isTextFormat(format: ExportFormat): format is 'markdown' | 'txt' {
+  return format === 'markdown' || format === 'txt';
+}
+
+// What the export button says for the chosen format.
+export function exportButtonLabel(settings: Pick<ExportSettings, 'format' | 'wholeProject'>): string {
+  if (settings.format === 'markdown') return settings.wholeProject ? 'Export Project Folder' : 'Export Markdown';
+  if (settings.format === 'txt') return 'Export Plain Text';
+  return 'Export';
+}
+
+// What "export_project_markdown" answers.
+export interface ExportSummary {
+  folder: string;
+  documents: number;
+  files: number;
+  images: number;
+  missing: string[];
+}
+
+const counted = (n: number, one: string) => `${n} ${one}${n === 1 ? '' : 's'}`;
+
+// 'Exported 4 documents, 1 research file, 2 images to "Owls (Tavlen export 2025-03-14)"', with
+// what was missing counted after it.
+export function exportSummaryText(summary: ExportSummary): string {
+  const counts = [counted(summary.documents, 'document')];
+  if (summary.files !== 0) counts.push(counted(summary.files, 'research file'));
+  if (summary.images !== 0) counts.push(counted(summary.images, 'image'));
+  const missing = summary.missing.length > 0 ? ` (${summary.missing.length} missing from the project and skipped)` : '';
+  return `Exported ${counts.join(', ')} to "${lastPart(summary.folder)}"${missing}`;
+}
+
+// The last component of a path ("" for none).
+export function lastPart(path: string): string {
+  const parts = path.split(/[\\/]/).filter((p) => p !== '');
+  return parts.at(-1) ?? '';
+}
 
 // The e-book stores and the DOCX flavours, each with the name the dialog shows.
 export const EPUB_TARGETS: readonly { id: EpubTarget; label: string }[] = [
@@ -79,6 +124,7 @@ export function readExportSettings(text: string | null | undefined): ExportSetti
     includeToc: flag(value.includeToc, d.includeToc),
     scenesOnNewPage: flag(value.scenesOnNewPage, d.scenesOnNewPage),
     omitStruckText: flag(value.omitStruckText, d.omitStruckText),
+    wholeProject: flag(value.wholeProject, d.wholeProject),
   };
 }
 
@@ -151,10 +197,14 @@ export function buildCompileRequest({ settings, book, outputPath, includeIds, de
 }
 
 // The file name the save dialog proposes: the title without the characters file systems refuse,
-// else "Untitled", with the format's extension.
+// else "Untitled" ("export" for Markdown and plain text), with the format's extension.
 export function exportFileName(title: string, format: ExportFormat): string {
-  const base = title.replace(/[\\/:*?"<>|\u0000-\u001f]+/g, ' ').replace(/\s+/g, ' ').trim().replace(/^\.+/, '') || 'Untitled';
-  return `${base}.${FORMATS.find((f) => f.id === format)!.extension}`;
+  return `${fileStem(title, isTextFormat(format) ? 'export' : 'Untitled')}.${FORMATS.find((f) => f.id === format)!.extension}`;
+}
+
+// A title as a file name's stem: without the characters file systems refuse, else `fallback`.
+export function fileStem(title: string, fallback: string): string {
+  return title.replace(/[\\/:*?"<>|\u0000-\u001f]+/g, ' ').replace(/\s+/g, ' ').trim().replace(/^\.+/, '') || fallback;
 }
 
 export function exportFilter(format: ExportFormat): { name: string; extensions: string[] } {

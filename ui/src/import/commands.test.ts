@@ -46,6 +46,30 @@ describe('import commands', () => {
     });
   });
 
+  it('fetches and reloads web snapshots with their exact arguments', async () => {
+    await importCommands.fetchWebSnapshot('https://example.com/a', 'research');
+    await importCommands.reloadWebSnapshot('doc-1');
+    expect(shell.calls).toEqual([
+      { cmd: 'fetch_web_snapshot', args: { url: 'https://example.com/a', parentId: 'research' } },
+      { cmd: 'reload_web_snapshot', args: { id: 'doc-1' } },
+    ]);
+  });
+
+  it('imports a saved page into the folder, asking for the saved-page types only', async () => {
+    dialogs.open.mockResolvedValueOnce('/b/page.webarchive');
+    expect(await importCommands.importSavedWebpage('research')).toBe('folder-id');
+    expect(dialogs.open).toHaveBeenCalledWith({
+      chooser: 'research-file',
+      filters: [{ name: 'Saved Web Page', extensions: ['pdf', 'html', 'htm', 'webarchive'] }],
+    });
+    expect(shell.calls).toEqual([
+      { cmd: 'import_saved_webpage', args: { sourcePath: '/b/page.webarchive', parentId: 'research' } },
+    ]);
+    dialogs.open.mockResolvedValueOnce(null);
+    expect(await importCommands.importSavedWebpage('research')).toBeNull();
+    expect(shell.calls).toHaveLength(1);
+  });
+
   it.each(['importManuscriptDialog', 'importMarkdownManuscriptDialog', 'importMarkdownFolderDialog'] as const)(
     '%s answers null and sends nothing when cancelled',
     async (call) => {

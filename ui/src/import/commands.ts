@@ -1,7 +1,10 @@
 // The back-end commands of the manuscript imports and the system dialogs that lead to them. Only
 // the base is imported, so that the binder's menus and the import screens can both call these.
 import { openFileDialog, openFolderDialog } from '../app/bridge';
+import type { Document } from '../app/appState';
 import { callCommand } from '../app/commands';
+
+const SAVED_PAGE_FILTERS = [{ name: 'Saved Web Page', extensions: ['pdf', 'html', 'htm', 'webarchive'] }];
 
 const MANUSCRIPT_FILTERS = [
   { name: 'Manuscript Files (DOCX, EPUB, .scriv ZIP)', extensions: ['docx', 'zip', 'epub'] },
@@ -18,6 +21,16 @@ export const importCommands = {
   },
   importMarkdownManuscriptDialog: () => importFolder('import_markdown_manuscript'),
   importMarkdownFolderDialog: () => importFolder('import_markdown_folder'),
+  // A snapshot of the page at `url` into the folder `parentId`, and a snapshot fetched again from
+  // its address; both answer the research document.
+  fetchWebSnapshot: (url: string, parentId: string) => callCommand<Document>('fetch_web_snapshot', { url, parentId }),
+  reloadWebSnapshot: (id: string) => callCommand<Document>('reload_web_snapshot', { id }),
+  // A page saved from a browser (PDF, HTML or web archive) into the folder `parentId`; the new
+  // research document, or null when the dialog is cancelled.
+  async importSavedWebpage(parentId: string): Promise<Document | null> {
+    const sourcePath = await openFileDialog({ chooser: 'research-file', filters: SAVED_PAGE_FILTERS });
+    return sourcePath ? callCommand<Document>('import_saved_webpage', { sourcePath, parentId }) : null;
+  },
 };
 
 async function importFolder(cmd: string): Promise<string | null> {

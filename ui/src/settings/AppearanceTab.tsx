@@ -7,6 +7,7 @@ import { picturesCommands } from '../pictures/commands';
 import { settingsCommands } from './commands';
 import { updateSettings, useSettings } from './settingsStore';
 import { ThemeSection } from './ThemeSection';
+import { world as sharingService } from '../export/world';
 
 export const ZOOM_OPTIONS = [
   { value: 0.75, label: '75%' },
@@ -31,14 +32,6 @@ export interface ProjectBackground {
   reload: () => Promise<void>;
 }
 
-// Read once when the interface starts: "1" shows the sharing service's section.
-const SHOW_WORLD = (() => {
-  try {
-    return globalThis.localStorage?.getItem('tavlen.world') === '1';
-  } catch {
-    return false;
-  }
-})();
 
 function BackgroundSection({ project }: { project?: ProjectBackground }) {
   const [error, setError] = useState<string | null>(null);
@@ -149,13 +142,16 @@ export function AppearanceTab({
         {fontsError && <p className="settings-error">The font list could not be loaded: {fontsError}</p>}
         <FontPicker options={fontOptions} value={editorFont} fontList={fontList} onSet={(v) => updateSettings({ editor_font: v })} />
       </Section>
-      {SHOW_WORLD && (
+      {sharingService.on && (
         <Section title="Tavlen World">
           <Switch
             label="Show Tavlen World suggestions"
             checked={world !== false}
             onChange={(on) => updateSettings({ world_suggestions: on })}
           />
+          <p className="settings-hint">
+            A writing buddy in the corner of your project, with a way into Tavlen World to write side by side with other authors.
+          </p>
         </Section>
       )}
     </>

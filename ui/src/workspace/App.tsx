@@ -15,6 +15,7 @@ import { Outliner } from '../binder/Outliner';
 import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import { ExportDialog } from '../compile/ExportDialog';
+import { WorldCard } from '../export/WorldCard';
 import { InspectorPreview } from '../compile/InspectorPreview';
 import type { EditorSettings } from '../editor/documentEditor';
 import { EditorPane } from '../editor/EditorPane';
@@ -34,6 +35,12 @@ import { StylerView } from '../style/styler/StylerView';
 import { styleState } from '../style/styleStore';
 import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
 import { SourcesView } from '../citations/SourcesView';
+import { CodexView } from '../codex/CodexView';
+import { CodexNameCard } from '../codex/CodexNameCard';
+import { CodexAtMenu } from '../codex/AtMenu';
+import { InspectorCodexPanel } from '../codex/InspectorCodexPanel';
+import { DocumentCodexTags, useOutlinerCodex } from '../codex/CodexEntryPicker';
+import { CodexQuickFind } from '../codex/QuickFind';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
@@ -125,6 +132,7 @@ export function App() {
   const viewMode = appState((s) => s.activeViewMode);
   const showSearch = appState((s) => s.showSearch);
   const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
+  const outlinerCodex = useOutlinerCodex();
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   // The styler takes the whole width: its settings and preview need it more than the binder.
@@ -141,6 +149,15 @@ export function App() {
           onClick={() => appState.setState({ activeViewMode: viewMode === 'outliner' ? 'editor' : 'outliner' })}
         >
           Outliner
+        </button>
+        <button
+          type="button"
+          className="toolbar-codex"
+          disabled={!projectOpen}
+          aria-pressed={viewMode === 'codex'}
+          onClick={() => appState.setState({ activeViewMode: viewMode === 'codex' ? 'editor' : 'codex' })}
+        >
+          Codex
         </button>
         <button
           type="button"
@@ -162,9 +179,11 @@ export function App() {
             (viewMode === 'styler' ? (
               <StylerView />
             ) : viewMode === 'outliner' ? (
-              <Outliner />
+              <Outliner codex={outlinerCodex} />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
+            ) : viewMode === 'codex' ? (
+              <CodexView />
             ) : viewMode === 'sources' ? (
               <SourcesView />
             ) : viewMode === 'comments' ? (
@@ -175,8 +194,16 @@ export function App() {
               <EditorArea />
             ))}
         </section>
-        {projectOpen && showInspector && !focusMode && !styling && <Inspector preview={(doc) => <InspectorPreview doc={doc} />} />}
+        {projectOpen && showInspector && !focusMode && !styling && (
+          <Inspector
+            preview={(doc) => <InspectorPreview doc={doc} />}
+            codex={(doc) => <InspectorCodexPanel doc={doc} />}
+            codexTags={(doc) => <DocumentCodexTags doc={doc} />}
+          />
+        )}
       </div>
+      {/* Before the dialogs, which cover it. */}
+      <WorldCard />
       <TargetDialog />
       <ExportDialog />
       <CelebrationOverlay />
@@ -186,6 +213,9 @@ export function App() {
       <RepairDialog />
       <SettingsHost failedDictionaries={unavailableLocales} />
       {projectOpen && <EditorPopovers />}
+      {projectOpen && <CodexNameCard />}
+      {projectOpen && <CodexAtMenu />}
+      <CodexQuickFind />
       {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>
   );

@@ -9,6 +9,7 @@ import '../editor/startScreen.css';
 import { loadStartScreenFace } from '../fonts/startScreenFace';
 import { ACTIONS } from '../app/actions';
 import { showToast } from '../app/appState';
+import { WorldBoard } from '../export/WorldBoard';
 
 const TAGLINES: { line: string; author?: string }[] = [
   { line: 'A page a day is a book a year.' },
@@ -268,6 +269,7 @@ export function StartScreen() {
           <EmptyShelf onNew={() => setShowForm(true)} />
         )}
       </section>
+      <WorldBoard />
     </div>
   );
 }

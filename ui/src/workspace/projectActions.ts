@@ -15,6 +15,7 @@ import { statsProject } from '../stats/statsState';
 import { flushProjectStyleSave, styleProject } from '../style/projectStyle';
 import { citationsProject } from '../citations/libraryStore';
 import { codexProject } from '../codex/codexStore';
+import { flushCodexSave } from '../codex/codexFlush';
 import { exportProject } from '../compile/exportStore';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
@@ -102,6 +103,7 @@ export async function openProjectSafely(path: string): Promise<boolean> {
   // What the author typed and designed in the project still open is saved before the back end
   // switches.
   await flushProjectStyleSave();
+  await flushCodexSave();
   await flushEditorSaves();
   await leaveProject();
   let answer: OpenResult;
@@ -156,6 +158,7 @@ async function rememberLastDocument(): Promise<void> {
 export async function closeProject(): Promise<void> {
   if (!appState.getState().projectOpen) return;
   await flushProjectStyleSave();
+  await flushCodexSave();
   await flushEditorSaves();
   await leaveProject();
   await rememberLastDocument();
@@ -179,6 +182,7 @@ export async function closeMainWindow(): Promise<void> {
   } catch (error) {
     console.error('Save project style before window close failed:', error);
   }
+  await flushCodexSave();
   await flushEditorSaves();
   try {
     await rememberLastDocument();

@@ -18,6 +18,7 @@ import { whenCustomFontDeleted } from '../style/customFonts';
 import { watchProjectStyle } from '../style/projectStyle';
 import { watchProjectBackground } from './projectBackground';
 import { installStyleHookForTests } from '../style/styleStore';
+import { followCodexViewMode } from '../codex/codexViewState';
 
 export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
@@ -34,6 +35,7 @@ export function startShell(): () => void {
     startFloatingHost(openDocument),
     watchProjectStyle(),
     watchProjectBackground(),
+    followCodexViewMode(),
   ];
   installStyleHookForTests();
   // The window shows once the settings' look has been applied, so never in the wrong colours.

@@ -1,0 +1,165 @@
+// The beta-reader hand-off: the reader's copy, its upload and the reading of the service's reply.
+#include "export/world_share.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/applog.h"
+#include "common/atomic_file.h"
+#include "common/ids.h"
+#include "common/json.h"
+#include "common/json_read.h"
+#include "common/text.h"
+#include "compile/compile_commands.h"
+#include "export/codex_book.h"
+
+#ifndef TAVLEN_SERVICE_URL
+#define TAVLEN_SERVICE_URL ""
+#endif
+#ifndef TAVLEN_COMMUNITY_URL
+#define TAVLEN_COMMUNITY_URL ""
+#endif
+
+namespace tavlen::exports::world_share {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDocxType = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+constexpr const char* kUnreachable = "Couldn't reach Tavlen World. Check the internet connection and try again.";
+
+// The owner-only folder that holds the reader's copy while one hand-off runs, removed with it.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec) {
+      error_ = ec.message();
+      return;
+    }
+    const std::string name = "tavlen-beta-readers-" + new_uuid();
+    const fs::path folder = base / name;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+      error_ = std::error_code(errno, std::generic_category()).message();
+      return;
+    }
+    folder_ = folder;
+    file_ = folder / (name + ".docx");
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  const std::string& error() const { return error_; }
+  const fs::path& file() const { return file_; }
+
+ private:
+  fs::path folder_, file_;
+  std::string error_;
+};
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+Endpoint build_endpoint() { return Endpoint{TAVLEN_SERVICE_URL, TAVLEN_COMMUNITY_URL}; }
+
+HttpOptions upload_options() {
+  HttpOptions options;
+  options.connect_timeout = std::chrono::seconds(15);
+  // A reader's copy of 15 MiB takes long on a slow line: the limit is on a line that has stopped,
+  // with half an hour as the outer bound.
+  options.stall_timeout = std::chrono::seconds(90);
+  options.total_timeout = std::chrono::minutes(30);
+  options.max_redirects = 0;
+  options.https_only = true;
+  options.max_response_size = 1 << 20;
+  return options;
+}
+
+std::string x_title(std::string_view title) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : title) {
+    const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      std::string_view("!'()*-._~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (kept) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string failure(std::uint16_t status, std::string_view body) {
+  if (auto reply = parse_json_text(body); reply && reply->is_object()) {
+    auto it = reply->find("error");
+    if (it != reply->end() && it->is_string()) {
+      const std::string message(trimmed(it->get<std::string>()));
+      if (!message.empty()) return message;
+    }
+  }
+  if (status == 413) return "The book is too big to share (15 MB at most). Leave out pictures, or share part of it.";
+  if (status == 429) return "Too many books shared from here in the last hour. Try again later.";
+  return "Tavlen World didn't take the book (error " + std::to_string(status) + "). Try again in a moment.";
+}
+
+Result<std::string> upload(std::string_view docx, std::string_view title, const Endpoint& endpoint,
+                           const HttpOptions& options) {
+  if (docx.size() > kMaxUploadBytes) return err(failure(413, ""));
+  const std::string_view clean = trimmed(title);
+  HttpOptions request = options;
+  request.headers.push_back({"X-Title", x_title(clean.empty() ? std::string_view("Untitled") : clean)});
+  HttpFailure kind = HttpFailure::other;
+  auto response = http_post_bytes(endpoint.base + "/world/handoff", docx, kDocxType, request, &kind);
+  if (!response) {
+    applog::log("world", "hand-off of " + std::to_string(docx.size()) + " bytes got no reply");
+    if (kind == HttpFailure::timed_out || kind == HttpFailure::no_connection) return err(kUnreachable);
+    return err("Couldn't send the book to Tavlen World: " + response.error());
+  }
+  applog::log("world", "hand-off of " + std::to_string(docx.size()) + " bytes: status " + std::to_string(response->status));
+  const auto status = static_cast<std::uint16_t>(response->status);
+  if (response->status >= 200 && response->status <= 299) {
+    if (auto reply = parse_json_text(response->body); reply && reply->is_object()) {
+      auto ok = reply->find("ok");
+      auto url = reply->find("url");
+      if (ok != reply->end() && ok->is_boolean() && ok->get<bool>() && url != reply->end() && url->is_string() &&
+          starts_with(url->get<std::string>(), endpoint.community + "/")) {
+        return url->get<std::string>();
+      }
+    }
+  }
+  return err(failure(status, response->body));
+}
+
+Result<std::string> share_with_beta_readers(project::AppState& state, compile::CompileRequest request,
+                                            const compile::ExportWriters& writers, const Endpoint& endpoint,
+                                            const HttpOptions& options) {
+  if (request.format != compile::ExportFormat::docx) return err("Only a Word file can be shared with beta readers.");
+  if (endpoint.base.empty()) return err("Sharing with beta readers isn't available in this build.");
+  const std::string title(trimmed(request.metadata.title));
+  std::string docx;
+  {
+    PrivateFolder temporary;
+    if (!temporary.error().empty()) return err("Couldn't read the reader's copy: " + temporary.error());
+    request.output_path = path_text(temporary.file());
+    auto compiled = compile::compile_document(state, std::move(request), writers);
+    if (!compiled) return compiled.take_error();
+    auto bytes = read_file(temporary.file());
+    if (!bytes) return err("Couldn't read the reader's copy: " + bytes.error());
+    docx = std::move(*bytes);
+  }
+  return upload(docx, title, endpoint, options);
+}
+
+}  // namespace tavlen::exports::world_share

@@ -1,0 +1,195 @@
+// Typing and splitting an EPUB's spine files: front and back matter by the guide, epub:type,
+// the first heading, the title or question-and-answer content; chapters split at their headings.
+#include "import/epub_import.h"
+
+#include "common/text.h"
+#include "document/unicode_chars.h"
+#include "import/epub_html.h"
+#include "import/imported_docs.h"
+#include "import/internal/markup_events.h"
+
+namespace tavlen::import {
+
+namespace {
+
+using document::NodeKind;
+
+// Guide types, lower-cased and trimmed.
+constexpr std::pair<std::string_view, std::string_view> kGuideTypes[] = {
+    {"toc", "toc"},
+    {"table-of-contents", "toc"},
+    {"preface", "preface"},
+    {"epigraph", "epigraph"},
+    {"foreword", "foreword"},
+    {"glossary", "glossary"},
+    {"copyright", "copyright"},
+    {"copyright-page", "copyright"},
+    {"copyright_page", "copyright"},
+    {"title-page", "title_page"},
+    {"title_page", "title_page"},
+    {"title page", "title_page"},
+    {"dedication", "dedication"},
+    {"acknowledgments", "acknowledgments"},
+    {"acknowledgements", "acknowledgments"},
+};
+
+// epub:type pieces, lower-cased, "epub:" and "z3998:" taken off. "part" is how our own writer
+// marks a part's page.
+constexpr std::pair<std::string_view, std::string_view> kEpubTypes[] = {
+    {"toc", "toc"},
+    {"preface", "preface"},
+    {"epigraph", "epigraph"},
+    {"foreword", "foreword"},
+    {"glossary", "glossary"},
+    {"titlepage", "title_page"},
+    {"title-page", "title_page"},
+    {"halftitle", "title_page"},
+    {"halftitlepage", "title_page"},
+    {"dedication", "dedication"},
+    {"about-author", "about_author"},
+    {"contributors", "about_author"},
+    {"copyright-page", "copyright"},
+    {"acknowledgments", "acknowledgments"},
+    {"acknowledgements", "acknowledgments"},
+    {"part", "part"},
+};
+
+template <std::size_t N>
+std::optional<std::string> look_up(std::string_view key, const std::pair<std::string_view, std::string_view> (&table)[N]) {
+  for (const auto& [name, type] : table)
+    if (key == name) return std::string(type);
+  return std::nullopt;
+}
+
+bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+std::optional<std::string> type_from_epub_type(std::string_view value) {
+  std::size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && ascii_space(value[i])) ++i;
+    std::size_t start = i;
+    while (i < value.size() && !ascii_space(value[i])) ++i;
+    if (i == start) break;
+    std::string piece = tavlen::ascii_lower(value.substr(start, i - start));
+    std::string_view rest = piece;
+    while (rest.starts_with("epub:")) rest.remove_prefix(5);
+    while (rest.starts_with("z3998:")) rest.remove_prefix(6);
+    if (auto type = look_up(rest, kEpubTypes)) return type;
+  }
+  return std::nullopt;
+}
+
+// The scan for the file's epub:type, which stops at the element that decides.
+class BodyType : public MarkupHandler {
+ public:
+  std::optional<std::string> type;
+
+  bool start(std::string_view raw, const std::vector<MarkupAttr>& attrs) override {
+    if (done_) return false;
+    std::string name = epub_tag_name(raw);
+    bool deciding = name == "body" || (in_body_ && (name == "div" || name == "section" || name == "article"));
+    if (!deciding) return true;
+    for (const auto& attr : attrs) {
+      if (epub_tag_name(attr.name) != "type") continue;
+      type = tavlen::utf8_lossy(attr.value);
+      break;
+    }
+    in_body_ = true;
+    done_ = type.has_value() || name != "body";
+    return !done_;
+  }
+  void end(std::string_view) override {}
+  void text(std::string_view) override {}
+  void cdata(std::string_view) override {}
+
+ private:
+  bool in_body_ = false;
+  bool done_ = false;
+};
+
+bool is_heading(const TiptapNode& node) { return node.type == NodeKind::Heading; }
+
+// The level of a heading block when its "level" is a whole number.
+std::optional<std::uint64_t> heading_level(const TiptapNode& node) {
+  const auto* level = node.attrs.find("level");
+  if (!level || !level->is_number_unsigned()) return std::nullopt;
+  return level->get<std::uint64_t>();
+}
+
+}  // namespace
+
+std::optional<std::string> epub_body_type(std::string_view html) {
+  BodyType scan;
+  read_markup(html, scan);
+  return scan.type;
+}
+
+void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
+                      const std::optional<std::string>& guide_type, std::vector<EpubChap>& out) {
+  std::optional<std::string> first_heading;
+  bool has_heading = false;
+  for (const auto& block : blocks) {
+    if (!is_heading(block)) continue;
+    first_heading = epub_heading_text(block);
+    has_heading = true;
+    break;
+  }
+
+  std::optional<std::string> type;
+  if (guide_type) type = look_up(tavlen::ascii_lower(document::trim_white_space(tavlen::utf8_lossy(*guide_type))), kGuideTypes);
+  if (!type) {
+    if (auto body = epub_body_type(file.html)) type = type_from_epub_type(*body);
+  }
+  if (!type && first_heading) type = title_to_doc_type(*first_heading);
+  if (!type) type = title_to_doc_type(file.title);
+  if (!type && is_faq_content(blocks)) type = "book_club";
+
+  if (type && *type != "chapter") {
+    std::string title = first_heading.value_or(file.title);
+    strip_leading_title_match(blocks, title);
+    out.push_back({std::move(title), "", std::move(*type), std::move(blocks)});
+    return;
+  }
+  if (blocks.empty()) return;
+
+  std::size_t level1 = 0, level2 = 0;
+  for (const auto& block : blocks) {
+    if (!is_heading(block)) continue;
+    auto level = heading_level(block);
+    level1 += level == 1u;
+    level2 += level == 2u;
+  }
+  std::uint64_t split_level = level1 >= 2 ? 1 : (level1 == 0 && level2 >= 2) ? 2 : 0;
+
+  if (split_level == 0) {
+    std::string title = file.title;
+    if (has_heading) {
+      for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        if (!is_heading(*it)) continue;
+        if (first_heading) title = *first_heading;
+        blocks.erase(it);
+        break;
+      }
+    }
+    out.push_back({std::move(title), "", "chapter", std::move(blocks)});
+    return;
+  }
+
+  std::string title = file.title;
+  std::vector<TiptapNode> running;
+  bool split_met = false;
+  for (auto& block : blocks) {
+    auto level = is_heading(block) ? heading_level(block) : std::nullopt;
+    if (!level || *level > split_level) {
+      running.push_back(std::move(block));
+      continue;
+    }
+    if (split_met || !running.empty()) out.push_back({std::move(title), "", "chapter", std::move(running)});
+    running.clear();
+    title = epub_heading_text(block).value_or(file.title);
+    split_met = true;
+  }
+  if (split_met || !running.empty()) out.push_back({std::move(title), "", "chapter", std::move(running)});
+}
+
+}  // namespace tavlen::import

@@ -1,0 +1,279 @@
+// Percent escapes, NCX and navigation-document titles, stub chapters, EPUB pictures and the
+// title of an HTML page.
+#include "import/epub_nav.h"
+
+#include <pugixml.hpp>
+
+#include "common/text.h"
+#include "document/unicode_chars.h"
+#include "import/internal/xml_text.h"
+#include "import/internal/xml_walk.h"
+
+namespace tavlen::import {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Splits at "/", drops empty and "." segments and lets ".." remove the segment before it; at
+// the top a ".." removes nothing (lenient) or makes the path none (strict).
+std::optional<std::string> normalize(std::string_view path, bool strict) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      else if (strict) return std::nullopt;
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  std::string out;
+  for (auto part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+std::string cut_fragment(std::string_view href) { return std::string(href.substr(0, href.find('#'))); }
+
+// The title-map key of a reference: under the base folder, "." and ".." resolved; none when it
+// climbs above the archive's top.
+std::optional<std::string> title_key(std::string_view reference, std::string_view base) {
+  std::string joined = base.empty() ? cut_fragment(reference) : std::string(base) + "/" + cut_fragment(reference);
+  return normalize(joined, true);
+}
+
+// The navigation files are small and read without resolving references, so values stay as
+// written; text is unescaped by XML's rules where it is used.
+pugi::xml_document parse_nav(std::string_view text) {
+  pugi::xml_document doc;
+  (void)doc.load_buffer(text.data(), text.size(), pugi::parse_cdata | pugi::parse_eol, pugi::encoding_utf8);
+  return doc;
+}
+
+// Appends a text event as the navigation readers see it: trimmed, unescaped; one that does not
+// unescape is dropped.
+void append_label(std::string& label, std::string_view raw) {
+  auto text = xml_unescape(document::trim_white_space(tavlen::utf8_lossy(raw)));
+  if (text) label += *text;
+}
+
+void put_title(EpubTitleMap& map, const std::optional<std::string>& key, std::string_view label) {
+  std::string_view trimmed = document::trim_white_space(label);
+  if (key && !key->empty() && !trimmed.empty()) map[*key] = std::string(trimmed);
+}
+
+bool is_stub_block(const TiptapNode& node) {
+  auto kind = node.type.kind();
+  return kind == document::NodeKind::Paragraph || kind == document::NodeKind::HorizontalRule ||
+         kind == document::NodeKind::Image;
+}
+
+std::size_t find_ascii_nocase(std::string_view text, std::string_view needle, std::size_t from) {
+  if (needle.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    bool match = true;
+    for (std::size_t k = 0; k < needle.size() && match; ++k) {
+      char c = text[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      match = c == needle[k];
+    }
+    if (match) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string epub_percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return tavlen::is_valid_utf8(out) ? out : std::string(text);
+}
+
+std::optional<std::string> epub_normalize_path(std::string_view path) { return normalize(path, true); }
+
+EpubTitleMap epub_parse_ncx_titles(std::string_view ncx, std::string_view base) {
+  EpubTitleMap map;
+  pugi::xml_document doc = parse_nav(ncx);
+  // One label and reference per open navPoint, so a part's own entry survives its chapters.
+  struct Point {
+    std::string label;
+    std::optional<std::string> reference;
+  };
+  std::vector<Point> points;
+  bool in_label = false, in_text = false;
+  xml::walk_with_text(
+      doc,
+      [&](pugi::xml_node node) {
+        std::string_view name = node.name();
+        if (name == "navPoint") points.emplace_back();
+        if (name == "navLabel") in_label = true;
+        if (name == "text" && in_label) in_text = true;
+        if (name == "content" && !points.empty())
+          for (auto a = node.first_attribute(); a; a = a.next_attribute())
+            if (std::string_view(a.name()) == "src") points.back().reference = title_key(tavlen::utf8_lossy(a.value()), base);
+        return true;
+      },
+      [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_pcdata && in_text && !points.empty()) append_label(points.back().label, node.value());
+      },
+      [&](pugi::xml_node element) {
+        std::string_view name = element.name();
+        if (name == "text") in_text = false;
+        if (name == "navLabel") in_label = in_text = false;
+        if (name == "navPoint" && !points.empty()) {
+          put_title(map, points.back().reference, points.back().label);
+          points.pop_back();
+        }
+      });
+  return map;
+}
+
+EpubTitleMap epub_parse_nav_doc_titles(std::string_view nav, std::string_view base) {
+  EpubTitleMap map;
+  pugi::xml_document doc = parse_nav(nav);
+  // The depth of the "nav" of the contents (elements count from 1); 0 outside it.
+  std::size_t contents_depth = 0;
+  std::size_t depth = 0;
+  bool in_link = false;
+  std::optional<std::string> reference;
+  std::string label;
+  xml::walk_with_text(
+      doc,
+      [&](pugi::xml_node node) {
+        ++depth;
+        std::string_view name = node.name();
+        if (name == "nav" && !contents_depth) {
+          for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
+            std::string key = tavlen::ascii_lower(tavlen::utf8_lossy(a.name()));
+            std::string value = tavlen::ascii_lower(tavlen::utf8_lossy(a.value()));
+            if (key.find("type") != std::string::npos && value.find("toc") != std::string::npos) contents_depth = depth;
+          }
+        }
+        if (name == "a" && contents_depth) {
+          reference.reset();
+          label.clear();
+          for (auto a = node.first_attribute(); a; a = a.next_attribute())
+            if (std::string_view(a.name()) == "href")
+              reference = title_key(epub_percent_decode(tavlen::utf8_lossy(a.value())), base);
+          in_link = true;
+        }
+        return true;
+      },
+      [&](pugi::xml_node node) {
+        if (node.type() == pugi::node_pcdata && in_link) append_label(label, node.value());
+      },
+      [&](pugi::xml_node element) {
+        std::string_view name = element.name();
+        if (name == "a" && in_link) {
+          put_title(map, reference, label);
+          in_link = false;
+        }
+        if (name == "nav" && contents_depth == depth) contents_depth = 0;
+        if (depth > 0) --depth;
+      });
+  return map;
+}
+
+bool epub_is_stub(const EpubChap& chapter) {
+  if (chapter.doc_type != "chapter" || chapter.content.size() > 2) return false;
+  for (const auto& block : chapter.content)
+    if (!is_stub_block(block)) return false;
+  return true;
+}
+
+std::vector<EpubChap> epub_merge_stubs(std::vector<EpubChap> chapters) {
+  if (chapters.size() < 2) return chapters;
+  std::vector<EpubChap> out;
+  std::optional<EpubChap> pending;
+  for (auto& chapter : chapters) {
+    if (chapter.doc_type != "chapter") {
+      if (pending) out.push_back(std::move(*pending));
+      pending.reset();
+      out.push_back(std::move(chapter));
+    } else if (epub_is_stub(chapter)) {
+      if (!pending) {
+        pending = std::move(chapter);
+      } else {
+        for (auto& block : chapter.content) pending->content.push_back(std::move(block));
+      }
+    } else {
+      if (pending) {
+        std::vector<TiptapNode> blocks = std::move(pending->content);
+        for (auto& block : chapter.content) blocks.push_back(std::move(block));
+        chapter.content = std::move(blocks);
+        pending.reset();
+      }
+      out.push_back(std::move(chapter));
+    }
+  }
+  if (pending) out.push_back(std::move(*pending));
+  return out;
+}
+
+std::optional<TiptapNode> epub_resolve_image(std::string_view reference, std::string_view folder,
+                                             EpubPictureMap& pictures) {
+  if (!pictures.images_dir) return std::nullopt;
+  std::vector<std::string> candidates;
+  auto add = [&](std::string candidate) {
+    for (const auto& known : candidates)
+      if (known == candidate) return;
+    candidates.push_back(std::move(candidate));
+  };
+  add(std::string(reference));
+  if (!folder.empty()) {
+    std::string joined = std::string(folder) + "/" + std::string(reference);
+    add(*normalize(joined, false));
+    add(joined);
+  }
+  if (reference.starts_with('/')) add(std::string(reference.substr(1)));
+  for (const auto& candidate : candidates) {
+    if (!pictures.names.count(candidate)) continue;
+    auto known = pictures.stored.find(candidate);
+    if (known == pictures.stored.end()) {
+      std::optional<SavedImage> saved;
+      if (auto bytes = pictures.read ? pictures.read(candidate) : std::nullopt)
+        saved = save_image_bytes(*bytes, *pictures.images_dir, pictures.created);
+      known = pictures.stored.emplace(candidate, std::move(saved)).first;
+    }
+    if (!known->second) return std::nullopt;
+    const SavedImage& image = *known->second;
+    if (image.size) return TiptapNode::image_with_dims(image.name, image.size->first, image.size->second);
+    return TiptapNode::image(image.name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> epub_extract_html_title(std::string_view html) {
+  std::size_t open = find_ascii_nocase(html, "<title", 0);
+  if (open == std::string_view::npos) return std::nullopt;
+  std::size_t gt = html.find('>', open);
+  if (gt == std::string_view::npos) return std::nullopt;
+  std::size_t close = find_ascii_nocase(html, "</title>", gt + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string body = tavlen::utf8_lossy(html.substr(gt + 1, close - gt - 1));
+  std::string_view title = document::trim_white_space(body);
+  if (title.empty()) return std::nullopt;
+  return std::string(title);
+}
+
+}  // namespace tavlen::import

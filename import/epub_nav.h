@@ -1,0 +1,81 @@
+// Around an EPUB's chapters: percent escapes of its references, chapter titles from its NCX or
+// navigation document, stub chapters folded into the next one, its pictures found and stored
+// once each, and the title of an HTML page.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "document/tiptap.h"
+#include "import/imported_pictures.h"
+
+namespace tavlen::import {
+
+using document::TiptapNode;
+
+// A path inside the archive to a chapter title.
+using EpubTitleMap = std::unordered_map<std::string, std::string>;
+
+// One future document of an EPUB import.
+struct EpubChap {
+  std::string title;                // the document's name
+  std::string synopsis;             // always empty here
+  std::string doc_type;             // "chapter" for an ordinary chapter
+  std::vector<TiptapNode> content;  // its top-level blocks
+};
+
+// The archive's pictures, each read and stored the first time a page shows it, so a picture
+// shown twice is read once and one never shown is never read.
+struct EpubPictureMap {
+  std::unordered_set<std::string> names;  // picture members by their stored names
+  // The bytes of a member; none when it cannot be read (or would pass the import's budget).
+  std::function<std::optional<std::string>(const std::string& name)> read;
+  std::optional<std::filesystem::path> images_dir;  // none: no picture is stored
+  std::vector<std::filesystem::path> created;       // the files this import wrote
+  std::unordered_map<std::string, std::optional<SavedImage>> stored;  // by member, failures too
+};
+
+// Decodes "%XX" escapes; answers the input unchanged when the decoded bytes are not UTF-8.
+std::string epub_percent_decode(std::string_view text);
+
+// "a/./b/../c" -> "a/c": empty and "." segments dropped, ".." removing the one before it. None
+// when a ".." climbs above the top.
+std::optional<std::string> epub_normalize_path(std::string_view path);
+
+// Chapter titles of an EPUB 2 NCX: each navPoint's label under its content's src (cut at "#",
+// kept as written, "." and ".." resolved), prefixed with `base` + "/" when `base` is not empty.
+// A part holding chapters gets its own entry. Names compare exactly ("ncx:navPoint" is not
+// read); an XML error keeps the entries before it.
+EpubTitleMap epub_parse_ncx_titles(std::string_view ncx, std::string_view base);
+
+// Chapter titles of an EPUB 3 navigation document: the links of its first "nav" whose type
+// names "toc", hrefs percent-decoded, keyed as for the NCX.
+EpubTitleMap epub_parse_nav_doc_titles(std::string_view nav, std::string_view base);
+
+// Whether a chapter is a stub: of type "chapter", with at most two blocks, each a paragraph, a
+// horizontal rule or a picture.
+bool epub_is_stub(const EpubChap& chapter);
+
+// Folds each run of stub chapters into the chapter after it; a stub before front or back
+// matter, or at the end, stays.
+std::vector<EpubChap> epub_merge_stubs(std::vector<EpubChap> chapters);
+
+// The "image" node of a picture reference (already percent-decoded) made in a page of the
+// folder `folder`: the first candidate path the map holds (the reference, the reference under
+// the folder with "." and ".." resolved, then unresolved, then without a leading "/") is stored
+// through `save_image_bytes`; none when no candidate is found or it cannot be stored.
+std::optional<TiptapNode> epub_resolve_image(std::string_view reference, std::string_view folder,
+                                             EpubPictureMap& pictures);
+
+// The trimmed text of an HTML text's first "title" element (tag case ignored, entities left as
+// written); none without a complete, non-empty one.
+std::optional<std::string> epub_extract_html_title(std::string_view html);
+
+}  // namespace tavlen::import

@@ -1,0 +1,764 @@
+// Markdown to document conversion over cmark-gfm: the parser's tree read as events, the block and
+// inline converters, footnotes, links and pictures, and the picture index of a folder.
+#include "import/md_convert.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "compile/picture_checks.h"
+#include "document/unicode_chars.h"
+#include "import/imported_docs.h"
+#include "import/imported_pictures.h"
+#include "import/internal/md_events.h"
+#include "import/md_folder.h"
+#include "import/md_vault.h"
+
+// The extension's node type, which its library exports without a header for it.
+extern "C" cmark_node_type CMARK_NODE_STRIKETHROUGH;
+
+namespace tavlen::import {
+
+namespace fs = std::filesystem;
+using document::NodeKind;
+
+// --- Events
+
+MdEvents::MdEvents(cmark_node* root) : iter_(cmark_iter_new(root)) {}
+MdEvents::~MdEvents() { cmark_iter_free(iter_); }
+
+const MdEvents::Event& MdEvents::peek() {
+  if (!ahead_) {
+    Event event;
+    event.type = cmark_iter_next(iter_);
+    if (event.type != CMARK_EVENT_DONE) event.node = cmark_iter_get_node(iter_);
+    ahead_ = event;
+  }
+  return *ahead_;
+}
+
+MdEvents::Event MdEvents::take() {
+  Event event = peek();
+  // The stream stays at its end once there.
+  if (event.type != CMARK_EVENT_DONE) ahead_.reset();
+  return event;
+}
+
+void MdEvents::skip() {
+  Event event = take();
+  if (event.type != CMARK_EVENT_ENTER) return;
+  switch (cmark_node_get_type(event.node)) {
+    // Leaves have no exit event.
+    case CMARK_NODE_HTML_BLOCK:
+    case CMARK_NODE_THEMATIC_BREAK:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_SOFTBREAK:
+    case CMARK_NODE_LINEBREAK:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE: return;
+    default: cmark_iter_reset(iter_, event.node, CMARK_EVENT_EXIT);
+  }
+}
+
+namespace {
+
+bool is_block(cmark_node* node) { return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK; }
+
+std::string literal_of(cmark_node* node) {
+  const char* text = cmark_node_get_literal(node);
+  return text ? std::string(text) : std::string();
+}
+std::string url_of(cmark_node* node) {
+  const char* url = cmark_node_get_url(node);
+  return url ? std::string(url) : std::string();
+}
+
+// --- Table cutting
+
+struct Line {
+  std::string_view text;  // without its line end
+  std::size_t next = 0;   // where the following line starts
+};
+
+std::size_t indent_of(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && line[n] == ' ') ++n;
+  return n;
+}
+
+bool is_blank(std::string_view line) {
+  return line.find_first_not_of(" \t\r\f\v") == std::string_view::npos;
+}
+
+// The fence a line opens or closes: its character and run length, at most three spaces in.
+std::optional<std::pair<char, std::size_t>> fence_of(std::string_view line) {
+  std::size_t at = indent_of(line);
+  if (at > 3 || at >= line.size() || (line[at] != '`' && line[at] != '~')) return std::nullopt;
+  char mark = line[at];
+  std::size_t run = 0;
+  while (at + run < line.size() && line[at + run] == mark) ++run;
+  if (run < 3) return std::nullopt;
+  return std::pair{mark, run};
+}
+
+// Whether a line may start a block other than a paragraph (or a table row): such a line ends the
+// cut, so that whatever the parser makes of it stays.
+bool may_start_block(std::string_view line) {
+  if (line.starts_with('\t')) return true;
+  std::size_t at = indent_of(line);
+  if (at > 3) return true;
+  std::string_view rest = line.substr(at);
+  if (rest.empty()) return true;
+  auto space_after = [&](std::size_t n) { return rest.size() == n || rest[n] == ' ' || rest[n] == '\t'; };
+  switch (rest[0]) {
+    case '>':
+    case '<':
+    case '`':
+    case '~':
+    case '=':
+    case '_': return true;
+    case '#': {
+      std::size_t n = 0;
+      while (n < rest.size() && rest[n] == '#') ++n;
+      return n <= 6 && space_after(n);
+    }
+    case '-':
+    case '*':
+    case '+': {
+      if (space_after(1)) return true;
+      // A thematic break or setext underline: the character repeated, spaces between.
+      return rest.find_first_not_of(std::string(1, rest[0]) + " \t") == std::string_view::npos;
+    }
+    default: break;
+  }
+  std::size_t digits = 0;
+  while (digits < rest.size() && digits < 10 && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  return digits >= 1 && digits <= 9 && digits < rest.size() && (rest[digits] == '.' || rest[digits] == ')') &&
+         space_after(digits + 1);
+}
+
+// The cells of a row split at pipes that no backslash escapes, one leading and one trailing pipe
+// dropped; answers whether the row held a pipe at all.
+std::vector<std::string_view> cells_of(std::string_view row, bool& piped) {
+  std::string_view t = document::trim_white_space(row);
+  piped = false;
+  std::vector<std::size_t> pipes;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (t[i] == '|') pipes.push_back(i);
+  }
+  piped = !pipes.empty();
+  std::size_t begin = 0, end = t.size();
+  if (!pipes.empty() && pipes.front() == 0) {
+    begin = 1;
+    pipes.erase(pipes.begin());
+  }
+  if (!pipes.empty() && pipes.back() + 1 == t.size() && t.size() > begin) {
+    end = t.size() - 1;
+    pipes.pop_back();
+  }
+  std::vector<std::string_view> cells;
+  std::size_t from = begin;
+  for (std::size_t pipe : pipes) {
+    cells.push_back(t.substr(from, pipe - from));
+    from = pipe + 1;
+  }
+  cells.push_back(t.substr(from, end > from ? end - from : 0));
+  return cells;
+}
+
+bool is_delimiter_cell(std::string_view cell) {
+  cell = document::trim_white_space(cell);
+  if (cell.starts_with(':')) cell.remove_prefix(1);
+  if (cell.ends_with(':')) cell.remove_suffix(1);
+  return !cell.empty() && cell.find_first_not_of('-') == std::string_view::npos;
+}
+
+// The number of cells when `header` and `delimiter` open a table, else 0.
+std::size_t table_columns(std::string_view header, std::string_view delimiter) {
+  if (may_start_block(header) || indent_of(delimiter) > 3 || delimiter.starts_with('\t')) return 0;
+  bool header_piped = false, delimiter_piped = false;
+  auto heads = cells_of(header, header_piped);
+  auto delims = cells_of(delimiter, delimiter_piped);
+  if (!header_piped || !delimiter_piped || heads.size() != delims.size()) return 0;
+  for (auto cell : delims)
+    if (!is_delimiter_cell(cell)) return 0;
+  return heads.size();
+}
+
+// The container markers at the start of a line (quote signs, list bullets and numbers with the
+// white space after them); none past kMaxMdContainers survive. The parser would build a node for
+// each, and the conversion lets none deeper than the limit add a level: a line of a million "> "
+// would cost gigabytes for nothing.
+void append_shallow(std::string_view line, std::string& out) {
+  std::size_t at = 0, kept_until = 0, markers = 0;
+  auto spaces = [&] {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  };
+  spaces();
+  while (at < line.size()) {
+    if (line[at] == '>') {
+      ++at;
+    } else if ((line[at] == '-' || line[at] == '+' || line[at] == '*') && at + 1 < line.size() &&
+               (line[at + 1] == ' ' || line[at + 1] == '\t')) {
+      ++at;
+    } else {
+      std::size_t digits = 0;
+      while (at + digits < line.size() && digits < 10 && line[at + digits] >= '0' && line[at + digits] <= '9') ++digits;
+      if (digits == 0 || digits > 9 || at + digits + 1 >= line.size() ||
+          (line[at + digits] != '.' && line[at + digits] != ')') ||
+          (line[at + digits + 1] != ' ' && line[at + digits + 1] != '\t'))
+        break;
+      at += digits + 1;
+    }
+    spaces();
+    if (++markers <= static_cast<std::size_t>(kMaxMdContainers)) kept_until = at;
+  }
+  if (markers <= static_cast<std::size_t>(kMaxMdContainers)) {
+    out.append(line);
+    return;
+  }
+  out.append(line.substr(0, kept_until));
+  out.append(line.substr(at));
+}
+
+}  // namespace
+
+std::string prepare_blocks(std::string_view text) {
+  std::vector<Line> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(at, (end == std::string_view::npos ? text.size() : end) - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back({line, next});
+    at = next;
+  }
+  std::string out;
+  out.reserve(text.size());
+  char fence = 0;  // '`' or '~' while a fence is open
+  std::size_t fence_length = 0;
+  bool after_blank = true;
+  std::size_t start = 0;  // where the current line starts in `text`
+  for (std::size_t i = 0; i < lines.size();) {
+    std::string_view line = lines[i].text;
+    auto copy = [&] {
+      out.append(text.substr(start, lines[i].next - start));
+      start = lines[i].next;
+      ++i;
+    };
+    if (fence) {
+      auto closing = fence_of(line);
+      if (closing && closing->first == fence && closing->second >= fence_length &&
+          is_blank(line.substr(indent_of(line) + closing->second)))
+        fence = 0;
+      copy();
+      continue;
+    }
+    if (auto opening = fence_of(line)) {
+      fence = opening->first;
+      fence_length = opening->second;
+      after_blank = false;
+      copy();
+      continue;
+    }
+    if (after_blank && i + 1 < lines.size() && table_columns(line, lines[i + 1].text) > 0) {
+      std::size_t j = i + 2;
+      while (j < lines.size() && !is_blank(lines[j].text) && !may_start_block(lines[j].text)) ++j;
+      out += '\n';
+      start = lines[j - 1].next;
+      i = j;
+      after_blank = true;
+      continue;
+    }
+    after_blank = is_blank(line);
+    append_shallow(line, out);
+    out.append(text.substr(start + line.size(), lines[i].next - start - line.size()));
+    start = lines[i].next;
+    ++i;
+  }
+  return out;
+}
+
+// --- Texts and marks
+
+void md_push_text(std::vector<TiptapNode>& out, const std::vector<TiptapMark>& marks,
+                  const std::vector<LinkKind>& links, std::string text) {
+  if (text.empty()) return;
+  std::vector<TiptapMark> copied;
+  // A mark type once: "*a **b *c* b** a*" opens italic twice, and a text is italic or not.
+  for (const auto& mark : marks)
+    if (std::none_of(copied.begin(), copied.end(), [&](const TiptapMark& m) { return m.type == mark.type; }))
+      copied.push_back(mark);
+  if (!links.empty()) {
+    const LinkKind& link = links.back();
+    TiptapMark mark{"link", {}};
+    if (link.kind == LinkKind::Kind::external) {
+      mark.attrs.set("href", link.address);
+      mark.attrs.set("linkType", "external");
+      copied.push_back(std::move(mark));
+    } else if (link.doc_id) {
+      mark.attrs.set("docId", *link.doc_id);
+      mark.attrs.set("linkType", "internal");
+      copied.push_back(std::move(mark));
+    }
+  }
+  out.push_back(TiptapNode::text_with_marks(std::move(text), std::move(copied)));
+}
+
+void trim_trailing_space(std::vector<TiptapNode>& nodes) {
+  if (nodes.empty() || !nodes.back().text) return;
+  std::string& text = *nodes.back().text;
+  while (text.ends_with(' ')) text.pop_back();
+  if (text.empty()) nodes.pop_back();
+}
+
+std::string percent_decode_path(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+      continue;
+    }
+    out += text[i];
+  }
+  return tavlen::is_valid_utf8(out) ? out : std::string(text);
+}
+
+namespace {
+
+std::string_view trim(std::string_view text) { return document::trim_white_space(text); }
+
+// --- Links
+
+LinkKind resolve_link(std::string_view destination, const MdImportCtx& ctx) {
+  auto lookup = [&](const std::string& key) {
+    if (ctx.note_ids) {
+      auto found = ctx.note_ids->find(key);
+      if (found != ctx.note_ids->end()) return LinkKind::internal(found->second);
+    }
+    return LinkKind::internal(std::nullopt);
+  };
+  if (destination.starts_with("wikilink:")) {
+    std::string target = wikilink_unescape_dest(destination.substr(9));
+    target = target.substr(0, target.find_first_of("#^"));
+    return lookup(tavlen::ascii_lower(trim(target)));
+  }
+  if (compile::is_absolute_url(destination)) {
+    // Only addresses an export may write become links: "javascript:" or "file:" would reach the
+    // editor's web view and every exported book.
+    if (auto href = compile::href_for_output(destination)) return LinkKind::external(std::move(*href));
+    return LinkKind::internal(std::nullopt);
+  }
+  fs::path target(percent_decode_path(destination.substr(0, destination.find('#'))));
+  std::string extension = tavlen::ascii_lower(target.extension().native());
+  if (extension == ".md" || extension == ".markdown") return lookup(tavlen::ascii_lower(target.stem().native()));
+  return LinkKind::internal(std::nullopt);
+}
+
+// --- Pictures
+
+bool within(const fs::path& inner, const fs::path& outer) {
+  auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return o == outer.end();
+}
+
+// The file a candidate path names when it may be read: a regular file inside the root (links
+// followed) and not too large.
+std::optional<fs::path> readable_picture(const fs::path& candidate, const fs::path& root) {
+  std::error_code ec;
+  if (!fs::is_regular_file(candidate, ec)) return std::nullopt;
+  fs::path real = fs::canonical(candidate, ec);
+  if (ec) return std::nullopt;
+  fs::path limit = fs::canonical(root, ec);
+  if (ec || !within(real, limit)) return std::nullopt;
+  auto size = fs::file_size(real, ec);
+  if (ec || size > kMaxMdPictureBytes) return std::nullopt;
+  return real;
+}
+
+std::optional<TiptapNode> picture(const std::string& address, MdImportCtx& ctx) {
+  if (!ctx.images_dir) return std::nullopt;
+  std::string written = wikilink_unescape_dest(address);
+  if (written.starts_with("http://") || written.starts_with("https://") || written.starts_with("data:"))
+    return std::nullopt;
+  if (written.empty()) return std::nullopt;
+  const fs::path& root = ctx.picture_root ? *ctx.picture_root : ctx.base_dir;
+  std::string decoded = percent_decode_path(written);
+  std::optional<fs::path> file = readable_picture(ctx.base_dir / written, root);
+  if (!file) file = readable_picture(ctx.base_dir / decoded, root);
+  if (!file && ctx.image_index) {
+    auto found = ctx.image_index->find(tavlen::ascii_lower(fs::path(decoded).filename().native()));
+    if (found != ctx.image_index->end()) file = readable_picture(found->second, root);
+  }
+  if (!file) return std::nullopt;
+  auto bytes = tavlen::read_file(*file);
+  if (!bytes) return std::nullopt;
+  auto saved = save_image_bytes(*bytes, *ctx.images_dir, ctx.saved_images);
+  if (!saved) return std::nullopt;
+  if (saved->size) return TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second);
+  return TiptapNode::image(saved->name);
+}
+
+// --- Clean-up of inline content
+
+std::vector<TiptapNode> clean_inline(std::vector<TiptapNode> nodes) {
+  std::vector<TiptapNode> out;
+  out.reserve(nodes.size());
+  bool after_space = true;
+  for (auto& node : nodes) {
+    if (node.text) {
+      std::string rebuilt;
+      rebuilt.reserve(node.text->size());
+      for (char c : *node.text) {
+        if (c == ' ' || c == '\t') {
+          if (after_space) continue;
+          rebuilt += ' ';
+          after_space = true;
+        } else {
+          rebuilt += c;
+          after_space = false;
+        }
+      }
+      if (rebuilt.empty()) continue;
+      node.text = std::move(rebuilt);
+      out.push_back(std::move(node));
+    } else if (node.type == NodeKind::HardBreak) {
+      trim_trailing_space(out);
+      out.push_back(std::move(node));
+      after_space = true;
+    } else {
+      out.push_back(std::move(node));
+      after_space = false;
+    }
+  }
+  trim_trailing_space(out);
+  return out;
+}
+
+TiptapNode with_content(NodeKind kind, std::vector<TiptapNode> content) {
+  TiptapNode node;
+  node.type = kind;
+  node.content = std::move(content);
+  return node;
+}
+
+// Pictures are blocks of the document, never part of a paragraph's line: a paragraph that holds
+// some is cut around them, each picture standing between the text before and after it.
+void push_paragraphs(std::vector<TiptapNode>& out, std::vector<TiptapNode> inlines) {
+  std::vector<TiptapNode> line;
+  auto end_line = [&] {
+    trim_trailing_space(line);
+    if (!line.empty()) out.push_back(TiptapNode::paragraph(std::move(line)));
+    line.clear();
+  };
+  for (auto& node : inlines) {
+    if (node.type == NodeKind::Image) {
+      end_line();
+      out.push_back(std::move(node));
+      continue;
+    }
+    if (line.empty() && node.text) {
+      std::string_view rest = *node.text;
+      while (rest.starts_with(' ')) rest.remove_prefix(1);
+      if (rest.empty()) continue;
+      node.text = std::string(rest);
+    }
+    line.push_back(std::move(node));
+  }
+  end_line();
+}
+
+// A heading keeps its words; its pictures follow it.
+void push_heading(std::vector<TiptapNode>& out, int level, std::vector<TiptapNode> inlines) {
+  std::vector<TiptapNode> words, pictures;
+  for (auto& node : inlines) (node.type == NodeKind::Image ? pictures : words).push_back(std::move(node));
+  out.push_back(TiptapNode::heading(static_cast<std::uint8_t>(level), std::move(words)));
+  for (auto& picture : pictures) out.push_back(std::move(picture));
+}
+
+TiptapNode list(MdEvents& events, MdImportCtx& ctx, bool ordered) {
+  std::vector<TiptapNode> items;
+  ++events.containers;
+  for (;;) {
+    const auto& event = events.peek();
+    if (event.type == CMARK_EVENT_DONE) break;
+    if (event.type == CMARK_EVENT_EXIT) {
+      events.take();
+      break;
+    }
+    if (cmark_node_get_type(event.node) != CMARK_NODE_ITEM) {
+      events.skip();
+      continue;
+    }
+    events.take();
+    ++events.containers;
+    std::vector<TiptapNode> blocks = md_blocks_until_end(events, ctx);
+    --events.containers;
+    if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
+    items.push_back(with_content(NodeKind::ListItem, std::move(blocks)));
+  }
+  --events.containers;
+  return ordered ? TiptapNode::ordered_list(std::move(items)) : TiptapNode::bullet_list(std::move(items));
+}
+
+}  // namespace
+
+// --- Converters
+
+std::vector<TiptapNode> md_blocks_until_end(MdEvents& events, MdImportCtx& ctx) {
+  std::vector<TiptapNode> out;
+  // Containers past the nesting limit whose start was taken without a level of their own: their
+  // exits belong to them, not to the element this call stands in.
+  int flattened = 0;
+  for (;;) {
+    const MdEvents::Event& event = events.peek();
+    if (event.type == CMARK_EVENT_DONE) return out;
+    if (event.type == CMARK_EVENT_EXIT) {
+      events.take();
+      if (flattened > 0) {
+        --flattened;
+        continue;
+      }
+      return out;
+    }
+    cmark_node* node = event.node;
+    cmark_node_type type = cmark_node_get_type(node);
+    if (type == CMARK_NODE_PARAGRAPH) {
+      events.take();
+      push_paragraphs(out, md_inline_until_end(events, ctx, false));
+    } else if (type == CMARK_NODE_HEADING) {
+      events.take();
+      push_heading(out, std::clamp(cmark_node_get_heading_level(node), 1, 6), md_inline_until_end(events, ctx, false));
+    } else if (type == CMARK_NODE_BLOCK_QUOTE) {
+      events.take();
+      if (events.containers >= kMaxMdContainers) {
+        ++flattened;
+        continue;
+      }
+      ++events.containers;
+      auto blocks = md_blocks_until_end(events, ctx);
+      --events.containers;
+      out.push_back(convert_blockquote_or_callout(std::move(blocks)));
+    } else if (type == CMARK_NODE_LIST) {
+      events.take();
+      // A list needs a level for itself and one for its items.
+      if (events.containers + 2 > kMaxMdContainers) {
+        ++flattened;
+        continue;
+      }
+      out.push_back(list(events, ctx, cmark_node_get_list_type(node) == CMARK_ORDERED_LIST));
+    } else if (type == CMARK_NODE_ITEM) {
+      // An item outside a list only comes from a list past the nesting limit.
+      if (flattened == 0 && events.containers < kMaxMdContainers) {
+        events.skip();
+        continue;
+      }
+      events.take();
+      ++flattened;
+    } else if (type == CMARK_NODE_CODE_BLOCK) {
+      events.take();
+      std::string code = literal_of(node);
+      while (code.ends_with('\n')) code.pop_back();
+      if (!code.empty()) out.push_back(TiptapNode::paragraph({TiptapNode::text_node(std::move(code))}));
+    } else if (type == CMARK_NODE_THEMATIC_BREAK) {
+      events.take();
+      out.push_back(TiptapNode::horizontal_rule());
+    } else if (is_block(node)) {
+      // Raw HTML, tables, footnote definitions (gathered before) and anything else.
+      events.skip();
+    } else {
+      push_paragraphs(out, md_inline_until_end(events, ctx, true));
+    }
+  }
+}
+
+std::vector<TiptapNode> md_inline_until_end(MdEvents& events, MdImportCtx& ctx, bool loose) {
+  std::vector<TiptapNode> out;
+  std::vector<TiptapMark> marks;
+  std::vector<LinkKind> links;
+  for (;;) {
+    const MdEvents::Event& event = events.peek();
+    if (event.type == CMARK_EVENT_DONE) break;
+    cmark_node* node = event.node;
+    cmark_node_type type = cmark_node_get_type(node);
+    bool styled = type == CMARK_NODE_EMPH || type == CMARK_NODE_STRONG || type == CMARK_NODE_STRIKETHROUGH;
+    if (event.type == CMARK_EVENT_EXIT) {
+      if (styled && !marks.empty()) {
+        events.take();
+        marks.pop_back();
+        continue;
+      }
+      if (type == CMARK_NODE_LINK && !links.empty()) {
+        events.take();
+        links.pop_back();
+        continue;
+      }
+      if (!loose) events.take();
+      break;
+    }
+    if (is_block(node)) {
+      if (loose) break;
+      events.skip();
+      continue;
+    }
+    if (styled) {
+      events.take();
+      marks.push_back({type == CMARK_NODE_EMPH ? "italic" : type == CMARK_NODE_STRONG ? "bold" : "strike", {}});
+    } else if (type == CMARK_NODE_LINK) {
+      events.take();
+      links.push_back(resolve_link(url_of(node), ctx));
+    } else if (type == CMARK_NODE_IMAGE) {
+      std::string address = url_of(node);
+      events.skip();
+      if (auto image = picture(address, ctx)) out.push_back(std::move(*image));
+    } else if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE) {
+      events.take();
+      md_push_text(out, marks, links, literal_of(node));
+    } else if (type == CMARK_NODE_FOOTNOTE_REFERENCE) {
+      // The parser numbers the notes it found a definition for; an undefined "[^x]" stays text.
+      std::string number = literal_of(node);
+      events.skip();
+      auto note = ctx.footnotes.find(number);
+      if (note != ctx.footnotes.end()) {
+        TiptapNode ref;
+        ref.type = NodeKind::FootnoteRef;
+        ref.attrs.set("noteContent", note->second);
+        out.push_back(std::move(ref));
+      }
+    } else if (type == CMARK_NODE_SOFTBREAK) {
+      events.take();
+      if (ctx.line_breaks) out.push_back(TiptapNode::hard_break());
+      else md_push_text(out, marks, links, " ");
+    } else if (type == CMARK_NODE_LINEBREAK) {
+      events.take();
+      out.push_back(TiptapNode::hard_break());
+    } else {
+      // Raw HTML and anything else inline.
+      events.skip();
+    }
+  }
+  return clean_inline(std::move(out));
+}
+
+namespace {
+
+struct ParserDeleter {
+  void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+struct NodeDeleter {
+  void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+
+std::unique_ptr<cmark_node, NodeDeleter> parse(const std::string& text) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+  std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_VALIDATE_UTF8));
+  for (const char* name : {"table", "strikethrough", "tasklist"})
+    if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name))
+      cmark_parser_attach_syntax_extension(parser.get(), extension);
+  cmark_parser_feed(parser.get(), text.data(), text.size());
+  return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
+}
+
+}  // namespace
+
+TiptapDoc markdown_to_tiptap_doc(std::string_view raw, MdImportCtx& ctx) {
+  std::string text = tavlen::utf8_lossy(raw);
+  if (text.find("%%") != std::string::npos) text = strip_note_comments(text);
+  if (text.find('^') != std::string::npos) text = strip_block_ids(text);
+  text = prepare_blocks(rewrite_wikilinks(text));
+  auto root = parse(text);
+  TiptapDoc doc;
+  ctx.footnotes.clear();
+  if (!root) return doc;
+
+  // The parser gathers the definitions it found a reference for at the end of the document, in
+  // the order of their numbers; the references carry those numbers.
+  std::map<std::string, std::string> notes;
+  int number = 0;
+  for (cmark_node* child = cmark_node_first_child(root.get()); child; child = cmark_node_next(child)) {
+    if (cmark_node_get_type(child) != CMARK_NODE_FOOTNOTE_DEFINITION) continue;
+    MdEvents events(child);
+    events.take();
+    auto blocks = md_blocks_until_end(events, ctx);
+    if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
+    notes[std::to_string(++number)] = TiptapDoc{"doc", std::move(blocks)}.to_json();
+  }
+  ctx.footnotes = std::move(notes);
+
+  MdEvents events(root.get());
+  events.take();
+  doc.content = md_blocks_until_end(events, ctx);
+  return doc;
+}
+
+std::string markdown_to_tiptap_json(std::string_view text) {
+  std::vector<fs::path> saved;
+  MdImportCtx ctx(saved);
+  TiptapDoc doc = markdown_to_tiptap_doc(text, ctx);
+  downgrade_headings(doc.content);
+  return doc.to_json();
+}
+
+// --- Picture index
+
+namespace md_image_index {
+
+bool is_picture_extension(std::string_view extension) {
+  static constexpr std::string_view kExtensions[] = {"png", "jpg", "jpeg", "gif", "bmp", "svg", "tif", "tiff", "webp"};
+  std::string lower = tavlen::ascii_lower(extension);
+  return std::find(std::begin(kExtensions), std::end(kExtensions), lower) != std::end(kExtensions);
+}
+
+namespace {
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+void walk_guarded(const fs::path& folder, MdImageIndex& index, FolderWalkGuard& guard) {
+  if (!guard.enter(folder)) return;
+  for (const auto& entry : visible_entries(folder)) {
+    if (is_folder(entry)) {
+      walk_guarded(entry, index, guard);
+      continue;
+    }
+    std::string name = entry.filename().native();
+    std::string extension = entry.extension().native();
+    if (extension.empty() || !tavlen::is_valid_utf8(name)) continue;
+    if (!is_picture_extension(std::string_view(extension).substr(1))) continue;
+    index.emplace(tavlen::ascii_lower(name), entry);
+  }
+  guard.leave();
+}
+
+}  // namespace
+
+void walk(const fs::path& folder, MdImageIndex& index) {
+  FolderWalkGuard guard;
+  walk_guarded(folder, index, guard);
+}
+
+}  // namespace md_image_index
+
+}  // namespace tavlen::import

@@ -1,0 +1,99 @@
+// Saved web pages: the saved-from address, web archives and the command that takes a page saved
+// as HTML, web archive or PDF.
+#include "import/saved_pages.h"
+
+#include <mutex>
+#include <system_error>
+
+#include "common/atomic_file.h"
+#include "common/text.h"
+#include "document/unicode_chars.h"
+#include "import/epub_nav.h"
+#include "import/research_files.h"
+#include "import/web_archive.h"
+
+namespace tavlen::import {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUnreadableArchive = "Couldn't read that Web Archive file. It may be corrupted or empty.";
+
+bool web_address(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
+
+}  // namespace
+
+Result<binder::Document> import_saved_webpage(project::AppState& state, const std::string& source_path,
+                                              const std::string& parent_id) {
+  std::lock_guard db_lock(state.db_mutex);
+  fs::path project_folder;
+  {
+    std::lock_guard path_lock(state.project_path_mutex);
+    if (state.project_path.empty()) return tavlen::err("No project open");
+    project_folder = state.project_path.parent_path();
+    if (project_folder.empty()) return tavlen::err("Cannot resolve project directory");
+  }
+  const fs::path source(source_path);
+  std::error_code ec;
+  if (auto size = fs::file_size(source, ec); !ec && size > kMaxSavedPageSize)
+    return tavlen::err("That file is too large to import (over 256 MB).");
+  auto bytes = tavlen::read_file(source);
+  if (!bytes) return bytes.take_error();
+
+  const std::string extension = stored_extension(source);
+  std::string stem = source.stem().string();
+  if (stem.empty() || !tavlen::is_valid_utf8(stem)) stem = "Web Page";
+  if (extension == "pdf") return import_bytes_as_document(state.db, project_folder, stem, "pdf", *bytes, parent_id);
+  if (extension == "htm" || extension == "html") {
+    std::string html = tavlen::utf8_lossy(*bytes);
+    std::string name = epub_extract_html_title(html).value_or(stem);
+    return create_webpage_document(state.db, project_folder, std::move(name), html, saved_page_address(html), parent_id);
+  }
+  if (extension == "webarchive") {
+    auto doc = try_import_webarchive(state.db, project_folder, stem, *bytes, parent_id);
+    if (!doc) return tavlen::err(kUnreadableArchive);
+    return std::move(*doc);
+  }
+  return tavlen::err(
+      "Tavlen can't open that kind of file. In your browser, right-click the page, choose Print, and save it as a "
+      "PDF. Then import the PDF.");
+}
+
+std::optional<std::string> saved_page_address(std::string_view html) {
+  constexpr std::string_view kMarker = "saved from url=(";
+  auto marker = html.find(kMarker);
+  if (marker == std::string_view::npos) return std::nullopt;
+  auto close = html.find(')', marker + kMarker.size());
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string rest = tavlen::utf8_lossy(html.substr(close + 1));
+  std::size_t end = 0;
+  while (end < rest.size()) {
+    std::size_t next = end;
+    if (document::is_white_space(document::next_char(rest, next))) break;
+    end = next;
+  }
+  std::string address = rest.substr(0, end);
+  if (address.empty() || !web_address(address)) return std::nullopt;
+  return address;
+}
+
+std::optional<binder::Document> try_import_webarchive(project::Database& db, const fs::path& project_folder,
+                                                      const std::string& fallback_name, std::string_view bytes,
+                                                      const std::string& parent_id) {
+  auto page = read_web_archive(bytes);
+  if (!page) return std::nullopt;
+  std::string html = tavlen::utf8_lossy(page->data);
+  std::string url = tavlen::utf8_lossy(page->url);
+  std::string name;
+  if (!document::trim_white_space(tavlen::utf8_lossy(fallback_name)).empty()) name = fallback_name;
+  else name = epub_extract_html_title(html).value_or(url);
+  // Only a web address is kept: "Reload from source" fetches it, and must never read a file.
+  std::optional<std::string> source;
+  if (web_address(url)) source = url;
+  auto doc = create_webpage_document(db, project_folder, std::move(name), html, std::move(source), parent_id);
+  if (!doc) return std::nullopt;
+  return std::move(*doc);
+}
+
+}  // namespace tavlen::import

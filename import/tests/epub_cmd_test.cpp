@@ -1,0 +1,196 @@
+// "import_manuscript" with EPUB books as a black box: our own export of a book, for every
+// e-book store, comes back as the book it was, and the import of that exports again to an EPUB
+// that EPUBCheck accepts; hostile files leave the book as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <algorithm>
+#include <string>
+
+#include "common/digest.h"
+#include "common/json.h"
+#include "import/tests/docx_fixtures.h"
+#include "testing/cmd_session.h"
+
+using tavlen::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Session() : CmdSandbox("epub-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+  ~Session() { EXPECT_EQ(finish(), 0); }
+};
+
+Json text(const std::string& words) { return {{"type", "text"}, {"text", words}}; }
+Json paragraph(const std::string& words) { return {{"type", "paragraph"}, {"content", {text(words)}}}; }
+std::string body(const Json& blocks) {
+  Json doc = Json::object();
+  doc["type"] = "doc";
+  doc["content"] = blocks;
+  return doc.dump();
+}
+
+// EPUBCheck's verdict on a book: empty when it finds nothing, else its report.
+std::string epubcheck(const fs::path& epub) {
+  const fs::path report = epub.string() + ".txt";
+  const int status = std::system(("java -jar /usr/share/java/epubcheck.jar '" + epub.string() + "' >'" +
+                                  report.string() + "' 2>&1").c_str());
+  std::ifstream in(report);
+  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return status == 0 && output.find("No errors or warnings detected") != std::string::npos ? "" : output;
+}
+
+// Every text of a stored body, its notes' bodies included.
+void gather(const Json& node, std::string& out, std::vector<Json>& nodes) {
+  nodes.push_back(node);
+  if (node.contains("text")) out += node["text"].get<std::string>() + " ";
+  if (node.contains("attrs") && node["attrs"].contains("noteContent"))
+    gather(Json::parse(node["attrs"]["noteContent"].get<std::string>()), out, nodes);
+  if (node.contains("content"))
+    for (const auto& child : node["content"]) gather(child, out, nodes);
+}
+
+Json children(const Json& docs, const Json& parent) {
+  Json out = Json::array();
+  for (const auto& d : docs)
+    if (d["parent_id"] == parent) out.push_back(d);
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+  return out;
+}
+
+TEST(EpubImportCommand, OurOwnBookComesBackFromEveryStore) {
+  Session cmd;
+  Json book = cmd.ok("create_project", {{"name", "The Sea Book"}, {"parentDir", cmd.books.string()}});
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  fs::create_directories(assets);
+  const std::string dawn = docx_fixture::png(40, 30);
+  const std::string dawn_name = tavlen::sha256_hex(dawn) + ".png";
+  docx_fixture::write_file(assets / dawn_name, dawn);
+
+  int position = 100;
+  auto add = [&](const std::string& parent, const std::string& name, const std::string& type, const Json& blocks) {
+    Json doc = cmd.ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", position++}});
+    if (!blocks.empty()) cmd.ok("update_document_content", {{"id", doc["id"]}, {"content", body(blocks)}});
+    return doc["id"].get<std::string>();
+  };
+  add(draft, "Dedication", "dedication", Json::array({paragraph("For the keepers of lights.")}));
+  std::string part = add(draft, "Part One", "part", Json::array());
+  add(part, "The Harbour", "chapter",
+      Json::array({paragraph("Boats knocked at the quay."),
+       {{"type", "paragraph"},
+        {"content", {text("A gull cried"),
+                     {{"type", "footnoteRef"}, {"attrs", {{"noteContent", body(Json::array({paragraph("Herring gulls, mostly.")}))}}}},
+                     text(" twice.")}}},
+       {{"type", "horizontalRule"}},
+       paragraph("Night came down.")}));
+  add(part, "The Lighthouse", "chapter",
+      Json::array({paragraph("The lamp turned all night."),
+       {{"type", "image"}, {"attrs", {{"src", dawn_name}, {"sizeVariant", "m"}, {"caption", ""}}}},
+       paragraph("Dawn came grey.")}));
+  add(part, "Homecoming", "chapter", Json::array({paragraph("She walked the long road home."), paragraph("The door was open.")}));
+  const std::vector<std::string> words = {"keepers of lights", "Boats knocked", "A gull cried", "twice.",
+                                          "Herring gulls, mostly.", "Night came down.", "lamp turned",
+                                          "Dawn came grey.", "long road home", "door was open"};
+
+  // Each export holds the book as written, not the copies imported before it.
+  Json book_ids = Json::array();
+  for (const auto& d : cmd.ok("get_all_documents"))
+    if (d["doc_type"] != "system_folder") book_ids.push_back(d["id"]);
+  for (const char* target : {"generic", "apple", "kindle", "kobo"}) {
+    SCOPED_TRACE(target);
+    const fs::path out = cmd.books / (std::string(target) + ".epub");
+    Json request = {{"format", "epub"}, {"target", target}, {"output_path", out.string()},
+                    {"metadata", {{"title", "The Sea Book"}, {"author", "Ann Author"}, {"language", "en"}}},
+                    {"include_ids", book_ids}};
+    cmd.ok("compile_document", {{"request", request}});
+    Json answer = cmd.call("import_manuscript", {{"path", out.string()}});
+    ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+    Json docs = cmd.ok("get_all_documents");
+    Json folder;
+    for (const auto& d : docs)
+      if (d["id"] == answer["ok"]) folder = d;
+    EXPECT_EQ(folder["name"], "The Sea Book");
+    EXPECT_EQ(children(docs, draft).back()["id"], folder["id"]);
+
+    std::vector<std::string> listed;
+    std::string all;
+    std::vector<Json> nodes;
+    for (const auto& d : children(docs, folder["id"])) {
+      listed.push_back(d["name"].get<std::string>() + ":" + d["doc_type"].get<std::string>());
+      all += d["name"].get<std::string>() + " ";
+      if (!d["content"].get<std::string>().empty()) gather(Json::parse(d["content"].get<std::string>()), all, nodes);
+    }
+    std::string joined;
+    for (const auto& l : listed) joined += l + ", ";
+    for (const char* page : {":title_page", ":copyright", "Dedication:dedication", ":toc",
+                             "Part One:part, The Harbour:chapter, The Lighthouse:chapter, Homecoming:chapter"})
+      EXPECT_NE(joined.find(page), std::string::npos) << page << " in " << joined;
+    for (const auto& w : words) EXPECT_NE(all.find(w), std::string::npos) << w << " in " << all;
+    int pictures = 0, notes = 0, breaks = 0;
+    for (const auto& node : nodes) {
+      if (node["type"] == "image") {
+        ++pictures;
+        EXPECT_TRUE(fs::exists(assets / node["attrs"]["src"].get<std::string>()));
+      }
+      notes += node["type"] == "footnoteRef";
+      breaks += node["type"] == "horizontalRule";
+    }
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(breaks, 1);
+
+    if (std::string(target) == "generic") {
+      // The imported book exports again, and EPUBCheck accepts both.
+      EXPECT_EQ(epubcheck(out), "");
+      Json ids = Json::array();
+      for (const auto& d : children(docs, folder["id"])) ids.push_back(d["id"]);
+      const fs::path again = cmd.books / "again.epub";
+      request["output_path"] = again.string();
+      request["include_ids"] = ids;
+      cmd.ok("compile_document", {{"request", request}});
+      EXPECT_EQ(epubcheck(again), "");
+    }
+  }
+}
+
+TEST(EpubImportCommand, HostileFilesLeaveTheBookAsItWas) {
+  Session cmd;
+  Json book = cmd.ok("create_project", {{"name", "Hostile"}, {"parentDir", cmd.books.string()}});
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  cmd.ok("create_document", {{"parentId", draft}, {"name", "Chapter"}, {"docType", "chapter"}, {"position", 0}});
+  const fs::path good = cmd.books / "good.epub";
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", good.string()}}}});
+  std::string bytes = docx_fixture::read_file(good);
+  Json before = cmd.ok("get_all_documents");
+  auto pictures = [&] {
+    std::size_t n = 0;
+    if (fs::exists(assets))
+      for ([[maybe_unused]] const auto& f : fs::directory_iterator(assets)) ++n;
+    return n;
+  };
+  std::size_t pictures_before = pictures();
+
+  std::string noise;
+  std::uint32_t seed = 11;
+  for (int i = 0; i < 50'000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise += static_cast<char>(seed >> 24);
+  }
+  for (const auto& [name, content] : std::map<std::string, std::string>{{"noise.epub", noise}, {"half.epub", bytes.substr(0, bytes.size() / 2)}}) {
+    docx_fixture::write_file(cmd.books / name, content);
+    std::string error = cmd.error("import_manuscript", {{"path", (cmd.books / name).string()}});
+    EXPECT_NE(error.find("ZIP archive"), std::string::npos) << error;
+  }
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+  EXPECT_EQ(pictures(), pictures_before);
+}
+
+}  // namespace

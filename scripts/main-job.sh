@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The headless main job as a smoke test: the sample book written and exported to every target
+# without a display, each output checked by the tool a store or reader would use. Runs on an
+# existing build (scripts/build.sh first); everything goes into a scratch folder that is removed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+tavlen="$here/build/app/tavlen"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" TAVLEN_CONFIG_DIR="$scratch/settings"
+mkdir -p "$HOME"
+unset DISPLAY WAYLAND_DISPLAY
+
+fail() { echo "main job: $*" >&2; exit 1; }
+title="Tavlen Demo - The Cartographer's Daughter"
+folder="$scratch/books/$title"
+book="$folder/$title.tavlen"
+
+"$tavlen" --seed-demo-project "$scratch/books" >"$scratch/seed.out" || fail "the sample book could not be written"
+grep -q '^Demo project ready:$' "$scratch/seed.out" || fail "no \"Demo project ready:\""
+for pdf in "$folder"/research/files/*.pdf; do pdfinfo "$pdf" >/dev/null || fail "pdfinfo cannot read $pdf"; done
+[ "$(ls "$folder/research/files" | wc -l)" = 2 ] || fail "research/files does not hold two PDFs"
+[ "$(ls "$folder/research/pages" | wc -l)" = 3 ] || fail "research/pages does not hold three pages"
+[ -z "$(ls "$folder/research/images")" ] || fail "research/images is not empty"
+
+q() { sqlite3 "$book" "$1"; }
+draft="WITH RECURSIVE d(id) AS (SELECT id FROM documents WHERE system_role='draft' UNION ALL SELECT c.id FROM documents c JOIN d ON c.parent_id = d.id)"
+expect() { [ "$(q "$2")" = "$3" ] || fail "$1: expected $3, found $(q "$2")"; }
+expect parts "$draft SELECT COUNT(*) FROM documents WHERE doc_type='part' AND id IN (SELECT id FROM d)" 3
+expect chapters "$draft SELECT COUNT(*) FROM documents WHERE doc_type='chapter' AND id IN (SELECT id FROM d)" 12
+expect scenes "$draft SELECT COUNT(*) FROM documents WHERE doc_type='scene' AND id IN (SELECT id FROM d)" 12
+expect notes "SELECT COUNT(*) FROM documents WHERE parent_id=(SELECT id FROM documents WHERE system_role='notes')" 4
+expect trash "SELECT COUNT(*) FROM documents WHERE parent_id=(SELECT id FROM documents WHERE system_role='trash') AND original_parent_id=(SELECT id FROM documents WHERE system_role='draft')" 3
+expect "codex entries" "SELECT COUNT(*) FROM codex_entries" 12
+expect plotlines "SELECT COUNT(*) FROM timeline_plotlines" 4
+expect events "SELECT COUNT(*), COUNT(plotline_id), COUNT(document_id) FROM timeline_events" "16|14|13"
+expect bands "SELECT COUNT(*) FROM timeline_markers WHERE draw_band=1" 4
+expect unit "SELECT value FROM project_metadata WHERE key='timeline_unit_label'" Day
+
+if "$tavlen" --seed-demo-project "$scratch/books" >/dev/null 2>&1; then fail "a second run into the same folder was not refused"; fi
+expect "codex entries after a second run" "SELECT COUNT(*) FROM codex_entries" 12
+
+out="$scratch/out"
+"$tavlen" --export-project "$book" "$out" generic apple kindle kobo docx pdf || fail "the export failed"
+for target in generic apple kindle kobo; do
+  java -jar /usr/share/java/epubcheck.jar "$out/$title - $target.epub" >/dev/null 2>&1 || fail "EPUBCheck rejects the $target EPUB"
+done
+qpdf --check "$out/$title.pdf" >/dev/null || fail "qpdf rejects the PDF"
+# The "emb" column is the fourth, found by the rule of dashes under the header.
+pdffonts "$out/$title.pdf" | awk 'NR == 2 { for (i = 1; i <= length($0); i++) if (substr($0, i, 1) == "-" && (i == 1 || substr($0, i - 1, 1) == " ") && ++n == 4) col = i }
+  NR > 2 { fonts++; if (substr($0, col, 3) != "yes") bad = 1 } END { exit (bad || !fonts) }' || fail "the PDF has fonts that are not embedded"
+soffice --headless --convert-to pdf --outdir "$scratch/converted" "$out/$title.docx" >/dev/null 2>&1 || fail "LibreOffice cannot convert the DOCX"
+[ -f "$scratch/converted/$title.pdf" ] || fail "LibreOffice made nothing of the DOCX"
+echo "main job: the sample book was written, exported to every target and passed its checks"

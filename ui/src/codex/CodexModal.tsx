@@ -1,0 +1,13 @@
+// The codex's in-page dialog frame: a card over a dimmed window that Escape or a press outside
+// closes.
+import type { ReactNode } from 'react';
+
+export function CodexModal({ label, className, children, onClose }: { label: string; className?: string; children: ReactNode; onClose: () => void }) {
+  return (
+    <div className="codex-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+      <div className={`codex-modal${className ? ` ${className}` : ''}`} role="dialog" aria-modal="true" aria-label={label} onKeyDown={(e) => e.key === 'Escape' && onClose()}>
+        {children}
+      </div>
+    </div>
+  );
+}
