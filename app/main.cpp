@@ -15,6 +15,7 @@
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
 #include "tools/epub_validate.h"
+#include "tools/genre_kits.h"
 #include "tools/seed_demo.h"
 #include "typeset/page_estimate_check.h"
 
@@ -42,6 +43,10 @@ const std::vector<ToolSwitch>& tool_switches() {
        [](const std::vector<std::string>& args) { return tavlen::tools::epub_validate::export_run(args, tool_world()); }},
       {"--validate-epub",
        [](const std::vector<std::string>& args) { return tavlen::tools::epub_validate::run(args, tool_world()); }},
+      {"--build-genre-kits",
+       [](const std::vector<std::string>& args) { return tavlen::tools::genre_kits::run(args, tool_world()); }},
+      {"--build-kit-ebook",
+       [](const std::vector<std::string>& args) { return tavlen::tools::genre_kits::run_ebook(args, tool_world()); }},
       {"--seed-demo-project",
        [](const std::vector<std::string>& args) { return tavlen::tools::seed_demo::run(args, tool_world()); }},
   };

@@ -114,13 +114,14 @@ struct OptArg {
       return std::nullopt;
     }
     const tavlen::Json* member = find_arg(view.call.args, key);
-    if (!member || member->is_null()) return stored{};
+    // Built in place: GCC 12 takes a moved empty optional<bool> for uninitialised at -O2.
+    if (!member || member->is_null()) return std::optional<stored>(std::in_place);
     auto value = reader(*member);
     if (!value) {
       error = invalid_args(key, name, value.error());
       return std::nullopt;
     }
-    return stored{std::move(*value)};
+    return std::optional<stored>(std::in_place, std::move(*value));
   }
   static stored&& pass(stored& value) { return std::move(value); }
 };

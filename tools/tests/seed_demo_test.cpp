@@ -2,7 +2,6 @@
 // without a display, the book then read with sqlite3, through tavlen-cmd and by exporting it to
 // every target, whose files EPUBCheck, qpdf, poppler and LibreOffice check.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <set>
@@ -19,50 +18,23 @@
 #include "testing/cmd_session.h"
 #include "tools/internal/seed_history.h"
 #include "tools/seed_demo.h"
+#include "tools/tests/tool_run.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// The output of a shell command, or "" when it fails.
-std::string shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
-}
-
-bool check(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+using tool_run::check;
+using tool_run::Outcome;
+using tool_run::quote;
+using tool_run::shell;
 
 // A sandbox in which the application runs without a display.
 struct Sandbox : tavlen::testing::CmdSandbox {
   Sandbox() : CmdSandbox("seed-demo") {}
-
   Outcome run(const std::vector<std::string>& args, const std::string& env = "") const {
-    std::string command = "cd " + quote(root.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" +
-                          quote(home.string()) + " XDG_CONFIG_HOME=" + quote((home / ".config").string()) +
-                          " XDG_DATA_HOME=" + quote(data.string()) + " TAVLEN_CONFIG_DIR=" + quote(config.string()) +
-                          " " + env + " " + quote(TAVLEN_BIN);
-    for (const auto& a : args) command += " " + quote(a);
-    const fs::path out = root / "stdout", err = root / "stderr";
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tavlen::read_file(out).value_or(""),
-            tavlen::read_file(err).value_or("")};
+    return tool_run::run(*this, root, args, env);
   }
 };
 

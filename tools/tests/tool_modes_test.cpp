@@ -2,7 +2,6 @@
 // "--validate-epub", no display, on a book made through tavlen-cmd; outputs checked with qpdf
 // and EPUBCheck.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "project/tests/scratch.h"
 #include "testing/cmd_session.h"
 #include "tools/epub_validate.h"
+#include "tools/tests/tool_run.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -23,16 +23,9 @@ namespace {
 
 const char* kJar = "/usr/share/java/epubcheck.jar";
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using tool_run::check;
+using tool_run::Outcome;
+using tool_run::quote;
 
 // A sandbox with the book "book" (a chapter with a scene break between two paragraphs).
 struct Tool : tavlen::testing::CmdSandbox {
@@ -52,14 +45,7 @@ struct Tool : tavlen::testing::CmdSandbox {
 
   // Runs the application with `args` in the work folder, without a display.
   Outcome run(const std::vector<std::string>& args, const std::string& env = "") const {
-    std::string command = "cd " + quote(work.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + quote(home.string()) +
-                          " XDG_DATA_HOME=" + quote(data.string()) + " TAVLEN_CONFIG_DIR=" + quote(config.string()) + " " +
-                          env + " " + quote(TAVLEN_BIN);
-    for (const auto& a : args) command += " " + quote(a);
-    const fs::path out = root / "stdout", err = root / "stderr";
-    command += " >" + quote(out.string()) + " 2>" + quote(err.string());
-    int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, tavlen::read_file(out).value_or(""), tavlen::read_file(err).value_or("")};
+    return tool_run::run(*this, work, args, env);
   }
 };
 
@@ -71,8 +57,6 @@ std::vector<std::string> lines_of(const std::string& text, const std::string& co
   }
   return lines;
 }
-
-bool check(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 }  // namespace
 
