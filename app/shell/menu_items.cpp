@@ -40,6 +40,7 @@ const std::vector<MenuItem>& menu_items() {
       {"View", "Toggle Styles", "menu:toggle-styles", "", A::event},
       {"View", "Outliner", "menu:toggle-outliner", "", A::event},
       {"View", "Codex", "menu:toggle-codex", "", A::event},
+      {"View", "Find in the Codex…", "menu:codex-quick-open", "<Primary>k", A::event},
       {"View", "Continuous View", "menu:toggle-continuous", "", A::event},
       {"View", "Timeline", "menu:toggle-timeline", "", A::event},
       {"View", "", "", "", A::separator},

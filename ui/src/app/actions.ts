@@ -22,6 +22,7 @@ export const ACTIONS = {
   toggleStyles: { menu: 'menu:toggle-styles' },
   toggleOutliner: { menu: 'menu:toggle-outliner' },
   toggleCodex: { menu: 'menu:toggle-codex' },
+  codexQuickOpen: { menu: 'menu:codex-quick-open', keys: { mac: '⌘K', other: 'Ctrl+K' } },
   toggleContinuous: { menu: 'menu:toggle-continuous' },
   toggleTimeline: { menu: 'menu:toggle-timeline' },
   writingStats: { menu: 'menu:writing-stats' },

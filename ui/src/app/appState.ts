@@ -45,7 +45,11 @@ export interface AppStateFields {
   showInspector: boolean;
   focusMode: boolean;
   activeViewMode: ViewMode;
-  inspectorSection: 'meta' | 'preview';
+  inspectorSection: 'meta' | 'preview' | 'codex';
+  // An entry the inspector's codex panel is asked to show.
+  inspectorCodexRequest: { entryId: string; at: number } | null;
+  // A codex entry's first mention to select in a document once the editor shows it.
+  codexRevealRequest: { docId: string; entryId: string } | null;
   // Whether the inspector's preview shows the document with everything inside it.
   previewNested: boolean;
   projectOpen: boolean;
@@ -81,6 +85,8 @@ export function initialAppState(): AppStateFields {
     focusMode: false,
     activeViewMode: 'editor',
     inspectorSection: 'meta',
+    inspectorCodexRequest: null,
+    codexRevealRequest: null,
     previewNested: storedPreviewNested(),
     projectOpen: false,
     projectPath: null,

@@ -61,6 +61,8 @@ export interface PageEvents {
   'project-background-changed': undefined;
   // The open project's picture folder changed.
   'images-dir-changed': { path: string | null };
+  // The page-wide matcher of codex names was replaced (sent to the window).
+  'codex-mentions-changed': undefined;
 }
 
 export type PageEventName = keyof PageEvents;

@@ -71,12 +71,13 @@ function Chooser(props: {
   );
 }
 
-// The mode bar: Properties, or the device preview that the workspace hands in.
-function ModeBar() {
+// The mode bar: Properties, the device preview and the codex panel that the workspace hands in.
+function ModeBar({ codex }: { codex: boolean }) {
   const section = appState((s) => s.inspectorSection);
   const modes = [
     ['meta', 'Properties'],
     ['preview', 'Preview'],
+    ...(codex ? [['codex', 'Codex'] as const] : []),
   ] as const;
   return (
     <div className="inspector-modes" role="tablist">
@@ -95,8 +96,18 @@ function ModeBar() {
   );
 }
 
-export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNode }) {
+export interface InspectorProps {
+  // The device preview of a document.
+  preview?: (doc: Doc | null) => ReactNode;
+  // The codex panel for the document open in the editor (or none).
+  codex?: (doc: Doc | null) => ReactNode;
+  // The codex tags of a document, shown on the Synopsis tab.
+  codexTags?: (doc: Doc) => ReactNode;
+}
+
+export function Inspector({ preview, codex, codexTags }: InspectorProps) {
   const section = appState((s) => s.inspectorSection);
+  const codexRequest = appState((s) => s.inspectorCodexRequest);
   appState((s) => s.panes);
   appState((s) => s.focusedPaneIndex);
   appState((s) => s.scriveningsActiveDocId);
@@ -121,11 +132,23 @@ export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNod
     shownId.current = doc?.id ?? null;
   }, [doc?.id]);
   useEffect(() => () => void flushMetaSave(), []);
+  // An entry asked for from the text or the quick find shows in the codex panel.
+  useEffect(() => {
+    if (codexRequest && codex) appState.setState({ inspectorSection: 'codex' });
+  }, [codexRequest, codex]);
 
+  if (section === 'codex' && codex) {
+    return (
+      <aside className="inspector" data-testid="inspector-codex">
+        <ModeBar codex />
+        {codex(doc)}
+      </aside>
+    );
+  }
   if (section === 'preview' && preview) {
     return (
       <aside className="inspector" data-testid="inspector-preview">
-        <ModeBar />
+        <ModeBar codex={!!codex} />
         {preview(doc)}
       </aside>
     );
@@ -133,7 +156,7 @@ export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNod
   if (!doc && research) {
     return (
       <aside className="inspector">
-        <ModeBar />
+        <ModeBar codex={!!codex} />
         <div className="inspector-card">
           <h3>Research Resource</h3>
           <div>{research.name}</div>
@@ -147,7 +170,7 @@ export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNod
   if (!doc) {
     return (
       <aside className="inspector">
-        <ModeBar />
+        <ModeBar codex={!!codex} />
         <p className="inspector-empty">Select a document to view properties</p>
       </aside>
     );
@@ -161,7 +184,7 @@ export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNod
 
   return (
     <aside className="inspector" data-testid="inspector">
-      <ModeBar />
+      <ModeBar codex={!!codex} />
       {draftWords !== null && (
         <div className="inspector-draft">
           <span>Total Draft</span> <strong data-testid="draft-words">{grouped(draftWords)}</strong>
@@ -228,6 +251,8 @@ export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNod
       ) : tab === 'versions' ? (
         <VersionsTab />
       ) : (
+        <>
+        {tab === 'synopsis' && codexTags?.(doc)}
         <FieldEditor
           key={`${tab}-${doc.id}`}
           handle={searchFields[tab]}
@@ -237,6 +262,7 @@ export function Inspector({ preview }: { preview?: (doc: Doc | null) => ReactNod
           value={String(doc[tab] ?? '')}
           onInput={(value) => editMetaText(doc.id, { [tab]: value })}
         />
+        </>
       )}
     </aside>
   );

@@ -2,7 +2,7 @@
 // synopses, labels and statuses, adding documents, stepping into containers and dragging cards.
 import { DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent, type DragOverEvent } from '@dnd-kit/core';
 import { SortableContext, rectSortingStrategy } from '@dnd-kit/sortable';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { binderCommands } from './commands';
 import { appState, showToast, type Document } from '../app/appState';
 import { binderUi, findDoc, moveDocument, openDocument, roots } from './binderActions';
@@ -17,7 +17,16 @@ import { ADD_NAMES, AddChoices, type Named } from './outliner/outlinerParts';
 
 const isSize = (v: unknown) => v === null || v === 'small' || v === 'medium' || v === 'large';
 
-export function Outliner() {
+// What the codex hands the outliner for its entry filter.
+export interface OutlinerCodex {
+  hasEntries: boolean;
+  // The picker of entries, "All entries" while none is chosen.
+  picker: (selected: string[], onChange: (ids: string[]) => void) => ReactNode;
+  // Whether a document passes the chosen entries.
+  matcher: (docs: Doc[], ids: string[]) => (doc: Doc) => boolean;
+}
+
+export function Outliner({ codex }: { codex?: OutlinerCodex } = {}) {
   const documents = appState((s) => s.documents) as Doc[];
   const docCounts = statsStore((s) => s.docCounts);
   const labels = annotationsStore((s) => s.labels) as unknown as Named[];
@@ -31,7 +40,12 @@ export function Outliner() {
   const [flat, setFlat] = useState<boolean>(() => readSetting('tavlen.outliner.flatView', false, (v) => typeof v === 'boolean'));
   const [cardSize, setCardSize] = useState<CardSize | null>(() => readSetting('tavlen.outliner.cardSize', null, isSize));
   const [columnCount, setColumnCount] = useState<number | null>(() => readSetting('tavlen.outliner.columnCount', null, isColumnCount));
-  const [filters, setFilters] = useState<Filters>(NO_FILTERS);
+  const [chosenFilters, setFilters] = useState<Filters>(NO_FILTERS);
+  // The entry filter follows the documents as they change.
+  const filters = useMemo<Filters>(
+    () => ({ ...chosenFilters, entryMatch: codex && chosenFilters.entryIds.length > 0 ? codex.matcher(documents, chosenFilters.entryIds) : null }),
+    [chosenFilters, documents, codex],
+  );
   const [showFilters, setShowFilters] = useState(false);
   const [folderId, setFolderId] = useState<string | null>(draftId);
   const [currentId, setCurrentId] = useState<string | null>(draftId);
@@ -286,6 +300,7 @@ export function Outliner() {
               ))}
             </select>
           )}
+          {codex?.hasEntries && codex.picker(filters.entryIds, (ids) => setFilters({ ...chosenFilters, entryIds: ids }))}
           <input aria-label="Search" placeholder="Search…" value={filters.search} onChange={(e) => setFilters({ ...filters, search: e.target.value })} />
           <label title="Show all descendants">
             <input

@@ -8,12 +8,16 @@ export interface Filters {
   labelId: string;
   statusId: string;
   search: string;
+  // The codex entries chosen, and whether a document passes them (tagged with one of them, or
+  // naming one, itself or below it); none while no entry is chosen.
+  entryIds: string[];
+  entryMatch: ((doc: Doc) => boolean) | null;
 }
 
-export const NO_FILTERS: Filters = { type: '', labelId: '', statusId: '', search: '' };
+export const NO_FILTERS: Filters = { type: '', labelId: '', statusId: '', search: '', entryIds: [], entryMatch: null };
 
 export function filtersActive(f: Filters): boolean {
-  return f.type !== '' || f.labelId !== '' || f.statusId !== '' || f.search.trim() !== '';
+  return f.type !== '' || f.labelId !== '' || f.statusId !== '' || f.search.trim() !== '' || f.entryIds.length > 0;
 }
 
 const rootIds = (roots: Roots) => [roots.draftId, roots.notesId, roots.researchId, roots.trashId];
@@ -24,6 +28,7 @@ export function passes(doc: Doc, f: Filters, roots: Roots): boolean {
   if (f.type && doc.doc_type !== f.type) return false;
   if (f.labelId && doc.label_id !== f.labelId) return false;
   if (f.statusId && doc.status_id !== f.statusId) return false;
+  if (f.entryMatch && !f.entryMatch(doc)) return false;
   const needle = f.search.trim().toLowerCase();
   if (needle) {
     const hay = `${doc.name}\n${String(doc.synopsis ?? '')}`.toLowerCase();

@@ -3,6 +3,7 @@
 import { useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { useStore } from 'zustand';
 import { ConfirmDialog } from '../annotations/ConfirmDialog';
+import { isMac } from '../app/actions';
 import { codexStore } from './codexStore';
 import { codexView, toggleCollapsed } from './codexViewState';
 import {
@@ -38,8 +39,6 @@ const BUILTIN_TEMPLATES: Readonly<Record<string, string>> = {
   location: 'builtin_location_template',
   item: 'builtin_item_template',
 };
-
-const isMac = () => /Mac/.test(globalThis.navigator?.platform ?? '');
 
 const below = (e: ReactMouseEvent) => {
   const rect = (e.currentTarget as HTMLElement).getBoundingClientRect();
@@ -212,7 +211,7 @@ export function CodexSidebar() {
         {search === null ? (
           <button type="button" className="codex-search-button" aria-label="Search" title="Find any entry from anywhere in Tavlen" onClick={() => codexView.setState({ search: '' })}>
             <span>Search</span>
-            <kbd>{isMac() ? '⌘' : 'Ctrl'} K</kbd>
+            <kbd>{isMac ? '⌘' : 'Ctrl'} K</kbd>
           </button>
         ) : (
           <div className="codex-search-field">

@@ -13,7 +13,8 @@ import { CodexIcon } from './CodexIcon';
 import { DeleteEntryDialog } from './CodexSidebar';
 import { EntryAvatar, pictureAddress, markPictureBroken } from './EntryAvatar';
 import { EntryDetails } from './EntryDetails';
-import { editDraft, entryDraft, savePortrait, setDraftValue } from './entryDraft';
+import { editDraft, entryDraft, type EntryTab, savePortrait, setDraftValue, setDraftView } from './entryDraft';
+import { MentionStrip, MentionsTab, TrackingTab } from './EntryMentions';
 import { kindLabel } from './entryLists';
 import { ExportMenu, ExportStatus } from './ExportMenu';
 import { SaveAsTemplateDialog } from './SaveAsTemplateDialog';
@@ -21,6 +22,12 @@ import type { CodexEntry } from './records';
 import { choiceKind } from './typeOptions';
 
 export const PORTRAIT_FILTER = { name: 'Images', extensions: ['jpg', 'jpeg', 'png', 'webp', 'avif', 'heic', 'heif'] };
+
+const TABS: readonly (readonly [EntryTab, string])[] = [
+  ['details', 'Details'],
+  ['mentions', 'Mentions'],
+  ['tracking', 'Tracking'],
+];
 
 const NAME_PLACEHOLDERS: Readonly<Record<string, string>> = {
   character: 'Character name',
@@ -194,14 +201,17 @@ export function EntryPage({ entry }: { entry: CodexEntry }) {
           <Aliases aliases={draft.aliases} />
         </div>
       </header>
-      {/* The mention strip and the tabs "Mentions" and "Tracking" join the tab "Details" here
-          once the codex names are found in the text. */}
+      <MentionStrip entryId={entry.id} />
       <div className="codex-tabs codex-entry-tabs" role="tablist">
-        <button type="button" role="tab" aria-selected>
-          Details
-        </button>
+        {TABS.map(([tab, label]) => (
+          <button key={tab} type="button" role="tab" aria-selected={draft.tab === tab} onClick={() => setDraftView({ tab })}>
+            {label}
+          </button>
+        ))}
       </div>
-      <EntryDetails entry={entry} draft={draft} />
+      {draft.tab === 'details' && <EntryDetails entry={entry} draft={draft} />}
+      {draft.tab === 'mentions' && <MentionsTab draft={draft} />}
+      {draft.tab === 'tracking' && <TrackingTab draft={draft} />}
       {deleting && <DeleteEntryDialog entry={entry} onClose={() => setDeleting(false)} />}
       {savingAsTemplate && <SaveAsTemplateDialog entryId={entry.id} onClose={() => codexView.setState({ savingAsTemplate: false })} />}
     </div>

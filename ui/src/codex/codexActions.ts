@@ -24,9 +24,7 @@ export async function openEntry(id: string | null, focusName = false): Promise<v
 // Back to the manuscript with the entry beside it in the inspector, once its pending save has run.
 export async function openBesideChapter(id: string): Promise<void> {
   await flushCodexSave();
-  // The inspector's codex panel, which will show the entry, is not built yet: the id waits for it.
-  void id;
-  appState.setState({ showInspector: true, activeViewMode: 'editor' });
+  appState.setState({ showInspector: true, activeViewMode: 'editor', inspectorCodexRequest: { entryId: id, at: Date.now() } });
 }
 
 // Opens an entry with its save-as-template dialog.

@@ -6,6 +6,7 @@ import { flushCodexSave } from './codexFlush';
 import { codexStore } from './codexStore';
 import { codexView } from './codexViewState';
 import { codexCommands } from './commands';
+import { countAllMentions, entryMentions } from './mentions';
 
 // One sheet of the open entry, or every entry as a story bible.
 export async function exportCodex(kind: 'sheet' | 'bible', format: CodexExportFormat): Promise<void> {
@@ -19,9 +20,12 @@ export async function exportCodex(kind: 'sheet' | 'bible', format: CodexExportFo
       const id = codexView.getState().openEntryId;
       const entry = lists.codexEntries.find((e) => e.id === id);
       if (!entry) throw 'No entry is open.';
-      done = await exportCodexBook(format, exportFileName(entry.name), sheetBook(title, entry, lists));
+      const mentions = await entryMentions(entry, lists.codexEntries);
+      const appearsIn = (mentions?.draft ?? []).filter((m) => m.count > 0).map((m) => ({ name: m.name, count: m.count }));
+      done = await exportCodexBook(format, exportFileName(entry.name), sheetBook(title, entry, lists, new Map([[entry.id, appearsIn]])));
     } else {
-      done = await exportCodexBook(format, exportFileName(`${title} Codex`), storyBibleBook(title, lists));
+      const appearances = await countAllMentions(lists.codexEntries);
+      done = await exportCodexBook(format, exportFileName(`${title} Codex`), storyBibleBook(title, lists, appearances));
     }
     codexView.setState({ exportStatus: null });
     if (done) showToast('Exported.', 'success');

@@ -5,6 +5,7 @@ import { create } from 'zustand';
 import { codexCommands } from './commands';
 import { codexStore, runCodexCommand } from './codexStore';
 import { entryAliases, mediaList } from './entryLists';
+import { countEntryMentions, type EntryMentions } from './mentions';
 import type { CodexEntry, CodexEntryField } from './records';
 import { entryFields, readdUsedCategory } from './typeOptions';
 
@@ -23,7 +24,16 @@ export interface EntryDraft {
   tab: EntryTab;
 }
 
-export const entryDraft = create<{ draft: EntryDraft | null }>()(() => ({ draft: null }));
+export const entryDraft = create<{ draft: EntryDraft | null; mentions: EntryMentions | null }>()(() => ({ draft: null, mentions: null }));
+
+// Counts where the entry is named, as stored now; a count finished after a newer one is dropped.
+async function recountMentions(id: string): Promise<void> {
+  const { codexEntries } = codexStore.getState();
+  const entry = codexEntries.find((e) => e.id === id);
+  if (!entry) return;
+  const mentions = await countEntryMentions(entry, codexEntries);
+  if (mentions && entryDraft.getState().draft?.entryId === id) entryDraft.setState({ mentions });
+}
 
 const SAVE_DELAY_MS = 600;
 
@@ -90,6 +100,7 @@ export async function saveDraft(): Promise<void> {
   if (!draft || !entry || draftUnchanged(entry, draft)) return;
   const next = { ...entry, name: draft.name, aliases: JSON.stringify(draft.aliases), fields: savedFields(entry, draft) };
   await updateEntry(next);
+  void recountMentions(next.id);
   await readdUsedCategory(next);
 }
 
@@ -98,8 +109,10 @@ export function startDraft(id: string | null): void {
   clearTimeout(timer);
   timer = undefined;
   const entry = id ? storedEntry(id) : undefined;
-  entryDraft.setState({ draft: entry ? draftOf(entry, fieldsOfEntry(entry.id)) : null });
-  if (entry) void readdUsedCategory(entry);
+  entryDraft.setState({ draft: entry ? draftOf(entry, fieldsOfEntry(entry.id)) : null, mentions: null });
+  if (!entry) return;
+  void recountMentions(entry.id);
+  void readdUsedCategory(entry);
 }
 
 // Changes the draft and restarts the save timer.

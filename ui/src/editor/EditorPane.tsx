@@ -3,6 +3,8 @@
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { codexRevealMatcher } from './codexAids';
+import { revealFirstMention } from './extensions/codexMentions';
 import { appState, showToast, type Document } from '../app/appState';
 import { createAutosave, registerFlusher, addPastedTally, type Autosave } from './autosave';
 import { EDITOR_STYLE_ID, editorStyleSheet, injectStyleSheet, isRtlLanguage, orderedListStyle } from './bookStyleSheet';
@@ -360,6 +362,33 @@ export function EditorPane(props: EditorPaneProps) {
   useEffect(() => {
     if (editor && !editorGone(editor)) refreshFocusDim(editor.view);
   }, [focusMode, settings.focusDimming, editor]);
+
+  // An entry's first mention asked for in this document: selected once the editor shows it, after
+  // 80 ms and then at each frame, up to 20 tries with the editor on screen (a busy machine may take
+  // a while to show it: the frames before count as no try, for up to 5 seconds).
+  const reveal = appState((s) => s.codexRevealRequest);
+  useEffect(() => {
+    if (!reveal || !editor || reveal.docId !== docId) return;
+    let tries = 0;
+    let frame = 0;
+    const giveUpAt = Date.now() + 5000;
+    const attempt = () => {
+      const matcher = codexRevealMatcher();
+      const shown = !editorGone(editor) && (mountRef.current?.getClientRects().length ?? 0) > 0;
+      if (shown && matcher && revealFirstMention(editor.view, matcher, reveal.entryId)) {
+        appState.setState({ codexRevealRequest: null });
+        return;
+      }
+      if (shown) tries++;
+      if (tries < 20 && Date.now() < giveUpAt) frame = requestAnimationFrame(attempt);
+      else appState.setState({ codexRevealRequest: null });
+    };
+    const timer = setTimeout(attempt, 80);
+    return () => {
+      clearTimeout(timer);
+      cancelAnimationFrame(frame);
+    };
+  }, [reveal, editor, docId]);
 
   // Typewriter scrolling classes.
   useEffect(() => {

@@ -7,6 +7,8 @@ import { Strike } from '@tiptap/extension-strike';
 import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
 import { BlockDirection } from './extensions/blockDirection';
+import { CodexAtLink } from './extensions/codexAtLink';
+import { CodexMentions } from './extensions/codexMentions';
 import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displayAids';
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
@@ -118,8 +120,8 @@ const InvisiblesKey = Extension.create<{ toggle: () => void }>({
 });
 
 // The editor pane's extensions in order, spelling among them from its own module; the codex's
-// name underlining ("codexMentions") and its picker on the at sign ("codexAtLink") join after
-// focusDim once the codex views provide the entry matcher and picker.
+// name underlining ("codexMentions") and its menu on the at sign ("codexAtLink") read the matcher
+// and the menu the codex views hand over.
 export function editorExtensions(options: EditorExtensionOptions): Extensions {
   return [
     ...baseKit(),
@@ -136,6 +138,8 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
       flagIssues: options.flagWhitespaceIssues ?? (() => true),
     }),
     FocusDim.configure({ mode: options.focusDimming ?? (() => 'off'), active: options.focusActive ?? (() => true) }),
+    CodexMentions,
+    CodexAtLink,
     Spellcheck,
     SmartDashes,
     SmartQuotes,

@@ -36,6 +36,11 @@ import { styleState } from '../style/styleStore';
 import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
 import { SourcesView } from '../citations/SourcesView';
 import { CodexView } from '../codex/CodexView';
+import { CodexNameCard } from '../codex/CodexNameCard';
+import { CodexAtMenu } from '../codex/AtMenu';
+import { InspectorCodexPanel } from '../codex/InspectorCodexPanel';
+import { DocumentCodexTags, useOutlinerCodex } from '../codex/CodexEntryPicker';
+import { CodexQuickFind } from '../codex/QuickFind';
 import type { ProjectStyleConfig } from '../style/styleConfig';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
@@ -127,6 +132,7 @@ export function App() {
   const viewMode = appState((s) => s.activeViewMode);
   const showSearch = appState((s) => s.showSearch);
   const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
+  const outlinerCodex = useOutlinerCodex();
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   // The styler takes the whole width: its settings and preview need it more than the binder.
@@ -173,7 +179,7 @@ export function App() {
             (viewMode === 'styler' ? (
               <StylerView />
             ) : viewMode === 'outliner' ? (
-              <Outliner />
+              <Outliner codex={outlinerCodex} />
             ) : viewMode === 'stats' ? (
               <WritingStatsView />
             ) : viewMode === 'codex' ? (
@@ -188,7 +194,13 @@ export function App() {
               <EditorArea />
             ))}
         </section>
-        {projectOpen && showInspector && !focusMode && !styling && <Inspector preview={(doc) => <InspectorPreview doc={doc} />} />}
+        {projectOpen && showInspector && !focusMode && !styling && (
+          <Inspector
+            preview={(doc) => <InspectorPreview doc={doc} />}
+            codex={(doc) => <InspectorCodexPanel doc={doc} />}
+            codexTags={(doc) => <DocumentCodexTags doc={doc} />}
+          />
+        )}
       </div>
       {/* Before the dialogs, which cover it. */}
       <WorldCard />
@@ -201,6 +213,9 @@ export function App() {
       <RepairDialog />
       <SettingsHost failedDictionaries={unavailableLocales} />
       {projectOpen && <EditorPopovers />}
+      {projectOpen && <CodexNameCard />}
+      {projectOpen && <CodexAtMenu />}
+      <CodexQuickFind />
       {projectOpen && citationsEnabled && <CitationPopoverHost />}
     </main>
   );

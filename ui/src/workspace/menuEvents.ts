@@ -9,6 +9,7 @@ import { toggleShowInvisibles } from '../editor/invisiblesSetting';
 import { openProjectSearch } from '../search/projectSearchActions';
 import { emit } from '../app/events';
 import { openExportDialog } from '../compile/exportStore';
+import { openCodexQuickFind } from '../codex/QuickFind';
 
 function toggleView(mode: ViewMode): void {
   const { activeViewMode } = appState.getState();
@@ -45,6 +46,7 @@ export const menuActions: Partial<Record<ActionId, () => void | Promise<void>>> 
     appState.getState().activeViewMode === 'styler' ? exitStylerView() : enterStylerView(),
   toggleOutliner: () => toggleView('outliner'),
   toggleCodex: () => toggleView('codex'),
+  codexQuickOpen: openCodexQuickFind,
   toggleContinuous: () => toggleView('scrivenings'),
   toggleTimeline: () => toggleView('timeline'),
   writingStats: () => toggleView('stats'),

@@ -159,7 +159,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         showInvisibles: () => settingsStore.getState().show_invisibles === true,
         flagWhitespaceIssues: () => settingsStore.getState().flag_whitespace_issues !== false,
       },
-      leaveOut: ['characterCount', 'focusDim'],
+      leaveOut: ['characterCount', 'focusDim', 'codexMentions', 'codexAtLink'],
       addPastedWords: (words, chars) => {
         send.current.pastedWords += words;
         send.current.pastedChars += chars;

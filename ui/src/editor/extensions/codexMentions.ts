@@ -1,0 +1,109 @@
+// The codex's names underlined in the text ("codexMentions"): each text block scanned with the
+// page-wide matcher, every match an inline decoration carrying its entry's id; rebuilt when the
+// matcher changes and after a pause in typing, mapped in between. Also selecting an entry's first
+// mention in a document.
+import { Extension } from '@tiptap/core';
+import type { Node as PmNode } from '@tiptap/pm/model';
+import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
+import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import { on } from '../../app/events';
+import { codexMatcher, type CodexTextMatcher } from '../codexAids';
+import { blockText } from './displayAids';
+
+const REBUILD_DELAY_MS = 450;
+const mentionsKey = new PluginKey<DecorationSet>('codexMentions');
+
+interface BlockMatch {
+  entryId: string;
+  from: number;
+  to: number;
+}
+
+// Every match of the matcher in the document's text blocks, as document positions.
+export function blockMatches(doc: PmNode, matcher: CodexTextMatcher): BlockMatch[] {
+  const out: BlockMatch[] = [];
+  doc.descendants((node, pos) => {
+    if (!node.isTextblock) return true;
+    // Each child of a text block is one character of its text or one placeholder, so a place in
+    // the text is the block's start plus one plus that place.
+    for (const m of matcher.scan(blockText(node))) out.push({ entryId: m.entryId, from: pos + 1 + m.start, to: pos + 1 + m.end });
+    return false;
+  });
+  return out;
+}
+
+function decorations(doc: PmNode): DecorationSet {
+  const matcher = codexMatcher();
+  if (!matcher) return DecorationSet.empty;
+  return DecorationSet.create(
+    doc,
+    blockMatches(doc, matcher).map((m) => Decoration.inline(m.from, m.to, { class: 'codex-mention', 'data-codex-id': m.entryId })),
+  );
+}
+
+export const CodexMentions = Extension.create({
+  name: 'codexMentions',
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<DecorationSet>({
+        key: mentionsKey,
+        state: {
+          init: (_config, state) => decorations(state.doc),
+          apply(tr, old, _before, state) {
+            if (tr.getMeta(mentionsKey) === 'rebuild') return decorations(state.doc);
+            return tr.docChanged ? old.map(tr.mapping, tr.doc) : old;
+          },
+        },
+        props: {
+          decorations: (state) => mentionsKey.getState(state),
+        },
+        view(view) {
+          let timer: ReturnType<typeof setTimeout> | null = null;
+          const rebuild = () => {
+            timer = null;
+            if (view.isDestroyed) return;
+            if (view.composing) {
+              timer = setTimeout(rebuild, REBUILD_DELAY_MS);
+              return;
+            }
+            view.dispatch(view.state.tr.setMeta(mentionsKey, 'rebuild').setMeta('addToHistory', false));
+          };
+          const stop = on('codex-mentions-changed', () => rebuild(), { target: window });
+          return {
+            update(updated, before) {
+              if (updated.state.doc === before.doc) return;
+              if (timer !== null) clearTimeout(timer);
+              timer = setTimeout(rebuild, REBUILD_DELAY_MS);
+            },
+            destroy() {
+              if (timer !== null) clearTimeout(timer);
+              stop();
+            },
+          };
+        },
+      }),
+    ];
+  },
+});
+
+// Selects the first mention of an entry, focuses the editor and, at the next frame, scrolls the
+// mention to a third of the scroll container's height. False when the text does not name it.
+export function revealFirstMention(view: EditorView, matcher: CodexTextMatcher, entryId: string): boolean {
+  const first = blockMatches(view.state.doc, matcher).find((m) => m.entryId === entryId);
+  if (!first) return false;
+  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, first.from, first.to)));
+  view.focus();
+  requestAnimationFrame(() => {
+    if (view.isDestroyed) return;
+    const box = view.coordsAtPos(first.from);
+    const scroller = (view.dom as HTMLElement).closest<HTMLElement>('.editor-scroll, .editor-mount') ?? null;
+    const container = scroller && scroller.scrollHeight > scroller.clientHeight ? scroller : null;
+    if (container) {
+      const rect = container.getBoundingClientRect();
+      container.scrollTop += box.top - rect.top - container.clientHeight / 3;
+    } else {
+      window.scrollBy(0, box.top - window.innerHeight / 3);
+    }
+  });
+  return true;
+}
