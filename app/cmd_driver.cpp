@@ -1,7 +1,14 @@
 // tavlen-cmd's loop over its input lines.
 #include "app/cmd_driver.h"
 
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <future>
+#include <thread>
 
 #include "common/json_read.h"
 
@@ -73,6 +80,26 @@ void run_script(std::istream& in, LinePrinter& printer, const registry::Registry
     if (blank(line)) continue;
     printer.print(run_line(line, commands, app));
   }
+}
+
+void end_when_abandoned(int output, std::function<void()> stop_children) {
+  struct stat info {};
+  if (::fstat(output, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) return;
+  std::thread([output, stop = std::move(stop_children)] {
+    // Asking for no event still reports the error of a pipe without a reader, and the hang-up
+    // of a socket whose peer has gone.
+    pollfd watched{output, 0, 0};
+    while (true) {
+      const int ready = ::poll(&watched, 1, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (watched.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    }
+    std::fputs("tavlen-cmd: nobody reads the answers any more; stopping what runs.\n", stderr);
+    stop();
+    // What runs is cut short as by a crash: files are written whole or not at all, and the book
+    // rolls back an unfinished transaction when it is next opened.
+    std::_Exit(1);
+  }).detach();
 }
 
 }  // namespace tavlen::app::cmd_driver

@@ -2,6 +2,7 @@
 // event the back end emits as a line of its own.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -33,5 +34,13 @@ class LinePrinter {
 // {"ok": value} or {"error": "sentence"}; blank lines are skipped.
 void run_script(std::istream& in, LinePrinter& printer, const registry::Registry& commands,
                 registry::AppHandle& app);
+
+// Ends the process, cancelling what runs, once nobody can read its answers any more: `output` is
+// a pipe or socket whose reading end has closed, as when the program driving tavlen-cmd ends.
+// `stop_children` runs first (the engine hosts, which would otherwise finish a long compile for
+// no one). The end of the input alone ends nothing: every call already sent is still answered,
+// as `printf ... | tavlen-cmd` needs. Watches from a thread of its own; nothing for a terminal or
+// a file.
+void end_when_abandoned(int output, std::function<void()> stop_children);
 
 }  // namespace tavlen::app::cmd_driver

@@ -1,6 +1,9 @@
 // tavlen-cmd: the back end without a window, driven by JSON lines on standard input. Test
 // support for black-box tests; it honours TAVLEN_CONFIG_DIR and XDG_DATA_HOME like the
 // application, so a test can keep it out of the real home folder.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 
@@ -8,6 +11,7 @@
 #include "app/cmd_driver.h"
 #include "common/app_paths.h"
 #include "common/applog.h"
+#include "engine/engine_host.h"
 #include "project/app_state.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +43,12 @@ int main(int argc, char** argv) {
   auto config_state = tavlen::app::load_config_state();
   app.app_state = state->get();
   app.config_state = config_state.get();
+
+  tavlen::app::cmd_driver::end_when_abandoned(STDOUT_FILENO, [] {
+    for (tavlen::engine::EngineHost* host : {&tavlen::engine::shared_host(), &tavlen::engine::preview_host()}) {
+      if (const int pid = host->host_pid(); pid > 0) ::kill(pid, SIGKILL);
+    }
+  });
 
   tavlen::registry::Registry commands;
   tavlen::app::register_all_commands(commands);

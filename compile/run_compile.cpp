@@ -11,6 +11,7 @@
 #include "compile/manuscript_walk.h"
 #include "compile/picture_repair.h"
 #include "compile/section_text.h"
+#include "document/deep_nesting.h"
 #include "fonts/custom_fonts.h"
 #include "pictures/picture_lookup.h"
 #include "project/stored_style.h"
@@ -60,6 +61,22 @@ void settle_print_references(const CompileRequest& request, const style::Project
 }
 
 }  // namespace
+
+std::vector<ExportWarning> flatten_deep_sections(std::vector<Section>& sections) {
+  std::vector<ExportWarning> warnings;
+  for (Section& section : sections) {
+    if (!document::nests_too_deep(section.content)) continue;
+    auto flat = document::flatten_deep_nesting(section.content);
+    if (!flat) continue;
+    section.content = std::move(*flat);
+    warnings.push_back({"nesting",
+                        "“" + section.title + "” nests quotations, lists or other blocks more than " +
+                            std::to_string(document::kMaxNodeNesting) +
+                            " levels deep; the deeper levels are set at that level, with every word kept.",
+                        section.id});
+  }
+  return warnings;
+}
 
 std::string writer_missing_sentence(ExportFormat format) {
   switch (format) {
@@ -143,7 +160,7 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
     omit_struck_text(sections, stats::get_count_footnotes(db).value_or(true));
   }
 
-  std::vector<ExportWarning> warnings;
+  std::vector<ExportWarning> warnings = flatten_deep_sections(sections);
   if (request.format == ExportFormat::pdf || request.format == ExportFormat::pdfa) {
     settle_print_references(request, style, sections, warnings);
   }

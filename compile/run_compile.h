@@ -54,6 +54,10 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
                                                const std::shared_ptr<const fonts::FontCache>& font_cache,
                                                const ExportWriters& writers = {});
 
+// Flattens the sections nested past what the writers take, each with a "nesting" warning that
+// names it; the other sections stay as they are.
+std::vector<ExportWarning> flatten_deep_sections(std::vector<Section>& sections);
+
 // The style of an export: the request's, else the project's stored style, else the default.
 style::ProjectStyleConfig style_for_export(const CompileRequest& request, project::Database& db);
 

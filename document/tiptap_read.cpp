@@ -7,6 +7,7 @@
 
 #include "common/applog.h"
 #include "common/text.h"
+#include "document/deep_nesting.h"
 #include "document/json_text.h"
 #include "document/tiptap.h"
 
@@ -116,11 +117,15 @@ class Reader {
     return failure.what + " at line " + std::to_string(line) + " column " + std::to_string(column);
   }
 
+  // The deepest level of arrays and objects reached so far.
+  int deepest() const { return deepest_; }
+
  private:
   const char* begin_;
   const char* p_;
   const char* end_;
   int depth_ = 0;
+  int deepest_ = 0;
   std::string key_buffer_;
   std::string type_buffer_;
 
@@ -142,6 +147,7 @@ class Reader {
 
   void enter() {
     if (++depth_ > kMaxDepth) fail("more than 127 nested arrays and objects", p_);
+    if (depth_ > deepest_) deepest_ = depth_;
     ++p_;
   }
   void leave() { --depth_; }
@@ -571,18 +577,33 @@ void report_failure(const std::string& description) {
 
 }  // namespace
 
-tavlen::Result<TiptapDoc> TiptapDoc::parse_strict(std::string_view text) {
+namespace {
+
+// The strict read, and whether the text nested deep enough that it may need flattening.
+tavlen::Result<TiptapDoc> read_strict(std::string_view text, bool* deep = nullptr) {
   Reader reader(text);
   try {
-    return reader.read_document();
+    TiptapDoc doc = reader.read_document();
+    if (deep) *deep = static_cast<std::size_t>(reader.deepest()) >= kDeepJsonLevels;
+    return doc;
   } catch (const ReadFailure& failure) {
+    if (deep) *deep = static_cast<std::size_t>(reader.deepest()) >= kDeepJsonLevels;
     return tavlen::err(reader.describe(failure));
   }
 }
 
+}  // namespace
+
+tavlen::Result<TiptapDoc> TiptapDoc::parse_strict(std::string_view text) { return read_strict(text); }
+
 TiptapDoc TiptapDoc::parse(std::string_view text) {
   if (text.empty()) return TiptapDoc{};
-  auto read = parse_strict(text);
+  bool deep = false;
+  auto read = read_strict(text, &deep);
+  // Nesting past what the writers take is read flattened, so that no word goes missing.
+  if (deep) {
+    if (auto flat = flatten_deep_nesting(text)) read = read_strict(*flat);
+  }
   if (!read) {
     report_failure(read.error());
     return TiptapDoc{};

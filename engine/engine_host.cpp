@@ -73,8 +73,26 @@ Json result_of(const Json& answer) {
   return found != answer.end() && found->is_object() ? *found : Json::object();
 }
 
-// The error diagnostics of an answer, each quoted, joined with "; "; warnings are left out.
-std::string joined_errors(const Json& answer) {
+// The name of the place a diagnostic comes from: its line of the main source, or the file it read.
+const std::string* place_of(const Json& diagnostic, const ErrorPlaces& places) {
+  if (auto line = diagnostic.find("line"); line != diagnostic.end() && line->is_number_unsigned()) {
+    const std::size_t at = line->get<std::size_t>();
+    const std::string* found = nullptr;
+    for (const auto& [first, name] : places.from_line) {
+      if (first > at) break;
+      found = &name;
+    }
+    return found && !found->empty() ? found : nullptr;
+  }
+  if (std::string file = text_at(diagnostic, "file"); !file.empty()) {
+    if (auto named = places.by_file.find(file); named != places.by_file.end()) return &named->second;
+  }
+  return nullptr;
+}
+
+// The error diagnostics of an answer, each quoted and followed by its place when it has one,
+// joined with "; "; warnings are left out.
+std::string joined_errors(const Json& answer, const ErrorPlaces& places) {
   std::string out;
   auto diagnostics = answer.find("diagnostics");
   if (diagnostics == answer.end() || !diagnostics->is_array()) return out;
@@ -82,15 +100,16 @@ std::string joined_errors(const Json& answer) {
     if (text_at(d, "severity") != "error") continue;
     if (!out.empty()) out += "; ";
     out += tavlen::debug_quoted(text_at(d, "message"));
+    if (const std::string* place = place_of(d, places)) out += " (in " + *place + ")";
   }
   return out;
 }
 
 // The sentence for an answer that is not "ok".
-std::string failure_sentence(const Json& answer, const std::string& pdf_standard) {
+std::string failure_sentence(const Json& answer, const std::string& pdf_standard, const ErrorPlaces& places = {}) {
   if (std::string error = text_at(answer, "error"); !error.empty()) return error;
   std::string stage = text_at(answer, "stage");
-  std::string errors = joined_errors(answer);
+  std::string errors = joined_errors(answer, places);
   if (errors.empty()) errors = "the typesetting engine failed without saying why";
   if (!pdf_standard.empty() && stage == "standard") {
     return "Cannot request " + standard_name(pdf_standard) + ": " + errors;
@@ -420,7 +439,7 @@ Result<CompileOutput> EngineHost::compile(const CompileOptions& options) {
 
   auto answer = s.request(std::move(message));
   if (!answer) return answer.take_error();
-  if (!answered_ok(*answer)) return err(failure_sentence(*answer, options.pdf_standard));
+  if (!answered_ok(*answer)) return err(failure_sentence(*answer, options.pdf_standard, options.places));
   auto bytes = tavlen::read_file(output);
   if (!bytes) return bytes.take_error();
   Json pages = result_of(*answer)["page_count"];

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/json.h"
@@ -33,10 +34,21 @@ enum class OutputFormat {
   svg,  // "svg": every page in one SVG document, one below the other
 };
 
+// The parts of a document that an error can be said to come from, so that its sentence names the
+// one the author knows (a chapter) rather than a line of generated markup.
+struct ErrorPlaces {
+  // (first line of the main source, counted from 1; name), in order of lines: a line belongs to
+  // the last place that starts at or before it (none when that place's name is empty).
+  std::vector<std::pair<std::size_t, std::string>> from_line;
+  // A file of the world, by the path the source names it, to the place that shows it.
+  std::map<std::string, std::string> by_file;
+};
+
 struct CompileOptions {
   TypstWorld world;                         // what to typeset
   OutputFormat format = OutputFormat::pdf;  // what to write
   std::string pdf_standard;                 // a PDF standard such as "a-2b"; empty for plain PDF
+  ErrorPlaces places;                       // an error at one of these gets " (in {name})"
 };
 
 struct CompileOutput {
@@ -75,7 +87,8 @@ class EngineHost {
   tavlen::Status ping();
 
   // Typesets a document. A document with errors answers the engine's error messages, each in
-  // double quotes, joined with "; " (warnings are dropped). Under a PDF standard, a refused
+  // double quotes followed by " (in {name})" when it happened at one of the places, joined with
+  // "; " (warnings are dropped). Under a PDF standard, a refused
   // standard answers "Cannot request {standard}: {reason}" and a document that breaks it
   // "This book cannot be written as {standard}: {messages}", the standard named as "A_2b".
   tavlen::Result<CompileOutput> compile(const CompileOptions& options);

@@ -338,7 +338,28 @@ function diagnosticFrom(d) {
   // The engine numbers severities 1 (error) and 2 (warning).
   const severity = d.severity === 2 || d.severity === 'warning' ? 'warning' : 'error';
   // Paths in messages are shown as the document names them, without the private root.
-  return { severity, message: String(d.message ?? '').split(typstRoot).join('') };
+  const out = { severity, message: String(d.message ?? '').split(typstRoot).join('') };
+  // Where it happened, so that the back end can name the part of the book: a line of the main
+  // source (counted from 1), or a file the source reads (a picture), by the path the source names.
+  if (typeof d.path === 'string' && d.path === mainPath) {
+    const line = d.range?.start?.line;
+    if (Number.isInteger(line)) out.line = line + 1;
+  } else if (typeof d.path === 'string' && d.path.startsWith(typstRoot + '/')) {
+    out.file = d.path.slice(typstRoot.length);
+  }
+  return out;
+}
+
+// The diagnostics of a failed compile with their places; the short form carries none.
+function diagnosticsOf(compiler, error) {
+  if (!error) return [];
+  let full = null;
+  try {
+    full = compiler.fetchDiagnostics(error);
+  } catch {
+    full = null;
+  }
+  return (Array.isArray(full) && full.length ? full : error.shortDiagnostics).map(diagnosticFrom);
 }
 
 // Loads the main source and the mapped files into a compiler and typesets the document.
@@ -362,9 +383,7 @@ async function compileDocument(request) {
 
   const compiled = compiler.compile({ mainFilePath: mainPath });
   if (compiled.hasError()) {
-    const error = compiled.takeError();
-    const diagnostics = error ? error.shortDiagnostics.map(diagnosticFrom) : [];
-    throw new EngineFailure('compile', diagnostics);
+    throw new EngineFailure('compile', diagnosticsOf(compiler, compiled.takeError()));
   }
   return { compiler, document: compiled.result };
 }

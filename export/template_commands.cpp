@@ -7,6 +7,7 @@
 #include "export/template_export.h"
 #include "fonts/font_bundle.h"
 #include "project/app_state.h"
+#include "project/book_files.h"
 #include "project/stored_style.h"
 #include "style/project_style.h"
 
@@ -35,6 +36,7 @@ Status export_template(project::AppState& state, const std::string& dest_path, c
   if (!project_file) return err("No project open");
   const fs::path folder = project_file->parent_path();
   if (folder.empty()) return err("Cannot resolve project folder");
+  if (Status mine = project::refuse_book_owned(project_file, dest_path); !mine) return mine;
   TemplateManifest manifest{template_name, description, creator_name, kTemplateAppVersion, 1};
   std::lock_guard lock(state.db_mutex);
   return export_project_as_template(

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "document/deep_nesting.h"
 #include "document/json_text.h"
 #include "document/node_kind.h"
 #include "document/pasted_text.h"
@@ -20,6 +21,16 @@ void to_json(Json& json, const TextCount& count) {
 }
 
 namespace {
+
+// A stored body as a value; one nested past what the reader takes is counted flattened, which
+// keeps every word where it was.
+Result<Json> read_body(std::string_view text) {
+  auto value = document::read_json(text);
+  if (!value) {
+    if (auto flat = document::flatten_deep_nesting(text)) return document::read_json(*flat);
+  }
+  return value;
+}
 
 // Bytes of a Unicode White_Space character other than U+0020 starting at `i`, or 0. The list is
 // the property's: tab to CR, U+0085, U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F,
@@ -161,7 +172,7 @@ struct DocumentWalk {
     if (attrs == reference.end() || !attrs->is_object()) return;
     auto note = attrs->find("noteContent");
     if (note == attrs->end() || !note->is_string()) return;
-    auto body = document::read_json(note->get_ref<const std::string&>());
+    auto body = read_body(note->get_ref<const std::string&>());
     if (!body) return;
     bool note_boundary = true;
     walk(*body, note_boundary);
@@ -181,7 +192,7 @@ TextCount count_plain_text(std::string_view text) {
 }
 
 DocumentCount count_tiptap_stats_and_pasted(std::string_view json_text, bool count_footnotes) {
-  auto value = document::read_json(json_text);
+  auto value = read_body(json_text);
   if (!value) return {};
   // Stored pasted ranges become "pasted" marks again, so both forms count alike.
   if (json_text.find("\"pastedText\"") != std::string_view::npos) pasted_text::restore(*value);

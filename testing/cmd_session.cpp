@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -71,11 +73,15 @@ CmdSession::~CmdSession() {
   if (out_) std::fclose(out_);
 }
 
-Json CmdSession::call(const std::string& cmd, const Json& args) {
-  if (!in_) return nullptr;
+void CmdSession::send(const std::string& cmd, const Json& args) {
+  if (!in_) return;
   std::string line = Json{{"cmd", cmd}, {"args", args}}.dump() + "\n";
   std::fputs(line.c_str(), in_);
   std::fflush(in_);
+}
+
+Json CmdSession::next_answer() {
+  if (!out_) return nullptr;
   while (true) {
     char* text = nullptr;
     size_t size = 0;
@@ -85,6 +91,19 @@ Json CmdSession::call(const std::string& cmd, const Json& args) {
     Json answer = Json::parse(text, nullptr, false);
     if (answer.is_object() && answer.contains("event")) continue;
     return answer;
+  }
+}
+
+Json CmdSession::call(const std::string& cmd, const Json& args) {
+  if (!in_) return nullptr;
+  send(cmd, args);
+  return next_answer();
+}
+
+void CmdSession::close_input() {
+  if (in_) {
+    std::fclose(in_);
+    in_ = nullptr;
   }
 }
 
@@ -103,13 +122,30 @@ std::string CmdSession::error(const std::string& cmd, const Json& args) {
 }
 
 int CmdSession::finish() {
-  if (in_) {
-    std::fclose(in_);
-    in_ = nullptr;
-  }
+  close_input();
   if (pid_ <= 0) return -1;
   int status = 0;
   ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int CmdSession::abandon(std::chrono::seconds within) {
+  close_input();
+  if (out_) {
+    std::fclose(out_);
+    out_ = nullptr;
+  }
+  if (pid_ <= 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill_hard();
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -49,9 +50,22 @@ class CmdSession {
   Json ok(const std::string& cmd, const Json& args = Json::object());
   std::string error(const std::string& cmd, const Json& args = Json::object());
 
+  // Sends one call without waiting; `next_answer` reads the answers in order (null when the
+  // process has gone).
+  void send(const std::string& cmd, const Json& args = Json::object());
+  Json next_answer();
+  // Ends the input and keeps the answers coming, as `printf ... | tavlen-cmd` does.
+  void close_input();
+
   // Ends the input and waits for the process, which finishes its work first; answers its exit
   // status (-1 when it did not exit normally or was already gone).
   int finish();
+  // Closes both ends, as the program driving the process does when it ends, and waits at most
+  // `within` for the process to end; answers its exit status, -1 when it did not exit normally,
+  // or -2 when it still ran (it is then killed).
+  int abandon(std::chrono::seconds within);
+  // The process id, or -1 once it has been waited for.
+  pid_t pid() const { return pid_; }
   // Ends the process at once, as a crash would.
   void kill_hard();
 

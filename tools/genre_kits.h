@@ -108,7 +108,7 @@ struct Sections {
 
 // ---- Reading the kit files ----
 
-// The file's text with CR LF as LF, or "{path}: {why}".
+// The file's text with CR LF as LF, or "{path}: {why}" (also for a file that is not UTF-8).
 Result<std::string> read(const std::filesystem::path& path);
 
 // The text without HTML comments ("<!-->" is a whole comment; an unclosed one takes the rest).

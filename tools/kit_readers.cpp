@@ -113,6 +113,8 @@ std::string trim_parentheses(std::string_view text) {
 Result<std::string> read(const std::filesystem::path& path) {
   auto text = read_file(path);
   if (!text) return err(path_text(path) + ": " + text.error());
+  // Kit text becomes names, documents and JSON: bytes that are not text stop here.
+  if (!is_valid_utf8(*text)) return err(path_text(path) + ": the file is not UTF-8 text");
   replace_all(*text, "\r\n", "\n");
   return std::move(*text);
 }

@@ -2,6 +2,7 @@
 // of: the codex guide, the "Where it falls" sentence and unwrapped paragraphs.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -31,7 +32,9 @@ std::optional<double> parse_percent(std::string_view text) {
     }
   }
   if (!digit) return std::nullopt;
-  return std::stod(std::string(text));
+  // strtod rather than stod: a run of digits too long for a double gives infinity, not an
+  // exception, and the word count then saturates.
+  return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 // p percent of the target, rounded to 500 words (halves away from zero), saturating.

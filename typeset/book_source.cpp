@@ -116,6 +116,8 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
                                const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count) {
   BuildState& state = build_state();
   state.picture_files.clear();
+  state.section_starts.clear();
+  state.picture_sections.clear();
 
   auto print_copy = style::for_print(style);
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : style;
@@ -153,6 +155,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
     }
     state.section_title = section.title;
     state.section_id = section.id;
+    state.section_starts.emplace_back(head.size() + body.size(), section.title);
     if (section.kind == "references") body += take_endnotes_page(print);
     body += build_section_content(SectionMarkupInput{section, print, first, meta.author, meta.year,
                                                      meta.author_photo_path, pictures, sections, meta.title,
@@ -161,6 +164,8 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   }
   state.section_title.clear();
   state.section_id.clear();
+  // What follows the last section belongs to none.
+  state.section_starts.emplace_back(head.size() + body.size(), std::string());
   if (auto_toc && !toc_done) body += build_toc_page(sections, print);
   body += take_endnotes_page(print);
   end_markup();

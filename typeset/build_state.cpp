@@ -19,7 +19,11 @@ FreshBuild::~FreshBuild() {
 }
 
 void note_image_fs_root(const std::filesystem::path& file) {
-  if (file.is_absolute()) build_state().picture_files.insert(file.lexically_normal());
+  if (!file.is_absolute()) return;
+  BuildState& state = build_state();
+  const std::filesystem::path normal = file.lexically_normal();
+  state.picture_files.insert(normal);
+  if (!state.section_title.empty()) state.picture_sections.emplace(normal, state.section_title);
 }
 
 void push_image_warning(const std::string& reference, bool in_section) {

@@ -3,9 +3,12 @@
 // sees a book being built on another.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bookparts/book_index.h"
@@ -24,6 +27,11 @@ struct BuildState {
   // The section being written ("" outside any section).
   std::string section_id;
   std::string section_title;
+  // Where each section's markup begins in the book's source (a byte offset) and, for each
+  // picture file, the first section that shows it: an engine error names the section it came
+  // from.
+  std::vector<std::pair<std::size_t, std::string>> section_starts;
+  std::map<std::filesystem::path, std::string> picture_sections;
 };
 
 // This thread's state.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -32,6 +33,22 @@ std::map<std::string, fs::path> recorded_files() {
   return files;
 }
 
+// The sections' first lines in `source` and the sections of the pictures, in the engine's terms.
+engine::ErrorPlaces recorded_places(const std::string& source) {
+  const BuildState& state = build_state();
+  engine::ErrorPlaces places;
+  std::size_t line = 1, at = 0;
+  for (const auto& [offset, title] : state.section_starts) {
+    const std::size_t until = std::min(offset, source.size());
+    for (; at < until; ++at) line += source[at] == '\n';
+    places.from_line.emplace_back(line, title.empty() ? std::string() : "“" + title + "”");
+  }
+  for (const auto& [file, title] : state.picture_sections) {
+    places.by_file.emplace(tavlen::path_text(file), "“" + title + "”");
+  }
+  return places;
+}
+
 bool uses_fonts_missing_from(const style::ProjectStyleConfig& style, const fonts::FontCache* cache) {
   const auto& startup = cache ? cache->startup_custom_stems() : std::set<std::string>{};
   auto missing = [&](const std::string& stem) { return startup.find(stem) == startup.end(); };
@@ -59,6 +76,7 @@ bool file_exists(const fs::path& path) {
 
 ProofWorld ProofWorld::make(std::string markup, const fonts::FontCache* font_cache) {
   ProofWorld out;
+  out.places = recorded_places(markup);
   out.world.source = std::move(markup);
   out.world.files = recorded_files();
   if (font_cache) out.world.font_paths = font_cache->font_paths();
@@ -67,6 +85,7 @@ ProofWorld ProofWorld::make(std::string markup, const fonts::FontCache* font_cac
 
 ProofWorld ProofWorld::with_custom_world(std::string markup, const fonts::CustomFontSet& fonts) {
   ProofWorld out;
+  out.places = recorded_places(markup);
   out.world.source = std::move(markup);
   out.world.files = recorded_files();
   out.world.font_paths = fonts.font_paths;

@@ -19,6 +19,9 @@ namespace tavlen::typeset {
 // A world ready for the engine host.
 struct ProofWorld {
   engine::TypstWorld world;
+  // The sections of a book's source and the pictures they show, as the build on this thread
+  // recorded them, so that an engine error names its section.
+  engine::ErrorPlaces places;
 
   // The source, the picture files recorded on this thread since the last build started (and no
   // other file) and the font cache's files; no cache gives the engine's own fonts only.

@@ -142,6 +142,7 @@ std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectS
 tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard standard) {
   engine::CompileOptions options;
   options.world = std::move(world.world);
+  options.places = std::move(world.places);
   options.format = engine::OutputFormat::pdf;
   if (standard == PdfStandard::a_2b) options.pdf_standard = "a-2b";
   auto out = engine::shared_host().compile(options);

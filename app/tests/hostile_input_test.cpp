@@ -6,10 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/json.h"
 #include "testing/cmd_session.h"
@@ -82,6 +87,35 @@ void expect_valid(const fs::path& out) {
 
 const Json kPlainChapter = doc({paragraph({text("It was a night and a day.")})});
 
+// A process's state letter and parent from /proc; none when it is gone.
+std::optional<std::pair<char, pid_t>> process_state(const fs::path& proc_entry) {
+  const std::string stat = slurp(proc_entry / "stat");
+  // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+  const std::size_t after = stat.rfind(')');
+  char state = 0;
+  int ppid = 0;
+  if (after == std::string::npos || std::sscanf(stat.c_str() + after + 1, " %c %d", &state, &ppid) != 2) return {};
+  return std::pair{state, static_cast<pid_t>(ppid)};
+}
+
+// The running processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto state = process_state(entry.path());
+    if (state && state->second == parent && state->first != 'Z') children.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return children;
+}
+
+// Whether a process still runs (a zombie waiting for its new parent has ended).
+bool running(pid_t pid) {
+  auto state = process_state(fs::path("/proc") / std::to_string(pid));
+  return state && state->first != 'Z';
+}
+
 // An export or a preset file written onto the open book's own files would destroy the book; each
 // is refused and the book stays as it was.
 TEST(HostileInput, ExportsNeverWriteOntoTheOpenBook) {
@@ -99,10 +133,32 @@ TEST(HostileInput, ExportsNeverWriteOntoTheOpenBook) {
     Json answer = cmd.compile("pdf", target);
     EXPECT_NE(answer.value("error", std::string()).find(refusal), std::string::npos) << target << answer.dump();
   }
+  // Every other command that writes a file the author chose, each aimed at the book and at a
+  // file in its picture folder.
   Json preset = cmd.ok("create_style_preset", {{"name", "Mine"}, {"config", cmd.ok("get_project_style")}});
-  EXPECT_NE(cmd.error("export_style_preset", {{"id", preset["id"]}, {"destPath", file.string()}}).find(refusal),
-            std::string::npos);
+  const Json codex = {{"title", "Codex"}, {"entries", Json::array({{{"name", "Anne"}}})}};
+  const Json png = Json::array({137, 80, 78, 71, 13, 10, 26, 10});
+  const std::pair<std::string, Json> writers[] = {
+      {"export_style_preset", {{"id", preset["id"]}}},
+      {"export_codex_markdown", {{"book", codex}}},
+      {"export_codex_docx", {{"book", codex}}},
+      {"export_timeline_png", {{"png", png}}},
+      {"export_timeline_pdf", {{"png", png}, {"spec", {{"paper", "a4"}, {"landscape", false}, {"margin_mm", 10}}}}},
+      {"export_timeline_outline_docx", {{"outline", {{"title", "T"}, {"subtitle", ""}, {"plotlines", Json::array()}}}}},
+      {"export_plain", {{"format", "text"}}},
+      {"export_project_as_template",
+       {{"templateName", "T"}, {"description", ""}, {"creatorName", ""}}},
+  };
+  for (const auto& [name, given] : writers) {
+    for (const fs::path& target : {file, folder / ".tavlen-assets" / "x.out"}) {
+      Json args = given;
+      args[name == "export_style_preset" || name == "export_project_as_template" ? "destPath" : "outputPath"] =
+          target.string();
+      EXPECT_NE(cmd.error(name, args).find(refusal), std::string::npos) << name << " onto " << target;
+    }
+  }
   EXPECT_EQ(slurp(file), before);
+  EXPECT_FALSE(fs::exists(folder / ".tavlen-assets" / "x.out"));
   // Beside the book is the author's own place.
   const fs::path beside = folder / "Hostile.pdf";
   EXPECT_TRUE(cmd.compile("pdf", beside).contains("ok"));
@@ -189,6 +245,26 @@ TEST(HostileInput, ExportsLeaveOutPicturesTheEngineCannotTake) {
   }
   Json preview = cmd.call("preview_section_svg", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")}});
   EXPECT_TRUE(preview.contains("ok")) << preview.dump().substr(0, 300);
+}
+
+// An engine error names the chapter it came from, not a line of generated markup: here a
+// drawing that passes the picture checks but that the typesetter refuses (it measures nothing).
+TEST(HostileInput, EngineErrorsNameTheirChapter) {
+  Cmd cmd;
+  Json book = cmd.book_with(kPlainChapter);
+  Json drawing = cmd.ok("create_document", {{"parentId", book["draftId"]}, {"name", "The Drawing"},
+                                            {"docType", "chapter"}, {"position", 1}});
+  cmd.ok("update_document_content",
+         {{"id", drawing["id"]}, {"content", doc({paragraph({text("As drawn:")}), image("nothing.svg")}).dump()}});
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  fs::create_directories(assets);
+  std::ofstream(assets / "nothing.svg")
+      << R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="0"><rect width="1" height="1"/></svg>)";
+  const fs::path out = cmd.books / "named.pdf";
+  const std::string sentence = cmd.error("compile_document", {{"request", Cmd::request("pdf", out)}});
+  EXPECT_NE(sentence.find("(in “The Drawing”)"), std::string::npos) << sentence;
+  EXPECT_EQ(sentence.find("Chapter One"), std::string::npos) << sentence;
+  EXPECT_FALSE(fs::exists(out));
 }
 
 // Control characters that XML 1.0 cannot carry, in a style's text, a source's title, the book's
@@ -279,6 +355,96 @@ TEST(HostileInput, HugeValuesMeetNamedLimits) {
   EXPECT_LT(quoted.size(), 400u) << quoted.substr(0, 400);
   EXPECT_NE(quoted.find("at `chapter_header.sink_pct`: invalid type: string \"xxxx"), std::string::npos)
       << quoted.substr(0, 400);
+}
+
+// Nesting far past what the writers take (a hundred quotations inside one another, fifty lists)
+// loses no word: the chapter counts every word when saved, and every export sets every word, the
+// deeper levels flattened, with a warning naming the chapter.
+TEST(HostileInput, DeepNestingKeepsEveryWord) {
+  // Each level holds its own word, then the next level.
+  auto quotations = [](int levels) {
+    Json inner = paragraph({text("word" + std::to_string(levels))});
+    for (int i = levels - 1; i >= 1; --i) {
+      inner = {{"type", "blockquote"}, {"content", {paragraph({text("word" + std::to_string(i))}), inner}}};
+    }
+    return doc({inner});
+  };
+  auto lists = [](int levels) {
+    Json inner = {{"type", "bulletList"},
+                  {"content", {{{"type", "listItem"}, {"content", {paragraph({text("word" + std::to_string(levels))})}}}}}};
+    for (int i = levels - 1; i >= 1; --i) {
+      Json item = {{"type", "listItem"}, {"content", {paragraph({text("word" + std::to_string(i))}), inner}}};
+      inner = {{"type", "bulletList"}, {"content", {item}}};
+    }
+    return doc({inner});
+  };
+  const std::pair<const char*, Json> cases[] = {{"quotations", quotations(100)}, {"lists", lists(50)}};
+  for (const auto& [name, content] : cases) {
+    const int levels = std::string(name) == "lists" ? 50 : 100;
+    Cmd cmd(name);
+    Json book = cmd.ok("create_project", {{"name", "Deep"}, {"parentDir", cmd.books}});
+    cmd.chapter = cmd.ok("create_document", {{"parentId", book["draftId"]}, {"name", "Chapter One"},
+                                             {"docType", "chapter"}, {"position", 0}})["id"];
+    Json saved = cmd.ok("update_document_content", {{"id", cmd.chapter}, {"content", content.dump()}});
+    EXPECT_EQ(saved.value("words", -1), levels) << name << ": " << saved.dump();
+    for (const char* format : {"pdf", "epub", "docx"}) {
+      const fs::path out = cmd.books / (std::string("deep.") + format);
+      Json answer = cmd.compile(format, out);
+      ASSERT_TRUE(answer.contains("ok")) << name << " " << format << ": " << answer.dump().substr(0, 400);
+      expect_valid(out);
+      const std::string warnings = answer["ok"].dump();
+      EXPECT_NE(warnings.find("\"nesting\""), std::string::npos) << name << " " << format << ": " << warnings;
+      EXPECT_NE(warnings.find("“Chapter One” nests"), std::string::npos) << name << " " << format << ": " << warnings;
+      const std::string shown = std::string(format) == "pdf"    ? run("pdftotext '" + out.string() + "' -").second
+                                : std::string(format) == "epub" ? run("unzip -p '" + out.string() + "' '*.xhtml'").second
+                                                                : run("unzip -p '" + out.string() + "' word/document.xml").second;
+      for (int i = 1; i <= levels; ++i) {
+        const std::string word = "word" + std::to_string(i);
+        // Whole words: "word1" must not be found inside "word10".
+        const bool found = shown.find(word + "\n") != std::string::npos || shown.find(word + "<") != std::string::npos ||
+                           shown.find(word + " ") != std::string::npos;
+        EXPECT_TRUE(found) << name << " " << format << " lost " << word;
+      }
+    }
+  }
+}
+
+// The input closing ends nothing: every call sent before it is answered, as `printf ... |
+// tavlen-cmd` relies on. Once nobody reads the answers (the program driving tavlen-cmd ended),
+// it ends at once and stops the engine typesetting for it, instead of working minutes for no one.
+TEST(HostileInput, OnlyAnAbandonedToolEndsEarly) {
+  {
+    Cmd cmd("sent");
+    cmd.book_with(kPlainChapter);
+    cmd.send("compile_document", {{"request", Cmd::request("pdf", cmd.books / "sent.pdf")}});
+    cmd.send("compile_document", {{"request", Cmd::request("epub", cmd.books / "sent.epub")}});
+    cmd.send("get_app_data_dir");
+    cmd.close_input();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(cmd.next_answer().contains("ok")) << "answer " << i;
+    EXPECT_EQ(cmd.finish(), 0);
+    expect_valid(cmd.books / "sent.pdf");
+    expect_valid(cmd.books / "sent.epub");
+  }
+  Cmd cmd("abandoned");
+  std::string million;
+  million.reserve(6'000'000);
+  for (int i = 0; i < 1'000'000; ++i) million += i % 12 ? "word " : "sentence. ";
+  cmd.book_with(doc({paragraph({text(million)})}));
+  const fs::path out = cmd.books / "abandoned.pdf";
+  cmd.send("compile_document", {{"request", Cmd::request("pdf", out)}});
+  // Long enough for the export to be under way; it takes minutes to finish.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::vector<pid_t> hosts = children_of(cmd.pid());
+  EXPECT_FALSE(hosts.empty());
+  EXPECT_EQ(cmd.abandon(std::chrono::seconds(60)), 1);
+  for (pid_t host : hosts) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (running(host) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(running(host)) << "the engine host " << host << " still runs";
+  }
+  EXPECT_FALSE(fs::exists(out));
 }
 
 // A run carrying a mark thousands of times keeps it once, so the typesetter neither crashes nor

@@ -136,8 +136,6 @@ TEST(ReadWrite, InvalidTextsReadAsTheEmptyDocumentWithOneLogLine) {
       {"bare fraction point", R"({"type":"doc","x":1.})", "invalid number"},
       {"number too large", R"({"type":"doc","x":1e999})", "number out of range"},
       {"bare word", R"({"type":"doc","x":nul})", "expected a JSON value"},
-      {"128 levels", R"({"type":"doc","content":[{"type":"p","attrs":{"a":)" + nested_arrays(124) + "}}]}",
-       "more than 127 nested arrays and objects"},
   };
   test_log();
   for (const auto& c : cases) {

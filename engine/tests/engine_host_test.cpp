@@ -27,7 +27,7 @@ TypstWorld world_of(std::string source, std::map<std::string, fs::path> files = 
 
 CompileOptions job(TypstWorld world, OutputFormat format = OutputFormat::pdf,
                    std::string standard = "") {
-  return CompileOptions{std::move(world), format, std::move(standard)};
+  return CompileOptions{std::move(world), format, std::move(standard), {}};
 }
 
 const char* kTwoPages =

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "docx/tests/office_check.h"
 #include "pictures/tests/picture_fixtures.h"
 #include "testing/cmd_session.h"
+#include "typeset/tests/pdf_tools.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
 namespace office = tavlen::docx::testing;
+using tavlen::typeset::testing::run_tool;
 
 namespace {
 
@@ -120,4 +125,58 @@ TEST(CodexExportCmd, FailuresAnswerTheirSentences) {
                 .rfind("invalid args `book` for command `export_codex_markdown`: ", 0),
             0u);
   EXPECT_FALSE(fs::exists(cmd.books / "x.md"));
+}
+
+// The codex as a PDF, checked with poppler's tools and qpdf: the document title, the pages of the
+// front matter, names that hold markup characters printed as written, initials in place of a
+// portrait that does not decode, and nothing but embedded fonts.
+TEST(CodexExportCmd, PdfSheetsPrintAsWritten) {
+  Cmd cmd;
+  Book book(cmd);
+  EXPECT_TRUE(tavlen::write_file_atomic(book.folder / ".tavlen-assets" / "noise.png", std::string(3000, '\x5a')));
+  const std::string marked = R"(Q"uo\te #hash *star* _under_ $5)";
+  book.sheets["title"] = "My Book";
+  book.sheets["entries"][1] = {{"name", "  anne marie dubois "}, {"section", "Places"}, {"portrait", "noise.png"}};
+  book.sheets["entries"].push_back({{"name", marked}, {"section", "Places"}, {"description", marked}});
+  auto pdf_of = [&](const Json& sheets, const std::string& name) {
+    const fs::path out = cmd.books / name;
+    Json answer = cmd.call("export_codex_pdf", {{"outputPath", out}, {"book", sheets}});
+    EXPECT_TRUE(answer.contains("ok") && answer["ok"].is_null()) << answer.dump().substr(0, 600);
+    EXPECT_EQ(run_tool("qpdf --check '" + out.string() + "' >/dev/null; echo $?"), "0\n");
+    return out;
+  };
+  const fs::path whole = pdf_of(book.sheets, "whole.pdf");
+  EXPECT_NE(run_tool("pdfinfo '" + whole.string() + "'").find("Title:           My Book — Codex\n"), std::string::npos);
+  const std::string text = run_tool("pdftotext '" + whole.string() + "' -");
+  EXPECT_NE(text.find(marked), std::string::npos) << text;
+  EXPECT_NE(text.find("AD\n"), std::string::npos) << text;  // the undecodable portrait gives way to initials
+  EXPECT_NE(text.find("Contents"), std::string::npos);
+  // Every font the pages use is embedded: pdffonts' "emb" column (fifth from the end) says "yes".
+  const std::string fonts = run_tool("pdffonts '" + whole.string() + "'");
+  std::istringstream rows(fonts);
+  std::string row;
+  int listed = 0;
+  for (int n = 0; std::getline(rows, row); ++n) {
+    if (n < 2) continue;  // the header and its rule
+    std::istringstream cells(row);
+    std::vector<std::string> words{std::istream_iterator<std::string>(cells), {}};
+    ASSERT_GE(words.size(), 5u) << row;
+    EXPECT_EQ(words[words.size() - 5], "yes") << row;
+    ++listed;
+  }
+  EXPECT_GT(listed, 0) << fonts;
+
+  Json one = {{"title", "My Book"}, {"entries", {{{"name", "  Ann Lee  "}}}}};
+  EXPECT_NE(run_tool("pdfinfo '" + pdf_of(one, "one.pdf").string() + "'").find("Title:           Ann Lee\n"),
+            std::string::npos);
+  for (bool front : {true, false}) {
+    Json empty = {{"title", "My Book"}, {"entries", Json::array()}, {"front_matter", front}};
+    const std::string info = run_tool("pdfinfo '" + pdf_of(empty, "empty.pdf").string() + "'");
+    EXPECT_NE(info.find(front ? "Pages:           3\n" : "Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(run_tool("pdftotext '" + (cmd.books / "empty.pdf").string() + "' -").find("This Codex is empty."),
+              std::string::npos);
+  }
+  EXPECT_EQ(cmd.error("export_codex_pdf", {{"outputPath", cmd.books / "no such folder" / "x.pdf"}, {"book", one}})
+                .rfind("Could not save the PDF: ", 0),
+            0u);
 }

@@ -9,8 +9,10 @@
 #include "common/atomic_file.h"
 #include "common/ids.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "export/codex_book.h"
 #include "export/codex_markdown.h"
+#include "export/codex_pdf.h"
 #include "pictures/tests/picture_fixtures.h"
 
 namespace fs = std::filesystem;
@@ -158,4 +160,46 @@ TEST(CodexMarkdown, PicturesAreCopiedBesideTheFileOnceAndFailuresLeaveNoFile) {
   book.project_root.clear();
   ASSERT_TRUE(export_codex_markdown(folder.root / "out" / "Plain.md", book));
   EXPECT_FALSE(fs::exists(folder.root / "out" / "Plain images"));
+}
+
+TEST(CodexPdf, EscapesKeepEveryCharacterPlain) {
+  EXPECT_EQ(typst_string(R"(a\b"c)"), R"(a\\b\"c)");
+  EXPECT_EQ(tx(R"(*x* #y "z")"), R"(#"*x* #y \"z\"")");
+  // A backslash is an ordinary character of a file name here: it stays, escaped, naming that file.
+  EXPECT_EQ(tpath(fs::path(R"(/p/a\b"c.png)")), R"(/p/a\\b\"c.png)");
+  EXPECT_EQ(ts_array({}), "()");
+  EXPECT_EQ(ts_array({"one"}), R"(("one", ))");
+  EXPECT_EQ(ts_array({"a\"b", "c"}), R"(("a\"b", "c", ))");
+  const std::pair<const char*, const char*> names[] = {
+      {"anne marie dubois", "AD"}, {"Anne", "A"}, {"   ", "·"}, {"", "·"},
+      {" ßen  émile ", "SSÉ"}, {"\u00A0x\u2003y", "XY"},
+  };
+  for (const auto& [name, letters] : names) EXPECT_EQ(initials(name), letters) << name;
+}
+
+TEST(CodexPdf, TwoSheetsMatchTheirGoldenMarkup) {
+  Folder folder;
+  folder.picture("face.png");
+  folder.picture("wide.png", "png", 12, 6);
+  ASSERT_TRUE(tavlen::write_file_atomic(folder.root / ".tavlen-assets" / "noise.png", std::string(500, 'x')));
+  auto book = read_codex_book(Json::parse(R"({
+    "title": " Storm ", "subtitle": "2 entries", "front_matter": true,
+    "entries": [
+      {"name": "a*b \"c\"", "section": "Characters", "role": "Lead", "role_color": "#ABC",
+       "summary": " A sailor. ", "description": "Born at sea.",
+       "aliases": ["Kit", " ", "K_"], "portrait": "face.png",
+       "identity": [{"label": "Age", "value": " 31 "}, {"label": "Blank", "value": "  "}],
+       "groups": [{"title": "Looks", "fields": [{"label": "Eye colour", "value": "Grey"},
+                                                  {"label": "Bio", "value": "Tall.\nQuiet.", "long": true}]},
+                  {"title": "Empty", "fields": [{"label": "Nothing", "value": " "}]},
+                  {"title": "", "fields": [{"label": "", "value": "Only long", "long": true}]}],
+       "gallery": ["wide.png", "gone.png", "noise.png"],
+       "appears_in": [{"name": "Chapter #1", "count": 3}, {"name": "Chapter 2", "count": 0}]},
+      {"name": "anne marie dubois", "section": "Places", "role_color": "red", "portrait": "noise.png",
+       "appears_in": [{"name": "Chapter 2", "count": 1}]}
+    ]})"));
+  ASSERT_TRUE(book.ok()) << book.error();
+  std::string markup = build_typst(codex_book_with_root(*book, folder.root / "Storm.tavlen"));
+  tavlen::replace_all(markup, tavlen::path_text(folder.root), "{root}");
+  EXPECT_EQ(markup, golden("codex_two_entries.typ"));
 }

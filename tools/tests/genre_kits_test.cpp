@@ -334,6 +334,9 @@ TEST(GenreKitsStyle, PositionLineUnwrapAndCodexGuide) {
       {"0-5%", 80000, "Where it falls: 0-5% of the book, the first 4,000 words (of a 80,000-word draft). A guide, not a rule."},
       {"50% (the middle)", 1000, "Where it falls: 50% (the middle) of the book, about 500 words in (of a 1,000-word draft). A guide, not a rule."},
       {"Midpoint", 80000, "Where it falls: Midpoint."},
+      {std::string(400, '9') + "%", 80000,
+       "Where it falls: " + std::string(400, '9') +
+           "% of the book, about 9,223,372,036,854,775,807 words in (of a 80,000-word draft). A guide, not a rule."},
       {"around 25%", 0, "Where it falls: around 25%."},
       {"", 80000, "Where it falls: ."},
   };
@@ -360,6 +363,13 @@ TEST(GenreKitsFixture, TheTinyKitReads) {
   }
   auto outline = kits::parse_outline(*kits::read(kKit / "outline.md"));
   ASSERT_TRUE(outline) << outline.error();
+  scratch::Folder folder;
+  ASSERT_TRUE(tavlen::write_file_atomic(folder.path / "bad.md", "ok\xff\r\n"));
+  auto bad = kits::read(folder.path / "bad.md");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), (folder.path / "bad.md").string() + ": the file is not UTF-8 text");
+  ASSERT_TRUE(tavlen::write_file_atomic(folder.path / "crlf.md", "a\r\nb\r\n"));
+  EXPECT_EQ(*kits::read(folder.path / "crlf.md"), "a\nb\n");
   auto missing = kits::read(kKit / "none.md");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().rfind((kKit / "none.md").string() + ": ", 0), 0u);

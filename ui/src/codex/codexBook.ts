@@ -136,6 +136,16 @@ export interface CodexExportFormat {
 // The formats offered, each shown once its export command exists.
 export const CODEX_EXPORT_FORMATS: readonly CodexExportFormat[] = [
   {
+    key: 'pdf',
+    sheetLabel: 'Sheet (PDF)',
+    sheetNote: 'to share or print',
+    bibleLabel: 'Story bible (PDF)',
+    bibleNote: 'every entry, with a contents page',
+    extension: 'pdf',
+    filterName: 'PDF',
+    run: codexCommands.exportCodexPdf,
+  },
+  {
     key: 'docx',
     sheetLabel: 'Sheet (Word)',
     sheetNote: 'to write on',

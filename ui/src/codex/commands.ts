@@ -117,6 +117,7 @@ export const codexCommands = {
   importCodexEntries: (path: string, ids: string[]) =>
     callCommand<CodexImportSummary>('import_codex_entries', { path, ids }),
 
+  exportCodexPdf: (outputPath: string, book: CodexBook) => callCommand<null>('export_codex_pdf', { outputPath, book }),
   exportCodexDocx: (outputPath: string, book: CodexBook) => callCommand<null>('export_codex_docx', { outputPath, book }),
   exportCodexMarkdown: (outputPath: string, book: CodexBook) =>
     callCommand<null>('export_codex_markdown', { outputPath, book }),
