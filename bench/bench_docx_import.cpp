@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_books.h"
 #include "bench/median_time.h"
 #include "bench/novel_fixture.h"
-#include "binder/root_folders.h"
 #include "common/atomic_file.h"
 #include "common/ids.h"
 #include "import/docx_import.h"
@@ -26,19 +26,11 @@ int main() {
   if (std::system(("pandoc -f markdown -t docx -o '" + docx_file.string() + "' '" + md_file.string() + "'").c_str()) != 0)
     return 1;
 
-  // A fresh project file for each run, as an author imports into a new book; making the file is
-  // the project's work, not the import's, and stays outside the timing.
   const int runs = 5;
-  std::vector<project::Database> books;
-  std::vector<std::string> drafts;
-  for (int i = 0; i < runs; ++i) {
-    auto db = project::Database::open(dir / ("book-" + std::to_string(i) + ".tavlen"), {});
-    if (!db) return 1;
-    auto roots = binder::seed_system_folders(*db);
-    if (!roots) return 1;
-    drafts.push_back(roots->draft_id);
-    books.push_back(std::move(*db));
-  }
+  bench::FreshBooks fresh;
+  if (!bench::make_fresh_books(dir, runs, fresh)) return 1;
+  auto& books = fresh.books;
+  auto& drafts = fresh.drafts;
   std::size_t run = 0;
   auto ours = [&] {
     if (!import::ingest_docx(docx_file, books[run], {}, drafts[run], dir / ".tavlen-assets")) std::abort();

@@ -461,6 +461,40 @@ TiptapNode with_content(NodeKind kind, std::vector<TiptapNode> content) {
   return node;
 }
 
+// Pictures are blocks of the document, never part of a paragraph's line: a paragraph that holds
+// some is cut around them, each picture standing between the text before and after it.
+void push_paragraphs(std::vector<TiptapNode>& out, std::vector<TiptapNode> inlines) {
+  std::vector<TiptapNode> line;
+  auto end_line = [&] {
+    trim_trailing_space(line);
+    if (!line.empty()) out.push_back(TiptapNode::paragraph(std::move(line)));
+    line.clear();
+  };
+  for (auto& node : inlines) {
+    if (node.type == NodeKind::Image) {
+      end_line();
+      out.push_back(std::move(node));
+      continue;
+    }
+    if (line.empty() && node.text) {
+      std::string_view rest = *node.text;
+      while (rest.starts_with(' ')) rest.remove_prefix(1);
+      if (rest.empty()) continue;
+      node.text = std::string(rest);
+    }
+    line.push_back(std::move(node));
+  }
+  end_line();
+}
+
+// A heading keeps its words; its pictures follow it.
+void push_heading(std::vector<TiptapNode>& out, int level, std::vector<TiptapNode> inlines) {
+  std::vector<TiptapNode> words, pictures;
+  for (auto& node : inlines) (node.type == NodeKind::Image ? pictures : words).push_back(std::move(node));
+  out.push_back(TiptapNode::heading(static_cast<std::uint8_t>(level), std::move(words)));
+  for (auto& picture : pictures) out.push_back(std::move(picture));
+}
+
 TiptapNode list(MdEvents& events, MdImportCtx& ctx, bool ordered) {
   std::vector<TiptapNode> items;
   ++events.containers;
@@ -510,12 +544,10 @@ std::vector<TiptapNode> md_blocks_until_end(MdEvents& events, MdImportCtx& ctx) 
     cmark_node_type type = cmark_node_get_type(node);
     if (type == CMARK_NODE_PARAGRAPH) {
       events.take();
-      auto inlines = md_inline_until_end(events, ctx, false);
-      if (!inlines.empty()) out.push_back(TiptapNode::paragraph(std::move(inlines)));
+      push_paragraphs(out, md_inline_until_end(events, ctx, false));
     } else if (type == CMARK_NODE_HEADING) {
       events.take();
-      int level = std::clamp(cmark_node_get_heading_level(node), 1, 6);
-      out.push_back(TiptapNode::heading(static_cast<std::uint8_t>(level), md_inline_until_end(events, ctx, false)));
+      push_heading(out, std::clamp(cmark_node_get_heading_level(node), 1, 6), md_inline_until_end(events, ctx, false));
     } else if (type == CMARK_NODE_BLOCK_QUOTE) {
       events.take();
       if (events.containers >= kMaxMdContainers) {
@@ -554,8 +586,7 @@ std::vector<TiptapNode> md_blocks_until_end(MdEvents& events, MdImportCtx& ctx) 
       // Raw HTML, tables, footnote definitions (gathered before) and anything else.
       events.skip();
     } else {
-      auto inlines = md_inline_until_end(events, ctx, true);
-      if (!inlines.empty()) out.push_back(TiptapNode::paragraph(std::move(inlines)));
+      push_paragraphs(out, md_inline_until_end(events, ctx, true));
     }
   }
 }

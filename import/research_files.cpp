@@ -118,13 +118,10 @@ std::string stored_extension(const fs::path& source) {
   return clean_extension(ext.substr(1));
 }
 
-Result<binder::Document> import_file_as_document(project::Database& db, const fs::path& project_folder,
-                                                 const fs::path& source, const std::string& parent_id) {
+Result<PreparedResearchFile> prepare_research_copy(const fs::path& project_folder, std::string name,
+                                                   const fs::path& source, const std::string& parent_id) {
   const std::string ext = stored_extension(source);
   const FileClass file_class = classify_file(ext);
-  std::string name = source.filename().string();
-  if (name.empty() || !is_valid_utf8(name)) name = "file";
-
   const std::string id = new_uuid();
   const std::string stored_name = ext.empty() ? id : id + "." + ext;
   const fs::path folder = project_folder / "research" / file_class.folder;
@@ -139,10 +136,19 @@ Result<binder::Document> import_file_as_document(project::Database& db, const fs
     if (ec != std::errc::file_exists) fs::remove(target, ignored);
     return err(ec.message());
   }
-  return insert_last(db,
-                     research_record(id, parent_id, std::move(name), "research/" + file_class.folder + "/" + stored_name,
-                                     file_class.kind, file_class.mime_type),
-                     target);
+  return PreparedResearchFile{research_record(id, parent_id, std::move(name),
+                                              "research/" + file_class.folder + "/" + stored_name, file_class.kind,
+                                              file_class.mime_type),
+                              target};
+}
+
+Result<binder::Document> import_file_as_document(project::Database& db, const fs::path& project_folder,
+                                                 const fs::path& source, const std::string& parent_id) {
+  std::string name = source.filename().string();
+  if (name.empty() || !is_valid_utf8(name)) name = "file";
+  auto prepared = prepare_research_copy(project_folder, std::move(name), source, parent_id);
+  if (!prepared) return prepared.take_error();
+  return insert_last(db, std::move(prepared->doc), prepared->file);
 }
 
 Result<binder::Document> import_bytes_as_document(project::Database& db, const fs::path& project_folder,

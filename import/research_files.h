@@ -28,6 +28,16 @@ FileClass classify_file(std::string_view extension);
 // and digits, at most 16 of them; otherwise empty (the file is stored without one).
 std::string stored_extension(const std::filesystem::path& source);
 
+// A research file copied into "research/{images|files}" of the project folder under a new id
+// (with the stored extension), and its "imported" document named `name`, not yet stored
+// (position 0). A failed copy answers the system's error text and leaves no file.
+struct PreparedResearchFile {
+  binder::Document doc;
+  std::filesystem::path file;
+};
+Result<PreparedResearchFile> prepare_research_copy(const std::filesystem::path& project_folder, std::string name,
+                                                   const std::filesystem::path& source, const std::string& parent_id);
+
 // Copies `source` into "research/{images|files}" of `project_folder` under the new document's id
 // (with the stored extension) and appends an "imported" document for it as the last child of
 // `parent_id`, named after the source's file name. The caller holds the database lock. A failed

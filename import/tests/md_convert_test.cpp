@@ -174,13 +174,21 @@ struct PictureFolder {
     ctx.images_dir = images.path;
     ctx.image_index = &index;
     ctx.picture_root = std::move(root);
-    auto doc = markdown_to_tiptap_doc(markdown, ctx);
-    return doc.content.empty() ? std::vector<TiptapNode>{} : doc.content.front().content;
+    return markdown_to_tiptap_doc(markdown, ctx).content;
   }
 };
 
 TEST(MdConvert, PicturesFromTheFolderOnly) {
   PictureFolder f;
+  // A picture is a block of its own between the words around it.
+  auto cut = f.convert("# Title ![a](my%20pic.png)\n\nBefore ![a](my%20pic.png) after", f.vault.path);
+  ASSERT_EQ(cut.size(), 5u);
+  EXPECT_EQ(cut[0].type, tavlen::document::NodeKind::Heading);
+  EXPECT_EQ(cut[1].type, tavlen::document::NodeKind::Image);
+  EXPECT_EQ(*cut[2].content[0].text, "Before");
+  EXPECT_EQ(cut[3].type, tavlen::document::NodeKind::Image);
+  EXPECT_EQ(*cut[4].content[0].text, "after");
+
   auto escaped = f.convert("![a](my%20pic.png)", f.vault.path);
   ASSERT_EQ(escaped.size(), 1u);
   EXPECT_EQ(escaped[0].image_native_dims(), std::make_pair(3u, 2u));

@@ -1,0 +1,716 @@
+// The RTF reader: one pass over the text's code points with a stack of saved formatting states,
+// no recursion; a fixed set of control words honoured, the tables and page furniture skipped,
+// "\'" bytes decoded through the declared code page, footnotes kept as notes.
+#include "import/rtf_reader.h"
+
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "common/text.h"
+#include "document/unicode_chars.h"
+#include "import/imported_docs.h"
+#include "import/imported_pictures.h"
+
+namespace tavlen::import {
+
+using document::NodeKind;
+using document::TiptapDoc;
+
+namespace {
+
+bool is_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+int hex_value(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+std::string utf8_of(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) tavlen::append_utf8(out, c);
+  return out;
+}
+
+std::u32string code_points(std::string_view bytes) {
+  std::string text = tavlen::utf8_lossy(bytes);
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) out.push_back(document::next_char(text, i));
+  return out;
+}
+
+// One byte of Windows-1252: the five positions it leaves undefined, and everything from 0xA0,
+// give the code point of the same value.
+char32_t windows_1252(unsigned byte) {
+  static constexpr std::array<char32_t, 32> k80{
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (byte >= 0x80 && byte <= 0x9F) return k80[byte - 0x80];
+  return byte;
+}
+
+// The bytes of "\'" escapes in the code page that "\ansicpg" declares, decoded together so that
+// double-byte pages come out whole; without a page, or one ICU lacks, the Windows-1252 table.
+class CodePage {
+ public:
+  CodePage() = default;
+  CodePage(const CodePage&) = delete;
+  CodePage& operator=(const CodePage&) = delete;
+  ~CodePage() { close(); }
+
+  void set(std::int32_t number) {
+    close();
+    number_ = number;
+    if (number == 1252 || number <= 0) return;
+    for (const std::string& name : {"windows-" + std::to_string(number), "cp" + std::to_string(number),
+                                    "ibm-" + std::to_string(number)}) {
+      UErrorCode status = U_ZERO_ERROR;
+      converter_ = ucnv_open(name.c_str(), &status);
+      if (U_SUCCESS(status) && converter_) return;
+      close();
+    }
+  }
+
+  // Whether the last byte is the first of a pair whose second byte is still to come.
+  bool wants_trail_byte(const std::string& bytes) const {
+    if (!converter_ || ucnv_getMaxCharSize(converter_) < 2) return false;
+    bool lead = false;
+    for (unsigned char b : bytes) lead = !lead && is_lead(b);
+    return lead;
+  }
+
+  std::u32string decode(const std::string& bytes) {
+    std::u32string out;
+    if (!converter_) {
+      for (unsigned char b : bytes) out.push_back(windows_1252(b));
+      return out;
+    }
+    std::vector<UChar> units(bytes.size() * 2 + 2);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(converter_);
+    int32_t n = ucnv_toUChars(converter_, units.data(), static_cast<int32_t>(units.size()), bytes.data(),
+                              static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status)) {
+      for (unsigned char b : bytes) out.push_back(windows_1252(b));
+      return out;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      char32_t c = units[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        c = 0xFFFD;
+      }
+      out.push_back(c);
+    }
+    return out;
+  }
+
+ private:
+  // The lead bytes of the double-byte pages writers use.
+  bool is_lead(unsigned char b) const {
+    if (number_ == 932) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    return b >= 0x81 && b <= 0xFE;
+  }
+  void close() {
+    if (converter_) ucnv_close(converter_);
+    converter_ = nullptr;
+  }
+
+  std::int32_t number_ = 0;
+  UConverter* converter_ = nullptr;
+};
+
+// A control word read after its backslash: its letters, its parameter and where it ends (after
+// the space that delimits it).
+struct ControlWord {
+  std::u32string_view name;
+  std::optional<std::int32_t> param;
+  std::size_t end = 0;
+};
+
+ControlWord read_word(std::u32string_view c, std::size_t at) {
+  ControlWord word;
+  std::size_t start = at;
+  while (at < c.size() && is_letter(c[at])) ++at;
+  word.name = c.substr(start, at - start);
+  bool negative = false;
+  if (at < c.size() && c[at] == '-') {
+    negative = true;
+    ++at;
+  }
+  std::int64_t value = 0;
+  bool fits = true, digits = false;
+  while (at < c.size() && is_digit(c[at])) {
+    digits = true;
+    if (fits) {
+      value = value * 10 + static_cast<std::int64_t>(c[at] - '0');
+      if (value > std::int64_t{INT32_MAX} + (negative ? 1 : 0)) fits = false;
+    }
+    ++at;
+  }
+  if (digits && fits) word.param = static_cast<std::int32_t>(negative ? -value : value);
+  if (at < c.size() && c[at] == ' ') ++at;
+  word.end = at;
+  return word;
+}
+
+bool named(std::u32string_view name, std::string_view ascii) {
+  return name.size() == ascii.size() && std::equal(name.begin(), name.end(), ascii.begin(),
+                                                    [](char32_t a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
+bool named_any(std::u32string_view name, std::initializer_list<std::string_view> words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return named(name, w); });
+}
+
+// Destinations whose text is no part of the body: tables of the file, its information, and the
+// page furniture (headers and footers) that repeats on every printed page.
+bool is_skipped_destination(std::u32string_view name) {
+  return named_any(name, {"fonttbl", "filetbl", "rsidtbl", "colortbl", "listtable", "listoverridetable",
+                          "themedata", "datastore", "pgptbl", "latentstyles", "info", "colorschememapping",
+                          "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf"});
+}
+
+// A footnote being read: the paragraph it interrupts, and its own paragraphs.
+struct OpenNote {
+  std::int64_t depth = 0;  // the depth of the group that holds it
+  std::vector<TiptapNode> interrupted;
+  std::vector<std::vector<TiptapNode>> paragraphs;
+};
+
+class Reader {
+ public:
+  Reader(std::u32string chars, const RtfPictures* pictures, RtfCommentContext* comments)
+      : c_(std::move(chars)), pictures_(pictures), comments_(comments) {}
+
+  RtfParseResult run() {
+    while (i_ < c_.size()) {
+      if (skipping_) skip_step();
+      else step();
+    }
+    flush();
+    if (note_) end_note();
+    paragraphs_.push_back(std::move(paragraph_));
+    return {std::move(paragraphs_), std::move(closed_)};
+  }
+
+ private:
+  // --- Groups
+
+  void open_group() {
+    if (stack_.size() >= kMaxRtfGroups) {
+      // Past the limit a group is skipped whole; it saved no state, so its end restores none.
+      if (!skipping_) start_skipping(depth_);
+      ++unsaved_;
+    } else {
+      stack_.push_back(format_);
+    }
+    ++depth_;
+  }
+
+  // Ends the group: answers the state saved at its start, or none.
+  std::optional<RtfFormat> close_group() {
+    --depth_;
+    if (unsaved_ > 0) {
+      --unsaved_;
+      return std::nullopt;
+    }
+    if (stack_.empty()) return std::nullopt;
+    RtfFormat saved = stack_.back();
+    stack_.pop_back();
+    return saved;
+  }
+
+  void start_skipping(std::int64_t until_depth) {
+    skipping_ = true;
+    skip_depth_ = until_depth;
+  }
+
+  void skip_step() {
+    char32_t ch = c_[i_++];
+    if (ch == '{') {
+      open_group();
+    } else if (ch == '}') {
+      if (auto saved = close_group()) format_ = *saved;
+      if (depth_ <= skip_depth_) skipping_ = false;
+      after_depth_lowered();
+    }
+  }
+
+  void after_depth_lowered() {
+    if (note_ && depth_ < note_->depth) end_note();
+  }
+
+  // --- Text
+
+  void flush() {
+    if (pending_.empty()) return;
+    std::vector<std::string> open;
+    if (!open_.empty()) open.push_back(open_.back().first);
+    paragraph_.push_back(TiptapNode::text_with_marks(utf8_of(pending_), build_marks(format_, annotation_, open)));
+    pending_.clear();
+  }
+
+  void end_paragraph() {
+    flush();
+    auto& target = note_ ? note_->paragraphs : paragraphs_;
+    target.push_back(std::move(paragraph_));
+    paragraph_.clear();
+    annotation_ = false;
+  }
+
+  void set_format(RtfFormat next) {
+    if (next.bold == format_.bold && next.italic == format_.italic && next.underline == format_.underline &&
+        next.strike == format_.strike)
+      return;
+    flush();
+    format_ = next;
+  }
+
+  // --- Footnotes
+
+  void start_note() {
+    if (note_) return;  // a note inside a note is read as its text
+    flush();
+    note_ = OpenNote{depth_, std::move(paragraph_), {}};
+    paragraph_.clear();
+  }
+
+  void end_note() {
+    flush();
+    OpenNote note = std::move(*note_);
+    note_.reset();
+    note.paragraphs.push_back(std::move(paragraph_));
+    std::vector<TiptapNode> blocks;
+    for (auto& inlines : note.paragraphs) {
+      if (inlines.empty()) continue;
+      // The space after the note's own number belongs to no word.
+      if (blocks.empty() && inlines.front().text) {
+        std::string trimmed(document::trim_start_white_space(*inlines.front().text));
+        if (trimmed.empty()) inlines.erase(inlines.begin());
+        else inlines.front().text = std::move(trimmed);
+        if (inlines.empty()) continue;
+      }
+      blocks.push_back(TiptapNode::paragraph(std::move(inlines)));
+    }
+    if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
+    paragraph_ = std::move(note.interrupted);
+    TiptapNode ref;
+    ref.type = NodeKind::FootnoteRef;
+    ref.attrs.set("noteContent", TiptapDoc{"doc", std::move(blocks)}.to_json());
+    paragraph_.push_back(std::move(ref));
+  }
+
+  // --- Characters
+
+  void step() {
+    char32_t ch = c_[i_];
+    switch (ch) {
+      case '\n':
+      case '\r': ++i_; return;
+      case '{':
+        ++i_;
+        open_group();
+        return;
+      case '}': {
+        ++i_;
+        if (stack_.empty() && unsaved_ == 0) {
+          --depth_;
+          after_depth_lowered();
+          return;
+        }
+        flush();
+        RtfFormat inner = format_;
+        auto saved = close_group();
+        if (saved) {
+          if (saved->style != inner.style && !annotation_styles_.empty()) {
+            bool inner_annotation = annotation_styles_.count(static_cast<std::uint32_t>(inner.style)) > 0;
+            bool outer_annotation = annotation_styles_.count(static_cast<std::uint32_t>(saved->style)) > 0;
+            if (inner_annotation && !outer_annotation) annotation_ = false;
+            else if (!inner_annotation && outer_annotation) annotation_ = true;
+          }
+          format_ = *saved;
+        }
+        after_depth_lowered();
+        return;
+      }
+      case '\\': control(); return;
+      default:
+        pending_.push_back(ch);
+        ++i_;
+    }
+  }
+
+  void control() {
+    word_start_ = i_;
+    ++i_;  // the backslash
+    if (i_ >= c_.size()) return;
+    char32_t ch = c_[i_];
+    if (is_letter(ch)) {
+      word(read_word(c_, i_));
+      return;
+    }
+    ++i_;
+    switch (ch) {
+      case '\n':
+      case '\r': end_paragraph(); return;
+      case '\\':
+      case '{':
+      case '}': pending_.push_back(ch); return;
+      case '~': pending_.push_back(0x00A0); return;
+      case '_': pending_.push_back(0x2011); return;
+      case '\'': hex_bytes(); return;
+      case '*': destination(); return;
+      default: return;
+    }
+  }
+
+  // "\'" and two hex digits, with the escapes that follow it directly, as one run of bytes.
+  void hex_bytes() {
+    if (i_ + 2 > c_.size()) return;  // only "\'" is dropped; the rest is read as text
+    int high = hex_value(c_[i_]), low = hex_value(c_[i_ + 1]);
+    i_ += 2;
+    if (high < 0 || low < 0) return;
+    std::string bytes(1, static_cast<char>(high * 16 + low));
+    for (;;) {
+      std::size_t at = i_;
+      while (at < c_.size() && (c_[at] == '\r' || c_[at] == '\n')) ++at;
+      if (at + 3 >= c_.size() || c_[at] != '\\' || c_[at + 1] != '\'') break;
+      int h = hex_value(c_[at + 2]), l = hex_value(c_[at + 3]);
+      if (h < 0 || l < 0) break;
+      bytes += static_cast<char>(h * 16 + l);
+      i_ = at + 4;
+    }
+    // A double-byte character whose second byte is plain ASCII is written with that byte as is.
+    if (code_page_.wants_trail_byte(bytes) && i_ < c_.size() && c_[i_] >= 0x40 && c_[i_] < 0x7F && c_[i_] != '\\' &&
+        c_[i_] != '{' && c_[i_] != '}') {
+      bytes += static_cast<char>(c_[i_]);
+      ++i_;
+    }
+    pending_ += code_page_.decode(bytes);
+  }
+
+  void destination() {
+    auto reads = [&](std::string_view word) {
+      if (i_ + 1 + word.size() > c_.size() || c_[i_] != '\\') return false;
+      if (!named(std::u32string_view(c_).substr(i_ + 1, word.size()), word)) return false;
+      std::size_t after = i_ + 1 + word.size();
+      return after >= c_.size() || !is_letter(c_[after]);
+    };
+    if (reads("pict") || reads("shppict")) return;
+    start_skipping(depth_ - 1);
+  }
+
+  void unicode(std::int32_t value) {
+    std::int64_t code = value < 0 ? std::int64_t{value} + 65536 : value;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      high_surrogate_ = static_cast<char32_t>(code);
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      // A pair written as two "\u" words is one character.
+      if (high_surrogate_ && word_start_ == after_high_)
+        pending_.push_back(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (static_cast<char32_t>(code) - 0xDC00));
+      high_surrogate_ = 0;
+    } else if (code >= 0 && code <= 0x10FFFF) {
+      pending_.push_back(static_cast<char32_t>(code));
+    }
+    // One fallback character follows, for readers that know no "\u".
+    if (i_ + 3 < c_.size() && c_[i_] == '\\' && c_[i_ + 1] == '\'' && hex_value(c_[i_ + 2]) >= 0 &&
+        hex_value(c_[i_ + 3]) >= 0)
+      i_ += 4;
+    else if (i_ < c_.size() && c_[i_] != '\\' && c_[i_] != '{' && c_[i_] != '}')
+      ++i_;
+    if (code >= 0xD800 && code <= 0xDBFF) after_high_ = i_;
+  }
+
+  std::string key_after() {
+    std::string key;
+    while (i_ < c_.size() && (is_letter(c_[i_]) || is_digit(c_[i_]) || c_[i_] == '_')) key += static_cast<char>(c_[i_++]);
+    return key;
+  }
+
+  void word(const ControlWord& w) {
+    i_ = w.end;
+    const auto& name = w.name;
+    auto on = [&] { return !w.param || *w.param != 0; };
+    RtfFormat next = format_;
+    if (named(name, "b")) {
+      next.bold = on();
+      set_format(next);
+    } else if (named(name, "i")) {
+      next.italic = on();
+      set_format(next);
+    } else if (named(name, "ul")) {
+      next.underline = on();
+      set_format(next);
+    } else if (named(name, "ulnone")) {
+      next.underline = false;
+      set_format(next);
+    } else if (named(name, "strike") || named(name, "striked")) {
+      next.strike = on();
+      set_format(next);
+    } else if (named(name, "cs")) {
+      std::int32_t style = w.param && *w.param > 0 ? *w.param : 0;
+      if (style == format_.style) return;
+      flush();
+      format_.style = style;
+      annotation_ = annotation_styles_.count(static_cast<std::uint32_t>(style)) > 0;
+    } else if (named(name, "u")) {
+      if (w.param) unicode(*w.param);
+    } else if (named(name, "par")) {
+      end_paragraph();
+    } else if (named(name, "line")) {
+      flush();
+      paragraph_.push_back(TiptapNode::hard_break());
+    } else if (named(name, "tab")) {
+      pending_.push_back('\t');
+    } else if (named(name, "emdash")) {
+      pending_.push_back(0x2014);
+    } else if (named(name, "endash")) {
+      pending_.push_back(0x2013);
+    } else if (named(name, "lquote")) {
+      pending_.push_back(0x2018);
+    } else if (named(name, "rquote")) {
+      pending_.push_back(0x2019);
+    } else if (named(name, "ldblquote")) {
+      pending_.push_back(0x201C);
+    } else if (named(name, "rdblquote")) {
+      pending_.push_back(0x201D);
+    } else if (named(name, "bullet")) {
+      pending_.push_back(0x2022);
+    } else if (named(name, "pict")) {
+      flush();
+      auto [node, consumed] = extract_pict_group(c_, i_, depth_, pictures_);
+      if (node) paragraph_.push_back(std::move(*node));
+      i_ += consumed;
+      // The picture group's closing brace was read with it: its saved state goes, unrestored.
+      if (unsaved_ > 0) --unsaved_;
+      else if (!stack_.empty()) stack_.pop_back();
+      --depth_;
+      after_depth_lowered();
+    } else if (named(name, "stylesheet")) {
+      styles_ = parse_stylesheet_cs(c_, i_, depth_);
+      annotation_styles_ = annotation_styles(styles_);
+      start_skipping(depth_ - 1);
+    } else if (named(name, "bkmkstart")) {
+      std::string key = w.param ? std::to_string(*w.param) : key_after();
+      if (key.empty()) return;
+      std::string text;
+      if (comments_) {
+        auto found = comments_->texts.find(key);
+        if (found != comments_->texts.end()) text = found->second;
+        comments_->anchored_keys.insert(key);
+      }
+      flush();
+      open_.emplace_back(new_id(), std::move(text));
+    } else if (named(name, "bkmkend")) {
+      flush();
+      if (!w.param) key_after();
+      if (open_.empty()) return;
+      auto closed = std::move(open_.back());
+      open_.pop_back();
+      if (!closed.second.empty()) closed_.push_back(std::move(closed));
+    } else if (named(name, "footnote")) {
+      start_note();
+    } else if (named(name, "ansicpg")) {
+      if (w.param) code_page_.set(*w.param);
+    } else if (is_skipped_destination(name)) {
+      start_skipping(depth_ - 1);
+    }
+  }
+
+  std::u32string c_;
+  std::size_t i_ = 0;
+  const RtfPictures* pictures_;
+  RtfCommentContext* comments_;
+
+  std::u32string pending_;
+  std::vector<TiptapNode> paragraph_;
+  std::vector<std::vector<TiptapNode>> paragraphs_;
+  RtfFormat format_;
+  std::vector<RtfFormat> stack_;
+  std::size_t unsaved_ = 0;  // open groups past the limit, which saved no state
+  std::int64_t depth_ = 0;
+  bool skipping_ = false;
+  std::int64_t skip_depth_ = 0;
+  bool annotation_ = false;
+  std::vector<std::pair<std::string, std::string>> open_;    // open comments, innermost last
+  std::vector<std::pair<std::string, std::string>> closed_;  // closed comments with a text
+  std::unordered_map<std::uint32_t, std::string> styles_;
+  std::unordered_set<std::uint32_t> annotation_styles_;
+  CodePage code_page_;
+  std::optional<OpenNote> note_;
+  std::size_t word_start_ = 0;   // where the control word read last began
+  char32_t high_surrogate_ = 0;  // the first half of a pair, waiting for its second
+  std::size_t after_high_ = 0;   // where the second half's word must begin
+};
+
+}  // namespace
+
+RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, const RtfPictures* pictures,
+                                        RtfCommentContext* comments) {
+  return Reader(code_points(rtf), pictures, comments).run();
+}
+
+std::string rtf_to_plain_text(std::string_view rtf) {
+  RtfParseResult result = rtf_to_inline_paragraphs(rtf, nullptr, nullptr);
+  std::string out;
+  for (const auto& paragraph : result.paragraphs) {
+    std::string text;
+    for (const auto& node : paragraph)
+      if (node.text) text += *node.text;
+    std::string_view trimmed = document::trim_white_space(text);
+    if (trimmed.empty()) continue;
+    if (!out.empty()) out += '\n';
+    out += trimmed;
+  }
+  return out;
+}
+
+std::pair<std::optional<TiptapNode>, std::size_t> extract_pict_group(std::u32string_view c, std::size_t start,
+                                                                       std::int64_t depth, const RtfPictures* pictures) {
+  std::int64_t level = depth;
+  std::size_t at = start;
+  bool expect = false, read = false;
+  std::string data;
+  while (at < c.size()) {
+    char32_t ch = c[at];
+    if (ch == '{') {
+      ++level;
+      ++at;
+      expect = false;
+    } else if (ch == '}') {
+      --level;
+      ++at;
+      expect = false;
+      if (level < depth) break;
+    } else if (ch == '\\') {
+      if (at + 1 < c.size() && is_letter(c[at + 1])) {
+        ControlWord w = read_word(c, at + 1);
+        at = w.end;
+        expect = named_any(w.name, {"pngblip", "jpegblip", "emfblip", "wmetafile", "pmmetafile", "macpict",
+                                    "dibitmap", "wbitmap", "bin"});
+      } else if (at + 1 < c.size() && c[at + 1] == '\'') {
+        at = std::min(c.size(), at + 4);
+      } else {
+        at = std::min(c.size(), at + 2);
+      }
+    } else if (expect) {
+      read = true;
+      expect = false;
+      int high = -1;
+      for (; at < c.size(); ++at) {
+        char32_t d = c[at];
+        if (d == ' ' || d == '\t' || d == '\n' || d == '\r') continue;
+        int v = hex_value(d);
+        if (v < 0) break;
+        if (high < 0) {
+          high = v;
+        } else {
+          data += static_cast<char>(high * 16 + v);
+          high = -1;
+        }
+      }
+    } else {
+      ++at;
+    }
+  }
+  std::optional<TiptapNode> node;
+  if (read && pictures) {
+    if (auto saved = save_image_bytes(data, pictures->images_dir, pictures->created)) {
+      node = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
+                         : TiptapNode::image(saved->name);
+    }
+  }
+  return {std::move(node), at - start};
+}
+
+std::unordered_map<std::uint32_t, std::string> parse_stylesheet_cs(std::u32string_view c, std::size_t start,
+                                                                  std::int64_t depth) {
+  std::unordered_map<std::uint32_t, std::string> styles;
+  std::int64_t level = depth;
+  std::size_t at = start;
+  while (at < c.size()) {
+    char32_t ch = c[at];
+    if (ch == '{') {
+      ++level;
+      ++at;
+      continue;
+    }
+    if (ch == '}') {
+      --level;
+      ++at;
+      if (level < depth) break;
+      continue;
+    }
+    if (ch != '\\') {
+      ++at;
+      continue;
+    }
+    if (at + 1 >= c.size()) break;
+    if (!is_letter(c[at + 1])) {
+      at += 2;
+      continue;
+    }
+    // The parameter of a style number is unsigned here: "-" is passed over.
+    std::size_t name_start = at + 1, name_end = name_start;
+    while (name_end < c.size() && is_letter(c[name_end])) ++name_end;
+    at = name_end;
+    if (at < c.size() && c[at] == '-') ++at;
+    std::uint64_t value = 0;
+    bool digits = false, fits = true;
+    while (at < c.size() && is_digit(c[at])) {
+      digits = true;
+      value = value * 10 + (c[at] - '0');
+      if (value > UINT32_MAX) fits = false, value = UINT32_MAX + 1ull;
+      ++at;
+    }
+    if (at < c.size() && c[at] == ' ') ++at;
+    if (!named(c.substr(name_start, name_end - name_start), "cs") || !digits || !fits) continue;
+    std::u32string name;
+    while (at < c.size() && c[at] != ';' && c[at] != '{' && c[at] != '}') {
+      if (c[at] != '\\') {
+        name.push_back(c[at++]);
+        continue;
+      }
+      ++at;
+      while (at < c.size() && is_letter(c[at])) ++at;
+      while (at < c.size() && (is_digit(c[at]) || c[at] == '-')) ++at;
+      if (at < c.size() && c[at] == ' ') ++at;
+    }
+    std::string text = utf8_of(name);
+    std::string_view trimmed = document::trim_white_space(text);
+    if (!trimmed.empty()) styles[static_cast<std::uint32_t>(value)] = std::string(trimmed);
+  }
+  return styles;
+}
+
+std::unordered_set<std::uint32_t> annotation_styles(const std::unordered_map<std::uint32_t, std::string>& styles) {
+  std::unordered_set<std::uint32_t> set;
+  for (const auto& [number, name] : styles) {
+    std::string lower = document::to_lower(document::to_u32(document::trim_white_space(name)));
+    if (lower == "annotation" || lower == "inline annotation" || lower == "scrivener annotation") set.insert(number);
+  }
+  return set;
+}
+
+std::vector<TiptapMark> build_marks(const RtfFormat& format, bool annotation, const std::vector<std::string>& open_comments) {
+  std::vector<TiptapMark> marks;
+  if (format.bold) marks.push_back({"bold", {}});
+  if (format.italic) marks.push_back({"italic", {}});
+  if (format.underline) marks.push_back({"underline", {}});
+  if (format.strike) marks.push_back({"strike", {}});
+  if (annotation) marks.push_back({"annotation", {}});
+  if (!open_comments.empty()) marks.push_back(TiptapMark::comment(open_comments.back()));
+  return marks;
+}
+
+}  // namespace tavlen::import

@@ -1,0 +1,270 @@
+// "import_markdown_manuscript" and "import_markdown_folder" as black boxes: folders made in the
+// test, read back through "get_all_documents".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/digest.h"
+#include "common/json.h"
+#include "import/tests/docx_fixtures.h"
+#include "project/database.h"
+#include "testing/cmd_session.h"
+
+using tavlen::Json;
+namespace fs = std::filesystem;
+using docx_fixture::write_file;
+
+namespace {
+
+struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Session() : CmdSandbox("md-import-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {
+    ok("create_project", {{"name", "Book"}, {"parentDir", books.string()}});
+    roots = ok("get_system_folder_ids");
+  }
+  ~Session() { EXPECT_EQ(finish(), 0); }
+
+  fs::path book() const { return books / "Book"; }
+  Json roots;
+
+  // The documents under `parent`, in binder order.
+  std::vector<Json> children(const std::string& parent) {
+    std::vector<Json> out;
+    for (const auto& doc : ok("get_all_documents"))
+      if (doc["parent_id"] == parent) out.push_back(doc);
+    std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+    return out;
+  }
+  std::vector<std::string> names(const std::string& parent) {
+    std::vector<std::string> out;
+    for (const auto& doc : children(parent)) out.push_back(doc["name"]);
+    return out;
+  }
+  std::vector<std::string> pictures() {
+    std::vector<std::string> out;
+    if (fs::exists(book() / ".tavlen-assets"))
+      for (const auto& entry : fs::directory_iterator(book() / ".tavlen-assets")) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void refuse(const std::string& when) {
+    auto db = tavlen::project::Database::open_bare(book() / "Book.tavlen");
+    ASSERT_TRUE(db) << db.error();
+    std::string sql = "CREATE TRIGGER refused BEFORE INSERT ON documents WHEN " + when +
+                      " BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
+    ASSERT_TRUE(db->exec(sql.c_str()));
+  }
+  void allow() {
+    auto db = tavlen::project::Database::open_bare(book() / "Book.tavlen");
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec("DROP TRIGGER refused;"));
+  }
+};
+
+bool holds(const Json& doc, const std::string& words) { return doc["content"].get<std::string>().find(words) != std::string::npos; }
+
+TEST(MdImportCommands, ManuscriptFolderIntoTheDraft) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path novel = work / "My Novel";
+  fs::create_directories(novel / "02 Part Two");
+  fs::create_directories(novel / ".obsidian");
+  write_file(novel / "01 Opening.md", "It was *dark*.\r\n");
+  write_file(novel / "02 Part Two" / "a.md", "\xEF\xBB\xBFScene a words.");
+  write_file(novel / "02 Part Two" / "b.md", "Scene b words.\n\n# Heading kept\n\nMore.");
+  write_file(novel / "Acknowledgments.md", "Thanks to all.");
+  write_file(novel / "notes.md", "# One\n\nFirst words.\n\n# Two\n\nSecond words.\n");
+  write_file(novel / "picture.png", docx_fixture::png(3, 3));
+  cmd.ok("create_document", {{"parentId", cmd.roots["draftId"]}, {"name", "Existing"}, {"docType", "chapter"}, {"position", 0}});
+  std::size_t before = cmd.children(cmd.roots["draftId"]).size();
+
+  std::string id = cmd.ok("import_markdown_manuscript", {{"path", novel.string()}});
+  auto draft = cmd.children(cmd.roots["draftId"]);
+  ASSERT_EQ(draft.size(), before + 1);
+  EXPECT_EQ(draft.back()["id"], id);
+  EXPECT_EQ(draft.back()["name"], "My Novel");
+  auto top = cmd.children(id);
+  std::vector<std::pair<std::string, std::string>> kinds;
+  for (const auto& doc : top) kinds.emplace_back(doc["name"], doc["doc_type"]);
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, std::string>>{{"Opening", "chapter"},
+                                                                      {"Part Two", "chapter"},
+                                                                      {"Acknowledgments", "acknowledgments"},
+                                                                      {"One", "chapter"},
+                                                                      {"Two", "chapter"}}));
+  EXPECT_TRUE(holds(top[0], "dark"));
+  EXPECT_TRUE(holds(top[2], "Thanks to all."));
+  EXPECT_TRUE(holds(top[3], "First words.") && !holds(top[3], "Second"));
+  EXPECT_TRUE(holds(top[4], "Second words."));
+  EXPECT_EQ(cmd.names(top[1]["id"]), (std::vector<std::string>{"a", "b"}));
+  auto scenes = cmd.children(top[1]["id"]);
+  EXPECT_EQ(scenes[0]["doc_type"], "scene");
+  EXPECT_TRUE(holds(scenes[0], "Scene a words."));
+  EXPECT_TRUE(holds(scenes[1], "\"subheading\"") && holds(scenes[1], "Heading kept"));
+  EXPECT_TRUE(cmd.pictures().empty());  // a picture no text names is not imported
+}
+
+TEST(MdImportCommands, TitlesTypesEncodingsAndPictures) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path folder = work / "Book";
+  fs::create_directories(folder / "art");
+  write_file(folder / "03 - The Storm.md", "Rain.");
+  write_file(folder / "04 x.md", "---\ntitle: \"Chosen Title\"\n---\nBody.");
+  write_file(folder / "Dedication.md", "Dedication\n\nFor you.");
+  write_file(folder / "Prologue.md", "Before it all.");
+  write_file(folder / "Latin.md", "Caf\xE9 au lait.");
+  write_file(folder / "Pictured.md", "![a cat](art/cat%20one.png)");
+  std::string png = docx_fixture::png(6, 4);
+  write_file(folder / "art" / "cat one.png", png);
+
+  std::string id = cmd.ok("import_markdown_manuscript", {{"path", folder.string()}});
+  std::map<std::string, Json> by_name;
+  for (const auto& doc : cmd.children(id)) by_name[doc["name"]] = doc;
+  ASSERT_EQ(by_name.size(), 6u);
+  EXPECT_TRUE(holds(by_name["The Storm"], "Rain."));
+  EXPECT_TRUE(holds(by_name["Chosen Title"], "Body."));
+  EXPECT_EQ(by_name["Dedication"]["doc_type"], "dedication");
+  EXPECT_TRUE(holds(by_name["Dedication"], "For you.") && !holds(by_name["Dedication"], "\"Dedication\""));
+  EXPECT_EQ(by_name["Prologue"]["chapter_kind"], "prologue");
+  EXPECT_TRUE(holds(by_name["Latin"], "Caf\xEF\xBF\xBD au lait."));
+  std::string stored = tavlen::sha256_hex(png) + ".png";
+  EXPECT_EQ(cmd.pictures(), std::vector<std::string>{stored});
+  EXPECT_TRUE(holds(by_name["Pictured"], "\"src\":\"" + stored + "\""));
+}
+
+TEST(MdImportCommands, RefusedFoldersAndLoops) {
+  Session cmd;
+  docx_fixture::Folder work;
+  write_file(work / "file.md", "Text");
+  EXPECT_EQ(cmd.error("import_markdown_manuscript", {{"path", (work / "file.md").string()}}),
+            "Not a folder: " + (work / "file.md").string());
+  fs::create_directories(work / "pictures" / ".hidden");
+  write_file(work / "pictures" / "a.png", docx_fixture::png(1, 1));
+  write_file(work / "pictures" / ".hidden" / "note.md", "hidden");
+  write_file(work / "pictures" / ".notes.md", "hidden");
+  EXPECT_EQ(cmd.error("import_markdown_manuscript", {{"path", (work / "pictures").string()}}),
+            "That folder has no Markdown (.md) files in it.");
+
+  fs::create_directories(work / "looped" / "Part" / "Chapter");
+  write_file(work / "looped" / "Part" / "Chapter" / "scene.md", "Words.");
+  fs::create_directory_symlink(work / "looped", work / "looped" / "Part" / "back");
+  std::string id = cmd.ok("import_markdown_manuscript", {{"path", (work / "looped").string()}});
+  EXPECT_EQ(cmd.names(id), std::vector<std::string>{"Part"});
+}
+
+TEST(MdImportCommands, AFailedManuscriptLeavesNothing) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path folder = work / "Failing";
+  fs::create_directories(folder);
+  write_file(folder / "1 One.md", "![p](p.png)");
+  write_file(folder / "2 Two.md", "Two.");
+  write_file(folder / "3 Three.md", "Three.");
+  write_file(folder / "p.png", docx_fixture::png(2, 2));
+  Json before = cmd.ok("get_all_documents");
+  cmd.refuse("(SELECT count(*) FROM documents) >= " + std::to_string(before.size() + 2));
+  EXPECT_EQ(cmd.error("import_markdown_manuscript", {{"path", folder.string()}}), "refused by the test");
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+  EXPECT_TRUE(cmd.pictures().empty());
+}
+
+TEST(MdImportCommands, NoteFolderIntoResearch) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path notes = work / "Notes";
+  for (const char* sub : {"Zeta", "alpha"}) fs::create_directories(notes / sub);
+  write_file(notes / "B.md", "See [[first light]] and [[A]] and [[a#Part|the a note]].");
+  write_file(notes / "a.md", "Note a.");
+  write_file(notes / "10.md", "---\ntitle: First Light\n---\nDawn.");
+  write_file(notes / "2.md", "# Head\n\nTwo.");
+  write_file(notes / "Zeta" / "latin.md", "Caf\xE9");
+  write_file(notes / "Zeta" / "paper.pdf", "%PDF-1.4 not really");
+  write_file(notes / "alpha" / "pic.png", docx_fixture::png(2, 2));
+  write_file(notes / "alpha" / "Uses.md", "![[pic.png]]");
+  cmd.ok("create_document", {{"parentId", cmd.roots["researchId"]}, {"name", "Existing"}, {"docType", "folder"}, {"position", 0}});
+  std::size_t before = cmd.children(cmd.roots["researchId"]).size();
+
+  std::string id = cmd.ok("import_markdown_folder", {{"path", notes.string()}});
+  auto research = cmd.children(cmd.roots["researchId"]);
+  ASSERT_EQ(research.size(), before + 1);
+  EXPECT_EQ(research.back()["id"], id);
+  EXPECT_EQ(cmd.names(id), (std::vector<std::string>{"Zeta", "alpha", "First Light", "2", "B", "a"}));
+  auto top = cmd.children(id);
+  std::string light = top[2]["id"], a = top[5]["id"];
+  const Json& b = top[4];
+  EXPECT_EQ(b["doc_type"], "note");
+  for (const std::string& target : {light, a})
+    EXPECT_TRUE(holds(b, "\"docId\":\"" + target + "\",\"linkType\":\"internal\"")) << target;
+  EXPECT_TRUE(holds(top[3], "\"subheading\""));
+  auto zeta = cmd.children(top[0]["id"]);
+  ASSERT_EQ(zeta.size(), 2u);
+  EXPECT_EQ(zeta[0]["name"], "latin");
+  EXPECT_TRUE(holds(zeta[0], "Caf\xEF\xBF\xBD"));
+  EXPECT_EQ(zeta[1]["doc_type"], "imported");
+  EXPECT_TRUE(fs::exists(cmd.book() / zeta[1]["file_path"].get<std::string>()));
+  auto alpha = cmd.children(top[1]["id"]);
+  ASSERT_EQ(alpha.size(), 2u);
+  EXPECT_TRUE(holds(alpha[0], "\"image\""));
+}
+
+TEST(MdImportCommands, AFailedNoteFolderLeavesNothing) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path notes = work / "Notes";
+  fs::create_directories(notes / "sub");
+  for (int i = 1; i <= 6; ++i) write_file(notes / ("n" + std::to_string(i) + ".md"), "![[pic.png]] note");
+  write_file(notes / "sub" / "pic.png", docx_fixture::png(3, 1));
+  write_file(notes / "sub" / "paper.pdf", "%PDF");
+  Json before = cmd.ok("get_all_documents");
+  cmd.refuse("NEW.doc_type = 'note' AND (SELECT count(*) FROM documents WHERE doc_type = 'note') >= 4");
+  EXPECT_EQ(cmd.error("import_markdown_folder", {{"path", notes.string()}}), "refused by the test");
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+  EXPECT_TRUE(cmd.pictures().empty());
+  for (const char* kind : {"files", "images"}) {
+    fs::path stored = cmd.book() / "research" / kind;
+    EXPECT_TRUE(!fs::exists(stored) || fs::is_empty(stored)) << kind;
+  }
+
+  cmd.allow();
+  std::string error = cmd.error("import_markdown_folder", {{"path", (notes / "n1.md").string()}});
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+}
+
+TEST(MdImportCommands, TheProgramsOwnExportComesBack) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path exported = work / "My Book (Tavlen export 2025-03-01)";
+  fs::create_directories(exported / "Draft" / "01 Part One");
+  fs::create_directories(exported / "Notes");
+  fs::create_directories(exported / "images");
+  write_file(exported / ".DS_Store", "hidden");
+  write_file(exported / "Draft" / "01 Part One" / "01 Chapter One.md", "# Chapter One\n\n![x](../../images/x.png) Words.");
+  write_file(exported / "Draft" / "02 Epilogue.md", "The end.");
+  write_file(exported / "Notes" / "Idea.md", "An idea.");
+  std::string png = docx_fixture::png(5, 5);
+  write_file(exported / "images" / "x.png", png);
+
+  Json before = cmd.ok("get_all_documents");
+  cmd.refuse("NEW.doc_type = 'note'");
+  EXPECT_EQ(cmd.error("import_markdown_manuscript", {{"path", exported.string()}}), "refused by the test");
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+  EXPECT_TRUE(cmd.pictures().empty());
+  cmd.allow();
+
+  std::string id = cmd.ok("import_markdown_folder", {{"path", exported.string()}});
+  auto draft = cmd.children(cmd.roots["draftId"]);
+  ASSERT_FALSE(draft.empty());
+  EXPECT_EQ(draft.back()["id"], id);
+  EXPECT_EQ(draft.back()["name"], "My Book");
+  EXPECT_EQ(cmd.names(id), (std::vector<std::string>{"Part One", "Epilogue"}));
+  auto notes = cmd.children(cmd.roots["notesId"]);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.back()["name"], "My Book");
+  EXPECT_EQ(cmd.names(notes.back()["id"]), std::vector<std::string>{"Idea"});
+  EXPECT_EQ(cmd.pictures(), std::vector<std::string>{tavlen::sha256_hex(png) + ".png"});
+}
+
+}  // namespace

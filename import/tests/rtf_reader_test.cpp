@@ -1,0 +1,176 @@
+// The RTF reader: runs and marks, character decoding with code pages, destinations, footnotes,
+// bookmarks, character styles, pictures, and hostile input.
+#include "import/rtf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "import/tests/docx_fixtures.h"
+
+namespace {
+
+using namespace tavlen::import;
+using tavlen::document::NodeKind;
+namespace fs = std::filesystem;
+
+// The paragraphs as JSON, each an array of nodes.
+std::string paragraphs_json(const RtfParseResult& result) {
+  tavlen::Json all = tavlen::Json::array();
+  for (const auto& paragraph : result.paragraphs) {
+    tavlen::Json nodes = tavlen::Json::array();
+    for (const auto& node : paragraph) nodes.push_back(node.to_json_value());
+    all.push_back(nodes);
+  }
+  return all.dump();
+}
+
+std::string read(std::string_view rtf) { return paragraphs_json(rtf_to_inline_paragraphs(rtf, nullptr, nullptr)); }
+
+std::string run(std::string text, std::string marks = "") {
+  return R"({"type":"text","text":")" + text + "\"" + (marks.empty() ? "" : R"(,"marks":[)" + marks + "]") + "}";
+}
+
+TEST(RtfReader, RunsMarksAndCharacters) {
+  struct Case {
+    std::string rtf, json;
+  };
+  const Case cases[] = {
+      {"", "[[]]"},
+      {"\\par\\par", "[[],[],[]]"},
+      {"{\\b word} text", "[[" + run("word", R"({"type":"bold"})") + "," + run(" text") + "]]"},
+      {"a\\b0 b", "[[" + run("ab") + "]]"},
+      {"{\\i\\ul x\\ulnone y\\strike1 z}", "[[" + run("x", R"({"type":"italic"},{"type":"underline"})") + "," +
+                                              run("y", R"({"type":"italic"})") + "," +
+                                              run("z", R"({"type":"italic"},{"type":"strike"})") + "]]"},
+      {"\\'93word\\'94 \\'e9\\'81", "[[" + run("\u201Cword\u201D \u00E9\u0081") + "]]"},
+      {"a\\'zzb\\'4", "[[" + run("ab4") + "]]"},
+      {"\\u8220\\'93x \\u8220?y \\u8220\\u8221", "[[" + run("\u201Cx \u201Cy \u201C\u201D") + "]]"},
+      {"\\u-10179?a \\u-10179?\\u-8704?", "[[" + run("a \U0001F600") + "]]"},
+      {"{\\*\\generator Writer;}{\\fonttbl{\\f0 Times;}}{\\colortbl;\\red0;}{\\unknownword kept}",
+       "[[" + run("kept") + "]]"},
+      {"\\~\\_\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\tab\\-\\:x",
+       "[[" + run("\u00A0\u2011\u2014\u2013\u2018\u2019\u201C\u201D\u2022\\tx") + "]]"},
+      {"a\\line b\\\nc\\\\\\{\\}", "[[" + run("a") + R"(,{"type":"hardBreak"},)" + run("b") + "],[" + run("c\\\\{}") + "]]"},
+      {"x}y", "[[" + run("xy") + "]]"},
+      // The code page of the file decodes its escaped bytes, runs of them together.
+      {"{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1}", "[[" + run("\u0410\u0431") + "]]"},
+      {"{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'83e}", "[[" + run("\u3042\u30C6") + "]]"},
+      {"{\\rtf1\\ansi\\ansicpg99999 \\'93x\\'94}", "[[" + run("\u201Cx\u201D") + "]]"},
+      // Page furniture is skipped; a footnote becomes a note where it stands.
+      {"{\\header Page 1}{\\footerf Draft}Body", "[[" + run("Body") + "]]"},
+      {"text{\\footnote Note.} more",
+       "[[" + run("text") +
+           R"(,{"type":"footnoteRef","attrs":{"noteContent":"{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":[{\"type\":\"text\",\"text\":\"Note.\"}]}]}"}},)" +
+           run(" more") + "]]"},
+      {"a{\\footnote\\pard {\\super\\chftn} One.\\par {\\b Two.}}\\par b",
+       "[[" + run("a") +
+           R"(,{"type":"footnoteRef","attrs":{"noteContent":"{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":[{\"type\":\"text\",\"text\":\"One.\"}]},{\"type\":\"paragraph\",\"content\":[{\"type\":\"text\",\"text\":\"Two.\",\"marks\":[{\"type\":\"bold\"}]}]}]}"}}],[)" +
+           run("b") + "]]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.rtf), c.json) << c.rtf;
+}
+
+TEST(RtfReader, HostileInputEndsInParagraphs) {
+  std::string nested = std::string(20'000, '{') + "deep" + std::string(20'000, '}') + "after";
+  EXPECT_EQ(read(nested), "[[" + run("after") + "]]");
+  std::string shallow = std::string(5'000, '{') + "kept" + std::string(5'000, '}');
+  EXPECT_EQ(read(shallow), "[[" + run("kept") + "]]");
+
+  std::mt19937 random(7);
+  std::string noise;
+  for (int i = 0; i < 100'000; ++i) noise += static_cast<char>(random());
+  const std::string inputs[] = {"\\", "{\\rtf1 {\\b half", "\\'", "\\'4", "\\u", "\\u-", "\\u99999999999999999 x",
+                                "{\\*", "\\pict", "{\\stylesheet{\\cs", "\\bkmkstart", noise,
+                                std::string(50'000, '}') + "x" + std::string(50'000, '{')};
+  for (const auto& input : inputs) {
+    auto result = rtf_to_inline_paragraphs(input, nullptr, nullptr);
+    EXPECT_GE(result.paragraphs.size(), 1u);
+    (void)rtf_to_plain_text(input);
+  }
+}
+
+TEST(RtfReader, BookmarksOpenAndCloseComments) {
+  const std::unordered_map<std::string, std::string> texts{{"k", "A remark"}, {"7", "Numbered"}};
+  struct Case {
+    std::string rtf;
+    std::size_t comments;
+    std::vector<std::string> anchored;
+  };
+  const Case cases[] = {
+      {"a\\bkmkstart k word\\bkmkend k b", 1, {"k"}},
+      {"\\bkmkstart7 x\\bkmkend7 ", 1, {"7"}},
+      {"\\bkmkstart none word\\bkmkend none", 0, {"none"}},
+      {"\\bkmkstart k word", 0, {"k"}},
+      {"{\\*\\bkmkstart k}word", 0, {}},
+  };
+  for (const auto& c : cases) {
+    RtfCommentContext context(texts);
+    auto result = rtf_to_inline_paragraphs(c.rtf, nullptr, &context);
+    EXPECT_EQ(result.comments.size(), c.comments) << c.rtf;
+    EXPECT_EQ(std::vector<std::string>(context.anchored_keys.begin(), context.anchored_keys.end()), c.anchored) << c.rtf;
+    if (c.anchored.empty()) continue;
+    // The bookmarked word carries the comment's mark.
+    bool marked = false;
+    for (const auto& node : result.paragraphs.front())
+      for (const auto& mark : node.marks) marked |= mark.type == "comment";
+    EXPECT_TRUE(marked) << c.rtf;
+    if (c.comments) {
+      EXPECT_EQ(result.comments[0].second, texts.at(c.anchored[0]));
+    }
+  }
+}
+
+TEST(RtfReader, CharacterStylesAndAnnotations) {
+  std::u32string sheet = U"{\\*\\cs10 \\additive Default Paragraph Font;}{\\s1 Heading;}{\\cs2\\sbasedon10 Emphasis;}"
+                         U"{\\cs2 Strong;}{\\cs Nameless;}{\\cs3   ;}}{\\cs4 After;}";
+  auto styles = parse_stylesheet_cs(sheet, 0, 1);
+  EXPECT_EQ(styles, (std::unordered_map<std::uint32_t, std::string>{{10, "Default Paragraph Font"}, {2, "Strong"}}));
+
+  auto set = annotation_styles({{1, "Inline Annotation"}, {2, "  scrivener annotation "}, {3, "annotations"}, {4, "annotation"}});
+  EXPECT_EQ(set, (std::unordered_set<std::uint32_t>{1, 2, 4}));
+
+  RtfFormat format;
+  format.bold = format.underline = true;
+  auto marks = build_marks(format, true, {"outer", "inner"});
+  ASSERT_EQ(marks.size(), 4u);
+  EXPECT_EQ(marks[0].type, "bold");
+  EXPECT_EQ(marks[1].type, "underline");
+  EXPECT_EQ(marks[2].type, "annotation");
+  EXPECT_EQ(marks[3], TiptapMark::comment("inner"));
+  EXPECT_TRUE(build_marks({}, false, {}).empty());
+
+  std::string rtf = "{\\stylesheet{\\*\\cs2 \\additive  Inline ANNOTATION ;}}Plain {\\cs2 noted\\par still} {\\cs2 again} out";
+  EXPECT_EQ(read(rtf), "[[" + run("Plain ") + "," + run("noted", R"({"type":"annotation"})") + "],[" + run("still") + "," +
+                           run(" ") + "," + run("again", R"({"type":"annotation"})") + "," + run(" out") + "]]");
+}
+
+TEST(RtfReader, PicturesAreStoredOnlyWithAFolder) {
+  docx_fixture::Folder folder;
+  std::string png = docx_fixture::png(2, 3), hex;
+  for (unsigned char b : png) {
+    static const char* digits = "0123456789abcdef";
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+    if (hex.size() % 64 == 0) hex += "\n";
+  }
+  std::string rtf = "before{\\*\\shppict{\\pict{\\*\\picprop}\\picw2\\pngblip " + hex + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}after";
+  std::vector<fs::path> created;
+  RtfPictures pictures{folder.path, created};
+  auto result = rtf_to_inline_paragraphs(rtf, &pictures, nullptr);
+  ASSERT_EQ(result.paragraphs.size(), 1u);
+  const auto& nodes = result.paragraphs[0];
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[1].type, NodeKind::Image);
+  EXPECT_EQ(nodes[1].image_native_dims(), std::make_pair(2u, 3u));
+  EXPECT_EQ(*nodes[2].text, "after");
+  EXPECT_EQ(created.size(), 1u);
+  EXPECT_EQ(rtf_to_plain_text(rtf), "beforeafter");
+  EXPECT_EQ(read(rtf), "[[" + run("before") + "," + run("after") + "]]");
+}
+
+TEST(RtfReader, PlainTextTrimsAndJoinsParagraphs) {
+  EXPECT_EQ(rtf_to_plain_text("  One \\line\\par\\par{\\b Two}\\tab\\par\\~"), "One\nTwo");
+}
+
+}  // namespace
