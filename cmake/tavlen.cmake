@@ -6,7 +6,10 @@ find_package(PkgConfig REQUIRED)
 # A subsystem library whose public headers sit at the folder root. Includes name the
 # folder from the repository root ("stats/goals.h"), the one include root.
 function(tavlen_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
@@ -21,20 +24,24 @@ function(tavlen_test_code target)
   target_compile_options(${target} PRIVATE -O0)
 endfunction()
 
-# tavlen_tests(NAME SOURCES ... [DEPS ...])
-# One GoogleTest executable registered with CTest; each test runs in the folder of its sources.
+# tavlen_tests(NAME SOURCES ... [DEPS ...] [TIMEOUT seconds])
+# One GoogleTest executable registered with CTest; each test runs in the folder of its sources and
+# is stopped after TIMEOUT seconds (300 unless told).
 function(tavlen_tests name)
   if(NOT TAVLEN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   tavlen_test_code(${name})
   target_compile_definitions(${name} PRIVATE
     TAVLEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVLEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 include(GoogleTest)

@@ -3,6 +3,9 @@
 // search's snippet of a field value, deleting a category with its entries, an entry of a lost
 // category filed by dragging, and entries imported from another book.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { codexEntries, newEntry, openCodex } from './codex-steps.mjs';
 import { booksFolder, createBook, runTool, sleep, startApp, waitFor } from './harness.mjs';
@@ -172,6 +175,26 @@ describe('the codex view', () => {
       await waitFor('both in the sidebar', async () => (await app.texts('.codex-sidebar .codex-entry-name')).sort().join() === 'Ferryman,Lighthouse');
       await sleep(100);
       await app.screenshot('codex-home');
+
+      // The story bible as PDF, and one entry's sheet as Markdown, through the save dialog.
+      const pdf = join(folder, 'Tides Codex.pdf');
+      await app.session.click(await app.button('Export…'));
+      await app.clickText('.codex-menu [role=menuitem] span', 'Story bible (PDF)');
+      await app.answerFileDialog(pdf);
+      await waitFor('the PDF', () => existsSync(pdf), 60000);
+      const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' });
+      assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr);
+      const text = spawnSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).stdout;
+      assert.match(text, /Ferryman/);
+      assert.match(text, /Lighthouse/);
+
+      const ferryman = (await codexEntries(app)).find((e) => e.name === 'Ferryman');
+      await app.session.click(await app.query(`.codex-sidebar [data-entry-id="${ferryman.id}"]`));
+      await app.session.click(await app.button('Export…'));
+      await app.clickText('.codex-menu [role=menuitem] span', 'Sheet (Markdown)');
+      const md = join(folder, 'Ferryman.md');
+      await app.answerFileDialog(md);
+      await waitFor('the Markdown sheet', () => existsSync(md) && readFileSync(md, 'utf8').includes('Ferryman'));
     } finally {
       await app.close();
     }

@@ -17,6 +17,7 @@
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
 #include "typeset/picture_checks.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::exports {
 
@@ -97,6 +98,9 @@ constexpr std::string_view kEmptyCodex =
 
 bool blank(std::string_view text) { return trimmed(text).empty(); }
 
+// A Typst string literal of the text, quotes included.
+std::string literal(std::string_view text) { return "\"" + typeset::typst_string_literal(text) + "\""; }
+
 std::string color(std::string_view hex) { return "rgb(\"" + std::string(hex) + "\")"; }
 
 // A picture of the book the engine can show, recorded in the build's picture files; none for
@@ -120,7 +124,7 @@ std::string document_title(const CodexBook& book) {
 // placeholder's text stays as written.
 std::string preamble(const CodexBook& book) {
   const std::string footer = tx(blank(book.title) ? "Codex" : trimmed(book.title));
-  const std::string doc_title = typst_string(document_title(book));
+  const std::string doc_title = typeset::typst_string_literal(document_title(book));
   std::string out(kPreamble);
   const std::string_view footer_mark = "__FOOTER__", title_mark = "__DOC_TITLE__";
   out.replace(out.find(footer_mark), footer_mark.size(), footer);
@@ -159,7 +163,7 @@ void front_matter(std::string& out, const CodexBook& book) {
 }
 
 void vital_line(std::string& out, const SheetField& field) {
-  out += "  vital(\"" + typst_string(field.label) + "\", \"" + typst_string(trimmed(field.value)) + "\"),\n";
+  out += "  vital(" + literal(field.label) + ", " + literal(trimmed(field.value)) + "),\n";
 }
 
 void header_card(typeset::BuildState& build, std::string& out, const CodexBook& book, const SheetEntry& entry, const std::string& accent) {
@@ -171,18 +175,18 @@ void header_card(typeset::BuildState& build, std::string& out, const CodexBook& 
   if (portrait) {
     out += "  portrait-box(\"" + tpath(*portrait) + "\", 32mm),\n";
   } else {
-    out += "  initials-box(\"" + typst_string(initials(entry.name)) + "\", 32mm, " + color(accent) +
+    out += "  initials-box(" + literal(initials(entry.name)) + ", 32mm, " + color(accent) +
            ".lighten(78%), " + color(accent) + ".darken(12%)),\n";
   }
   out += "  [\n";
   if (!blank(entry.section)) {
-    out += "    #eyebrow(\"" + typst_string(entry.section) + "\", " + color(accent) + ".darken(18%))\n";
+    out += "    #eyebrow(" + literal(entry.section) + ", " + color(accent) + ".darken(18%))\n";
     out += "    #v(4pt, weak: true)\n";
   }
   out += "    #text(font: \"Cormorant Garamond\", size: 30pt, weight: \"semibold\", fill: ink)[" + tx(entry.name) + "]\n";
   if (!blank(entry.role)) {
     out += "    #v(6pt, weak: true)\n";
-    out += "    #pill(\"" + typst_string(entry.role) + "\", " + color(accent) + ")\n";
+    out += "    #pill(" + literal(entry.role) + ", " + color(accent) + ")\n";
   }
   // Blank aliases would only add empty separators to the line.
   std::string aliases;
@@ -227,7 +231,7 @@ void groups(std::string& out, const SheetEntry& entry) {
       if (field_shown(field)) (field.long_ ? long_fields : short_fields).push_back(&field);
     }
     if (short_fields.empty() && long_fields.empty()) continue;
-    if (!blank(group.title)) out += "#grouphead(\"" + typst_string(trimmed(group.title)) + "\")\n";
+    if (!blank(group.title)) out += "#grouphead(" + literal(trimmed(group.title)) + ")\n";
     else out += "#untitledhead()\n";
     if (!short_fields.empty()) {
       out += "#grid(columns: (1fr, 1fr), column-gutter: 8mm, row-gutter: 10pt,\n";
@@ -236,7 +240,7 @@ void groups(std::string& out, const SheetEntry& entry) {
     }
     if (!short_fields.empty() && !long_fields.empty()) out += "#v(6pt)\n";
     for (const SheetField* field : long_fields) {
-      out += "#longfield(\"" + typst_string(field->label) + "\", " + ts_array(paragraphs(field->value)) + ")\n";
+      out += "#longfield(" + literal(field->label) + ", " + ts_array(paragraphs(field->value)) + ")\n";
     }
   }
 }
@@ -272,31 +276,20 @@ void mentions(std::string& out, const SheetEntry& entry) {
   out += "#grid(columns: (1fr, 1fr), column-gutter: 10mm, row-gutter: 7pt,\n";
   for (const SheetAppearance& appearance : entry.appears_in) {
     if (appearance.count == 0) continue;
-    out += "  mention(\"" + typst_string(appearance.name) + "\", " + std::to_string(appearance.count) + "),\n";
+    out += "  mention(" + literal(appearance.name) + ", " + std::to_string(appearance.count) + "),\n";
   }
   out += ")\n";
 }
 
 }  // namespace
 
-std::string typst_string(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '"') out += "\\\"";
-    else out += c;
-  }
-  return out;
-}
+std::string tx(std::string_view text) { return "#\"" + typeset::typst_string_literal(text) + "\""; }
 
-std::string tx(std::string_view text) { return "#\"" + typst_string(text) + "\""; }
-
-std::string tpath(const fs::path& path) { return typst_string(tavlen::path_text(path)); }
+std::string tpath(const fs::path& path) { return typeset::typst_string_literal(tavlen::path_text(path)); }
 
 std::string ts_array(const std::vector<std::string_view>& texts) {
   std::string out = "(";
-  for (std::string_view text : texts) out += "\"" + typst_string(text) + "\", ";
+  for (std::string_view text : texts) out += literal(text) + ", ";
   return out + ")";
 }
 

@@ -16,9 +16,7 @@
 
 namespace tavlen::exports {
 
-// Text for the inside of a Typst string literal: every "\" doubled, then every double quote
-// escaped.
-std::string typst_string(std::string_view text);
+// The string escape of these sheets is the print writer's (typeset::typst_string_literal).
 // Text placed in content brackets as a string expression (#"..."), so that no character of it is
 // read as markup.
 std::string tx(std::string_view text);

@@ -7,18 +7,12 @@
 #include "common/text.h"
 #include "document/unicode_chars.h"
 #include "import/internal/xml_text.h"
+#include "import/md_convert.h"
 #include "import/internal/xml_walk.h"
 
 namespace tavlen::import {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Splits at "/", drops empty and "." segments and lets ".." remove the segment before it; at
 // the top a ".." removes nothing (lenient) or makes the path none (strict).
@@ -95,19 +89,8 @@ std::size_t find_ascii_nocase(std::string_view text, std::string_view needle, st
 
 }  // namespace
 
-std::string epub_percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return tavlen::is_valid_utf8(out) ? out : std::string(text);
-}
+// The same rule as a Markdown folder's picture paths.
+std::string epub_percent_decode(std::string_view text) { return percent_decode_path(text); }
 
 std::optional<std::string> epub_normalize_path(std::string_view path) { return normalize(path, true); }
 

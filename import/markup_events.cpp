@@ -45,6 +45,16 @@ bool holds_body_tag(std::string_view text) {
   return false;
 }
 
+// HTML's formatting elements: each one left open is opened again in every block that follows,
+// so their number multiplies the work of an HTML reading.
+bool formatting_element(std::string_view name) {
+  static constexpr std::array<std::string_view, 14> kFormatting = {"a", "b", "big", "code", "em", "font", "i",
+                                                                   "nobr", "s", "small", "strike", "strong", "tt", "u"};
+  for (auto known : kFormatting)
+    if (name == known) return true;
+  return false;
+}
+
 bool void_element(std::string_view name) {
   static constexpr std::array<std::string_view, 16> kVoid = {"area", "base", "br", "col", "embed", "hr",
                                                              "img", "input", "keygen", "link", "meta", "param",
@@ -147,6 +157,7 @@ struct GumboTree {
 
 std::size_t html_nesting_bound(std::string_view text, std::size_t limit) {
   std::vector<std::string> open;
+  std::size_t formatting = 0;  // of the open elements
   std::size_t i = 0;
   while (i < text.size()) {
     std::size_t lt = text.find('<', i);
@@ -169,16 +180,17 @@ std::size_t html_nesting_bound(std::string_view text, std::size_t limit) {
       // An end tag closes the innermost open element of its name and all inside it; one with
       // no open element of its name is ignored, as HTML does.
       for (std::size_t k = open.size(); k-- > 0;) {
-        if (open[k] == name) {
-          open.resize(k);
-          break;
-        }
+        if (open[k] != name) continue;
+        for (std::size_t gone = k; gone < open.size(); ++gone) formatting -= formatting_element(open[gone]);
+        open.resize(k);
+        break;
       }
       continue;
     }
     if (void_element(name)) continue;
+    formatting += formatting_element(name);
     open.push_back(std::move(name));
-    if (open.size() > limit) return limit + 1;
+    if (open.size() > limit || formatting > kMaxHtmlFormatting) return limit + 1;
   }
   return open.size();
 }

@@ -83,25 +83,6 @@ binder::Document research_record(const std::string& id, const std::string& paren
   return doc;
 }
 
-// Inserts the record as the parent's last child; removes the stored file again when that fails.
-Result<binder::Document> insert_last(project::Database& db, binder::Document doc, const fs::path& file) {
-  auto remove_file = [&] {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-  };
-  auto position = binder::next_child_position(db, doc.parent_id.value_or(""));
-  if (!position) {
-    remove_file();
-    return position.take_error();
-  }
-  doc.position = *position;
-  if (auto created = binder::create_document(db, doc); !created) {
-    remove_file();
-    return created.take_error();
-  }
-  return doc;
-}
-
 // Writes bytes as a new file of a research folder, whole or not at all.
 Status write_research_file(const fs::path& folder, const fs::path& target, std::string_view bytes) {
   std::error_code ec;
@@ -116,6 +97,24 @@ std::string stored_extension(const fs::path& source) {
   std::string ext = source.extension().string();
   if (ext.size() < 2) return {};
   return clean_extension(ext.substr(1));
+}
+
+Result<binder::Document> insert_research_file(project::Database& db, PreparedResearchFile prepared) {
+  auto remove_file = [&] {
+    std::error_code ignored;
+    fs::remove(prepared.file, ignored);
+  };
+  auto position = binder::next_child_position(db, prepared.doc.parent_id.value_or(""));
+  if (!position) {
+    remove_file();
+    return position.take_error();
+  }
+  prepared.doc.position = *position;
+  if (auto created = binder::create_document(db, prepared.doc); !created) {
+    remove_file();
+    return created.take_error();
+  }
+  return std::move(prepared.doc);
 }
 
 Result<PreparedResearchFile> prepare_research_copy(const fs::path& project_folder, std::string name,
@@ -142,33 +141,23 @@ Result<PreparedResearchFile> prepare_research_copy(const fs::path& project_folde
                               target};
 }
 
-Result<binder::Document> import_file_as_document(project::Database& db, const fs::path& project_folder,
-                                                 const fs::path& source, const std::string& parent_id) {
-  std::string name = source.filename().string();
-  if (name.empty() || !is_valid_utf8(name)) name = "file";
-  auto prepared = prepare_research_copy(project_folder, std::move(name), source, parent_id);
-  if (!prepared) return prepared.take_error();
-  return insert_last(db, std::move(prepared->doc), prepared->file);
-}
-
-Result<binder::Document> import_bytes_as_document(project::Database& db, const fs::path& project_folder,
-                                                  std::string name, std::string_view extension, std::string_view bytes,
-                                                  const std::string& parent_id) {
+Result<PreparedResearchFile> prepare_research_bytes(const fs::path& project_folder, std::string name,
+                                                    std::string_view extension, std::string_view bytes,
+                                                    const std::string& parent_id) {
   const std::string ext = clean_extension(std::string(extension));
   const FileClass file_class = classify_file(ext);
   const std::string id = new_uuid();
   const std::string stored_name = ext.empty() ? id : id + "." + ext;
   const fs::path folder = project_folder / "research" / file_class.folder;
   if (Status written = write_research_file(folder, folder / stored_name, bytes); !written) return written.take_error();
-  return insert_last(db,
-                     research_record(id, parent_id, std::move(name), "research/" + file_class.folder + "/" + stored_name,
-                                     file_class.kind, file_class.mime_type),
-                     folder / stored_name);
+  return PreparedResearchFile{research_record(id, parent_id, std::move(name),
+                                              "research/" + file_class.folder + "/" + stored_name, file_class.kind,
+                                              file_class.mime_type),
+                              folder / stored_name};
 }
 
-Result<binder::Document> create_webpage_document(project::Database& db, const fs::path& project_folder,
-                                                 std::string name, std::string_view html,
-                                                 std::optional<std::string> source_url, const std::string& parent_id) {
+Result<PreparedResearchFile> prepare_webpage(const fs::path& project_folder, std::string name, std::string_view html,
+                                             std::optional<std::string> source_url, const std::string& parent_id) {
   const std::string id = new_uuid();
   const fs::path folder = project_folder / "research" / "pages";
   const fs::path target = folder / (id + ".html");
@@ -176,7 +165,32 @@ Result<binder::Document> create_webpage_document(project::Database& db, const fs
   binder::Document doc =
       research_record(id, parent_id, std::move(name), "research/pages/" + id + ".html", "webpage", "text/html");
   doc.source_url = std::move(source_url);
-  return insert_last(db, std::move(doc), target);
+  return PreparedResearchFile{std::move(doc), target};
+}
+
+Result<binder::Document> import_file_as_document(project::Database& db, const fs::path& project_folder,
+                                                 const fs::path& source, const std::string& parent_id) {
+  std::string name = source.filename().string();
+  if (name.empty() || !is_valid_utf8(name)) name = "file";
+  auto prepared = prepare_research_copy(project_folder, std::move(name), source, parent_id);
+  if (!prepared) return prepared.take_error();
+  return insert_research_file(db, std::move(*prepared));
+}
+
+Result<binder::Document> import_bytes_as_document(project::Database& db, const fs::path& project_folder,
+                                                  std::string name, std::string_view extension, std::string_view bytes,
+                                                  const std::string& parent_id) {
+  auto prepared = prepare_research_bytes(project_folder, std::move(name), extension, bytes, parent_id);
+  if (!prepared) return prepared.take_error();
+  return insert_research_file(db, std::move(*prepared));
+}
+
+Result<binder::Document> create_webpage_document(project::Database& db, const fs::path& project_folder,
+                                                 std::string name, std::string_view html,
+                                                 std::optional<std::string> source_url, const std::string& parent_id) {
+  auto prepared = prepare_webpage(project_folder, std::move(name), html, std::move(source_url), parent_id);
+  if (!prepared) return prepared.take_error();
+  return insert_research_file(db, std::move(*prepared));
 }
 
 }  // namespace tavlen::import

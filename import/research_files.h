@@ -28,15 +28,28 @@ FileClass classify_file(std::string_view extension);
 // and digits, at most 16 of them; otherwise empty (the file is stored without one).
 std::string stored_extension(const std::filesystem::path& source);
 
-// A research file copied into "research/{images|files}" of the project folder under a new id
-// (with the stored extension), and its "imported" document named `name`, not yet stored
-// (position 0). A failed copy answers the system's error text and leaves no file.
+// A research file written into the project folder, and its document, not yet inserted (an
+// importer inserts it in its own transaction).
 struct PreparedResearchFile {
   binder::Document doc;
   std::filesystem::path file;
 };
+
+// Copies `source` into "research/{images|files}" under a new id with the stored extension; a
+// failed copy answers the system's error text and leaves no file.
 Result<PreparedResearchFile> prepare_research_copy(const std::filesystem::path& project_folder, std::string name,
                                                    const std::filesystem::path& source, const std::string& parent_id);
+// Writes bytes the same way, whole or not at all; the extension as import_bytes_as_document says.
+Result<PreparedResearchFile> prepare_research_bytes(const std::filesystem::path& project_folder, std::string name,
+                                                    std::string_view extension, std::string_view bytes,
+                                                    const std::string& parent_id);
+// Writes an HTML page as "research/pages/{id}.html", whole or not at all.
+Result<PreparedResearchFile> prepare_webpage(const std::filesystem::path& project_folder, std::string name,
+                                             std::string_view html, std::optional<std::string> source_url,
+                                             const std::string& parent_id);
+// Inserts the prepared document as the last child of its parent; when counting or inserting
+// fails, the file is removed again and the database's message answered.
+Result<binder::Document> insert_research_file(project::Database& db, PreparedResearchFile prepared);
 
 // Copies `source` into "research/{images|files}" of `project_folder` under the new document's id
 // (with the stored extension) and appends an "imported" document for it as the last child of

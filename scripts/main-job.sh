@@ -51,4 +51,20 @@ pdffonts "$out/$title.pdf" | awk 'NR == 2 { for (i = 1; i <= length($0); i++) if
   NR > 2 { fonts++; if (substr($0, col, 3) != "yes") bad = 1 } END { exit (bad || !fonts) }' || fail "the PDF has fonts that are not embedded"
 soffice --headless --convert-to pdf --outdir "$scratch/converted" "$out/$title.docx" >/dev/null 2>&1 || fail "LibreOffice cannot convert the DOCX"
 [ -f "$scratch/converted/$title.pdf" ] || fail "LibreOffice made nothing of the DOCX"
-echo "main job: the sample book was written, exported to every target and passed its checks"
+# The Markdown export of the book, imported into a new book, gives its Draft back in order.
+# The answer line of the last call (event lines left out).
+cmd() { "$here/build/app/tavlen-cmd" 2>/dev/null | grep -v '^{"event"' | tail -n 1; }
+tree="WITH RECURSIVE t(id, path) AS (SELECT ?1, '' UNION ALL SELECT c.id, t.path || printf('%04d.', c.position) FROM documents c JOIN t ON c.parent_id = t.id) SELECT d.name FROM t JOIN documents d ON d.id = t.id WHERE t.path <> '' ORDER BY t.path"
+draft_names=$(q "$(echo "$tree" | sed "s/?1/(SELECT id FROM documents WHERE system_role='draft')/")")
+printf '%s\n' "{\"cmd\":\"open_project\",\"args\":{\"path\":\"$book\"}}" \
+  "{\"cmd\":\"export_project_markdown\",\"args\":{\"destDir\":\"$scratch/markdown\"}}" | cmd | grep -q '^{"ok"' || fail "the Markdown export failed"
+exported=$(ls -d "$scratch/markdown"/*/ | head -n 1)
+answer=$(printf '%s\n' "{\"cmd\":\"create_project\",\"args\":{\"name\":\"Round Trip\",\"parentDir\":\"$scratch/books\"}}" \
+  "{\"cmd\":\"import_markdown_manuscript\",\"args\":{\"path\":\"${exported%/}\"}}" | cmd)
+folder_id=$(echo "$answer" | sed -n 's/^{"ok":"\([^"]*\)"}$/\1/p')
+[ -n "$folder_id" ] || fail "the Markdown import failed: $answer"
+[ "$(echo "$draft_names" | wc -l)" = 27 ] || fail "the Draft does not hold 27 documents"
+back=$(sqlite3 "$scratch/books/Round Trip/Round Trip.tavlen" "$(echo "$tree" | sed "s/?1/'$folder_id'/")")
+# Named as exported: the export's file names have a hyphen where a title has a colon.
+[ "$back" = "$(echo "$draft_names" | tr ':' '-')" ] || fail "the imported Draft differs from the exported one"
+echo "main job: the sample book was written, exported to every target and passed its checks, and came back through its Markdown export"

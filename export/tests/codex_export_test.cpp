@@ -163,7 +163,6 @@ TEST(CodexMarkdown, PicturesAreCopiedBesideTheFileOnceAndFailuresLeaveNoFile) {
 }
 
 TEST(CodexPdf, EscapesKeepEveryCharacterPlain) {
-  EXPECT_EQ(typst_string(R"(a\b"c)"), R"(a\\b\"c)");
   EXPECT_EQ(tx(R"(*x* #y "z")"), R"(#"*x* #y \"z\"")");
   // A backslash is an ordinary character of a file name here: it stays, escaped, naming that file.
   EXPECT_EQ(tpath(fs::path(R"(/p/a\b"c.png)")), R"(/p/a\\b\"c.png)");

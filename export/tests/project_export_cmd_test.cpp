@@ -4,6 +4,7 @@
 // a note.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -225,6 +226,42 @@ TEST(ProjectExport, AHundredChildrenTakeThreeDigits) {
   EXPECT_TRUE(fs::exists(notes / "001 N0.md"));
   EXPECT_TRUE(fs::exists(notes / "100 N99.md"));
   EXPECT_EQ(read(notes / "050 N49.md"), "# N49\n\n");
+}
+
+TEST(ProjectExport, TheFolderImportsBackIntoANewBook) {
+  Cmd cmd;
+  Book book(cmd);
+  Json summary = cmd.ok("export_project_markdown", {{"destDir", cmd.root / "exports"}});
+  cmd.ok("close_project");
+  Json fresh = cmd.ok("create_project", {{"name", "Restored"}, {"parentDir", cmd.books}});
+  cmd.ok("import_markdown_manuscript", {{"path", summary["folder"]}});
+  const Json all = cmd.ok("get_all_documents");
+  auto children = [&](const Json& parent) {
+    std::vector<Json> kids;
+    for (const Json& d : all) {
+      if (d["parent_id"] == parent) kids.push_back(d);
+    }
+    std::stable_sort(kids.begin(), kids.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+    return kids;
+  };
+  auto named = [&](const std::vector<Json>& docs, const std::string& name) -> Json {
+    for (const Json& d : docs) {
+      if (d["name"] == name) return d;
+    }
+    return nullptr;
+  };
+  // The export comes back as a folder named after the book at the end of the Draft.
+  const Json restored = named(children(fresh["draftId"]), "Harbour Lights");
+  ASSERT_FALSE(restored.is_null()) << all.dump(1);
+  std::vector<std::string> top, scenes;
+  for (const Json& d : children(restored["id"])) top.push_back(d["name"]);
+  const Json chapter = named(children(restored["id"]), "Chapter One");
+  ASSERT_FALSE(chapter.is_null()) << all.dump(1);
+  for (const Json& d : children(chapter["id"])) scenes.push_back(d["name"]);
+  // A document written both as a file and as a folder (here the folder with a synopsis) comes back
+  // as two: the file under its heading, the folder under its entry name.
+  EXPECT_EQ(top, (std::vector<std::string>{"Chapter One", "Act 1: The Storm?", "Act 1- The Storm-", "A", "B"}));
+  EXPECT_EQ(scenes, (std::vector<std::string>{"Scene A", "Scene B", "Scene C"}));
 }
 
 TEST(ProjectExport, SafeNames) {

@@ -94,7 +94,10 @@ TEST(FontsCommands, CustomFontsAreUploadedListedAndDeleted) {
   std::ofstream(no_font) << "These are notes, not a font.";
   EXPECT_NE(cmd.error("upload_custom_fonts", {{"paths", {no_font.string()}}}).find("is not a font file"),
             std::string::npos);
-  EXPECT_NE(cmd.error("upload_custom_fonts", {{"paths", {std::string(TAVLEN_CMD)}}})
+  const fs::path huge = cmd.root / "huge.ttf";
+  std::ofstream(huge).close();
+  fs::resize_file(huge, 65 * 1024 * 1024);  // sparse: no disk is spent on it
+  EXPECT_NE(cmd.error("upload_custom_fonts", {{"paths", {huge.string()}}})
                 .find("it is larger than 64 MB, the most a font file may have."),
             std::string::npos);
   EXPECT_NE(cmd.error("upload_custom_font_variant", {{"stem", "../x"}, {"display", "DejaVu Serif"},

@@ -34,15 +34,21 @@ class MarkupHandler {
 // nest deeper than this is never handed to it (real books nest a few dozen deep).
 inline constexpr std::size_t kMaxHtmlNesting = 1000;
 
+// Formatting elements ("b", "i", "a" ...) left open are reopened in every later block by the
+// HTML reading, so a text that leaves more of them open than this is not handed to it.
+inline constexpr std::size_t kMaxHtmlFormatting = 64;
+
 // Reads `text` into `handler`. An XML reading is used when the text parses as XML and holds no
 // named entity beyond XML's five; otherwise the HTML5 reading recovers unmatched tags and
-// decodes HTML's entities, unless the text opens no "body" or might nest deeper than
-// kMaxHtmlNesting: then the XML reading up to its first error stands. No document type's entities are ever expanded, and no
+// decodes HTML's entities, unless the text opens no "body", might nest deeper than
+// kMaxHtmlNesting or leaves more than kMaxHtmlFormatting formatting elements open: then the XML
+// reading up to its first error stands. No document type's entities are ever expanded, and no
 // reading recurses, so any bytes are read in time and memory linear in their length.
 void read_markup(std::string_view text, MarkupHandler& handler);
 
 // The deepest nesting an HTML5 reading of `text` could reach, counted up to `limit` (then
-// `limit` + 1): start tags of elements that are not void, less the end tags that close one.
+// `limit` + 1): start tags of elements that are not void, less the end tags that close one;
+// also `limit` + 1 when more than kMaxHtmlFormatting formatting elements stand open at once.
 std::size_t html_nesting_bound(std::string_view text, std::size_t limit);
 
 }  // namespace tavlen::import

@@ -14,6 +14,7 @@
 
 #include "common/digest.h"
 #include "common/json.h"
+#include "common/zip_archive.h"
 #include "import/tests/docx_fixtures.h"
 #include "testing/cmd_session.h"
 
@@ -158,6 +159,38 @@ TEST(EpubImportCommand, OurOwnBookComesBackFromEveryStore) {
       EXPECT_EQ(epubcheck(again), "");
     }
   }
+}
+
+TEST(EpubImportCommand, AnUntitledBookAndItsEpilogue) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Untitled"}, {"parentDir", cmd.books.string()}});
+  auto page = [](const std::string& body) {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>" + body + "</body></html>";
+  };
+  tavlen::ZipWriter zip;
+  ASSERT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+  ASSERT_TRUE(zip.add_file("META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"OEBPS/b.opf\"/></rootfiles></container>"));
+  ASSERT_TRUE(zip.add_file("OEBPS/b.opf", "<package><manifest><item id=\"a\" href=\"../OEBPS/Text/a.xhtml\"/><item id=\"e\" href=\"Text/e.xhtml\"/>"
+                                          "</manifest><spine><itemref idref=\"a\"/><itemref idref=\"e\"/></spine></package>"));
+  ASSERT_TRUE(zip.add_file("OEBPS/Text/a.xhtml", page("<h1>One</h1><p>a</p><p>b</p><p>c</p><h1>Two</h1><p>d</p><p>e</p><p>f</p>")));
+  ASSERT_TRUE(zip.add_file("OEBPS/Text/e.xhtml", page("<h1>Epilogue</h1><p>Years later.</p><p>x</p><p>y</p>")));
+  const fs::path epub = cmd.books / "untitled.epub";
+  ASSERT_TRUE(zip.write_to(epub));
+  Json answer = cmd.call("import_manuscript", {{"path", epub.string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Json docs = cmd.ok("get_all_documents");
+  std::vector<std::string> names;
+  for (const auto& d : docs) {
+    if (d["id"] == answer["ok"]) {
+      EXPECT_TRUE(d["name"].get<std::string>().starts_with("Imported 20")) << d["name"];
+    }
+    if (d["parent_id"] != answer["ok"]) continue;
+    names.push_back(d["name"]);
+    if (d["name"] == "Epilogue") {
+      EXPECT_EQ(d["chapter_kind"], "epilogue");
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Epilogue"}));
 }
 
 TEST(EpubImportCommand, HostileFilesLeaveTheBookAsItWas) {

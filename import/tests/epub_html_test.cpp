@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "import/internal/markup_events.h"
 #include "import/tests/docx_fixtures.h"
 
 namespace {
@@ -153,6 +154,12 @@ TEST(EpubHtml, HostileMarkup) {
   auto blocks = convert(bomb);
   std::string all = describe(blocks);
   EXPECT_LT(all.size(), 200u) << all.substr(0, 200);
+
+  // Formatting elements left open multiply an HTML reading's work: past 64 it is not used.
+  std::string formatting;
+  for (int i = 0; i < 65; ++i) formatting += "<b class=\"c" + std::to_string(i) + "\"><p>x";
+  EXPECT_EQ(html_nesting_bound(formatting, kMaxHtmlNesting), kMaxHtmlNesting + 1);
+  EXPECT_EQ(html_nesting_bound("<div><b><p>x</b></div><br><img>", kMaxHtmlNesting), 0u);
 
   std::string noise;
   std::uint32_t seed = 7;

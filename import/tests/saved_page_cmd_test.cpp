@@ -1,14 +1,13 @@
 // "import_saved_webpage" as a black box: HTML pages with and without their saved-from address,
 // PDFs, web archives and files of other types, and hostile archives that leave nothing behind.
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "common/json.h"
 #include "import/tests/docx_fixtures.h"
+#include "import/tests/web_archive_fixtures.h"
 #include "testing/cmd_session.h"
 
 using tavlen::Json;
@@ -20,22 +19,6 @@ struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
   Session() : CmdSandbox("saved-page-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
   ~Session() { EXPECT_EQ(finish(), 0); }
 };
-
-std::string binary_archive(const std::string& html, const std::string& url) {
-  plist_t root = plist_new_dict();
-  plist_t main = plist_new_dict();
-  plist_dict_set_item(main, "WebResourceData", plist_new_data(html.data(), html.size()));
-  plist_dict_set_item(main, "WebResourceURL", plist_new_string(url.c_str()));
-  plist_dict_set_item(main, "WebResourceMIMEType", plist_new_string("text/html"));
-  plist_dict_set_item(root, "WebMainResource", main);
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root, &bytes, &length);
-  std::string out(bytes, length);
-  std::free(bytes);
-  plist_free(root);
-  return out;
-}
 
 std::size_t files_under(const fs::path& folder) {
   std::size_t n = 0;
@@ -77,7 +60,7 @@ TEST(SavedPageCommand, PagesPdfsAndArchives) {
   EXPECT_EQ(pdf["name"], "Paper");
   EXPECT_TRUE(pdf["file_path"].get<std::string>().starts_with("research/files/"));
 
-  Json archive = import("saved.webarchive", binary_archive("<title>Archived</title>", "https://example.com/w"))["ok"];
+  Json archive = import("saved.webarchive", web_archive_fixture::binary(web_archive_fixture::archive("<title>Archived</title>", "https://example.com/w")))["ok"];
   EXPECT_EQ(archive["name"], "saved");
   EXPECT_EQ(archive["source_url"], "https://example.com/w");
 

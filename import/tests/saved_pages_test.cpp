@@ -3,21 +3,21 @@
 #include "import/saved_pages.h"
 
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
 #include "import/research_files.h"
 #include "import/tests/docx_fixtures.h"
+#include "import/tests/web_archive_fixtures.h"
 #include "import/web_archive.h"
 
 namespace {
 
 using namespace tavlen;
 using namespace tavlen::import;
+using namespace web_archive_fixture;
 namespace fs = std::filesystem;
 
 TEST(SavedPages, SavedFromAddress) {
@@ -31,43 +31,6 @@ TEST(SavedPages, SavedFromAddress) {
       {"<html>no marker</html>", std::nullopt},
   };
   for (const auto& [html, address] : cases) EXPECT_EQ(saved_page_address(html), address) << html;
-}
-
-// A resource dictionary; `skip` leaves one key out.
-plist_t resource(const std::string& data, const std::string& url, const std::string& skip = "") {
-  plist_t dict = plist_new_dict();
-  if (skip != "WebResourceData") plist_dict_set_item(dict, "WebResourceData", plist_new_data(data.data(), data.size()));
-  if (skip != "WebResourceURL") plist_dict_set_item(dict, "WebResourceURL", plist_new_string(url.c_str()));
-  if (skip != "WebResourceMIMEType") plist_dict_set_item(dict, "WebResourceMIMEType", plist_new_string("text/html"));
-  return dict;
-}
-
-plist_t archive(const std::string& html, const std::string& url, const std::string& skip_in_subresource = "") {
-  plist_t root = plist_new_dict();
-  plist_dict_set_item(root, "WebMainResource", resource(html, url));
-  plist_t subresources = plist_new_array();
-  plist_array_append_item(subresources, resource("png", "https://example.com/p.png", skip_in_subresource));
-  plist_dict_set_item(root, "WebSubresources", subresources);
-  return root;
-}
-
-std::string binary(plist_t root) {
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(root, &bytes, &length);
-  std::string out(bytes, length);
-  std::free(bytes);
-  plist_free(root);
-  return out;
-}
-std::string xml(plist_t root) {
-  char* bytes = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root, &bytes, &length);
-  std::string out(bytes, length);
-  std::free(bytes);
-  plist_free(root);
-  return out;
 }
 
 TEST(WebArchive, ReadsTheThreeFormsWhole) {

@@ -3,6 +3,7 @@
 // every target, whose files EPUBCheck, qpdf, poppler and LibreOffice check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -251,6 +252,42 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   EXPECT_TRUE(fs::exists(converted / (kTitle + ".pdf")));
 }
 
+// The names of every document below `root`, parents before their children, siblings by position.
+std::vector<std::string> tree_names(const Json& docs, const std::string& root) {
+  std::vector<std::string> names;
+  std::vector<const Json*> children;
+  for (const auto& doc : docs) {
+    if (doc["parent_id"].is_string() && doc["parent_id"] == root) children.push_back(&doc);
+  }
+  std::stable_sort(children.begin(), children.end(),
+                   [](const Json* a, const Json* b) { return (*a)["position"] < (*b)["position"]; });
+  for (const Json* child : children) {
+    names.push_back((*child)["name"].get<std::string>());
+    for (auto& name : tree_names(docs, (*child)["id"].get<std::string>())) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Exported as a Markdown folder and imported into a new book, the Draft comes back whole: its
+// parts, chapters and scenes in order, under the names they were exported with.
+void comes_back_through_its_markdown_export(const Seeded& seeded) {
+  SCOPED_TRACE("the Markdown round trip");
+  tavlen::testing::CmdSession cmd(seeded.box);
+  Json opened = cmd.ok("open_project", {{"path", seeded.book.string()}});
+  const std::vector<std::string> before = tree_names(cmd.ok("get_all_documents"), opened["draftId"]);
+  EXPECT_EQ(before.size(), 27u);
+  const Json summary = cmd.ok("export_project_markdown", {{"destDir", (seeded.box.root / "markdown").string()}});
+  cmd.ok("close_project");
+  cmd.ok("create_project", {{"name", "Round Trip"}, {"parentDir", seeded.box.books.string()}});
+  const Json folder = cmd.ok("import_markdown_manuscript", {{"path", summary["folder"]}});
+  ASSERT_TRUE(folder.is_string()) << folder.dump();
+  // Named as exported: the export's file names have a hyphen where a title has a colon.
+  std::vector<std::string> exported = before;
+  for (auto& name : exported) std::replace(name.begin(), name.end(), ':', '-');
+  EXPECT_EQ(tree_names(cmd.ok("get_all_documents"), folder.get<std::string>()), exported);
+  cmd.finish();
+}
+
 // One book serves the checks: writing it typesets research PDFs, and exporting it every target.
 TEST(SampleBook, WrittenWithoutADisplayAndCheckedEveryWay) {
   const Seeded seeded;
@@ -260,6 +297,7 @@ TEST(SampleBook, WrittenWithoutADisplayAndCheckedEveryWay) {
   a_run_on_the_same_day_gives_the_same_statistics_and_presets_once(seeded);
   refuses_a_folder_that_holds_it(seeded);
   exports_to_every_target_and_the_files_pass_their_checkers(seeded);
+  comes_back_through_its_markdown_export(seeded);
 }
 
 // Where the book goes without an argument, and a run whose presets cannot be written: the book is

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "bookparts/rtl.h"
+#include "typeset/build_state.h"
+#include "typeset/engine_world.h"
+#include "typeset/pdf_output.h"
 
 using namespace tavlen;
 
@@ -51,4 +54,29 @@ TEST(BookSource, DirectionAndDefaultsInTheSource) {
   EXPECT_NE(source.find("#set par(linebreaks: \"simple\")"), std::string::npos);
   EXPECT_NE(source.find("#let subheading-block(content)"), std::string::npos);
   bookparts::rtl::set_book(run.direction, "en", false);
+}
+
+// An engine error names the section whose markup it stands in: each section's first line of the
+// source is recorded, and an error placed in the second section's lines names that section.
+TEST(BookSource, EngineErrorsNameTheSectionOfTheirLine) {
+  const typeset::FreshBuild fresh;
+  auto section = [](std::string id, std::string title) {
+    compile::Section s;
+    s.id = std::move(id);
+    s.title = std::move(title);
+    s.kind = "chapter";
+    s.content = R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Words."}]}]})";
+    return s;
+  };
+  const std::vector<compile::Section> sections = {section("a", "First"), section("b", "Second")};
+  std::string source = typeset::build_typst_source(compile::CompileRequest{}, sections, style::ProjectStyleConfig{}, false, 0);
+  const auto& starts = typeset::build_state().section_starts;
+  ASSERT_EQ(starts.size(), 3u);  // both sections, then what follows them
+  EXPECT_EQ(starts[1].second, "Second");
+  // A failure that the writer never makes, planted at the start of the second section's markup.
+  source.insert(starts[1].first, "#panic(\"planted\")\n");
+  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(source, nullptr));
+  ASSERT_FALSE(compiled.ok());
+  EXPECT_NE(compiled.error().find("planted"), std::string::npos) << compiled.error();
+  EXPECT_NE(compiled.error().find("(in “Second”)"), std::string::npos) << compiled.error();
 }

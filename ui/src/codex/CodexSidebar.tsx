@@ -319,6 +319,9 @@ export function CodexSidebar() {
         <button type="button" onClick={() => setCreatingCategory(true)}>
           New category
         </button>
+        <button type="button" onClick={() => codexView.setState({ managingTemplates: true })}>
+          Manage Templates
+        </button>
       </footer>
       {drag && (
         <div className="codex-drag-ghost" style={{ left: drag.x + 12, top: drag.y }}>

@@ -14,6 +14,7 @@ import { CodexHome } from './CodexHome';
 import { CodexImportDialog } from './CodexImportDialog';
 import { CodexSidebar } from './CodexSidebar';
 import { EntryPage } from './EntryPage';
+import { TemplateManager } from './TemplateManager';
 import { sidebarWidth } from './entryLists';
 
 function useWindowWidth(): number {
@@ -57,6 +58,7 @@ function ResizeHandle({ width, windowWidth }: { width: number; windowWidth: numb
 export function CodexView() {
   const openEntryId = useStore(codexView, (s) => s.openEntryId);
   const importing = useStore(codexView, (s) => s.importing);
+  const managingTemplates = useStore(codexView, (s) => s.managingTemplates);
   const entries = useStore(codexStore, (s) => s.codexEntries);
   const pending = useStore(codexStore, (s) => s.pendingCodexSelectId);
   const windowWidth = useWindowWidth();
@@ -100,6 +102,7 @@ export function CodexView() {
           <CodexHome />
         )}
       </div>
+      {managingTemplates && <TemplateManager onClose={() => codexView.setState({ managingTemplates: false })} />}
       {importing && <CodexImportDialog path={importing.path} preview={importing.preview} onClose={() => codexView.setState({ importing: null })} />}
     </div>
   );

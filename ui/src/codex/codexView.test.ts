@@ -8,6 +8,7 @@ import { entrySnippet, snippetText } from './entrySearch';
 import { importMessage, replaceNote, shownCandidates } from './importChoice';
 import type { CodexEntry, CodexEntryField, CodexEntrySection, CodexSection } from './records';
 import { groupTypeOptions } from './codexStore';
+import { atMenuRows } from './AtMenu';
 
 const section = (id: string, position: number, name = id): CodexSection => ({ id, name, icon: 'gem', position });
 const entry = (id: string, entry_type: string, position: number, more: Partial<CodexEntry> = {}): CodexEntry => ({
@@ -204,4 +205,17 @@ describe('the import dialog', () => {
     expect(shownCandidates(candidates, ' HARB ').map((c) => c.id)).toEqual(['3']);
     expect(shownCandidates(candidates, '').length).toBe(3);
   });
+});
+
+describe('the "@" menu rows', () => {
+  const sections = [section('character', 0, 'Characters'), section('factions', 1, 'Factions')];
+  const entries = [entry('ann', 'character', 0, { name: 'Ann' }), entry('guild', 'factions', 0, { name: 'Guild of Annals' })];
+  const labels = (q: string) => atMenuRows(entries, sections, q).map((r) => (r.kind === 'entry' ? r.entry.name : `new:${r.section.id}`));
+  it.each([
+    ['ann', ['Ann', 'Guild of Annals']],
+    [' ANN ', ['Ann', 'Guild of Annals']],
+    ['An', ['Ann', 'Guild of Annals', 'new:character', 'new:factions']],
+    ['Zed', ['new:character', 'new:factions']],
+    ['', ['Ann', 'Guild of Annals']],
+  ])('%j', (q, expected) => expect(labels(q)).toEqual(expected));
 });

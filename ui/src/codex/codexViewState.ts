@@ -27,6 +27,8 @@ export interface CodexViewState {
   // The home page's tab: null for "All", else a section id.
   homeTab: string | null;
   homeMode: HomeMode;
+  // The template manager shows.
+  managingTemplates: boolean;
   // The open entry's save-as-template dialog shows.
   savingAsTemplate: boolean;
   // The export under way (busy) or the failure of the last one, until dismissed.
@@ -44,6 +46,7 @@ const initialView = (): CodexViewState => ({
   search: null,
   homeTab: null,
   homeMode: storedHomeMode(),
+  managingTemplates: false,
   savingAsTemplate: false,
   exportStatus: null,
   importing: null,

@@ -7,7 +7,7 @@ import { appState } from '../app/appState';
 import { installFakeShell, type Call, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
 import { styleState } from '../style/styleStore';
-import { world } from '../export/world';
+import { world } from '../app/world';
 import { ExportDialog } from './ExportDialog';
 import { closeExportDialog, exportDialog, exportProject, openExportDialog } from './exportStore';
 

@@ -11,7 +11,7 @@ import { displayAddress } from '../editor/pictureAddress';
 import { settingsCommands } from '../settings/commands';
 import { editStyle, styleState } from '../style/styleStore';
 import type { BookMetadata } from '../style/styleConfig';
-import { world } from '../export/world';
+import { world } from '../app/world';
 import { chapterCount, readersDocuments, readersFileName, readersRefusal, readersRequest } from './betaReaders';
 import { compileCommands, type ExportWarning, type PreflightIssue } from './commands';
 import {

@@ -2,7 +2,7 @@
 // sharing service, folded to one button or open.
 import { useEffect, useState } from 'react';
 import { editorCommands } from '../editor/commands';
-import { world } from './world';
+import { world } from '../app/world';
 import { clockTime, decorateLink, eventTiming, sprintAt, upcomingEvents, type WorldEvent } from './worldBoard';
 import { worldEvents } from './worldEvents';
 import './world.css';

@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { appState } from '../app/appState';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, type TestRoot } from '../testing/render';
-import { world } from './world';
+import { world } from '../app/world';
 import { WorldCard } from './WorldCard';
 
 let shell: FakeShell;

@@ -4,7 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
 import { appState } from '../app/appState';
 import { useSettings } from '../settings/settingsStore';
-import { world } from './world';
+import { world } from '../app/world';
 import { openWorldLink } from './WorldBoard';
 import { ASK_AFTER, NUDGE_KEY, closed, hiddenForDays, isHidden, readNudge, type Nudge } from './worldNudge';
 import './world.css';

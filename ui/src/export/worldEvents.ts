@@ -2,7 +2,7 @@
 // kept in local storage so that a reloaded page does not ask again, one request in flight per
 // page however many boards show. Every failure is silent and keeps what was there.
 import { readEvents, type WorldEvent } from './worldBoard';
-import { world } from './world';
+import { world } from '../app/world';
 
 export const EVENTS_KEY = 'tavlen.world.events';
 export const REFRESH_MS = 15 * 60_000;

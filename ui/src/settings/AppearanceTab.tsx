@@ -7,7 +7,7 @@ import { picturesCommands } from '../pictures/commands';
 import { settingsCommands } from './commands';
 import { updateSettings, useSettings } from './settingsStore';
 import { ThemeSection } from './ThemeSection';
-import { world as sharingService } from '../export/world';
+import { world as sharingService } from '../app/world';
 
 export const ZOOM_OPTIONS = [
   { value: 0.75, label: '75%' },
