@@ -8,7 +8,7 @@ import type { CodexEntry, CodexSection } from '../codex/records';
 import { readViewObject } from './commands';
 import { effectiveGrouping, formLanes, groupingChoices, readViewSettings, searchEvents, toRange, visibleEvents } from './lanes';
 import type { TimelineEvent, TimelinePlotline } from './records';
-import { pushUndo, reverse, UNDO_LIMIT, type UndoContext, type UndoEntry } from './undoList';
+import { pushUndo, reverse, shiftFrom, UNDO_LIMIT, type UndoContext, type UndoEntry } from './undoList';
 
 const ev = (id: string, key: number, more: Partial<TimelineEvent> = {}): TimelineEvent => ({
   id,
@@ -194,5 +194,23 @@ describe('the undo list', () => {
     await reverse(entry, run.ctx);
     expect(shell.calls).toEqual(calls);
     expect(run.done).toEqual(done);
+  });
+
+  it('adds an undo entry for a shift that moved only periods', async () => {
+    shell.answer = () => 0;
+    const added: UndoEntry[] = [];
+    const fetched: string[] = [];
+    const done = {
+      addUndo: (e: UndoEntry) => void added.push(e),
+      fetchEvents: async () => void fetched.push('events'),
+      fetchMarkers: async () => void fetched.push('markers'),
+    };
+    await shiftFrom(5, 2, [ev('early', 1)], [{ id: 'm1', start_key: 6 }], done);
+    expect(shell.calls).toEqual([{ cmd: 'shift_timeline_events', args: { delta: 2, fromKey: 5, ids: null, markerIds: null } }]);
+    expect(added).toEqual([{ kind: 'shift', label: 'Shift from 5', delta: 2, ids: [], markerIds: ['m1'] }]);
+    expect(fetched).toEqual(['events', 'markers']);
+
+    await shiftFrom(50, 2, [ev('early', 1)], [{ id: 'm1', start_key: 6 }], done);
+    expect(added).toHaveLength(1);
   });
 });
