@@ -51,11 +51,12 @@ describe('the timeline view', () => {
 
       // Typing sends the name once, 500 ms after the last key.
       const name = await app.query('input.timeline-lane-name');
-      await app.session.execute('arguments[0].select()', [name]);
-      await app.session.sendKeys(name, 'Harbour');
+      await app.session.sendKeys(name, '\uE010' + '\uE003'.repeat(12) + 'Harbour');
       await sleep(200);
       assert.equal((await plotlines(app))[0].name, 'New Plotline', 'not sent while typing');
-      await waitFor('the name stored', async () => (await plotlines(app))[0].name === 'Harbour');
+      await waitFor('the name stored', async () => (await plotlines(app))[0].name === 'Harbour', 5000).catch(async (error) => {
+        throw new Error(`${error.message}: ${JSON.stringify(await plotlines(app))}`);
+      });
 
       await app.session.click(await app.button('Colour and more'));
       await app.session.click(await app.button('Rose'));
@@ -121,7 +122,7 @@ describe('the timeline view', () => {
         (await app.texts('.timeline-search-results .timeline-search-title')).join('|') === 'Storm breaks|Storm at sea|A long storming night|Quiet morning',
       );
       await app.session.sendKeys(box, '\uE007');
-      await waitFor('the box cleared', async () => (await app.session.execute('return arguments[0].value', [box])) === '');
+      await waitFor('the box cleared', async () => (await app.session.execute('return document.querySelector(\'input[placeholder="Find an event"]\').value')) === '');
       await app.byText('.timeline-inspector p', 'Click an event to edit it, or + on a plotline to add one.');
 
       await app.session.click(await app.button('Story order'));
