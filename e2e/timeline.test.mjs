@@ -165,6 +165,15 @@ describe('the timeline view', () => {
         (await app.session.execute('return document.querySelector(".timeline-grouping select").value')) === 'plotline' &&
         (await app.session.execute('return [...document.querySelectorAll(".timeline-lane-name")].map((e) => e.textContent || e.value).join()')) === 'Main,No plotline',
       );
+
+      // Deleting the plotline leaves its events under "No plotline".
+      await app.session.click(await app.button('Timeline'));
+      await app.session.click(await app.button('More for this plotline'));
+      await app.session.click(await app.button('Delete plotline…'));
+      await app.session.click(await app.button('Delete'));
+      await waitFor('one lane left', async () => (await laneNames(app)).join() === 'No plotline');
+      assert.equal(await app.text('.timeline-count'), '4 events');
+      assert.equal((await app.call('get_timeline_events')).ok.filter((e) => e.plotline_id !== null).length, 0);
     } finally {
       await app.close();
     }
