@@ -21,8 +21,9 @@ const WarningIcon = () => (
 
 // The host the workspace mounts; a fresh dialog each time it opens.
 export function TemplateDialogHost() {
-  const open = templateDialog((s) => s.open) && appState((s) => s.projectOpen);
-  return open ? <TemplateDialog onClose={() => templateDialog.setState({ open: false })} /> : null;
+  const open = templateDialog((s) => s.open);
+  const projectOpen = appState((s) => s.projectOpen);
+  return open && projectOpen ? <TemplateDialog onClose={() => templateDialog.setState({ open: false })} /> : null;
 }
 
 function TemplateDialog({ onClose }: { onClose: () => void }) {
