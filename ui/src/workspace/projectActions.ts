@@ -20,6 +20,7 @@ import { exportProject } from '../compile/exportStore';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
 import { backgroundProject } from './projectBackground';
+import { timelineProject } from '../timeline/timelineStore';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -70,6 +71,7 @@ export const PROJECT_PARTS: readonly ProjectPart[] = [
   annotationsProject,
   statsProject,
   backgroundProject,
+  timelineProject,
 ];
 
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.
