@@ -210,8 +210,7 @@ export function startCmd(sandbox = makeSandbox()) {
 }
 
 // Starts tavlen on a fresh sandbox (or the one given) with `args` before "--automation" and the
-// environment variables `env` added, and
-// waits until its page has loaded. Two processes may share one sandbox (two windows of one user):
+// environment variables `env` added, and waits until its page has loaded. Two processes may share one sandbox (two windows of one user):
 // each needs its own `instance` name, which names its process id, exit status and log files.
 export async function startApp({ args = [], sandbox = makeSandbox(), instance = 'app', env = {} } = {}) {
   const exports = Object.entries(env).map(([name, value]) => `export ${name}='${String(value).replaceAll("'", "'\\''")}'\n`);
