@@ -50,6 +50,8 @@ export interface BinderUi {
   docTargets: Record<string, number>;
   targetDialogIds: string[] | null;
   hoveredDocId: string | null;
+  // The folder the "New Web Page" dialog files into while it shows.
+  webPageParentId: string | null;
 }
 
 function freshBinderUi(): BinderUi {
@@ -65,6 +67,7 @@ function freshBinderUi(): BinderUi {
     docTargets: {},
     targetDialogIds: null,
     hoveredDocId: null,
+    webPageParentId: null,
   };
 }
 
@@ -185,7 +188,7 @@ export const RESEARCH_FILE_FILTERS: FileFilter[] = [
 ];
 
 // A research document the back end made: appended to the list, its folder expanded.
-function addResearchDocument(doc: Record<string, unknown>, parentId: string): void {
+export function addResearchDocument(doc: Record<string, unknown>, parentId: string): void {
   appState.setState({ documents: [...docs(), doc as Document] });
   setExpanded(parentId, true);
 }
