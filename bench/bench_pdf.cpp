@@ -37,7 +37,7 @@ int main() {
   const auto [ours, raw] = bench::median_pair_ms(
       runs, [&] { project.export_to("pdf", "print", out); },
       [&] {
-        auto pdf = typeset::compile_world_to_pdf(typeset::ProofWorld::make(*source, cache.get()));
+        auto pdf = typeset::compile_world_to_pdf(typeset::ProofWorld::make(*source, typeset::BuildState{}, cache.get()));
         if (!pdf || !write_file_atomic(raw_out, pdf->bytes)) std::abort();
       });
   std::printf("pdf export: %.1f ms for %zu words, %zu footnotes (%ju bytes); engine alone: %.1f ms; ratio %.3f "

@@ -1,5 +1,5 @@
-// The book index plan: building it from the index marks, and the per-thread plan and anchor
-// records of a writer run.
+// The book index plan: building it from the index marks, and the plan and anchor records of a
+// writer run.
 #include "bookparts/book_index.h"
 
 #include <unicode/coll.h>
@@ -19,14 +19,7 @@
 
 namespace tavlen::bookparts::book_index {
 
-thread_local bool ACTIVE = false;
-
 namespace {
-
-thread_local std::optional<IndexPlan> PLAN;
-// Anchor records: the first file of each key, and every (file, key) pair placed.
-thread_local std::unordered_map<std::string, std::string> FIRST_FILE;
-thread_local std::set<std::pair<std::string, std::string>> PLACED;
 
 // An id that can stand in a Typst label and an XHTML id as it is.
 bool is_plain_id(std::string_view id) {
@@ -230,36 +223,16 @@ IndexPlan build_plan(const std::vector<SectionText>& sections, std::string_view 
   return plan;
 }
 
-void install_texts(const std::vector<SectionText>& sections, std::string_view language) {
-  ACTIVE = std::any_of(sections.begin(), sections.end(),
-                       [](const SectionText& s) { return s.kind == "index"; });
-  PLAN = build_plan(sections, language);
-  FIRST_FILE.clear();
-  PLACED.clear();
+void install_texts(IndexRun& run, const std::vector<SectionText>& sections, std::string_view language) {
+  run.active = std::any_of(sections.begin(), sections.end(),
+                           [](const SectionText& s) { return s.kind == "index"; });
+  run.plan = build_plan(sections, language);
+  run.first_file.clear();
+  run.placed.clear();
 }
 
-void clear() {
-  ACTIVE = false;
-  PLAN.reset();
-  FIRST_FILE.clear();
-  PLACED.clear();
-}
-
-FreshState::FreshState()
-    : active_(std::exchange(ACTIVE, false)),
-      plan_(std::exchange(PLAN, std::nullopt)),
-      first_file_(std::exchange(FIRST_FILE, {})),
-      placed_(std::exchange(PLACED, {})) {}
-
-FreshState::~FreshState() {
-  ACTIVE = active_;
-  PLAN = std::move(plan_);
-  FIRST_FILE = std::move(first_file_);
-  PLACED = std::move(placed_);
-}
-
-std::string with_plan(const std::function<std::string(const IndexPlan&)>& renderer) {
-  return PLAN ? renderer(*PLAN) : std::string();
+std::string with_plan(const IndexRun& run, const std::function<std::string(const IndexPlan&)>& renderer) {
+  return run.plan ? renderer(*run.plan) : std::string();
 }
 
 std::string attr(const document::TiptapNode& node, std::string_view name) {
@@ -282,29 +255,31 @@ std::optional<std::pair<std::string, std::string>> marker_entry(const document::
   return std::pair{term, attr(node, "sub")};
 }
 
-bool is_ranged(std::string_view key) { return PLAN && PLAN->ranged.count(std::string(key)); }
+bool is_ranged(const IndexRun& run, std::string_view key) {
+  return run.plan && run.plan->ranged.count(std::string(key));
+}
 
 bool has_entry(const IndexPlan& plan, std::string_view term) {
   return plan.anchors.count(fold(term)) > 0;
 }
 
-std::string entry_anchor(std::string_view term) {
+std::string entry_anchor(const IndexRun& run, std::string_view term) {
   std::string folded = fold(term);
-  if (PLAN) {
-    if (auto it = PLAN->anchors.find(folded); it != PLAN->anchors.end()) return it->second;
+  if (run.plan) {
+    if (auto it = run.plan->anchors.find(folded); it != run.plan->anchors.end()) return it->second;
   }
   return slug(folded);
 }
 
-bool place_anchor(std::string_view key, std::string_view file) {
-  bool fresh = PLACED.emplace(std::string(file), std::string(key)).second;
-  if (fresh) FIRST_FILE.try_emplace(std::string(key), std::string(file));
+bool place_anchor(IndexRun& run, std::string_view key, std::string_view file) {
+  bool fresh = run.placed.emplace(std::string(file), std::string(key)).second;
+  if (fresh) run.first_file.try_emplace(std::string(key), std::string(file));
   return fresh;
 }
 
-std::optional<std::string> anchor_file(std::string_view key) {
-  auto it = FIRST_FILE.find(std::string(key));
-  if (it == FIRST_FILE.end()) return std::nullopt;
+std::optional<std::string> anchor_file(const IndexRun& run, std::string_view key) {
+  auto it = run.first_file.find(std::string(key));
+  if (it == run.first_file.end()) return std::nullopt;
   return it->second;
 }
 

@@ -1,9 +1,9 @@
 // The book index plan: the entries that the index marks of a book make, grouped by letter, and
-// the per-thread plan and anchor records of one writer run.
+// the plan and anchor records of one writer run.
 //
-// A writer run installs the plan over its sections at its start and clears it at its end; the
-// writers then ask for keys, ranges and anchors while they write, and render the index page
-// through `with_plan`. Another thread's run never sees this thread's plan.
+// A writer run installs the plan over its sections into its `IndexRun` at its start; the writers
+// then ask that record for keys, ranges and anchors while they write, and render the index page
+// through `with_plan`. The record lives and dies with the run.
 //
 // How the plan is built:
 // - Marks are "indexMark" {id, term, sub, see, seeOnly} and "indexEnd" {id} nodes, read from
@@ -61,40 +61,29 @@ struct SectionText {
   std::string_view content;
 };
 
-// --- Per-thread state of the current writer run.
-// The book being written has a section of kind "index"; index marks write nothing without it.
-extern thread_local bool ACTIVE;
+// The index of one writer run: the plan and the anchors placed so far.
+struct IndexRun {
+  // The book being written has a section of kind "index"; index marks write nothing without it.
+  bool active = false;
+  std::optional<IndexPlan> plan;
+  // Anchor records: the first file of each key, and every (file, key) pair placed.
+  std::unordered_map<std::string, std::string> first_file;
+  std::set<std::pair<std::string, std::string>> placed;
+};
 
-// Builds the plan from the sections in order (`language` picks the collation) and installs it
-// with empty anchor records; sets ACTIVE.
-void install_texts(const std::vector<SectionText>& sections, std::string_view language = "");
+// Builds the plan from the sections in order (`language` picks the collation) into `run`, with
+// empty anchor records; sets `active`.
+void install_texts(IndexRun& run, const std::vector<SectionText>& sections, std::string_view language = "");
 // The same over any list of records with `kind` and `content` text members (the compile
 // pipeline's sections).
 template <class Sections>
-void install(const Sections& sections, std::string_view language = "") {
+void install(IndexRun& run, const Sections& sections, std::string_view language = "") {
   std::vector<SectionText> texts;
   for (const auto& s : sections) texts.push_back({s.kind, s.content});
-  install_texts(texts, language);
+  install_texts(run, texts, language);
 }
-// Removes the plan and the anchor records and turns ACTIVE off.
-void clear();
-// Starts a writer run with no plan and no anchor records, and puts back what it found when it
-// ends, so nothing of one run reaches the next.
-class FreshState {
- public:
-  FreshState();
-  ~FreshState();
-  FreshState(const FreshState&) = delete;
-  FreshState& operator=(const FreshState&) = delete;
-
- private:
-  bool active_;
-  std::optional<IndexPlan> plan_;
-  std::unordered_map<std::string, std::string> first_file_;
-  std::set<std::pair<std::string, std::string>> placed_;
-};
-// The renderer's text over the installed plan; the empty text when none is installed.
-std::string with_plan(const std::function<std::string(const IndexPlan&)>& renderer);
+// The renderer's text over the run's plan; the empty text when it has none.
+std::string with_plan(const IndexRun& run, const std::function<std::string(const IndexPlan&)>& renderer);
 
 // The plan of `sections` without installing it.
 IndexPlan build_plan(const std::vector<SectionText>& sections, std::string_view language = "");
@@ -108,9 +97,9 @@ std::string attr(const document::TiptapNode& node, std::string_view name);
 std::string marker_key(const document::TiptapNode& node);
 // (term, sub-term) of an index mark, trimmed; none when the term is empty.
 std::optional<std::pair<std::string, std::string>> marker_entry(const document::TiptapNode& node);
-// The installed plan marks the key as the start of a page range: an "indexEnd" with the mark's
-// id follows the mark. Marks whose key is hashed are never ranged (their end has no such key).
-bool is_ranged(std::string_view key);
+// The run's plan marks the key as the start of a page range: an "indexEnd" with the mark's id
+// follows the mark. Marks whose key is hashed are never ranged (their end has no such key).
+bool is_ranged(const IndexRun& run, std::string_view key);
 
 // --- Entries and anchors.
 // Lower-case, accent-free form of a term: NFKD, combining marks removed, lower-cased.
@@ -118,13 +107,13 @@ std::string fold(std::string_view term);
 // The plan has a top-level entry for the term (folded compare).
 bool has_entry(const IndexPlan& plan, std::string_view term);
 // The element id of an entry: "ixe-" and the folded term with every run of characters outside
-// [a-z0-9] as one "-"; in the installed plan a term whose id clashes with an earlier entry's
-// gets "-2", "-3" ... in book order.
-std::string entry_anchor(std::string_view term);
+// [a-z0-9] as one "-"; in the run's plan a term whose id clashes with an earlier entry's gets
+// "-2", "-3" ... in book order.
+std::string entry_anchor(const IndexRun& run, std::string_view term);
 // Records that the anchor `key` is placed in `file`; true only the first time that (file, key)
 // pair is seen.
-bool place_anchor(std::string_view key, std::string_view file);
+bool place_anchor(IndexRun& run, std::string_view key, std::string_view file);
 // The file in which the anchor was first placed.
-std::optional<std::string> anchor_file(std::string_view key);
+std::optional<std::string> anchor_file(const IndexRun& run, std::string_view key);
 
 }  // namespace tavlen::bookparts::book_index

@@ -1,4 +1,4 @@
-// Text direction and digit shapes: the per-thread state and the directions of texts and nodes.
+// Text direction and digit shapes: the book's direction and the directions of texts and nodes.
 #include "bookparts/rtl.h"
 
 #include <unicode/uchar.h>
@@ -11,11 +11,6 @@
 #include "common/text.h"
 
 namespace tavlen::bookparts::rtl {
-
-thread_local Dir BOOK = Dir::Ltr;
-thread_local bool ACTIVE = false;
-thread_local DigitStyle DIGITS = DigitStyle::Western;
-thread_local std::optional<Dir> CONTEXT;
 
 namespace {
 
@@ -62,11 +57,11 @@ struct DigitForms {
   char32_t zero;                // the digit zero
 };
 
-const DigitForms& digit_forms() {
+const DigitForms& digit_forms(DigitStyle style) {
   static const DigitForms western{U'0'};
   static const DigitForms arabic{0x0660};
   static const DigitForms persian{0x06F0};
-  switch (DIGITS) {
+  switch (style) {
     case DigitStyle::ArabicIndic:
       return arabic;
     case DigitStyle::ExtendedArabicIndic:
@@ -90,55 +85,44 @@ std::string primary_subtag(std::string_view language) {
   return out;
 }
 
-void set_book(std::string_view language, bool has_rtl_text) {
+Direction book_direction(std::string_view language, bool has_rtl_text, style::NumberDigits number_digits) {
+  Direction direction;
+  set_book(direction, language, has_rtl_text);
+  direction.digits = digit_style(number_digits, language);
+  return direction;
+}
+
+void set_book(Direction& direction, std::string_view language, bool has_rtl_text) {
   static constexpr std::array<std::string_view, 10> kRtlLanguages{"ar", "he", "iw", "fa", "ur",
                                                                    "yi", "ps", "sd", "ku", "dv"};
   std::string tag = primary_subtag(language);
   bool rtl = std::find(kRtlLanguages.begin(), kRtlLanguages.end(), tag) != kRtlLanguages.end();
-  BOOK = rtl ? Dir::Rtl : Dir::Ltr;
-  ACTIVE = rtl || has_rtl_text;
+  direction.book = rtl ? Dir::Rtl : Dir::Ltr;
+  direction.active = rtl || has_rtl_text;
 }
 
-void set_digits(style::NumberDigits number_digits, std::string_view language) {
+DigitStyle digit_style(style::NumberDigits number_digits, std::string_view language) {
   switch (number_digits) {
     case style::NumberDigits::western:
-      DIGITS = DigitStyle::Western;
-      return;
+      return DigitStyle::Western;
     case style::NumberDigits::arabic:
-      DIGITS = DigitStyle::ArabicIndic;
-      return;
+      return DigitStyle::ArabicIndic;
     case style::NumberDigits::persian:
-      DIGITS = DigitStyle::ExtendedArabicIndic;
-      return;
+      return DigitStyle::ExtendedArabicIndic;
     case style::NumberDigits::automatic:
       break;
   }
   std::string tag = primary_subtag(language);
-  if (tag == "ar" || tag == "ps" || tag == "sd" || tag == "ku") {
-    DIGITS = DigitStyle::ArabicIndic;
-  } else if (tag == "fa" || tag == "ur") {
-    DIGITS = DigitStyle::ExtendedArabicIndic;
-  } else {
-    DIGITS = DigitStyle::Western;
-  }
+  if (tag == "ar" || tag == "ps" || tag == "sd" || tag == "ku") return DigitStyle::ArabicIndic;
+  if (tag == "fa" || tag == "ur") return DigitStyle::ExtendedArabicIndic;
+  return DigitStyle::Western;
 }
 
-FreshState::FreshState() : book_(BOOK), active_(ACTIVE), digits_(DIGITS), context_(CONTEXT) {
-  BOOK = Dir::Ltr;
-  ACTIVE = false;
-  DIGITS = DigitStyle::Western;
-  CONTEXT.reset();
+scoped::scoped(Direction& direction, std::optional<Dir> dir)
+    : direction_(direction), previous_(direction.context) {
+  direction_.context = dir;
 }
-
-FreshState::~FreshState() {
-  BOOK = book_;
-  ACTIVE = active_;
-  DIGITS = digits_;
-  CONTEXT = context_;
-}
-
-scoped::scoped(std::optional<Dir> dir) : previous_(CONTEXT) { CONTEXT = dir; }
-scoped::~scoped() { CONTEXT = previous_; }
+scoped::~scoped() { direction_.context = previous_; }
 
 bool has_rtl_text(std::string_view text) {
   bool found = false;
@@ -184,27 +168,27 @@ std::optional<Dir> node_dir::first(const document::TiptapNode& node) {
   return std::nullopt;
 }
 
-bool is_rtl(const document::TiptapNode& node) {
+bool is_rtl(const Direction& direction, const document::TiptapNode& node) {
   std::optional<Dir> d = explicit_dir(node);
   if (!d) d = node_dir::first(node);
-  if (!d) d = CONTEXT;
+  if (!d) d = direction.context;
   return d == Dir::Rtl;
 }
 
-std::optional<Dir> scope_change(const document::TiptapNode& node) {
-  if (!ACTIVE) return std::nullopt;
+std::optional<Dir> scope_change(const Direction& direction, const document::TiptapNode& node) {
+  if (!direction.active) return std::nullopt;
   if (std::find(kScopedBlocks.begin(), kScopedBlocks.end(), node.type.kind()) == kScopedBlocks.end()) {
     return std::nullopt;
   }
   std::optional<Dir> d = explicit_dir(node);
   if (!d && node.text) d = text_dir(*node.text);
   for (size_t i = 0; !d && i < node.content.size(); ++i) d = node_dir::first(node.content[i]);
-  if (!d || d == CONTEXT) return std::nullopt;
+  if (!d || d == direction.context) return std::nullopt;
   return d;
 }
 
-std::string digits(std::string_view text) {
-  const DigitForms& forms = digit_forms();
+std::string digits(DigitStyle style, std::string_view text) {
+  const DigitForms& forms = digit_forms(style);
   if (forms.zero == U'0') return std::string(text);
   std::string out;
   out.reserve(text.size() * 2);

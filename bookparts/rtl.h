@@ -1,9 +1,9 @@
-// Text direction and digit shapes for the book writers: the per-thread direction and digit state
-// of one writer run and the direction of texts and nodes.
+// Text direction and digit shapes for the book writers: the direction record of one writer run and
+// the direction of texts and nodes.
 //
-// A writer run is one call on one thread: it sets the book direction and the digit style with
-// `set_book` and `set_digits` before it writes, and the node walks move `CONTEXT` through
-// `scoped`. Another thread's run never sees these values.
+// A writer run holds one `Direction` in its run record: it is made by `book_direction` before the
+// run writes, and the node walks move its `context` through `scoped`. Nothing of it outlives the
+// run.
 #pragma once
 
 #include <cstdint>
@@ -25,49 +25,38 @@ enum class DigitStyle : uint8_t {
   ExtendedArabicIndic = 3,  // U+06F0 to U+06F9
 };
 
-// --- Per-thread state of the current writer run. Read freely; set only through `set_book`,
-// `set_digits` and `scoped`.
-extern thread_local Dir BOOK;              // the book's direction
-extern thread_local bool ACTIVE;           // right-to-left handling is on for this book
-extern thread_local DigitStyle DIGITS;     // never "auto" once set_digits has run
-extern thread_local std::optional<Dir> CONTEXT;  // direction of the node being written
+// The direction and digits of one writer run.
+struct Direction {
+  Dir book = Dir::Ltr;                   // the book's direction
+  bool active = false;                   // right-to-left handling is on for this book
+  DigitStyle digits = DigitStyle::Western;
+  std::optional<Dir> context;            // direction of the node being written
+};
 
 // The primary language subtag: the text before the first "-" or "_", trimmed, lower-cased.
 std::string primary_subtag(std::string_view language);
 
-// Sets BOOK (right-to-left when the primary subtag is one of ar, he, iw, fa, ur, yi, ps, sd,
-// ku, dv) and ACTIVE (that, or `has_rtl_text`).
-void set_book(std::string_view language, bool has_rtl_text);
-// Sets DIGITS: the style's choice, or for "auto" the language's: ar, ps, sd, ku Arabic-Indic;
-// fa, ur Extended Arabic-Indic; anything else Western.
-void set_digits(style::NumberDigits number_digits, std::string_view language);
+// The book's direction: right-to-left when the primary subtag is one of ar, he, iw, fa, ur, yi,
+// ps, sd, ku, dv; handling is active for that or when the book `has_rtl_text`. The digits are the
+// style's choice, or for "auto" the language's: ar, ps, sd, ku Arabic-Indic; fa, ur Extended
+// Arabic-Indic; anything else Western. No context.
+Direction book_direction(std::string_view language, bool has_rtl_text, style::NumberDigits number_digits);
+// The digit style alone, by the same rule.
+DigitStyle digit_style(style::NumberDigits number_digits, std::string_view language);
+// Sets the book's direction and handling by the language rule above, keeping the digits.
+void set_book(Direction& direction, std::string_view language, bool has_rtl_text);
 
-// Sets CONTEXT for its lifetime and puts the previous value back when it ends.
+// Sets the run's context for its lifetime and puts the previous value back when it ends.
 class scoped {
  public:
-  explicit scoped(std::optional<Dir> dir);
+  scoped(Direction& direction, std::optional<Dir> dir);
   ~scoped();
   scoped(const scoped&) = delete;
   scoped& operator=(const scoped&) = delete;
 
  private:
+  Direction& direction_;
   std::optional<Dir> previous_;
-};
-
-// Starts a writer run from the state a new thread has (a left-to-right book, Western digits, no
-// context) and puts back the state it found when it ends, so nothing of one run reaches the next.
-class FreshState {
- public:
-  FreshState();
-  ~FreshState();
-  FreshState(const FreshState&) = delete;
-  FreshState& operator=(const FreshState&) = delete;
-
- private:
-  Dir book_;
-  bool active_;
-  DigitStyle digits_;
-  std::optional<Dir> context_;
 };
 
 // --- Directions of texts and nodes. A right-to-left letter is a character of bidirectional
@@ -83,16 +72,19 @@ namespace node_dir {
 // The first strong character's direction, depth-first over the node's text and descendants.
 std::optional<Dir> first(const document::TiptapNode& node);
 }  // namespace node_dir
-// The node's "dir", else its first strong character, else CONTEXT, is right-to-left.
-bool is_rtl(const document::TiptapNode& node);
+// The node's "dir", else its first strong character, else the run's context, is right-to-left.
+bool is_rtl(const Direction& direction, const document::TiptapNode& node);
 // The direction that a block's scope switches to, shared by the Typst and XHTML walks: only
-// while ACTIVE and for the block types that carry a direction; the node's "dir", else the
+// while handling is active and for the block types that carry a direction; the node's "dir", else the
 // direction of its own text, else the first child's found direction; none when that is none
-// or equals CONTEXT.
-std::optional<Dir> scope_change(const document::TiptapNode& node);
+// or equals the run's context.
+std::optional<Dir> scope_change(const Direction& direction, const document::TiptapNode& node);
 
 // --- Digits.
-// The text with its ASCII digits in the DIGITS style.
-std::string digits(std::string_view text);
+// The text with its ASCII digits in the given style.
+std::string digits(DigitStyle style, std::string_view text);
+inline std::string digits(const Direction& direction, std::string_view text) {
+  return digits(direction.digits, text);
+}
 
 }  // namespace tavlen::bookparts::rtl

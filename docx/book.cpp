@@ -129,11 +129,12 @@ FontKind font_kind(std::string_view family) {
 }
 
 // The chapter's number line by the style's number format and label; "" when hidden.
-std::string chapter_number_line(const style::ChapterHeaderConfig& header, std::uint32_t number) {
+std::string chapter_number_line(const rtl::Direction& direction, const style::ChapterHeaderConfig& header,
+                                std::uint32_t number) {
   std::string shown;
   switch (header.number_format) {
     case style::ChapterNumberFormat::hidden: return "";
-    case style::ChapterNumberFormat::arabic: shown = rtl::digits(std::to_string(number)); break;
+    case style::ChapterNumberFormat::arabic: shown = rtl::digits(direction, std::to_string(number)); break;
     case style::ChapterNumberFormat::roman: shown = style::roman_numeral(number); break;
     case style::ChapterNumberFormat::spelled_out: shown = style::spell_number(number); break;
     case style::ChapterNumberFormat::uppercase: shown = style::upper_words(style::spell_number(number)); break;
@@ -222,7 +223,7 @@ enum class Flavour { word, indesign, manuscript };
 
 class BookWriter {
  public:
-  BookWriter(const BookInput& input) : in_(input) {
+  BookWriter(const BookInput& input, const rtl::Direction& direction) : in_(input), direction_(direction) {
     if (in_.options.manuscript_format) flavour_ = Flavour::manuscript;
     else if (in_.variant == DocxVariant::indesign) flavour_ = Flavour::indesign;
     note_kind_ = in_.style.notes.style == style::NoteStyle::endnote ? NoteKind::endnote : NoteKind::footnote;
@@ -291,7 +292,7 @@ class BookWriter {
     d.size_half_points = size;
     d.lang = language.empty() ? "en" : language;
     // Right-to-left text is set in Amiri, as in print: the body families have no Arabic.
-    if (rtl::ACTIVE && d.font != kComplexFont) d.complex_font = kComplexFont;
+    if (direction_.active && d.font != kComplexFont) d.complex_font = kComplexFont;
     d.line = ms ? 480 : std::clamp(static_cast<int>(std::lround(st.body_text.line_height / 1.2 * 240)), 240, 720);
     d.space_after = 0;
 
@@ -312,7 +313,7 @@ class BookWriter {
       page.margin_right = twips(st.print_specs.margin_outer_in);
       page.header_distance = page.footer_distance = std::min(page.margin_bottom / 2, 720);
     }
-    page.rtl_gutter = rtl::BOOK == rtl::Dir::Rtl;
+    page.rtl_gutter = direction_.book == rtl::Dir::Rtl;
     text_width_ = page.width - page.margin_left - page.margin_right;
     text_height_ = page.height - page.margin_top - page.margin_bottom;
 
@@ -426,9 +427,9 @@ class BookWriter {
 
   // A paragraph of the writer's own text (a title, a number line) reads right to left by its own
   // letters, or by the book's direction when it has none.
-  static bool reads_rtl(std::string_view text) {
+  bool reads_rtl(std::string_view text) const {
     const auto dir = rtl::text_dir(text);
-    return (dir ? *dir : rtl::BOOK) == rtl::Dir::Rtl;
+    return (dir ? *dir : direction_.book) == rtl::Dir::Rtl;
   }
 
   // One line of the writer's own text in a paragraph of the style `key`.
@@ -486,7 +487,7 @@ class BookWriter {
     if (chapter && section.show_heading) {
       ParagraphProps number_props;
       if (flavour_ == Flavour::manuscript) number_props.space_before = text_height_ / 3;
-      const std::string line = section.chapter_number ? chapter_number_line(in_.style.chapter_header, *section.chapter_number) : "";
+      const std::string line = section.chapter_number ? chapter_number_line(direction_, in_.style.chapter_header, *section.chapter_number) : "";
       if (!line.empty()) {
         text_paragraph("chapter_number", line, number_props, true);
         heading_paragraph("chapter_title", section, section.title);
@@ -905,6 +906,7 @@ class BookWriter {
   }
 
   const BookInput& in_;
+  const rtl::Direction direction_;  // the book's direction and digits
   Flavour flavour_ = Flavour::word;
   NoteKind note_kind_ = NoteKind::footnote;
   Document doc_;
@@ -948,14 +950,11 @@ std::string about_words(std::uint64_t words) {
 }
 
 Result<BookDocx> build_book_docx(const BookInput& input) {
-  const rtl::FreshState fresh_direction;
   // The direction and digits of this run, read by the walk.
   bool any_rtl = false;
   for (const Section& s : input.sections) any_rtl = any_rtl || rtl::has_rtl_text(s.content);
   const std::string language = input.meta.language.empty() ? input.style.book_metadata.language : input.meta.language;
-  rtl::set_book(language, any_rtl);
-  rtl::set_digits(input.style.number_digits, language);
-  BookWriter writer(input);
+  BookWriter writer(input, rtl::book_direction(language, any_rtl, input.style.number_digits));
   return writer.build();
 }
 

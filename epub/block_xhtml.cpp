@@ -41,66 +41,68 @@ std::string trimmed(std::string_view text) {
 // headings take no ids and its index marks place no anchors (the contents and the index count
 // neither, and the enclosing section's ids stay unique); the citation plan collects nothing from
 // it, so its citation nodes write nothing and the cursor stays.
-std::string inner_document_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfig& style) {
+std::string inner_document_xhtml(EpubRun& run, const document::TiptapDoc& doc, const ProjectStyleConfig& style) {
   struct Open {
     int& depth;
     explicit Open(int& d) : depth(d) { ++depth; }
     ~Open() { --depth; }
     Open(const Open&) = delete;
     Open& operator=(const Open&) = delete;
-  } open(state().note_body_depth);
-  return doc_to_xhtml(doc, style, false, true);
+  } open(run.note_body_depth);
+  return doc_to_xhtml(run, doc, style, false, true);
 }
 
 // Restores the current section file when it ends.
 class SectionHrefAs {
  public:
-  explicit SectionHrefAs(std::string href) : previous_(std::exchange(state().current_section_href, std::move(href))) {}
-  ~SectionHrefAs() { state().current_section_href = std::move(previous_); }
+  SectionHrefAs(EpubRun& run, std::string href)
+      : run_(run), previous_(std::exchange(run.current_section_href, std::move(href))) {}
+  ~SectionHrefAs() { run_.current_section_href = std::move(previous_); }
   SectionHrefAs(const SectionHrefAs&) = delete;
   SectionHrefAs& operator=(const SectionHrefAs&) = delete;
 
  private:
+  EpubRun& run_;
   std::string previous_;
 };
 
-std::string take_heading_id_attr() {
-  auto anchor = std::exchange(state().next_heading_anchor, std::nullopt);
+std::string take_heading_id_attr(EpubRun& run) {
+  auto anchor = std::exchange(run.next_heading_anchor, std::nullopt);
   return anchor ? " id=\"" + xml_escape(*anchor) + "\"" : "";
 }
 
-std::string walk_block(const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested);
+std::string walk_block(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested);
 
 // The node in its own direction scope; the direction it switched to, if any.
-std::pair<std::string, std::optional<rtl::Dir>> walk_node(const TiptapNode& node, const ProjectStyleConfig& style,
+std::pair<std::string, std::optional<rtl::Dir>> walk_node(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style,
                                                           bool& first, bool nested) {
-  const auto dir = rtl::scope_change(node);
-  if (!dir) return {walk_block(node, style, first, nested), std::nullopt};
-  rtl::scoped scope(dir);
-  return {walk_block(node, style, first, nested), dir};
+  const auto dir = rtl::scope_change(run.direction, node);
+  if (!dir) return {walk_block(run, node, style, first, nested), std::nullopt};
+  rtl::scoped scope(run.direction, dir);
+  return {walk_block(run, node, style, first, nested), dir};
 }
 
-std::string children(const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
+std::string children(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
   std::string out;
   for (const auto& child : node.content) {
-    auto [text, dir] = walk_node(child, style, first, nested);
+    auto [text, dir] = walk_node(run, child, style, first, nested);
     out += mark_xhtml(text, dir);
   }
   return out;
 }
 
 // The children of a container: never a first paragraph, always nested.
-std::string inner(const TiptapNode& node, const ProjectStyleConfig& style) {
+std::string inner(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style) {
   bool first = false;
-  return children(node, style, first, true);
+  return children(run, node, style, first, true);
 }
 
-std::string paragraph(const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
-  const std::string content = inner(node, style);
+std::string paragraph(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
+  const std::string content = inner(run, node, style);
   std::string out;
   if (first && !document::is_blank_paragraph(node)) {
     first = false;
-    out = render_first_para_xhtml(content, style, nested || (rtl::ACTIVE && rtl::is_rtl(node)));
+    out = render_first_para_xhtml(content, style, nested || (run.direction.active && rtl::is_rtl(run.direction, node)));
   } else {
     std::string cls = style.body_text.para_style == style::ParaStyle::block ? "se-block-paragraph" : "se-indent";
     if (document::is_blank_paragraph(node)) cls += " se-blank";
@@ -113,7 +115,7 @@ std::string paragraph(const TiptapNode& node, const ProjectStyleConfig& style, b
   return out;
 }
 
-std::string conversation_message(const TiptapNode& node, const ProjectStyleConfig& style) {
+std::string conversation_message(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style) {
   const bool sent = node.msg_type() == "sent";
   std::string out = "\n<div class=\"se-conv-msg\">";
   if (const std::string name = node.speaker_name(); !name.empty()) {
@@ -121,17 +123,17 @@ std::string conversation_message(const TiptapNode& node, const ProjectStyleConfi
                 : "\n<p class=\"se-conv-name\" data-name-align=\"left\">";
     out += xml_escape(name) + "</p>";
   }
-  out += (sent ? "\n<p class=\"se-conv-sent\">" : "\n<p class=\"se-conv-received\">") + inner(node, style) + "</p>";
+  out += (sent ? "\n<p class=\"se-conv-sent\">" : "\n<p class=\"se-conv-received\">") + inner(run, node, style) + "</p>";
   return out + "\n</div>";
 }
 
-std::string conversation(const TiptapNode& node, const ProjectStyleConfig& style) {
+std::string conversation(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style) {
   std::string out = "\n<div class=\"se-conversation\">";
   for (const auto& child : node.content) {
     if (child.type.name() == "conversationMessage") {
-      out += conversation_message(child, style);
+      out += conversation_message(run, child, style);
     } else {
-      out += "\n<div class=\"se-conv-msg\">\n<p class=\"se-conv-received\">" + inner(child, style) + "</p>\n</div>";
+      out += "\n<div class=\"se-conv-msg\">\n<p class=\"se-conv-received\">" + inner(run, child, style) + "</p>\n</div>";
     }
   }
   return out + "\n</div>";
@@ -164,17 +166,17 @@ std::string scene_break(const ProjectStyleConfig& style) {
   return "\n  <div class=\"scene-break\">" + glyph + "</div>";
 }
 
-std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
+std::string picture(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style) {
   const auto src = node.image_src();
   if (!src) return "";
-  if (!picture_in_package(last_path_component(*src))) return "";
+  if (!picture_in_package(run, last_path_component(*src))) return "";
   const std::string s = packaged_src(*src);
   std::string figcaption;
   if (style.show_captions && node.image_has_caption()) {
     const auto caption = document::TiptapDoc::parse(node.image_caption_json());
-    figcaption = "<figcaption>" + inner_document_xhtml(caption, style) + "</figcaption>";
+    figcaption = "<figcaption>" + inner_document_xhtml(run, caption, style) + "</figcaption>";
   }
-  auto& stats = state().image_alt_stats;
+  auto& stats = run.image_alt_stats;
   ++stats.first;
   const auto dims = node.image_native_dims();
   if (node.is_full_page_bleed()) {
@@ -202,38 +204,38 @@ std::string picture(const TiptapNode& node, const ProjectStyleConfig& style) {
          "%;max-width:100%;height:auto;" + aspect + "\"/>" + figcaption + "</figure>";
 }
 
-std::string index_anchor(const TiptapNode& node) {
-  if (state().note_body_depth > 0) return "";
-  if (!bookparts::book_index::ACTIVE || !bookparts::book_index::marker_entry(node)) return "";
+std::string index_anchor(EpubRun& run, const TiptapNode& node) {
+  if (run.note_body_depth > 0) return "";
+  if (!run.index.active || !bookparts::book_index::marker_entry(node)) return "";
   const std::string key = bookparts::book_index::marker_key(node);
-  if (!bookparts::book_index::place_anchor(key, state().current_section_href)) return "";
+  if (!bookparts::book_index::place_anchor(run.index, key, run.current_section_href)) return "";
   return "<span id=\"" + xml_escape(key) + "\"></span>";
 }
 
 // The plan's next citation. A node that is no citation use, or one in a note body or caption,
 // writes nothing and leaves the cursor where it is.
-std::string citation(const TiptapNode& node, const ProjectStyleConfig& style) {
-  BuildState& s = state();
+std::string citation(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style) {
+  EpubRun& s = run;
   if (!citations::is_citation_use(node) || s.note_body_depth > 0) return "";
   const std::size_t index = s.citation_cursor++;
   if (!s.citation_plan || index >= s.citation_plan->citations.size()) return "";
   std::string text;
   for (const auto& span : s.citation_plan->citations[index]) text += citation_span_to_xhtml(span);
   if (trimmed(text).empty()) return "";
-  return s.citation_plan->note_style ? note_marker_xhtml(text, style.notes.style) : text;
+  return s.citation_plan->note_style ? note_marker_xhtml(run, text, style.notes.style) : text;
 }
 
 // The note's body is written where the notes are collected, so it is rendered in the book's
 // direction and the references inside it link back from that file.
-std::string footnote(const TiptapNode& node, const ProjectStyleConfig& style) {
+std::string footnote(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style) {
   const auto note = document::TiptapDoc::parse(string_attr(node, "noteContent").value_or(""));
   std::string body;
   {
-    rtl::scoped direction(rtl::BOOK);
-    SectionHrefAs file(note_body_href(style.notes.style));
-    body = inner_document_xhtml(note, style);
+    rtl::scoped direction(run.direction, run.direction.book);
+    SectionHrefAs file(run, note_body_href(run, style.notes.style));
+    body = inner_document_xhtml(run, note, style);
   }
-  return note_marker_xhtml(body, style.notes.style);
+  return note_marker_xhtml(run, body, style.notes.style);
 }
 
 std::string ordered_list_start(const TiptapNode& node) {
@@ -243,19 +245,19 @@ std::string ordered_list_start(const TiptapNode& node) {
   return n > 1 ? " start=\"" + std::to_string(n) + "\"" : "";
 }
 
-std::string walk_block(const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
+std::string walk_block(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
   const std::string_view type = node.type.name();
-  if (type == "text") return apply_marks_xhtml(xml_escape(node.text.value_or("")), node.marks);
-  if (type == "paragraph") return paragraph(node, style, first, nested);
+  if (type == "text") return apply_marks_xhtml(run, xml_escape(node.text.value_or("")), node.marks);
+  if (type == "paragraph") return paragraph(run, node, style, first, nested);
   if (type == "heading") {
-    const std::string id = take_heading_id_attr();
+    const std::string id = take_heading_id_attr(run);
     const char* tag = node.heading_level() <= 2 ? "h2" : "h3";
-    return "\n<" + std::string(tag) + id + ">" + inner(node, style) + "</" + tag + ">";
+    return "\n<" + std::string(tag) + id + ">" + inner(run, node, style) + "</" + tag + ">";
   }
   if (type == "subheading") {
-    const std::string id = take_heading_id_attr();
-    if (node.subheading_level() == 2) return "\n<h2" + id + " class=\"se-subheading\">" + inner(node, style) + "</h2>";
-    return "\n<h3" + id + " class=\"se-heading3\">" + inner(node, style) + "</h3>";
+    const std::string id = take_heading_id_attr(run);
+    if (node.subheading_level() == 2) return "\n<h2" + id + " class=\"se-subheading\">" + inner(run, node, style) + "</h2>";
+    return "\n<h3" + id + " class=\"se-heading3\">" + inner(run, node, style) + "</h3>";
   }
   static const std::pair<std::string_view, std::pair<std::string_view, std::string_view>> kContainers[] = {
       {"bulletList", {"\n<ul>", "</ul>"}},
@@ -266,18 +268,18 @@ std::string walk_block(const TiptapNode& node, const ProjectStyleConfig& style, 
       {"writtenNote", {"\n<div class=\"se-written-note\">", "</div>"}},
       {"attributionBlock", {"\n<p class=\"se-attribution\">", "</p>"}}};
   for (const auto& [name, tags] : kContainers) {
-    if (type == name) return std::string(tags.first) + inner(node, style) + std::string(tags.second);
+    if (type == name) return std::string(tags.first) + inner(run, node, style) + std::string(tags.second);
   }
-  if (type == "orderedList") return "\n<ol" + ordered_list_start(node) + ">" + inner(node, style) + "</ol>";
-  if (type == "conversation") return conversation(node, style);
-  if (type == "conversationMessage") return conversation_message(node, style);
+  if (type == "orderedList") return "\n<ol" + ordered_list_start(node) + ">" + inner(run, node, style) + "</ol>";
+  if (type == "conversation") return conversation(run, node, style);
+  if (type == "conversationMessage") return conversation_message(run, node, style);
   if (type == "hardBreak") return "<br/>";
   if (type == "sceneBreak" || type == "horizontalRule") return scene_break(style);
-  if (type == "image") return picture(node, style);
-  if (type == "indexMark") return index_anchor(node);
-  if (type == "footnoteRef") return footnote(node, style);
-  if (type == "citationRef") return citation(node, style);
-  return children(node, style, first, nested);
+  if (type == "image") return picture(run, node, style);
+  if (type == "indexMark") return index_anchor(run, node);
+  if (type == "footnoteRef") return footnote(run, node, style);
+  if (type == "citationRef") return citation(run, node, style);
+  return children(run, node, style, first, nested);
 }
 
 // Whether a node ends the look-ahead of the drop-cap padding.
@@ -289,25 +291,25 @@ bool padding_stop(const TiptapNode& node) {
 
 }  // namespace
 
-std::string node_to_xhtml(const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
-  auto [text, dir] = walk_node(node, style, first, nested);
+std::string node_to_xhtml(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style, bool& first, bool nested) {
+  auto [text, dir] = walk_node(run, node, style, first, nested);
   return mark_xhtml(text, dir);
 }
 
-std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfig& style, bool first_paragraph,
+std::string doc_to_xhtml(EpubRun& run, const document::TiptapDoc& doc, const ProjectStyleConfig& style, bool first_paragraph,
                          bool nested) {
   bool first = first_paragraph && !nested;
   const std::size_t need = style.drop_cap.lines >= 3 ? style.drop_cap.lines : 2;
   std::map<std::size_t, std::size_t> pending;  // node position -> lines of padding still due
-  const std::size_t offset = state().heading_index_offset;
+  const std::size_t offset = run.heading_index_offset;
   std::string out;
   for (std::size_t i = 0; i < doc.content.size(); ++i) {
     const TiptapNode& node = doc.content[i];
-    if (state().note_body_depth == 0) {
-      state().next_heading_anchor =
+    if (run.note_body_depth == 0) {
+      run.next_heading_anchor =
           document::heading_level_of(node) ? std::optional<std::string>("h-" + std::to_string(offset + i + 1)) : std::nullopt;
     }
-    auto [text, dir] = walk_node(node, style, first, nested);
+    auto [text, dir] = walk_node(run, node, style, first, nested);
     std::string xhtml = mark_xhtml(text, dir);
     if (auto due = pending.find(i); due != pending.end()) xhtml = pad_paragraph(std::move(xhtml), due->second);
     if (xhtml.find("se-first-paragraph se-drop-cap") != std::string::npos) {
@@ -328,7 +330,7 @@ std::string doc_to_xhtml(const document::TiptapDoc& doc, const ProjectStyleConfi
     }
     out += xhtml;
   }
-  if (state().note_body_depth == 0) state().next_heading_anchor = std::nullopt;
+  if (run.note_body_depth == 0) run.next_heading_anchor = std::nullopt;
   return out;
 }
 

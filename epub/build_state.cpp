@@ -1,3 +1,4 @@
+// The run record of the EPUB writer: the pictures the package carries and the citation plan.
 #include "epub/build_state.h"
 
 #include <algorithm>
@@ -5,30 +6,20 @@
 
 namespace tavlen::epub {
 
-BuildState& state() {
-  thread_local BuildState slots;
-  return slots;
-}
-
-FreshBuild::FreshBuild() : saved_(std::exchange(state(), BuildState{})) {}
-
-FreshBuild::~FreshBuild() { state() = std::move(saved_); }
-
-bool picture_in_package(const std::string& file) {
-  BuildState& slots = state();
-  if (!slots.packaged_pictures || slots.packaged_pictures->count(file)) return true;
-  note_left_out_picture(file);
+bool picture_in_package(EpubRun& run, const std::string& file) {
+  if (!run.packaged_pictures || run.packaged_pictures->count(file)) return true;
+  note_left_out_picture(run, file);
   return false;
 }
 
-void note_left_out_picture(const std::string& file) {
-  auto& left_out = state().left_out_pictures;
+void note_left_out_picture(EpubRun& run, const std::string& file) {
+  auto& left_out = run.left_out_pictures;
   if (std::find(left_out.begin(), left_out.end(), file) == left_out.end()) left_out.push_back(file);
 }
 
-void set_citation_plan(std::optional<citations::CitationPlan> plan) {
-  state().citation_plan = std::move(plan);
-  state().citation_cursor = 0;
+void set_citation_plan(EpubRun& run, std::optional<citations::CitationPlan> plan) {
+  run.citation_plan = std::move(plan);
+  run.citation_cursor = 0;
 }
 
 }  // namespace tavlen::epub

@@ -1,7 +1,7 @@
-// The per-build state of the EPUB writer: one record per thread, so a build on a worker thread and
-// a proof on the thread that delivers commands never see each other's values. The package
-// assembly resets or sets each slot at fixed points of a build; the section renderer, the notes
-// and the package documents read and fill them.
+// The run record of the EPUB writer: one `EpubRun` lives and dies with one export or proof and is
+// passed to every renderer that reads or fills it, so no two runs ever share a value. The package
+// assembly sets each field at fixed points of a build; the section renderer, the notes and the
+// package documents read and fill them.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "citations/citation_plan.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -25,7 +26,7 @@ struct CollectedNote {
   std::string back_link;
 };
 
-struct BuildState {
+struct EpubRun {
   std::string current_book_lang;                         // XML-escaped language of the book
   std::map<std::string, std::uint32_t> file_number_of;   // section id -> file number
   std::map<std::string, std::uint32_t> anchor_file_of;   // "{section id}#{anchor}" -> file number
@@ -53,34 +54,17 @@ struct BuildState {
   std::map<std::string, std::string> left_out_reasons;
   // The file of each Kindle faded copy the package carries, by its picture's file and opacity.
   std::map<std::pair<std::string, std::uint8_t>, std::string> faded_copies;
-};
-
-// This thread's state; created empty on first use.
-BuildState& state();
-
-// One export or proof on this thread from a new state: an empty build state, no direction, digits
-// or index plan of an earlier run. What it found is put back when it ends, so a run on a thread
-// that built something else before renders as it would on a new thread.
-class FreshBuild {
- public:
-  FreshBuild();
-  ~FreshBuild();
-  FreshBuild(const FreshBuild&) = delete;
-  FreshBuild& operator=(const FreshBuild&) = delete;
-
- private:
-  bookparts::rtl::FreshState direction_;
-  bookparts::book_index::FreshState index_;
-  BuildState saved_;
+  bookparts::rtl::Direction direction;     // the book's direction and digits
+  bookparts::book_index::IndexRun index;   // the index plan and the anchors placed
 };
 
 // Whether the package carries the picture file `file` (always true outside a package). A picture
 // it lacks is named once in `left_out_pictures`, so the build warns of it.
-bool picture_in_package(const std::string& file);
+bool picture_in_package(EpubRun& run, const std::string& file);
 // Names a picture the book shows but the package leaves out, once.
-void note_left_out_picture(const std::string& file);
+void note_left_out_picture(EpubRun& run, const std::string& file);
 
 // Installs or removes the citation plan of a build and rewinds the citation cursor.
-void set_citation_plan(std::optional<citations::CitationPlan> plan);
+void set_citation_plan(EpubRun& run, std::optional<citations::CitationPlan> plan);
 
 }  // namespace tavlen::epub

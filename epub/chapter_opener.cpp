@@ -35,10 +35,10 @@ std::string upper(std::string_view text) {
 
 // The ornament above the number: a picture, the glyph, or a plain rule. A picture the package
 // lacks gives way to the glyph.
-std::string ornament(const style::ChapterHeaderConfig& header) {
+std::string ornament(EpubRun& run, const style::ChapterHeaderConfig& header) {
   if (!header.ornament_image.empty()) {
     const std::string file = last_path_component(header.ornament_image);
-    if (picture_in_package(file)) {
+    if (picture_in_package(run, file)) {
       return "\n  <div class=\"chapter-ornament\"><img src=\"../Images/" + xml_escape(file) +
              "\" alt=\"\" class=\"chapter-ornament-img\"/></div>";
     }
@@ -52,18 +52,18 @@ std::string sink(const ProjectStyleConfig& style) {
 }
 
 // The head and opening tag of a background-cover chapter, then the cover with its title.
-std::string background_cover_file(const Section& section, std::string_view opening_tag, const std::string& file,
+std::string background_cover_file(EpubRun& run, const Section& section, std::string_view opening_tag, const std::string& file,
                                   const ProjectStyleConfig& style, compile::ExportTarget target) {
   const auto& header = style.chapter_header;
   const BgCoverInk ink = BgCoverInk::from(style);
-  const std::string number = format_chapter_number(section.chapter_number, header.number_format);
+  const std::string number = format_chapter_number(run, section.chapter_number, header.number_format);
   const std::string overlay = bg_cover_overlay_above(style, number, ink);
   const std::string title = xml_escape(section.title);
   const std::string align = xml_escape(header.title_align);
   const bool kindle = target == compile::ExportTarget::kindle;
   const std::uint8_t opacity = header.bg_cover_image_opacity;
-  const std::string shown = kindle ? kindle_faded_copy(file, opacity) : file;  // Kindle: the faded copy
-  std::string out = xhtml_header(section.title, "body, section { margin: 0; padding: 0; }") + std::string(opening_tag);
+  const std::string shown = kindle ? kindle_faded_copy(run, file, opacity) : file;  // Kindle: the faded copy
+  std::string out = xhtml_header(run, section.title, "body, section { margin: 0; padding: 0; }") + std::string(opening_tag);
   if (header.hide_title_with_image) {
     return out + "\n  <div class=\"chapter-bg-cover-header\" style=\"margin:0 0 1.5em;\"><img src=\"../Images/" +
            xml_escape(shown) + "\" alt=\"" + title +
@@ -91,11 +91,11 @@ int chapter_sink_em(const ProjectStyleConfig& style) {
   return style::ebook_chapter_drop_em(style.chapter_header.sink_pct, style.image.chapter_sink_min_em);
 }
 
-std::string format_chapter_number(std::optional<std::uint32_t> number, style::ChapterNumberFormat format) {
+std::string format_chapter_number(EpubRun& run, std::optional<std::uint32_t> number, style::ChapterNumberFormat format) {
   if (!number) return "";
   switch (format) {
     case style::ChapterNumberFormat::hidden: return "";
-    case style::ChapterNumberFormat::arabic: return bookparts::rtl::digits(std::to_string(*number));
+    case style::ChapterNumberFormat::arabic: return bookparts::rtl::digits(run.direction, std::to_string(*number));
     case style::ChapterNumberFormat::spelled_out: return style::spell_number_with_hundreds(*number);
     case style::ChapterNumberFormat::roman: return style::roman_numeral(*number);
     case style::ChapterNumberFormat::uppercase: return style::upper_words(style::spell_number_with_hundreds(*number));
@@ -107,7 +107,7 @@ std::string one_line_label(std::string_view label) {
   return "<span class=\"chapter-label-inline\">" + xml_escape(upper(label)) + "</span> ";
 }
 
-ChapterAboveAndTitle build_chapter_above_and_title(std::string_view number_text, std::string_view title,
+ChapterAboveAndTitle build_chapter_above_and_title(EpubRun& run, std::string_view number_text, std::string_view title,
                                                    const ProjectStyleConfig& style) {
   const auto& header = style.chapter_header;
   const std::string& label = header.chapter_label;
@@ -118,7 +118,7 @@ ChapterAboveAndTitle build_chapter_above_and_title(std::string_view number_text,
   if (!label.empty() && !number.empty() && !inline_label) {
     out.above += "\n  <div class=\"chapter-label\">" + xml_escape(label) + "</div>";
   }
-  if (header.above == style::ChapterAbove::ornamental_rule) out.above += ornament(header);
+  if (header.above == style::ChapterAbove::ornamental_rule) out.above += ornament(run, header);
   if (header.number_above_title) {
     if (!number.empty()) {
       out.above += "\n  <div class=\"chapter-number\">" + (inline_label ? one_line_label(label) : "") + number + "</div>";
@@ -152,19 +152,19 @@ std::string bg_cover_overlay_above(const ProjectStyleConfig& style, std::string_
          "</div>" + number_open + number + "</div>";
 }
 
-std::string chapter_opener_file(const Section& section, std::string_view opening_tag, const ProjectStyleConfig& style,
+std::string chapter_opener_file(EpubRun& run, const Section& section, std::string_view opening_tag, const ProjectStyleConfig& style,
                                 compile::ExportTarget target) {
   const auto& header = style.chapter_header;
-  const std::string number = format_chapter_number(section.chapter_number, header.number_format);
-  const ChapterAboveAndTitle parts = build_chapter_above_and_title(number, section.title, style);
-  std::string out = xhtml_header(section.title) + std::string(opening_tag) + sink(style);
+  const std::string number = format_chapter_number(run, section.chapter_number, header.number_format);
+  const ChapterAboveAndTitle parts = build_chapter_above_and_title(run, number, section.title, style);
+  std::string out = xhtml_header(run, section.title) + std::string(opening_tag) + sink(style);
   if (section.kind == "teaser" || section.kind == "book_club" || section.kind == "acknowledgments") {
     return out + parts.title;
   }
-  const auto file = section_picture_file(section);
+  const auto file = section_picture_file(run, section);
   if (!file) return out + parts.above + parts.title;
   const std::string& position = header.chapter_image_position;
-  if (position == "Background Cover") return background_cover_file(section, opening_tag, *file, style, target);
+  if (position == "Background Cover") return background_cover_file(run, section, opening_tag, *file, style, target);
   const std::string figure = "<figure class=\"chapter-ornament\"><img src=\"../Images/" + xml_escape(*file) +
                              "\" alt=\"" + (header.hide_title_with_image ? xml_escape(section.title) : "") +
                              "\" style=\"width:" + std::to_string(style.doc_image_size) +

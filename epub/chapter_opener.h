@@ -11,6 +11,7 @@
 #include "compile/compile_records.h"
 #include "compile/section.h"
 #include "style/project_style.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -19,7 +20,7 @@ namespace tavlen::epub {
 int chapter_sink_em(const style::ProjectStyleConfig& style);
 
 // A chapter number in the style's format ("" for hidden, or for a section without a number).
-std::string format_chapter_number(std::optional<std::uint32_t> number, style::ChapterNumberFormat format);
+std::string format_chapter_number(EpubRun& run, std::optional<std::uint32_t> number, style::ChapterNumberFormat format);
 
 // The label set on the number's line: the upper-cased label in a span, then a space.
 std::string one_line_label(std::string_view label);
@@ -29,7 +30,7 @@ struct ChapterAboveAndTitle {
   std::string above;
   std::string title;
 };
-ChapterAboveAndTitle build_chapter_above_and_title(std::string_view number_text, std::string_view title,
+ChapterAboveAndTitle build_chapter_above_and_title(EpubRun& run, std::string_view number_text, std::string_view title,
                                                    const style::ProjectStyleConfig& style);
 
 // The ink of text written over a background-cover picture: "#RRGGBB", and the picture's
@@ -46,7 +47,7 @@ std::string bg_cover_overlay_above(const style::ProjectStyleConfig& style, std::
 
 // The start of a body section's file through its chapter opener: the document head, the section's
 // opening tag `opening_tag`, then the opener. A background-cover chapter gets a head of its own.
-std::string chapter_opener_file(const compile::Section& section, std::string_view opening_tag,
+std::string chapter_opener_file(EpubRun& run, const compile::Section& section, std::string_view opening_tag,
                                 const style::ProjectStyleConfig& style, compile::ExportTarget target);
 
 }  // namespace tavlen::epub

@@ -117,7 +117,7 @@ std::string stable_book_uuid(std::string_view book_key) {
          hex.substr(20, 12);
 }
 
-Result<std::string> assemble_epub(const PackageInput& input) {
+Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   const compile::CompileRequest& request = input.request;
   const style::ProjectStyleConfig& style = input.style;
   const compile::CompileMeta& meta = request.metadata;
@@ -136,11 +136,10 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
   const std::string language = meta.language.empty() ? "en" : meta.language;
   const std::string year = meta.year.empty() ? "2024" : meta.year;
-  BuildState& slots = state();
+  EpubRun& slots = run;
   slots.current_book_lang = xml_escape(language);
   const bool has_rtl = bookparts::rtl::has_rtl_text(title) || std::any_of(sections.begin(), sections.end(), section_has_rtl);
-  bookparts::rtl::set_book(language, has_rtl);
-  bookparts::rtl::set_digits(style.number_digits, language);
+  run.direction = bookparts::rtl::book_direction(language, has_rtl, style.number_digits);
   const std::string identifier = isbn_identifier(style.book_metadata.isbn).value_or(stable_book_uuid(input.book_key));
 
   ZipAddOptions stored;
@@ -154,13 +153,6 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   }
 
   // The text names only the pictures the package carries; the others are left out (and warned of).
-  struct PictureSlots {
-    BuildState& slots;
-    ~PictureSlots() {
-      slots.packaged_pictures.reset();
-      slots.faded_copies.clear();
-    }
-  } picture_slots{slots};
   slots.packaged_pictures = pictures.packaged;
   slots.faded_copies = pictures.faded;
   slots.left_out_pictures.clear();
@@ -176,11 +168,11 @@ Result<std::string> assemble_epub(const PackageInput& input) {
 
   std::optional<fs::path> custom_dir;
   if (request.custom_fonts_dir) custom_dir = fs::path(*request.custom_fonts_dir);
-  const PackageFonts fonts = embed_package_fonts(style, input.font_cache, custom_dir, bookparts::rtl::ACTIVE);
+  const PackageFonts fonts = embed_package_fonts(style, input.font_cache, custom_dir, run.direction.active);
   for (const EmbeddedFont& font : fonts.fonts) {
     if (auto added = add("OEBPS/fonts/" + font.file, font.bytes); !added) return added.take_error();
   }
-  const std::string sheet = package_style_sheet(style, target, fonts, bookparts::rtl::ACTIVE, folder);
+  const std::string sheet = package_style_sheet(style, target, fonts, run.direction, folder);
   if (auto added = add("OEBPS/Styles/main.css", sheet); !added) return added.take_error();
 
   ExpandedSections expanded = expand_sections_for_scene_pages(sections, request.options.scenes_on_new_page);
@@ -193,8 +185,8 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   slots.endnote_counter = 0;
   slots.endnote_collector.clear();
   slots.image_alt_stats = {0, 0};
-  set_citation_plan(compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
-  bookparts::book_index::install(sections, language);
+  set_citation_plan(run, compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
+  bookparts::book_index::install(run.index, sections, language);
   slots.notes_in_separate_file = target == ExportTarget::kindle && style.notes.style == style::NoteStyle::footnote;
   slots.separate_file_notes.clear();
   slots.separate_file_note_counter = 0;
@@ -213,7 +205,7 @@ Result<std::string> assemble_epub(const PackageInput& input) {
     slots.heading_index_offset = i < expanded.heading_offsets.size() ? expanded.heading_offsets[i] : 0;
     slots.section_footnote_asides.clear();
     slots.section_footnote_counter = 0;
-    std::string xhtml = render_section(section, sections, style, meta, target);
+    std::string xhtml = render_section(run, section, sections, style, meta, target);
     if (xhtml.empty() && section.kind == "full_page_image") continue;
     xhtml = soften_long_heading_words(xhtml, language, style);
     const std::string id = file.substr(0, file.size() - 6);
@@ -234,23 +226,22 @@ Result<std::string> assemble_epub(const PackageInput& input) {
     return {};
   };
   if (auto notes = std::exchange(slots.separate_file_notes, {}); !notes.empty()) {
-    if (auto added = add_notes_file("notes", build_notes_page(notes)); !added) return added.take_error();
+    if (auto added = add_notes_file("notes", build_notes_page(run, notes)); !added) return added.take_error();
   }
   if (style.notes.style == style::NoteStyle::endnote) {
     if (auto notes = std::exchange(slots.endnote_collector, {}); !notes.empty()) {
-      if (auto added = add_notes_file("endnotes", build_endnotes_page(notes, target, meta.language)); !added) {
+      if (auto added = add_notes_file("endnotes", build_endnotes_page(run, notes, target, meta.language)); !added) {
         return added.take_error();
       }
     }
   }
-  set_citation_plan(std::nullopt);
+  set_citation_plan(run, std::nullopt);
   // Every anchor is placed now: the index page links each entry to the files that mention it.
-  if (bookparts::book_index::ACTIVE) {
+  if (run.index.active) {
     for (auto& [name, xhtml] : files) {
-      if (xhtml.find(kIndexStart) != std::string::npos) xhtml = fill_index_page(xhtml, file_titles);
+      if (xhtml.find(kIndexStart) != std::string::npos) xhtml = fill_index_page(run, xhtml, file_titles);
     }
   }
-  bookparts::book_index::clear();
 
   for (const auto& [name, xhtml] : files) {
     if (auto added = add(name, finished(xhtml)); !added) return added.take_error();
@@ -278,16 +269,16 @@ Result<std::string> assemble_epub(const PackageInput& input) {
   const bool generated_contents =
       request.options.include_toc &&
       std::none_of(sections.begin(), sections.end(), [](const Section& s) { return s.kind == "toc"; });
-  if (auto added = add("OEBPS/toc.ncx", render_ncx(title, identifier, sections, style)); !added) {
+  if (auto added = add("OEBPS/toc.ncx", render_ncx(run, title, identifier, sections, style)); !added) {
     return added.take_error();
   }
   manifest.push_back({"ncx", "toc.ncx", "application/x-dtbncx+xml", std::nullopt});
-  if (auto added = add("OEBPS/Text/nav.xhtml", render_nav(sections, style, generated_contents)); !added) {
+  if (auto added = add("OEBPS/Text/nav.xhtml", render_nav(run, sections, style, generated_contents)); !added) {
     return added.take_error();
   }
   manifest.push_back({"nav", "Text/nav.xhtml", "application/xhtml+xml", "nav"});
   if (generated_contents) {
-    if (auto added = add("OEBPS/Text/contents.xhtml", render_generated_contents_page(sections, style)); !added) {
+    if (auto added = add("OEBPS/Text/contents.xhtml", render_generated_contents_page(run, sections, style)); !added) {
       return added.take_error();
     }
     manifest.push_back({"contents", "Text/contents.xhtml", "application/xhtml+xml", std::nullopt});
@@ -308,12 +299,12 @@ Result<std::string> assemble_epub(const PackageInput& input) {
 
   const OpfInput opf{title,  author, language, year, identifier, manifest, spine, target, meta.publisher,
                      rights_text(style), !fonts.fonts.empty(), cover_id, utc_timestamp_now()};
-  if (auto added = add("OEBPS/content.opf", render_opf(opf)); !added) return added.take_error();
+  if (auto added = add("OEBPS/content.opf", render_opf(run, opf)); !added) return added.take_error();
   return zip.to_bytes();
 }
 
-Status build_epub(const PackageInput& input) {
-  auto bytes = assemble_epub(input);
+Status build_epub(EpubRun& run, const PackageInput& input) {
+  auto bytes = assemble_epub(run, input);
   if (!bytes) return bytes.take_error();
   if (auto written = write_file_atomic(fs::path(input.request.output_path), *bytes); !written) {
     return err("Failed to write EPUB: " + written.error());
@@ -322,12 +313,12 @@ Status build_epub(const PackageInput& input) {
 }
 
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input) {
-  const FreshBuild fresh;
-  auto built = build_epub(PackageInput{input.request, input.sections, input.style, input.font_cache.get(), input.draft_id});
+  EpubRun run;
+  auto built = build_epub(run, PackageInput{input.request, input.sections, input.style, input.font_cache.get(), input.draft_id});
   if (!built) return built.take_error();
   std::vector<compile::ExportWarning> warnings;
-  const auto reasons = std::exchange(state().left_out_reasons, {});
-  for (const std::string& file : std::exchange(state().left_out_pictures, {})) {
+  const auto reasons = std::exchange(run.left_out_reasons, {});
+  for (const std::string& file : std::exchange(run.left_out_pictures, {})) {
     const auto reason = reasons.find(file);
     warnings.push_back({"image",
                         reason != reasons.end() ? reason->second

@@ -13,6 +13,7 @@
 #include "compile/section.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -38,10 +39,10 @@ std::string stable_book_uuid(std::string_view book_key);
 bool section_has_rtl(const compile::Section& section);
 
 // The package bytes, or the error text of the archive.
-Result<std::string> assemble_epub(const PackageInput& input);
+Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input);
 
 // Assembles the package and writes it to the request's output path, whole or not at all.
-Status build_epub(const PackageInput& input);
+Status build_epub(EpubRun& run, const PackageInput& input);
 
 // The "epub" writer of the compile pipeline: builds the package and answers no warnings of its own.
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input);

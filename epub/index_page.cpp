@@ -43,13 +43,13 @@ std::string cross_references(const book_index::IndexPlan& plan, const book_index
   return std::string(". <em>") + (also ? "See also" : "See") + "</em> " + targets;
 }
 
-std::string entries_xhtml(const book_index::IndexPlan& plan, const Forms& forms) {
+std::string entries_xhtml(EpubRun& run, const book_index::IndexPlan& plan, const Forms& forms) {
   std::string out;
   for (const auto& group : plan.groups) {
     out += "  <h2 class=\"index-letter\" style=\"text-align:left;font-size:1em;font-weight:bold;margin:1.2em 0 0.4em 0;\">" +
            xml_escape(group.letter) + "</h2>\n";
     for (const auto& entry : group.entries) {
-      out += "  <p class=\"index-entry\" id=\"" + xml_escape(book_index::entry_anchor(entry.term)) +
+      out += "  <p class=\"index-entry\" id=\"" + xml_escape(book_index::entry_anchor(run.index, entry.term)) +
              "\" style=\"text-indent:-1.5em;margin:0 0 0.2em 1.5em;text-align:left;\">" + xml_escape(entry.term) +
              forms.locators(entry) + cross_references(plan, entry, false, forms) + "</p>\n";
       for (const auto& sub : entry.subs) {
@@ -63,15 +63,15 @@ std::string entries_xhtml(const book_index::IndexPlan& plan, const Forms& forms)
 
 }  // namespace
 
-std::string index_region_xhtml(const FileTitles* file_titles) {
-  return book_index::with_plan([&](const book_index::IndexPlan& plan) {
+std::string index_region_xhtml(EpubRun& run, const FileTitles* file_titles) {
+  return book_index::with_plan(run.index, [&](const book_index::IndexPlan& plan) {
     Forms forms;
     forms.locators = [&](const book_index::IndexEntry& entry) {
       if (!file_titles) return std::string();
       std::string out;
       std::set<std::string> linked;
       for (const std::string& key : entry.keys) {
-        const auto file = book_index::anchor_file(key);
+        const auto file = book_index::anchor_file(run.index, key);
         if (!file || !linked.insert(*file).second) continue;
         const auto title = file_titles->find(*file);
         const std::string label = title != file_titles->end() && !blank(title->second) ? title->second
@@ -80,15 +80,15 @@ std::string index_region_xhtml(const FileTitles* file_titles) {
       }
       return out;
     };
-    forms.entry_target = [](std::string_view target) {
-      return "<a href=\"#" + xml_escape(book_index::entry_anchor(target)) + "\">" + xml_escape(target) + "</a>";
+    forms.entry_target = [&](std::string_view target) {
+      return "<a href=\"#" + xml_escape(book_index::entry_anchor(run.index, target)) + "\">" + xml_escape(target) + "</a>";
     };
-    return entries_xhtml(plan, forms);
+    return entries_xhtml(run, plan, forms);
   });
 }
 
-std::string index_preview_xhtml(const std::vector<compile::Section>& listed) {
-  return book_index::with_plan([&](const book_index::IndexPlan& plan) {
+std::string index_preview_xhtml(EpubRun& run, const std::vector<compile::Section>& listed) {
+  return book_index::with_plan(run.index, [&](const book_index::IndexPlan& plan) {
     Forms forms;
     forms.locators = [&](const book_index::IndexEntry& entry) {
       std::string out;
@@ -104,15 +104,15 @@ std::string index_preview_xhtml(const std::vector<compile::Section>& listed) {
     forms.entry_target = [](std::string_view target) {
       return "<span class=\"index-ref\"" + std::string(kRefStyle) + ">" + xml_escape(target) + "</span>";
     };
-    return entries_xhtml(plan, forms);
+    return entries_xhtml(run, plan, forms);
   });
 }
 
-std::string fill_index_page(std::string_view xhtml, const FileTitles& file_titles) {
+std::string fill_index_page(EpubRun& run, std::string_view xhtml, const FileTitles& file_titles) {
   const auto start = xhtml.find(kIndexStart);
   const auto end = xhtml.find(kIndexEnd);
   if (start == std::string_view::npos || end == std::string_view::npos || start >= end) return std::string(xhtml);
-  return std::string(xhtml.substr(0, start)) + index_region_xhtml(&file_titles) +
+  return std::string(xhtml.substr(0, start)) + index_region_xhtml(run, &file_titles) +
          std::string(xhtml.substr(end + kIndexEnd.size()));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compile/section.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -23,14 +24,14 @@ using FileTitles = std::map<std::string, std::string>;
 // sub-entries, and cross references linked to the entries the plan has. With `file_titles`, each
 // entry links once to every file holding one of its anchors, labelled with that file's title (or
 // the link's running number when the title is blank). The empty text without a plan.
-std::string index_region_xhtml(const FileTitles* file_titles);
+std::string index_region_xhtml(EpubRun& run, const FileTitles* file_titles);
 
 // The same entries for the one-page proof: locators name the sections (`listed`) holding the
 // marks, and nothing is a link.
-std::string index_preview_xhtml(const std::vector<compile::Section>& listed);
+std::string index_preview_xhtml(EpubRun& run, const std::vector<compile::Section>& listed);
 
 // The page with the region between the two markers (markers included) replaced by the entries
 // with their locator links; unchanged when a marker is missing or they are out of order.
-std::string fill_index_page(std::string_view xhtml, const FileTitles& file_titles);
+std::string fill_index_page(EpubRun& run, std::string_view xhtml, const FileTitles& file_titles);
 
 }  // namespace tavlen::epub

@@ -15,11 +15,11 @@ std::string wrap(std::string_view tag, const std::string& text) {
   return "<" + std::string(tag) + ">" + text + "</" + std::string(tag) + ">";
 }
 
-std::string link(const document::TiptapMark& mark, const std::string& text) {
+std::string link(const EpubRun& run, const document::TiptapMark& mark, const std::string& text) {
   std::optional<std::string> href;
   if (mark.link_type() == "internal") {
     if (const auto id = mark.link_doc_id()) {
-      const auto& map = state().current_link_map;
+      const auto& map = run.current_link_map;
       if (auto found = map.find(*id); found != map.end()) href = found->second;
     }
   } else if (const auto target = mark.link_href()) {
@@ -40,14 +40,14 @@ std::string language(const document::TiptapMark& mark, const std::string& text) 
 
 }  // namespace
 
-std::string apply_marks_xhtml(std::string text, const std::vector<document::TiptapMark>& marks) {
+std::string apply_marks_xhtml(const EpubRun& run, std::string text, const std::vector<document::TiptapMark>& marks) {
   if (text.empty()) return text;
   static const std::pair<std::string_view, std::string_view> kTags[] = {
       {"bold", "strong"}, {"italic", "em"}, {"underline", "u"},  {"strike", "s"},
       {"subscript", "sub"}, {"superscript", "sup"}, {"code", "code"}};
   for (const auto& mark : marks) {
     if (mark.type == "link") {
-      text = link(mark, text);
+      text = link(run, mark, text);
       continue;
     }
     if (mark.type == "lang") {

@@ -7,13 +7,14 @@
 
 #include "citations/citation_plan.h"
 #include "document/tiptap.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
 // The already escaped text wrapped in its marks, the first mark innermost. Links become anchors
-// only for sections in the build's link map and for http, https and mailto addresses; unknown
+// only for sections in the run's link map and for http, https and mailto addresses; unknown
 // marks wrap nothing.
-std::string apply_marks_xhtml(std::string escaped_text, const std::vector<document::TiptapMark>& marks);
+std::string apply_marks_xhtml(const EpubRun& run, std::string escaped_text, const std::vector<document::TiptapMark>& marks);
 
 // One run of a formatted citation: the escaped text in its styles, a followable link around it.
 std::string citation_span_to_xhtml(const citations::RichSpan& span);

@@ -35,9 +35,9 @@ std::vector<TocNode> nav_tree(const std::vector<Section>& sections, const style:
 }
 
 // A section's file number for the landmarks: the build's map, else its position + 1.
-std::uint32_t landmark_file(const std::vector<Section>& sections, std::size_t i) {
-  auto found = state().file_number_of.find(sections[i].id);
-  return found != state().file_number_of.end() ? found->second : static_cast<std::uint32_t>(i + 1);
+std::uint32_t landmark_file(EpubRun& run, const std::vector<Section>& sections, std::size_t i) {
+  auto found = run.file_number_of.find(sections[i].id);
+  return found != run.file_number_of.end() ? found->second : static_cast<std::uint32_t>(i + 1);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ std::string utc_timestamp_now() {
   return text;
 }
 
-std::string render_opf(const OpfInput& in) {
+std::string render_opf(EpubRun& run, const OpfInput& in) {
   const bool apple = in.target == compile::ExportTarget::apple;
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"book-id\" version=\"3.0\"";
@@ -65,7 +65,7 @@ std::string render_opf(const OpfInput& in) {
   if (!in.publisher.empty()) out += "    <dc:publisher>" + xml_escape(in.publisher) + "</dc:publisher>\n";
   out += "    <dc:rights>" + xml_escape(in.rights) + "</dc:rights>\n";
   out += "    <meta property=\"dcterms:modified\">" + in.modified + "</meta>\n";
-  const auto [total, described] = state().image_alt_stats;
+  const auto [total, described] = run.image_alt_stats;
   out += "    <meta property=\"schema:accessMode\">textual</meta>\n";
   if (total != 0) out += "    <meta property=\"schema:accessMode\">visual</meta>\n";
   out += "    <meta property=\"schema:accessibilityFeature\">structuralNavigation</meta>\n";
@@ -87,7 +87,7 @@ std::string render_opf(const OpfInput& in) {
            (item.properties ? " properties=\"" + *item.properties + "\"" : "") + "/>\n";
   }
   out += "  </manifest>\n<spine toc=\"ncx\"";
-  if (bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl) out += " page-progression-direction=\"rtl\"";
+  if (run.direction.book == bookparts::rtl::Dir::Rtl) out += " page-progression-direction=\"rtl\"";
   out += ">\n";
   for (const SpineEntry& entry : in.spine) out += "    <itemref idref=\"" + entry.first + "\"/>\n";
   out += "  </spine>\n</package>";
@@ -100,7 +100,7 @@ std::uint32_t toc_tree_depth(const std::vector<TocNode>& nodes) {
   return depth;
 }
 
-void render_ncx_nodes(const std::vector<TocNode>& nodes, std::uint32_t& play_order, std::string& out,
+void render_ncx_nodes(EpubRun& run, const std::vector<TocNode>& nodes, std::uint32_t& play_order, std::string& out,
                       const std::string& indent) {
   for (const TocNode& node : nodes) {
     ++play_order;
@@ -110,19 +110,19 @@ void render_ncx_nodes(const std::vector<TocNode>& nodes, std::uint32_t& play_ord
     const std::string label = xml_escape(node.heading ? node.heading->first : node.section->title);
     out += indent + "<navPoint id=\"" + id + "\" playOrder=\"" + std::to_string(play_order) + "\">\n";
     out += indent + "  <navLabel><text>" + label + "</text></navLabel>\n";
-    out += indent + "  <content src=\"Text/" + section_file_name(file_number_for(node)) + fragment + "\"/>\n";
-    if (!node.children.empty()) render_ncx_nodes(node.children, play_order, out, indent + "  ");
+    out += indent + "  <content src=\"Text/" + section_file_name(file_number_for(run, node)) + fragment + "\"/>\n";
+    if (!node.children.empty()) render_ncx_nodes(run, node.children, play_order, out, indent + "  ");
     out += indent + "</navPoint>\n";
   }
 }
 
-std::string render_ncx(const std::string& title, const std::string& identifier, const std::vector<Section>& sections,
+std::string render_ncx(EpubRun& run, const std::string& title, const std::string& identifier, const std::vector<Section>& sections,
                        const style::ProjectStyleConfig& style) {
   const std::vector<TocNode> tree = nav_tree(sections, style);
   const std::uint32_t depth = std::max<std::uint32_t>(1, toc_tree_depth(tree));
   std::uint32_t play_order = 0;
   std::string points;
-  render_ncx_nodes(tree, play_order, points, "  ");
+  render_ncx_nodes(run, tree, play_order, points, "  ");
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" "
          "version=\"2005-1\">\n  <head>\n    <meta name=\"dtb:uid\" content=\"" +
          xml_escape(identifier) + "\"/>\n    <meta name=\"dtb:depth\" content=\"" + std::to_string(depth) +
@@ -130,32 +130,32 @@ std::string render_ncx(const std::string& title, const std::string& identifier, 
          "  </navMap>\n</ncx>";
 }
 
-std::string render_nav(const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
+std::string render_nav(EpubRun& run, const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
                        bool has_generated_contents) {
   std::string items;
-  render_nav_items(nav_tree(sections, style), items, "      ");
-  std::string out = xhtml_header("Table of Contents");
+  render_nav_items(run, nav_tree(sections, style), items, "      ");
+  std::string out = xhtml_header(run, "Table of Contents");
   out += "<nav epub:type=\"toc\" id=\"toc\" role=\"doc-toc\">\n  <h1>" + xml_escape(contents_title(style)) +
          "</h1>\n  <ol class=\"toc-list\">\n" + items + "  </ol>\n</nav>\n";
   out += "<nav epub:type=\"landmarks\" id=\"landmarks\" hidden=\"hidden\" style=\"display:none\">\n  <h1>Guide</h1>\n  <ol>\n";
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const Section& s = sections[i];
     if (s.kind == "title_page" && s.title_image_path && !s.title_image_path->empty()) {
-      out += "      <li><a epub:type=\"cover\" href=\"" + section_file_name(landmark_file(sections, i)) + "\">Cover</a></li>\n";
+      out += "      <li><a epub:type=\"cover\" href=\"" + section_file_name(landmark_file(run, sections, i)) + "\">Cover</a></li>\n";
       break;
     }
   }
   auto toc = std::find_if(sections.begin(), sections.end(), [](const Section& s) { return s.kind == "toc"; });
   if (toc != sections.end()) {
     out += "      <li><a epub:type=\"toc\" href=\"" +
-           section_file_name(landmark_file(sections, static_cast<std::size_t>(toc - sections.begin()))) +
+           section_file_name(landmark_file(run, sections, static_cast<std::size_t>(toc - sections.begin()))) +
            "\">Table of Contents</a></li>\n";
   } else if (has_generated_contents) {
     out += "      <li><a epub:type=\"toc\" href=\"contents.xhtml\">Table of Contents</a></li>\n";
   }
   for (std::size_t i = 0; i < sections.size(); ++i) {
     if (sections[i].opens_chapter) {
-      out += "      <li><a epub:type=\"bodymatter\" href=\"" + section_file_name(landmark_file(sections, i)) +
+      out += "      <li><a epub:type=\"bodymatter\" href=\"" + section_file_name(landmark_file(run, sections, i)) +
              "\">Start of Content</a></li>\n";
       break;
     }

@@ -12,6 +12,7 @@
 #include "compile/section.h"
 #include "epub/toc_tree.h"
 #include "style/project_style.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -41,13 +42,13 @@ struct OpfInput {
   std::string modified;          // "%Y-%m-%dT%H:%M:%SZ"
 };
 
-std::string render_opf(const OpfInput& input);
-std::string render_ncx(const std::string& title, const std::string& identifier,
+std::string render_opf(EpubRun& run, const OpfInput& input);
+std::string render_ncx(EpubRun& run, const std::string& title, const std::string& identifier,
                        const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style);
-std::string render_nav(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
+std::string render_nav(EpubRun& run, const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
                        bool has_generated_contents);
 
-void render_ncx_nodes(const std::vector<TocNode>& nodes, std::uint32_t& play_order, std::string& out,
+void render_ncx_nodes(EpubRun& run, const std::vector<TocNode>& nodes, std::uint32_t& play_order, std::string& out,
                       const std::string& indent);
 std::uint32_t toc_tree_depth(const std::vector<TocNode>& nodes);
 

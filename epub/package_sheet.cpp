@@ -92,7 +92,7 @@ std::string ornament_width_rule(std::string_view label, std::string_view selecto
 }
 
 std::string package_style_sheet(const style::ProjectStyleConfig& style, compile::ExportTarget target,
-                                const PackageFonts& fonts, bool rtl_book,
+                                const PackageFonts& fonts, const rtl::Direction& direction,
                                 const std::optional<std::filesystem::path>& project_folder) {
   std::string css = bake_epub_css(style);
   if (target == compile::ExportTarget::kobo) {
@@ -104,11 +104,11 @@ std::string package_style_sheet(const style::ProjectStyleConfig& style, compile:
     css += bake_generic_epub_overrides(style);
   }
 
-  if (rtl_book) {
+  if (direction.active) {
     css = arabic_font_faces() + with_arabic_fallback(css);
     css += mirrored_css(css);
   }
-  css += list_css();
+  css += list_css(direction.digits);
   css += kDropCapLeadCss;
   css = prune_unembedded_font_faces(css, fonts.file_names());
 

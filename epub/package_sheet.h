@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bookparts/rtl.h"
 #include "compile/compile_records.h"
 #include "epub/package_fonts.h"
 #include "style/project_style.h"
@@ -27,10 +28,10 @@ std::optional<PixelSize> picture_pixel_size(const std::filesystem::path& file);
 // name the rule and its comment. Empty when a side is 0.
 std::string ornament_width_rule(std::string_view label, std::string_view selector, PixelSize pixels, float size_em);
 
-// The finished sheet. `rtl_book` is whether the book has right-to-left text; `project_folder`
-// finds the ornament pictures (none: no width rules).
+// The finished sheet. The direction's `active` says whether the book has right-to-left text, its
+// digits number the lists; `project_folder` finds the ornament pictures (none: no width rules).
 std::string package_style_sheet(const style::ProjectStyleConfig& style, compile::ExportTarget target,
-                                const PackageFonts& fonts, bool rtl_book,
+                                const PackageFonts& fonts, const bookparts::rtl::Direction& direction,
                                 const std::optional<std::filesystem::path>& project_folder);
 
 }  // namespace tavlen::epub

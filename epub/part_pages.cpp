@@ -55,9 +55,9 @@ PartTitlePlace part_title_place(const ProjectStyleConfig& style) {
   return {};
 }
 
-std::string part_art_file(const std::optional<std::string>& picture, std::uint8_t opacity, ExportTarget target) {
+std::string part_art_file(EpubRun& run, const std::optional<std::string>& picture, std::uint8_t opacity, ExportTarget target) {
   if (!picture) return "";
-  return target == ExportTarget::kindle ? kindle_faded_copy(*picture, opacity) : *picture;
+  return target == ExportTarget::kindle ? kindle_faded_copy(run, *picture, opacity) : *picture;
 }
 
 std::string part_title_body_html(std::string_view title, const ProjectStyleConfig& style) {
@@ -72,24 +72,24 @@ std::string part_title_positioned_html(std::string_view title, const ProjectStyl
          part_h1(title, std::nullopt, part.title_scale, style.header_font_size) + "</div>";
 }
 
-std::string render_part_page(const Section& section, const ProjectStyleConfig& style, ExportTarget target) {
+std::string render_part_page(EpubRun& run, const Section& section, const ProjectStyleConfig& style, ExportTarget target) {
   const auto& part = style.special_pages.part;
   const std::string id = "\" id=\"section-" + sanitize_id(section.id) + "\"";
   const std::uint8_t opacity = std::min<std::uint8_t>(part.image_opacity, 100);
-  const auto picture = section_picture_file(section);
+  const auto picture = section_picture_file(run, section);
   const PartTitlePlace place = part_title_place(style);
   const bool kindle = target == ExportTarget::kindle;
   const std::string align = xml_escape(style.chapter_header.title_align);
   if (picture && !part.title_over_image) {
     // A faded copy carries its opacity already; the page must not fade it twice.
-    const std::string art = part_art_file(picture, opacity, target);
-    return render_full_bleed_image_page_with(section, style.print_specs.page_size, "part", "sp-part-page", art,
+    const std::string art = part_art_file(run, picture, opacity, target);
+    return render_full_bleed_image_page_with(run, section, style.print_specs.page_size, "part", "sp-part-page", art,
                                              art == *picture ? opacity : std::uint8_t{100});
   }
   if (picture && kindle) {
-    return xhtml_header(section.title, "html, body { margin: 0; padding: 0; height: 100%; }") + std::string(kPartOpen) +
+    return xhtml_header(run, section.title, "html, body { margin: 0; padding: 0; height: 100%; }") + std::string(kPartOpen) +
            " sp-part-art" + id + " style=\"background-image:url(../Images/" +
-           xml_escape(part_art_file(picture, opacity, target)) +
+           xml_escape(part_art_file(run, picture, opacity, target)) +
            ");background-size:cover;background-position:center;background-repeat:no-repeat;height:100%;min-height:" +
            std::to_string(36 - place.padding_em) + "em;padding-top:" + std::to_string(place.padding_em) +
            "em;text-align:" + align + ";\">\n  <div style=\"padding:0 1.5em;\">" + heading_of(section, style, true) +
@@ -99,28 +99,28 @@ std::string render_part_page(const Section& section, const ProjectStyleConfig& s
     const auto box = style::ebook_box(style.print_specs.page_size);
     const std::string w = std::to_string(box.width);
     const std::string h = std::to_string(box.height);
-    return xhtml_header(section.title,
+    return xhtml_header(run, section.title,
                         "html, body { margin: 0; padding: 0; width: 100%; height: 100%; } svg { display: block; }") +
            std::string(kPartOpen) + " sp-part-art" + id +
            " style=\"position:relative;width:100%;height:100%;\">\n  <svg xmlns=\"http://www.w3.org/2000/svg\" "
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" height=\"100%\" viewBox=\"0 0 " +
            w + " " + h + "\" preserveAspectRatio=\"xMidYMid slice\" aria-hidden=\"true\">\n    <image width=\"" + w +
-           "\" height=\"" + h + "\" xlink:href=\"../Images/" + xml_escape(part_art_file(picture, opacity, target)) +
+           "\" height=\"" + h + "\" xlink:href=\"../Images/" + xml_escape(part_art_file(run, picture, opacity, target)) +
            "\" preserveAspectRatio=\"xMidYMid slice\"" + svg_opacity_attr(opacity) +
            "/>\n  </svg>\n  <div style=\"position:absolute;" + place.declarations +
            "left:0;right:0;padding:0 8%;text-align:" + align + ";\">" + heading_of(section, style, true) + "</div>" +
            std::string(kCloseSection);
   }
   if (part.title_position == style::PartTitlePosition::top) {
-    return xhtml_header(section.title, "body { margin: 0; padding: 0; }") + std::string(kPartOpen) + id + ">" +
+    return xhtml_header(run, section.title, "body { margin: 0; padding: 0; }") + std::string(kPartOpen) + id + ">" +
            part_title_body_html(section.title, style) + std::string(kCloseSection);
   }
   if (kindle) {
-    return xhtml_header(section.title, "body { margin: 0; padding: 0; }") + std::string(kPartOpen) + id +
+    return xhtml_header(run, section.title, "body { margin: 0; padding: 0; }") + std::string(kPartOpen) + id +
            " style=\"padding-top:" + std::to_string(place.padding_em) + "em;\">\n  " + heading_of(section, style, false) +
            std::string(kCloseSection);
   }
-  return xhtml_header(section.title, "html, body { margin: 0; padding: 0; height: 100%; }") + std::string(kPartOpen) +
+  return xhtml_header(run, section.title, "html, body { margin: 0; padding: 0; height: 100%; }") + std::string(kPartOpen) +
          id + ">" + part_title_positioned_html(section.title, style) + std::string(kCloseSection);
 }
 

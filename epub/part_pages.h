@@ -11,6 +11,7 @@
 #include "compile/compile_records.h"
 #include "compile/section.h"
 #include "style/project_style.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -28,14 +29,14 @@ PartTitlePlace part_title_place(const style::ProjectStyleConfig& style);
 
 // The picture file a part page names: the picture itself, or on Kindle below full opacity its
 // faded copy. Empty without a picture.
-std::string part_art_file(const std::optional<std::string>& picture, std::uint8_t opacity, compile::ExportTarget target);
+std::string part_art_file(EpubRun& run, const std::optional<std::string>& picture, std::uint8_t opacity, compile::ExportTarget target);
 
 // The two bodies of a part page without a picture: below a chapter sink, or positioned.
 std::string part_title_body_html(std::string_view title, const style::ProjectStyleConfig& style);
 std::string part_title_positioned_html(std::string_view title, const style::ProjectStyleConfig& style);
 
 // The whole file of a "part" section.
-std::string render_part_page(const compile::Section& section, const style::ProjectStyleConfig& style,
+std::string render_part_page(EpubRun& run, const compile::Section& section, const style::ProjectStyleConfig& style,
                              compile::ExportTarget target);
 
 }  // namespace tavlen::epub

@@ -19,9 +19,9 @@ using compile::Section;
 namespace {
 
 // The head of a picture document: no style sheet, the page margins removed, the book's language.
-std::string picture_document_head(std::string_view escaped_title) {
-  const std::string dir = bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl ? " dir=\"rtl\" class=\"se-rtl\"" : "";
-  const std::string& lang = state().current_book_lang;
+std::string picture_document_head(EpubRun& run, std::string_view escaped_title) {
+  const std::string dir = run.direction.book == bookparts::rtl::Dir::Rtl ? " dir=\"rtl\" class=\"se-rtl\"" : "";
+  const std::string& lang = run.current_book_lang;
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
          "xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
          (lang.empty() ? std::string("en") : lang) + "\"" + dir + ">\n<head>\n  <meta charset=\"UTF-8\"/>\n  <title>" +
@@ -30,28 +30,28 @@ std::string picture_document_head(std::string_view escaped_title) {
          "height: 100%; }\n    svg { display: block; }\n  </style>\n</head>\n";
 }
 
-void count_picture(const Section& section) {
-  auto& stats = state().image_alt_stats;
+void count_picture(EpubRun& run, const Section& section) {
+  auto& stats = run.image_alt_stats;
   ++stats.first;
   if (!section.title.empty()) ++stats.second;
 }
 
 }  // namespace
 
-std::optional<std::string> section_picture_file(const Section& section) {
+std::optional<std::string> section_picture_file(EpubRun& run, const Section& section) {
   if (!section.title_image_path || section.title_image_path->empty()) return std::nullopt;
   const std::string file = last_path_component(*section.title_image_path);
   if (!is_valid_utf8(file)) {
-    note_left_out_picture(utf8_lossy(file));
+    note_left_out_picture(run, utf8_lossy(file));
     return std::nullopt;
   }
-  if (file.empty() || !picture_in_package(file)) return std::nullopt;
+  if (file.empty() || !picture_in_package(run, file)) return std::nullopt;
   return file;
 }
 
-std::string kindle_faded_copy(const std::string& file, std::uint8_t opacity) {
+std::string kindle_faded_copy(EpubRun& run, const std::string& file, std::uint8_t opacity) {
   if (opacity >= 100 || !kindle_fadeable(file)) return file;
-  const auto& copies = state().faded_copies;
+  const auto& copies = run.faded_copies;
   const auto copy = copies.find({file, opacity});
   return copy != copies.end() ? copy->second : kindle_faded_cover_name(file, opacity);
 }
@@ -63,20 +63,20 @@ std::string svg_opacity_attr(std::uint8_t opacity) {
   return " opacity=\"" + std::string(text) + "\"";
 }
 
-std::string render_full_bleed_image_page_with(const Section& section, style::PageSize page_size,
+std::string render_full_bleed_image_page_with(EpubRun& run, const Section& section, style::PageSize page_size,
                                               std::string_view epub_type, std::string_view cls,
                                               const std::optional<std::string>& file, std::uint8_t opacity) {
   const std::string id = " id=\"section-" + sanitize_id(section.id) + "\"";
   if (!file || file->empty()) {
-    return xhtml_header(section.title, "body { margin: 0; padding: 0; }") + "<section epub:type=\"" +
+    return xhtml_header(run, section.title, "body { margin: 0; padding: 0; }") + "<section epub:type=\"" +
            std::string(epub_type) + "\" class=\"" + std::string(cls) + "\"" + id + "></section>" + std::string(kCloseBody);
   }
-  count_picture(section);
+  count_picture(run, section);
   const std::string type = epub_type == "titlepage" ? "cover" : std::string(epub_type);
   const auto box = style::ebook_box(page_size);
   const std::string w = std::to_string(box.width);
   const std::string h = std::to_string(box.height);
-  return picture_document_head(xml_escape(section.title)) + "<body" + id + " epub:type=\"" + type +
+  return picture_document_head(run, xml_escape(section.title)) + "<body" + id + " epub:type=\"" + type +
          "\">\n  <svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n       "
          "version=\"1.1\" width=\"100%\" height=\"100%\"\n       viewBox=\"0 0 " +
          w + " " + h + "\"\n       preserveAspectRatio=\"xMidYMid meet\">\n    <image width=\"" + w + "\" height=\"" + h +
@@ -84,17 +84,17 @@ std::string render_full_bleed_image_page_with(const Section& section, style::Pag
          svg_opacity_attr(opacity) + "/>\n  </svg>\n</body>\n</html>";
 }
 
-std::string render_full_page_picture(const Section& section, const style::ProjectStyleConfig& style) {
-  const auto file = section_picture_file(section);
+std::string render_full_page_picture(EpubRun& run, const Section& section, const style::ProjectStyleConfig& style) {
+  const auto file = section_picture_file(run, section);
   if (!file) return "";
-  count_picture(section);
+  count_picture(run, section);
   const auto size = style.print_specs.page_size;
   const bool spread = bookparts::FullPageImage::from_content(section.content).span == bookparts::FullPageImage::Span::spread;
   const double pages = spread ? 2.0 : 1.0;
   const std::string w = std::to_string(std::lround(static_cast<double>(style::page_trim(size).width_in) * pages * 100.0));
   const std::string h = std::to_string(style::ebook_box(size).height);
   const std::string title = xml_escape(section.title);
-  return picture_document_head(title) + "<body class=\"sp-full-page-image\" id=\"section-" + sanitize_id(section.id) +
+  return picture_document_head(run, title) + "<body class=\"sp-full-page-image\" id=\"section-" + sanitize_id(section.id) +
          "\">\n  <svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n       "
          "version=\"1.1\" width=\"100%\" height=\"100%\"\n       viewBox=\"0 0 " +
          w + " " + h + "\"\n       preserveAspectRatio=\"xMidYMid meet\" role=\"img\" aria-label=\"" + title +

@@ -140,8 +140,8 @@ std::string data_uri(const PreviewPicture& picture) {
 }
 
 // The XHTML of the section's text with its pictures embedded.
-std::string body_xhtml(const ProofInput& input, std::string_view content, const BodyOptions& options) {
-  return embed_body_images_as_data_uris(section_body_xhtml(content, input.style, options), input.body_picture_folder);
+std::string body_xhtml(EpubRun& run, const ProofInput& input, std::string_view content, const BodyOptions& options) {
+  return embed_body_images_as_data_uris(section_body_xhtml(run, content, input.style, options), input.body_picture_folder);
 }
 
 BodyOptions section_options(const Section& section) {
@@ -153,14 +153,14 @@ BodyOptions section_options(const Section& section) {
 
 // The XHTML of a special page's content with its pictures embedded. The footnote asides it
 // collects stay behind for `asides_xhtml`, which follows the page's section as in the package.
-std::string special_xhtml(const ProofInput& input, std::string_view content, const BodyOptions& options) {
+std::string special_xhtml(EpubRun& run, const ProofInput& input, std::string_view content, const BodyOptions& options) {
   const std::string xhtml =
-      doc_to_xhtml(document::TiptapDoc::parse(content), input.style, options.first_paragraph, options.nested);
+      doc_to_xhtml(run, document::TiptapDoc::parse(content), input.style, options.first_paragraph, options.nested);
   return embed_body_images_as_data_uris(xhtml, input.body_picture_folder);
 }
 
-std::string asides_xhtml(const ProofInput& input) {
-  return embed_body_images_as_data_uris(drain_section_footnote_asides_xhtml(), input.body_picture_folder);
+std::string asides_xhtml(EpubRun& run, const ProofInput& input) {
+  return embed_body_images_as_data_uris(drain_section_footnote_asides_xhtml(run), input.body_picture_folder);
 }
 
 std::string title_page(const ProofInput& input, std::string_view css) {
@@ -210,8 +210,8 @@ std::string part_page(const ProofInput& input, std::string_view css) {
                   "</section>");
 }
 
-std::string references_page(const ProjectStyleConfig& style, std::string_view css) {
-  const auto& plan = state().citation_plan;
+std::string references_page(EpubRun& run, const ProjectStyleConfig& style, std::string_view css) {
+  const auto& plan = run.citation_plan;
   if (plan && !plan->bibliography.empty()) return render_references_preview(*plan, css);
   return std::string(kHead) + std::string(css) + "\n</style></head>\n<body>\n<h1>" +
          xml_escape(citations::bibliography_title(style.citations)) + "</h1>\n" + std::string(kPlaceholderStyle) +
@@ -231,7 +231,7 @@ std::string first_src(std::string_view markup) {
   return end == std::string_view::npos ? "" : std::string(markup.substr(at + 5, end - at - 5));
 }
 
-Opener chapter_opener(const ProofInput& input) {
+Opener chapter_opener(EpubRun& run, const ProofInput& input) {
   const Section& section = input.section;
   const ProjectStyleConfig& style = input.style;
   const auto& header = style.chapter_header;
@@ -246,8 +246,8 @@ Opener chapter_opener(const ProofInput& input) {
               shortest(header.typography.image_gap_em) + "em\"><img src=\"" + data_uri(*loaded) + "\" alt=\"" + alt +
               "\" style=\"width:" + std::to_string(style.doc_image_size) + "%;max-width:100%;height:auto;\"/></figure>";
   }
-  const std::string number = format_chapter_number(section.chapter_number, header.number_format);
-  auto [above, title_block] = build_chapter_above_and_title(number, section.title, style);
+  const std::string number = format_chapter_number(run, section.chapter_number, header.number_format);
+  auto [above, title_block] = build_chapter_above_and_title(run, number, section.title, style);
   above = embed_body_images_as_data_uris(above, input.page_picture_folder);
   const bool plain_kind = section.kind == "teaser" || section.kind == "book_club" || section.kind == "acknowledgments";
   const bool cover = loaded && header.chapter_image_position == "Background Cover";
@@ -292,14 +292,14 @@ Opener chapter_opener(const ProofInput& input) {
   return opener;
 }
 
-std::string section_page(const ProofInput& input, std::string_view css) {
+std::string section_page(EpubRun& run, const ProofInput& input, std::string_view css) {
   const Section& section = input.section;
-  std::string content = body_xhtml(input, section.content, section_options(section));
+  std::string content = body_xhtml(run, input, section.content, section_options(section));
   const bool opener = section.opens_chapter ||
                       ((section.is_front_matter || section.is_back_matter) && section.show_heading && !section.title.empty());
   Opener head;
   if (opener) {
-    head = chapter_opener(input);
+    head = chapter_opener(run, input);
   } else if (!section.title.empty() && section.kind != "scene") {
     head.header = "<h2>" + xml_escape(section.title) + "</h2>";
   }
@@ -313,8 +313,8 @@ std::string section_page(const ProofInput& input, std::string_view css) {
          "\n</body>\n</html>";
 }
 
-std::string index_page(const ProofInput& input, std::string_view css, const std::vector<Section>& listed) {
-  std::string entries = index_preview_xhtml(listed);
+std::string index_page(EpubRun& run, const ProofInput& input, std::string_view css, const std::vector<Section>& listed) {
+  std::string entries = index_preview_xhtml(run, listed);
   if (entries.empty()) {
     entries = std::string(kPlaceholderStyle) +
               "The index lists the entries you mark in the text: select a word and press Add to Index.</p>";
@@ -323,15 +323,15 @@ std::string index_page(const ProofInput& input, std::string_view css, const std:
                              entries + "</section>");
 }
 
-// This thread's EPUB writer state for one proof page.
-void set_page_state(const ProofInput& input, const std::vector<Section>& listed) {
-  BuildState& slots = state();
+// The run record of one proof page.
+void set_page_state(EpubRun& run, const ProofInput& input, const std::vector<Section>& listed) {
+  EpubRun& slots = run;
   slots.heading_index_offset = 0;
   compile::PreviewCitations citations =
       compile::preview_citations(input.section, input.all_sections, input.style, input.citation_sources);
-  set_citation_plan_at(std::move(citations.plan), citations.before);
+  set_citation_plan_at(run, std::move(citations.plan), citations.before);
   const std::string language = input.meta.language.empty() ? "en" : input.meta.language;
-  bookparts::book_index::install(listed, language);
+  bookparts::book_index::install(run.index, listed, language);
   slots.current_link_map.clear();
   slots.file_number_of.clear();
   slots.endnote_counter = 0;
@@ -340,8 +340,8 @@ void set_page_state(const ProofInput& input, const std::vector<Section>& listed)
   slots.section_footnote_counter = 0;
   slots.current_section_href = "preview.xhtml";
   slots.current_book_lang = xml_escape(language);
-  bookparts::rtl::set_book(input.meta.language, section_has_rtl(input.section));
-  bookparts::rtl::set_digits(input.style.number_digits, input.meta.language);
+  run.direction = bookparts::rtl::book_direction(input.meta.language, section_has_rtl(input.section),
+                                                 input.style.number_digits);
 }
 
 const std::regex& picture_reference() {
@@ -474,7 +474,7 @@ std::string embed_body_images_as_data_uris(std::string_view html, const fs::path
   return out;
 }
 
-std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::FontCache* cache,
+std::string proof_style_sheet(EpubRun& run, const ProjectStyleConfig& style, const fonts::FontCache* cache,
                               const std::optional<std::string>& custom_font_folder) {
   const std::string n = std::to_string(style.drop_cap.lines);
   const std::string base = bake_epub_css(style) +
@@ -509,7 +509,7 @@ std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::Font
       }
     }
   }
-  if (bookparts::rtl::ACTIVE) {
+  if (run.direction.active) {
     // The Arabic-script fallback face comes from the font cache like every other face.
     std::string amiri =
         "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; src: "
@@ -518,35 +518,35 @@ std::string proof_style_sheet(const ProjectStyleConfig& style, const fonts::Font
     css = amiri + with_arabic_fallback(css) + mirrored_css(base);
   }
   css = without_unreachable_faces(std::move(css));
-  if (bookparts::rtl::DIGITS == bookparts::rtl::DigitStyle::ArabicIndic) {
+  if (run.direction.digits == bookparts::rtl::DigitStyle::ArabicIndic) {
     css += "\nol { list-style-type: arabic-indic; }\n";
-  } else if (bookparts::rtl::DIGITS == bookparts::rtl::DigitStyle::ExtendedArabicIndic) {
+  } else if (run.direction.digits == bookparts::rtl::DigitStyle::ExtendedArabicIndic) {
     css += "\nol { list-style-type: persian; }\n";
   }
   return css;
 }
 
-std::string render_proof_xhtml_raw(const ProofInput& input) {
+std::string render_proof_xhtml_raw(EpubRun& run, const ProofInput& input) {
   const Section& section = input.section;
   const ProjectStyleConfig& style = input.style;
   const std::vector<Section> alone = input.all_sections ? std::vector<Section>{} : std::vector<Section>{section.clone()};
   const std::vector<Section>& listed = input.all_sections ? *input.all_sections : alone;
-  set_page_state(input, listed);
-  const std::string css = proof_style_sheet(style, input.font_cache, input.custom_font_folder);
+  set_page_state(run, input, listed);
+  const std::string css = proof_style_sheet(run, style, input.font_cache, input.custom_font_folder);
   const std::string& kind = section.kind;
 
   if (kind == "toc") {
-    if (input.all_sections) return plain_page(css, render_toc_content(*input.all_sections, style));
+    if (input.all_sections) return plain_page(css, render_toc_content(run, *input.all_sections, style));
     return std::string(kHead) + css + "\n</style></head>\n<body>\n<h1>" + xml_escape(style.special_pages.toc.title_text) +
            "</h1>\n" + std::string(kPlaceholderStyle) +
            "Table of contents is generated automatically on export.</p>\n</body></html>";
   }
-  if (kind == "index") return index_page(input, css, listed);
+  if (kind == "index") return index_page(run, input, css, listed);
   if (kind == "copyright") {
     const std::string content = bookparts::special_page::fill_copyright_placeholders(section.content, style.book_metadata);
     return full_height_page(css, render_copyright_content(style, input.meta.author, input.meta.year,
-                                                          special_xhtml(input, content, BodyOptions{false, true})) +
-                                     asides_xhtml(input));
+                                                          special_xhtml(run, input, content, BodyOptions{false, true})) +
+                                     asides_xhtml(run, input));
   }
   if (kind == "title_page") {
     if (auto picture = title_picture(input)) {
@@ -557,21 +557,21 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
   if (kind == "part") return part_page(input, css);
   if (kind == "dedication" || kind == "epigraph") {
     return full_height_page(css, render_centered_content(style, kind == "epigraph",
-                                                         body_xhtml(input, section.content, BodyOptions{false, true})));
+                                                         body_xhtml(run, input, section.content, BodyOptions{false, true})));
   }
-  if (kind == "references") return references_page(style, css);
+  if (kind == "references") return references_page(run, style, css);
   if (kind == "preface" || kind == "foreword") {
-    const std::string content = special_xhtml(input, section.content, BodyOptions{true, false});
-    return plain_page(css, render_foreword_content(section, style, input.meta.author, content) + asides_xhtml(input));
+    const std::string content = special_xhtml(run, input, section.content, BodyOptions{true, false});
+    return plain_page(css, render_foreword_content(section, style, input.meta.author, content) + asides_xhtml(run, input));
   }
   if (kind == "also_by") {
-    const std::string content = special_xhtml(input, section.content, BodyOptions{false, true});
-    return plain_page(css, render_also_by_content(section, style, content) + asides_xhtml(input));
+    const std::string content = special_xhtml(run, input, section.content, BodyOptions{false, true});
+    return plain_page(css, render_also_by_content(section, style, content) + asides_xhtml(run, input));
   }
   if (kind == "glossary") {
     const std::string content = embed_body_images_as_data_uris(
-        render_glossary_body_xhtml(document::TiptapDoc::parse(section.content).content, style), input.body_picture_folder);
-    return plain_page(css, render_glossary_content(section, style, content) + asides_xhtml(input));
+        render_glossary_body_xhtml(run, document::TiptapDoc::parse(section.content).content, style), input.body_picture_folder);
+    return plain_page(css, render_glossary_content(section, style, content) + asides_xhtml(run, input));
   }
   if (kind == "about_author") {
     std::optional<std::string> photo;
@@ -581,8 +581,8 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
         photo = preview_img_element(input.meta.author, *picture);
       }
     }
-    const std::string content = special_xhtml(input, section.content, BodyOptions{false, true});
-    return plain_page(css, render_about_author_content(section, style, photo, content) + asides_xhtml(input));
+    const std::string content = special_xhtml(run, input, section.content, BodyOptions{false, true});
+    return plain_page(css, render_about_author_content(section, style, photo, content) + asides_xhtml(run, input));
   }
   if (kind == "full_page_image") {
     auto picture = title_picture(input);
@@ -590,14 +590,14 @@ std::string render_proof_xhtml_raw(const ProofInput& input) {
     return picture_only_page("max-width: 100%; max-height: 100%;",
                              "<img src=\"" + data_uri(*picture) + "\" alt=\"" + xml_escape(section.title) + "\"/>");
   }
-  return section_page(input, css);
+  return section_page(run, input, css);
 }
 
 std::string render_proof_xhtml(const ProofInput& input) {
-  const FreshBuild fresh;
-  std::string page = without_outside_links(embed_remaining_pictures(render_proof_xhtml_raw(input), input));
+  EpubRun run;
+  std::string page = without_outside_links(embed_remaining_pictures(render_proof_xhtml_raw(run, input), input));
   page = soften_long_heading_words(page, input.meta.language.empty() ? "en" : input.meta.language, input.style);
-  if (bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl) {
+  if (run.direction.book == bookparts::rtl::Dir::Rtl) {
     if (auto at = page.find("<html"); at != std::string::npos) page.insert(at + 5, " dir=\"rtl\" class=\"se-rtl\"");
   }
   return page;

@@ -15,6 +15,7 @@
 #include "compile/section.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -36,15 +37,15 @@ struct ProofInput {
 // URIs (emptied when the picture does not load), without the addresses of links that lead outside
 // it, with its long heading words softened (the metadata language, "en" when empty) and, in a
 // right-to-left book, dir="rtl" class="se-rtl" on its html element.
-// Sets this thread's EPUB writer state for the page first; never fails.
+// Renders in a run record of its own; never fails.
 std::string render_proof_xhtml(const ProofInput& input);
 // The page before the heading pass.
-std::string render_proof_xhtml_raw(const ProofInput& input);
+std::string render_proof_xhtml_raw(EpubRun& run, const ProofInput& input);
 
 // The preview style sheet: the e-book sheet with the CSS initial-letter caps, its font files
 // replaced by data addresses from the font cache, and the right-to-left and digit additions of
-// the book this thread is writing.
-std::string proof_style_sheet(const style::ProjectStyleConfig& style, const fonts::FontCache* cache,
+// the run's book.
+std::string proof_style_sheet(EpubRun& run, const style::ProjectStyleConfig& style, const fonts::FontCache* cache,
                               const std::optional<std::string>& custom_font_folder);
 
 // A picture of the preview: the project's picture lookup from the folder's parent, else the file

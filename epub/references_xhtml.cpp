@@ -34,9 +34,9 @@ std::string reference_rules(const CitationPlan& plan) {
 
 }  // namespace
 
-void set_citation_plan_at(std::optional<CitationPlan> plan, std::size_t start) {
-  set_citation_plan(std::move(plan));
-  state().citation_cursor = start;
+void set_citation_plan_at(EpubRun& run, std::optional<CitationPlan> plan, std::size_t start) {
+  set_citation_plan(run, std::move(plan));
+  run.citation_cursor = start;
 }
 
 std::pair<std::string, std::string> references_content(const CitationPlan& plan, bool kindle, std::string_view language) {
@@ -55,11 +55,11 @@ std::pair<std::string, std::string> references_content(const CitationPlan& plan,
                                      xml_escape(plan.title) + "</h1>\n" + entries + "</section>"};
 }
 
-std::string build_references_page(const CitationPlan& plan, compile::ExportTarget target, std::string_view language,
+std::string build_references_page(EpubRun& run, const CitationPlan& plan, compile::ExportTarget target, std::string_view language,
                                   std::string_view id_attr) {
   auto [rules, section] = references_content(plan, target == compile::ExportTarget::kindle, language);
   if (!id_attr.empty()) section.insert(section.find('>'), id_attr);
-  return xhtml_header(plan.title, rules) + section + "\n</body>\n</html>";
+  return xhtml_header(run, plan.title, rules) + section + "\n</body>\n</html>";
 }
 
 std::string render_references_preview(const CitationPlan& plan, std::string_view proof_css) {

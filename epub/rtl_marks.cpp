@@ -119,8 +119,8 @@ std::string mark_xhtml(std::string_view xhtml, std::optional<Dir> dir) {
   return apply_edits(xhtml, std::move(edits));
 }
 
-std::string_view list_css() {
-  switch (rtl::DIGITS) {
+std::string_view list_css(rtl::DigitStyle digits) {
+  switch (digits) {
     case rtl::DigitStyle::ArabicIndic:
       return "ol { list-style-type: arabic-indic; }";
     case rtl::DigitStyle::ExtendedArabicIndic:

@@ -38,9 +38,9 @@ constexpr std::string_view kCssA = "html, body { margin: 0; padding: 0; height: 
 
 std::string id_attr_of(const Section& section) { return " id=\"section-" + sanitize_id(section.id) + "\""; }
 
-std::string body_of(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options,
+std::string body_of(EpubRun& run, const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options,
                     compile::ExportTarget target, std::string_view language) {
-  std::string xhtml = section_body_xhtml(section.content, style, options);
+  std::string xhtml = section_body_xhtml(run, section.content, style, options);
   if (target == compile::ExportTarget::kindle) xhtml = apply_kindle_hyphenation(xhtml, language);
   return xhtml;
 }
@@ -78,51 +78,46 @@ std::string first_word_type(std::string_view title, std::initializer_list<std::p
   return std::string(fallback);
 }
 
-std::string render_body_section(const Section& section, const style::ProjectStyleConfig& style, compile::ExportTarget target,
+std::string render_body_section(EpubRun& run, const Section& section, const style::ProjectStyleConfig& style, compile::ExportTarget target,
                                 std::string_view language) {
   const std::string type = body_epub_type(section);
   const std::string opening = "<section epub:type=\"" + type + "\" role=\"" + role_of(type) + "\" class=\"" +
                               class_of(section) + "\"" + id_attr_of(section) + ">";
   const bool opener = section.opens_chapter ||
                       ((section.is_front_matter || section.is_back_matter) && section.show_heading && !section.title.empty());
-  std::string out = opener ? chapter_opener_file(section, opening, style, target) : xhtml_header(section.title) + opening;
+  std::string out = opener ? chapter_opener_file(run, section, opening, style, target) : xhtml_header(run, section.title) + opening;
   BodyOptions options;
   options.first_paragraph = section.opens_chapter || section.role == compile::SectionRole::opening_scene;
   options.nested = section.role == compile::SectionRole::front_matter || section.role == compile::SectionRole::back_matter;
-  out += "\n" + body_of(section, style, options, target, language);
+  out += "\n" + body_of(run, section, style, options, target, language);
   return out + std::string(kCloseSection);
 }
 
 // The XHTML of a special page's content, without the footnote asides that follow the page.
-std::string special_content(const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options) {
+std::string special_content(EpubRun& run, const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options) {
   const document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
-  if (section.kind == "glossary") return render_glossary_body_xhtml(doc.content, style);
-  return doc_to_xhtml(doc, style, options.first_paragraph, options.nested);
+  if (section.kind == "glossary") return render_glossary_body_xhtml(run, doc.content, style);
+  return doc_to_xhtml(run, doc, style, options.first_paragraph, options.nested);
 }
 
 // The author's photo as the about-the-author page shows it, when the book has one in the package.
-std::optional<std::string> author_photo(const style::ProjectStyleConfig& style, const compile::CompileMeta& meta) {
+std::optional<std::string> author_photo(EpubRun& run, const style::ProjectStyleConfig& style, const compile::CompileMeta& meta) {
   if (style.special_pages.about_author.layout != style::AboutAuthorLayout::with_photo || meta.author_photo_path.empty()) {
     return std::nullopt;
   }
   const std::string name = last_path_component(meta.author_photo_path);
   if (name.empty()) return std::nullopt;
-  auto& slots = state();
-  if (slots.packaged_pictures && !slots.packaged_pictures->count(name)) {
-    auto& left_out = slots.left_out_pictures;
-    if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) left_out.push_back(name);
-    return std::nullopt;
-  }
-  ++slots.image_alt_stats.first;
-  if (!meta.author.empty()) ++slots.image_alt_stats.second;
+  if (!picture_in_package(run, name)) return std::nullopt;
+  ++run.image_alt_stats.first;
+  if (!meta.author.empty()) ++run.image_alt_stats.second;
   return "<img src=\"../Images/" + xml_escape(name) + "\" alt=\"" + xml_escape(meta.author) + "\"/>";
 }
 
-std::string render_special_page(const Section& section, const style::ProjectStyleConfig& style,
+std::string render_special_page(EpubRun& run, const Section& section, const style::ProjectStyleConfig& style,
                                 const compile::CompileMeta& meta, compile::ExportTarget target) {
   const std::string& kind = section.kind;
   const bool opening = kind == "preface" || kind == "foreword";
-  std::string content = special_content(section, style, BodyOptions{opening, !opening});
+  std::string content = special_content(run, section, style, BodyOptions{opening, !opening});
   if (target == compile::ExportTarget::kindle) content = apply_kindle_hyphenation(content, meta.language);
   std::string body;
   if (opening) {
@@ -132,17 +127,17 @@ std::string render_special_page(const Section& section, const style::ProjectStyl
   } else if (kind == "glossary") {
     body = render_glossary_content(section, style, content);
   } else {
-    body = render_about_author_content(section, style, author_photo(style, meta), content);
+    body = render_about_author_content(section, style, author_photo(run, style, meta), content);
   }
-  return xhtml_header(section.title) + body + drain_section_footnote_asides_xhtml() + std::string(kCloseBody);
+  return xhtml_header(run, section.title) + body + drain_section_footnote_asides_xhtml(run) + std::string(kCloseBody);
 }
 
-std::string render_copyright_page(const Section& section, const style::ProjectStyleConfig& style,
+std::string render_copyright_page(EpubRun& run, const Section& section, const style::ProjectStyleConfig& style,
                                   const compile::CompileMeta& meta) {
   const std::string filled = bookparts::special_page::fill_copyright_placeholders(section.content, style.book_metadata);
-  const std::string content = doc_to_xhtml(document::TiptapDoc::parse(filled), style, false, true);
-  return xhtml_header("Copyright", kCssA) + render_copyright_content(style, meta.author, meta.year, content, id_attr_of(section)) +
-         drain_section_footnote_asides_xhtml() + std::string(kCloseBody);
+  const std::string content = doc_to_xhtml(run, document::TiptapDoc::parse(filled), style, false, true);
+  return xhtml_header(run, "Copyright", kCssA) + render_copyright_content(style, meta.author, meta.year, content, id_attr_of(section)) +
+         drain_section_footnote_asides_xhtml(run) + std::string(kCloseBody);
 }
 
 }  // namespace
@@ -177,20 +172,20 @@ std::string last_path_component(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-std::string section_body_xhtml(std::string_view content, const style::ProjectStyleConfig& style,
+std::string section_body_xhtml(EpubRun& run, std::string_view content, const style::ProjectStyleConfig& style,
                                const BodyOptions& options) {
   const document::TiptapDoc doc = document::TiptapDoc::parse(content);
-  std::string out = doc_to_xhtml(doc, style, options.first_paragraph, options.nested);
-  out += drain_section_footnote_asides_xhtml();  // after the walk that collected them
+  std::string out = doc_to_xhtml(run, doc, style, options.first_paragraph, options.nested);
+  out += drain_section_footnote_asides_xhtml(run);  // after the walk that collected them
   return out;
 }
 
-std::string xhtml_header(std::string_view title, std::string_view extra_css) {
-  const std::string dir = bookparts::rtl::BOOK == bookparts::rtl::Dir::Rtl ? " dir=\"rtl\" class=\"se-rtl\"" : "";
+std::string xhtml_header(const EpubRun& run, std::string_view title, std::string_view extra_css) {
+  const std::string dir = run.direction.book == bookparts::rtl::Dir::Rtl ? " dir=\"rtl\" class=\"se-rtl\"" : "";
   const std::string css = extra_css.empty() ? "" : "\n  <style>\n    " + std::string(extra_css) + "\n  </style>";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
          "xmlns:epub=\"http://www.idpf.org/2007/ops\" xml:lang=\"" +
-         state().current_book_lang + "\"" + dir + ">\n<head>\n  <meta charset=\"UTF-8\"/>\n  <title>" + xml_escape(title) +
+         run.current_book_lang + "\"" + dir + ">\n<head>\n  <meta charset=\"UTF-8\"/>\n  <title>" + xml_escape(title) +
          "</title>\n  <link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/main.css\"/>" + css +
          "\n</head>\n<body>\n";
 }
@@ -267,47 +262,47 @@ std::string render_centered_content(const style::ProjectStyleConfig& style, bool
                            std::string(id_attr) + attr + ">" + text + "</section>";
 }
 
-std::string render_section_centered(const Section& section, bool is_epigraph, const style::ProjectStyleConfig& style) {
-  const std::string body = section_body_xhtml(section.content, style, BodyOptions{false, true});
-  return xhtml_header(section.title, kCssA) + render_centered_content(style, is_epigraph, body, id_attr_of(section)) +
+std::string render_section_centered(EpubRun& run, const Section& section, bool is_epigraph, const style::ProjectStyleConfig& style) {
+  const std::string body = section_body_xhtml(run, section.content, style, BodyOptions{false, true});
+  return xhtml_header(run, section.title, kCssA) + render_centered_content(style, is_epigraph, body, id_attr_of(section)) +
          std::string(kCloseBody);
 }
 
-std::string render_section(const Section& section, const std::vector<Section>& sections,
+std::string render_section(EpubRun& run, const Section& section, const std::vector<Section>& sections,
                            const style::ProjectStyleConfig& style, const compile::CompileMeta& meta,
                            compile::ExportTarget target) {
   const std::string& kind = section.kind;
   const std::string language = meta.language;
   if (kind == "toc") {
     const std::vector<Section> listed = section.book_scope ? compile::toc_scope(sections, *section.book_scope) : sections;
-    return xhtml_header(style.special_pages.toc.title_text) + render_toc_content(listed, style, id_attr_of(section)) +
+    return xhtml_header(run, style.special_pages.toc.title_text) + render_toc_content(run, listed, style, id_attr_of(section)) +
            std::string(kCloseBody);
   }
-  if (kind == "part") return render_part_page(section, style, target);
+  if (kind == "part") return render_part_page(run, section, style, target);
   if (kind == "index") {
-    return xhtml_header(section.title) + "<section epub:type=\"index\" role=\"doc-index\" class=\"backmatter sp-index\"" +
+    return xhtml_header(run, section.title) + "<section epub:type=\"index\" role=\"doc-index\" class=\"backmatter sp-index\"" +
            id_attr_of(section) + ">\n  <h1>" + xml_escape(section.title) + "</h1>\n" + std::string(kIndexStart) + "\n" +
-           index_region_xhtml(nullptr) + std::string(kIndexEnd) + std::string(kCloseSection);
+           index_region_xhtml(run, nullptr) + std::string(kIndexEnd) + std::string(kCloseSection);
   }
-  if (kind == "copyright") return render_copyright_page(section, style, meta);
+  if (kind == "copyright") return render_copyright_page(run, section, style, meta);
   if (kind == "title_page") {
-    if (auto file = section_picture_file(section)) {
-      return render_full_bleed_image_page_with(section, style.print_specs.page_size, "titlepage", "sp-title-page", file, 100);
+    if (auto file = section_picture_file(run, section)) {
+      return render_full_bleed_image_page_with(run, section, style.print_specs.page_size, "titlepage", "sp-title-page", file, 100);
     }
     const std::string title = section.book_scope ? *section.book_scope : meta.title;
-    return render_title_page(title.empty() ? section.title : title, section.book_scope ? "" : meta.subtitle, meta.author,
+    return render_title_page(run, title.empty() ? section.title : title, section.book_scope ? "" : meta.subtitle, meta.author,
                              style, id_attr_of(section));
   }
-  if (kind == "references" && state().citation_plan && !state().citation_plan->bibliography.empty()) {
-    return build_references_page(*state().citation_plan, target, language, id_attr_of(section));
+  if (kind == "references" && run.citation_plan && !run.citation_plan->bibliography.empty()) {
+    return build_references_page(run, *run.citation_plan, target, language, id_attr_of(section));
   }
-  if (kind == "dedication" || kind == "epigraph") return render_section_centered(section, kind == "epigraph", style);
-  if (kind == "full_page_image") return render_full_page_picture(section, style);
+  if (kind == "dedication" || kind == "epigraph") return render_section_centered(run, section, kind == "epigraph", style);
+  if (kind == "full_page_image") return render_full_page_picture(run, section, style);
   if (kind == "preface" || kind == "foreword" || kind == "also_by" || kind == "glossary" || kind == "about_author") {
-    return render_special_page(section, style, meta, target);
+    return render_special_page(run, section, style, meta, target);
   }
   // "references" without a bibliography, and every other kind, is a body section.
-  return render_body_section(section, style, target, language);
+  return render_body_section(run, section, style, target, language);
 }
 
 }  // namespace tavlen::epub

@@ -10,6 +10,7 @@
 
 #include "compile/compile_records.h"
 #include "compile/section.h"
+#include "epub/build_state.h"
 #include "style/project_style.h"
 
 namespace tavlen::epub {
@@ -24,12 +25,12 @@ struct BodyOptions {
 // The XHTML of a section's TipTap body (the text between the section element's tags), followed by
 // the asides of the footnotes it holds when they stay in the section's file. Headings carry the
 // ids "h-{n}" counted from the build's heading offset, so contents links reach them.
-std::string section_body_xhtml(std::string_view content, const style::ProjectStyleConfig& style,
+std::string section_body_xhtml(EpubRun& run, std::string_view content, const style::ProjectStyleConfig& style,
                                const BodyOptions& options);
 
 // The head of every XHTML document of the package, through the opening body tag. `extra_css`,
 // when not empty, goes into a style element.
-std::string xhtml_header(std::string_view title, std::string_view extra_css = {});
+std::string xhtml_header(const EpubRun& run, std::string_view title, std::string_view extra_css = {});
 
 // Every character that is a Unicode letter or number kept, any other one turned into "-".
 std::string sanitize_id(std::string_view text);
@@ -50,12 +51,12 @@ std::string role_of(std::string_view type);
 
 // The complete XHTML document of a section's file; the empty text for a full-page picture
 // section without its picture.
-std::string render_section(const compile::Section& section, const std::vector<compile::Section>& sections,
+std::string render_section(EpubRun& run, const compile::Section& section, const std::vector<compile::Section>& sections,
                            const style::ProjectStyleConfig& style, const compile::CompileMeta& meta,
                            compile::ExportTarget target);
 
 // The dedication and epigraph files, and the section element they share.
-std::string render_section_centered(const compile::Section& section, bool is_epigraph,
+std::string render_section_centered(EpubRun& run, const compile::Section& section, bool is_epigraph,
                                     const style::ProjectStyleConfig& style);
 std::string render_centered_content(const style::ProjectStyleConfig& style, bool is_epigraph, std::string_view body,
                                     std::string_view id_attr = {});

@@ -48,7 +48,7 @@ std::string upper_initial(std::string_view text) {
 }
 
 // A term without its bold: the style sheet makes terms bold when the book wants them so.
-std::string glossary_term_to_xhtml(const std::vector<TiptapNode>& term, const ProjectStyleConfig& style) {
+std::string glossary_term_to_xhtml(EpubRun& run, const std::vector<TiptapNode>& term, const ProjectStyleConfig& style) {
   std::string out;
   for (const TiptapNode& node : term) {
     if (node.type.name() == "text") {
@@ -56,10 +56,10 @@ std::string glossary_term_to_xhtml(const std::vector<TiptapNode>& term, const Pr
       for (const auto& mark : node.marks) {
         if (mark.type != "bold") marks.push_back(mark);
       }
-      out += apply_marks_xhtml(xml_escape(node.text.value_or("")), marks);
+      out += apply_marks_xhtml(run, xml_escape(node.text.value_or("")), marks);
     } else {
       bool first = false;
-      out += node_to_xhtml(node, style, first, true);
+      out += node_to_xhtml(run, node, style, first, true);
     }
   }
   return out;
@@ -108,10 +108,10 @@ ElementStyle centred_unless_right(ElementStyle element) {
   return element;
 }
 
-std::string render_title_page(std::string_view title, std::string_view subtitle, std::string_view author,
+std::string render_title_page(EpubRun& run, std::string_view title, std::string_view subtitle, std::string_view author,
                               const ProjectStyleConfig& style, std::string_view id_attr) {
   const auto& page = style.special_pages.title_page;
-  std::string out = xhtml_header(title, kTitlePageCss) + "<section epub:type=\"titlepage\" class=\"sp-title-page\"" +
+  std::string out = xhtml_header(run, title, kTitlePageCss) + "<section epub:type=\"titlepage\" class=\"sp-title-page\"" +
                     std::string(id_attr) + ">\n  <h1" +
                     special_page_title_style_attr(centred_unless_right(page.title_style), style) + ">" +
                     xml_escape(title) + "</h1>\n";
@@ -176,7 +176,7 @@ std::string render_glossary_content(const Section& section, const ProjectStyleCo
   return titled_page(section, " sp-glossary", page.title_style, page.body_style, style, content);
 }
 
-std::string render_glossary_body_xhtml(const std::vector<TiptapNode>& nodes, const ProjectStyleConfig& style) {
+std::string render_glossary_body_xhtml(EpubRun& run, const std::vector<TiptapNode>& nodes, const ProjectStyleConfig& style) {
   std::string out;
   bool list_open = false;
   std::optional<std::string> letter;
@@ -185,16 +185,16 @@ std::string render_glossary_body_xhtml(const std::vector<TiptapNode>& nodes, con
     if (list_open) out += "\n</dl>";
     list_open = false;
   };
-  const std::size_t offset = state().heading_index_offset;
+  const std::size_t offset = run.heading_index_offset;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const TiptapNode& node = nodes[i];
     const auto entry = node.type.name() == "paragraph" ? TiptapNode::split_glossary_entry(node.content) : std::nullopt;
     if (!entry) {
       close_list();
       // Headings keep the ids the contents links name, as in any other section.
-      if (document::heading_level_of(node)) state().next_heading_anchor = "h-" + std::to_string(offset + i + 1);
-      out += node_to_xhtml(node, style, page_first, true);
-      state().next_heading_anchor.reset();
+      if (document::heading_level_of(node)) run.next_heading_anchor = "h-" + std::to_string(offset + i + 1);
+      out += node_to_xhtml(run, node, style, page_first, true);
+      run.next_heading_anchor.reset();
       continue;
     }
     const auto& [term, definition] = *entry;
@@ -214,8 +214,8 @@ std::string render_glossary_body_xhtml(const std::vector<TiptapNode>& nodes, con
     }
     std::string definition_xhtml;
     bool entry_first = false;
-    for (const TiptapNode& part : definition) definition_xhtml += node_to_xhtml(part, style, entry_first, true);
-    out += "\n<dt>" + glossary_term_to_xhtml(term, style) + "</dt><dd>" + definition_xhtml + "</dd>";
+    for (const TiptapNode& part : definition) definition_xhtml += node_to_xhtml(run, part, style, entry_first, true);
+    out += "\n<dt>" + glossary_term_to_xhtml(run, term, style) + "</dt><dd>" + definition_xhtml + "</dd>";
   }
   close_list();
   return out;

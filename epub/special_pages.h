@@ -12,6 +12,7 @@
 #include "compile/section.h"
 #include "document/tiptap.h"
 #include "style/project_style.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -28,7 +29,7 @@ std::string special_page_title_style_attr(const style::ElementStyle& element, co
 style::ElementStyle centred_unless_right(style::ElementStyle element);
 
 // The complete title page document. `id_attr` (" id=…", or empty) goes on the section element.
-std::string render_title_page(std::string_view title, std::string_view subtitle, std::string_view author,
+std::string render_title_page(EpubRun& run, std::string_view title, std::string_view subtitle, std::string_view author,
                               const style::ProjectStyleConfig& style, std::string_view id_attr = {});
 
 // The copyright section element: the notice of the style's preset, then the page's own content.
@@ -52,7 +53,7 @@ std::string render_glossary_content(const compile::Section& section, const style
 // The glossary's content: each paragraph that starts with bold text becomes a term and its
 // definition in a definition list, under letter headings when the style asks for them; every
 // other block is written as usual.
-std::string render_glossary_body_xhtml(const std::vector<document::TiptapNode>& nodes,
+std::string render_glossary_body_xhtml(EpubRun& run, const std::vector<document::TiptapNode>& nodes,
                                        const style::ProjectStyleConfig& style);
 
 }  // namespace tavlen::epub

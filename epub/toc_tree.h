@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compile/contents_tree.h"
+#include "epub/build_state.h"
 
 namespace tavlen::epub {
 
@@ -19,10 +20,10 @@ using compile::TocRule;
 
 // The file number a node links to: the build's anchor map for a heading, then its section map,
 // else the node's position + 1.
-std::uint32_t file_number_for(const TocNode& node);
+std::uint32_t file_number_for(EpubRun& run, const TocNode& node);
 
 // The plain list items of the navigation document and the generated contents page.
-void render_nav_items(const std::vector<TocNode>& nodes, std::string& out, const std::string& indent);
+void render_nav_items(EpubRun& run, const std::vector<TocNode>& nodes, std::string& out, const std::string& indent);
 
 // "section-0001.xhtml" for 1: the number zero-padded to at least four digits.
 std::string section_file_name(std::uint32_t number);

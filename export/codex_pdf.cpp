@@ -103,13 +103,13 @@ std::string literal(std::string_view text) { return "\"" + typeset::typst_string
 
 std::string color(std::string_view hex) { return "rgb(\"" + std::string(hex) + "\")"; }
 
-// A picture of the book the engine can show, recorded for the next world on this thread; none for
+// A picture of the book the engine can show, recorded in the build's picture files; none for
 // a name that is not in the picture folders or a file that does not decode (initials or nothing
 // take its place rather than failing the whole export).
-std::optional<fs::path> sheet_picture(const CodexBook& book, std::string_view stored_name) {
+std::optional<fs::path> sheet_picture(typeset::BuildState& build, const CodexBook& book, std::string_view stored_name) {
   auto found = image_path(book.project_root, stored_name);
   if (!found || !typeset::looks_like_decodable_image(*found)) return std::nullopt;
-  typeset::note_image_fs_root(*found);
+  typeset::note_image_fs_root(build, *found);
   return found;
 }
 
@@ -166,12 +166,12 @@ void vital_line(std::string& out, const SheetField& field) {
   out += "  vital(" + literal(field.label) + ", " + literal(trimmed(field.value)) + "),\n";
 }
 
-void header_card(std::string& out, const CodexBook& book, const SheetEntry& entry, const std::string& accent) {
+void header_card(typeset::BuildState& build, std::string& out, const CodexBook& book, const SheetEntry& entry, const std::string& accent) {
   out += "#line(length: 100%, stroke: 2pt + " + color(accent) + ")\n";
   out += "#v(9pt)\n";
   out += "#block(width: 100%, fill: " + color(accent) + ".lighten(92%), radius: 4pt, inset: (x: 8mm, y: 7mm))[\n";
   out += "#grid(columns: (32mm, 1fr), column-gutter: 8mm, align: horizon,\n";
-  std::optional<fs::path> portrait = entry.portrait ? sheet_picture(book, *entry.portrait) : std::nullopt;
+  std::optional<fs::path> portrait = entry.portrait ? sheet_picture(build, book, *entry.portrait) : std::nullopt;
   if (portrait) {
     out += "  portrait-box(\"" + tpath(*portrait) + "\", 32mm),\n";
   } else {
@@ -245,10 +245,10 @@ void groups(std::string& out, const SheetEntry& entry) {
   }
 }
 
-void gallery(std::string& out, const CodexBook& book, const SheetEntry& entry) {
+void gallery(typeset::BuildState& build, std::string& out, const CodexBook& book, const SheetEntry& entry) {
   std::vector<fs::path> found;
   for (const std::string& name : entry.gallery) {
-    if (auto picture = sheet_picture(book, name)) found.push_back(*picture);
+    if (auto picture = sheet_picture(build, book, name)) found.push_back(*picture);
   }
   if (found.empty()) return;
   out += "#grouphead(\"Gallery\")\n";
@@ -319,7 +319,7 @@ std::string initials(std::string_view name) {
   return out;
 }
 
-std::string build_typst(const CodexBook& book) {
+std::string build_typst(typeset::BuildState& build, const CodexBook& book) {
   std::string out = preamble(book);
   out += kHeadingRule;
   if (book.front_matter) front_matter(out, book);
@@ -338,11 +338,11 @@ std::string build_typst(const CodexBook& book) {
     }
     out += "#heading(level: 2)[" + tx(entry.name) + "]\n";
     const std::string accent = safe_color(entry.role_color);
-    header_card(out, book, entry, accent);
+    header_card(build, out, book, entry, accent);
     identity(out, entry);
     if (!blank(entry.description)) out += "#lede(" + ts_array(paragraphs(entry.description)) + ")\n";
     groups(out, entry);
-    gallery(out, book, entry);
+    gallery(build, out, book, entry);
     mentions(out, entry);
   }
   return out;
@@ -350,10 +350,9 @@ std::string build_typst(const CodexBook& book) {
 
 tavlen::Result<std::string> build_pdf(const CodexBook& book, const fonts::FontCache* font_cache) {
   // Only the pictures this build records are readable by its world.
-  const typeset::FreshBuild fresh;
-  typeset::build_state().picture_files.clear();
-  std::string markup = build_typst(book);
-  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(markup), font_cache));
+  typeset::BuildState build;
+  std::string markup = build_typst(build, book);
+  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(markup), build, font_cache));
   if (!compiled) return compiled.take_error();
   return std::move(compiled->bytes);
 }
@@ -364,7 +363,7 @@ tavlen::Status export_codex_pdf(registry::TaskRuntime* runtime, const fs::path& 
   auto done = std::make_shared<std::promise<tavlen::Result<std::string>>>();
   std::future<tavlen::Result<std::string>> built = done->get_future();
   // The markup, the world and the typesetting run on one worker thread: the pictures the markup
-  // records are those that thread's world reads.
+  // records are those its world reads.
   runtime->post_blocking([done, book = std::move(book), font_cache = std::move(font_cache)] {
     try {
       done->set_value(build_pdf(book, font_cache.get()));

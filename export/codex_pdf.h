@@ -12,6 +12,7 @@
 #include "export/codex_book.h"
 #include "fonts/font_cache.h"
 #include "registry/task_runtime.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::exports {
 
@@ -31,11 +32,11 @@ std::string ts_array(const std::vector<std::string_view>& texts);
 std::string initials(std::string_view name);
 
 // The whole markup of the book. Pictures are those `image_path` finds and the engine can decode;
-// each is recorded for the next engine world built on this thread. Never fails.
-std::string build_typst(const CodexBook& book);
+// each is recorded in `build`, whose world may read them. Never fails.
+std::string build_typst(typeset::BuildState& build, const CodexBook& book);
 
 // The PDF bytes, or the engine's messages joined with "; ". Builds the markup, and the world that
-// reads its pictures and the cache's fonts, on the calling thread.
+// reads its pictures and the cache's fonts.
 tavlen::Result<std::string> build_pdf(const CodexBook& book, const fonts::FontCache* font_cache);
 
 // "export_codex_pdf" once the book has its root: `build_pdf` on the runtime's blocking pool,

@@ -46,6 +46,21 @@ using ListAcc = std::variant<std::monostate, BulletItems, OrderedItems, WordEntr
 // Turns the pending list into its node or nodes appended to `out`, and leaves it empty.
 void flush_list_acc(ListAcc& acc, std::vector<TiptapNode>& out);
 
+// Adds one item (its inline nodes) to the pending list of its kind; a pending list of another
+// kind is flushed first through `flush`.
+template <class Flush>
+void add_list_item(ListAcc& acc, bool bullet, std::vector<TiptapNode> line, Flush&& flush) {
+  auto add = [&]<class Items>(Items) {
+    if (!std::holds_alternative<Items>(acc)) {
+      flush();
+      acc = Items{};
+    }
+    std::get<Items>(acc).items.push_back(std::move(line));
+  };
+  if (bullet) add(BulletItems{});
+  else add(OrderedItems{});
+}
+
 // A chapter being built, as far as the flushing needs it.
 template <class Chapter>
 concept HasContent = requires(Chapter c) { c.content.push_back(TiptapNode{}); };

@@ -175,20 +175,7 @@ class ParagraphMapping {
     auto item = import::list_item(text);
     if (!item) return false;
     flush_block();
-    std::vector<TiptapNode> line{TiptapNode::text_node(std::move(item->content))};
-    if (item->bullet) {
-      if (!std::holds_alternative<BulletItems>(list_)) {
-        flush_list();
-        list_ = BulletItems{};
-      }
-      std::get<BulletItems>(list_).items.push_back(std::move(line));
-    } else {
-      if (!std::holds_alternative<OrderedItems>(list_)) {
-        flush_list();
-        list_ = OrderedItems{};
-      }
-      std::get<OrderedItems>(list_).items.push_back(std::move(line));
-    }
+    add_list_item(list_, item->bullet, {TiptapNode::text_node(std::move(item->content))}, [&] { flush_list(); });
     return true;
   }
 

@@ -1,7 +1,8 @@
 // The layers of the C++ tree, read from its include lines: no two top-level folders include each
 // other, nothing below app/ includes from app/ (the benchmarks beside the layers may), a folder's
 // internal/ headers stay its own, and the writers are siblings over the model: none includes
-// another, and neither the shared passes of compile/ nor the style model include a writer.
+// another, neither the shared passes of compile/ nor the style model include a writer, and no
+// writer (nor bookparts/, which they share) keeps per-thread state between runs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -85,6 +86,29 @@ std::string listed(const std::set<std::string>& lines) {
   return out.str();
 }
 
+// The writers' run state lives in run records passed along, never in per-thread slots that
+// outlive a run: the files of the writers and of bookparts/ that declare `thread_local`.
+std::set<std::string> thread_local_files(const fs::path& root) {
+  static const std::regex word(R"(\bthread_local\b)");
+  std::set<std::string> out;
+  for (const char* folder : {"typeset", "epub", "docx", "bookparts"}) {
+    if (!fs::is_directory(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      if (!entry.is_regular_file() || !cxx_file(entry.path())) continue;
+      std::ifstream in(entry.path());
+      std::string text;
+      while (std::getline(in, text)) {
+        const std::string code = text.substr(0, text.find("//"));
+        if (std::regex_search(code, word)) {
+          out.insert(fs::relative(entry.path(), root).generic_string());
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
 // The findings of the rules, one paragraph each; empty when the tree keeps them.
 std::vector<std::string> layer_faults(const fs::path& root) {
   const auto includes = quoted_includes(root);
@@ -124,6 +148,9 @@ std::vector<std::string> layer_faults(const fs::path& root) {
   }
   if (!internal.empty()) {
     faults.push_back("headers of another folder's internal/ are included:" + listed(internal));
+  }
+  if (const auto slots = thread_local_files(root); !slots.empty()) {
+    faults.push_back("writer state is kept per thread instead of in the run record:" + listed(slots));
   }
   return faults;
 }
@@ -166,7 +193,8 @@ TEST(Layout, FindsBackEdgesAppIncludesAndInternalHeaders) {
 }
 
 // The writers' rules on a small tree: a writer's include of another, or of a writer by compile/
-// or style/, is found; the writers' own includes of the model below them are not.
+// or style/, and per-thread state in a writer or bookparts/ are found; the writers' own includes of
+// the model below them are not.
 TEST(Layout, WritersAreSiblingsOverTheModel) {
   const fs::path root = fs::temp_directory_path() / ("tavlen-layout-writers-" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -181,12 +209,18 @@ TEST(Layout, WritersAreSiblingsOverTheModel) {
   put("docx/book.cpp", "#include \"compile/section.h\"\n#include \"style/project_style.h\"\n");
   EXPECT_TRUE(layer_faults(root).empty());
 
+  put("epub/notes.cpp", "// no thread_local here: the notes live in the run record\nint notes;\n");
+  EXPECT_TRUE(layer_faults(root).empty());
+
   put("typeset/contents_page.h", "#include \"epub/toc_tree.h\"\n");
   put("compile/run_compile.cpp", "#include \"docx/book.h\"\n");
+  put("bookparts/rtl.cpp", "namespace rtl {\nthread_local int BOOK = 0;\n}\n");
   const auto faults = layer_faults(root);
-  ASSERT_EQ(faults.size(), 2u);
+  ASSERT_EQ(faults.size(), 3u);
   EXPECT_NE(faults[0].find("compile/ sits below the writers and includes docx/"), std::string::npos) << faults[0];
   EXPECT_NE(faults[1].find("typeset/contents_page.h includes \"epub/toc_tree.h\""), std::string::npos) << faults[1];
+  EXPECT_NE(faults[2].find("per thread instead of in the run record:\n    bookparts/rtl.cpp"), std::string::npos)
+      << faults[2];
   fs::remove_all(root);
 }
 

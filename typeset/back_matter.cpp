@@ -32,24 +32,24 @@ std::string trimmed(const std::string& text) {
 }
 
 // A block's inline children without its trailing hard breaks, as nested inline markup.
-std::string inline_children(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string inline_children(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   auto end = node.content.end();
   while (end != node.content.begin() && (end - 1)->type.kind() == NodeKind::HardBreak) --end;
-  return typst_inline_slice(std::vector<TiptapNode>(node.content.begin(), end), style, folder);
+  return typst_inline_slice(run, std::vector<TiptapNode>(node.content.begin(), end), style, folder);
 }
 
-std::string other_node(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string other_node(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   bool first = false;
-  return walk_node_to_typst(node, style, first, true, folder, false);
+  return walk_node_to_typst(run, node, style, first, true, folder, false);
 }
 
 // A list item's text on one line: the trimmed inline content of each of its blocks, joined by a
 // space (an empty paragraph adds nothing, so an empty item gives an empty entry).
-std::string list_item_text(const TiptapNode& item, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string list_item_text(TypstRun& run, const TiptapNode& item, const style::ProjectStyleConfig& style, const Folder& folder) {
   std::string out;
   for (const auto& block : item.content) {
-    std::string text = trimmed(block.type.kind() == NodeKind::Paragraph ? inline_children(block, style, folder)
-                                                                         : other_node(block, style, folder));
+    std::string text = trimmed(block.type.kind() == NodeKind::Paragraph ? inline_children(run, block, style, folder)
+                                                                         : other_node(run, block, style, folder));
     if (text.empty()) continue;
     out += (out.empty() ? "" : " ") + text;
   }
@@ -79,7 +79,7 @@ std::string term_letter(const std::string& term) {
   return out;
 }
 
-std::string term_markup(const std::vector<TiptapNode>& term) {
+std::string term_markup(TypstRun& run, const std::vector<TiptapNode>& term) {
   std::string out;
   for (const auto& node : term) {
     std::vector<document::TiptapMark> marks;
@@ -98,21 +98,21 @@ std::string term_markup(const std::vector<TiptapNode>& term) {
     // A backtick would end the raw span early and let the rest be read as markup.
     else if (text.find('`') == std::string::npos) markup = "`" + text + "`";
     else markup = "#raw(\"" + typeset::typst_string_literal(text) + "\")";
-    out += apply_marks(std::move(markup), marks);
+    out += apply_marks(run, std::move(markup), marks);
   }
   return out;
 }
 
 }  // namespace
 
-std::string glossary_typst(const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
+std::string glossary_typst(TypstRun& run, const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
                            const Folder& folder) {
   const auto& glossary = style.special_pages.glossary;
   std::string last_letter, out;
   for (const auto& node : nodes) {
     auto entry = node.type.kind() == NodeKind::Paragraph ? TiptapNode::split_glossary_entry(node.content) : std::nullopt;
     if (!entry) {
-      out += other_node(node, style, folder);
+      out += other_node(run, node, style, folder);
       continue;
     }
     const auto& [term, definition] = *entry;
@@ -124,15 +124,15 @@ std::string glossary_typst(const std::vector<TiptapNode>& nodes, const style::Pr
         last_letter = letter;
       }
     }
-    std::string term_text = term_markup(term);
+    std::string term_text = term_markup(run, term);
     if (glossary.term_bold) term_text = "#strong[" + term_text + "]";
     out += "\n#v(0.7em, weak: true)\n" + term_text + "\n#pad(left: 1.2em)[" +
-           typst_inline_slice(definition, style, folder) + "]\n";
+           typst_inline_slice(run, definition, style, folder) + "]\n";
   }
   return out;
 }
 
-std::string also_by_list_typst(const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
+std::string also_by_list_typst(TypstRun& run, const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
                                const Folder& folder) {
   const std::string colour = style::hex_or_white(style.colors.text);
   auto entry = [&](const std::string& text) {
@@ -142,12 +142,12 @@ std::string also_by_list_typst(const std::vector<TiptapNode>& nodes, const style
   std::string out;
   for (const auto& node : nodes) {
     if (node.type.kind() == NodeKind::Paragraph) {
-      std::string text = trimmed(inline_children(node, style, folder));
+      std::string text = trimmed(inline_children(run, node, style, folder));
       if (!text.empty()) out += entry(text);
     } else if (node.type.kind() == NodeKind::BulletList) {
-      for (const auto& item : node.content) out += entry(list_item_text(item, style, folder));
+      for (const auto& item : node.content) out += entry(list_item_text(run, item, style, folder));
     } else {
-      out += other_node(node, style, folder);
+      out += other_node(run, node, style, folder);
     }
   }
   return out;
@@ -168,7 +168,7 @@ std::string about_author_with_photo(const std::string& body, const std::string& 
          "\", width: 100%)\n][\n" + body + "\n]\n";
 }
 
-std::string back_matter_page(const SectionMarkupInput& in, const std::optional<std::string>& body) {
+std::string back_matter_page(TypstRun& run, const SectionMarkupInput& in, const std::optional<std::string>& body) {
   const compile::Section& section = in.section;
   const std::string& kind = section.kind;
   const auto& pages = in.style.special_pages;
@@ -190,7 +190,7 @@ std::string back_matter_page(const SectionMarkupInput& in, const std::optional<s
                                                                  : nullptr;
   std::string header = "#chapter-header(num-str: \"\", title: \"" + title + "\", sink: " +
                        style::fixed_f32(static_cast<float>(in.style.chapter_header.sink_pct) / 100.0f, 3) +
-                       ", align-dir: \"" + (title_style ? title_alignment_word(*title_style) : "center") + "\"" +
+                       ", align-dir: \"" + (title_style ? title_alignment_word(run, *title_style) : "center") + "\"" +
                        (title_style ? chapter_header_title_args(*title_style, in.style) : "") + ")\n";
   if (title_style && title_style->small_caps) header = "#smallcaps[\n" + header + "\n]";
   out += header;
@@ -198,24 +198,24 @@ std::string back_matter_page(const SectionMarkupInput& in, const std::optional<s
 
   std::string text;
   {
-    DepthGuard guard(markup_state().suppress_indent_depth);
+    DepthGuard guard(run.markup.suppress_indent_depth);
     if (body) {
       text = *body;
     } else {
       document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
       if (kind == "also_by" && pages.also_by.layout == style::AlsoByLayout::list) {
-        text = also_by_list_typst(doc.content, in.style, in.pictures_folder);
+        text = also_by_list_typst(run, doc.content, in.style, in.pictures_folder);
       } else if (kind == "glossary") {
-        text = glossary_typst(doc.content, in.style, in.pictures_folder);
+        text = glossary_typst(run, doc.content, in.style, in.pictures_folder);
       } else {
-        text = doc_to_typst(doc.content, in.style, false, true, in.pictures_folder, false);
+        text = doc_to_typst(run, doc.content, in.style, false, true, in.pictures_folder, false);
       }
     }
   }
-  if (body_style) text = apply_element_style_gap(*body_style, in.style, text, false);
+  if (body_style) text = apply_element_style_gap(run, *body_style, in.style, text, false);
   if (kind == "about_author" && pages.about_author.layout == style::AboutAuthorLayout::with_photo &&
       in.pictures_folder) {
-    if (auto photo = resolve_page_picture(std::optional<std::string>(in.author_photo_path), in.pictures_folder,
+    if (auto photo = resolve_page_picture(run, std::optional<std::string>(in.author_photo_path), in.pictures_folder,
                                           PictureOwner::book)) {
       text = about_author_with_photo(text, typst_escape_path(*photo), in.style);
     }

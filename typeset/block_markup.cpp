@@ -45,25 +45,25 @@ std::optional<std::string> string_attr(const TiptapNode& node, std::string_view 
   return value->get<std::string>();
 }
 
-std::string children_to_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
+std::string children_to_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
                               bool nested, const Folder& folder) {
   std::string out;
   auto end = trimmed_end(node.content);
   for (auto it = node.content.begin(); it != end; ++it) {
-    out += walk_node_to_typst(*it, style, first_pending, nested, folder, false);
+    out += walk_node_to_typst(run, *it, style, first_pending, nested, folder, false);
   }
   return out;
 }
 
-std::string inline_of(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string inline_of(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   bool fresh = false;
-  return children_to_typst(node, style, fresh, true, folder);
+  return children_to_typst(run, node, style, fresh, true, folder);
 }
 
 // Children of an advanced element: never indented, never a first paragraph.
-std::string special_children(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
-  DepthGuard guard(markup_state().special_block_depth);
-  return inline_of(node, style, folder);
+std::string special_children(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+  DepthGuard guard(run.markup.special_block_depth);
+  return inline_of(run, node, style, folder);
 }
 
 std::string align_wrap(const TiptapNode& paragraph, std::string markup) {
@@ -81,10 +81,10 @@ std::string in_direction(std::string text, std::optional<bookparts::rtl::Dir> di
 
 // Runs `write` inside the node's direction scope.
 template <class Write>
-std::string scoped(const TiptapNode& node, Write write) {
-  auto change = bookparts::rtl::scope_change(node);
+std::string scoped(TypstRun& run, const TiptapNode& node, Write write) {
+  auto change = bookparts::rtl::scope_change(run.direction, node);
   if (!change) return write();
-  bookparts::rtl::scoped guard(change);
+  bookparts::rtl::scoped guard(run.direction, change);
   return in_direction(write(), change);
 }
 
@@ -92,13 +92,13 @@ std::string empty_paragraph(const style::ProjectStyleConfig& style) {
   return "#v(" + num(std::max(style.body_text.spacing_em, 0.8f)) + "em)\n";
 }
 
-std::string paragraph_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
+std::string paragraph_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
                             bool nested, const Folder& folder) {
   if (is_empty_paragraph(node)) return empty_paragraph(style);
   std::string body;
   if (first_pending) {
     first_pending = false;
-    body = render_first_para_node(node, {}, style, nested, folder).markup;
+    body = render_first_para_node(run, node, {}, style, nested, folder).markup;
   } else {
     auto begin = node.content.begin();
     auto end = trimmed_end(node.content);
@@ -106,9 +106,9 @@ std::string paragraph_typst(const TiptapNode& node, const style::ProjectStyleCon
     std::string inline_markup;
     for (auto it = begin; it != end; ++it) {
       bool fresh = false;
-      inline_markup += walk_node_to_typst(*it, style, fresh, nested, folder, false);
+      inline_markup += walk_node_to_typst(run, *it, style, fresh, nested, folder, false);
     }
-    const MarkupState& state = markup_state();
+    const MarkupState& state = run.markup;
     auto align = string_attr(node, "textAlign");
     bool indent = state.special_block_depth == 0 && state.suppress_indent_depth == 0 &&
                   (!align || *align == "left");
@@ -117,16 +117,16 @@ std::string paragraph_typst(const TiptapNode& node, const style::ProjectStyleCon
   return align_wrap(node, std::move(body));
 }
 
-std::string heading_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string heading_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   std::string_view marks = node.heading_level() == 1 ? "=" : node.heading_level() == 2 ? "==" : "===";
-  return "\n" + std::string(marks) + " " + inline_of(node, style, folder) + "\n\n";
+  return "\n" + std::string(marks) + " " + inline_of(run, node, style, folder) + "\n\n";
 }
 
-std::string conversation_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string conversation_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   if (node.content.empty()) return "\n";
   std::string out = "\n#conv-block[\n";
   for (const auto& child : node.content) {
-    std::string inline_markup = special_children(child, style, folder);
+    std::string inline_markup = special_children(run, child, style, folder);
     if (child.type.kind() == NodeKind::ConversationMessage) {
       const char* fn = child.msg_type() == "sent" ? "#conv-sent(" : "#conv-received(";
       out += fn + conv_name_arg(child.speaker_name()) + ")[" + inline_markup + "]\n";
@@ -137,11 +137,11 @@ std::string conversation_typst(const TiptapNode& node, const style::ProjectStyle
   return out + "]\n";
 }
 
-std::string picture_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string picture_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   auto src = node.image_src();
   if (!src) return {};
   if (src->rfind("http://", 0) == 0 || src->rfind("https://", 0) == 0) {
-    BuildState& state = build_state();
+    BuildState& state = run.build;
     compile::ExportWarning warning;
     warning.kind = "image";
     std::string where = state.section_title.empty() ? "" : " in \"" + state.section_title + "\"";
@@ -151,9 +151,9 @@ std::string picture_typst(const TiptapNode& node, const style::ProjectStyleConfi
     state.image_warnings.push_back(std::move(warning));
     return {};
   }
-  auto file = resolve_title_image_path(*src, folder);
+  auto file = resolve_title_image_path(run.build, *src, folder);
   if (!file) {
-    if (folder) push_image_warning(*src);
+    if (folder) push_image_warning(run.build, *src);
     return {};
   }
   std::string path = typst_escape_path(*file);
@@ -170,7 +170,7 @@ std::string picture_typst(const TiptapNode& node, const style::ProjectStyleConfi
   std::string margin = num(style.image.body_image_margin_em);
   std::string caption;
   if (style.show_captions && node.image_has_caption()) {
-    caption = ", caption: [" + render_note_content_typst(node.image_caption_json(), style, folder) + "]";
+    caption = ", caption: [" + render_note_content_typst(run, node.image_caption_json(), style, folder) + "]";
   }
   return "\n#v(" + margin + "em)\n#align(center)[#block(width: " + std::to_string(node.image_size_pct()) +
          "%)[#figure(image(\"" + path + "\", width: 100%, fit: \"contain\")" + caption + ")]]\n#v(" + margin + "em)\n";
@@ -183,20 +183,20 @@ bool note_waits(const style::ProjectStyleConfig& style, bool first_pending, bool
          (style.first_para == style::FirstPara::drop_cap || style.first_para == style::FirstPara::raised_cap);
 }
 
-std::string note_or_deferred(std::string note, const style::ProjectStyleConfig& style, bool first_pending,
+std::string note_or_deferred(TypstRun& run, std::string note, const style::ProjectStyleConfig& style, bool first_pending,
                              bool nested) {
   if (note_waits(style, first_pending, nested)) {
-    markup_state().deferred_notes.push_back(std::move(note));
+    run.markup.deferred_notes.push_back(std::move(note));
     return {};
   }
-  return note_marker_typst(std::move(note), style.notes.style);
+  return note_marker_typst(run, std::move(note), style.notes.style);
 }
 
 // The plan's next citation. A node that is no citation use, or one in a note body or caption (which
 // the plan does not collect), writes nothing and leaves the cursor where it is.
-std::string citation_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, bool first_pending,
+std::string citation_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, bool first_pending,
                            bool nested) {
-  MarkupState& state = markup_state();
+  MarkupState& state = run.markup;
   if (!citations::is_citation_use(node) || state.note_body_depth > 0) return {};
   std::size_t index = state.citation_cursor++;
   if (!state.citation_plan || index >= state.citation_plan->citations.size()) return {};
@@ -204,67 +204,67 @@ std::string citation_typst(const TiptapNode& node, const style::ProjectStyleConf
   for (const auto& span : state.citation_plan->citations[index]) markup += citation_span_to_typst(span);
   if (markup.find_first_not_of(" \t\r\n") == std::string::npos) return {};
   if (!state.citation_plan->note_style) return markup;
-  return note_or_deferred(std::move(markup), style, first_pending, nested);
+  return note_or_deferred(run, std::move(markup), style, first_pending, nested);
 }
 
-std::string index_mark_typst(const TiptapNode& node) {
-  if (!bookparts::book_index::ACTIVE || !bookparts::book_index::marker_entry(node)) return {};
+std::string index_mark_typst(TypstRun& run, const TiptapNode& node) {
+  if (!run.index.active || !bookparts::book_index::marker_entry(node)) return {};
   return "#metadata(\"ix\")<" + bookparts::book_index::marker_key(node) + ">";
 }
 
-std::string index_end_typst(const TiptapNode& node) {
+std::string index_end_typst(TypstRun& run, const TiptapNode& node) {
   if (bookparts::book_index::attr(node, "id").empty()) return {};
   std::string key = bookparts::book_index::marker_key(node);
-  if (!bookparts::book_index::is_ranged(key)) return {};
+  if (!bookparts::book_index::is_ranged(run.index, key)) return {};
   return "#metadata(\"ix-end\")<" + key + "-end>";
 }
 
-std::string block_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
+std::string block_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
                         bool nested, const Folder& folder, bool page_breaks) {
   switch (node.type.kind()) {
-    case NodeKind::Text: return text_run_typst(node);
+    case NodeKind::Text: return text_run_typst(run, node);
     case NodeKind::HardBreak: return "#linebreak()";
-    case NodeKind::Paragraph: return paragraph_typst(node, style, first_pending, nested, folder);
-    case NodeKind::Heading: return heading_typst(node, style, folder);
+    case NodeKind::Paragraph: return paragraph_typst(run, node, style, first_pending, nested, folder);
+    case NodeKind::Heading: return heading_typst(run, node, style, folder);
     case NodeKind::Subheading: {
-      std::string content = special_children(node, style, folder);
+      std::string content = special_children(run, node, style, folder);
       const std::uint8_t level = node.subheading_level() == 3 ? 3 : 2;
       const char* name = level == 3 ? "heading3-block" : "subheading-block";
-      return "\n" + heading_outline_entry(level, node) + "#" + name + "[" + content + "]\n";
+      return "\n" + heading_outline_entry(run, level, node) + "#" + name + "[" + content + "]\n";
     }
-    case NodeKind::Blockquote: return "\n#blockquote-block[" + special_children(node, style, folder) + "]\n";
-    case NodeKind::VerseBlock: return "\n#verse-block[" + special_children(node, style, folder) + "]\n";
-    case NodeKind::InsetBlock: return "\n#inset-block[" + special_children(node, style, folder) + "]\n";
-    case NodeKind::WrittenNote: return "\n#written-note[" + special_children(node, style, folder) + "]\n";
+    case NodeKind::Blockquote: return "\n#blockquote-block[" + special_children(run, node, style, folder) + "]\n";
+    case NodeKind::VerseBlock: return "\n#verse-block[" + special_children(run, node, style, folder) + "]\n";
+    case NodeKind::InsetBlock: return "\n#inset-block[" + special_children(run, node, style, folder) + "]\n";
+    case NodeKind::WrittenNote: return "\n#written-note[" + special_children(run, node, style, folder) + "]\n";
     case NodeKind::AttributionBlock:
-      return "\n#attribution-block[" + special_children(node, style, folder) + "]\n";
+      return "\n#attribution-block[" + special_children(run, node, style, folder) + "]\n";
     case NodeKind::BulletList:
     case NodeKind::OrderedList: {
       std::string list;
       {
-        DepthGuard guard(markup_state().suppress_indent_depth);
-        list = list_to_typst(node, style, folder, 0);
+        DepthGuard guard(run.markup.suppress_indent_depth);
+        list = list_to_typst(run, node, style, folder, 0);
       }
       return "\n#block[\n#set par(first-line-indent: 0pt)\n#set enum(numbering: \"1.a.i.\")\n" + list + "]\n\n";
     }
-    case NodeKind::Conversation: return conversation_typst(node, style, folder);
+    case NodeKind::Conversation: return conversation_typst(run, node, style, folder);
     case NodeKind::ConversationMessage: {
-      std::string inline_markup = special_children(node, style, folder);
+      std::string inline_markup = special_children(run, node, style, folder);
       const char* fn = node.msg_type() == "sent" ? "#conv-sent(" : "#conv-received(";
       return std::string("\n#conv-block[") + fn + conv_name_arg(node.speaker_name()) + ")[" + inline_markup + "]]\n";
     }
     case NodeKind::SceneBreak:
     case NodeKind::HorizontalRule:
-      return page_breaks ? "\n#pagebreak()\n" : scene_break_typst(style, folder);
-    case NodeKind::Image: return picture_typst(node, style, folder);
+      return page_breaks ? "\n#pagebreak()\n" : scene_break_typst(run, style, folder);
+    case NodeKind::Image: return picture_typst(run, node, style, folder);
     case NodeKind::FootnoteRef: {
-      std::string content = render_note_content_typst(string_attr(node, "noteContent").value_or(""), style, folder);
-      return note_or_deferred(std::move(content), style, first_pending, nested);
+      std::string content = render_note_content_typst(run, string_attr(node, "noteContent").value_or(""), style, folder);
+      return note_or_deferred(run, std::move(content), style, first_pending, nested);
     }
-    case NodeKind::CitationRef: return citation_typst(node, style, first_pending, nested);
-    case NodeKind::IndexMark: return index_mark_typst(node);
-    case NodeKind::IndexEnd: return index_end_typst(node);
-    default: return children_to_typst(node, style, first_pending, nested, folder);
+    case NodeKind::CitationRef: return citation_typst(run, node, style, first_pending, nested);
+    case NodeKind::IndexMark: return index_mark_typst(run, node);
+    case NodeKind::IndexEnd: return index_end_typst(run, node);
+    default: return children_to_typst(run, node, style, first_pending, nested, folder);
   }
 }
 
@@ -275,54 +275,54 @@ bool ends_break(const TiptapNode& node) {
 
 }  // namespace
 
-std::string walk_node_to_typst(const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
+std::string walk_node_to_typst(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, bool& first_pending,
                                bool nested, const Folder& folder, bool page_breaks) {
-  return scoped(node, [&] { return block_typst(node, style, first_pending, nested, folder, page_breaks); });
+  return scoped(run, node, [&] { return block_typst(run, node, style, first_pending, nested, folder, page_breaks); });
 }
 
-std::string doc_to_typst(const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
+std::string doc_to_typst(TypstRun& run, const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
                          bool first_para_wanted, bool nested, const Folder& folder, bool page_breaks) {
   bool pending = first_para_wanted && !nested;
   bool after_break = false;
   std::string out;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const TiptapNode& node = nodes[i];
-    markup_state().next_heading_anchor =
+    run.markup.next_heading_anchor =
         document::heading_level_of(node) ? std::optional<std::string>("h-" + std::to_string(i + 1)) : std::nullopt;
     bool paragraph = node.type.kind() == NodeKind::Paragraph && !is_empty_paragraph(node);
     if (paragraph && pending) {
       pending = false;
-      std::span<const TiptapNode> offered(nodes.data() + i + 1, lead_in_count(nodes, i, style, nested));
+      std::span<const TiptapNode> offered(nodes.data() + i + 1, lead_in_count(run, nodes, i, style, nested));
       std::size_t beside = 0;
-      out += scoped(node, [&] {
-        FirstPara first = render_first_para_node(node, offered, style, nested, folder);
+      out += scoped(run, node, [&] {
+        FirstPara first = render_first_para_node(run, node, offered, style, nested, folder);
         beside = first.beside;
         return align_wrap(node, std::move(first.markup));
       });
       // Paragraphs set beside the drop capital are not written again.
       i += beside;
     } else if (paragraph && after_break) {
-      out += scoped(node, [&] { return align_wrap(node, "\n" + inline_of(node, style, folder) + "\n"); });
+      out += scoped(run, node, [&] { return align_wrap(node, "\n" + inline_of(run, node, style, folder) + "\n"); });
       after_break = false;
     } else {
-      out += walk_node_to_typst(node, style, pending, nested, folder, page_breaks);
+      out += walk_node_to_typst(run, node, style, pending, nested, folder, page_breaks);
       if (ends_break(node)) after_break = true;
     }
   }
   return out;
 }
 
-std::string typst_inline_slice(const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
+std::string typst_inline_slice(TypstRun& run, const std::vector<TiptapNode>& nodes, const style::ProjectStyleConfig& style,
                                const Folder& folder) {
   std::string out;
   for (const auto& node : nodes) {
     bool fresh = false;
-    out += walk_node_to_typst(node, style, fresh, true, folder, false);
+    out += walk_node_to_typst(run, node, style, fresh, true, folder, false);
   }
   return out;
 }
 
-std::string list_to_typst(const TiptapNode& list, const style::ProjectStyleConfig& style, const Folder& folder,
+std::string list_to_typst(TypstRun& run, const TiptapNode& list, const style::ProjectStyleConfig& style, const Folder& folder,
                           int depth) {
   std::string indent(2 * depth, ' ');
   std::string continuation = indent + "  ";
@@ -344,10 +344,10 @@ std::string list_to_typst(const TiptapNode& list, const style::ProjectStyleConfi
       NodeKind kind = child.type.kind();
       if (kind == NodeKind::BulletList || kind == NodeKind::OrderedList) {
         if (first) out += indent + marker + " \n";
-        out += list_to_typst(child, style, folder, depth + 1);
+        out += list_to_typst(run, child, style, folder, depth + 1);
       } else {
         bool fresh = false;
-        std::string text = walk_node_to_typst(child, style, fresh, true, folder, false);
+        std::string text = walk_node_to_typst(run, child, style, fresh, true, folder, false);
         auto b = text.find_first_not_of(" \t\r\n");
         auto e = text.find_last_not_of(" \t\r\n");
         text = b == std::string::npos ? "" : text.substr(b, e - b + 1);
@@ -369,11 +369,11 @@ std::string conv_name_arg(const std::string& speaker) {
   return "name: \"" + typeset::typst_string_literal(speaker) + "\"";
 }
 
-std::string scene_break_typst(const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string scene_break_typst(TypstRun& run, const style::ProjectStyleConfig& style, const Folder& folder) {
   const auto& sb = style.scene_break;
   std::string spacing = "\n#v(" + num(sb.spacing_em) + "em)\n";
   if (sb.style == style::SceneBreakStyle::custom && !sb.custom_path.empty()) {
-    if (auto file = resolve_title_image_path(sb.custom_path, folder)) {
+    if (auto file = resolve_title_image_path(run.build, sb.custom_path, folder)) {
       return spacing + "#align(center)[#image(\"" + typst_escape_path(*file) + "\", height: " +
              num(sb.ornament_size_em) + "em)]" + spacing;
     }
@@ -396,10 +396,10 @@ std::string scene_break_typst(const style::ProjectStyleConfig& style, const Fold
          num(sb.tracking_em) + "em)[" + glyph + "]]" + spacing;
 }
 
-std::string take_deferred_notes_typst(const style::ProjectStyleConfig& style) {
+std::string take_deferred_notes_typst(TypstRun& run, const style::ProjectStyleConfig& style) {
   std::string out;
-  for (auto& note : std::exchange(markup_state().deferred_notes, {})) {
-    out += note_marker_typst(std::move(note), style.notes.style);
+  for (auto& note : std::exchange(run.markup.deferred_notes, {})) {
+    out += note_marker_typst(run, std::move(note), style.notes.style);
   }
   return out;
 }

@@ -51,8 +51,8 @@ bool book_has_rtl(const std::vector<compile::Section>& sections, const std::stri
   return false;
 }
 
-std::string book_direction() {
-  typeset::TypstDirection direction = typst_direction();
+std::string book_direction(TypstRun& run) {
+  typeset::TypstDirection direction = typst_direction(run.direction);
   std::string out;
   if (direction.rtl_book) out += "#set text(dir: rtl)\n#set page(binding: right)\n";
   const char* one = direction.digits == style::NumberDigits::arabic    ? "\u0661"
@@ -90,31 +90,31 @@ typeset::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::ui
   return page;
 }
 
-std::string typst_source_head(const SourceHead& head) {
+std::string typst_source_head(TypstRun& run, const SourceHead& head) {
   const style::ProjectStyleConfig& print = head.print;
-  TypstPreambleInput preamble_input{head.author, head.title, head.page, typst_direction()};
+  TypstPreambleInput preamble_input{head.author, head.title, head.page, typst_direction(run.direction)};
   std::string preamble = to_typst_preamble_impl(print, preamble_input);
   // The print export breaks lines first-fit; previews do the same, or they would show other pages.
   preamble += "\n#set par(linebreaks: \"simple\")\n";
-  preamble += page_background_set_typst(print, head.pictures, head.page);
+  preamble += page_background_set_typst(run, print, head.pictures, head.page);
   preamble += head.edges;
 
   std::string text_settings = "// font directory: " + tavlen::path_text(fonts::fonts_dir()) +
                               "\n#set text(font: \"" +
                               typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
-                              typst_lang_code(head.language) + "\")\n" + book_direction();
+                              typst_lang_code(head.language) + "\")\n" + book_direction(run);
   std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " +
                            style::plain_f32(print.small_caps.font_size_em) +
                            "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
                            "em, smallcaps(body))\n";
-  std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(print);
+  std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(run, print);
   return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +
          "\n\n\n\n" + subheadings + "\n\n";
 }
 
-std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
+std::string build_typst_source(TypstRun& run, const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
                                const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count) {
-  BuildState& state = build_state();
+  BuildState& state = run.build;
   state.picture_files.clear();
   state.section_starts.clear();
   state.picture_sections.clear();
@@ -123,8 +123,7 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : style;
   std::uint32_t estimate = estimate_page_count(sections, print);
   const auto& meta = request.metadata;
-  bookparts::rtl::set_book(meta.language, book_has_rtl(sections, meta.title));
-  bookparts::rtl::set_digits(print.number_digits, meta.language);
+  run.direction = bookparts::rtl::book_direction(meta.language, book_has_rtl(sections, meta.title), print.number_digits);
 
   const std::optional<std::string>& pictures = request.project_images_dir;
   const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
@@ -132,14 +131,14 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   TypstPage page = page_geometry(print, estimate);
   std::string edges;
   if (forced_edges) {
-    edges = forced_edge_set_typst(print, pictures, page_count, false, print.print_specs.margin_outer_in,
+    edges = forced_edge_set_typst(run, print, pictures, page_count, false, print.print_specs.margin_outer_in,
                                   print.print_specs.bleed_size_in);
   }
   const std::string head =
-      typst_source_head(SourceHead{print, author, title, page, pictures, std::move(edges), meta.language});
+      typst_source_head(run, SourceHead{print, author, title, page, pictures, std::move(edges), meta.language});
 
-  begin_markup(sections, print, compile::build_citation_plan_for_sections(sections, print, request.citation_sources));
-  bookparts::book_index::install(sections, meta.language);
+  begin_markup(run.markup, sections, print, compile::build_citation_plan_for_sections(sections, print, request.citation_sources));
+  bookparts::book_index::install(run.index, sections, meta.language);
   std::string body;
   bool first = true;
   // The automatic contents page follows the opening pages (title, dedication, copyright, epigraph,
@@ -149,15 +148,15 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   bool toc_done = false;
   for (const auto& section : sections) {
     if (auto_toc && !toc_done && !opens_the_book(section.kind)) {
-      body += build_toc_page(sections, print);
+      body += build_toc_page(run, sections, print);
       toc_done = true;
       first = false;
     }
     state.section_title = section.title;
     state.section_id = section.id;
     state.section_starts.emplace_back(head.size() + body.size(), section.title);
-    if (section.kind == "references") body += take_endnotes_page(print);
-    body += build_section_content(SectionMarkupInput{section, print, first, meta.author, meta.year,
+    if (section.kind == "references") body += take_endnotes_page(run, print);
+    body += build_section_content(run, SectionMarkupInput{section, print, first, meta.author, meta.year,
                                                      meta.author_photo_path, pictures, sections, meta.title,
                                                      meta.subtitle, request.options.scenes_on_new_page});
     first = false;
@@ -166,10 +165,9 @@ std::string build_typst_source(const compile::CompileRequest& request, const std
   state.section_id.clear();
   // What follows the last section belongs to none.
   state.section_starts.emplace_back(head.size() + body.size(), std::string());
-  if (auto_toc && !toc_done) body += build_toc_page(sections, print);
-  body += take_endnotes_page(print);
-  end_markup();
-  bookparts::book_index::clear();
+  if (auto_toc && !toc_done) body += build_toc_page(run, sections, print);
+  body += take_endnotes_page(run, print);
+  end_markup(run.markup);
 
   return head + body;
 }

@@ -1,7 +1,7 @@
 // The whole book as one Typst source: the preamble baked from the print style, the page geometry
 // with the gutter floor of the estimated page count, the page-background and forced-edge rules,
 // the text settings with language and direction, the subheading functions and every section's
-// markup. A build runs on one thread and resets that thread's build state as it goes.
+// markup. A build fills the run record it is given as it goes.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "compile/section.h"
 #include "style/project_style.h"
 #include "typeset/typst_preamble.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
@@ -36,10 +37,10 @@ struct SourceHead {
 // The small-capitals fallback, the preamble with the print export's line breaking, the page
 // background and forced edges, the text settings with language and direction, and the
 // first-paragraph and subheading functions; the direction state must be set first.
-std::string typst_source_head(const SourceHead& head);
+std::string typst_source_head(TypstRun& run, const SourceHead& head);
 
 // `forced_edges` asks for the forced-edge rule sliced across `page_count` pages.
-std::string build_typst_source(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
+std::string build_typst_source(TypstRun& run, const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
                                const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count);
 
 // The small-capitals fallback that opens every source the writer makes.
@@ -48,8 +49,8 @@ std::string_view small_caps_fallback();
 // Whether the title or any section's title or text holds right-to-left text.
 bool book_has_rtl(const std::vector<compile::Section>& sections, const std::string& title);
 
-// The direction and digit rules of the run, as this thread's direction state has them.
-std::string book_direction();
+// The direction and digit rules of the run, as the run's direction record has them.
+std::string book_direction(TypstRun& run);
 
 // The two-letter language of a tag ("pt-BR" gives "pt"), "en" when it does not start with two
 // letters.

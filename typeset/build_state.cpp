@@ -1,33 +1,18 @@
+// The run record of the Typst writer: the pictures a run may show and its picture warnings.
 #include "typeset/build_state.h"
 
 #include <utility>
 
 namespace tavlen::typeset {
 
-BuildState& build_state() {
-  thread_local BuildState state;
-  return state;
-}
-
-FreshBuild::FreshBuild()
-    : saved_build_(std::exchange(build_state(), BuildState{})),
-      saved_markup_(std::exchange(markup_state(), MarkupState{})) {}
-
-FreshBuild::~FreshBuild() {
-  build_state() = std::move(saved_build_);
-  markup_state() = std::move(saved_markup_);
-}
-
-void note_image_fs_root(const std::filesystem::path& file) {
+void note_image_fs_root(BuildState& build, const std::filesystem::path& file) {
   if (!file.is_absolute()) return;
-  BuildState& state = build_state();
   const std::filesystem::path normal = file.lexically_normal();
-  state.picture_files.insert(normal);
-  if (!state.section_title.empty()) state.picture_sections.emplace(normal, state.section_title);
+  build.picture_files.insert(normal);
+  if (!build.section_title.empty()) build.picture_sections.emplace(normal, build.section_title);
 }
 
-void push_image_warning(const std::string& reference, bool in_section) {
-  BuildState& state = build_state();
+void push_image_warning(BuildState& state, const std::string& reference, bool in_section) {
   compile::ExportWarning warning;
   warning.kind = "image";
   warning.message = "\"" + reference + "\"";

@@ -1,6 +1,7 @@
-// What one Typst build shares while it runs on a thread: the pictures it may show, the warnings it
-// collects and the section being written. Each thread has its own; a preview on one thread never
-// sees a book being built on another.
+// The run record of the Typst writer: what one export or preview shares while it writes (the
+// pictures it may show, the warnings it collects, the section being written, the markup's
+// numbering, the book's direction and index). One `TypstRun` lives and dies with one run and is
+// passed to every function that reads or fills it, so no two runs ever share a value.
 #pragma once
 
 #include <cstddef>
@@ -34,32 +35,19 @@ struct BuildState {
   std::map<std::filesystem::path, std::string> picture_sections;
 };
 
-// This thread's state.
-BuildState& build_state();
-
-// One export or preview on this thread from a new state: empty build and markup states, no
-// direction, digits or index plan of an earlier run. What it found is put back when it ends, so a
-// run on a thread that built something else before typesets as it would on a new thread.
-class FreshBuild {
- public:
-  FreshBuild();
-  ~FreshBuild();
-  FreshBuild(const FreshBuild&) = delete;
-  FreshBuild& operator=(const FreshBuild&) = delete;
-
- private:
-  bookparts::rtl::FreshState direction_;
-  bookparts::book_index::FreshState index_;
-  BuildState saved_build_;
-  MarkupState saved_markup_;
+struct TypstRun {
+  BuildState build;
+  MarkupState markup;
+  bookparts::rtl::Direction direction;    // the book's direction and digits
+  bookparts::book_index::IndexRun index;  // the index plan and its anchors
 };
 
-// Records a resolved picture file as readable by the next world made on this thread.
-void note_image_fs_root(const std::filesystem::path& file);
+// Records a resolved picture file as readable by the world made for this run.
+void note_image_fs_root(BuildState& build, const std::filesystem::path& file);
 
 // Adds the warning for a picture the book cannot show: `reference` as written, with the section
 // being written when there is one and `in_section` is set (a picture named by the style or the
 // book's details belongs to no section).
-void push_image_warning(const std::string& reference, bool in_section = true);
+void push_image_warning(BuildState& build, const std::string& reference, bool in_section = true);
 
 }  // namespace tavlen::typeset

@@ -25,10 +25,10 @@ bool has_any_label(const citations::CitationPlan& plan) {
 
 }  // namespace
 
-void set_citation_plan(std::optional<citations::CitationPlan> plan) { set_citation_plan_at(std::move(plan), 0); }
+void set_citation_plan(TypstRun& run, std::optional<citations::CitationPlan> plan) { set_citation_plan_at(run, std::move(plan), 0); }
 
-void set_citation_plan_at(std::optional<citations::CitationPlan> plan, std::size_t cursor) {
-  MarkupState& state = markup_state();
+void set_citation_plan_at(TypstRun& run, std::optional<citations::CitationPlan> plan, std::size_t cursor) {
+  MarkupState& state = run.markup;
   state.citation_plan = std::move(plan);
   state.citation_cursor = cursor;
 }
@@ -79,8 +79,8 @@ std::string build_references_page(const citations::CitationPlan& plan, const sty
          entries + "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n";
 }
 
-std::string references_section_typst(const style::ProjectStyleConfig& style) {
-  const auto& plan = markup_state().citation_plan;
+std::string references_section_typst(TypstRun& run, const style::ProjectStyleConfig& style) {
+  const auto& plan = run.markup.citation_plan;
   if (!plan || plan->bibliography.empty()) return {};
   return build_references_page(*plan, style);
 }

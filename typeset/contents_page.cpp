@@ -22,12 +22,12 @@ std::string heading_label(const std::string& section_id, const std::string& anch
 }
 
 // What an entry shows: a heading's text, or the section's title after its chapter number.
-std::string entry_text(const compile::TocNode& node, const style::ProjectStyleConfig& style) {
+std::string entry_text(TypstRun& run, const compile::TocNode& node, const style::ProjectStyleConfig& style) {
   if (node.heading) return node.heading->first;
   const compile::Section& section = *node.section;
   std::string number;
   if (style.special_pages.toc.show_chapter_numbers && section.chapter_number) {
-    number = format_chapter_number_typst(*section.chapter_number, style.chapter_header.number_format);
+    number = format_chapter_number_typst(run, *section.chapter_number, style.chapter_header.number_format);
     if (!number.empty()) number += style::kTocNumberSeparator;
   }
   return number + section.title;
@@ -35,7 +35,7 @@ std::string entry_text(const compile::TocNode& node, const style::ProjectStyleCo
 
 }  // namespace
 
-void render_toc_entries(const std::vector<compile::TocNode>& nodes, const style::ProjectStyleConfig& style,
+void render_toc_entries(TypstRun& run, const std::vector<compile::TocNode>& nodes, const style::ProjectStyleConfig& style,
                         std::string& out, unsigned depth) {
   const auto& toc = style.special_pages.toc;
   const bool page_numbers = toc.style != style::TocStyle::minimal && toc.show_page_numbers;
@@ -45,7 +45,7 @@ void render_toc_entries(const std::vector<compile::TocNode>& nodes, const style:
   for (const compile::TocNode& node : nodes) {
     const std::string label =
         node.heading ? heading_label(node.section->id, node.heading->second) : section_label(*node.section);
-    const std::string text = typeset::typst_escape_content(entry_text(node, style));
+    const std::string text = typeset::typst_escape_content(entry_text(run, node, style));
     if (page_numbers) {
       out += "{\n  let hits = query(<" + label +
              ">)\n  let pg = if hits.len() > 0 { text()[#_toc-folio(hits.first().location())] } else { text(fill: "
@@ -55,11 +55,11 @@ void render_toc_entries(const std::vector<compile::TocNode>& nodes, const style:
       out += "box(width: 100%)[#h(" + indent + "in)#text(weight: \"" + weight + "\")[" + text + "]]\n";
     }
     out += "v(0.6em, weak: true)\n";
-    render_toc_entries(node.children, style, out, depth + 1);
+    render_toc_entries(run, node.children, style, out, depth + 1);
   }
 }
 
-std::string build_toc_page(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style) {
+std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style) {
   const auto& toc = style.special_pages.toc;
   std::string font;
   if (toc.title_style.font_family == "body") {
@@ -68,12 +68,12 @@ std::string build_toc_page(const std::vector<compile::Section>& sections, const 
   const std::string title_markup = "#text(" + font + "size: " +
                                    style::fixed_f32(1.4f * toc.title_style.font_size_multiplier, 2) + "em)[" +
                                    typeset::typst_escape_content(toc.title_text) + "]";
-  const std::string title = apply_element_style_gap(toc.title_style, style, title_markup, false);
+  const std::string title = apply_element_style_gap(run, toc.title_style, style, title_markup, false);
 
   const auto [headings, deepest] = compile::toc_heading_args(style);
   const auto tree = compile::build_toc_tree(sections, style, compile::toc_page_eligible, headings, deepest);
   std::string entries;
-  render_toc_entries(tree, style, entries, 0);
+  render_toc_entries(run, tree, style, entries, 0);
 
   // Roman in the front matter when numbering restarts at chapter one: the pattern in force there.
   const std::string folio = style.print_specs.restart_numbering_at_chapter_one
@@ -85,7 +85,7 @@ std::string build_toc_page(const std::vector<compile::Section>& sections, const 
       "  let s = _toc-starts.find(m => m.location().page() == loc.page())\n"
       "  let at = if s == none { loc } else { s.location() }\n  " +
       folio + "\n}\n" + entries + "}\n";
-  const std::string body = apply_element_style_gap(toc.body_style, style, body_markup, false);
+  const std::string body = apply_element_style_gap(run, toc.body_style, style, body_markup, false);
 
   std::string banner = "\n// \u2500\u2500 Table of Contents ";
   for (int used = 24; used < 75; ++used) banner += "\u2500";
@@ -93,14 +93,14 @@ std::string build_toc_page(const std::vector<compile::Section>& sections, const 
          "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n";
 }
 
-std::string heading_outline_entry(std::uint8_t level, const document::TiptapNode& node) {
-  auto anchor = std::exchange(markup_state().next_heading_anchor, std::nullopt);
+std::string heading_outline_entry(TypstRun& run, std::uint8_t level, const document::TiptapNode& node) {
+  auto anchor = std::exchange(run.markup.next_heading_anchor, std::nullopt);
   if (!anchor) return {};
   std::string text;
   document::collect_text(node, text);
   return "#[\n  #show heading: none\n  #heading(level: " + std::to_string(level) + ", outlined: true)[#text(\"" +
          typeset::typst_string_literal(document::trim_white_space(text)) + "\")] <" +
-         heading_label(build_state().section_id, *anchor) + ">\n]\n";
+         heading_label(run.build.section_id, *anchor) + ">\n]\n";
 }
 
 }  // namespace tavlen::typeset

@@ -11,19 +11,20 @@
 #include "document/tiptap.h"
 #include "compile/contents_tree.h"
 #include "style/project_style.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
 // The contents page of `sections` (the whole book, or one contents page's scope).
-std::string build_toc_page(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style);
+std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style);
 
 // Appends the entries of `nodes` and, one level deeper each time, of their children, in code form
 // (they stand inside the page's context block).
-void render_toc_entries(const std::vector<compile::TocNode>& nodes, const style::ProjectStyleConfig& style,
+void render_toc_entries(TypstRun& run, const std::vector<compile::TocNode>& nodes, const style::ProjectStyleConfig& style,
                         std::string& out, unsigned depth);
 
 // The hidden, outlined heading that the contents page finds a subheading by; empty when no
 // heading anchor is pending. Takes the pending anchor.
-std::string heading_outline_entry(std::uint8_t level, const document::TiptapNode& node);
+std::string heading_outline_entry(TypstRun& run, std::uint8_t level, const document::TiptapNode& node);
 
 }  // namespace tavlen::typeset

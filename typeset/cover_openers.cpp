@@ -58,10 +58,10 @@ std::string picture_tint_typst(std::string_view bg, std::uint8_t opacity, std::s
          style::hex_or_white(bg) + hex + "\")))";
 }
 
-std::string background_cover_opener(const CoverOpenerInput& in, const style::ProjectStyleConfig& style) {
+std::string background_cover_opener(TypstRun& run, const CoverOpenerInput& in, const style::ProjectStyleConfig& style) {
   const auto& ch = style.chapter_header;
   const auto& specs = style.print_specs;
-  std::string out = in.restart_numbering ? restart_numbering_typst() : "";
+  std::string out = in.restart_numbering ? restart_numbering_typst(run) : "";
 
   float trim_height = style::page_trim(specs.page_size).height_in;
   float sink = static_cast<float>(ch.sink_pct) / 100.0f;
@@ -74,7 +74,7 @@ std::string background_cover_opener(const CoverOpenerInput& in, const style::Pro
   const std::string font = str(style::effective_header_typst_name(style));
   const std::string title = str(in.title);
   const std::string picture = typst_escape_path(in.picture);
-  const std::string left_page = typst_left_page("here().page()");
+  const std::string left_page = typst_left_page(run.direction, "here().page()");
   const std::string tint = picture_tint_typst(style.colors.bg, ch.bg_cover_image_opacity, "\n        ");
   const std::string heading = "      #heading(level: 1, outlined: true)[#text(\"" + title + "\")]";
   const std::string title_update = "    #_chapter-title.update(\"" + title + "\")";

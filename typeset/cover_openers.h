@@ -7,6 +7,7 @@
 #include <string>
 
 #include "style/project_style.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
@@ -21,7 +22,7 @@ struct CoverOpenerInput {
 // The opener in place of the `chapter-header` call: a silent outline heading, the running title,
 // the chapter-start mark, then the art placed out of the flow from the upper bleed edge with the
 // text column's distance to the page edge, and the space it takes held in the flow.
-std::string background_cover_opener(const CoverOpenerInput& input, const style::ProjectStyleConfig& style);
+std::string background_cover_opener(TypstRun& run, const CoverOpenerInput& input, const style::ProjectStyleConfig& style);
 
 // The page colour `bg` (through hex_or_white) at (100 - opacity) percent alpha over a picture:
 // `lead` then "#place(top + left, rect(… fill: rgb(\"#RRGGBBAA\")))"; empty at opacity 100 or

@@ -7,14 +7,14 @@
 
 namespace tavlen::typeset {
 
-std::string take_endnotes_page(const style::ProjectStyleConfig& style) {
+std::string take_endnotes_page(TypstRun& run, const style::ProjectStyleConfig& style) {
   if (style.notes.style != style::NoteStyle::endnote) return {};
-  auto notes = take_endnotes();
+  auto notes = take_endnotes(run.markup);
   if (notes.empty()) return {};
   std::string entries;
   for (const auto& [number, note] : notes) {
     const std::string label = std::to_string(number);  // labels stay ASCII
-    entries += "#block(below: 0.8em)[" + bookparts::rtl::digits(label) + ". " + note + " #link(<note-ref-" + label +
+    entries += "#block(below: 0.8em)[" + bookparts::rtl::digits(run.direction, label) + ". " + note + " #link(<note-ref-" + label +
                ">)[\u21A9]<note-" + label + ">]\n";
   }
   std::string out = "\n// \u2500\u2500 Endnotes ";

@@ -27,15 +27,14 @@ namespace {
 // The recorded picture files as the world's allow-list, each under its own absolute path. WebP
 // pictures go over as they are: the engine decodes them itself, and it picks the decoder by the
 // name's extension, so PNG bytes under a ".webp" name would fail.
-std::map<std::string, fs::path> recorded_files() {
+std::map<std::string, fs::path> recorded_files(const std::set<fs::path>& picture_files) {
   std::map<std::string, fs::path> files;
-  for (const auto& file : build_state().picture_files) files[tavlen::path_text(file)] = file;
+  for (const auto& file : picture_files) files[tavlen::path_text(file)] = file;
   return files;
 }
 
 // The sections' first lines in `source` and the sections of the pictures, in the engine's terms.
-engine::ErrorPlaces recorded_places(const std::string& source) {
-  const BuildState& state = build_state();
+engine::ErrorPlaces recorded_places(const BuildState& state, const std::string& source) {
   engine::ErrorPlaces places;
   std::size_t line = 1, at = 0;
   for (const auto& [offset, title] : state.section_starts) {
@@ -74,54 +73,57 @@ bool file_exists(const fs::path& path) {
 
 }  // namespace
 
-ProofWorld ProofWorld::make(std::string markup, const fonts::FontCache* font_cache) {
+ProofWorld ProofWorld::make(std::string markup, const BuildState& build,
+                            const fonts::FontCache* font_cache) {
   ProofWorld out;
-  out.places = recorded_places(markup);
+  out.places = recorded_places(build, markup);
   out.world.source = std::move(markup);
-  out.world.files = recorded_files();
+  out.world.files = recorded_files(build.picture_files);
   if (font_cache) out.world.font_paths = font_cache->font_paths();
   return out;
 }
 
-ProofWorld ProofWorld::with_custom_world(std::string markup, const fonts::CustomFontSet& fonts) {
+ProofWorld ProofWorld::with_custom_world(std::string markup, const BuildState& build,
+                                         const fonts::CustomFontSet& fonts) {
   ProofWorld out;
-  out.places = recorded_places(markup);
+  out.places = recorded_places(build, markup);
   out.world.source = std::move(markup);
-  out.world.files = recorded_files();
+  out.world.files = recorded_files(build.picture_files);
   out.world.font_paths = fonts.font_paths;
   return out;
 }
 
-ProofWorld build_proof_world(std::string markup, const style::ProjectStyleConfig& style,
+ProofWorld build_proof_world(std::string markup, const BuildState& build,
+                             const style::ProjectStyleConfig& style,
                              const fonts::FontCache* font_cache,
                              const std::optional<std::string>& custom_fonts_dir) {
   bool uses_custom = style.custom_body_font || style.custom_header_font || !style::typst_custom_fonts(style).empty();
   if (!uses_custom) {
     std::cerr << "[preview] path=main_book (no custom fonts)\n";
-    return ProofWorld::make(std::move(markup), font_cache);
+    return ProofWorld::make(std::move(markup), build, font_cache);
   }
   if (!uses_fonts_missing_from(style, font_cache)) {
     std::cerr << "[preview] path=main_book (custom fonts in startup book)\n";
-    return ProofWorld::make(std::move(markup), font_cache);
+    return ProofWorld::make(std::move(markup), build, font_cache);
   }
   if (!custom_fonts_dir || !font_cache) {
     std::cerr << "[preview] path=main_book (no custom fonts)\n";
-    return ProofWorld::make(std::move(markup), font_cache);
+    return ProofWorld::make(std::move(markup), build, font_cache);
   }
   std::cerr << "[preview] path=custom_world (mid-session font, not in startup book)\n";
   auto set = font_cache->get_or_build_custom_world(style.custom_body_font, style.custom_header_font,
                                                    style::owned_font_copies(style::typst_custom_fonts(style)),
                                                    *custom_fonts_dir);
-  if (!set) return ProofWorld::make(std::move(markup), font_cache);
-  return ProofWorld::with_custom_world(std::move(markup), *set);
+  if (!set) return ProofWorld::make(std::move(markup), build, font_cache);
+  return ProofWorld::with_custom_world(std::move(markup), build, *set);
 }
 
-std::optional<std::string> resolve_title_image_path(std::string_view reference,
+std::optional<std::string> resolve_title_image_path(BuildState& build, std::string_view reference,
                                                     const std::optional<std::string>& pictures_folder) {
   std::string ref(reference);
   if (!pictures_folder) {
     if (file_exists(ref) && looks_like_decodable_image(ref)) {
-      note_image_fs_root(fs::path(ref));
+      note_image_fs_root(build, fs::path(ref));
       return ref;
     }
     return std::nullopt;
@@ -130,7 +132,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
   if (ref.find('/') != std::string::npos || ref.find('\\') != std::string::npos) {
     fs::path candidate = folder / fs::path(ref);  // an absolute reference stays as it is
     if (file_exists(candidate) && looks_like_decodable_image(candidate)) {
-      note_image_fs_root(candidate);
+      note_image_fs_root(build, candidate);
       return tavlen::path_text(candidate);
     }
     report_missing(candidate);
@@ -138,7 +140,7 @@ std::optional<std::string> resolve_title_image_path(std::string_view reference,
   }
   auto found = pictures::resolve(folder, ref);
   if (found && looks_like_decodable_image(*found)) {
-    note_image_fs_root(*found);
+    note_image_fs_root(build, *found);
     return tavlen::path_text(*found);
   }
   report_missing(folder / ".tavlen-assets" / ref);

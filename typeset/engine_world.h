@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -13,34 +14,38 @@
 #include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
 // A world ready for the engine host.
 struct ProofWorld {
   engine::TypstWorld world;
-  // The sections of a book's source and the pictures they show, as the build on this thread
-  // recorded them, so that an engine error names its section.
+  // The sections of a book's source and the pictures they show, as the run recorded them, so
+  // that an engine error names its section.
   engine::ErrorPlaces places;
 
-  // The source, the picture files recorded on this thread since the last build started (and no
-  // other file) and the font cache's files; no cache gives the engine's own fonts only.
-  static ProofWorld make(std::string markup, const fonts::FontCache* font_cache);
+  // The source, the picture files the run's build record holds (and no other file) and the font
+  // cache's files; no cache gives the engine's own fonts only.
+  static ProofWorld make(std::string markup, const BuildState& build,
+                         const fonts::FontCache* font_cache);
   // The same with the files of a custom font set in place of the cache's.
-  static ProofWorld with_custom_world(std::string markup, const fonts::CustomFontSet& fonts);
+  static ProofWorld with_custom_world(std::string markup, const BuildState& build,
+                                      const fonts::CustomFontSet& fonts);
 };
 
 // Chooses between the two: the custom font set only when the style uses a custom font that the
 // cache did not load at start-up and a custom fonts folder is given.
-ProofWorld build_proof_world(std::string markup, const style::ProjectStyleConfig& style,
+ProofWorld build_proof_world(std::string markup, const BuildState& build,
+                             const style::ProjectStyleConfig& style,
                              const fonts::FontCache* font_cache,
                              const std::optional<std::string>& custom_fonts_dir);
 
 // A picture reference of the book as a file the engine may read, or none (logged) when it is
 // missing or undecodable. With a pictures folder a bare name is looked up in its picture
 // folders and a path is taken from it; without one the reference must name a decodable file.
-// A found file is recorded for the next world on this thread.
-std::optional<std::string> resolve_title_image_path(std::string_view reference,
+// A found file is recorded in the run's picture files.
+std::optional<std::string> resolve_title_image_path(BuildState& build, std::string_view reference,
                                                     const std::optional<std::string>& pictures_folder);
 
 // A path inside a Typst string literal: backslashes and double quotes escaped, so that a file

@@ -36,31 +36,31 @@ std::string trimmed(const std::string& text) {
 }
 
 // Any child other than a plain text run, walked as one token (nothing when it writes nothing).
-void push_element_token(WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
+void push_element_token(TypstRun& run, WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
                         const Folder& folder) {
   bool fresh = false;
-  std::string markup = walk_node_to_typst(child, style, fresh, true, folder, false);
+  std::string markup = walk_node_to_typst(run, child, style, fresh, true, folder, false);
   if (!trimmed(markup).empty()) tokens.push_back(std::move(markup));
 }
 
-void push_child_tokens(WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
+void push_child_tokens(TypstRun& run, WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
                        const Folder& folder) {
   if (is_plain_run(child)) {
-    for (auto& token : text_to_word_tokens(child.text.value_or(""), child.marks)) tokens.push_back(std::move(token));
+    for (auto& token : text_to_word_tokens(run, child.text.value_or(""), child.marks)) tokens.push_back(std::move(token));
   } else {
-    push_element_token(tokens, child, style, folder);
+    push_element_token(run, tokens, child, style, folder);
   }
 }
 
-std::string flush_form(const TiptapNode& paragraph, const style::ProjectStyleConfig& style, const Folder& folder) {
+std::string flush_form(TypstRun& run, const TiptapNode& paragraph, const style::ProjectStyleConfig& style, const Folder& folder) {
   auto end = paragraph.content.end();
   while (end != paragraph.content.begin() && is_hard_break(*(end - 1))) --end;
   std::string out;
   for (auto it = paragraph.content.begin(); it != end; ++it) {
     bool fresh = false;
-    out += walk_node_to_typst(*it, style, fresh, true, folder, false);
+    out += walk_node_to_typst(run, *it, style, fresh, true, folder, false);
   }
-  return "\n" + out + take_deferred_notes_typst(style) + "\n";
+  return "\n" + out + take_deferred_notes_typst(run, style) + "\n";
 }
 
 bool is_prefix_char(char32_t c) {
@@ -176,11 +176,11 @@ struct Initial {
 std::optional<Initial> split_initial(const TiptapNode& paragraph) {
   const auto& children = paragraph.content;
   if (children.empty() || children.front().type.kind() != NodeKind::Text) return std::nullopt;
-  const TiptapNode& run = children.front();
+  const TiptapNode& first_run = children.front();
   for (const char* mark : {"underline", "strike", "bold", "code"}) {
-    if (has_mark(run, mark)) return std::nullopt;
+    if (has_mark(first_run, mark)) return std::nullopt;
   }
-  std::string_view text = run.text ? std::string_view(*run.text) : std::string_view();
+  std::string_view text = first_run.text ? std::string_view(*first_run.text) : std::string_view();
   Initial initial;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -218,13 +218,13 @@ bool is_plain_body_para(const TiptapNode& node) {
   return true;
 }
 
-WordTokens text_to_word_tokens(std::string_view text, const std::vector<document::TiptapMark>& marks) {
+WordTokens text_to_word_tokens(TypstRun& run, std::string_view text, const std::vector<document::TiptapMark>& marks) {
   WordTokens tokens;
   std::size_t start = 0;
   while (start < text.size()) {
     auto space = text.find(' ', start);
     std::size_t end = space == std::string_view::npos ? text.size() : space + 1;
-    tokens.push_back(apply_marks("#text(\"" + typeset::typst_string_literal(text.substr(start, end - start)) + "\")",
+    tokens.push_back(apply_marks(run, "#text(\"" + typeset::typst_string_literal(text.substr(start, end - start)) + "\")",
                                  marks));
     start = end;
   }
@@ -242,11 +242,11 @@ WordTokens wrap_lead_in(WordTokens tokens, unsigned word_count) {
   return tokens;
 }
 
-std::size_t lead_in_count(const std::vector<TiptapNode>& nodes, std::size_t first,
+std::size_t lead_in_count(TypstRun& run, const std::vector<TiptapNode>& nodes, std::size_t first,
                           const style::ProjectStyleConfig& style, bool nested) {
   if (nested || style.first_para != style::FirstPara::drop_cap || first >= nodes.size() ||
       !is_plain_body_para(nodes[first]) || !has_words_after_initial(nodes[first]) ||
-      (bookparts::rtl::ACTIVE && bookparts::rtl::is_rtl(nodes[first]))) {
+      (run.direction.active && bookparts::rtl::is_rtl(run.direction, nodes[first]))) {
     return 0;
   }
   std::uint32_t budget = std::max<std::uint32_t>(style.drop_cap.lines, 2) * 30;
@@ -264,38 +264,38 @@ namespace {
 
 // A paragraph beside the capital as tokens: its indent, then its children without the hard breaks
 // at either end. Walking it numbers its notes and moves the citation cursor.
-WordTokens lead_in_tokens(const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
+WordTokens lead_in_tokens(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   WordTokens tokens;
-  if (markup_state().suppress_indent_depth == 0) {
+  if (run.markup.suppress_indent_depth == 0) {
     tokens.push_back("#h(" + style::plain_f32(style.body_text.indent_em) + "em)");
   }
   auto begin = node.content.begin();
   auto end = node.content.end();
   while (end != begin && is_hard_break(*(end - 1))) --end;
   while (begin != end && is_hard_break(*begin)) ++begin;
-  for (auto it = begin; it != end; ++it) push_child_tokens(tokens, *it, style, folder);
+  for (auto it = begin; it != end; ++it) push_child_tokens(run, tokens, *it, style, folder);
   return tokens;
 }
 
 }  // namespace
 
-FirstPara render_drop_cap_para(const TiptapNode& paragraph, std::span<const TiptapNode> beside,
+FirstPara render_drop_cap_para(TypstRun& run, const TiptapNode& paragraph, std::span<const TiptapNode> beside,
                                const style::ProjectStyleConfig& style, const Folder& folder) {
   auto split = split_initial(paragraph);
-  if (!split) return {flush_form(paragraph, style, folder)};
+  if (!split) return {flush_form(run, paragraph, style, folder)};
   const auto& children = paragraph.content;
-  const TiptapNode& run = children.front();
-  std::string letter_style = has_mark(run, "italic") ? ", letter-style: \"italic\"" : "";
-  std::string_view text = *run.text;
+  const TiptapNode& first_run = children.front();
+  std::string letter_style = has_mark(first_run, "italic") ? ", letter-style: \"italic\"" : "";
+  std::string_view text = *first_run.text;
   const std::string& prefix = split->prefix;
   const std::string& letter = split->letter;
   std::size_t at = split->rest;
 
-  WordTokens tokens = text_to_word_tokens(text.substr(at), run.marks);
-  for (std::size_t i = 1; i < children.size(); ++i) push_child_tokens(tokens, children[i], style, folder);
-  std::string notes = take_deferred_notes_typst(style);
+  WordTokens tokens = text_to_word_tokens(run, text.substr(at), first_run.marks);
+  for (std::size_t i = 1; i < children.size(); ++i) push_child_tokens(run, tokens, children[i], style, folder);
+  std::string notes = take_deferred_notes_typst(run, style);
   if (!notes.empty()) tokens.push_back(std::move(notes));
-  if (tokens.empty()) return {"\n" + text_run_typst(run) + "\n"};
+  if (tokens.empty()) return {"\n" + text_run_typst(run, first_run) + "\n"};
   if (style.small_caps.enabled || style.first_para == style::FirstPara::small_caps) {
     tokens = wrap_lead_in(std::move(tokens), style.small_caps.word_count);
   }
@@ -307,7 +307,7 @@ FirstPara render_drop_cap_para(const TiptapNode& paragraph, std::span<const Tipt
   if (!beside.empty()) {
     next = ", next-paras: (";
     for (std::size_t i = 0; i < beside.size(); ++i) {
-      next += (i ? ", " : "") + token_array(lead_in_tokens(beside[i], style, folder));
+      next += (i ? ", " : "") + token_array(lead_in_tokens(run, beside[i], style, folder));
     }
     next += ",)";
   }
@@ -316,14 +316,14 @@ FirstPara render_drop_cap_para(const TiptapNode& paragraph, std::span<const Tipt
           beside.size()};
 }
 
-FirstPara render_first_para_node(const TiptapNode& paragraph, std::span<const TiptapNode> beside,
+FirstPara render_first_para_node(TypstRun& run, const TiptapNode& paragraph, std::span<const TiptapNode> beside,
                                  const style::ProjectStyleConfig& style, bool nested, const Folder& folder) {
-  if (nested) return {flush_form(paragraph, style, folder)};
-  if (bookparts::rtl::ACTIVE && bookparts::rtl::is_rtl(paragraph)) return {flush_form(paragraph, style, folder)};
+  if (nested) return {flush_form(run, paragraph, style, folder)};
+  if (run.direction.active && bookparts::rtl::is_rtl(run.direction, paragraph)) return {flush_form(run, paragraph, style, folder)};
   switch (style.first_para) {
-    case style::FirstPara::drop_cap: return render_drop_cap_para(paragraph, beside, style, folder);
+    case style::FirstPara::drop_cap: return render_drop_cap_para(run, paragraph, beside, style, folder);
     case style::FirstPara::raised_cap: {
-      std::string markup = render_drop_cap_para(paragraph, {}, style, folder).markup;
+      std::string markup = render_drop_cap_para(run, paragraph, {}, style, folder).markup;
       const std::string from = "#drop-cap(";
       for (auto at = markup.find(from); at != std::string::npos; at = markup.find(from, at)) {
         markup.replace(at, from.size(), "#raise-cap(");
@@ -334,15 +334,15 @@ FirstPara render_first_para_node(const TiptapNode& paragraph, std::span<const Ti
     case style::FirstPara::plain: {
       if (style.first_para == style::FirstPara::plain && !style.small_caps.enabled) break;
       WordTokens tokens;
-      for (const auto& child : paragraph.content) push_child_tokens(tokens, child, style, folder);
-      std::string notes = take_deferred_notes_typst(style);
+      for (const auto& child : paragraph.content) push_child_tokens(run, tokens, child, style, folder);
+      std::string notes = take_deferred_notes_typst(run, style);
       if (tokens.empty()) return {std::move(notes)};
       std::string out = "\n";
       for (const auto& token : wrap_lead_in(std::move(tokens), style.small_caps.word_count)) out += token;
       return {out + notes + "\n"};
     }
   }
-  return {flush_form(paragraph, style, folder)};
+  return {flush_form(run, paragraph, style, folder)};
 }
 
 std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {

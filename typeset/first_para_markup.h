@@ -12,6 +12,7 @@
 
 #include "document/tiptap.h"
 #include "style/project_style.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
@@ -28,14 +29,14 @@ struct FirstPara {
 // The section's first paragraph. `beside`: the paragraphs chosen to stand beside a drop capital
 // (see `lead_in_count`); they are walked only when the drop-capital call is written, after the
 // first paragraph, so their notes and citations are counted once and in order.
-FirstPara render_first_para_node(const document::TiptapNode& paragraph, std::span<const document::TiptapNode> beside,
+FirstPara render_first_para_node(TypstRun& run, const document::TiptapNode& paragraph, std::span<const document::TiptapNode> beside,
                                  const style::ProjectStyleConfig& style, bool nested,
                                  const std::optional<std::string>& pictures_folder);
 
 // The `drop-cap` call, or the flush form when the paragraph cannot take a capital (its first child
 // is not a plain text run, or it does not start with a letter or number after opening quotes and
 // dashes, or it holds nothing after the letter).
-FirstPara render_drop_cap_para(const document::TiptapNode& paragraph, std::span<const document::TiptapNode> beside,
+FirstPara render_drop_cap_para(TypstRun& run, const document::TiptapNode& paragraph, std::span<const document::TiptapNode> beside,
                                const style::ProjectStyleConfig& style,
                                const std::optional<std::string>& pictures_folder);
 
@@ -43,7 +44,7 @@ FirstPara render_drop_cap_para(const document::TiptapNode& paragraph, std::span<
 bool is_plain_body_para(const document::TiptapNode& node);
 
 // A run's text cut after every space, each piece as "#text(\"…\")" in the run's marks.
-WordTokens text_to_word_tokens(std::string_view text, const std::vector<document::TiptapMark>& marks);
+WordTokens text_to_word_tokens(TypstRun& run, std::string_view text, const std::vector<document::TiptapMark>& marks);
 
 // The leading tokens wrapped in `#lead-smallcaps[…]` until `word_count` words (0 counts as 1) are.
 WordTokens wrap_lead_in(WordTokens tokens, unsigned word_count);
@@ -51,7 +52,7 @@ WordTokens wrap_lead_in(WordTokens tokens, unsigned word_count);
 // How many paragraphs after `first` (an index into `nodes`) stand beside its drop capital: only
 // with a drop capital, outside nested sections, while fewer than four are taken and the words so
 // far stay under thirty per line of the capital. Nothing is walked here.
-std::size_t lead_in_count(const std::vector<document::TiptapNode>& nodes, std::size_t first,
+std::size_t lead_in_count(TypstRun& run, const std::vector<document::TiptapNode>& nodes, std::size_t first,
                           const style::ProjectStyleConfig& style, bool nested);
 
 // The definitions of the `drop-cap` and `raise-cap` functions for a style.

@@ -21,23 +21,23 @@ std::string in4(float value) { return style::fixed_f32(value, 4) + "in"; }
 
 }  // namespace
 
-std::string full_page_picture(const compile::Section& section, const style::ProjectStyleConfig& style,
+std::string full_page_picture(TypstRun& run, const compile::Section& section, const style::ProjectStyleConfig& style,
                               const std::optional<std::string>& pictures_folder) {
-  auto found = resolve_page_picture(section.title_image_path, pictures_folder);
+  auto found = resolve_page_picture(run, section.title_image_path, pictures_folder);
   if (!found) return {};
   using bookparts::FullPageImage;
   FullPageImage layout = FullPageImage::from_content(section.content);
   const auto& specs = style.print_specs;
   const bool spread = layout.span == FullPageImage::Span::spread;
   // In a right-to-left book the left-hand pages are the odd ones.
-  const bool rtl = typst_direction().rtl_book;
+  const bool rtl = typst_direction(run.direction).rtl_book;
   const char* left_side = rtl ? "odd" : "even";
   const char* right_side = rtl ? "even" : "odd";
 
   std::string out = "\n// \u2500\u2500 Full page image ";
   for (int i = 0; i < 53; ++i) out += "\u2500";
   out += "\n";
-  if (!markup_state().section_preview) {
+  if (!run.markup.section_preview) {
     // An opening is an even page and the odd page after it, whichever side each stands on.
     const char* to = spread                                         ? "even"
                      : layout.begin_on == FullPageImage::BeginOn::left ? left_side

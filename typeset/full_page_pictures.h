@@ -7,6 +7,7 @@
 
 #include "compile/section.h"
 #include "style/project_style.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
@@ -16,7 +17,7 @@ namespace tavlen::typeset {
 // picture is fitted whole inside the margins. The page break sends the picture to the page side it
 // asks for, mirrored in a right-to-left book; a spread starts on the first page of an opening and,
 // in a right-to-left book, shows the picture's right half there.
-std::string full_page_picture(const compile::Section& section, const style::ProjectStyleConfig& style,
+std::string full_page_picture(TypstRun& run, const compile::Section& section, const style::ProjectStyleConfig& style,
                               const std::optional<std::string>& pictures_folder);
 
 }  // namespace tavlen::typeset

@@ -92,7 +92,7 @@ std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan,
          groups + "]\n}\n";
 }
 
-std::string index_section_typst(const SectionMarkupInput& input) {
+std::string index_section_typst(TypstRun& run, const SectionMarkupInput& input) {
   const auto& style = input.style;
   const std::string title = typeset::typst_string_literal(input.section.title);
   const bool folio_off = !style.print_specs.backmatter_page_numbers && !chapter_after(input.section, input.all_sections);
@@ -104,8 +104,8 @@ std::string index_section_typst(const SectionMarkupInput& input) {
          style::fixed_f32(static_cast<float>(style.chapter_header.sink_pct) / 100.0f, 3) + ", align-dir: \"center\")\n";
   if (folio_off) out += "#_mark-folio-off\n";
   {
-    DepthGuard guard(markup_state().suppress_indent_depth);
-    out += bookparts::book_index::with_plan(
+    DepthGuard guard(run.markup.suppress_indent_depth);
+    out += bookparts::book_index::with_plan(run.index, 
         [&](const bookparts::book_index::IndexPlan& plan) { return build_index_body_typst(plan, style); });
   }
   if (folio_off) out += "\n#_mark-folio-off";

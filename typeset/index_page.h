@@ -8,6 +8,7 @@
 #include "bookparts/book_index.h"
 #include "style/project_style.h"
 #include "typeset/section_markup.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
@@ -16,7 +17,7 @@ namespace tavlen::typeset {
 std::string build_index_body_typst(const bookparts::book_index::IndexPlan& plan, const style::ProjectStyleConfig& style);
 
 // A section of kind "index": a page of its own with a centred title and the body of the index
-// plan installed on this thread (no entries without one).
-std::string index_section_typst(const SectionMarkupInput& input);
+// plan installed in the run (no entries without one).
+std::string index_section_typst(TypstRun& run, const SectionMarkupInput& input);
 
 }  // namespace tavlen::typeset

@@ -12,11 +12,11 @@ namespace {
 
 std::string string_literal(std::string_view text) { return "\"" + typeset::typst_string_literal(text) + "\""; }
 
-std::string wrap_link(std::string markup, const document::TiptapMark& mark) {
+std::string wrap_link(TypstRun& run, std::string markup, const document::TiptapMark& mark) {
   if (mark.link_type() == std::optional<std::string>("internal")) {
     auto doc_id = mark.link_doc_id();
     if (!doc_id) return markup;
-    const auto& map = markup_state().link_map;
+    const auto& map = run.markup.link_map;
     auto found = map.find(*doc_id);
     if (found == map.end()) return markup;
     return "#link(<" + found->second + ">)[" + markup + "]";
@@ -40,7 +40,7 @@ std::string wrap_lang(std::string markup, const document::TiptapMark& mark) {
 
 }  // namespace
 
-std::string apply_marks(std::string markup, const std::vector<document::TiptapMark>& marks) {
+std::string apply_marks(TypstRun& run, std::string markup, const std::vector<document::TiptapMark>& marks) {
   if (markup.empty()) return markup;
   for (const auto& mark : marks) {
     const std::string& t = mark.type;
@@ -51,13 +51,13 @@ std::string apply_marks(std::string markup, const std::vector<document::TiptapMa
     else if (t == "superscript") markup = "#super[" + markup + "]";
     else if (t == "subscript") markup = "#sub[" + markup + "]";
     else if (t == "code") markup = "#text(font: \"JetBrains Mono\")[" + markup + "]";
-    else if (t == "link") markup = wrap_link(std::move(markup), mark);
+    else if (t == "link") markup = wrap_link(run, std::move(markup), mark);
     else if (t == "lang") markup = wrap_lang(std::move(markup), mark);
   }
   return markup;
 }
 
-std::string text_run_typst(const document::TiptapNode& node) {
+std::string text_run_typst(TypstRun& run, const document::TiptapNode& node) {
   const std::string& text = node.text ? *node.text : std::string();
   bool code = false;
   std::vector<document::TiptapMark> others;
@@ -66,7 +66,7 @@ std::string text_run_typst(const document::TiptapNode& node) {
     else others.push_back(mark);
   }
   std::string markup = std::string(code ? "#raw(" : "#text(") + string_literal(text) + ")";
-  return apply_marks(std::move(markup), others);
+  return apply_marks(run, std::move(markup), others);
 }
 
 std::string sanitize_typst_label(std::string_view text) {

@@ -9,16 +9,17 @@
 
 #include "compile/picture_checks.h"
 #include "document/tiptap.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
 // Wraps one run's markup in its marks, the first mark innermost. A "code" mark gives "#raw(…)"
 // only where the caller passes one; text runs are written by `text_run_typst`.
-std::string apply_marks(std::string markup, const std::vector<document::TiptapMark>& marks);
+std::string apply_marks(TypstRun& run, std::string markup, const std::vector<document::TiptapMark>& marks);
 
 // A text run: "#text(\"…\")", or "#raw(\"…\")" when it carries a "code" mark, wrapped in its
 // other marks.
-std::string text_run_typst(const document::TiptapNode& node);
+std::string text_run_typst(TypstRun& run, const document::TiptapNode& node);
 
 // A text usable as a Typst label name: Unicode letters and numbers and "_" kept, every other
 // character "-"; the length in characters is unchanged.

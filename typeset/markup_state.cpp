@@ -1,13 +1,9 @@
+// The markup state of a Typst run: its start, its end and the endnotes it collects.
 #include "typeset/markup_state.h"
 
 #include "typeset/inline_markup.h"
 
 namespace tavlen::typeset {
-
-MarkupState& markup_state() {
-  thread_local MarkupState state;
-  return state;
-}
 
 std::map<std::string, std::string> link_map_for(const std::vector<compile::Section>& sections) {
   std::map<std::string, std::string> map;
@@ -15,9 +11,8 @@ std::map<std::string, std::string> link_map_for(const std::vector<compile::Secti
   return map;
 }
 
-void begin_markup(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
-                  std::optional<citations::CitationPlan> plan) {
-  MarkupState& state = markup_state();
+void begin_markup(MarkupState& state, const std::vector<compile::Section>& sections,
+                  const style::ProjectStyleConfig& style, std::optional<citations::CitationPlan> plan) {
   bool preview = state.section_preview;
   state = MarkupState{};
   state.section_preview = preview;
@@ -26,8 +21,7 @@ void begin_markup(const std::vector<compile::Section>& sections, const style::Pr
   state.citation_plan = std::move(plan);
 }
 
-void end_markup() {
-  MarkupState& state = markup_state();
+void end_markup(MarkupState& state) {
   state.link_map.clear();
   state.endnotes_linkable = false;
   state.citation_plan.reset();
@@ -35,8 +29,8 @@ void end_markup() {
   state.next_heading_anchor.reset();
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> take_endnotes() {
-  return std::exchange(markup_state().endnotes, {});
+std::vector<std::pair<std::uint32_t, std::string>> take_endnotes(MarkupState& state) {
+  return std::exchange(state.endnotes, {});
 }
 
 }  // namespace tavlen::typeset

@@ -1,7 +1,7 @@
-// What the markup of one book shares while it is written on a thread: the section labels that
-// internal links reach, the note numbers and the endnotes waiting for their page, the citation
-// plan and its cursor, the nesting of special blocks and lists, and the anchor of the next heading.
-// Each thread has its own, so a preview on one thread never disturbs a book built on another.
+// What the markup of one book shares while it is written: the section labels that internal links
+// reach, the note numbers and the endnotes waiting for their page, the citation plan and its
+// cursor, the nesting of special blocks and lists, and the anchor of the next heading. It is part
+// of the run record, so a preview never disturbs a book built beside it.
 #pragma once
 
 #include <cstdint>
@@ -33,20 +33,17 @@ struct MarkupState {
   bool section_preview = false;  // one section alone: no page break before parts
 };
 
-// This thread's state.
-MarkupState& markup_state();
-
 // "sec-" and the sanitized id for every section.
 std::map<std::string, std::string> link_map_for(const std::vector<compile::Section>& sections);
 
 // Starts a book: link map, note numbering, the citation plan (none until one is built).
-void begin_markup(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
+void begin_markup(MarkupState& state, const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
                   std::optional<citations::CitationPlan> plan = std::nullopt);
 // Ends it: the map, the plan and the cursor go; the collected endnotes stay until the next start.
-void end_markup();
+void end_markup(MarkupState& state);
 
 // Takes the collected endnotes (the endnotes page drains them).
-std::vector<std::pair<std::uint32_t, std::string>> take_endnotes();
+std::vector<std::pair<std::uint32_t, std::string>> take_endnotes(MarkupState& state);
 
 // Raises a depth counter for its lifetime.
 class DepthGuard {

@@ -13,27 +13,27 @@
 
 namespace tavlen::typeset {
 
-std::string note_marker_typst(std::string note, style::NoteStyle note_style) {
+std::string note_marker_typst(TypstRun& run, std::string note, style::NoteStyle note_style) {
   if (note_style == style::NoteStyle::footnote) return "#footnote[" + note + "]";
-  MarkupState& state = markup_state();
+  MarkupState& state = run.markup;
   std::uint32_t n = ++state.endnote_counter;
   std::string ascii = std::to_string(n);
-  std::string shown = bookparts::rtl::digits(ascii);
+  std::string shown = bookparts::rtl::digits(run.direction, ascii);
   if (!state.endnotes_linkable) return "#super[" + shown + "]";
   state.endnotes.emplace_back(n, std::move(note));
   return "#link(<note-" + ascii + ">)[#super[" + shown + "]]<note-ref-" + ascii + ">";
 }
 
-std::string render_note_content_typst(const std::string& note_json, const style::ProjectStyleConfig& style,
+std::string render_note_content_typst(TypstRun& run, const std::string& note_json, const style::ProjectStyleConfig& style,
                                       const std::optional<std::string>& pictures_folder) {
   if (note_json.empty()) return {};
   document::TiptapDoc doc = document::TiptapDoc::parse(note_json);
-  DepthGuard in_note(markup_state().note_body_depth);
+  DepthGuard in_note(run.markup.note_body_depth);
   std::string out;
   bool any = false;
   for (const auto& block : doc.content) {
     if (any) out += ' ';
-    out += typst_inline_slice(block.content, style, pictures_folder);
+    out += typst_inline_slice(run, block.content, style, pictures_folder);
     any = true;
   }
   return out;
@@ -57,7 +57,7 @@ std::string element_family(const style::ElementStyle& element, const style::Proj
 
 }  // namespace
 
-std::string apply_element_style_gap(const style::ElementStyle& element, const style::ProjectStyleConfig& style,
+std::string apply_element_style_gap(TypstRun& run, const style::ElementStyle& element, const style::ProjectStyleConfig& style,
                                     const std::string& content, bool gap) {
   using style::ElemAlignment;
   std::string args;
@@ -72,7 +72,7 @@ std::string apply_element_style_gap(const style::ElementStyle& element, const st
   switch (element.alignment) {
     case ElemAlignment::center:
     case ElemAlignment::center_block: align = "center"; break;
-    case ElemAlignment::right: align = bookparts::rtl::ACTIVE ? "end" : "right"; break;
+    case ElemAlignment::right: align = run.direction.active ? "end" : "right"; break;
     default: break;
   }
   bool justify = element.alignment == ElemAlignment::justified;

@@ -32,8 +32,8 @@ std::string page_colour(const style::ProjectStyleConfig& style) {
 }
 
 // Whether page `page_expr` has its outer edge on the left.
-std::string page_test(const std::string& page_expr) {
-  bool rtl = typst_direction().rtl_book;
+std::string page_test(TypstRun& run, const std::string& page_expr) {
+  bool rtl = typst_direction(run.direction).rtl_book;
   return std::string("calc.") + (rtl ? "odd" : "even") + "(" + page_expr + ")";
 }
 
@@ -50,21 +50,21 @@ std::string banner(const std::string& title) {
 
 // The picture of a rule as the engine reads it, or none; a named picture that does not resolve
 // warns, naming no section (the style names it).
-std::optional<std::string> rule_picture(const std::string& image, const std::optional<std::string>& folder) {
+std::optional<std::string> rule_picture(TypstRun& run, const std::string& image, const std::optional<std::string>& folder) {
   std::string name = trimmed(image);
   if (name.empty()) return std::nullopt;
-  auto found = resolve_title_image_path(name, folder);
-  if (!found) push_image_warning(name, false);
+  auto found = resolve_title_image_path(run.build, name, folder);
+  if (!found) push_image_warning(run.build, name, false);
   return found;
 }
 
 }  // namespace
 
-std::string page_background_set_typst(const style::ProjectStyleConfig& style,
+std::string page_background_set_typst(TypstRun& run, const style::ProjectStyleConfig& style,
                                       const std::optional<std::string>& pictures_folder,
                                       const typeset::TypstPage& page) {
   const auto& bg = style.page_background;
-  auto picture = rule_picture(bg.image, pictures_folder);
+  auto picture = rule_picture(run, bg.image, pictures_folder);
   if (!picture) return "";
   std::vector<std::string> layers;
   layers.push_back("place(top + left, image(\"" + typst_escape_path(*picture) +
@@ -79,7 +79,7 @@ std::string page_background_set_typst(const style::ProjectStyleConfig& style,
   if (bg.extent == style::PageBackgroundExtent::margins_only) {
     float w = std::max(page.width_in - page.margin_inside_in - page.margin_outside_in, 0.1f);
     float h = std::max(page.height_in - page.margin_top_in - page.margin_bottom_in, 0.1f);
-    layers.push_back("context {\n    let _dx = if " + page_test("here().page()") + " { " +
+    layers.push_back("context {\n    let _dx = if " + page_test(run, "here().page()") + " { " +
                      style::fixed_f32(page.margin_outside_in, 4) + "in } else { " + style::fixed_f32(page.margin_inside_in, 4) +
                      "in }\n    place(top + left, dx: _dx, dy: " + style::fixed_f32(page.margin_top_in, 4) +
                      "in, rect(width: " + style::fixed_f32(w, 4) + "in, height: " + style::fixed_f32(h, 4) + "in, fill: rgb(\"#" +
@@ -90,12 +90,12 @@ std::string page_background_set_typst(const style::ProjectStyleConfig& style,
   return "\n" + banner("Page background") + "\n#set page(background: {\n  " + joined + "\n})\n";
 }
 
-std::string forced_edge_set_typst(const style::ProjectStyleConfig& style,
+std::string forced_edge_set_typst(TypstRun& run, const style::ProjectStyleConfig& style,
                                   const std::optional<std::string>& pictures_folder, std::uint32_t page_count,
                                   bool preview, float outer_margin_in, float bleed_in) {
   if (page_count == 0) return "";
   const auto& edge = style.forced_edge;
-  auto picture = rule_picture(edge.image, pictures_folder);
+  auto picture = rule_picture(run, edge.image, pictures_folder);
   if (!picture) return "";
   float w = bleed_in + std::min(std::max(outer_margin_in, 0.05f), std::max(edge.inset_in, 0.02f));
   float strip = static_cast<float>(page_count) * w;
@@ -104,7 +104,7 @@ std::string forced_edge_set_typst(const style::ProjectStyleConfig& style,
   return "\n" + banner("Forced edges") + "\n// Fore-edge artwork sliced across " + n +
          " pages; slice N is printed into\n// the outer bleed of page N, so the trimmed block shows the picture edge-on.\n"
          "#set page(foreground: context {\n  let _p = here().page()\n  let _i = calc.clamp(" + index + ", 0, " +
-         std::to_string(page_count - 1) + ")\n  place(\n    (if " + page_test("_p") +
+         std::to_string(page_count - 1) + ")\n  place(\n    (if " + page_test(run, "_p") +
          " { left } else { right }) + top,\n    box(width: " + style::fixed_f32(w, 4) +
          "in, height: 100%, clip: true, place(top + left, dx: -_i * " + style::fixed_f32(w, 4) + "in, image(\"" +
          typst_escape_path(*picture) + "\", width: " + style::fixed_f32(strip, 4) +
@@ -125,11 +125,11 @@ std::string element_typst_family(const std::string& family, const std::optional<
                                         style::effective_header_typst_name(style));
 }
 
-std::string build_subheading_function_named(const std::string& name, const style::SubheadingConfig& config,
+std::string build_subheading_function_named(TypstRun& run, const std::string& name, const style::SubheadingConfig& config,
                                             const style::ProjectStyleConfig& style) {
   std::string family = typeset::typst_string_literal(element_typst_family(config.font_family, config.custom_font, style));
 
-  bool rtl = typst_direction().rtl_active;
+  bool rtl = typst_direction(run.direction).rtl_active;
   std::string align = config.alignment == "right" ? (rtl ? "end" : "right")
                       : config.alignment == "center" ? "center"
                                                      : (rtl ? "start" : "left");
@@ -148,9 +148,9 @@ std::string build_subheading_function_named(const std::string& name, const style
          "em)\n}\n";
 }
 
-std::string build_subheading_functions(const style::ProjectStyleConfig& style) {
-  return build_subheading_function_named("subheading-block", style.advanced_elements.subheading, style) + "\n" +
-         build_subheading_function_named("heading3-block", style.advanced_elements.heading3, style);
+std::string build_subheading_functions(TypstRun& run, const style::ProjectStyleConfig& style) {
+  return build_subheading_function_named(run, "subheading-block", style.advanced_elements.subheading, style) + "\n" +
+         build_subheading_function_named(run, "heading3-block", style.advanced_elements.heading3, style);
 }
 
 }  // namespace tavlen::typeset

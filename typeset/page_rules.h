@@ -9,20 +9,21 @@
 
 #include "style/project_style.h"
 #include "typeset/typst_preamble.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
 // "#set page(background: ...)" with the picture, the veil of the page colour below full presence
 // and the text-block mask for margins only; empty without a picture that resolves. A picture
 // named but not found adds a picture warning.
-std::string page_background_set_typst(const style::ProjectStyleConfig& style,
+std::string page_background_set_typst(TypstRun& run, const style::ProjectStyleConfig& style,
                                       const std::optional<std::string>& pictures_folder,
                                       const typeset::TypstPage& page);
 
 // "#set page(foreground: ...)" printing slice p of the picture into the outer bleed of page p;
 // empty without a picture that resolves or with no pages. A preview shows the middle slice of a
 // 300-page strip. A picture named but not found adds a picture warning.
-std::string forced_edge_set_typst(const style::ProjectStyleConfig& style,
+std::string forced_edge_set_typst(TypstRun& run, const style::ProjectStyleConfig& style,
                                   const std::optional<std::string>& pictures_folder, std::uint32_t page_count,
                                   bool preview, float outer_margin_in, float bleed_in);
 
@@ -33,8 +34,8 @@ std::string element_typst_family(const std::string& family, const std::optional<
                                  const style::ProjectStyleConfig& style);
 
 // "subheading-block" and "heading3-block", one line apart.
-std::string build_subheading_functions(const style::ProjectStyleConfig& style);
-std::string build_subheading_function_named(const std::string& name, const style::SubheadingConfig& config,
+std::string build_subheading_functions(TypstRun& run, const style::ProjectStyleConfig& style);
+std::string build_subheading_function_named(TypstRun& run, const std::string& name, const style::SubheadingConfig& config,
                                             const style::ProjectStyleConfig& style);
 
 }  // namespace tavlen::typeset

@@ -68,12 +68,12 @@ void report_bare_breaks(const std::string& source) {
 }
 
 // One build: the source, the world, the compile.
-tavlen::Result<CompiledPdf> build_once(const compile::CompileRequest& request,
+tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequest& request,
                                        const std::vector<compile::Section>& sections,
                                        const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
                                        bool forced_edges, std::uint32_t page_count, PdfStandard standard,
                                        std::string* source_out = nullptr) {
-  std::string source = build_typst_source(request, sections, style, forced_edges, page_count);
+  std::string source = build_typst_source(run, request, sections, style, forced_edges, page_count);
   // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
   // but the end of this build.
   std::jthread debug_copy;
@@ -82,7 +82,7 @@ tavlen::Result<CompiledPdf> build_once(const compile::CompileRequest& request,
     *source_out = source;
     debug_copy = std::jthread([source_out] { write_debug_copy(*source_out); });
   }
-  ProofWorld world = build_proof_world(std::move(source), style, font_cache, request.custom_fonts_dir);
+  ProofWorld world = build_proof_world(std::move(source), run.build, style, font_cache, request.custom_fonts_dir);
   return compile_world_to_pdf(std::move(world), standard);
 }
 
@@ -171,30 +171,30 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
                                         const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
                                         PdfStandard standard) {
-  const FreshBuild fresh;
+  TypstRun run;
   style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
-  BuildState& state = build_state();
+  BuildState& state = run.build;
   state.image_warnings.clear();
 
   bool forced_edges = !blank(effective.forced_edge.image);
   std::optional<std::uint32_t> page_count;
   if (forced_edges) {
-    auto first = build_once(request, sections, effective, font_cache, false, 0, PdfStandard::none);
+    auto first = build_once(run, request, sections, effective, font_cache, false, 0, PdfStandard::none);
     if (first) page_count = first->page_count;
     state.image_warnings.clear();
   }
 
   std::string source;
   auto start = std::chrono::steady_clock::now();
-  auto compiled = build_once(request, sections, effective, font_cache, page_count.has_value(),
+  auto compiled = build_once(run, request, sections, effective, font_cache, page_count.has_value(),
                              page_count.value_or(0), standard, &source);
   if (!compiled) return compiled.take_error();
   applog::log(kLogTag, "timing: typst layout+pdf " + seconds_text(std::chrono::steady_clock::now() - start) + " (" +
                            std::to_string(source.size() / 1024) + " KB source, " +
                            std::to_string(compiled->bytes.size() / 1024) + " KB pdf)");
 
-  // The direction is the one this build set on the thread.
-  bool rtl = typst_direction().rtl_book;
+  // The direction is the one this build decided.
+  bool rtl = typst_direction(run.direction).rtl_book;
   std::shared_ptr<void> parsed;
   auto boxes = page_boxes_update(compiled->bytes, effective.print_specs.bleed_size_in, rtl, &parsed);
   if (!boxes) applog::log(kLogTag, "trim box: " + boxes.error() + "; written without one");

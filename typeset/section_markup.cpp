@@ -58,9 +58,9 @@ std::string above_word(style::ChapterAbove above) {
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 // A stored picture of the section as a file the engine may read.
-std::optional<std::string> resolve_picture(const std::optional<std::string>& reference,
+std::optional<std::string> resolve_picture(TypstRun& run, const std::optional<std::string>& reference,
                                            const std::optional<std::string>& folder) {
-  return resolve_page_picture(reference, folder);
+  return resolve_page_picture(run, reference, folder);
 }
 
 std::optional<std::size_t> first_body_chapter(const std::vector<Section>& sections) {
@@ -85,13 +85,13 @@ bool is_first_body_chapter(const Section& section, const std::vector<Section>& s
   return index && sections[*index].id == section.id;
 }
 
-std::string chapter_opener(const SectionMarkupInput& in) {
+std::string chapter_opener(TypstRun& run, const SectionMarkupInput& in) {
   const Section& section = in.section;
   const auto& ch = in.style.chapter_header;
-  std::string number = section.chapter_number ? format_chapter_number_typst(*section.chapter_number, ch.number_format) : "";
+  std::string number = section.chapter_number ? format_chapter_number_typst(run, *section.chapter_number, ch.number_format) : "";
   std::string sink = style::fixed_f32(static_cast<float>(ch.sink_pct) / 100.0f, 3);
   std::string ornament_img;
-  if (auto found = resolve_page_picture(ch.ornament_image, in.pictures_folder, PictureOwner::book)) {
+  if (auto found = resolve_page_picture(run, ch.ornament_image, in.pictures_folder, PictureOwner::book)) {
     ornament_img = typst_escape_path(*found);
   }
   bool restart = opens_body_numbering(section.id, in.all_sections) && in.style.print_specs.restart_numbering_at_chapter_one;
@@ -100,18 +100,18 @@ std::string chapter_opener(const SectionMarkupInput& in) {
   std::string tail = "ornament: \"" + str(ch.ornament) + "\", ornament-img: \"" + ornament_img + "\", above: \"" +
                      above_word(ch.above) + "\", num-above-title: " + flag(ch.number_above_title) +
                      ", chapter-label: \"" + str(ch.chapter_label) + "\", restart-numbering: " + flag(restart);
-  auto picture = resolve_picture(section.title_image_path, in.pictures_folder);
+  auto picture = resolve_picture(run, section.title_image_path, in.pictures_folder);
   if (!picture) return head + tail + ")\n";
   const std::string& position = ch.chapter_image_position;
   if (position == "Background Cover") {
-    return background_cover_opener({section.title, number, align_word(in.style), *picture, restart}, in.style);
+    return background_cover_opener(run, {section.title, number, align_word(in.style), *picture, restart}, in.style);
   }
   std::string pos = position == "Below Title" ? "below" : position == "Side-by-Side" ? "side" : "above";
   return head + "img-path: \"" + typst_escape_path(*picture) + "\", img-width: " + std::to_string(in.style.doc_image_size) +
          ", img-pos: \"" + pos + "\", " + tail + ", title-hidden: " + flag(ch.hide_title_with_image) + ")\n";
 }
 
-std::string body_section(const SectionMarkupInput& in) {
+std::string body_section(TypstRun& run, const SectionMarkupInput& in) {
   const Section& section = in.section;
   std::string out;
   if (!in.first) {
@@ -122,16 +122,16 @@ std::string body_section(const SectionMarkupInput& in) {
       out += "\n#pagebreak()\n";
     }
   }
-  if (section.opens_chapter) out += chapter_opener(in);
+  if (section.opens_chapter) out += chapter_opener(run, in);
   document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
   bool first_para = section.opens_chapter || section.role == SectionRole::opening_scene;
   bool nested = section.role == SectionRole::front_matter || section.role == SectionRole::back_matter;
-  out += doc_to_typst(doc.content, in.style, first_para, nested, in.pictures_folder, in.scenes_on_new_page);
+  out += doc_to_typst(run, doc.content, in.style, first_para, nested, in.pictures_folder, in.scenes_on_new_page);
   return out + "\n" + kSectionEnd;
 }
 
 // A foreword or preface: flows like a chapter, after a page break unless it opens the book.
-std::string foreword_section(const SectionMarkupInput& in) {
+std::string foreword_section(TypstRun& run, const SectionMarkupInput& in) {
   const auto& foreword = in.style.special_pages.foreword;
   std::string rule;
   for (int i = 0; i < 63; ++i) rule += "\u2500";
@@ -140,7 +140,7 @@ std::string foreword_section(const SectionMarkupInput& in) {
   if (!in.first) {
     out += in.style.print_specs.force_odd_chapter_start ? "#pagebreak(to: \"odd\")\n" : "\n#pagebreak()\n";
   }
-  std::string align = title_alignment_word(foreword.title_style);
+  std::string align = title_alignment_word(run, foreword.title_style);
   char sink[32];
   std::snprintf(sink, sizeof sink, "%.3f", static_cast<double>(in.style.chapter_header.sink_pct) / 100.0);
   std::string header = "#chapter-header(num-str: \"\", title: \"" + title + "\", sink: " + sink + ", align-dir: \"" +
@@ -156,8 +156,8 @@ std::string foreword_section(const SectionMarkupInput& in) {
     }
   }
   document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
-  std::string body = doc_to_typst(doc.content, in.style, true, false, in.pictures_folder, false);
-  out += apply_element_style_gap(foreword.body_style, in.style, body, false);
+  std::string body = doc_to_typst(run, doc.content, in.style, true, false, in.pictures_folder, false);
+  out += apply_element_style_gap(run, foreword.body_style, in.style, body, false);
   return out + kSectionEnd;
 }
 
@@ -175,7 +175,7 @@ std::string inches(float value) {
 // The title page: the section's title picture when it has one (filling the page to the bleed,
 // inside the trim box, or inside the margins), else the title, subtitle and author set in type.
 // A section that belongs to a book of its own shows that book's title.
-std::string title_page(const SectionMarkupInput& in) {
+std::string title_page(TypstRun& run, const SectionMarkupInput& in) {
   const Section& section = in.section;
   const auto& page = in.style.special_pages.title_page;
   std::string rule;
@@ -184,7 +184,7 @@ std::string title_page(const SectionMarkupInput& in) {
   if (section.book_scope && *section.book_scope == section.title) {
     out += "#_book-title.update([" + typeset::typst_escape_content(section.title) + "])\n";
   }
-  if (auto picture = resolve_picture(section.title_image_path, in.pictures_folder)) {
+  if (auto picture = resolve_picture(run, section.title_image_path, in.pictures_folder)) {
     std::string path = typst_escape_path(*picture);
     style::PageTrim trim = style::page_trim(in.style.print_specs.page_size);
     float bleed = in.style.print_specs.bleed_size_in;
@@ -193,7 +193,7 @@ std::string title_page(const SectionMarkupInput& in) {
     if (page.image_fit == "fit") {
       std::string w = inches(trim.width_in), h = inches(trim.height_in), b = inches(bleed);
       return out + "#page(margin: 0in, header: none, footer: none, background: none)[#context { let _dx = if " +
-             typst_left_page("here().page()") + " { " + b + " } else { 0in }; place(top + left, dx: _dx, dy: " +
+             typst_left_page(run.direction, "here().page()") + " { " + b + " } else { 0in }; place(top + left, dx: _dx, dy: " +
              b + ", box(width: " + w + ", height: " + h + ", align(center + horizon, image(\"" + path + "\", width: " + w +
              ", height: " + h + ", fit: \"contain\")))) }" + end_inline + "]\n";
     }
@@ -208,13 +208,13 @@ std::string title_page(const SectionMarkupInput& in) {
   const std::string& title = section.book_scope ? *section.book_scope : in.title;
   const std::string subtitle = section.book_scope ? std::string() : in.subtitle;
   std::string title_block =
-      apply_element_style_gap(page.title_style, in.style, "#text(\"" + typeset::typst_string_literal(title) + "\")\n", false);
+      apply_element_style_gap(run, page.title_style, in.style, "#text(\"" + typeset::typst_string_literal(title) + "\")\n", false);
   std::string details;
   if (!blank_trimmed(subtitle).empty()) details += "#text(\"" + typeset::typst_string_literal(subtitle) + "\")\n\n";
   if (!blank_trimmed(in.author).empty()) details += "#text(\"" + typeset::typst_string_literal(in.author) + "\")\n";
   out += "#page(header: none, footer: none)[\n#v(1fr)\n#align(center)[\n" + title_block + "\n]\n";
   if (!details.empty()) {
-    out += "#v(2fr)\n#align(center)[\n" + apply_element_style_gap(page.body_style, in.style, details, false) + "\n]\n";
+    out += "#v(2fr)\n#align(center)[\n" + apply_element_style_gap(run, page.body_style, in.style, details, false) + "\n]\n";
   }
   return out + "#v(1fr)\n" + kSectionEnd + "]\n";
 }
@@ -231,7 +231,7 @@ std::string copyright_notice(const SectionMarkupInput& in) {
 
 // The copyright page: the preset's notice and the page's own text (publisher and ISBN filled in),
 // at the page's own size, at the top, middle or foot of a page of its own.
-std::string copyright_page(const SectionMarkupInput& in) {
+std::string copyright_page(TypstRun& run, const SectionMarkupInput& in) {
   const auto& copyright = in.style.special_pages.copyright;
   std::string rule;
   for (int i = 0; i < 36; ++i) rule += "\u2500";
@@ -241,12 +241,12 @@ std::string copyright_page(const SectionMarkupInput& in) {
   document::TiptapDoc doc = document::TiptapDoc::parse(content);
   std::string body;
   {
-    DepthGuard guard(markup_state().suppress_indent_depth);
-    body = doc_to_typst(doc.content, in.style, false, true, in.pictures_folder, false);
+    DepthGuard guard(run.markup.suppress_indent_depth);
+    body = doc_to_typst(run, doc.content, in.style, false, true, in.pictures_folder, false);
   }
   style::ElementStyle look = copyright.body_style;
   look.font_size_multiplier = 1.0f;  // the page's own size applies
-  std::string text = apply_element_style_gap(look, in.style, copyright_notice(in) + body, true);
+  std::string text = apply_element_style_gap(run, look, in.style, copyright_notice(in) + body, true);
   auto position = copyright.position;
   out += "#page(header: none, footer: none)[\n";
   out += position == style::CopyrightPosition::top ? "#v(0.1fr)\n" : "#v(1fr)\n";
@@ -257,7 +257,7 @@ std::string copyright_page(const SectionMarkupInput& in) {
 
 // A dedication or an epigraph: a page of its own without running header or footer, the text set
 // without indents at the page's chosen height (the epigraph centred in a narrower block).
-std::string centred_page(const SectionMarkupInput& in, bool epigraph) {
+std::string centred_page(TypstRun& run, const SectionMarkupInput& in, bool epigraph) {
   const auto& pages = in.style.special_pages;
   std::string rule;
   for (int i = 0; i < 58; ++i) rule += "\u2500";
@@ -265,11 +265,11 @@ std::string centred_page(const SectionMarkupInput& in, bool epigraph) {
   document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
   std::string body;
   {
-    DepthGuard guard(markup_state().suppress_indent_depth);
-    body = doc_to_typst(doc.content, in.style, false, true, in.pictures_folder, false);
+    DepthGuard guard(run.markup.suppress_indent_depth);
+    body = doc_to_typst(run, doc.content, in.style, false, true, in.pictures_folder, false);
   }
   const style::ElementStyle& look = epigraph ? pages.epigraph.body_style : pages.dedication.body_style;
-  std::string text = apply_element_style_gap(look, in.style, body, true);
+  std::string text = apply_element_style_gap(run, look, in.style, body, true);
   out += "#page(header: none, footer: none)[\n";
   if (epigraph) {
     float width = std::max(pages.epigraph.quote_width_pct / 100.0f, 0.1f) * 100.0f;
@@ -292,20 +292,20 @@ std::string centred_page(const SectionMarkupInput& in, bool epigraph) {
   return out + kSectionEnd + "]\n";
 }
 
-std::string part_divider(const SectionMarkupInput& in) {
+std::string part_divider(TypstRun& run, const SectionMarkupInput& in) {
   const Section& section = in.section;
   const auto& part = in.style.special_pages.part;
   bool on = opens_body_numbering(section.id, in.all_sections);
   std::string out;
-  if (on && !in.first && !markup_state().section_preview) out += "#pagebreak(weak: true, to: \"odd\")\n";
+  if (on && !in.first && !run.markup.section_preview) out += "#pagebreak(weak: true, to: \"odd\")\n";
   out += "\n// \u2500\u2500 Part Divider ";
   for (int i = 0; i < 55; ++i) out += "\u2500";
   out += "\n";
-  std::string restart = on && in.style.print_specs.restart_numbering_at_chapter_one ? restart_numbering_typst() : "";
+  std::string restart = on && in.style.print_specs.restart_numbering_at_chapter_one ? restart_numbering_typst(run) : "";
   if (section.book_scope && *section.book_scope == section.title) {
     out += "#_book-title.update([" + typeset::typst_escape_content(section.title) + "])\n";
   }
-  if (auto picture = resolve_picture(section.title_image_path, in.pictures_folder)) {
+  if (auto picture = resolve_picture(run, section.title_image_path, in.pictures_folder)) {
     std::string title = part.title_over_image
                             ? part_title_typst(section.title, in.style, style::hex_or_white(part.text_color))
                             : "#_mark-chapter-start\n";
@@ -321,10 +321,10 @@ std::string part_divider(const SectionMarkupInput& in) {
 
 }  // namespace
 
-std::string title_alignment_word(const style::ElementStyle& title) {
+std::string title_alignment_word(TypstRun& run, const style::ElementStyle& title) {
   switch (title.alignment) {
-    case style::ElemAlignment::left: return bookparts::rtl::ACTIVE ? "start" : "left";
-    case style::ElemAlignment::right: return bookparts::rtl::ACTIVE ? "end" : "right";
+    case style::ElemAlignment::left: return run.direction.active ? "start" : "left";
+    case style::ElemAlignment::right: return run.direction.active ? "end" : "right";
     default: return "center";
   }
 }
@@ -343,25 +343,25 @@ std::string chapter_header_title_args(const style::ElementStyle& element, const 
   return out;
 }
 
-std::string build_section_content_impl(const SectionMarkupInput& input) {
+std::string build_section_content_impl(TypstRun& run, const SectionMarkupInput& input) {
   const std::string& kind = input.section.kind;
-  if (kind == "part") return part_divider(input);
-  if (kind == "dedication" || kind == "epigraph") return centred_page(input, kind == "epigraph");
-  if (kind == "foreword" || kind == "preface") return foreword_section(input);
-  if (kind == "copyright") return copyright_page(input);
-  if (kind == "title_page") return title_page(input);
+  if (kind == "part") return part_divider(run, input);
+  if (kind == "dedication" || kind == "epigraph") return centred_page(run, input, kind == "epigraph");
+  if (kind == "foreword" || kind == "preface") return foreword_section(run, input);
+  if (kind == "copyright") return copyright_page(run, input);
+  if (kind == "title_page") return title_page(run, input);
   if (kind == "about_author" || kind == "also_by" || kind == "glossary" || kind == "teaser" ||
       kind == "book_club" || kind == "acknowledgments") {
-    return back_matter_page(input);
+    return back_matter_page(run, input);
   }
-  if (kind == "full_page_image") return full_page_picture(input.section, input.style, input.pictures_folder);
+  if (kind == "full_page_image") return full_page_picture(run, input.section, input.style, input.pictures_folder);
   if (kind == "toc") {
     const auto& scope = input.section.book_scope;
-    return build_toc_page(scope ? compile::toc_scope(input.all_sections, *scope) : input.all_sections, input.style);
+    return build_toc_page(run, scope ? compile::toc_scope(input.all_sections, *scope) : input.all_sections, input.style);
   }
-  if (kind == "index") return index_section_typst(input);
-  if (kind == "references") return references_section_typst(input.style);
-  return body_section(input);
+  if (kind == "index") return index_section_typst(run, input);
+  if (kind == "references") return references_section_typst(run, input.style);
+  return body_section(run, input);
 }
 
 std::optional<std::size_t> page_body_start(std::string_view text) {
@@ -401,9 +401,9 @@ std::string place_anchor(const std::string& text, const std::string& label) {
   return text.substr(0, end) + anchor + text.substr(end);
 }
 
-std::string build_section_content(const SectionMarkupInput& input) {
-  std::string text = build_section_content_impl(input);
-  const auto& map = markup_state().link_map;
+std::string build_section_content(TypstRun& run, const SectionMarkupInput& input) {
+  std::string text = build_section_content_impl(run, input);
+  const auto& map = run.markup.link_map;
   auto found = map.find(input.section.id);
   if (found == map.end()) return text;
   return place_anchor(text, found->second);
@@ -424,16 +424,16 @@ bool opens_body_numbering(const std::string& id, const std::vector<Section>& sec
   return sections[i].id == id;
 }
 
-std::string restart_numbering_typst() {
-  return "#counter(page).update(1)\n#_numbering-style.update(\"" + std::string(typst_digit_style()) +
+std::string restart_numbering_typst(TypstRun& run) {
+  return "#counter(page).update(1)\n#_numbering-style.update(\"" + std::string(typst_digit_style(run.direction)) +
          "\")\n";
 }
 
-std::string format_chapter_number_typst(std::uint32_t n, style::ChapterNumberFormat format) {
+std::string format_chapter_number_typst(TypstRun& run, std::uint32_t n, style::ChapterNumberFormat format) {
   using style::ChapterNumberFormat;
   switch (format) {
     case ChapterNumberFormat::hidden: return {};
-    case ChapterNumberFormat::arabic: return bookparts::rtl::digits(std::to_string(n));
+    case ChapterNumberFormat::arabic: return bookparts::rtl::digits(run.direction, std::to_string(n));
     case ChapterNumberFormat::spelled_out: return style::spell_number(n);
     case ChapterNumberFormat::uppercase: return style::upper_words(style::spell_number(n));
     case ChapterNumberFormat::roman: return style::roman_numeral(n);

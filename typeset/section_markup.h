@@ -13,6 +13,7 @@
 #include "compile/section.h"
 #include "style/chapter_header.h"
 #include "style/project_style.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
@@ -36,12 +37,12 @@ std::string chapter_header_title_args(const style::ElementStyle& element, const 
 
 // The alignment word of a special page's title; in a right-to-left book the sides are the
 // direction's start and end.
-std::string title_alignment_word(const style::ElementStyle& title);
+std::string title_alignment_word(TypstRun& run, const style::ElementStyle& title);
 
 // The section's markup with its link anchor.
-std::string build_section_content(const SectionMarkupInput& input);
+std::string build_section_content(TypstRun& run, const SectionMarkupInput& input);
 // The same without the anchor.
-std::string build_section_content_impl(const SectionMarkupInput& input);
+std::string build_section_content_impl(TypstRun& run, const SectionMarkupInput& input);
 
 // Where the body of a leading "#page(…)[" call begins, when only empty and comment lines come
 // before it.
@@ -54,9 +55,9 @@ std::string place_anchor(const std::string& text, const std::string& label);
 bool opens_body_numbering(const std::string& id, const std::vector<compile::Section>& sections);
 
 // Restarts page numbers at 1 in the book's digits.
-std::string restart_numbering_typst();
+std::string restart_numbering_typst(TypstRun& run);
 
-std::string format_chapter_number_typst(std::uint32_t n, style::ChapterNumberFormat format);
+std::string format_chapter_number_typst(TypstRun& run, std::uint32_t n, style::ChapterNumberFormat format);
 
 // The title block of a part divider, in `fill` when one is given.
 std::string part_title_typst(const std::string& title, const style::ProjectStyleConfig& style,

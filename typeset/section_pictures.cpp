@@ -7,13 +7,13 @@
 
 namespace tavlen::typeset {
 
-std::optional<std::string> resolve_page_picture(const std::optional<std::string>& reference,
+std::optional<std::string> resolve_page_picture(TypstRun& run, const std::optional<std::string>& reference,
                                                 const std::optional<std::string>& pictures_folder,
                                                 PictureOwner owner) {
   if (!reference || reference->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-  auto found = resolve_title_image_path(*reference, pictures_folder);
+  auto found = resolve_title_image_path(run.build, *reference, pictures_folder);
   if (found) return found;
-  const BuildState& state = build_state();
+  const BuildState& state = run.build;
   const bool in_section = owner == PictureOwner::section;
   const std::optional<std::string> doc_id =
       in_section && !state.section_id.empty() ? std::optional<std::string>(state.section_id) : std::nullopt;
@@ -23,7 +23,7 @@ std::optional<std::string> resolve_page_picture(const std::optional<std::string>
   bool warned = std::any_of(warnings.begin(), warnings.end(), [&](const compile::ExportWarning& warning) {
     return warning.kind == "image" && warning.doc_id == doc_id && warning.message.rfind(named + where, 0) == 0;
   });
-  if (!warned) push_image_warning(*reference, in_section);
+  if (!warned) push_image_warning(run.build, *reference, in_section);
   return std::nullopt;
 }
 

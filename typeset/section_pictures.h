@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "typeset/build_state.h"
+
 namespace tavlen::typeset {
 
 // Who names a picture: a section (its chapter picture, a full-page picture) or the book itself
@@ -17,7 +19,7 @@ enum class PictureOwner { section, book };
 // resolve, with the section being written when the section owns it. Each owner hears of a
 // reference once per build: a style's ornament missing from forty chapters gives one warning that
 // names no chapter, and a section that names the same missing file is still told.
-std::optional<std::string> resolve_page_picture(const std::optional<std::string>& reference,
+std::optional<std::string> resolve_page_picture(TypstRun& run, const std::optional<std::string>& reference,
                                                 const std::optional<std::string>& pictures_folder,
                                                 PictureOwner owner = PictureOwner::section);
 

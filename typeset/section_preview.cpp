@@ -81,7 +81,7 @@ typeset::TypstPage preview_page(const style::ProjectStyleConfig& style) {
 
 }  // namespace
 
-std::string section_preview_source(const SectionPreviewInput& input) {
+std::string section_preview_source(TypstRun& run, const SectionPreviewInput& input) {
   const compile::Section& section = input.section;
   const compile::CompileMeta& meta = input.meta;
   const std::vector<compile::Section> alone{section};
@@ -90,57 +90,55 @@ std::string section_preview_source(const SectionPreviewInput& input) {
   compile::PreviewCitations citations =
       compile::preview_citations(section, input.all_sections, input.style, input.citation_sources);
   // No section is linked in a preview and no endnote is collected for a page of its own.
-  begin_markup({}, input.style, std::move(citations.plan));
-  MarkupState& state = markup_state();
+  begin_markup(run.markup, {}, input.style, std::move(citations.plan));
+  MarkupState& state = run.markup;
   state.citation_cursor = citations.before;
   state.endnotes_linkable = false;
-  bookparts::book_index::install(book, meta.language);
-  build_state().picture_files.clear();
+  bookparts::book_index::install(run.index, book, meta.language);
+  run.build.picture_files.clear();
 
   auto print_copy = style::for_print(input.style);
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : input.style;
 
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
-  bookparts::rtl::set_book(meta.language, book_has_rtl(alone, title));
-  bookparts::rtl::set_digits(print.number_digits, meta.language);
+  run.direction = bookparts::rtl::book_direction(meta.language, book_has_rtl(alone, title), print.number_digits);
 
   const std::optional<std::string> folder = input.project_folder;
   TypstPage page = preview_page(print);
-  const std::string head = typst_source_head(SourceHead{
+  const std::string head = typst_source_head(run, SourceHead{
       print, meta.author, title, page, folder,
-      forced_edge_set_typst(print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f), meta.language});
+      forced_edge_set_typst(run, print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f), meta.language});
 
   static const std::vector<compile::Section> kNoSections;
   state.section_preview = true;
-  std::string content = build_section_content(SectionMarkupInput{
+  std::string content = build_section_content(run, SectionMarkupInput{
       section, print, true, meta.author, meta.year, meta.author_photo_path, folder,
       input.all_sections ? *input.all_sections : kNoSections, title, meta.subtitle, false});
   state.section_preview = false;
 
-  style::NumberDigits digits = typst_direction().digits;
+  style::NumberDigits digits = typst_direction(run.direction).digits;
   const char* one = digits == style::NumberDigits::persian ? "\u06F1"
                     : digits == style::NumberDigits::arabic ? "\u0661"
                                                             : "1";
   std::string numbering =
       std::string("#_numbering-style.update(\"") + one + "\")\n#_isolated-preview.update(true)\n";
 
-  end_markup();
-  bookparts::book_index::clear();
+  end_markup(run.markup);
   return head + numbering + "\n" + content;
 }
 
 tavlen::Result<std::vector<std::string>> build_section_svg_pages(
     const SectionPreviewInput& input, const std::shared_ptr<const fonts::FontCache>& font_cache,
     const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale) {
-  const FreshBuild fresh;
+  TypstRun run;
   Clock::time_point start = Clock::now();
-  std::string source = section_preview_source(input);
+  std::string source = section_preview_source(run, input);
   write_debug_copy(source);
 
   Clock::time_point written = Clock::now();
   std::optional<std::string> custom_dir;
   if (custom_fonts_dir) custom_dir = tavlen::path_text(*custom_fonts_dir);
-  ProofWorld world = build_proof_world(std::move(source), input.style, font_cache.get(), custom_dir);
+  ProofWorld world = build_proof_world(std::move(source), run.build, input.style, font_cache.get(), custom_dir);
   Clock::time_point built = Clock::now();
   engine::CompileOptions options;
   options.world = std::move(world.world);

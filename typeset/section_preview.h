@@ -16,6 +16,7 @@
 #include "fonts/font_cache.h"
 #include "project/app_state.h"
 #include "style/project_style.h"
+#include "typeset/build_state.h"
 
 namespace tavlen::typeset {
 
@@ -31,9 +32,9 @@ struct SectionPreviewInput {
 };
 
 // The Typst source of one section on its own: the book's preamble, its first-paragraph and
-// subheading functions, and the section's markup, page 1 being the section's first page. Sets and
-// then clears this thread's build state.
-std::string section_preview_source(const SectionPreviewInput& input);
+// subheading functions, and the section's markup, page 1 being the section's first page. Fills
+// the run record it is given.
+std::string section_preview_source(TypstRun& run, const SectionPreviewInput& input);
 
 // Typesets one section on the preview host and answers its pages as SVG texts, their size in
 // device pixels at `screen_scale` (at least 1). The error is the engine's messages.

@@ -7,11 +7,11 @@ namespace tavlen::typeset {
 
 namespace rtl = bookparts::rtl;
 
-TypstDirection typst_direction() {
+TypstDirection typst_direction(const rtl::Direction& run) {
   TypstDirection direction;
-  direction.rtl_book = rtl::BOOK == rtl::Dir::Rtl;
-  direction.rtl_active = rtl::ACTIVE;
-  switch (rtl::DIGITS) {
+  direction.rtl_book = run.book == rtl::Dir::Rtl;
+  direction.rtl_active = run.active;
+  switch (run.digits) {
     case rtl::DigitStyle::ArabicIndic:
       direction.digits = style::NumberDigits::arabic;
       break;
@@ -25,8 +25,8 @@ TypstDirection typst_direction() {
   return direction;
 }
 
-std::string_view typst_digit_style() {
-  switch (rtl::DIGITS) {
+std::string_view typst_digit_style(const rtl::Direction& direction) {
+  switch (direction.digits) {
     case rtl::DigitStyle::ArabicIndic:
       return "\u0661";
     case rtl::DigitStyle::ExtendedArabicIndic:
@@ -37,8 +37,8 @@ std::string_view typst_digit_style() {
   return "1";
 }
 
-std::string typst_left_page(std::string_view page) {
-  return std::string(rtl::BOOK == rtl::Dir::Rtl ? "calc.odd(" : "calc.even(") + std::string(page) + ")";
+std::string typst_left_page(const rtl::Direction& direction, std::string_view page) {
+  return std::string(direction.book == rtl::Dir::Rtl ? "calc.odd(" : "calc.even(") + std::string(page) + ")";
 }
 
 }  // namespace tavlen::typeset

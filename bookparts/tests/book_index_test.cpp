@@ -1,4 +1,4 @@
-// The book index plan: entries, groups, keys, ranges, anchors and the per-thread installation.
+// The book index plan: entries, groups, keys, ranges, anchors and a run's installation.
 #include "bookparts/book_index.h"
 
 #include <gtest/gtest.h>
@@ -67,13 +67,13 @@ const IndexEntry* find(const IndexPlan& plan, const std::string& term) {
 
 class BookIndex : public ::testing::Test {
  protected:
-  void TearDown() override { clear(); }
+  IndexRun run;
 };
 
 TEST_F(BookIndex, PlanGroupsEntriesAndOrdersThem) {
-  install(book(), "en");
-  EXPECT_TRUE(ACTIVE);
-  std::string outline = with_plan([](const IndexPlan& plan) {
+  install(run, book(), "en");
+  EXPECT_TRUE(run.active);
+  std::string outline = with_plan(run, [](const IndexPlan& plan) {
     std::string out;
     for (const auto& g : plan.groups) {
       out += g.letter + ":";
@@ -89,8 +89,8 @@ TEST_F(BookIndex, PlanGroupsEntriesAndOrdersThem) {
 }
 
 TEST_F(BookIndex, EntriesCollectKeysPositionsAndTargets) {
-  install(book(), "");
-  with_plan([](const IndexPlan& plan) {
+  install(run, book(), "");
+  with_plan(run, [](const IndexPlan& plan) {
     struct Case {
       const char* term;
       std::vector<std::string> keys;
@@ -130,13 +130,13 @@ TEST_F(BookIndex, EntriesCollectKeysPositionsAndTargets) {
 }
 
 TEST_F(BookIndex, RangesNeedAnEndAfterTheirMark) {
-  install(book(), "");
-  EXPECT_TRUE(is_ranged("ix-r1"));
-  EXPECT_FALSE(is_ranged("ix-late"));  // its end comes before it
-  EXPECT_FALSE(is_ranged("ix-zz"));    // an end without a mark
-  EXPECT_FALSE(is_ranged("ix-m1"));
-  clear();
-  EXPECT_FALSE(is_ranged("ix-r1"));
+  install(run, book(), "");
+  EXPECT_TRUE(is_ranged(run, "ix-r1"));
+  EXPECT_FALSE(is_ranged(run, "ix-late"));  // its end comes before it
+  EXPECT_FALSE(is_ranged(run, "ix-zz"));    // an end without a mark
+  EXPECT_FALSE(is_ranged(run, "ix-m1"));
+  run = IndexRun{};
+  EXPECT_FALSE(is_ranged(run, "ix-r1"));
 }
 
 TEST_F(BookIndex, KeysAreSafeAsLabelsAndIds) {
@@ -174,38 +174,38 @@ TEST_F(BookIndex, EntryAnchorsAreFoldedAndUniqueInAPlan) {
   std::vector<Section> sections = {
       {"chapter", doc(paragraph({mark("a", "C++"), mark("b", "C#"), mark("c", "c 2"),
                                  mark("d", "\u00C9cole Normale"), mark("e", "c++")}))}};
-  EXPECT_EQ(entry_anchor("C#"), "ixe-c-");  // no plan: the plain form
-  install(sections, "");
-  EXPECT_FALSE(ACTIVE);  // no index page in this book
-  EXPECT_EQ(entry_anchor("C++"), "ixe-c-");
-  EXPECT_EQ(entry_anchor("c++"), "ixe-c-");
-  EXPECT_EQ(entry_anchor("C#"), "ixe-c--2");
-  EXPECT_EQ(entry_anchor("c 2"), "ixe-c-2");
-  EXPECT_EQ(entry_anchor("\u00C9cole Normale"), "ixe-ecole-normale");
-  EXPECT_EQ(entry_anchor("(Other)"), "ixe--other-");
+  EXPECT_EQ(entry_anchor(run, "C#"), "ixe-c-");  // no plan: the plain form
+  install(run, sections, "");
+  EXPECT_FALSE(run.active);  // no index page in this book
+  EXPECT_EQ(entry_anchor(run, "C++"), "ixe-c-");
+  EXPECT_EQ(entry_anchor(run, "c++"), "ixe-c-");
+  EXPECT_EQ(entry_anchor(run, "C#"), "ixe-c--2");
+  EXPECT_EQ(entry_anchor(run, "c 2"), "ixe-c-2");
+  EXPECT_EQ(entry_anchor(run, "\u00C9cole Normale"), "ixe-ecole-normale");
+  EXPECT_EQ(entry_anchor(run, "(Other)"), "ixe--other-");
 }
 
 TEST_F(BookIndex, AnchorsArePlacedOncePerFile) {
-  install(book(), "");
-  EXPECT_TRUE(place_anchor("ix-m1", "section-0001.xhtml"));
-  EXPECT_FALSE(place_anchor("ix-m1", "section-0001.xhtml"));
-  EXPECT_TRUE(place_anchor("ix-m1", "section-0002.xhtml"));
-  EXPECT_TRUE(place_anchor("ix-m5", "section-0002.xhtml"));
-  EXPECT_EQ(anchor_file("ix-m1"), "section-0001.xhtml");
-  EXPECT_EQ(anchor_file("ix-m5"), "section-0002.xhtml");
-  EXPECT_EQ(anchor_file("ix-m2"), std::nullopt);
-  install(book(), "");  // a new run starts with empty records
-  EXPECT_EQ(anchor_file("ix-m1"), std::nullopt);
+  install(run, book(), "");
+  EXPECT_TRUE(place_anchor(run, "ix-m1", "section-0001.xhtml"));
+  EXPECT_FALSE(place_anchor(run, "ix-m1", "section-0001.xhtml"));
+  EXPECT_TRUE(place_anchor(run, "ix-m1", "section-0002.xhtml"));
+  EXPECT_TRUE(place_anchor(run, "ix-m5", "section-0002.xhtml"));
+  EXPECT_EQ(anchor_file(run, "ix-m1"), "section-0001.xhtml");
+  EXPECT_EQ(anchor_file(run, "ix-m5"), "section-0002.xhtml");
+  EXPECT_EQ(anchor_file(run, "ix-m2"), std::nullopt);
+  install(run, book(), "");  // a new run starts with empty records
+  EXPECT_EQ(anchor_file(run, "ix-m1"), std::nullopt);
 }
 
 TEST_F(BookIndex, ClearRemovesThePlan) {
   auto count = [](const IndexPlan& plan) { return std::to_string(plan.groups.size()); };
-  EXPECT_EQ(with_plan(count), "");
-  install(book(), "");
-  EXPECT_EQ(with_plan(count), "4");
-  clear();
-  EXPECT_EQ(with_plan(count), "");
-  EXPECT_FALSE(ACTIVE);
+  EXPECT_EQ(with_plan(run, count), "");
+  install(run, book(), "");
+  EXPECT_EQ(with_plan(run, count), "4");
+  run = IndexRun{};
+  EXPECT_EQ(with_plan(run, count), "");
+  EXPECT_FALSE(run.active);
 }
 
 TEST_F(BookIndex, UnreadableSectionsAddNothing) {
@@ -217,26 +217,27 @@ TEST_F(BookIndex, UnreadableSectionsAddNothing) {
   EXPECT_EQ(plan.groups[0].entries.at(0).sections, std::vector<size_t>{1});
 }
 
-TEST_F(BookIndex, ThreadsKeepTheirOwnPlans) {
+TEST_F(BookIndex, RunsKeepTheirOwnPlans) {
   std::vector<Section> first = {{"chapter", doc(paragraph({mark("a", "apple")}))},
                                 {"index", doc("")}};
   std::vector<Section> second = {{"chapter", doc(paragraph({mark("b", "banana")}))}};
   std::latch installed(2), checked(2);
   std::string seen[2];
   bool active[2], placed[2];
-  auto run = [&](int n, const std::vector<Section>& sections, const char* key) {
-    install(sections, "");
-    placed[n] = place_anchor(key, "f.xhtml");
+  IndexRun runs[2];
+  auto write = [&](int n, const std::vector<Section>& sections, const char* key) {
+    IndexRun& own = runs[n];
+    install(own, sections, "");
+    placed[n] = place_anchor(own, key, "f.xhtml");
     installed.arrive_and_wait();
-    seen[n] = with_plan([](const IndexPlan& p) { return p.groups.at(0).entries.at(0).term; });
-    seen[n] += is_ranged("ix-a") ? "+" : "";
-    seen[n] += anchor_file(n == 0 ? "ix-b" : "ix-a").value_or("");
-    active[n] = ACTIVE;
+    seen[n] = with_plan(own, [](const IndexPlan& p) { return p.groups.at(0).entries.at(0).term; });
+    seen[n] += is_ranged(own, "ix-a") ? "+" : "";
+    seen[n] += anchor_file(own, n == 0 ? "ix-b" : "ix-a").value_or("");
+    active[n] = own.active;
     checked.arrive_and_wait();
-    clear();
   };
-  std::thread a(run, 0, std::cref(first), "ix-a");
-  std::thread b(run, 1, std::cref(second), "ix-b");
+  std::thread a(write, 0, std::cref(first), "ix-a");
+  std::thread b(write, 1, std::cref(second), "ix-b");
   a.join();
   b.join();
   EXPECT_EQ(seen[0], "apple");
@@ -244,7 +245,7 @@ TEST_F(BookIndex, ThreadsKeepTheirOwnPlans) {
   EXPECT_TRUE(active[0]);
   EXPECT_FALSE(active[1]);
   EXPECT_TRUE(placed[0] && placed[1]);
-  EXPECT_EQ(with_plan([](const IndexPlan&) { return std::string("x"); }), "");  // this thread
+  EXPECT_EQ(with_plan(run, [](const IndexPlan&) { return std::string("x"); }), "");  // a third, new run
 }
 
 TEST(Fold, RemovesAccentsAndCase) {

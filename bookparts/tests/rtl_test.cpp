@@ -1,4 +1,4 @@
-// Text direction and digit shapes: the per-thread state and the directions of texts and nodes.
+// Text direction and digit shapes: a run's direction and the directions of texts and nodes.
 #include "bookparts/rtl.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +21,7 @@ TiptapNode node_of(const char* json) {
 // Each test starts from a left-to-right book with Western digits and no context.
 class Rtl : public ::testing::Test {
  protected:
-  void SetUp() override {
-    set_book("", false);
-    set_digits(NumberDigits::western, "");
-    CONTEXT.reset();
-  }
+  Direction run = book_direction("", false, NumberDigits::western);
 };
 
 TEST_F(Rtl, BookDirectionAndDigitsFollowTheLanguageAndTheStyle) {
@@ -53,11 +49,12 @@ TEST_F(Rtl, BookDirectionAndDigitsFollowTheLanguageAndTheStyle) {
       {"a-r", false, NumberDigits::automatic, Dir::Ltr, false, DigitStyle::Western},
   };
   for (const auto& c : cases) {
-    set_book(c.language, c.has_rtl_text);
-    set_digits(c.digits, c.language);
-    EXPECT_EQ(BOOK, c.book) << c.language;
-    EXPECT_EQ(ACTIVE, c.active) << c.language;
-    EXPECT_EQ(DIGITS, c.style) << c.language;
+    const Direction d = book_direction(c.language, c.has_rtl_text, c.digits);
+    EXPECT_EQ(d.book, c.book) << c.language;
+    EXPECT_EQ(d.active, c.active) << c.language;
+    EXPECT_EQ(d.digits, c.style) << c.language;
+    EXPECT_EQ(d.context, std::nullopt) << c.language;
+    EXPECT_EQ(digit_style(c.digits, c.language), c.style) << c.language;
   }
 }
 
@@ -71,11 +68,9 @@ TEST_F(Rtl, DigitsAreRewrittenInTheChosenStyle) {
       {NumberDigits::persian, "Chapter \u06F1\u06F2"},
   };
   for (const auto& c : cases) {
-    set_digits(c.digits, "ar");
-    EXPECT_EQ(digits("Chapter 12"), c.chapter);
+    EXPECT_EQ(digits(book_direction("ar", false, c.digits), "Chapter 12"), c.chapter);
   }
-  set_digits(NumberDigits::persian, "");
-  EXPECT_EQ(digits("0-9 \u0661"), "\u06F0-\u06F9 \u0661");  // other digits stay as they are
+  EXPECT_EQ(digits(digit_style(NumberDigits::persian, ""), "0-9 \u0661"), "\u06F0-\u06F9 \u0661");  // other digits stay as they are
 }
 
 TEST_F(Rtl, TextDirectionComesFromStrongCharacters) {
@@ -128,52 +123,46 @@ TEST_F(Rtl, NodeDirections) {
   }
 
   // The attribute wins over the text, and the context decides only when neither has a say.
-  EXPECT_FALSE(is_rtl(node_of(ltr_marked_hebrew)));
-  EXPECT_TRUE(is_rtl(node_of(rtl_marked_latin)));
-  EXPECT_FALSE(is_rtl(node_of(auto_digits)));
+  EXPECT_FALSE(is_rtl(run, node_of(ltr_marked_hebrew)));
+  EXPECT_TRUE(is_rtl(run, node_of(rtl_marked_latin)));
+  EXPECT_FALSE(is_rtl(run, node_of(auto_digits)));
   {
-    scoped inside(Dir::Rtl);
-    EXPECT_TRUE(is_rtl(node_of(auto_digits)));
+    scoped inside(run, Dir::Rtl);
+    EXPECT_TRUE(is_rtl(run, node_of(auto_digits)));
     {
-      scoped nested(Dir::Ltr);
-      EXPECT_EQ(CONTEXT, Dir::Ltr);
+      scoped nested(run, Dir::Ltr);
+      EXPECT_EQ(run.context, Dir::Ltr);
     }
-    EXPECT_EQ(CONTEXT, Dir::Rtl);
+    EXPECT_EQ(run.context, Dir::Rtl);
   }
-  EXPECT_EQ(CONTEXT, std::nullopt);
+  EXPECT_EQ(run.context, std::nullopt);
 }
 
 TEST_F(Rtl, ScopeChangesOnlyWhereTheDirectionChanges) {
   TiptapNode hebrew = node_of(
       R"({"type":"paragraph","content":[{"type":"text","text":"\u05E9\u05DC\u05D5\u05DD"}]})");
   TiptapNode picture = node_of(R"({"type":"image","attrs":{"alt":"\u05E9"}})");
-  EXPECT_EQ(scope_change(hebrew), std::nullopt);  // handling is off
-  set_book("en", true);
-  EXPECT_EQ(scope_change(hebrew), Dir::Rtl);
-  EXPECT_EQ(scope_change(picture), std::nullopt);  // not a block that carries a direction
-  scoped inside(Dir::Rtl);
-  EXPECT_EQ(scope_change(hebrew), std::nullopt);  // already right to left
+  EXPECT_EQ(scope_change(run, hebrew), std::nullopt);  // handling is off
+  run = book_direction("en", true, NumberDigits::western);
+  EXPECT_EQ(scope_change(run, hebrew), Dir::Rtl);
+  EXPECT_EQ(scope_change(run, picture), std::nullopt);  // not a block that carries a direction
+  scoped inside(run, Dir::Rtl);
+  EXPECT_EQ(scope_change(run, hebrew), std::nullopt);  // already right to left
 }
 
-TEST_F(Rtl, StateIsPerThread) {
-  set_book("ar", false);
-  set_digits(NumberDigits::automatic, "ar");
-  scoped inside(Dir::Rtl);
-  Dir other_book = Dir::Rtl;
-  DigitStyle other_digits = DigitStyle::ArabicIndic;
-  std::optional<Dir> other_context = Dir::Rtl;
+TEST_F(Rtl, EachRunHasItsOwnDirection) {
+  run = book_direction("ar", false, NumberDigits::automatic);
+  scoped inside(run, Dir::Rtl);
+  Direction other = book_direction("", false, NumberDigits::western);
   std::thread([&] {
-    set_book("en", false);
-    set_digits(NumberDigits::persian, "en");
-    other_book = BOOK;
-    other_digits = DIGITS;
-    other_context = CONTEXT;
+    other = book_direction("en", false, NumberDigits::persian);
   }).join();
-  EXPECT_EQ(other_book, Dir::Ltr);
-  EXPECT_EQ(other_digits, DigitStyle::ExtendedArabicIndic);
-  EXPECT_EQ(other_context, std::nullopt);
-  EXPECT_EQ(BOOK, Dir::Rtl);
-  EXPECT_EQ(DIGITS, DigitStyle::ArabicIndic);
+  EXPECT_EQ(other.book, Dir::Ltr);
+  EXPECT_EQ(other.digits, DigitStyle::ExtendedArabicIndic);
+  EXPECT_EQ(other.context, std::nullopt);
+  EXPECT_EQ(run.book, Dir::Rtl);
+  EXPECT_EQ(run.digits, DigitStyle::ArabicIndic);
+  EXPECT_EQ(run.context, Dir::Rtl);
 }
 
 }  // namespace

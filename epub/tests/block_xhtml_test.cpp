@@ -16,10 +16,13 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 using style::ProjectStyleConfig;
 
 std::string render(const std::string& blocks, const ProjectStyleConfig& style = {}, bool first = false) {
-  return doc_to_xhtml(document::TiptapDoc::parse(R"({"type":"doc","content":[)" + blocks + "]}"), style, first, false);
+  return doc_to_xhtml(run, document::TiptapDoc::parse(R"({"type":"doc","content":[)" + blocks + "]}"), style, first, false);
 }
 
 std::string text(const std::string& t, const std::string& marks = "") {
@@ -32,14 +35,14 @@ std::string para(const std::string& inlines, const std::string& attrs = "") {
 
 class BlockXhtml : public ::testing::Test {
  protected:
-  void SetUp() override { state() = BuildState{}; }
-  void TearDown() override { state() = BuildState{}; }
+  void SetUp() override { run = EpubRun{}; }
+  void TearDown() override { run = EpubRun{}; }
 };
 
 TEST_F(BlockXhtml, NodeKinds) {
   ProjectStyleConfig block;
   block.body_text.para_style = style::ParaStyle::block;
-  state().current_link_map["s2"] = "section-0002.xhtml#section-s2";
+  run.current_link_map["s2"] = "section-0002.xhtml#section-s2";
   struct Case {
     const char* what;
     std::string blocks;
@@ -106,7 +109,7 @@ TEST_F(BlockXhtml, NodeKinds) {
 }
 
 TEST_F(BlockXhtml, TopLevelHeadingsTakeIdsFromTheOffset) {
-  state().heading_index_offset = 40;
+  run.heading_index_offset = 40;
   const std::string quoted = R"({"type":"blockquote","content":[{"type":"heading","attrs":{"level":2},"content":[)" +
                              text("In") + "]}]}";
   const std::string xhtml =
@@ -115,7 +118,7 @@ TEST_F(BlockXhtml, TopLevelHeadingsTakeIdsFromTheOffset) {
   EXPECT_EQ(xhtml,
             "\n<p class=\"se-indent\">a</p>\n<blockquote>\n<h2>In</h2></blockquote>\n<h2 id=\"h-43\">H</h2>\n<h3 "
             "id=\"h-44\" class=\"se-heading3\">S</h3>");
-  EXPECT_EQ(state().next_heading_anchor, std::nullopt);
+  EXPECT_EQ(run.next_heading_anchor, std::nullopt);
 }
 
 TEST_F(BlockXhtml, SceneBreakGlyphs) {
@@ -166,7 +169,7 @@ TEST_F(BlockXhtml, PicturesCountTheirTextAlternatives) {
             "500 800\" preserveAspectRatio=\"xMidYMid meet\" style=\"display:block;\"><image x=\"0\" y=\"0\" "
             "width=\"500\" height=\"800\" xlink:href=\"../Images/full.png\" preserveAspectRatio=\"xMidYMid "
             "meet\"/></svg></figure>");
-  EXPECT_EQ(state().image_alt_stats, (std::pair<std::uint32_t, std::uint32_t>{3, 1}));
+  EXPECT_EQ(run.image_alt_stats, (std::pair<std::uint32_t, std::uint32_t>{3, 1}));
 }
 
 std::string footnote(const std::string& note) {
@@ -180,37 +183,37 @@ TEST_F(BlockXhtml, FootnotesNumberPerSectionAndNoteHeadingsTakeNoIds) {
             "\n<p class=\"se-indent\">a<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-1\" "
             "id=\"fnref-1\"><sup>1</sup></a><a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-2\" "
             "id=\"fnref-2\"><sup>2</sup></a></p>");
-  ASSERT_EQ(state().section_footnote_asides.size(), 2u);
-  EXPECT_EQ(state().section_footnote_asides[1].second, "\n<p class=\"se-indent\">two</p>");
+  ASSERT_EQ(run.section_footnote_asides.size(), 2u);
+  EXPECT_EQ(run.section_footnote_asides[1].second, "\n<p class=\"se-indent\">two</p>");
   // A heading inside a note, even behind the section's heading, takes none of the section's ids.
-  state() = BuildState{};
+  run = EpubRun{};
   const std::string heading = R"({"type":"heading","attrs":{"level":2},"content":[)" + text("H") + "]}";
   const Json note_doc = Json::parse(R"({"type":"doc","content":[)" + heading + "]}");
   const std::string note = R"({"type":"footnoteRef","attrs":{"noteContent":)" + Json(note_doc.dump()).dump() + "}}";
   EXPECT_EQ(render(R"({"type":"heading","attrs":{"level":2},"content":[)" + text("Top") + "," + note + "]}," + heading),
             "\n<h2 id=\"h-1\">Top<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"#fn-1\" "
             "id=\"fnref-1\"><sup>1</sup></a></h2>\n<h2 id=\"h-2\">H</h2>");
-  EXPECT_EQ(state().section_footnote_asides.at(0).second, "\n<h2>H</h2>");
+  EXPECT_EQ(run.section_footnote_asides.at(0).second, "\n<h2>H</h2>");
 }
 
 TEST_F(BlockXhtml, NoteFilesLinkBackAndNumbersGoInsideALeadingParagraph) {
-  EXPECT_EQ(prefix_note_number(3, "\n<p class=\"se-indent\">x</p>"),
+  EXPECT_EQ(prefix_note_number(run, 3, "\n<p class=\"se-indent\">x</p>"),
             "\n<p class=\"se-indent\"><sup class=\"se-footnote-num\">3</sup> x</p>");
-  EXPECT_EQ(prefix_note_number(1, "\n<ul><li>x</li></ul>"), "<sup class=\"se-footnote-num\">1</sup> \n<ul><li>x</li></ul>");
-  state().current_section_href = "section-0002.xhtml";
-  state().notes_in_separate_file = true;
-  EXPECT_EQ(note_marker_xhtml("\n<p>a</p>", style::NoteStyle::footnote),
+  EXPECT_EQ(prefix_note_number(run, 1, "\n<ul><li>x</li></ul>"), "<sup class=\"se-footnote-num\">1</sup> \n<ul><li>x</li></ul>");
+  run.current_section_href = "section-0002.xhtml";
+  run.notes_in_separate_file = true;
+  EXPECT_EQ(note_marker_xhtml(run, "\n<p>a</p>", style::NoteStyle::footnote),
             "<a epub:type=\"noteref\" role=\"doc-noteref\" href=\"notes.xhtml#fn-1\" id=\"fnref-1\"><sup>1</sup></a>");
-  EXPECT_NE(build_notes_page(state().separate_file_notes)
+  EXPECT_NE(build_notes_page(run, run.separate_file_notes)
                 .find("id=\"fn-1\">\n<p><sup class=\"se-footnote-num\">1</sup> a</p> <a "
                       "href=\"section-0002.xhtml#fnref-1\" epub:type=\"backlink\" role=\"doc-backlink\">↩</a></aside>"),
             std::string::npos);
   // Visible numbers follow the digit style; ids and links stay ASCII.
-  bookparts::rtl::set_digits(style::NumberDigits::automatic, "ar");
-  EXPECT_EQ(note_marker_xhtml("b", style::NoteStyle::endnote),
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::automatic, "ar");
+  EXPECT_EQ(note_marker_xhtml(run, "b", style::NoteStyle::endnote),
             "<a id=\"note-ref-1\" href=\"endnotes.xhtml#note-1\"><sup>١</sup></a>");
-  bookparts::rtl::set_digits(style::NumberDigits::automatic, "en");
-  EXPECT_NE(build_endnotes_page(state().endnote_collector, compile::ExportTarget::generic, "en")
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::automatic, "en");
+  EXPECT_NE(build_endnotes_page(run, run.endnote_collector, compile::ExportTarget::generic, "en")
                 .find("    <li id=\"note-1\">b <a href=\"section-0002.xhtml#note-ref-1\" epub:type=\"backlink\">↩</a></li>\n"),
             std::string::npos);
 }
@@ -230,13 +233,13 @@ TEST_F(BlockXhtml, NoteBodiesTakeTheBooksDirection) {
       {"en", "Hello", "A note.", "\n<p class=\"se-indent\">A note.</p>"},
   };
   for (const Case& c : cases) {
-    state() = BuildState{};
-    bookparts::rtl::set_book(c.language, true);
+    run = EpubRun{};
+    bookparts::rtl::set_book(run.direction, c.language, true);
     render(para(text(c.paragraph) + "," + footnote(c.note)));
-    ASSERT_EQ(state().section_footnote_asides.size(), 1u);
-    EXPECT_EQ(state().section_footnote_asides[0].second, c.body) << c.language << " " << c.paragraph;
+    ASSERT_EQ(run.section_footnote_asides.size(), 1u);
+    EXPECT_EQ(run.section_footnote_asides[0].second, c.body) << c.language << " " << c.paragraph;
   }
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
 
 TEST_F(BlockXhtml, IndexMarksAndCitationsNeedTheirPlans) {
@@ -244,13 +247,13 @@ TEST_F(BlockXhtml, IndexMarksAndCitationsNeedTheirPlans) {
   // Without an index or a citation plan neither writes anything; the cursor still moves on.
   EXPECT_EQ(render(para(text("a") + R"(,{"type":"indexMark","attrs":{"term":"x"}},)" + cite)),
             "\n<p class=\"se-indent\">a</p>");
-  EXPECT_EQ(state().citation_cursor, 1u);
+  EXPECT_EQ(run.citation_cursor, 1u);
   citations::CitationPlan plan;
   citations::RichSpan title{"Book <1>", std::nullopt, true};
   plan.citations = {{title}, {}};
-  set_citation_plan(plan);
+  set_citation_plan(run, plan);
   EXPECT_EQ(render(para(cite + "," + cite + "," + cite)), "\n<p class=\"se-indent\"><i>Book &lt;1&gt;</i></p>");
-  set_citation_plan(std::nullopt);
+  set_citation_plan(run, std::nullopt);
 }
 
 TEST_F(BlockXhtml, OnlyPlannedCitationsTakeTheirPlaceInThePlan) {
@@ -276,13 +279,13 @@ TEST_F(BlockXhtml, OnlyPlannedCitationsTakeTheirPlaceInThePlan) {
   second.text = "second";
   plan.citations = {{first}, {second}};
   for (const auto& c : cases) {
-    state() = BuildState{};
-    set_citation_plan(plan);
+    run = EpubRun{};
+    set_citation_plan(run, plan);
     EXPECT_EQ(render(para(c.citation + "," + cite)), "\n<p class=\"se-indent\">" + c.want + "</p>") << c.what;
   }
   // A caption is a document of its own, as a note body is.
-  state() = BuildState{};
-  set_citation_plan(plan);
+  run = EpubRun{};
+  set_citation_plan(run, plan);
   ProjectStyleConfig captioned;
   captioned.show_captions = true;
   const std::string picture =
@@ -290,7 +293,7 @@ TEST_F(BlockXhtml, OnlyPlannedCitationsTakeTheirPlaceInThePlan) {
   const std::string xhtml = render(picture + "," + para(cite), captioned);
   EXPECT_NE(xhtml.find("<figcaption>\n<p class=\"se-indent\">See</p></figcaption>"), std::string::npos) << xhtml;
   EXPECT_NE(xhtml.find("<p class=\"se-indent\">first</p>"), std::string::npos) << xhtml;
-  set_citation_plan(std::nullopt);
+  set_citation_plan(run, std::nullopt);
 }
 
 TEST_F(BlockXhtml, FirstParagraphCaps) {
@@ -335,9 +338,9 @@ TEST_F(BlockXhtml, FirstParagraphCaps) {
 }
 
 TEST_F(BlockXhtml, RightToLeftBlocksAreMarkedAndTakeNoCap) {
-  bookparts::rtl::set_book("en", true);
+  bookparts::rtl::set_book(run.direction, "en", true);
   const std::string xhtml = render(para(text("مرحبا بكم")) + "," + para(text("Hello")), {}, true);
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
   EXPECT_EQ(xhtml, "\n<p class=\"se-first-paragraph se-rtl\" dir=\"rtl\">مرحبا بكم</p>\n<p class=\"se-indent se-ltr\" dir=\"ltr\">Hello</p>");
 }
 
@@ -371,7 +374,7 @@ TEST_F(BlockXhtml, FirstParagraphOfASectionAndDropCapPadding) {
   EXPECT_NE(render(para(text("Short")) + R"(,{"type":"sceneBreak"})", style, true).find("hort</span><br/>&#160;</p>"),
             std::string::npos);
   // Nested bodies have no first paragraph.
-  EXPECT_EQ(doc_to_xhtml(document::TiptapDoc::parse(R"({"type":"doc","content":[)" + para(text("So")) + "]}"), style,
+  EXPECT_EQ(doc_to_xhtml(run, document::TiptapDoc::parse(R"({"type":"doc","content":[)" + para(text("So")) + "]}"), style,
                          true, true),
             "\n<p class=\"se-indent\">So</p>");
 }
@@ -417,12 +420,13 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
                       {T::kobo, style::NoteStyle::footnote, nullptr},
                       {T::kindle, style::NoteStyle::footnote, "OEBPS/Text/notes.xhtml"},
                       {T::generic, style::NoteStyle::endnote, "OEBPS/Text/endnotes.xhtml"}};
-  for (const Run& run : runs) {
-    SCOPED_TRACE(std::string(compile::target_name(run.target)) + (run.notes_file ? run.notes_file : ""));
-    book.request.target = run.target;
+  for (const Run& each : runs) {
+    SCOPED_TRACE(std::string(compile::target_name(each.target)) + (each.notes_file ? each.notes_file : ""));
+    book.request.target = each.target;
     ProjectStyleConfig style;
-    style.notes.style = run.notes;
-    auto package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "k"});
+    style.notes.style = each.notes;
+    EpubRun run;
+    auto package = assemble_epub(run, PackageInput{book.request, book.sections, style, nullptr, "k"});
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(testing::epubcheck_problems(*package), "");
     EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
@@ -430,18 +434,18 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
     bool arabic_marked = false;
     for (const auto& [name, bytes] : testing::entries_of(*package)) {
       if (bytes.find("id=\"section-ch-2\"") != std::string::npos) second_chapter = bytes;
-      if (run.notes_file && name == run.notes_file) notes = bytes;
+      if (each.notes_file && name == each.notes_file) notes = bytes;
       arabic_marked |= bytes.find("dir=\"rtl\">مرحبا بكم</p>") != std::string::npos;
     }
     EXPECT_TRUE(arabic_marked);
-    if (!run.notes_file) {
+    if (!each.notes_file) {
       // Each section numbers its own notes from 1 and ends with their asides.
       EXPECT_NE(second_chapter.find("id=\"fn-2\">\n<p class=\"se-indent\"><sup class=\"se-footnote-num\">2</sup> C.</p></aside>\n</section>"),
                 std::string::npos) << second_chapter;
       EXPECT_EQ(second_chapter.find("fn-3"), std::string::npos);
     } else {
       // One file for the whole book: the second chapter's notes continue the count.
-      EXPECT_NE(notes.find(run.notes == style::NoteStyle::endnote ? "<li id=\"note-3\">" : "id=\"fn-3\""),
+      EXPECT_NE(notes.find(each.notes == style::NoteStyle::endnote ? "<li id=\"note-3\">" : "id=\"fn-3\""),
                 std::string::npos) << notes;
       EXPECT_NE(second_chapter.find("<sup>"), std::string::npos);
       EXPECT_EQ(second_chapter.find("<aside"), std::string::npos);
@@ -460,7 +464,7 @@ TEST(EpubText, TheCapitalIsTheLetterAfterAnOpeningQuotationMark) {
     book.request.target = target;
     ProjectStyleConfig style;
     style.first_para = style::FirstPara::drop_cap;
-    auto package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "k"});
+    auto package = assemble_epub(run, PackageInput{book.request, book.sections, style, nullptr, "k"});
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(testing::epubcheck_problems(*package), "");
     bool found = false;
@@ -496,7 +500,7 @@ TEST(EpubText, NotesInsideNotesAndIndexMarksInNotesLinkWithinThePackage) {
     book.request.target = target;
     ProjectStyleConfig style;
     style.notes.style = notes;
-    auto package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "k"});
+    auto package = assemble_epub(run, PackageInput{book.request, book.sections, style, nullptr, "k"});
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
     EXPECT_EQ(testing::epubcheck_problems(*package), "");

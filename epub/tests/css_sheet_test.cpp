@@ -134,10 +134,8 @@ TEST(RtlCss, ListNumberingFollowsTheDigitStyle) {
       {NumberDigits::persian, "ol { list-style-type: persian; }"},
   };
   for (const auto& c : cases) {
-    tavlen::bookparts::rtl::set_digits(c.digits, "ar");
-    EXPECT_EQ(list_css(), c.list_rule);
+    EXPECT_EQ(list_css(tavlen::bookparts::rtl::digit_style(c.digits, "ar")), c.list_rule);
   }
-  tavlen::bookparts::rtl::set_digits(NumberDigits::western, "");
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ Json golden_text() {
     EXPECT_TRUE(style.ok()) << c.name;
     if (!style.ok()) continue;
     const std::string sheet =
-        package_style_sheet(*style, compile::ExportTarget::generic, PackageFonts{}, false, std::nullopt);
+        package_style_sheet(*style, compile::ExportTarget::generic, PackageFonts{}, bookparts::rtl::Direction{}, std::nullopt);
     const auto rules = top_level_rules(sheet);
     Json found = Json::object();
     for (const char* selector : kSelectors) {

@@ -1,6 +1,6 @@
 // The package as a store sees it: EPUBCheck on every target, the entry order and the fixed files,
 // the links inside the package, the identifier, the rights line, picture names from the style,
-// the spine, a failed write and the per-thread state.
+// the spine, a failed write and the run record of a build.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,11 +19,15 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 namespace fs = std::filesystem;
 using namespace testing;
 
-std::string assemble(const Book& book, const style::ProjectStyleConfig& style, const std::string& key = "draft-1") {
-  auto bytes = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, key});
+std::string assemble(const Book& book, const style::ProjectStyleConfig& style, const std::string& key = "draft-1",
+                     EpubRun& into = run) {
+  auto bytes = assemble_epub(into, PackageInput{book.request, book.sections, style, nullptr, key});
   EXPECT_TRUE(bytes) << bytes.error();
   return bytes ? *bytes : "";
 }
@@ -215,7 +219,7 @@ TEST(EpubPackage, InternalLinkTargetsExistInEveryFileKind) {
   book.sections.push_back(index);
   const std::string package = assemble(book, style::ProjectStyleConfig{});
   // Every section's link target ("section-NNNN.xhtml#section-{id}") names an element of that file.
-  for (const auto& [id, target] : state().current_link_map) {
+  for (const auto& [id, target] : run.current_link_map) {
     const auto hash = target.find('#');
     const std::string file = entry(package, "OEBPS/Text/" + target.substr(0, hash));
     EXPECT_NE(file.find(" id=\"" + target.substr(hash + 1) + "\""), std::string::npos) << id << " -> " << target;
@@ -243,32 +247,33 @@ TEST(EpubPackage, AFailedWriteLeavesNoFileAndSaysSo) {
   std::ofstream(blocker) << "x";
   book.request.output_path = (blocker / "book.epub").string();
   const style::ProjectStyleConfig style;
-  const Status written = build_epub(PackageInput{book.request, book.sections, style, nullptr, "d"});
+  const Status written = build_epub(run, PackageInput{book.request, book.sections, style, nullptr, "d"});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().rfind("Failed to write EPUB: ", 0), 0u) << written.error();
   EXPECT_FALSE(fs::exists(blocker / "book.epub"));
 
   book.request.output_path = (book.folder / "out" / "book.epub").string();
-  ASSERT_TRUE(build_epub(PackageInput{book.request, book.sections, style, nullptr, "d"}));
+  ASSERT_TRUE(build_epub(run, PackageInput{book.request, book.sections, style, nullptr, "d"}));
   EXPECT_EQ(names_of(read_file(book.request.output_path).value_or("")).front(), "mimetype");
 }
 
-TEST(EpubPackage, ABuildOnAnotherThreadLeavesThisThreadsStateAlone) {
-  state() = BuildState{};
-  state().current_book_lang = "de";
-  state().current_section_href = "proof.xhtml";
-  state().file_number_of["mine"] = 7;
+TEST(EpubPackage, ABuildOnAnotherThreadLeavesThisRunAlone) {
+  run = EpubRun{};
+  run.current_book_lang = "de";
+  run.current_section_href = "proof.xhtml";
+  run.file_number_of["mine"] = 7;
   Book book;
   book.request.metadata.language = "fr";
   std::string from_thread;
   std::thread worker([&] {
-    from_thread = entry(assemble(book, style::ProjectStyleConfig{}), "OEBPS/Text/section-0001.xhtml");
+    EpubRun own;
+    from_thread = entry(assemble(book, style::ProjectStyleConfig{}, "draft-1", own), "OEBPS/Text/section-0001.xhtml");
   });
   worker.join();
   EXPECT_NE(from_thread.find("xml:lang=\"fr\""), std::string::npos);
-  EXPECT_EQ(state().current_book_lang, "de");
-  EXPECT_EQ(state().current_section_href, "proof.xhtml");
-  EXPECT_EQ(state().file_number_of, (std::map<std::string, std::uint32_t>{{"mine", 7}}));
+  EXPECT_EQ(run.current_book_lang, "de");
+  EXPECT_EQ(run.current_section_href, "proof.xhtml");
+  EXPECT_EQ(run.file_number_of, (std::map<std::string, std::uint32_t>{{"mine", 7}}));
 }
 
 }  // namespace

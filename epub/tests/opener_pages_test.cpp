@@ -21,6 +21,9 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 using compile::ExportTarget;
 using testing::section;
 
@@ -36,12 +39,12 @@ std::string head(const std::string& title, const std::string& css = "", const st
 // A render outside a package: every picture counts as packaged, the book is English.
 struct FreshState {
   FreshState(std::string lang = "en") {
-    state() = BuildState{};
-    state().current_book_lang = std::move(lang);
-    bookparts::rtl::set_book("en", false);
-    bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+    run = EpubRun{};
+    run.current_book_lang = std::move(lang);
+    bookparts::rtl::set_book(run.direction, "en", false);
+    run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   }
-  ~FreshState() { state() = BuildState{}; }
+  ~FreshState() { run = EpubRun{}; }
 };
 
 compile::Section part_section(bool with_picture) {
@@ -114,7 +117,7 @@ TEST(PartPages, EveryVariantAsAWholeDocument) {
     style.special_pages.part.title_position = c.position;
     style.special_pages.part.image_opacity = c.opacity;
     const compile::Section part = part_section(c.picture);
-    EXPECT_EQ(render_section(part, {part}, style, {}, c.target), c.expected);
+    EXPECT_EQ(render_section(run, part, {part}, style, {}, c.target), c.expected);
   }
 }
 
@@ -128,14 +131,14 @@ TEST(PartPages, KindleTitleSitsLowerByTheSameAmountItsBackgroundShrinks) {
                                              {style::PartTitlePosition::bottom, 25, 26}}) {
     style.special_pages.part.title_position = position;
     style.chapter_header.sink_pct = static_cast<std::uint8_t>(sink_pct);
-    const std::string xhtml = render_section(part, {part}, style, {}, ExportTarget::kindle);
+    const std::string xhtml = render_section(run, part, {part}, style, {}, ExportTarget::kindle);
     EXPECT_NE(xhtml.find("min-height:" + std::to_string(36 - padding) + "em;padding-top:" + std::to_string(padding) + "em;"),
               std::string::npos)
         << xhtml;
   }
   // A picture page on its own shows the faded copy on Kindle and does not fade it again.
   style.special_pages.part.title_over_image = false;
-  const std::string alone = render_section(part, {part}, style, {}, ExportTarget::kindle);
+  const std::string alone = render_section(run, part, {part}, style, {}, ExportTarget::kindle);
   EXPECT_NE(alone.find("xlink:href=\"../Images/ab12-fade40.jpg\"\n           preserveAspectRatio=\"xMidYMid meet\"/>"),
             std::string::npos)
       << alone;
@@ -166,7 +169,7 @@ TEST(PicturePages, FullPagePictureSpansOneOrTwoPagesInTheBooksLanguage) {
     style.print_specs.page_size = c.size;
     auto plate = section("pl", "Map <1>", "full_page_image", c.content);
     plate.title_image_path = "maps/map.png";
-    const std::string xhtml = render_section(plate, {plate}, style, {}, ExportTarget::generic);
+    const std::string xhtml = render_section(run, plate, {plate}, style, {}, ExportTarget::generic);
     EXPECT_NE(xhtml.find(c.view_box), std::string::npos) << xhtml;
     EXPECT_NE(xhtml.find("xml:lang=\"nb\""), std::string::npos);
     EXPECT_NE(xhtml.find("<body class=\"sp-full-page-image\" id=\"section-pl\">"), std::string::npos);
@@ -179,25 +182,25 @@ TEST(PicturePages, TitlePageWithAPictureIsACover) {
   FreshState fresh;
   auto title = section("t", "Title", "title_page");
   title.title_image_path = "covers/front.png";
-  const std::string xhtml = render_section(title, {title}, style::ProjectStyleConfig{}, {}, ExportTarget::apple);
+  const std::string xhtml = render_section(run, title, {title}, style::ProjectStyleConfig{}, {}, ExportTarget::apple);
   EXPECT_NE(xhtml.find("<body id=\"section-t\" epub:type=\"cover\">"), std::string::npos) << xhtml;
   EXPECT_NE(xhtml.find("xlink:href=\"../Images/front.png\""), std::string::npos);
 }
 
 TEST(PicturePages, APictureThePackageLacksGivesThePageWithoutItAndAWarning) {
   FreshState fresh;
-  state().packaged_pictures.emplace();
+  run.packaged_pictures.emplace();
   style::ProjectStyleConfig style;
   const compile::Section part = part_section(true);
-  EXPECT_EQ(render_section(part, {part}, style, {}, ExportTarget::generic).find("<svg"), std::string::npos);
+  EXPECT_EQ(render_section(run, part, {part}, style, {}, ExportTarget::generic).find("<svg"), std::string::npos);
   auto plate = section("pl", "Plate", "full_page_image");
   plate.title_image_path = "gone.png";
-  EXPECT_EQ(render_section(plate, {plate}, style, {}, ExportTarget::generic), "");
+  EXPECT_EQ(render_section(run, plate, {plate}, style, {}, ExportTarget::generic), "");
   auto chapter = section("c", "One", "chapter");
   chapter.opens_chapter = true;
   chapter.title_image_path = "ab12.jpeg";  // named twice, warned of once
-  EXPECT_EQ(render_section(chapter, {chapter}, style, {}, ExportTarget::generic).find("<img"), std::string::npos);
-  EXPECT_EQ(state().left_out_pictures, (std::vector<std::string>{"ab12.jpeg", "gone.png"}));
+  EXPECT_EQ(render_section(run, chapter, {chapter}, style, {}, ExportTarget::generic).find("<img"), std::string::npos);
+  EXPECT_EQ(run.left_out_pictures, (std::vector<std::string>{"ab12.jpeg", "gone.png"}));
 }
 
 TEST(ChapterOpener, NumberTexts) {
@@ -216,9 +219,9 @@ TEST(ChapterOpener, NumberTexts) {
       {std::nullopt, F::arabic, ""},
   };
   FreshState fresh;
-  for (const Case& c : cases) EXPECT_EQ(format_chapter_number(c.number, c.format), c.text);
-  bookparts::rtl::set_digits(style::NumberDigits::arabic, "en");
-  EXPECT_EQ(format_chapter_number(3, F::arabic), "\u0663");
+  for (const Case& c : cases) EXPECT_EQ(format_chapter_number(run, c.number, c.format), c.text);
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::arabic, "en");
+  EXPECT_EQ(format_chapter_number(run, 3, F::arabic), "\u0663");
 }
 
 TEST(ChapterOpener, LabelOrnamentNumberAndTitle) {
@@ -254,7 +257,7 @@ TEST(ChapterOpener, LabelOrnamentNumberAndTitle) {
     style.chapter_header.label_number_one_line = c.one_line;
     style.chapter_header.above = c.above;
     style.chapter_header.ornament = c.ornament;
-    const auto built = build_chapter_above_and_title(c.number, "A & B", style);
+    const auto built = build_chapter_above_and_title(run, c.number, "A & B", style);
     EXPECT_EQ(built.above, c.expected_above);
     EXPECT_EQ(built.title, c.expected_title);
   }
@@ -272,7 +275,7 @@ TEST(ChapterOpener, SinkLabelOrnamentPictureAndNumberInOrder) {
   chapter.opens_chapter = true;
   chapter.chapter_number = 7;
   const std::string opening = "<section id=\"x\">";
-  EXPECT_EQ(chapter_opener_file(chapter, opening, style, ExportTarget::generic),
+  EXPECT_EQ(chapter_opener_file(run, chapter, opening, style, ExportTarget::generic),
             head("Into &amp; Out") + opening +
                 "\n  <div style=\"height: 8em;\" aria-hidden=\"true\"></div>\n  <div class=\"chapter-label\">Chapter</div>\n"
                 "  <div class=\"chapter-ornament\"><img src=\"../Images/leaf.png\" alt=\"\" "
@@ -318,7 +321,7 @@ TEST(ChapterOpener, PicturePlacements) {
     chapter.opens_chapter = true;
     chapter.chapter_number = 4;
     chapter.title_image_path = "pics/ch.png";
-    EXPECT_EQ(chapter_opener_file(chapter, "<section>", style, ExportTarget::generic),
+    EXPECT_EQ(chapter_opener_file(run, chapter, "<section>", style, ExportTarget::generic),
               head("Four") + "<section>\n  <div style=\"height: 6em;\" aria-hidden=\"true\"></div>" + expected);
   }
 }
@@ -340,13 +343,13 @@ TEST(ChapterOpener, BackgroundCoverOnKindleNamesTheFadedCopy) {
   const std::string overlay =
       "<div class=\"chapter-label\" style=\"color:#FFEEDD;\">Chapter</div><div class=\"chapter-number\" "
       "style=\"color:#FFEEDD;\">2</div><h1 style=\"color:#FFEEDD;margin:0;\">Night</h1>";
-  EXPECT_EQ(chapter_opener_file(chapter, opening, style, ExportTarget::kindle),
+  EXPECT_EQ(chapter_opener_file(run, chapter, opening, style, ExportTarget::kindle),
             cover_head +
                 "\n  <div class=\"chapter-bg-cover-header\" style=\"background-image:url(../Images/ab12-fade60.jpg);"
                 "background-size:cover;background-position:center;background-repeat:no-repeat;padding:3em 2em 2.5em;"
                 "text-align:left;\">\n    <div>\n      " +
                 overlay + "\n    </div>\n  </div>");
-  EXPECT_EQ(chapter_opener_file(chapter, opening, style, ExportTarget::kobo),
+  EXPECT_EQ(chapter_opener_file(run, chapter, opening, style, ExportTarget::kobo),
             cover_head +
                 "\n  <div class=\"chapter-bg-cover-header\" style=\"position:relative;overflow:hidden;padding:3em 2em "
                 "2.5em;text-align:left;\">\n    <img src=\"../Images/ab12.jpeg\" alt=\"\" aria-hidden=\"true\" "
@@ -355,11 +358,11 @@ TEST(ChapterOpener, BackgroundCoverOnKindleNamesTheFadedCopy) {
                 overlay + "\n    </div>\n  </div>");
   // The picture in place of the title: Kindle shows the faded copy, the others fade the picture.
   style.chapter_header.hide_title_with_image = true;
-  EXPECT_NE(chapter_opener_file(chapter, opening, style, ExportTarget::kindle)
+  EXPECT_NE(chapter_opener_file(run, chapter, opening, style, ExportTarget::kindle)
                 .find("<img src=\"../Images/ab12-fade60.jpg\" alt=\"Night\" "
                       "style=\"display:block;width:100%;height:auto;margin:0;\"/>"),
             std::string::npos);
-  EXPECT_NE(chapter_opener_file(chapter, opening, style, ExportTarget::apple)
+  EXPECT_NE(chapter_opener_file(run, chapter, opening, style, ExportTarget::apple)
                 .find("<img src=\"../Images/ab12.jpeg\" alt=\"Night\" "
                       "style=\"display:block;width:100%;height:auto;margin:0;opacity:0.60;\"/>"),
             std::string::npos);
@@ -373,7 +376,7 @@ TEST(ChapterOpener, ContentsPageNumbersChaptersAsTheOpenersDo) {
   auto chapter = section("c7", "Seventh", "chapter");
   chapter.opens_chapter = true;
   chapter.chapter_number = 7;
-  const std::string page = render_toc_content({chapter}, style);
+  const std::string page = render_toc_content(run, {chapter}, style);
   EXPECT_NE(page.find("<span class=\"toc-number\">Seven. </span>Seventh"), std::string::npos) << page;
 }
 

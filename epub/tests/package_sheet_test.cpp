@@ -21,6 +21,9 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 namespace fs = std::filesystem;
 using compile::ExportTarget;
 using style::BodyFont;
@@ -199,15 +202,15 @@ constexpr std::string_view kDropCapComment =
 
 class PackageSheet : public ::testing::Test {
  protected:
-  void SetUp() override { bookparts::rtl::set_book("en", false); }
-  void TearDown() override { bookparts::rtl::set_book("en", false); }
+  void SetUp() override { bookparts::rtl::set_book(run.direction, "en", false); }
+  void TearDown() override { bookparts::rtl::set_book(run.direction, "en", false); }
   FontFolder folder;
 
   std::string sheet(const ProjectStyleConfig& style, ExportTarget target, bool rtl = false,
                     std::optional<fs::path> project = std::nullopt) {
-    bookparts::rtl::set_book(rtl ? "ar" : "en", false);
-    return package_style_sheet(style, target, embed_package_fonts(style, folder.cache.get(), std::nullopt, rtl), rtl,
-                               project);
+    bookparts::rtl::set_book(run.direction, rtl ? "ar" : "en", false);
+    return package_style_sheet(style, target, embed_package_fonts(style, folder.cache.get(), std::nullopt, rtl),
+                               run.direction, project);
   }
 };
 
@@ -277,8 +280,8 @@ TEST_F(PackageSheet, RightToLeftBooksPutAmiriFirst) {
   EXPECT_EQ(text.rfind(arabic_font_faces(), 0), 0u) << text.substr(0, 300);
   EXPECT_NE(text.find(".se-rtl "), std::string::npos);
   // Without the Amiri files the faces that name them go.
-  bookparts::rtl::set_book("ar", false);
-  const std::string bare = package_style_sheet(style, ExportTarget::generic, PackageFonts{}, true, std::nullopt);
+  bookparts::rtl::set_book(run.direction, "ar", false);
+  const std::string bare = package_style_sheet(style, ExportTarget::generic, PackageFonts{}, run.direction, std::nullopt);
   EXPECT_EQ(bare.find("amiri-"), std::string::npos);
   EXPECT_EQ(sheet(style, ExportTarget::generic).find("amiri-"), std::string::npos);
 }
@@ -354,7 +357,7 @@ TEST(EpubFonts, AnArabicBookWithItsFontsPassesEpubcheckForEveryTarget) {
   for (ExportTarget target : {ExportTarget::generic, ExportTarget::apple, ExportTarget::kindle, ExportTarget::kobo}) {
     SCOPED_TRACE(compile::target_name(target));
     book.request.target = target;
-    auto package = assemble_epub(PackageInput{book.request, book.sections, style, cache.get(), "k"});
+    auto package = assemble_epub(run, PackageInput{book.request, book.sections, style, cache.get(), "k"});
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(testing::epubcheck_problems(*package), "");
     EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});

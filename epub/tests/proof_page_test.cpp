@@ -21,6 +21,9 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 namespace fs = std::filesystem;
 using namespace testing;
 
@@ -398,7 +401,8 @@ TEST(ProofPage, RightToLeftBookMarksThePage) {
 TEST(ProofPage, ProofAndPackageOnTwoThreadsKeepTheirOwnState) {
   Book book;
   style::ProjectStyleConfig style;
-  const auto alone_package = assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "draft-1"});
+  EpubRun alone;
+  const auto alone_package = assemble_epub(alone, PackageInput{book.request, book.sections, style, nullptr, "draft-1"});
   ASSERT_TRUE(alone_package) << alone_package.error();
   Proof proof;
   const compile::Section& chapter = book.sections.back();
@@ -418,15 +422,15 @@ TEST(ProofPage, ProofAndPackageOnTwoThreadsKeepTheirOwnState) {
   std::vector<std::string> proofs;
   std::vector<std::string> packages;
   std::thread proofs_thread([&] {
-    state().current_section_href = "before.xhtml";
+    run.current_section_href = "before.xhtml";
     for (int i = 0; i < 20; ++i) proofs.push_back(proof.render(chapter, &book.sections));
-    // Each proof ran on a fresh state and put this thread's own back; the other thread's build
-    // never reached it.
-    EXPECT_EQ(state().current_section_href, "before.xhtml");
+    // Each proof ran in a run record of its own; the other thread's build never reached this one.
+    EXPECT_EQ(run.current_section_href, "before.xhtml");
   });
   std::thread package_thread([&] {
     for (int i = 0; i < 5; ++i) {
-      packages.push_back(files_of(assemble_epub(PackageInput{book.request, book.sections, style, nullptr, "draft-1"})));
+      EpubRun own;
+      packages.push_back(files_of(assemble_epub(own, PackageInput{book.request, book.sections, style, nullptr, "draft-1"})));
     }
   });
   proofs_thread.join();

@@ -9,6 +9,9 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 using testing::section;
 
 TEST(SectionFiles, SanitizeIdKeepsLettersAndNumbersOfAnyScript) {
@@ -55,25 +58,25 @@ TEST(SectionFiles, BodySectionTypeRoleAndClass) {
       {section("r", "References", "references"), R"(<section epub:type="chapter" role="doc-chapter" class="chapter" id="section-r">)"},
   };
   for (const Case& c : cases) {
-    const std::string xhtml = render_section(c.section, {c.section}, style::ProjectStyleConfig{}, {},
+    const std::string xhtml = render_section(run, c.section, {c.section}, style::ProjectStyleConfig{}, {},
                                              compile::ExportTarget::generic);
     EXPECT_NE(xhtml.find(c.opening), std::string::npos) << xhtml;
   }
 }
 
 TEST(SectionFiles, HeadCarriesLanguageAndDirection) {
-  state().current_book_lang = "fr";
-  bookparts::rtl::set_book("fr", false);
-  EXPECT_NE(xhtml_header("T").find("xml:lang=\"fr\">"), std::string::npos);
-  bookparts::rtl::set_book("ar", false);
-  EXPECT_NE(xhtml_header("T").find("xml:lang=\"fr\" dir=\"rtl\" class=\"se-rtl\">"), std::string::npos);
-  bookparts::rtl::set_book("en", false);
+  run.current_book_lang = "fr";
+  bookparts::rtl::set_book(run.direction, "fr", false);
+  EXPECT_NE(xhtml_header(run, "T").find("xml:lang=\"fr\">"), std::string::npos);
+  bookparts::rtl::set_book(run.direction, "ar", false);
+  EXPECT_NE(xhtml_header(run, "T").find("xml:lang=\"fr\" dir=\"rtl\" class=\"se-rtl\">"), std::string::npos);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
 
 TEST(SectionFiles, PlainBodyEscapesTextAndNumbersHeadingsFromTheOffset) {
-  state().heading_index_offset = 3;
-  const std::string body = section_body_xhtml(testing::tiptap({"h:A & B", "p:x < y"}), {}, {});
-  state().heading_index_offset = 0;
+  run.heading_index_offset = 3;
+  const std::string body = section_body_xhtml(run, testing::tiptap({"h:A & B", "p:x < y"}), {}, {});
+  run.heading_index_offset = 0;
   EXPECT_EQ(body, "\n<h2 id=\"h-4\">A &amp; B</h2>\n<p class=\"se-indent\">x &lt; y</p>");
 }
 

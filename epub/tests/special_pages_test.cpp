@@ -20,6 +20,9 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 namespace book_index = bookparts::book_index;
 using citations::RichSpan;
 using style::ElemAlignment;
@@ -28,13 +31,13 @@ using style::ProjectStyleConfig;
 class SpecialPageXhtml : public ::testing::Test {
  protected:
   void SetUp() override {
-    state() = BuildState{};
-    state().current_book_lang = "en";
-    bookparts::rtl::set_book("en", false);  // a left-to-right book: blocks carry no direction marks
+    run = EpubRun{};
+    run.current_book_lang = "en";
+    bookparts::rtl::set_book(run.direction, "en", false);  // a left-to-right book: blocks carry no direction marks
   }
   void TearDown() override {
-    state() = BuildState{};
-    book_index::clear();
+    run = EpubRun{};
+    run.index = {};
   }
 };
 
@@ -90,7 +93,7 @@ TEST_F(SpecialPageXhtml, TitlePageCentresAllButRightAlignment) {
     page.title_style.bold = page.title_style.italic = c.bold_italic;
     page.body_style = style::ElementStyle{};
     page.body_style.alignment = c.alignment;
-    EXPECT_EQ(render_title_page("T & U", c.subtitle, c.author, style, " id=\"section-t\""),
+    EXPECT_EQ(render_title_page(run, "T & U", c.subtitle, c.author, style, " id=\"section-t\""),
               head("T &amp; U", "body { margin: 0; padding: 0; }") +
                   "<section epub:type=\"titlepage\" class=\"sp-title-page\" id=\"section-t\">" + c.body +
                   "</section>\n</body>\n</html>");
@@ -175,12 +178,12 @@ TEST_F(SpecialPageXhtml, AMissingAuthorPhotoIsLeftOutAndNamed) {
   compile::CompileMeta meta;
   meta.author = "Ann \"A\" & Bo";
   meta.author_photo_path = "photos\\me & you.png";
-  EXPECT_NE(render_section(about, {}, style, meta, compile::ExportTarget::generic)
+  EXPECT_NE(render_section(run, about, {}, style, meta, compile::ExportTarget::generic)
                 .find("<img src=\"../Images/me &amp; you.png\" alt=\"Ann &quot;A&quot; &amp; Bo\"/>"),
             std::string::npos);
-  state().packaged_pictures.emplace();  // a package without the photo
-  EXPECT_EQ(render_section(about, {}, style, meta, compile::ExportTarget::generic).find("<img"), std::string::npos);
-  EXPECT_EQ(state().left_out_pictures, std::vector<std::string>{"me & you.png"});
+  run.packaged_pictures.emplace();  // a package without the photo
+  EXPECT_EQ(render_section(run, about, {}, style, meta, compile::ExportTarget::generic).find("<img"), std::string::npos);
+  EXPECT_EQ(run.left_out_pictures, std::vector<std::string>{"me & you.png"});
 }
 
 TEST_F(SpecialPageXhtml, GlossaryLetterHeadingsAndLists) {
@@ -195,7 +198,7 @@ TEST_F(SpecialPageXhtml, GlossaryLetterHeadingsAndLists) {
   });
   const auto nodes = document::TiptapDoc::parse(nodes_json).content;
   ProjectStyleConfig style;
-  EXPECT_EQ(render_glossary_body_xhtml(nodes, style),
+  EXPECT_EQ(render_glossary_body_xhtml(run, nodes, style),
             "\n<p class=\"se-indent\">Intro</p>"
             "\n<div class=\"sp-glossary-alpha\">A</div>\n<dl>\n<dt>apple</dt><dd> a fruit</dd>"
             "\n<dt>avocado</dt><dd> green &amp; soft</dd>\n</dl>"
@@ -204,7 +207,7 @@ TEST_F(SpecialPageXhtml, GlossaryLetterHeadingsAndLists) {
             "\n</dl>\n<div class=\"sp-glossary-alpha\">S</div>\n<dl>\n<dt><em>ß</em>eta</dt><dd> x</dd>"
             "\n<dt>  </dt><dd> blank</dd>\n</dl>");
   style.special_pages.glossary.alphabetical_headers = false;
-  EXPECT_EQ(render_glossary_body_xhtml(std::vector<document::TiptapNode>(nodes.begin() + 1, nodes.begin() + 3), style),
+  EXPECT_EQ(render_glossary_body_xhtml(run, std::vector<document::TiptapNode>(nodes.begin() + 1, nodes.begin() + 3), style),
             "\n<dl>\n<dt>apple</dt><dd> a fruit</dd>\n<dt>avocado</dt><dd> green &amp; soft</dd>\n</dl>");
 }
 
@@ -241,7 +244,7 @@ TEST_F(SpecialPageXhtml, HangingBibliographyFile) {
   RichSpan title = span("T");
   title.bold = title.italic = true;
   plan.bibliography = {{name, span(", "), title}, {}};
-  EXPECT_EQ(build_references_page(plan, compile::ExportTarget::generic, "en", " id=\"section-refs\""),
+  EXPECT_EQ(build_references_page(run, plan, compile::ExportTarget::generic, "en", " id=\"section-refs\""),
             head("References",
                  "p.se-reference { margin: 0 0 0.75em 0; padding-left: 2em; text-indent: -2em; text-align: left; }") +
                 "<section epub:type=\"bibliography\" role=\"doc-bibliography\" id=\"section-refs\">\n  <h1>References</h1>\n"
@@ -265,15 +268,15 @@ TEST_F(SpecialPageXhtml, IndexEntriesLinkOncePerFile) {
                        doc({para(mark("a3", "apple") + "," + mark("a4", "apple") + "," + mark("r1", "apple", "red", "fruit") +
                                  "," + mark("f1", "Fruit", "", "apple", true))})),
       testing::section("ix", "Index", "index")};
-  book_index::install(sections, "en");
-  for (const char* key : {"ix-a1", "ix-a2"}) book_index::place_anchor(key, "section-0001.xhtml");
-  for (const char* key : {"ix-a3", "ix-r1"}) book_index::place_anchor(key, "section-0002.xhtml");  // ix-a4 never placed
+  book_index::install(run.index, sections, "en");
+  for (const char* key : {"ix-a1", "ix-a2"}) book_index::place_anchor(run.index, key, "section-0001.xhtml");
+  for (const char* key : {"ix-a3", "ix-r1"}) book_index::place_anchor(run.index, key, "section-0002.xhtml");  // ix-a4 never placed
   const std::string letter =
       "  <h2 class=\"index-letter\" style=\"text-align:left;font-size:1em;font-weight:bold;margin:1.2em 0 0.4em 0;\">";
   const std::string entry = "\" style=\"text-indent:-1.5em;margin:0 0 0.2em 1.5em;text-align:left;\">";
   const std::string sub = "  <p class=\"index-sub\" style=\"text-indent:-1.5em;margin:0 0 0.2em 3em;text-align:left;\">";
   const FileTitles titles = {{"section-0001.xhtml", "Chapter <One>"}, {"section-0002.xhtml", " "}};
-  EXPECT_EQ(index_region_xhtml(&titles),
+  EXPECT_EQ(index_region_xhtml(run, &titles),
             letter + "A</h2>\n  <p class=\"index-entry\" id=\"ixe-apple" + entry +
                 "apple, <a href=\"section-0001.xhtml#ix-a1\">Chapter &lt;One&gt;</a>, <a "
                 "href=\"section-0002.xhtml#ix-a3\">2</a>. <em>See also</em> pear</p>\n" +
@@ -281,19 +284,19 @@ TEST_F(SpecialPageXhtml, IndexEntriesLinkOncePerFile) {
                 letter + "F</h2>\n  <p class=\"index-entry\" id=\"ixe-fruit" + entry +
                 "Fruit. <em>See</em> <a href=\"#ixe-apple\">apple</a></p>\n");
   // While the files are written the page has no locators; the package fills them in later.
-  const std::string first = index_region_xhtml(nullptr);
+  const std::string first = index_region_xhtml(run, nullptr);
   EXPECT_EQ(first.find("<a href=\"section-"), std::string::npos);
   const std::string page = "<h1>Index</h1>\n" + std::string(kIndexStart) + "\n" + first + std::string(kIndexEnd) + "\n</section>";
-  EXPECT_EQ(fill_index_page(page, titles), "<h1>Index</h1>\n" + index_region_xhtml(&titles) + "\n</section>");
+  EXPECT_EQ(fill_index_page(run, page, titles), "<h1>Index</h1>\n" + index_region_xhtml(run, &titles) + "\n</section>");
   const std::string reversed = std::string(kIndexEnd) + std::string(kIndexStart);
-  EXPECT_EQ(fill_index_page(reversed, titles), reversed);
+  EXPECT_EQ(fill_index_page(run, reversed, titles), reversed);
   // The proof names the sections, unlinked.
-  EXPECT_NE(index_preview_xhtml(sections).find(
+  EXPECT_NE(index_preview_xhtml(run, sections).find(
                 "apple, <span class=\"index-ref\" style=\"text-decoration:underline;\">A</span>, <span "
                 "class=\"index-ref\" style=\"text-decoration:underline;\">B</span>. <em>See also</em> pear</p>"),
             std::string::npos);
-  book_index::clear();
-  EXPECT_EQ(index_region_xhtml(&titles), "");
+  run.index = {};
+  EXPECT_EQ(index_region_xhtml(run, &titles), "");
 }
 
 // Every href of a file that names another file of the package, as (file, fragment).
@@ -358,7 +361,7 @@ TEST(EpubSpecialPages, ABookWithEverySpecialPagePassesEpubcheck) {
   for (const T target : {T::generic, T::apple, T::kindle, T::kobo}) {
     SCOPED_TRACE(compile::target_name(target));
     book.request.target = target;
-    auto package = assemble_epub(PackageInput{book.request, sections, style, nullptr, "k"});
+    auto package = assemble_epub(run, PackageInput{book.request, sections, style, nullptr, "k"});
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(testing::epubcheck_problems(*package), "");
     EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
@@ -408,7 +411,7 @@ TEST(EpubSpecialPages, HeadingsOfDedicationAndBackMatterPagesAreReachedFromTheCo
   sections.push_back(thanks);
   ProjectStyleConfig style;
   style.special_pages.toc.heading_depth = style::TocHeadingDepth::level2;
-  auto package = assemble_epub(PackageInput{book.request, sections, style, nullptr, "k"});
+  auto package = assemble_epub(run, PackageInput{book.request, sections, style, nullptr, "k"});
   ASSERT_TRUE(package) << package.error();
   EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});
   EXPECT_EQ(testing::epubcheck_problems(*package), "");

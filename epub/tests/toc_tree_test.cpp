@@ -10,6 +10,9 @@
 namespace tavlen::epub {
 namespace {
 
+// The run record the renderers under test read and fill.
+EpubRun run;
+
 using testing::section;
 
 TEST(TocTree, Eligibility) {
@@ -69,34 +72,34 @@ TEST(TocTree, PartsHoldChaptersAfterTheirHeadingsAndHeadingsNest) {
 }
 
 TEST(TocTree, LinksFollowTheBuildsFileMaps) {
-  state() = BuildState{};
+  run = EpubRun{};
   auto chapter = section("c", "C", "chapter", testing::tiptap({"p:a", "h:H"}));
   const std::vector<compile::Section> book = {section("x", "X", "chapter"), chapter};
   const auto tree = build_toc_tree(book, style::ProjectStyleConfig{}, toc_eligible, true, 2);
-  EXPECT_EQ(file_number_for(tree[1]), 2u);  // no maps: position + 1
-  state().file_number_of["c"] = 5;
-  state().anchor_file_of["c#h-2"] = 6;
-  EXPECT_EQ(file_number_for(tree[1]), 5u);
-  EXPECT_EQ(file_number_for(tree[1].children[0]), 6u);
+  EXPECT_EQ(file_number_for(run, tree[1]), 2u);  // no maps: position + 1
+  run.file_number_of["c"] = 5;
+  run.anchor_file_of["c#h-2"] = 6;
+  EXPECT_EQ(file_number_for(run, tree[1]), 5u);
+  EXPECT_EQ(file_number_for(run, tree[1].children[0]), 6u);
   std::string items;
-  render_nav_items(tree, items, "");
+  render_nav_items(run, tree, items, "");
   EXPECT_NE(items.find("<a href=\"section-0006.xhtml#h-2\">H</a>"), std::string::npos) << items;
-  state() = BuildState{};
+  run = EpubRun{};
 }
 
 TEST(TocTree, ContentsTitles) {
   style::ProjectStyleConfig style;
   style.special_pages.toc.title_text = "  ";
-  EXPECT_NE(render_generated_contents_page({}, style).find("<h1>Contents</h1>"), std::string::npos);
+  EXPECT_NE(render_generated_contents_page(run, {}, style).find("<h1>Contents</h1>"), std::string::npos);
   // The contents page's title takes the special pages' title attribute, its list the block one.
-  EXPECT_EQ(render_toc_content({}, style),
+  EXPECT_EQ(render_toc_content(run, {}, style),
             "<section epub:type=\"toc\" role=\"doc-toc\">\n  <h1 style=\"font-size: 1.80em; font-weight: 400; "
             "font-style: normal; text-align: left;\">  </h1>\n  <nav>\n    <ol class=\"toc-list\">\n    </ol>\n  "
             "</nav>\n</section>");
   style.special_pages.toc.title_style.bold = true;
   style.special_pages.toc.title_style.font_size_multiplier = 1.5f;
   style.special_pages.toc.body_style.italic = true;
-  const std::string styled = render_toc_content({}, style);
+  const std::string styled = render_toc_content(run, {}, style);
   EXPECT_NE(styled.find("<h1 style=\"font-size: 2.70em; font-weight: 700; font-style: normal; text-align: left;\">"),
             std::string::npos)
       << styled;

@@ -198,7 +198,8 @@ TEST(CodexPdf, TwoSheetsMatchTheirGoldenMarkup) {
        "appears_in": [{"name": "Chapter 2", "count": 1}]}
     ]})"));
   ASSERT_TRUE(book.ok()) << book.error();
-  std::string markup = build_typst(codex_book_with_root(*book, folder.root / "Storm.tavlen"));
+  tavlen::typeset::BuildState build;
+  std::string markup = build_typst(build, codex_book_with_root(*book, folder.root / "Storm.tavlen"));
   tavlen::replace_all(markup, tavlen::path_text(folder.root), "{root}");
   EXPECT_EQ(markup, golden("codex_two_entries.typ"));
 }

@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
 Section back(std::string id, std::string kind) {
   return section(std::move(id), std::move(kind), false, SectionRole::back_matter);
 }
@@ -34,7 +37,7 @@ std::string page(const Section& s, const std::vector<Section>& all, const style:
                  bool first = false, const std::string& photo = "",
                  const std::optional<std::string>& folder = std::nullopt) {
   const std::string empty;
-  return typeset::build_section_content_impl(
+  return typeset::build_section_content_impl(run, 
       typeset::SectionMarkupInput{s, style, first, empty, empty, photo, folder, all, empty, empty, false});
 }
 
@@ -55,7 +58,7 @@ std::vector<document::TiptapNode> nodes_of(const Json& document) {
 }  // namespace
 
 TEST(BackMatter, FolioMarksOnlyWhereNoChapterFollows) {
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
   std::vector<Section> book = {back("Thanks", "acknowledgments"), section("one", "chapter", true),
                                back("Next", "teaser")};
   book[2].content = doc({para("Soon.")}).dump();
@@ -104,7 +107,7 @@ TEST(BackMatter, GlossaryLettersAndTerms) {
   };
   Json three = doc({para({text("apple", bold()), text(" a fruit")}), para({text("Avocado", bold()), text(" green")}),
                     para({text("banana", bold()), text(" yellow")})});
-  EXPECT_EQ(typeset::glossary_typst(nodes_of(three), style, std::nullopt),
+  EXPECT_EQ(typeset::glossary_typst(run, nodes_of(three), style, std::nullopt),
             letter("A") + entry("#strong[#text(\"apple\")]", "#text(\" a fruit\")") +
                 entry("#strong[#text(\"Avocado\")]", "#text(\" green\")") + letter("B") +
                 entry("#strong[#text(\"banana\")]", "#text(\" yellow\")"));
@@ -112,7 +115,7 @@ TEST(BackMatter, GlossaryLettersAndTerms) {
   Json code_marks = array_of({Json{{"type", "bold"}}, Json{{"type", "code"}}});
   Json odd = doc({para({text(" zeta", bold()), text(" last")}), para({text("sh", code_marks), text(" shell")}),
                   para({text("a`b", code_marks)}), para({text("Plain "), text("not a term", bold())})});
-  std::string written = typeset::glossary_typst(nodes_of(odd), style, std::nullopt);
+  std::string written = typeset::glossary_typst(run, nodes_of(odd), style, std::nullopt);
   // A term that begins with a space still gets its letter.
   EXPECT_EQ(written.find(letter("Z") + entry("#strong[#text(\" zeta\")]", "#text(\" last\")")), 0u) << written;
   // Code terms go raw, without the code mark and the term's own bold; a backtick cannot end them.
@@ -124,7 +127,7 @@ TEST(BackMatter, GlossaryLettersAndTerms) {
 
   style.special_pages.glossary.term_bold = false;
   style.special_pages.glossary.alphabetical_headers = false;
-  EXPECT_EQ(typeset::glossary_typst(nodes_of(doc({para({text("sh", code_marks), text(" x")})})), style, std::nullopt),
+  EXPECT_EQ(typeset::glossary_typst(run, nodes_of(doc({para({text("sh", code_marks), text(" x")})})), style, std::nullopt),
             entry("`sh`", "#text(\" x\")"));
 }
 
@@ -140,14 +143,14 @@ TEST(BackMatter, AlsoByRulesEachTitleInTheTextColour) {
                    node("bulletList", {node("listItem", {para("Second")}), node("listItem"),
                                        node("listItem", {node("paragraph")}),
                                        node("listItem", {para("Third"), node("paragraph"), para("Fourth")})})});
-  typeset::DepthGuard page_body(typeset::markup_state().suppress_indent_depth);  // as inside the frame
+  typeset::DepthGuard page_body(run.markup.suppress_indent_depth);  // as inside the frame
   struct Case {
     const char* colour;
     const char* written;
   } cases[] = {{"#3a2e1f", "#3A2E1F"}, {"#abc", "#AABBCC"}, {"red\")) #evil((", "#FFFFFF"}};
   for (const auto& c : cases) {
     style.colors.text = c.colour;
-    EXPECT_EQ(typeset::also_by_list_typst(nodes_of(list), style, std::nullopt),
+    EXPECT_EQ(typeset::also_by_list_typst(run, nodes_of(list), style, std::nullopt),
               ruled(c.written, "#text(\"First\")") + ruled(c.written, "#text(\"Second\")") + ruled(c.written, "") +
                   ruled(c.written, "") + ruled(c.written, "#text(\"Third\") #text(\"Fourth\")"))
         << c.colour;
@@ -185,22 +188,22 @@ TEST(BackMatter, AboutTheAuthorPhotoLayouts) {
   style.special_pages.about_author.layout = style::AboutAuthorLayout::with_photo;
   style.special_pages.about_author.photo_position = style::PhotoPosition::right;
   const std::optional<std::string> folder = temp.path.string();
-  typeset::build_state().image_warnings.clear();
+  run.build.image_warnings.clear();
   std::string with = page(about, book, style, true, photo.string(), folder);
   EXPECT_NE(with.find("#grid(columns: (1fr, 32%)"), std::string::npos) << with;
   EXPECT_NE(with.find("#image(\"" + typeset::typst_escape_path(photo.string()) + "\", width: 100%)"), std::string::npos);
   EXPECT_EQ(page(about, book, style, true, photo.string(), std::nullopt).find("#grid("), std::string::npos);
-  EXPECT_TRUE(typeset::build_state().image_warnings.empty());
-  typeset::build_state().section_title = "About";  // the photo is the book's: the page is not named
+  EXPECT_TRUE(run.build.image_warnings.empty());
+  run.build.section_title = "About";  // the photo is the book's: the page is not named
   std::string without = page(about, book, style, true, "gone.png", folder);
-  typeset::build_state().section_title.clear();
+  run.build.section_title.clear();
   EXPECT_EQ(without.find("#grid("), std::string::npos) << without;
   EXPECT_NE(without.find("#text(\"Bio.\")"), std::string::npos) << without;
-  ASSERT_EQ(typeset::build_state().image_warnings.size(), 1u);
-  EXPECT_EQ(typeset::build_state().image_warnings[0].message.rfind("\"gone.png\": missing", 0), 0u);
+  ASSERT_EQ(run.build.image_warnings.size(), 1u);
+  EXPECT_EQ(run.build.image_warnings[0].message.rfind("\"gone.png\": missing", 0), 0u);
   style.special_pages.about_author.layout = style::AboutAuthorLayout::prose;
   EXPECT_EQ(page(about, book, style, true, photo.string(), folder).find("#grid("), std::string::npos);
-  typeset::build_state().image_warnings.clear();
+  run.build.image_warnings.clear();
 }
 
 TEST(BackMatter, EndnotesPageNumbersNotesInTheBooksDigits) {
@@ -217,15 +220,15 @@ TEST(BackMatter, EndnotesPageNumbersNotesInTheBooksDigits) {
   } cases[] = {{style::NumberDigits::western, "en", "1", "2", "3"},
                {style::NumberDigits::arabic, "ar", "\u0661", "\u0662", "\u0663"}};
   for (const auto& c : cases) {
-    bookparts::rtl::set_digits(c.digits, c.language);
-    typeset::begin_markup(none, style);
+    run.direction.digits = bookparts::rtl::digit_style(c.digits, c.language);
+    typeset::begin_markup(run.markup, none, style);
     for (const char* note : {"#text(\"a\")", "#text(\"b\")", "#text(\"c\")"}) {
-      std::string marker = typeset::note_marker_typst(note, style.notes.style);
+      std::string marker = typeset::note_marker_typst(run, note, style.notes.style);
       EXPECT_NE(marker.find("#super[" + std::string(note == std::string("#text(\"a\")") ? c.one : "")), std::string::npos)
           << marker;
     }
     std::string font = typeset::typst_string_literal(style::effective_header_typst_name(style));
-    EXPECT_EQ(typeset::take_endnotes_page(style),
+    EXPECT_EQ(typeset::take_endnotes_page(run, style),
               "\n// \u2500\u2500 Endnotes " + rule + "\n#page(header: none)[\n#text(font: \"" + font +
                   "\", size: 1.4em)[Endnotes]\n#v(1.5em)\n#block(below: 0.8em)[" + c.one +
                   ". #text(\"a\") #link(<note-ref-1>)[\u21A9]<note-1>]\n#block(below: 0.8em)[" + c.two +
@@ -233,17 +236,17 @@ TEST(BackMatter, EndnotesPageNumbersNotesInTheBooksDigits) {
                   ". #text(\"c\") #link(<note-ref-3>)[\u21A9]<note-3>]\n" + kEnd + "]\n")
         << c.language;
     // Taken: the end of the book writes nothing more.
-    EXPECT_EQ(typeset::take_endnotes_page(style), "");
-    typeset::end_markup();
+    EXPECT_EQ(typeset::take_endnotes_page(run, style), "");
+    typeset::end_markup(run.markup);
   }
-  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   // Footnotes: no page, and what was collected stays.
-  typeset::begin_markup(none, style);
-  typeset::note_marker_typst("#text(\"kept\")", style::NoteStyle::endnote);
+  typeset::begin_markup(run.markup, none, style);
+  typeset::note_marker_typst(run, "#text(\"kept\")", style::NoteStyle::endnote);
   style::ProjectStyleConfig footnotes = style;
   footnotes.notes.style = style::NoteStyle::footnote;
-  EXPECT_EQ(typeset::take_endnotes_page(footnotes), "");
-  EXPECT_EQ(typeset::markup_state().endnotes.size(), 1u);
-  typeset::end_markup();
-  typeset::take_endnotes();
+  EXPECT_EQ(typeset::take_endnotes_page(run, footnotes), "");
+  EXPECT_EQ(run.markup.endnotes.size(), 1u);
+  typeset::end_markup(run.markup);
+  typeset::take_endnotes(run.markup);
 }

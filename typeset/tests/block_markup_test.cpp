@@ -24,24 +24,27 @@ using namespace tavlen::typeset::testing;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
 Json item(const std::string& t) { return node("listItem", {para(t)}); }
 
 std::string markup(std::initializer_list<Json> blocks, const style::ProjectStyleConfig& style = {},
                    bool first_para = false) {
   auto parsed = document::TiptapDoc::parse(doc(blocks).dump());
-  return typeset::doc_to_typst(parsed.content, style, first_para, false, std::nullopt, false);
+  return typeset::doc_to_typst(run, parsed.content, style, first_para, false, std::nullopt, false);
 }
 
 struct FreshBuild {
   FreshBuild(style::NoteStyle notes = style::NoteStyle::footnote) {
     style::ProjectStyleConfig style;
     style.notes.style = notes;
-    typeset::begin_markup({}, style);
-    typeset::build_state() = typeset::BuildState{};
-    bookparts::rtl::set_book("en", false);
-    bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+    typeset::begin_markup(run.markup, {}, style);
+    run.build = typeset::BuildState{};
+    bookparts::rtl::set_book(run.direction, "en", false);
+    run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   }
-  ~FreshBuild() { typeset::end_markup(); }
+  ~FreshBuild() { typeset::end_markup(run.markup); }
 };
 
 Json footnote(const std::string& t) {
@@ -137,7 +140,7 @@ TEST(BlockMarkup, NodesAsMarkup) {
 
 TEST(BlockMarkup, LinksFollowOnlyWebAndMailAndTheBook) {
   FreshBuild build;
-  typeset::markup_state().link_map = {{"doc-1", "sec-doc-1"}};
+  run.markup.link_map = {{"doc-1", "sec-doc-1"}};
   auto link = [](Json attrs) { return Json::array({Json{{"type", "link"}, {"attrs", attrs}}}); };
   struct Case {
     Json marks;
@@ -154,8 +157,8 @@ TEST(BlockMarkup, LinksFollowOnlyWebAndMailAndTheBook) {
       {Json::array({Json{{"type", "lang"}, {"attrs", {{"lang", "none"}}}}}), "#text(hyphenate: false)[#text(\"t\")]"},
   };
   for (const auto& c : cases) {
-    auto run = document::TiptapDoc::parse(Json{{"type", "doc"}, {"content", Json::array({para({text("t", c.marks)})})}}.dump());
-    EXPECT_EQ(typeset::text_run_typst(run.content[0].content[0]), c.want) << c.marks.dump();
+    auto parsed = document::TiptapDoc::parse(Json{{"type", "doc"}, {"content", Json::array({para({text("t", c.marks)})})}}.dump());
+    EXPECT_EQ(typeset::text_run_typst(run, parsed.content[0].content[0]), c.want) << c.marks.dump();
   }
 }
 
@@ -168,16 +171,16 @@ TEST(BlockMarkup, EndnotesAreNumberedLinkedAndCollected) {
   style::ProjectStyleConfig style;
   style.notes.style = style::NoteStyle::endnote;
   std::string last;
-  for (int i = 0; i < 3; ++i) last = typeset::note_marker_typst("n" + std::to_string(i), style.notes.style);
+  for (int i = 0; i < 3; ++i) last = typeset::note_marker_typst(run, "n" + std::to_string(i), style.notes.style);
   EXPECT_EQ(last, "#link(<note-3>)[#super[3]]<note-ref-3>");
-  EXPECT_EQ(typeset::take_endnotes().size(), 3u);
+  EXPECT_EQ(typeset::take_endnotes(run.markup).size(), 3u);
 
-  bookparts::rtl::set_digits(style::NumberDigits::arabic, "ar");
-  EXPECT_EQ(typeset::note_marker_typst("x", style.notes.style), "#link(<note-4>)[#super[\u0664]]<note-ref-4>");
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::arabic, "ar");
+  EXPECT_EQ(typeset::note_marker_typst(run, "x", style.notes.style), "#link(<note-4>)[#super[\u0664]]<note-ref-4>");
   // A single section alone collects nothing and still counts.
-  typeset::markup_state().endnotes_linkable = false;
-  EXPECT_EQ(typeset::note_marker_typst("x", style.notes.style), "#super[\u0665]");
-  EXPECT_EQ(typeset::take_endnotes().size(), 1u);
+  run.markup.endnotes_linkable = false;
+  EXPECT_EQ(typeset::note_marker_typst(run, "x", style.notes.style), "#super[\u0665]");
+  EXPECT_EQ(typeset::take_endnotes(run.markup).size(), 1u);
 }
 
 TEST(BlockMarkup, NotesBeforeAPendingCapitalFollowItsParagraph) {
@@ -186,11 +189,11 @@ TEST(BlockMarkup, NotesBeforeAPendingCapitalFollowItsParagraph) {
   bool pending = true;
   auto doc = document::TiptapDoc::parse(Json{{"type", "doc"}, {"content", Json::array({para({text("a"), footnote("kept")})})}}.dump());
   // A walk that sees the capital still pending (the capital's own renderer) defers the note ...
-  std::string inside = typeset::walk_node_to_typst(doc.content[0].content[1], style, pending, false, std::nullopt, false);
+  std::string inside = typeset::walk_node_to_typst(run, doc.content[0].content[1], style, pending, false, std::nullopt, false);
   EXPECT_EQ(inside, "");
   // ... and the notes come back after the paragraph.
-  EXPECT_EQ(typeset::take_deferred_notes_typst(style), "#footnote[#text(\"kept\")]");
-  EXPECT_EQ(typeset::take_deferred_notes_typst(style), "");
+  EXPECT_EQ(typeset::take_deferred_notes_typst(run, style), "#footnote[#text(\"kept\")]");
+  EXPECT_EQ(typeset::take_deferred_notes_typst(run, style), "");
   // A note inside the first paragraph is set in place, as one of the words beside the capital.
   EXPECT_EQ(markup({para({text("ab"), footnote("in place")})}, style, true),
             "\n#drop-cap(prefix: \"\", \"a\", ([#text(\"b\")], [#footnote[#text(\"in place\")]],))\n");
@@ -201,7 +204,7 @@ TEST(BlockMarkup, CitationsReadThePlanInOrder) {
   Json cite = node("citationRef", {}, {{"sourceId", "s1"}});
   // No plan: nothing, the cursor still moves.
   EXPECT_EQ(markup({para({cite})}), "\n#h(1.5em)\n");
-  EXPECT_EQ(typeset::markup_state().citation_cursor, 1u);
+  EXPECT_EQ(run.markup.citation_cursor, 1u);
 
   citations::CitationPlan plan;
   citations::RichSpan italic;
@@ -210,10 +213,10 @@ TEST(BlockMarkup, CitationsReadThePlanInOrder) {
   citations::RichSpan plain;
   plain.text = " (2001)";
   plan.citations = {{}, {italic, plain}};
-  typeset::markup_state().citation_plan = plan;
+  run.markup.citation_plan = plan;
   EXPECT_EQ(markup({para({cite})}), "\n#h(1.5em)#emph[#text(\"Ti*tle\")]#text(\" (2001)\")\n");
-  typeset::markup_state().citation_cursor = 1;
-  typeset::markup_state().citation_plan->note_style = true;
+  run.markup.citation_cursor = 1;
+  run.markup.citation_plan->note_style = true;
   EXPECT_EQ(markup({para({cite})}), "\n#h(1.5em)#footnote[#emph[#text(\"Ti*tle\")]#text(\" (2001)\")]\n");
   EXPECT_EQ(markup({para({cite})}), "\n#h(1.5em)\n");  // past the plan's end
 }
@@ -241,21 +244,21 @@ TEST(BlockMarkup, OnlyPlannedCitationsTakeTheirPlaceInThePlan) {
   plan.citations = {{first}, {second}};
   for (const auto& c : cases) {
     FreshBuild build;
-    typeset::markup_state().citation_plan = plan;
+    run.markup.citation_plan = plan;
     EXPECT_EQ(markup({para({c.citation, cite})}), "\n#h(1.5em)" + c.want + "\n") << c.what;
   }
 }
 
 TEST(BlockMarkup, WebAndMissingPicturesWarnAndVanish) {
   FreshBuild build;
-  typeset::build_state().section_title = "Ch \"1\"";
-  typeset::build_state().section_id = "doc-9";
+  run.build.section_title = "Ch \"1\"";
+  run.build.section_id = "doc-9";
   Json web = node("image", {}, {{"src", "https://example.org/p.png"}});
   EXPECT_EQ(markup({web}), "");
   Json doc{{"type", "doc"}, {"content", Json::array({node("image", {}, {{"src", "gone.png"}})})}};
   auto parsed = document::TiptapDoc::parse(doc.dump());
-  EXPECT_EQ(typeset::doc_to_typst(parsed.content, {}, false, false, std::string("/no/such/project"), false), "");
-  const auto& warnings = typeset::build_state().image_warnings;
+  EXPECT_EQ(typeset::doc_to_typst(run, parsed.content, {}, false, false, std::string("/no/such/project"), false), "");
+  const auto& warnings = run.build.image_warnings;
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].kind, "image");
   EXPECT_EQ(warnings[0].message,
@@ -266,12 +269,12 @@ TEST(BlockMarkup, WebAndMissingPicturesWarnAndVanish) {
 
 TEST(BlockMarkup, RightToLeftBlocksChangeDirectionOnce) {
   FreshBuild build;
-  bookparts::rtl::set_book("ar", true);
-  bookparts::rtl::CONTEXT = bookparts::rtl::Dir::Rtl;
+  bookparts::rtl::set_book(run.direction, "ar", true);
+  run.direction.context = bookparts::rtl::Dir::Rtl;
   std::string got = markup({node("blockquote", {para("English here")})});
   EXPECT_EQ(got, "\n#[#set text(dir: ltr)\n\n#blockquote-block[\n#text(\"English here\")\n]\n\n]\n");
-  bookparts::rtl::set_book("en", false);
-  bookparts::rtl::CONTEXT.reset();
+  bookparts::rtl::set_book(run.direction, "en", false);
+  run.direction.context.reset();
 }
 
 TEST(ElementStyle, WrapsContentInTheElementSettings) {
@@ -279,7 +282,7 @@ TEST(ElementStyle, WrapsContentInTheElementSettings) {
   book.custom_header_font = style::CustomFontSpec{"hdr", "Header Family"};
   style::ElementStyle plain;
   plain.font_family = "body";
-  EXPECT_EQ(typeset::apply_element_style_gap(plain, book, "C", false), "#[\n#set par(justify: false)\nC\n]");
+  EXPECT_EQ(typeset::apply_element_style_gap(run, plain, book, "C", false), "#[\n#set par(justify: false)\nC\n]");
   style::ElementStyle rich = plain;
   rich.font_family = "custom:hdr";
   rich.font_size_multiplier = 1.2f;
@@ -287,21 +290,21 @@ TEST(ElementStyle, WrapsContentInTheElementSettings) {
   rich.alignment = style::ElemAlignment::center_block;
   rich.line_height = 1.5f;
   rich.small_caps = true;
-  EXPECT_EQ(typeset::apply_element_style_gap(rich, book, "C", true),
+  EXPECT_EQ(typeset::apply_element_style_gap(run, rich, book, "C", true),
             "#align(center)[\n\n#set text(font: \"Header Family\", size: 1.20em, style: \"italic\", )\n"
             "#set par(leading: 0.50em, spacing: 0.90em)\n#set par(justify: false)\n#smallcaps[\nC\n]\n]");
   style::ElementStyle justified = plain;
   justified.alignment = style::ElemAlignment::justified;
   justified.font_size_multiplier = 1.0005f;
-  EXPECT_EQ(typeset::apply_element_style_gap(justified, book, "C", false), "#[\n#set par(justify: true)\nC\n]");
+  EXPECT_EQ(typeset::apply_element_style_gap(run, justified, book, "C", false), "#[\n#set par(justify: true)\nC\n]");
 }
 
 TEST(NoteContent, ParagraphsJoinWithASpaceAndBadTextIsEmpty) {
   FreshBuild build;
   Json two{{"type", "doc"}, {"content", Json::array({para("one"), para("two")})}};
-  EXPECT_EQ(typeset::render_note_content_typst(two.dump(), {}, std::nullopt), "#text(\"one\") #text(\"two\")");
-  EXPECT_EQ(typeset::render_note_content_typst("{not json", {}, std::nullopt), "");
-  EXPECT_EQ(typeset::render_note_content_typst("", {}, std::nullopt), "");
+  EXPECT_EQ(typeset::render_note_content_typst(run, two.dump(), {}, std::nullopt), "#text(\"one\") #text(\"two\")");
+  EXPECT_EQ(typeset::render_note_content_typst(run, "{not json", {}, std::nullopt), "");
+  EXPECT_EQ(typeset::render_note_content_typst(run, "", {}, std::nullopt), "");
 }
 
 TEST(BlockMarkup, PicturesOnFileAsFiguresAndPages) {
@@ -347,5 +350,5 @@ TEST(BlockMarkup, PicturesOnFileAsFiguresAndPages) {
        "\n#v(1.72em)\n#align(center)[#image(\"" + escaped + "\", height: 1em)]\n#v(1.72em)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
-  EXPECT_TRUE(typeset::build_state().image_warnings.empty());
+  EXPECT_TRUE(run.build.image_warnings.empty());
 }

@@ -10,6 +10,13 @@
 
 using namespace tavlen;
 
+namespace {
+
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
+}  // namespace
+
 TEST(BookSource, PageGeometryAddsBleedAndRaisesTheGutter) {
   style::ProjectStyleConfig style;
   style.print_specs.page_size = style::PageSize::us6x9;
@@ -39,20 +46,20 @@ TEST(BookSource, DirectionAndDefaultsInTheSource) {
   request.metadata.language = "fa";
   style::ProjectStyleConfig style;
   style.number_digits = style::NumberDigits::persian;
-  std::string source = typeset::build_typst_source(request, {}, style, false, 0);
+  std::string source = typeset::build_typst_source(run, request, {}, style, false, 0);
   EXPECT_NE(source.find("#set text(dir: rtl)\n#set page(binding: right)\n"), std::string::npos);
   EXPECT_NE(source.find("#set footnote(numbering: \"\u06F1\")\n#set enum(numbering: \"\u06F1.\")\n"), std::string::npos);
   EXPECT_NE(source.find("Untitled"), std::string::npos);
   EXPECT_NE(source.find("Unknown Author"), std::string::npos);
   EXPECT_NE(source.find("#set par(linebreaks: \"simple\")"), std::string::npos);
   EXPECT_NE(source.find("#let subheading-block(content)"), std::string::npos);
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
 
 // An engine error names the section whose markup it stands in: each section's first line of the
 // source is recorded, and an error placed in the second section's lines names that section.
 TEST(BookSource, EngineErrorsNameTheSectionOfTheirLine) {
-  const typeset::FreshBuild fresh;
+  typeset::TypstRun fresh;
   auto section = [](std::string id, std::string title) {
     compile::Section s;
     s.id = std::move(id);
@@ -62,13 +69,13 @@ TEST(BookSource, EngineErrorsNameTheSectionOfTheirLine) {
     return s;
   };
   const std::vector<compile::Section> sections = {section("a", "First"), section("b", "Second")};
-  std::string source = typeset::build_typst_source(compile::CompileRequest{}, sections, style::ProjectStyleConfig{}, false, 0);
-  const auto& starts = typeset::build_state().section_starts;
+  std::string source = typeset::build_typst_source(fresh, compile::CompileRequest{}, sections, style::ProjectStyleConfig{}, false, 0);
+  const auto& starts = fresh.build.section_starts;
   ASSERT_EQ(starts.size(), 3u);  // both sections, then what follows them
   EXPECT_EQ(starts[1].second, "Second");
   // A failure that the writer never makes, planted at the start of the second section's markup.
   source.insert(starts[1].first, "#panic(\"planted\")\n");
-  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(source, nullptr));
+  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(source, fresh.build, nullptr));
   ASSERT_FALSE(compiled.ok());
   EXPECT_NE(compiled.error().find("planted"), std::string::npos) << compiled.error();
   EXPECT_NE(compiled.error().find("(in “Second”)"), std::string::npos) << compiled.error();

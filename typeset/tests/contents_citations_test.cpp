@@ -20,6 +20,9 @@ using compile::Section;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
 Section section(std::string id, std::string kind, std::string content = "") {
   Section s;
   s.id = std::move(id);
@@ -32,7 +35,7 @@ Section section(std::string id, std::string kind, std::string content = "") {
 std::string entries(const std::vector<Section>& book, const style::ProjectStyleConfig& style) {
   const auto [headings, deepest] = compile::toc_heading_args(style);
   std::string out;
-  typeset::render_toc_entries(compile::build_toc_tree(book, style, compile::toc_page_eligible, headings, deepest), style, out, 0);
+  typeset::render_toc_entries(run, compile::build_toc_tree(book, style, compile::toc_page_eligible, headings, deepest), style, out, 0);
   return out;
 }
 
@@ -44,7 +47,7 @@ std::string numbered(const std::string& label, const std::string& indent, const 
          " #pg]\n}\nv(0.6em, weak: true)\n";
 }
 
-citations::RichSpan run(std::string text, std::function<void(citations::RichSpan&)> tweak = {}) {
+citations::RichSpan span(std::string text, std::function<void(citations::RichSpan&)> tweak = {}) {
   citations::RichSpan span;
   span.text = std::move(text);
   if (tweak) tweak(span);
@@ -53,14 +56,14 @@ citations::RichSpan run(std::string text, std::function<void(citations::RichSpan
 
 struct Fresh {
   Fresh() {
-    typeset::begin_markup({}, style::ProjectStyleConfig{});
-    typeset::build_state() = typeset::BuildState{};
-    bookparts::rtl::set_book("en", false);
-    bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+    typeset::begin_markup(run.markup, {}, style::ProjectStyleConfig{});
+    run.build = typeset::BuildState{};
+    bookparts::rtl::set_book(run.direction, "en", false);
+    run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   }
   ~Fresh() {
-    typeset::end_markup();
-    bookparts::book_index::clear();
+    typeset::end_markup(run.markup);
+    run.index = {};
   }
 };
 
@@ -122,14 +125,14 @@ TEST(ContentsPage, HeadingsNestAndCarryTheirLabels) {
 
 TEST(ContentsPage, OutlineEntryTakesThePendingAnchor) {
   Fresh fresh;
-  typeset::build_state().section_id = "ch 1";
+  run.build.section_id = "ch 1";
   auto heading = document::TiptapDoc::parse(doc({node("subheading", {text(" Say \"hi\" \\ ")})}).dump()).content[0];
-  EXPECT_EQ(typeset::heading_outline_entry(2, heading), "");  // nothing pending: no entry, no label
-  typeset::markup_state().next_heading_anchor = "h-3";
-  EXPECT_EQ(typeset::heading_outline_entry(3, heading),
+  EXPECT_EQ(typeset::heading_outline_entry(run, 2, heading), "");  // nothing pending: no entry, no label
+  run.markup.next_heading_anchor = "h-3";
+  EXPECT_EQ(typeset::heading_outline_entry(run, 3, heading),
             "#[\n  #show heading: none\n  #heading(level: 3, outlined: true)[#text(\"Say \\\"hi\\\" \\\\\")] "
             "<head-ch-1-h-3>\n]\n");
-  EXPECT_FALSE(typeset::markup_state().next_heading_anchor);
+  EXPECT_FALSE(run.markup.next_heading_anchor);
 }
 
 TEST(ContentsPage, PageFolioTitleAndScope) {
@@ -140,12 +143,12 @@ TEST(ContentsPage, PageFolioTitleAndScope) {
   style::ProjectStyleConfig digits;
   digits.print_specs.restart_numbering_at_chapter_one = false;
   const std::vector<Section> book = {section("a", "chapter")};
-  const std::string with_roman = typeset::build_toc_page(book, roman);
+  const std::string with_roman = typeset::build_toc_page(run, book, roman);
   EXPECT_NE(with_roman.find("  numbering(_numbering-style.at(at), ..counter(page).at(at))\n}\n"), std::string::npos);
   EXPECT_NE(with_roman.find("[In \\*this\\* book]"), std::string::npos) << with_roman;
   EXPECT_EQ(with_roman.rfind("\n// \u2500\u2500 Table of Contents \u2500", 0), 0u);
   EXPECT_NE(with_roman.find("#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n"), std::string::npos);
-  EXPECT_NE(typeset::build_toc_page(book, digits).find("  str(counter(page).at(at).first())\n}\n"), std::string::npos);
+  EXPECT_NE(typeset::build_toc_page(run, book, digits).find("  str(counter(page).at(at).first())\n}\n"), std::string::npos);
 
   // A contents section inside a book of the project lists that book only.
   Section toc = section("toc", "toc");
@@ -158,7 +161,7 @@ TEST(ContentsPage, PageFolioTitleAndScope) {
   const std::vector<Section> project = {first, toc, second};
   static const std::string empty;
   static const std::optional<std::string> no_folder;
-  const std::string page = typeset::build_section_content_impl(
+  const std::string page = typeset::build_section_content_impl(run, 
       typeset::SectionMarkupInput{project[1], digits, false, empty, empty, empty, no_folder, project, empty, empty, false});
   EXPECT_NE(page.find("<sec-second>"), std::string::npos) << page;
   EXPECT_EQ(page.find("<sec-first>"), std::string::npos) << page;
@@ -169,13 +172,13 @@ TEST(CitationMarkup, RunsAsMarkup) {
     citations::RichSpan run;
     std::string want;
   } cases[] = {
-      {run("Say \"so\" \\"), "#text(\"Say \\\"so\\\" \\\\\")"},
-      {run("T", [](auto& r) { r.bold = r.italic = true; }), "#strong[#emph[#text(\"T\")]]"},
-      {run("L", [](auto& r) { r.italic = true; r.link = "https://example.org/?a=\"b\""; }),
+      {span("Say \"so\" \\"), "#text(\"Say \\\"so\\\" \\\\\")"},
+      {span("T", [](auto& r) { r.bold = r.italic = true; }), "#strong[#emph[#text(\"T\")]]"},
+      {span("L", [](auto& r) { r.italic = true; r.link = "https://example.org/?a=\"b\""; }),
        "#link(\"https://example.org/?a=%22b%22\")[#emph[#text(\"L\")]]"},
-      {run("all", [](auto& r) { r.small_caps = r.underline = r.superscript = r.subscript = true; }),
+      {span("all", [](auto& r) { r.small_caps = r.underline = r.superscript = r.subscript = true; }),
        "#sub[#super[#underline[#smallcaps[#text(\"all\")]]]]"},
-      {run("x", [](auto& r) { r.link = "javascript:alert(1)"; }), "#text(\"x\")"},
+      {span("x", [](auto& r) { r.link = "javascript:alert(1)"; }), "#text(\"x\")"},
   };
   for (const auto& c : cases) EXPECT_EQ(typeset::citation_span_to_typst(c.run), c.want);
 }
@@ -185,9 +188,9 @@ TEST(CitationMarkup, ReferencesPage) {
   style::ProjectStyleConfig style;
   citations::CitationPlan plan;
   plan.title = "Works [Cited]";
-  plan.bibliography = {{run("Alpha")}, {run("Beta")}, {run("Gamma")}};
+  plan.bibliography = {{span("Alpha")}, {span("Beta")}, {span("Gamma")}};
   // Labels for the first entry only, an empty one for the second, none for the third.
-  plan.labels = {citations::Runs{run("[1]")}, citations::Runs{}};
+  plan.labels = {citations::Runs{span("[1]")}, citations::Runs{}};
   const std::string grid = typeset::build_references_page(plan, style);
   EXPECT_NE(grid.find("#grid(columns: (auto, 1fr), column-gutter: 0.6em, row-gutter: 0.75em,\n"
                       "  [#text(\"[1]\")], [#set par(first-line-indent: 0pt)\n#text(\"Alpha\")],\n"
@@ -214,14 +217,14 @@ TEST(CitationMarkup, ReferencesPage) {
   static const std::optional<std::string> no_folder;
   const std::vector<Section> book = {section("refs", "references", doc({para("own text")}).dump())};
   auto references = [&] {
-    return typeset::build_section_content_impl(
+    return typeset::build_section_content_impl(run, 
         typeset::SectionMarkupInput{book[0], style, false, empty, empty, empty, no_folder, book, empty, empty, false});
   };
   EXPECT_EQ(references(), "");
-  typeset::set_citation_plan(citations::CitationPlan{});
+  typeset::set_citation_plan(run, citations::CitationPlan{});
   EXPECT_EQ(references(), "");
-  typeset::set_citation_plan_at(plan, 7);
-  EXPECT_EQ(typeset::markup_state().citation_cursor, 7u);
+  typeset::set_citation_plan_at(run, plan, 7);
+  EXPECT_EQ(run.markup.citation_cursor, 7u);
   EXPECT_EQ(references(), typeset::build_references_page(plan, style));
   EXPECT_EQ(references().find("own text"), std::string::npos);
 }

@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun typst;
+
 style::ProjectStyleConfig print_style() {
   style::ProjectStyleConfig style;
   style.print_specs.page_size = style::PageSize::us6x9;
@@ -199,9 +202,9 @@ TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {
   style::ProjectStyleConfig style = print_style();
   fs::path out = temp.path / "refs.pdf";
   auto request = print_request(out, style);
-  std::string source = typeset::build_typst_source(request, {chapter}, style, false, 0) +
+  std::string source = typeset::build_typst_source(typst, request, {chapter}, style, false, 0) +
                        typeset::build_references_page(plan, style);
-  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), nullptr));
+  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), typst.build, nullptr));
   ASSERT_TRUE(compiled) << compiled.error();
   ASSERT_TRUE(write_file_atomic(out, compiled->bytes));
   expect_qpdf_accepts(out);

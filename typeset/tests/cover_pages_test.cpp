@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
 // A picture file of the given size in pixels.
 fs::path picture(const fs::path& folder, const std::string& name, int width, int height, char shade) {
   auto png = pictures::rgba_to_png(width, height, std::string(static_cast<std::size_t>(width * height * 4), shade));
@@ -49,7 +52,7 @@ style::ProjectStyleConfig six_by_nine() {
 
 std::string render(const Section& s, const std::vector<Section>& all, const style::ProjectStyleConfig& style) {
   const std::string empty;
-  return typeset::build_section_content_impl(
+  return typeset::build_section_content_impl(run, 
       typeset::SectionMarkupInput{s, style, false, empty, empty, empty, std::nullopt, all, empty, empty, false});
 }
 
@@ -64,8 +67,8 @@ bool has(const std::string& text, const std::string& piece) { return text.find(p
 }  // namespace
 
 TEST(CoverOpener, PictureFillsTheTopAndTheTitleIsLetteredOverIt) {
-  bookparts::rtl::set_book("en", false);
-  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  bookparts::rtl::set_book(run.direction, "en", false);
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   TempFolder temp("cover-opener");
   const std::string art = picture(temp.path, "art.png", 4, 2, '\x30').string();
   Section chapter;
@@ -153,11 +156,11 @@ TEST(CoverOpener, PictureFillsTheTopAndTheTitleIsLetteredOverIt) {
   }
 
   // Right to left: the left-hand pages are the odd ones.
-  bookparts::rtl::set_book("ar", false);
+  bookparts::rtl::set_book(run.direction, "ar", false);
   style::ProjectStyleConfig style = six_by_nine();
   style.chapter_header.chapter_image_position = "Background Cover";
   EXPECT_TRUE(has(render(chapter, book, style), "let to-text = if calc.odd(here().page())"));
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
 
 TEST(CoverOpener, PicturesThatCannotBeFoundAreWarnedAboutOnce) {
@@ -178,7 +181,7 @@ TEST(CoverOpener, PicturesThatCannotBeFoundAreWarnedAboutOnce) {
   full.kind = "full_page_image";
   full.title_image_path = "/nowhere/ornament.png";  // the style's missing ornament, named by a section too
   std::vector<Section> book = {one, two, full};
-  auto& state = typeset::build_state();
+  auto& state = run.build;
   state.image_warnings.clear();
   auto enter = [&](const Section& section) {
     state.section_title = section.title;
@@ -253,7 +256,7 @@ TEST(FullPagePicture, SinglePagesAndSpreadsBySideAndBleed) {
            half(false) + " " + end + "]\n"},
   };
   for (const auto& c : cases) {
-    bookparts::rtl::set_book(c.language, false);
+    bookparts::rtl::set_book(run.direction, c.language, false);
     style::ProjectStyleConfig style = six_by_nine();
     style.print_specs.has_bleed = c.print_bleed;
     Section s;
@@ -262,11 +265,11 @@ TEST(FullPagePicture, SinglePagesAndSpreadsBySideAndBleed) {
     s.role = SectionRole::full_page_image;
     s.content = c.settings;
     s.title_image_path = file;
-    typeset::markup_state().section_preview = c.preview;
-    EXPECT_EQ(typeset::full_page_picture(s, style, std::nullopt), c.want) << c.name;
-    typeset::markup_state().section_preview = false;
+    run.markup.section_preview = c.preview;
+    EXPECT_EQ(typeset::full_page_picture(run, s, style, std::nullopt), c.want) << c.name;
+    run.markup.section_preview = false;
   }
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
 
 namespace {

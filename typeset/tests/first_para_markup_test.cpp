@@ -28,18 +28,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
 struct FreshBuild {
   FreshBuild() {
-    typeset::begin_markup({}, style::ProjectStyleConfig{});
-    bookparts::rtl::set_book("en", false);
-    bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+    typeset::begin_markup(run.markup, {}, style::ProjectStyleConfig{});
+    bookparts::rtl::set_book(run.direction, "en", false);
+    run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   }
-  ~FreshBuild() { typeset::end_markup(); }
+  ~FreshBuild() { typeset::end_markup(run.markup); }
 };
 
 std::string first(std::initializer_list<Json> blocks, const style::ProjectStyleConfig& style = {}) {
   auto parsed = document::TiptapDoc::parse(doc(blocks).dump());
-  return typeset::doc_to_typst(parsed.content, style, true, false, std::nullopt, false);
+  return typeset::doc_to_typst(run, parsed.content, style, true, false, std::nullopt, false);
 }
 
 Json marks(std::initializer_list<const char*> names) {
@@ -123,10 +126,10 @@ TEST(FirstParaMarkup, WordTokensKeepTheirSpaces) {
       {"say \"hi\"", {"#text(\"say \")", "#text(\"\\\"hi\\\"\")"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(typeset::text_to_word_tokens(c.text, {}), c.tokens) << c.text;
+    EXPECT_EQ(typeset::text_to_word_tokens(run, c.text, {}), c.tokens) << c.text;
   }
   document::TiptapMark italic{"italic", {}};
-  EXPECT_EQ(typeset::text_to_word_tokens("x y", {italic}),
+  EXPECT_EQ(typeset::text_to_word_tokens(run, "x y", {italic}),
             (std::vector<std::string>{"#emph[#text(\"x \")]", "#emph[#text(\"y\")]"}));
 }
 
@@ -185,10 +188,10 @@ TEST(FirstParaMarkup, RaisedCapitalsSmallCapitalsAndRightToLeft) {
             "[#lead-smallcaps[#text(\"e \")]], [#lead-smallcaps[#text(\"f \")]], [#text(\"g \")], [#text(\"h\")],))\n");
   EXPECT_EQ(first({para("Abc d")}).find("#lead-smallcaps["), std::string::npos);
 
-  bookparts::rtl::set_book("he", true);
+  bookparts::rtl::set_book(run.direction, "he", true);
   EXPECT_EQ(first({para("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD")}),
             "\n#[#set text(dir: rtl)\n\n#text(\"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\")\n\n]\n");
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
 
 TEST(FirstParaMarkup, LeadInWordsAreCountedInVisibleText) {
@@ -224,11 +227,11 @@ TEST(FirstParaMarkup, ShortParagraphsGatherBesideADropCapital) {
     std::size_t citations;
   } fallbacks[] = {{para("(x)"), 1}, {para("A"), 1}, {para({text("A"), cite}), 2}};
   for (const auto& c : fallbacks) {
-    typeset::markup_state().citation_cursor = 0;
+    run.markup.citation_cursor = 0;
     std::string got = first({c.opening, para({text("c"), cite})}, style);
     EXPECT_EQ(got.find("#drop-cap("), std::string::npos) << got;
     EXPECT_NE(got.find("\n#h(1.5em)#text(\"c\")\n"), std::string::npos) << got;
-    EXPECT_EQ(typeset::markup_state().citation_cursor, c.citations) << got;
+    EXPECT_EQ(run.markup.citation_cursor, c.citations) << got;
   }
 }
 

@@ -27,6 +27,9 @@ using compile::Section;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
 // Two chapters, each on a page of its own.
 compile::testing::Book two_chapter_book() {
   auto book = compile::testing::Book::make();
@@ -125,7 +128,7 @@ TEST(PdfOutput, AStandardTheBookBreaksIsRefusedAndNothingIsWritten) {
 TEST(PdfOutput, SystemFontsOutsideTheCacheStayOut) {
   TempFolder temp("pdf-output-fonts");
   auto empty_cache = fonts::FontCache::build_with_dir(temp.path / "no-fonts");
-  auto world = typeset::ProofWorld::make("#set text(font: \"DejaVu Serif\")\nHello", empty_cache.get());
+  auto world = typeset::ProofWorld::make("#set text(font: \"DejaVu Serif\")\nHello", run.build, empty_cache.get());
   auto pdf = typeset::compile_world_to_pdf(std::move(world));
   ASSERT_TRUE(pdf) << pdf.error();
   std::string fonts = run_on_pdf("pdffonts", "", pdf->bytes, temp.path);
@@ -269,15 +272,15 @@ TEST(PdfOutput, PicturesTheWriterResolvedAreTheOnlyFilesOfTheWorld) {
   ASSERT_TRUE(tavlen::write_file_atomic(webp, std::string(static_cast<char*>(buffer), length)));
   g_free(buffer);
 
-  typeset::build_state().picture_files.clear();
-  auto resolved = typeset::resolve_title_image_path(webp.string(), std::nullopt);
+  run.build.picture_files.clear();
+  auto resolved = typeset::resolve_title_image_path(run.build, webp.string(), std::nullopt);
   ASSERT_EQ(resolved, webp.string());
-  auto world = typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", nullptr);
+  auto world = typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build, nullptr);
   EXPECT_EQ(world.world.files.size(), 1u);
   auto pdf = typeset::compile_world_to_pdf(std::move(world));
   EXPECT_TRUE(pdf) << pdf.error();
   // A file the writer did not resolve cannot be read, however the markup names it.
-  auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", nullptr));
+  auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", run.build, nullptr));
   ASSERT_FALSE(other);
   EXPECT_NE(other.error().find("not found"), std::string::npos) << other.error();
 }
@@ -290,11 +293,11 @@ TEST(PdfOutput, APictureWhoseNameHoldsABackslashIsPrinted) {
   ASSERT_TRUE(png);
   const fs::path file = temp.path / "sea\\shore \"two\".png";
   ASSERT_TRUE(tavlen::write_file_atomic(file, *png));
-  typeset::build_state().picture_files.clear();
-  auto resolved = typeset::resolve_title_image_path(file.string(), std::nullopt);
+  run.build.picture_files.clear();
+  auto resolved = typeset::resolve_title_image_path(run.build, file.string(), std::nullopt);
   ASSERT_EQ(resolved, file.string());
   auto pdf = typeset::compile_world_to_pdf(
-      typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", nullptr));
+      typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build, nullptr));
   ASSERT_TRUE(pdf) << pdf.error();
   const std::string images = run_on_pdf("pdfimages", "-list", pdf->bytes, temp.path);
   // pdfimages lists a header of two lines, then the picture (and its transparency mask).

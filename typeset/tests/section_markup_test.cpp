@@ -30,11 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+typeset::TypstRun run;
+
 std::string render(const Section& s, const std::vector<Section>& all, const style::ProjectStyleConfig& style,
                    bool first = false) {
   static const std::string empty;
   static const std::optional<std::string> no_folder;
-  return typeset::build_section_content(
+  return typeset::build_section_content(run, 
       typeset::SectionMarkupInput{s, style, first, empty, empty, empty, no_folder, all, empty, empty, false});
 }
 
@@ -43,14 +46,14 @@ constexpr const char* kEnd = "\n#metadata(\"section-end\") #_section-end-label#_
 }  // namespace
 
 TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
-  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   std::vector<Section> book = {section("front", "dedication", false, SectionRole::front_matter),
                                section("one", "chapter", true), section("two", "chapter", true),
                                section("scene", "scene")};
   book[1].chapter_number = 1;
   book[2].chapter_number = 1994;
   book[2].title = "A \"Title\" \\";
-  typeset::begin_markup(book, {});
+  typeset::begin_markup(run.markup, book, {});
   style::ProjectStyleConfig plain;
   plain.print_specs.force_odd_chapter_start = false;
   plain.print_specs.restart_numbering_at_chapter_one = false;
@@ -73,7 +76,7 @@ TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
   EXPECT_NE(render(book[1], book, restart).find("restart-numbering: true)"), std::string::npos);
   EXPECT_EQ(render(book[2], book, restart).rfind("#pagebreak(to: \"odd\")\n", 0), 0u);
   EXPECT_NE(render(book[2], book, restart).find("restart-numbering: false)"), std::string::npos);
-  typeset::end_markup();
+  typeset::end_markup(run.markup);
   // Without a link map entry there is no anchor.
   EXPECT_EQ(render(book[3], book, plain), "\n#pagebreak()\n" + std::string(kEnd));
 }
@@ -124,7 +127,7 @@ TEST(SectionMarkup, BodyNumberingStartsAfterTheFrontMatter) {
 
 TEST(SectionMarkup, ChapterNumbersInEveryFormat) {
   using F = style::ChapterNumberFormat;
-  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
   struct Case {
     std::uint32_t n;
     F format;
@@ -135,12 +138,12 @@ TEST(SectionMarkup, ChapterNumbersInEveryFormat) {
       {99, F::spelled_out, "Ninety-Nine"}, {105, F::spelled_out, "105"},  {21, F::uppercase, "TWENTY-ONE"},
       {7, F::hidden, ""},          {42, F::arabic, "42"},
   };
-  for (const auto& c : cases) EXPECT_EQ(typeset::format_chapter_number_typst(c.n, c.format), c.want) << c.n;
-  bookparts::rtl::set_digits(style::NumberDigits::persian, "fa");
-  EXPECT_EQ(typeset::format_chapter_number_typst(105, F::arabic), "\u06F1\u06F0\u06F5");
-  EXPECT_EQ(typeset::format_chapter_number_typst(12, F::roman), "XII");
-  EXPECT_EQ(typeset::restart_numbering_typst(), "#counter(page).update(1)\n#_numbering-style.update(\"\u06F1\")\n");
-  bookparts::rtl::set_digits(style::NumberDigits::western, "en");
+  for (const auto& c : cases) EXPECT_EQ(typeset::format_chapter_number_typst(run, c.n, c.format), c.want) << c.n;
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::persian, "fa");
+  EXPECT_EQ(typeset::format_chapter_number_typst(run, 105, F::arabic), "\u06F1\u06F0\u06F5");
+  EXPECT_EQ(typeset::format_chapter_number_typst(run, 12, F::roman), "XII");
+  EXPECT_EQ(typeset::restart_numbering_typst(run), "#counter(page).update(1)\n#_numbering-style.update(\"\u06F1\")\n");
+  run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
 }
 
 TEST(SectionMarkup, PartDividersAndTheirTint) {
@@ -180,7 +183,7 @@ TEST(SectionMarkup, PartDividersAndTheirTint) {
 
 TEST(SectionMarkup, PagesOfTheirOwnWaitForTheirRenderers) {
   std::vector<Section> book = {section("r", "references"), section("x", "full_page_image")};
-  for (const auto& s : book) EXPECT_EQ(typeset::build_section_content_impl(typeset::SectionMarkupInput{
+  for (const auto& s : book) EXPECT_EQ(typeset::build_section_content_impl(run, typeset::SectionMarkupInput{
                                            s, {}, false, "", "", "", std::nullopt, book, "", "", false}),
                                        "")
       << s.kind;
@@ -198,7 +201,7 @@ TEST(SectionMarkup, DedicationAndEpigraphStandOnPagesOfTheirOwn) {
     return render(s, {s}, style);
   };
   auto styled = [](const style::ElementStyle& look, const style::ProjectStyleConfig& style, const std::string& body) {
-    return typeset::apply_element_style_gap(look, style, body, true);
+    return typeset::apply_element_style_gap(run, look, style, body, true);
   };
   const std::string head = "\n// \u2500\u2500 Dedication Page " + rule + "\n#page(header: none, footer: none)[\n";
   const std::string tail = std::string(kEnd).substr(1) + "]\n";
@@ -270,7 +273,7 @@ TEST(SectionMarkup, TitleArgumentsOfASpecialPage) {
 }
 
 TEST(SectionMarkup, ForewordAndPrefaceFlowLikeAChapter) {
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
   const std::string rule = [] {
     std::string r;
     for (int i = 0; i < 63; ++i) r += "\u2500";
@@ -288,10 +291,10 @@ TEST(SectionMarkup, ForewordAndPrefaceFlowLikeAChapter) {
   auto written = [&](bool first, const std::string& author) {
     static const std::optional<std::string> no_folder;
     const std::string empty;
-    return typeset::build_section_content_impl(
+    return typeset::build_section_content_impl(run, 
         typeset::SectionMarkupInput{s, style, first, author, empty, empty, no_folder, {s}, empty, empty, false});
   };
-  std::string body = typeset::apply_element_style_gap(style.special_pages.foreword.body_style, style,
+  std::string body = typeset::apply_element_style_gap(run, style.special_pages.foreword.body_style, style,
                                                       "\n#text(\"Text\")\n", false);
   const std::string header =
       "#chapter-header(num-str: \"\", title: \"Fore \\\"word\\\"\", sink: 0.250, align-dir: \"right\", outlined: "
@@ -304,11 +307,11 @@ TEST(SectionMarkup, ForewordAndPrefaceFlowLikeAChapter) {
   EXPECT_EQ(written(true, ""), "\n// \u2500\u2500 Fore \\\"word\\\" " + rule + "\n" + header + body +
                                    std::string(kEnd).substr(1));
   // Right to left: the title's right side is the direction's end.
-  bookparts::rtl::set_book("ar", false);
+  bookparts::rtl::set_book(run.direction, "ar", false);
   std::string rtl = written(true, "Ann");
   EXPECT_NE(rtl.find("align-dir: \"end\""), std::string::npos) << rtl;
   EXPECT_NE(rtl.find("#align(end)[#text(size: 0.9em"), std::string::npos) << rtl;
-  bookparts::rtl::set_book("en", false);
+  bookparts::rtl::set_book(run.direction, "en", false);
 }
 
 TEST(SectionMarkup, CopyrightPresetsAndSpacers) {
@@ -355,11 +358,11 @@ TEST(SectionMarkup, CopyrightPresetsAndSpacers) {
     s.content = doc({para("By [Publisher Name]")}).dump();
     const std::string author = "Ann \"A\"", year = "2024", empty;
     static const std::optional<std::string> no_folder;
-    std::string got = typeset::build_section_content_impl(
+    std::string got = typeset::build_section_content_impl(run, 
         typeset::SectionMarkupInput{s, style, false, author, year, empty, no_folder, {s}, empty, empty, false});
     style::ElementStyle look = style.special_pages.copyright.body_style;
     look.font_size_multiplier = 1.0f;
-    std::string text = typeset::apply_element_style_gap(look, style, c.notice + "\n#text(\"By Pub\")\n", true);
+    std::string text = typeset::apply_element_style_gap(run, look, style, c.notice + "\n#text(\"By Pub\")\n", true);
     EXPECT_EQ(got, "\n// \u2500\u2500 Copyright Page (user-authored) " + rule +
                        "\n#page(header: none, footer: none)[\n" + c.top + "#text(size: 8.5pt)[\n" + text + "]\n" +
                        c.bottom + std::string(kEnd).substr(1) + "]\n")
@@ -382,15 +385,15 @@ TEST(SectionMarkup, TitlePageInTypeOrAsAPicture) {
   auto write = [&](const Section& s, const std::string& subtitle, const std::string& author,
                    const std::optional<std::string>& folder = std::nullopt) {
     const std::string title = "Main \"T\"", empty;
-    return typeset::build_section_content_impl(
+    return typeset::build_section_content_impl(run, 
         typeset::SectionMarkupInput{s, style, false, author, empty, empty, folder, {s}, title, subtitle, false});
   };
   auto titled = [&](const std::string& t) {
     return "#page(header: none, footer: none)[\n#v(1fr)\n#align(center)[\n" +
-           typeset::apply_element_style_gap(page.title_style, style, "#text(\"" + t + "\")\n", false) + "\n]\n";
+           typeset::apply_element_style_gap(run, page.title_style, style, "#text(\"" + t + "\")\n", false) + "\n]\n";
   };
   auto details = [&](const std::string& d) {
-    return "#v(2fr)\n#align(center)[\n" + typeset::apply_element_style_gap(page.body_style, style, d, false) + "\n]\n";
+    return "#v(2fr)\n#align(center)[\n" + typeset::apply_element_style_gap(run, page.body_style, style, d, false) + "\n]\n";
   };
   Section plain = section("t", "title_page");
   EXPECT_EQ(write(plain, "Sub", "Ann"), head + titled("Main \\\"T\\\"") +
@@ -426,7 +429,7 @@ TEST(SectionMarkup, TitlePageInTypeOrAsAPicture) {
                      "height: 9.0000in, align(center + horizon, image(\"" + path),
             std::string::npos)
       << fit;
-  EXPECT_NE(fit.find(typeset::typst_left_page("here().page()")), std::string::npos) << fit;
+  EXPECT_NE(fit.find(typeset::typst_left_page(run.direction, "here().page()")), std::string::npos) << fit;
 }
 
 namespace {

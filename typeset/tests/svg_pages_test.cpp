@@ -23,6 +23,9 @@
 
 namespace {
 
+// The run record the writer functions under test read and fill.
+tavlen::typeset::TypstRun run;
+
 using tavlen::typeset::split_svg_pages;
 using tavlen::typeset::svg_at_screen_scale;
 using tavlen::typeset::testing::run_on_pdf;
@@ -254,9 +257,9 @@ TEST(SvgPages, SectionPreviewBreaksLinesAsTheExportPrints) {
   meta.title = "A Book";
   meta.language = "en";
   const std::vector<tavlen::citations::CitationSource> no_sources;
-  const std::string source = tavlen::typeset::section_preview_source(
+  const std::string source = tavlen::typeset::section_preview_source(run, 
       {sections->front(), style, meta, temp.path.string(), &*sections, no_sources});
-  auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, nullptr));
+  auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, run.build, nullptr));
   ASSERT_TRUE(preview) << preview.error();
 
   const auto printed = lines_between(run_tool("pdftotext -layout '" + out.string() + "' -"), "Opening", "Closing.");

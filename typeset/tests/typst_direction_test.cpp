@@ -4,23 +4,26 @@
 #include <gtest/gtest.h>
 
 #include "bookparts/rtl.h"
+#include "typeset/build_state.h"
 #include "typeset/typst_preamble.h"
 
 namespace tavlen::typeset {
 namespace {
 
+// The run record the writer functions under test read and fill.
+TypstRun run;
+
 using style::NumberDigits;
 namespace rtl = bookparts::rtl;
 using rtl::Dir;
-using rtl::set_book;
-using rtl::set_digits;
 
 // Each test starts from a left-to-right book with Western digits.
 class TypstDirectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    set_book("", false);
-    set_digits(NumberDigits::western, "");
+  void SetUp() override { run.direction = rtl::book_direction("", false, NumberDigits::western); }
+  void set_book(std::string_view language, bool has_rtl_text) { rtl::set_book(run.direction, language, has_rtl_text); }
+  void set_digits(NumberDigits digits, std::string_view language) {
+    run.direction.digits = rtl::digit_style(digits, language);
   }
 };
 
@@ -43,11 +46,11 @@ TEST_F(TypstDirectionTest, TheRunStateAsTheBakingTakesIt) {
   for (const auto& c : cases) {
     set_book(c.language, c.has_rtl_text);
     set_digits(c.digits, c.language);
-    const TypstDirection typst = typst_direction();
+    const TypstDirection typst = typst_direction(run.direction);
     EXPECT_EQ(typst.rtl_book, c.rtl_book) << c.language;
     EXPECT_EQ(typst.rtl_active, c.active) << c.language;
     EXPECT_EQ(typst.digits, c.baked) << c.language;
-    EXPECT_EQ(typst_digit_style(), c.typst_one) << c.language;
+    EXPECT_EQ(typst_digit_style(run.direction), c.typst_one) << c.language;
   }
 }
 
@@ -59,7 +62,7 @@ TEST_F(TypstDirectionTest, TheBakedPreambleFollowsTheRunState) {
   input.page = {6.0f, 9.0f, 0.875f, 1.25f, 1.25f, 0.75f};
   set_book("ar", false);
   set_digits(NumberDigits::automatic, "ar");
-  input.direction = typst_direction();
+  input.direction = typst_direction(run.direction);
   const std::string preamble = to_typst_preamble_impl(style, input);
   EXPECT_NE(preamble.find("      if calc.odd(pg) {\n"), std::string::npos);
   EXPECT_NE(preamble.find("        numbering: \"\u0661\",\n"), std::string::npos);
@@ -67,11 +70,11 @@ TEST_F(TypstDirectionTest, TheBakedPreambleFollowsTheRunState) {
 }
 
 TEST_F(TypstDirectionTest, LeftHandPagesSwapWithTheBookDirection) {
-  EXPECT_EQ(typst_left_page("here().page()"), "calc.even(here().page())");
+  EXPECT_EQ(typst_left_page(run.direction, "here().page()"), "calc.even(here().page())");
   set_book("he", false);
-  EXPECT_EQ(typst_left_page("here().page()"), "calc.odd(here().page())");
+  EXPECT_EQ(typst_left_page(run.direction, "here().page()"), "calc.odd(here().page())");
   set_book("en", true);  // right-to-left text alone does not turn the book
-  EXPECT_EQ(typst_left_page("p"), "calc.even(p)");
+  EXPECT_EQ(typst_left_page(run.direction, "p"), "calc.even(p)");
 }
 
 }  // namespace
