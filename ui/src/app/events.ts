@@ -63,6 +63,8 @@ export interface PageEvents {
   'images-dir-changed': { path: string | null };
   // The page-wide matcher of codex names was replaced (sent to the window).
   'codex-mentions-changed': undefined;
+  // The timeline's event editor saved or deleted an event; the timeline views reload their events.
+  'timeline-events-updated': undefined;
 }
 
 export type PageEventName = keyof PageEvents;

@@ -1,6 +1,6 @@
 // The application's top-level view: the workspace frame (binder, the editor area or the outliner,
 // the inspector) with its transient message and the repair offer.
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { WithSnapshotPane } from '../annotations/SnapshotPane';
 import { CommentsView } from '../annotations/CommentsView';
 import { EditorPopovers, useAnnotationDialogs } from '../annotations/EditorPopovers';
@@ -36,6 +36,8 @@ import { styleState } from '../style/styleStore';
 import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
 import { SourcesView } from '../citations/SourcesView';
 import { CodexView } from '../codex/CodexView';
+import { TimelineInspector, TimelineView } from '../timeline/TimelineView';
+import { enterTimelineAutoHide, exitTimelineAutoHide } from '../timeline/timelineStore';
 import { CodexNameCard } from '../codex/CodexNameCard';
 import { CodexAtMenu } from '../codex/AtMenu';
 import { InspectorCodexPanel } from '../codex/InspectorCodexPanel';
@@ -137,6 +139,15 @@ export function App() {
   const title = projectOpen ? getProjectDisplayTitle() : null;
   // The styler takes the whole width: its settings and preview need it more than the binder.
   const styling = projectOpen && viewMode === 'styler';
+  const timeline = projectOpen && viewMode === 'timeline';
+  // The timeline takes the window: the binder hides, and the inspector unless an event is open;
+  // leaving brings both back as they were.
+  const wasTimeline = useRef(false);
+  useEffect(() => {
+    if (timeline && !wasTimeline.current) enterTimelineAutoHide();
+    if (!timeline && wasTimeline.current) exitTimelineAutoHide();
+    wasTimeline.current = timeline;
+  }, [timeline]);
   return (
     <main className="workspace" data-project-open={projectOpen ? 'true' : 'false'}>
       <header className="workspace-header">
@@ -184,6 +195,8 @@ export function App() {
               <WritingStatsView />
             ) : viewMode === 'codex' ? (
               <CodexView />
+            ) : viewMode === 'timeline' ? (
+              <TimelineView />
             ) : viewMode === 'sources' ? (
               <SourcesView />
             ) : viewMode === 'comments' ? (
@@ -194,7 +207,8 @@ export function App() {
               <EditorArea />
             ))}
         </section>
-        {projectOpen && showInspector && !focusMode && !styling && (
+        {timeline && showInspector && !focusMode && <TimelineInspector />}
+        {projectOpen && showInspector && !focusMode && !styling && !timeline && (
           <Inspector
             preview={(doc) => <InspectorPreview doc={doc} />}
             codex={(doc) => <InspectorCodexPanel doc={doc} />}

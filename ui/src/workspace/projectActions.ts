@@ -22,6 +22,7 @@ import { getCurrentFilePath, type OpenResult, workspaceCommands } from './comman
 import { backgroundProject } from './projectBackground';
 import { importCommands } from '../import/commands';
 import { BOOK_IMPORT_FAILED } from '../import/newBook';
+import { timelineProject } from '../timeline/timelineStore';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
 // opening. Shown while a path is held.
@@ -72,6 +73,7 @@ export const PROJECT_PARTS: readonly ProjectPart[] = [
   annotationsProject,
   statsProject,
   backgroundProject,
+  timelineProject,
 ];
 
 // Puts an opened project into the workspace. A sprint under way carries over to the next project.

@@ -1,0 +1,166 @@
+// The timeline view: opened from the View menu, the empty state and a first plotline renamed,
+// recoloured and deleted; lanes by a codex section; the event search; the older story-date
+// notice turned into periods; the view's settings kept over a restart and read with their limits.
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { booksFolder, createBook, runTool, sleep, startApp, waitFor } from './harness.mjs';
+
+// A 4 x 4 red PNG.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4oaEBRwzEcQDRQxGBSNLB6wAAAABJRU5ErkJggg==', 'base64');
+
+async function openTimeline(app) {
+  await app.chooseFromMenuBar('View', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
+  await app.query('.timeline-view:not(.timeline-loading)');
+}
+
+const laneNames = (app) =>
+  app.session.execute(
+    `return [...document.querySelectorAll('.timeline-lane')].map((l) => {
+       const input = l.querySelector('input.timeline-lane-name');
+       return input ? input.value : l.querySelector('.timeline-lane-name').textContent;
+     })`,
+  );
+
+async function plotlines(app) {
+  return (await app.call('get_timeline_plotlines')).ok;
+}
+
+const event = (title, key, more = {}) => ({
+  cmd: 'create_timeline_event',
+  args: { title, description: '', storyDateLabel: '', storySortKey: key, plotlineId: null, documentId: null, endSortKey: null, linkedEntryIds: '[]', ...more },
+});
+
+describe('the timeline view', () => {
+  const folder = booksFolder();
+
+  it('starts empty, adds a plotline, renames it once, recolours it and deletes it after the question', async () => {
+    const book = createBook(folder, 'Tides');
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await app.byText('h3', 'See the order your story happens in.');
+      assert.equal(await app.session.execute('return document.querySelector(".binder") === null'), true, 'the binder is hidden');
+
+      await app.session.click(await app.button('Add Plotline'));
+      await waitFor('the new lane', async () => (await laneNames(app)).join() === 'New Plotline');
+      const [made] = await plotlines(app);
+      assert.deepEqual([made.name, made.color], ['New Plotline', '#8a7a63']);
+
+      // Typing sends the name once, 500 ms after the last key.
+      const name = await app.query('input.timeline-lane-name');
+      await app.session.sendKeys(name, '\uE010' + '\uE003'.repeat(12) + 'Harbour');
+      await sleep(200);
+      assert.equal((await plotlines(app))[0].name, 'New Plotline', 'not sent while typing');
+      await waitFor('the name stored', async () => (await plotlines(app))[0].name === 'Harbour', 5000).catch(async (error) => {
+        throw new Error(`${error.message}: ${JSON.stringify(await plotlines(app))}`);
+      });
+
+      await app.session.click(await app.button('Colour and more'));
+      await app.session.click(await app.button('Rose'));
+      await waitFor('the colour stored', async () => (await plotlines(app))[0].color === '#c9566b');
+
+      await app.session.click(await app.button('More for this plotline'));
+      await app.session.click(await app.button('Delete plotline…'));
+      const question = await app.text('.annotations-confirm');
+      assert.ok(question.includes('Delete the plotline "Harbour"? Its events stay on the timeline, under "No plotline".'), question);
+      await app.session.click(await app.button('Delete'));
+      await waitFor('the plotline gone', async () => (await plotlines(app)).length === 0);
+      await app.byText('h3', 'See the order your story happens in.');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('groups by characters, finds an event, turns older story dates into periods and keeps its settings', async () => {
+    const book = createBook(folder, 'Storms');
+    const picture = join(folder, 'red.png');
+    writeFileSync(picture, PNG);
+    const seeded = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Ann' } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Main', color: '#5a8c6e', codexEntryId: null } },
+      { cmd: 'upload_image', args: { sourcePath: picture } },
+    ]);
+    const [, ann, main, stored] = seeded.map((a) => a.ok);
+    assert.ok(ann && main && stored, JSON.stringify(seeded));
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      event('Storm breaks', 4, { plotlineId: main.id, storyDateLabel: 'the second spring', linkedEntryIds: JSON.stringify([ann.id]) }),
+      event('A long storming night', 2, { plotlineId: main.id, storyDateLabel: 'midwinter' }),
+      event('Storm at sea', 9, { linkedEntryIds: JSON.stringify([ann.id]) }),
+      event('Quiet morning', 1, { description: 'after the storm' }),
+      { cmd: 'set_timeline_view', args: { view: JSON.stringify({ density: 'huge', background: { file: stored, dim: 120 } }) } },
+    ]);
+
+    let app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await waitFor('plotline lanes', async () => (await laneNames(app)).join() === 'Main,No plotline');
+      assert.equal(await app.session.execute('return document.querySelector(".timeline-view").className'), 'timeline-view timeline-density-comfortable');
+      const veil = await app.session.execute('const v = document.querySelector(".timeline-veil"); return [v.dataset.dim, getComputedStyle(v).opacity]');
+      assert.deepEqual(veil, ['90', '0.9']);
+      assert.match(await app.session.execute('return document.querySelector(".timeline-background img").src'), new RegExp(stored));
+
+      // The older story dates.
+      await waitFor('the notice', async () => (await app.text('.timeline-notice span')) === '2 events have story-date text from an older version.');
+      await app.session.click(await app.button('Turn into periods'));
+      await waitFor('the result', async () => (await app.text('.timeline-notice span')) === 'Turned 2 story dates into periods.');
+      assert.equal((await app.call('get_timeline_markers')).ok.length, 2);
+
+      // Lanes by the characters.
+      await app.choose('.timeline-grouping select', 'Characters');
+      await waitFor('character lanes', async () => (await laneNames(app)).join() === 'Ann,Not tagged');
+
+      // The search, ranked and picked with Enter.
+      const box = await app.query('input[placeholder="Find an event"]');
+      await app.session.sendKeys(box, 'storm');
+      await waitFor('the results', async () =>
+        (await app.texts('.timeline-search-results .timeline-search-title')).join('|') === 'Storm breaks|Storm at sea|A long storming night|Quiet morning',
+      );
+      await app.session.sendKeys(box, '\uE007');
+      await waitFor('the box cleared', async () => (await app.session.execute('return document.querySelector(\'input[placeholder="Find an event"]\').value')) === '');
+      await app.byText('.timeline-inspector p', 'Click an event to edit it, or + on a plotline to add one.');
+
+      await app.session.click(await app.button('Story order'));
+      await sleep(800);
+    } finally {
+      await app.close();
+    }
+
+    app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await waitFor('the settings kept', async () =>
+        (await app.session.execute('return document.querySelector(".timeline-view").dataset.viewMode')) === 'story' &&
+        (await app.session.execute('return document.querySelector(".timeline-grouping select").value')) === 'character',
+      );
+      // The grouping falls back to the plotlines once no event names a character.
+      for (const e of (await app.call('get_timeline_events')).ok) {
+        const answer = await app.call('update_timeline_event', {
+          id: e.id,
+          title: e.title,
+          description: e.description,
+          storyDateLabel: e.story_date_label,
+          storySortKey: e.story_sort_key,
+          plotlineId: e.plotline_id,
+          documentId: e.document_id,
+          endSortKey: e.end_sort_key,
+          linkedEntryIds: '[]',
+        });
+        assert.equal(answer.ok, null, JSON.stringify(answer));
+      }
+      await app.session.execute('document.dispatchEvent(new CustomEvent("tavlen:timeline-events-updated", { bubbles: true }))');
+      await waitFor('the plotlines again', async () =>
+        (await app.session.execute('return document.querySelector(".timeline-grouping select").value')) === 'plotline' &&
+        (await app.session.execute('return [...document.querySelectorAll(".timeline-lane-name")].map((e) => e.textContent || e.value).join()')) === 'Main,No plotline',
+      );
+    } finally {
+      await app.close();
+    }
+  });
+});

@@ -1,0 +1,72 @@
+// The timeline's back-end commands. The list reads answer an empty list when they fail, the
+// counts 0 and the settings their defaults; every other method rejects with the error text.
+import { callCommand, orElse } from '../app/commands';
+import type { TimelineEvent, TimelineMarker, TimelinePlotline } from './records';
+import { CALENDAR_OFF, type TimelineCalendar } from './storyCalendar';
+
+export interface EventArgs {
+  title: string;
+  description: string;
+  storyDateLabel: string;
+  storySortKey: number;
+  plotlineId: string | null;
+  documentId: string | null;
+  endSortKey: number | null;
+  linkedEntryIds: string;
+}
+
+// The view settings object from the stored text: anything but a JSON object reads as {}.
+export function readViewObject(text: unknown): Record<string, unknown> {
+  try {
+    const value: unknown = JSON.parse(typeof text === 'string' && text !== '' ? text : '{}');
+    return value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
+  } catch {
+    return {};
+  }
+}
+
+export const timelineCommands = {
+  getTimelineEvents: () => orElse(callCommand<TimelineEvent[]>('get_timeline_events'), []),
+  updateTimelineEvent: (id: string, args: EventArgs) => callCommand<null>('update_timeline_event', { ...args, id }),
+  updateTimelineEventSortKey: (id: string, storySortKey: number, endSortKey: number | null = null) =>
+    callCommand<null>('update_timeline_event_sort_key', { id, storySortKey, endSortKey }),
+  syncTimelineEventTitles: () => orElse(callCommand<number>('sync_timeline_event_titles'), 0),
+
+  getTimelinePlotlines: () => orElse(callCommand<TimelinePlotline[]>('get_timeline_plotlines'), []),
+  createTimelinePlotline: (name: string, color: string, codexEntryId: string | null = null) =>
+    callCommand<TimelinePlotline>('create_timeline_plotline', { name, color, codexEntryId }),
+  updateTimelinePlotline: (p: Pick<TimelinePlotline, 'id' | 'name' | 'color' | 'position' | 'codex_entry_id'>) =>
+    callCommand<null>('update_timeline_plotline', {
+      id: p.id,
+      name: p.name,
+      color: p.color,
+      position: p.position,
+      codexEntryId: p.codex_entry_id,
+    }),
+  deleteTimelinePlotline: (id: string) => callCommand<null>('delete_timeline_plotline', { id }),
+
+  getTimelineMarkers: () => orElse(callCommand<TimelineMarker[]>('get_timeline_markers'), []),
+  createTimelineMarker: (label: string, startKey: number, endKey: number | null, color: string) =>
+    callCommand<TimelineMarker>('create_timeline_marker', { label, startKey, endKey, color }),
+  updateTimelineMarker: (id: string, label: string, startKey: number, endKey: number | null, color: string) =>
+    callCommand<null>('update_timeline_marker', { id, label, startKey, endKey, color }),
+  deleteTimelineMarker: (id: string) => callCommand<null>('delete_timeline_marker', { id }),
+
+  getTimelineUnitLabel: () => orElse(callCommand<string>('get_timeline_unit_label'), 'Day'),
+  setTimelineUnitLabel: (label: string) => callCommand<null>('set_timeline_unit_label', { label }),
+  getTimelineCalendar: () => orElse(callCommand<TimelineCalendar>('get_timeline_calendar'), CALENDAR_OFF),
+  setTimelineCalendar: (calendar: TimelineCalendar) => callCommand<null>('set_timeline_calendar', { calendar }),
+  getTimelineView: () => orElse(callCommand<string>('get_timeline_view').then(readViewObject), {}),
+  setTimelineView: (view: object) => callCommand<null>('set_timeline_view', { view: JSON.stringify(view) }),
+
+  shiftTimelineEvents: (delta: number, opts: { fromKey?: number; ids?: string[]; markerIds?: string[] } = {}) =>
+    callCommand<number>('shift_timeline_events', {
+      delta,
+      fromKey: opts.fromKey ?? null,
+      ids: opts.ids ?? null,
+      markerIds: opts.markerIds ?? null,
+    }),
+  storyDateLabelCount: () => orElse(callCommand<number>('story_date_label_count'), 0),
+  convertStoryDates: (intoPeriods: boolean, palette: readonly string[]) =>
+    callCommand<number>('convert_story_dates', { intoPeriods, palette }),
+};
