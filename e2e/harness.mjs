@@ -209,10 +209,12 @@ export function startCmd(sandbox = makeSandbox()) {
   };
 }
 
-// Starts tavlen on a fresh sandbox (or the one given) with `args` before "--automation", and
-// waits until its page has loaded. Two processes may share one sandbox (two windows of one user):
+// Starts tavlen on a fresh sandbox (or the one given) with `args` before "--automation" and the
+// environment variables `env` added, and waits until its page has loaded. Two processes may share one sandbox (two windows of one user):
 // each needs its own `instance` name, which names its process id, exit status and log files.
-export async function startApp({ args = [], sandbox = makeSandbox(), instance = 'app' } = {}) {
+export async function startApp({ args = [], sandbox = makeSandbox(), instance = 'app', env = {} } = {}) {
+  const exports = Object.entries(env).map(([name, value]) => `export ${name}='${String(value).replaceAll("'", "'\\''")}'\n`);
+  if (exports.length > 0) writeFileSync(join(sandbox.root, `${instance}.env`), exports.join(''));
   const session = await createSession({
     'webkitgtk:browserOptions': {
       binary: join(here, 'launch-app.sh'),

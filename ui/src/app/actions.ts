@@ -15,6 +15,7 @@ export const ACTIONS = {
   open: { menu: 'menu:open' },
   backupNow: { menu: 'menu:backup-now' },
   closeProject: { menu: 'menu:close-project' },
+  exportTemplate: { menu: 'menu:export-template' },
   undo: { menu: 'menu:undo', keys: { mac: '⌘Z', other: 'Ctrl+Z' } },
   redo: { menu: 'menu:redo', keys: { mac: '⇧⌘Z', other: 'Ctrl+Y' } },
   find: { menu: 'menu:find', keys: { mac: '⌘F', other: 'Ctrl+F' } },

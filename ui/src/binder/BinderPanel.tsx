@@ -2,13 +2,14 @@
 // selection, keyboard moves, renaming, context menu and dragging rows to move, trash or restore.
 import { DndContext, DragOverlay, PointerSensor, useSensor, useSensors, type DragMoveEvent, type DragStartEvent } from '@dnd-kit/core';
 import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from 'react';
-import { appState, getProjectDisplayTitle } from '../app/appState';
+import { appState, getProjectDisplayTitle, showToast } from '../app/appState';
 import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from './binderExpansion';
-import { binderUi, docs, importMarkdownIntoResearch, loadDocuments, findDoc, moveDocument, moveResearchNodes, moveSelection, openDocument, openResearchItem, restoreTo, roots, trashDocuments } from './binderActions';
+import { addResearchDocument, binderUi, docs, importMarkdownIntoResearch, loadDocuments, findDoc, moveDocument, moveResearchNodes, moveSelection, openDocument, openResearchItem, restoreTo, roots, trashDocuments } from './binderActions';
 import { useDragThreshold } from './dragThreshold';
 import { CROSSING_KINDS, defaultExpanded, draftOrder, dropPlace, dropTarget, INDENT, isContainerKind, isInside, isRoot, keyMove, researchOrder, sectionOf, selectionClick, continuousClick, visibleRows, type Doc, type Row } from './tree';
 import './binder.css';
 import { TreeRow } from './panel/BinderRow';
+import { WebPageDialog } from '../import/WebPageDialog';
 import { type AddMenuState, DraftAddMenu, EmptyTrashDialog, type MenuState, ResearchAddMenu, RowMenu } from './panel/BinderMenus';
 import { ProjectTitle } from './panel/ProjectTitle';
 import { ImportManuscriptDialog } from '../import/ImportManuscriptDialog';
@@ -49,6 +50,7 @@ export function BinderPanel() {
   const hoveredId = binderUi((s) => s.hoveredDocId);
   const open = binderExpansion((s) => s.open);
   const ui = binderUi();
+  const webPageParentId = ui.webPageParentId;
   const inContinuous = appState((s) => s.activeViewMode === 'scrivenings');
   const threshold = useDragThreshold();
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: threshold } }));
@@ -284,6 +286,15 @@ export function BinderPanel() {
       )}
       {menu && <RowMenu menu={menu} onClose={() => setMenu(null)} />}
       {confirmEmpty && <EmptyTrashDialog onClose={() => setConfirmEmpty(false)} />}
+      {webPageParentId && (
+        <WebPageDialog
+          key={webPageParentId}
+          parentId={webPageParentId}
+          onCreated={(doc) => addResearchDocument(doc, webPageParentId)}
+          onFailedAfterClose={(text) => showToast(text)}
+          onClose={() => binderUi.setState({ webPageParentId: null })}
+        />
+      )}
       {appState.getState().backingUp && <div className="binder-foot">Backing up…</div>}
     </aside>
   );

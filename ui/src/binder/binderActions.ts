@@ -53,6 +53,8 @@ export interface BinderUi {
   hoveredDocId: string | null;
   // True while a Markdown folder is being brought into Research (a spinner beside Research).
   researchImporting: boolean;
+  // The folder the "New Web Page" dialog files into while it shows.
+  webPageParentId: string | null;
 }
 
 function freshBinderUi(): BinderUi {
@@ -69,6 +71,7 @@ function freshBinderUi(): BinderUi {
     targetDialogIds: null,
     hoveredDocId: null,
     researchImporting: false,
+    webPageParentId: null,
   };
 }
 
@@ -189,7 +192,7 @@ export const RESEARCH_FILE_FILTERS: FileFilter[] = [
 ];
 
 // A research document the back end made: appended to the list, its folder expanded.
-function addResearchDocument(doc: Record<string, unknown>, parentId: string): void {
+export function addResearchDocument(doc: Record<string, unknown>, parentId: string): void {
   appState.setState({ documents: [...docs(), doc as Document] });
   setExpanded(parentId, true);
 }

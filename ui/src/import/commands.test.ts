@@ -3,13 +3,14 @@
 // cancelled dialog that sends nothing.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
-import { importCommands } from './commands';
+import { exportProjectAsTemplate, importCommands, templateFileName, webAddress } from './commands';
 
-const dialogs = vi.hoisted(() => ({ open: vi.fn(), folder: vi.fn() }));
+const dialogs = vi.hoisted(() => ({ open: vi.fn(), folder: vi.fn(), save: vi.fn() }));
 vi.mock('../app/bridge', async (original) => ({
   ...(await original<typeof import('../app/bridge')>()),
   openFileDialog: dialogs.open,
   openFolderDialog: dialogs.folder,
+  saveFileDialog: dialogs.save,
 }));
 
 let shell: FakeShell;
@@ -18,6 +19,7 @@ beforeEach(() => {
   shell = installFakeShell(() => 'folder-id');
   dialogs.open.mockReset();
   dialogs.folder.mockReset();
+  dialogs.save.mockReset();
 });
 afterEach(() => shell.remove());
 
@@ -79,4 +81,39 @@ describe('import commands', () => {
       expect(shell.calls).toEqual([]);
     },
   );
+});
+
+describe('web page addresses and template files', () => {
+  it.each([
+    ['example.com/a', 'https://example.com/a'],
+    ['  example.com/a  ', 'https://example.com/a'],
+    ['HTTPS://x', 'HTTPS://x'],
+    ['Http://127.0.0.1:8000/p', 'Http://127.0.0.1:8000/p'],
+    ['httpbin.org', 'https://httpbin.org'],
+    ['   ', null],
+  ])('the typed text %j asks for %j', (typed, address) => {
+    expect(webAddress(typed)).toBe(address);
+  });
+
+  it.each([
+    ['Cozy Starter', 'Cozy Starter.tavlentemplate'],
+    ['', 'template.tavlentemplate'],
+  ])('proposes a file name for the template %j', (name, file) => {
+    expect(templateFileName(name)).toBe(file);
+  });
+
+  it('exports to the chosen path and sends nothing when the save dialog is cancelled', async () => {
+    const details = { templateName: 'Cozy Starter', description: 'd', creatorName: 'c' };
+    dialogs.save.mockResolvedValueOnce(null);
+    expect(await exportProjectAsTemplate(details)).toBe(false);
+    expect(shell.calls).toEqual([]);
+    dialogs.save.mockResolvedValueOnce('/b/cozy.tavlentemplate');
+    expect(await exportProjectAsTemplate(details)).toBe(true);
+    expect(dialogs.save).toHaveBeenCalledWith({
+      chooser: 'template',
+      defaultName: 'Cozy Starter.tavlentemplate',
+      filters: [{ name: 'Tavlen Project Template', extensions: ['tavlentemplate'] }],
+    });
+    expect(shell.calls).toEqual([{ cmd: 'export_project_as_template', args: { destPath: '/b/cozy.tavlentemplate', ...details } }]);
+  });
 });

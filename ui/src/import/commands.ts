@@ -1,10 +1,12 @@
 // The back-end commands of the manuscript imports and the system dialogs that lead to them. Only
 // the base is imported, so that the binder's menus and the import screens can both call these.
-import { openFileDialog, openFolderDialog } from '../app/bridge';
+import { openFileDialog, openFolderDialog, saveFileDialog } from '../app/bridge';
 import type { Document } from '../app/appState';
 import { callCommand } from '../app/commands';
 
 const SAVED_PAGE_FILTERS = [{ name: 'Saved Web Page', extensions: ['pdf', 'html', 'htm', 'webarchive'] }];
+
+const TEMPLATE_FILTERS = [{ name: 'Tavlen Project Template', extensions: ['tavlentemplate'] }];
 
 const MANUSCRIPT_FILTERS = [
   { name: 'Manuscript Files (DOCX, EPUB, .scriv ZIP)', extensions: ['docx', 'zip', 'epub'] },
@@ -33,7 +35,41 @@ export const importCommands = {
   },
 };
 
+// The address a typed text asks for: trimmed; kept as it is when it starts with "http://" or
+// "https://" in any letter case, else with "https://" in front; null when nothing is left.
+export function webAddress(typed: string): string | null {
+  const text = typed.trim();
+  if (!text) return null;
+  return /^https?:\/\//i.test(text) ? text : `https://${text}`;
+}
+
+// The file name the save dialog proposes for a template called `name`.
+export function templateFileName(name: string): string {
+  return `${name || 'template'}.tavlentemplate`;
+}
+
+export interface TemplateDetails {
+  templateName: string;
+  description: string;
+  creatorName: string;
+}
+
+// The open project written as a template where the author chooses; false when the save dialog was
+// cancelled (the back end is then not called).
+export async function exportProjectAsTemplate(details: TemplateDetails): Promise<boolean> {
+  const destPath = await saveFileDialog({ chooser: 'template', defaultName: templateFileName(details.templateName), filters: TEMPLATE_FILTERS });
+  if (!destPath) return false;
+  await callCommand('export_project_as_template', { destPath, ...details });
+  return true;
+}
+
 async function importFolder(cmd: string): Promise<string | null> {
   const path = await openFolderDialog({ chooser: 'markdown-folder' });
   return path ? callCommand<string>(cmd, { path }) : null;
+}
+
+// A failure as the sentence to show: its message, or `fallback` when it carries none.
+export function failureText(error: unknown, fallback: string): string {
+  if (error instanceof Error) return error.message || fallback;
+  return typeof error === 'string' && error ? error : fallback;
 }

@@ -15,6 +15,7 @@ import { Outliner } from '../binder/Outliner';
 import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import { ExportDialog } from '../compile/ExportDialog';
+import { TemplateDialogHost } from '../import/TemplateDialog';
 import { WorldCard } from '../export/WorldCard';
 import { InspectorPreview } from '../compile/InspectorPreview';
 import type { EditorSettings } from '../editor/documentEditor';
@@ -220,6 +221,7 @@ export function App() {
       <WorldCard />
       <TargetDialog />
       <ExportDialog />
+      <TemplateDialogHost />
       <CelebrationOverlay />
       <SprintTimer />
       <GoalChip />

@@ -10,6 +10,7 @@ import { openProjectSearch } from '../search/projectSearchActions';
 import { emit } from '../app/events';
 import { openExportDialog } from '../compile/exportStore';
 import { openCodexQuickFind } from '../codex/QuickFind';
+import { openTemplateDialog } from '../import/TemplateDialog';
 
 function toggleView(mode: ViewMode): void {
   const { activeViewMode } = appState.getState();
@@ -33,6 +34,7 @@ export const menuActions: Partial<Record<ActionId, () => void | Promise<void>>> 
     if (projectOpen() && !appState.getState().backingUp) return backUpNow();
   },
   closeProject,
+  exportTemplate: openTemplateDialog,
   find: () => {
     if (!projectOpen() || !document.hasFocus()) return;
     const detail = { replace: false, handled: false };

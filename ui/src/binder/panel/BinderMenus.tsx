@@ -33,12 +33,19 @@ export const RESEARCH_MENU: { kind: string; label: string; divided?: boolean }[]
   { kind: 'folder', label: 'New Folder' },
   { kind: 'import', label: 'Import File', divided: true },
   { kind: 'markdown', label: 'Import Markdown Folder…' },
+  { kind: 'webpage', label: 'New Web Page' },
 ];
+
+// "New Web Page" and "New Web Page Here": the dialog that files a page into `parentId`.
+async function openWebPageDialog(parentId: string): Promise<void> {
+  binderUi.setState({ webPageParentId: parentId });
+}
 
 // What a Research add-menu entry does under a parent.
 function addToResearchMenu(parentId: string, kind: string): Promise<void> {
   if (kind === 'folder') return addResearchFolder(parentId);
   if (kind === 'import') return importResearchFile(parentId);
+  if (kind === 'webpage') return openWebPageDialog(parentId);
   return addToResearch(parentId, kind);
 }
 
@@ -250,6 +257,7 @@ export function researchItems(doc: Doc, rowIds: string[]): MenuItem[] {
       { label: 'New Note Inside', action: () => addToResearch(doc.id, 'note') },
       { label: 'New Folder Inside', action: () => addResearchFolder(doc.id) },
       { label: 'Import File Here', action: () => importResearchFile(doc.id) },
+      { label: 'New Web Page Here', action: () => openWebPageDialog(doc.id) },
       { label: 'Convert to Part', action: () => convertResearchFolder(doc.id, 'part') },
       { label: 'Convert to Chapter', action: () => convertResearchFolder(doc.id, 'chapter') },
     );
