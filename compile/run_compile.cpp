@@ -44,20 +44,31 @@ std::string face_words(fonts::Variant variant) {
   return "regular";
 }
 
-// The print book keeps one references section, titled as the bibliography, when the plan has a
-// bibliography, and none otherwise. A plan that cannot be built costs the citations and says so.
-void settle_print_references(const CompileRequest& request, const style::ProjectStyleConfig& style,
-                             std::vector<Section>& sections, std::vector<ExportWarning>& warnings) {
+bool is_print(ExportFormat format) { return format == ExportFormat::pdf || format == ExportFormat::pdfa; }
+
+// The book's citation plan, built once for the export: the CSL processor runs once however many
+// passes the writer makes. A print book keeps one references section, titled as the bibliography,
+// when the plan has a bibliography, and none otherwise; a plan that cannot be built costs the
+// citations and, in print, says so. The Word writer builds its own plan.
+std::optional<citations::CitationPlan> export_citation_plan(const CompileRequest& request,
+                                                            const style::ProjectStyleConfig& style,
+                                                            std::vector<Section>& sections,
+                                                            std::vector<ExportWarning>& warnings) {
+  if (request.format == ExportFormat::docx) return std::nullopt;
   auto plan = try_citation_plan_for_sections(sections, style, request.citation_sources);
-  std::optional<std::string> title;
   if (!plan) {
     const std::string message = citation_fallback_message(plan.error());
     applog::log("citations", message);
-    warnings.push_back({"citations", message, std::nullopt});
-  } else if (*plan && !(*plan)->bibliography.empty()) {
-    title = (*plan)->title;
+    if (is_print(request.format)) warnings.push_back({"citations", message, std::nullopt});
   }
+  if (!is_print(request.format)) return plan ? std::move(*plan) : std::nullopt;
+  std::optional<std::string> title;
+  if (plan && *plan && !(*plan)->bibliography.empty()) title = (*plan)->title;
+  const std::size_t uses = citations_before(sections, {});
   settle_references_sections(sections, title);
+  // A references section that goes took its citation uses with it: the plan follows the book.
+  if (plan && citations_before(sections, {}) != uses) return build_citation_plan_for_sections(sections, style, request.citation_sources);
+  return plan ? std::move(*plan) : std::nullopt;
 }
 
 }  // namespace
@@ -161,9 +172,7 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
   }
 
   std::vector<ExportWarning> warnings = flatten_deep_sections(sections);
-  if (request.format == ExportFormat::pdf || request.format == ExportFormat::pdfa) {
-    settle_print_references(request, style, sections, warnings);
-  }
+  std::optional<citations::CitationPlan> citation_plan = export_citation_plan(request, style, sections, warnings);
 
   if (request.project_images_dir) {
     auto images_dir = pictures::ensure_internal_assets_dir(fs::path(*request.project_images_dir));
@@ -185,7 +194,7 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
 
   auto roots = binder::seed_system_folders(db);
   if (!roots) return roots.take_error();
-  auto written = writer(WriterInput{request, sections, style, font_cache, roots->draft_id});
+  auto written = writer(WriterInput{request, sections, style, font_cache, roots->draft_id, std::move(citation_plan)});
   if (!written) return written.take_error();
   for (ExportWarning& warning : *written) warnings.push_back(std::move(warning));
   return warnings;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "citations/citation_plan.h"
 #include "common/result.h"
 #include "compile/compile_records.h"
 #include "compile/section.h"
@@ -31,6 +32,9 @@ struct WriterInput {
   // The id of the project's Draft folder: stable for the life of the book, so a writer can make
   // the book's identifier from it.
   const std::string& draft_id;
+  // The book's citation plan, built once for the export before the writer runs (the print and
+  // e-book writers take it; the Word writer builds its own); none without citations.
+  std::optional<citations::CitationPlan> citation_plan = std::nullopt;
 };
 using ExportWriter = std::function<Result<std::vector<ExportWarning>>(const WriterInput& input)>;
 

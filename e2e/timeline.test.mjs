@@ -83,15 +83,17 @@ describe('the timeline view', () => {
       { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Ann' } },
       { cmd: 'create_timeline_plotline', args: { name: 'Main', color: '#5a8c6e', codexEntryId: null } },
       { cmd: 'upload_image', args: { sourcePath: picture } },
+      { cmd: 'create_document', args: { parentId: book.draftId, name: 'Landfall', docType: 'chapter', position: 98 } },
+      { cmd: 'create_document', args: { parentId: book.draftId, name: 'Homecoming', docType: 'chapter', position: 99 } },
     ]);
-    const [, ann, main, stored] = seeded.map((a) => a.ok);
-    assert.ok(ann && main && stored, JSON.stringify(seeded));
+    const [, ann, main, stored, landfall] = seeded.map((a) => a.ok);
+    assert.ok(ann && main && stored && landfall, JSON.stringify(seeded));
     runTool([
       { cmd: 'open_project', args: { path: book.dbPath } },
       event('Storm breaks', 4, { plotlineId: main.id, storyDateLabel: 'the second spring', linkedEntryIds: JSON.stringify([ann.id]) }),
       event('A long storming night', 2, { plotlineId: main.id, storyDateLabel: 'midwinter' }),
       event('Storm at sea', 9, { linkedEntryIds: JSON.stringify([ann.id]) }),
-      event('Quiet morning', 1, { description: 'after the storm' }),
+      event('Quiet morning', 1, { description: 'after the storm', documentId: landfall.id }),
       { cmd: 'set_timeline_view', args: { view: JSON.stringify({ density: 'huge', background: { file: stored, dim: 120 } }) } },
     ]);
 
@@ -105,6 +107,9 @@ describe('the timeline view', () => {
       assert.deepEqual(veil, ['90', '0.9']);
       assert.match(await app.session.execute('return document.querySelector(".timeline-background img").src'), new RegExp(stored));
 
+      // Landfall is named by an event, Homecoming by none.
+      assert.equal(await app.text('.timeline-uncovered span'), '1 chapter isn’t on the timeline yet.');
+
       // The older story dates.
       await waitFor('the notice', async () => (await app.text('.timeline-notice span')) === '2 events have story-date text from an older version.');
       await app.session.click(await app.button('Turn into periods'));
@@ -114,6 +119,7 @@ describe('the timeline view', () => {
       // Lanes by the characters.
       await app.choose('.timeline-grouping select', 'Characters');
       await waitFor('character lanes', async () => (await laneNames(app)).join() === 'Ann,Not tagged');
+      await app.screenshot('timeline-characters');
 
       // The search, ranked and picked with Enter.
       const box = await app.query('input[placeholder="Find an event"]');
@@ -159,6 +165,15 @@ describe('the timeline view', () => {
         (await app.session.execute('return document.querySelector(".timeline-grouping select").value')) === 'plotline' &&
         (await app.session.execute('return [...document.querySelectorAll(".timeline-lane-name")].map((e) => e.textContent || e.value).join()')) === 'Main,No plotline',
       );
+
+      // Deleting the plotline leaves its events under "No plotline".
+      await app.session.click(await app.button('Timeline'));
+      await app.session.click(await app.button('More for this plotline'));
+      await app.session.click(await app.button('Delete plotline…'));
+      await app.session.click(await app.button('Delete'));
+      await waitFor('one lane left', async () => (await laneNames(app)).join() === 'No plotline');
+      assert.equal(await app.text('.timeline-count'), '4 events');
+      assert.equal((await app.call('get_timeline_events')).ok.filter((e) => e.plotline_id !== null).length, 0);
     } finally {
       await app.close();
     }

@@ -523,9 +523,12 @@ Result<EngineHost::BibtexParse> EngineHost::parse_bibtex(std::string_view text) 
 }
 
 Result<Json> EngineHost::plan_csl(std::string_view style_text, std::string_view locale_text, const Json& plan) {
+  ++plan_calls_;
   std::lock_guard lock(state_->mutex);
   return state_->csl_request("csl.plan", style_text, locale_text, &plan);
 }
+
+std::size_t EngineHost::plan_calls() const { return plan_calls_.load(); }
 
 EngineHost& shared_host() {
   static EngineHost host;

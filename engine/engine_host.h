@@ -2,7 +2,9 @@
 // to typeset Typst sources to PDF or SVG, to query typeset documents and to check CSL styles.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -119,6 +121,8 @@ class EngineHost {
   // "first_field", "content"}]}}, or the host's sentence when it cannot answer.
   tavlen::Result<tavlen::Json> plan_csl(std::string_view style_text, std::string_view locale_text,
                                         const tavlen::Json& plan);
+  // How many plans this host was asked for since it was made: an export runs the processor once.
+  std::size_t plan_calls() const;
 
   // The running host's process id, or 0 when none runs.
   int host_pid() const;
@@ -126,6 +130,7 @@ class EngineHost {
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::atomic<std::size_t> plan_calls_{0};
 };
 
 // The host of exports (whole books, citations). Its requests are answered one at a time.

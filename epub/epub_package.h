@@ -25,6 +25,9 @@ struct PackageInput {
   // The id of the project's Draft folder: the book identifier without an ISBN is made from it,
   // so every build of one project names the same book.
   std::string book_key;
+  // The export's citation plan, built once before the writer runs; none: built here from the
+  // request's sources.
+  const std::optional<citations::CitationPlan>* citation_plan = nullptr;
 };
 
 // "urn:isbn:{digits}" for a 10- or 13-character ISBN (hyphens, spaces and prefixes ignored);

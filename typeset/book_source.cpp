@@ -113,7 +113,8 @@ std::string typst_source_head(TypstRun& run, const SourceHead& head) {
 }
 
 std::string build_typst_source(TypstRun& run, const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
-                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count) {
+                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count,
+                               const std::optional<citations::CitationPlan>& citation_plan) {
   BuildState& state = run.build;
   state.picture_files.clear();
   state.section_starts.clear();
@@ -137,7 +138,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
   const std::string head =
       typst_source_head(run, SourceHead{print, author, title, page, pictures, std::move(edges), meta.language});
 
-  begin_markup(run.markup, sections, print, compile::build_citation_plan_for_sections(sections, print, request.citation_sources));
+  begin_markup(run.markup, sections, print, citation_plan);
   bookparts::book_index::install(run.index, sections, meta.language);
   std::string body;
   bool first = true;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "citations/citation_plan.h"
 #include "compile/compile_records.h"
 #include "compile/section.h"
 #include "style/project_style.h"
@@ -39,9 +40,11 @@ struct SourceHead {
 // first-paragraph and subheading functions; the direction state must be set first.
 std::string typst_source_head(TypstRun& run, const SourceHead& head);
 
-// `forced_edges` asks for the forced-edge rule sliced across `page_count` pages.
+// `forced_edges` asks for the forced-edge rule sliced across `page_count` pages; `citation_plan`
+// is the export's plan (none: citations write nothing).
 std::string build_typst_source(TypstRun& run, const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
-                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count);
+                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count,
+                               const std::optional<citations::CitationPlan>& citation_plan);
 
 // The small-capitals fallback that opens every source the writer makes.
 std::string_view small_caps_fallback();

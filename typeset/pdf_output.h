@@ -44,19 +44,22 @@ struct BuiltPdf {
   std::uint32_t page_count = 0;
 };
 
-// Builds the book and writes it to the request's output path.
+// Builds the book with the export's citation plan and writes it to the request's output path.
 tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
                                         const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
-                                        PdfStandard standard);
+                                        PdfStandard standard,
+                                        const std::optional<citations::CitationPlan>& citation_plan);
 
-// The same as plain PDF, answering the written book's page count.
+// The same as plain PDF with the plan of the request's sources, answering the written book's page
+// count.
 tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRequest& request,
                                                         const std::vector<compile::Section>& sections,
                                                         const style::ProjectStyleConfig& style,
                                                         const fonts::FontCache* font_cache);
 
-// Builds the book and writes it to the request's output path; answers the warnings.
+// Builds the book with the plan of the request's sources and writes it to the request's output
+// path; answers the warnings.
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
     const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
     const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard);

@@ -14,6 +14,7 @@
 
 #include "compile/run_compile.h"
 #include "compile/tests/walk_fixture.h"
+#include "engine/engine_host.h"
 #include "pictures/picture_convert.h"
 #include <vips/vips.h>
 #include "typeset/build_state.h"
@@ -79,6 +80,35 @@ TEST(PdfOutput, CompileDocumentWritesTrimmedPagesQpdfAccepts) {
     std::string check = run_tool("qpdf --check '" + out.string() + "'");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
   }
+}
+
+// The citation plan is built once for the export, before the writer: the references section it
+// settles and the book's markup share it, so the CSL processor runs once.
+TEST(PdfOutput, OneExportWithCitationsRunsTheCitationProcessorOnce) {
+  TempFolder temp("pdf-output-citations");
+  auto book = compile::testing::Book::make();
+  const std::string citing =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"As shown "},)"
+      R"({"type":"citationRef","attrs":{"sourceId":"bell"}}]}]})";
+  book.add("", "One", "chapter", citing);
+  book.add("", "Sources", "references", compile::testing::body({compile::testing::para("")}));
+  style::ProjectStyleConfig style = six_by_nine(false);
+  style.citations.enabled = true;
+  fs::path out = temp.path / "book.pdf";
+  compile::CompileRequest request = print_request(out, style);
+  citations::CitationSource bell;
+  bell.id = "bell";
+  bell.source_type = "book";
+  bell.title = "Bells";
+  bell.authors = {"Bell, Ada"};
+  bell.year = "1901";
+  request.citation_sources = {bell};
+  const std::size_t before = engine::shared_host().plan_calls();
+  auto answer = compile::run_compile(request, book.db, nullptr, print_writers());
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(engine::shared_host().plan_calls() - before, 1u);
+  const std::string text = run_tool("pdftotext '" + out.string() + "' -");
+  EXPECT_NE(text.find("Bells"), std::string::npos) << text;
 }
 
 TEST(PdfOutput, PdfAHasItsMarksOutputIntentAndEmbeddedFonts) {

@@ -21,9 +21,11 @@ import {
   formLanes,
   groupingChoices,
   linkedEntryIds,
+  manuscriptList,
   readViewSettings,
   searchEvents,
   sortedPlotlines,
+  uncoveredNotice,
   visibleEvents,
   type Lane,
   type ViewSettings,
@@ -46,6 +48,7 @@ function legacyNotice(count: number): string {
 export function TimelineView() {
   const documents = useStore(appState, (s) => s.documents) as Doc[];
   const trashId = useStore(appState, (s) => s.trashId);
+  const draftId = useStore(appState, (s) => s.draftId);
   const codexEntries = useStore(codexStore, (s) => s.codexEntries);
   const codexSections = useStore(codexStore, (s) => s.codexSections);
   const unitLabel = useStore(timelineStore, (s) => s.timelineUnitLabel);
@@ -65,6 +68,7 @@ export function TimelineView() {
   const [legacyBusy, setLegacyBusy] = useState(false);
   const [legacyResult, setLegacyResult] = useState<string | null>(null);
   const [menuFor, setMenuFor] = useState<{ id: string; x: number; y: number } | null>(null);
+  const [uncoveredHidden, setUncoveredHidden] = useState(false);
   const [deleting, setDeleting] = useState<TimelinePlotline | null>(null);
   const [flashId, setFlashId] = useState<string | null>(null);
 
@@ -154,6 +158,11 @@ export function TimelineView() {
     for (const lane of lanes) for (const e of lane.events) if (!map.has(e.id)) map.set(e.id, lane);
     return map;
   }, [lanes]);
+
+  const uncovered = useMemo(
+    () => (plotlines.length > 0 ? uncoveredNotice(manuscriptList(documents, draftId, trashId), documents, visible) : null),
+    [plotlines.length, documents, draftId, trashId, visible],
+  );
 
   const filtering = plotlineFilter !== null || entryFilter !== null;
   const matches = useCallback(
@@ -394,6 +403,15 @@ export function TimelineView() {
           <span>{legacyResult}</span>
           <button type="button" title="Dismiss" onClick={() => setLegacyResult(null)}>
             ×
+          </button>
+        </div>
+      )}
+
+      {uncovered && !uncoveredHidden && (
+        <div className="timeline-notice timeline-uncovered" role="status">
+          <span>{uncovered.text}</span>
+          <button type="button" onClick={() => setUncoveredHidden(true)}>
+            Not now
           </button>
         </div>
       )}

@@ -6,7 +6,17 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import type { CodexEntry, CodexSection } from '../codex/records';
 import { readViewObject } from './commands';
-import { effectiveGrouping, formLanes, groupingChoices, readViewSettings, searchEvents, toRange, visibleEvents } from './lanes';
+import {
+  effectiveGrouping,
+  formLanes,
+  groupingChoices,
+  manuscriptList,
+  readViewSettings,
+  searchEvents,
+  toRange,
+  uncoveredNotice,
+  visibleEvents,
+} from './lanes';
 import type { TimelineEvent, TimelinePlotline } from './records';
 import { pushUndo, reverse, shiftFrom, UNDO_LIMIT, type UndoContext, type UndoEntry } from './undoList';
 
@@ -87,6 +97,37 @@ describe('lanes', () => {
     [2, 5, { start: 2, end: 5 }],
   ])('makes a range of %d and %s', (start, end, range) => {
     expect(toRange(start, end)).toEqual(range);
+  });
+});
+
+describe('chapters and scenes not on the timeline', () => {
+  const docs = [
+    { id: 'draft', name: 'Draft', parent_id: null },
+    { id: 'trash', name: 'Trash', parent_id: null },
+    { id: 'c2', name: 'Two', parent_id: 'draft', position: 1, doc_type: 'chapter' },
+    { id: 'c1', name: 'One', parent_id: 'draft', position: 0, doc_type: 'chapter' },
+    { id: 's1', name: 'Dawn', parent_id: 'c1', position: 0, doc_type: 'scene' },
+    { id: 's2', name: 'Dusk', parent_id: 'c1', position: 1, doc_type: 'scene' },
+    { id: 'gone', name: 'Gone', parent_id: 'trash', position: 0, doc_type: 'chapter' },
+  ];
+  const items = manuscriptList(docs, 'draft', 'trash');
+
+  it('walks the Draft depth first, each with its chapter', () => {
+    expect(items.map((i) => [i.doc.id, i.chapterId])).toEqual([
+      ['c1', 'c1'],
+      ['s1', 'c1'],
+      ['s2', 'c1'],
+      ['c2', 'c2'],
+    ]);
+  });
+
+  it.each([
+    ['nothing named', [], '4 chapters and scenes aren’t on the timeline yet.'],
+    ['a scene names its chapter too', [ev('e', 1, { document_id: 's1' })], '2 chapters and scenes aren’t on the timeline yet.'],
+    ['one scene left', [ev('e', 1, { document_id: 's1' }), ev('f', 2, { document_id: 'c2' })], '1 scene isn’t on the timeline yet.'],
+    ['all named', [ev('e', 1, { document_id: 's1' }), ev('f', 2, { document_id: 's2' }), ev('g', 3, { document_id: 'c2' })], null],
+  ])('with %s', (_what, events, text) => {
+    expect(uncoveredNotice(items, docs, events)?.text ?? null).toBe(text);
   });
 });
 

@@ -1,6 +1,6 @@
 // The rules the timeline's views share: which events are visible, how lanes form from the
 // grouping, the grouping choices, the event search, the date line and the stored view settings.
-import type { Doc } from '../app/documents';
+import { childrenOf, type Doc } from '../app/documents';
 import type { CodexEntry, CodexSection } from '../codex/records';
 import { PALETTE_COLOURS, type TimelineEvent, type TimelinePlotline } from './records';
 import { formatDayNumber, keyToDayNumber, type TimelineCalendar } from './storyCalendar';
@@ -175,4 +175,55 @@ export function readViewSettings(stored: Record<string, unknown>): ViewSettings 
     out.background = { file: bg.file, dim: clampNumber(bg.dim, 0, 90, 55), blur: clampNumber(bg.blur, 0, 16, 0) };
   }
   return out;
+}
+
+export interface ManuscriptItem {
+  doc: Doc;
+  chapterId: string | null;
+}
+
+// The Draft's chapters and scenes, depth first in position order, each with its enclosing chapter.
+export function manuscriptList(docs: Doc[], draftId: string | null, trashId: string | null): ManuscriptItem[] {
+  const out: ManuscriptItem[] = [];
+  if (!draftId) return out;
+  const walk = (parentId: string, chapterId: string | null, depth: number) => {
+    if (depth > 1000) return;
+    for (const doc of childrenOf(docs, parentId)) {
+      if (doc.id === trashId) continue;
+      const chapter = doc.doc_type === 'chapter' ? doc.id : chapterId;
+      if (doc.doc_type === 'chapter' || doc.doc_type === 'scene') out.push({ doc, chapterId: chapter });
+      walk(doc.id, chapter, depth + 1);
+    }
+  };
+  walk(draftId, null, 0);
+  return out;
+}
+
+// The notice for chapters and scenes that no event names, directly or through a document below
+// them; none when every one is on the timeline.
+export function uncoveredNotice(
+  items: readonly ManuscriptItem[],
+  docs: readonly Doc[],
+  events: readonly TimelineEvent[],
+): { text: string; scenesOnly: boolean } | null {
+  const named = new Set(events.map((e) => e.document_id).filter((id): id is string => !!id));
+  const parents = new Map(docs.map((d) => [d.id, d.parent_id ?? null]));
+  // Every document named by an event, and all its ancestors, is covered.
+  const covered = new Set<string>();
+  for (const id of named) {
+    let current: string | null = id;
+    for (let step = 0; current && step < 1000 && !covered.has(current); step++) {
+      covered.add(current);
+      current = parents.get(current) ?? null;
+    }
+  }
+  const missing = items.filter((i) => !covered.has(i.doc.id));
+  if (missing.length === 0) return null;
+  const scenes = missing.filter((i) => i.doc.doc_type === 'scene').length;
+  const n = missing.length;
+  let what: string;
+  if (scenes === n) what = n === 1 ? 'scene isn’t' : 'scenes aren’t';
+  else if (scenes === 0) what = n === 1 ? 'chapter isn’t' : 'chapters aren’t';
+  else what = 'chapters and scenes aren’t';
+  return { text: `${n} ${what} on the timeline yet.`, scenesOnly: scenes === n };
 }
