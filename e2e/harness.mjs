@@ -461,6 +461,22 @@ export class App {
     await waitFor('the file dialog to close', async () => !(await showing()));
   }
 
+  // Cancels the file dialog that shows (or is about to) with Escape, as a user would.
+  async cancelFileDialog() {
+    const dialog = await waitFor('the file dialog', async () => {
+      const ids = await windowsOf(this.pid());
+      return ids.length > 1 && ids[ids.length - 1];
+    });
+    const showing = async () => (await windowsOf(this.pid())).includes(dialog);
+    await waitFor('the file dialog to close', async () => {
+      if (!(await showing())) return true;
+      await run('xdotool', ['windowfocus', '--sync', dialog]).catch(() => {});
+      await run('xdotool', ['key', '--clearmodifiers', 'Escape']).catch(() => {});
+      await sleep(500);
+      return !(await showing());
+    });
+  }
+
   // Chooses an item of the window's menu bar from the keyboard as a user would: Alt and the first
   // letter open `menu` ("File"), then `keys` (xdotool names such as "Up", "Down", "Return") are
   // pressed one by one once the menu shows (it opens as a window of its own and takes the keyboard

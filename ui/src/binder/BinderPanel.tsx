@@ -1,10 +1,10 @@
 // The binder panel: the project title, the Draft, Research and Trash trees with their add menus,
 // selection, keyboard moves, renaming, context menu and dragging rows to move, trash or restore.
 import { DndContext, DragOverlay, PointerSensor, useSensor, useSensors, type DragMoveEvent, type DragStartEvent } from '@dnd-kit/core';
-import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { appState, getProjectDisplayTitle, showToast } from '../app/appState';
 import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from './binderExpansion';
-import { addResearchDocument, binderUi, docs, findDoc, moveDocument, moveResearchNodes, moveSelection, openDocument, openResearchItem, restoreTo, roots, trashDocuments } from './binderActions';
+import { addResearchDocument, binderUi, docs, importMarkdownIntoResearch, loadDocuments, findDoc, moveDocument, moveResearchNodes, moveSelection, openDocument, openResearchItem, restoreTo, roots, trashDocuments } from './binderActions';
 import { useDragThreshold } from './dragThreshold';
 import { CROSSING_KINDS, defaultExpanded, draftOrder, dropPlace, dropTarget, INDENT, isContainerKind, isInside, isRoot, keyMove, researchOrder, sectionOf, selectionClick, continuousClick, visibleRows, type Doc, type Row } from './tree';
 import './binder.css';
@@ -12,6 +12,9 @@ import { TreeRow } from './panel/BinderRow';
 import { WebPageDialog } from '../import/WebPageDialog';
 import { type AddMenuState, DraftAddMenu, EmptyTrashDialog, type MenuState, ResearchAddMenu, RowMenu } from './panel/BinderMenus';
 import { ProjectTitle } from './panel/ProjectTitle';
+import { ImportManuscriptDialog } from '../import/ImportManuscriptDialog';
+import { MarkdownFolderConfirm } from '../import/MarkdownFolderConfirm';
+import { DocTypesGuide } from '../import/DocTypesGuide';
 
 function expandedFor(doc: Doc): boolean {
   return isExpanded(doc.id, defaultExpanded(doc, roots()));
@@ -54,6 +57,10 @@ export function BinderPanel() {
   const [addMenu, setAddMenu] = useState<AddMenuState | null>(null);
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [confirmEmpty, setConfirmEmpty] = useState(false);
+  // The import screen the add menus opened: the manuscript import, the Markdown folder's
+  // confirmation or the guide to the document types.
+  const [importScreen, setImportScreen] = useState<'manuscript' | 'markdown' | 'guide' | null>(null);
+  const closeImportScreen = useCallback(() => setImportScreen(null), []);
   const hoverTimer = useRef<{ id: string; timer: ReturnType<typeof setTimeout> } | null>(null);
   const focusTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const treeRef = useRef<HTMLDivElement>(null);
@@ -262,8 +269,21 @@ export function BinderPanel() {
           {dragged ? <div className="binder-drag-copy">{dragged.name}</div> : null}
         </DragOverlay>
       </DndContext>
-      {addMenu?.section === 'draft' && <DraftAddMenu onClose={() => setAddMenu(null)} />}
-      {addMenu?.section === 'research' && researchId && <ResearchAddMenu researchId={researchId} rect={addMenu.rect} onClose={() => setAddMenu(null)} />}
+      {addMenu?.section === 'draft' && <DraftAddMenu onClose={() => setAddMenu(null)} onImport={() => setImportScreen('manuscript')} onGuide={() => setImportScreen('guide')} />}
+      {addMenu?.section === 'research' && researchId && (
+        <ResearchAddMenu researchId={researchId} rect={addMenu.rect} onClose={() => setAddMenu(null)} onMarkdown={() => setImportScreen('markdown')} />
+      )}
+      {importScreen === 'manuscript' && <ImportManuscriptDialog onClose={closeImportScreen} onImported={loadDocuments} />}
+      {importScreen === 'guide' && <DocTypesGuide onClose={closeImportScreen} />}
+      {importScreen === 'markdown' && (
+        <MarkdownFolderConfirm
+          onCancel={closeImportScreen}
+          onConfirm={() => {
+            closeImportScreen();
+            void importMarkdownIntoResearch();
+          }}
+        />
+      )}
       {menu && <RowMenu menu={menu} onClose={() => setMenu(null)} />}
       {confirmEmpty && <EmptyTrashDialog onClose={() => setConfirmEmpty(false)} />}
       {webPageParentId && (

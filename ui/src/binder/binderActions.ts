@@ -9,6 +9,7 @@ import { appState, getActiveDoc, showToast, type Document } from '../app/appStat
 import { openFileDialog, type FileFilter } from '../app/bridge';
 import { isResearchTextItem } from '../pictures/fileViewer';
 import { setExpanded } from './binderExpansion';
+import { importCommands } from '../import/commands';
 import { flushEditorSaves } from '../editor/autosave';
 import { editorStore } from '../editor/editorStore';
 import { plainTextOf } from '../app/plainText';
@@ -50,6 +51,8 @@ export interface BinderUi {
   docTargets: Record<string, number>;
   targetDialogIds: string[] | null;
   hoveredDocId: string | null;
+  // True while a Markdown folder is being brought into Research (a spinner beside Research).
+  researchImporting: boolean;
   // The folder the "New Web Page" dialog files into while it shows.
   webPageParentId: string | null;
 }
@@ -67,6 +70,7 @@ function freshBinderUi(): BinderUi {
     docTargets: {},
     targetDialogIds: null,
     hoveredDocId: null,
+    researchImporting: false,
     webPageParentId: null,
   };
 }
@@ -200,6 +204,21 @@ export async function addResearchFolder(parentId: string): Promise<void> {
 
 // "Import File" / "Import File Here": a file chosen in the open dialog, copied into the project as
 // the folder's last item; nothing when the dialog is cancelled.
+// A folder of Markdown notes into Research, chosen in the folder dialog: Research opens and shows
+// a spinner while it runs, and a failure is told in a toast.
+export async function importMarkdownIntoResearch(): Promise<void> {
+  const { researchId } = roots();
+  if (researchId) setExpanded(researchId, true);
+  binderUi.setState({ researchImporting: true });
+  try {
+    if ((await importCommands.importMarkdownFolderDialog()) !== null) await loadDocuments();
+  } catch (error) {
+    showToast(String(error));
+  } finally {
+    binderUi.setState({ researchImporting: false });
+  }
+}
+
 export async function importResearchFile(parentId: string): Promise<void> {
   const path = await openFileDialog({ chooser: 'research-file', filters: RESEARCH_FILE_FILTERS });
   if (!path) return;

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { create } from 'zustand';
 import { appState, showToast } from '../app/appState';
 import { exportProjectAsTemplate, failureText } from './commands';
-import './importDialogs.css';
+import { ImportPanel } from './ImportPanel';
 
 export const templateDialog = create<{ open: boolean }>()(() => ({ open: false }));
 
@@ -57,69 +57,57 @@ function TemplateDialog({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <div className="import-backdrop import-layer-template" onMouseDown={(e) => e.target === e.currentTarget && close()}>
-      <div
-        className="import-panel import-template-panel"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Export as Template"
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') (e.preventDefault(), close());
-        }}
-      >
-        <header className="import-head">
-          <h2>Export as Template</h2>
-          <button type="button" className="import-close" aria-label="Close" onClick={close}>
-            ×
-          </button>
-        </header>
-        <div className="import-body">
-          <p>
-            Packages this project's binder structure, Codex entries, labels, and style config into a single <code>.tavlentemplate</code> file. Trash
-            is emptied and the current book's title/author/publisher are cleared automatically. Share or sell the resulting file, and another writer
-            can create their own project from it via New Project → From Template File.
-          </p>
-          <label className="import-label" htmlFor="template-name">
-            Template name
-          </label>
-          <input id="template-name" ref={nameField} type="text" value={name} placeholder="e.g. Cozy Fantasy Novel Starter" onChange={(e) => setName(e.target.value)} />
-          <label className="import-label" htmlFor="template-description">
-            Description
-          </label>
-          <textarea
-            id="template-description"
-            rows={3}
-            value={description}
-            placeholder="What's included and who it's for…"
-            onChange={(e) => setDescription(e.target.value)}
-          />
-          <label className="import-label" htmlFor="template-creator">
-            Creator name
-          </label>
-          <input id="template-creator" type="text" value={creator} placeholder="Your name or brand" onChange={(e) => setCreator(e.target.value)} />
-          <div className="import-warning">
-            <WarningIcon />
-            <p>
-              Before exporting, make sure your chapters and scenes contain placeholder or scaffolding text, not your real manuscript. This app strips
-              writing history and trash automatically, but it has no way to tell placeholder prose from the real thing.
-            </p>
-          </div>
-          {error !== null && (
-            <div className="import-error import-warning" role="alert">
-              <WarningIcon />
-              <p>{error}</p>
-            </div>
-          )}
-        </div>
-        <footer className="import-foot">
+    <ImportPanel
+      title="Export as Template"
+      className="import-template"
+      onClose={close}
+      footer={
+        <>
           <button type="button" disabled={busy} onClick={close}>
             Cancel
           </button>
           <button type="button" className="primary" disabled={busy || !templateName} onClick={() => void exportTemplate()}>
             {busy ? 'Exporting…' : 'Choose Location & Export'}
           </button>
-        </footer>
+        </>
+      }
+    >
+      <p>
+        Packages this project's binder structure, Codex entries, labels, and style config into a single <code>.tavlentemplate</code> file. Trash
+        is emptied and the current book's title/author/publisher are cleared automatically. Share or sell the resulting file, and another writer
+        can create their own project from it via New Project → From Template File.
+      </p>
+      <label className="import-label" htmlFor="template-name">
+        Template name
+      </label>
+      <input id="template-name" ref={nameField} type="text" value={name} placeholder="e.g. Cozy Fantasy Novel Starter" onChange={(e) => setName(e.target.value)} />
+      <label className="import-label" htmlFor="template-description">
+        Description
+      </label>
+      <textarea
+        id="template-description"
+        rows={3}
+        value={description}
+        placeholder="What's included and who it's for…"
+        onChange={(e) => setDescription(e.target.value)}
+      />
+      <label className="import-label" htmlFor="template-creator">
+        Creator name
+      </label>
+      <input id="template-creator" type="text" value={creator} placeholder="Your name or brand" onChange={(e) => setCreator(e.target.value)} />
+      <div className="import-warning">
+        <WarningIcon />
+        <p>
+          Before exporting, make sure your chapters and scenes contain placeholder or scaffolding text, not your real manuscript. This app strips
+          writing history and trash automatically, but it has no way to tell placeholder prose from the real thing.
+        </p>
       </div>
-    </div>
+      {error !== null && (
+        <div className="import-error import-warning" role="alert">
+          <WarningIcon />
+          <p>{error}</p>
+        </div>
+      )}
+    </ImportPanel>
   );
 }

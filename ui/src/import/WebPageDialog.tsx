@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { Document } from '../app/appState';
 import { failureText, importCommands, webAddress } from './commands';
-import './importDialogs.css';
+import { ImportPanel } from './ImportPanel';
 
 type Status = 'idle' | 'loading' | 'importing' | 'error';
 
@@ -73,55 +73,12 @@ export function WebPageDialog({ parentId, onCreated, onFailedAfterClose, onClose
   };
 
   return (
-    <div className="import-backdrop import-layer-web" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div
-        className="import-panel import-web-panel"
-        role="dialog"
-        aria-modal="true"
-        aria-label="New Web Page"
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') (e.preventDefault(), onClose());
-        }}
-      >
-        <header className="import-head">
-          <h2>New Web Page</h2>
-          <button type="button" className="import-close" aria-label="Close" onClick={onClose}>
-            ×
-          </button>
-        </header>
-        <div className="import-body">
-          <label className="import-label" htmlFor="web-page-url">
-            URL <span className="import-required">required</span>
-          </label>
-          <input
-            id="web-page-url"
-            ref={field}
-            type="text"
-            value={typed}
-            placeholder="https://example.com/article"
-            disabled={busy}
-            onChange={(e) => setTyped(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') (e.preventDefault(), fetchPage());
-            }}
-          />
-          <p className="import-hint">Tavlen saves a local snapshot of the page, so it works offline and won't break if the site changes.</p>
-          {status === 'error' ? (
-            <div className="import-error" role="alert">
-              <p>{error}</p>
-              <button type="button" onClick={importPage}>
-                <UploadIcon />
-                Import PDF
-              </button>
-            </div>
-          ) : (
-            <button type="button" className="import-link" disabled={busy} onClick={importPage}>
-              <UploadIcon />
-              {status === 'importing' ? 'Importing…' : 'Or import a page you already saved'}
-            </button>
-          )}
-        </div>
-        <footer className="import-foot">
+    <ImportPanel
+      title="New Web Page"
+      className="import-web"
+      onClose={onClose}
+      footer={
+        <>
           <p className="import-note">Snapshots don't include external images or styling yet.</p>
           <button type="button" onClick={onClose}>
             Cancel
@@ -136,8 +93,39 @@ export function WebPageDialog({ parentId, onCreated, onFailedAfterClose, onClose
               </>
             )}
           </button>
-        </footer>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <label className="import-label" htmlFor="web-page-url">
+        URL <span className="import-required">required</span>
+      </label>
+      <input
+        id="web-page-url"
+        ref={field}
+        type="text"
+        value={typed}
+        placeholder="https://example.com/article"
+        disabled={busy}
+        onChange={(e) => setTyped(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') (e.preventDefault(), fetchPage());
+        }}
+      />
+      <p className="import-hint">Tavlen saves a local snapshot of the page, so it works offline and won't break if the site changes.</p>
+      {status === 'error' ? (
+        <div className="import-error" role="alert">
+          <p>{error}</p>
+          <button type="button" onClick={importPage}>
+            <UploadIcon />
+            Import PDF
+          </button>
+        </div>
+      ) : (
+        <button type="button" className="import-link" disabled={busy} onClick={importPage}>
+          <UploadIcon />
+          {status === 'importing' ? 'Importing…' : 'Or import a page you already saved'}
+        </button>
+      )}
+    </ImportPanel>
   );
 }

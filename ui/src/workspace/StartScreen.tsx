@@ -3,7 +3,9 @@
 import { useEffect, useState } from 'react';
 import { type OpenResult, workspaceCommands } from './commands';
 import { deliverEvent, openFolderDialog } from '../app/bridge';
-import { loadProject, openProjectDialogSafely, openProjectSafely } from './projectActions';
+import { createProjectFromManuscriptSafely, loadProject, openProjectDialogSafely, openProjectSafely } from './projectActions';
+import { importCommands } from '../import/commands';
+import { suggestBookTitle } from '../import/newBook';
 import { lastComponent, shelfPaths } from '../editor/pageLogic';
 import '../editor/startScreen.css';
 import { loadStartScreenFace } from '../fonts/startScreenFace';
@@ -62,7 +64,7 @@ function BookCard(props: { path: string; book: RecentBook | undefined; onRemove:
   );
 }
 
-function EmptyShelf(props: { onNew: () => void }) {
+function EmptyShelf(props: { onNew: () => void; onImport: () => void }) {
   return (
     <>
       <div className="shelf-books">
@@ -79,7 +81,12 @@ function EmptyShelf(props: { onNew: () => void }) {
           <span className="shelf-title">Book three</span>
         </div>
       </div>
-      <p className="shelf-note">Every book you write lands here.</p>
+      <p className="shelf-note">
+        Every book you write lands here. Bringing one in from Scrivener or Word?{' '}
+        <button type="button" className="shelf-note-link" onClick={props.onImport}>
+          Import it
+        </button>
+      </p>
     </>
   );
 }
@@ -93,16 +100,17 @@ export function templateNotice(answer: OpenResult): string {
   return `Created from template "${name}"${creator ? ` by ${creator}` : ''}.`;
 }
 
-type FormMode = 'blank' | 'template';
+export type FormMode = 'blank' | 'template' | 'import';
 
-function NewProjectForm(props: { onCancel: () => void }) {
-  const [mode, setMode] = useState<FormMode>('blank');
+function NewProjectForm(props: { initialMode: FormMode; onCancel: () => void }) {
+  const [mode, setMode] = useState<FormMode>(props.initialMode);
   const [name, setName] = useState('');
   const [folder, setFolder] = useState<string | null>(null);
   const [template, setTemplate] = useState<string | null>(null);
+  const [manuscript, setManuscript] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const ready = name.trim() !== '' && !!folder && !busy && (mode === 'blank' || !!template);
+  const ready = name.trim() !== '' && !!folder && !busy && (mode === 'blank' || (mode === 'template' ? !!template : !!manuscript));
 
   const browse = async () => {
     try {
@@ -120,10 +128,28 @@ function NewProjectForm(props: { onCancel: () => void }) {
       setError(String(failure));
     }
   };
+  // A chosen manuscript names the book, unless the author typed a name of their own.
+  const browseManuscript = async () => {
+    try {
+      const chosen = await importCommands.pickManuscriptFile();
+      if (!chosen) return;
+      if (name.trim() === '' || (manuscript && name === suggestBookTitle(manuscript))) setName(suggestBookTitle(chosen));
+      setManuscript(chosen);
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
   const create = async () => {
     if (!ready || !folder) return;
     setBusy(true);
     setError(null);
+    if (mode === 'import' && manuscript) {
+      const failure = await createProjectFromManuscriptSafely(name.trim(), folder, manuscript);
+      setBusy(false);
+      if (failure) setError(failure);
+      else showToast('Your book is in. It sits in an "Imported" folder in the Draft.', 'success');
+      return;
+    }
     let answer: OpenResult;
     try {
       answer =
@@ -142,6 +168,7 @@ function NewProjectForm(props: { onCancel: () => void }) {
     setName('');
     setFolder(null);
     setTemplate(null);
+    setManuscript(null);
     setError(null);
     props.onCancel();
   };
@@ -159,6 +186,7 @@ function NewProjectForm(props: { onCancel: () => void }) {
           [
             ['blank', 'Blank Project'],
             ['template', 'From Template File…'],
+            ['import', 'Import a Book…'],
           ] as const
         ).map(([value, label]) => (
           <button key={value} type="button" aria-pressed={mode === value} onClick={() => setMode(value)}>
@@ -170,6 +198,16 @@ function NewProjectForm(props: { onCancel: () => void }) {
         <div className="start-form-row">
           <span className="start-form-path">{template ?? 'Click Browse to choose a .tavlentemplate file'}</span>
           <button type="button" aria-label="Browse for a template" onClick={() => void browseTemplate()}>
+            Browse…
+          </button>
+        </div>
+      )}
+      {mode === 'import' && (
+        <div className="start-form-row">
+          <span className="start-form-path" title={manuscript ?? undefined}>
+            {manuscript ?? 'Choose a Scrivener ZIP backup, a Word file or an EPUB'}
+          </span>
+          <button type="button" aria-label="Browse for a manuscript" onClick={() => void browseManuscript()}>
             Browse…
           </button>
         </div>
@@ -194,7 +232,7 @@ function NewProjectForm(props: { onCancel: () => void }) {
           Cancel
         </button>
         <button type="submit" disabled={!ready}>
-          {busy ? 'Creating…' : 'Create'}
+          {mode === 'import' ? (busy ? 'Bringing it in…' : 'Import') : busy ? 'Creating…' : 'Create'}
         </button>
       </div>
     </form>
@@ -204,7 +242,10 @@ function NewProjectForm(props: { onCancel: () => void }) {
 export function StartScreen() {
   const [paths, setPaths] = useState<string[] | null>(null);
   const [books, setBooks] = useState<Record<string, RecentBook>>({});
-  const [showForm, setShowForm] = useState(false);
+  // The new-project form, shown in the mode it opens with, or null while hidden.
+  const [formMode, setFormMode] = useState<FormMode | null>(null);
+  const showForm = formMode !== null;
+  const setShowForm = (shown: boolean) => setFormMode(shown ? 'blank' : null);
 
   useEffect(() => {
     void loadStartScreenFace();
@@ -249,7 +290,7 @@ export function StartScreen() {
               Open…
             </button>
             {hasRecent && (
-              <button type="button" aria-expanded={showForm} onClick={() => setShowForm((shown) => !shown)}>
+              <button type="button" aria-expanded={showForm} onClick={() => setShowForm(!showForm)}>
                 New Project
               </button>
             )}
@@ -258,7 +299,7 @@ export function StartScreen() {
             </button>
           </div>
         </header>
-        {showForm && <NewProjectForm onCancel={() => setShowForm(false)} />}
+        {formMode && <NewProjectForm key={formMode} initialMode={formMode} onCancel={() => setShowForm(false)} />}
         {paths === null ? null : hasRecent ? (
           <div className="shelf-books">
             {paths.map((path) => (
@@ -266,7 +307,7 @@ export function StartScreen() {
             ))}
           </div>
         ) : (
-          <EmptyShelf onNew={() => setShowForm(true)} />
+          <EmptyShelf onNew={() => setShowForm(true)} onImport={() => setFormMode('import')} />
         )}
       </section>
       <WorldBoard />

@@ -94,6 +94,9 @@ export const workspaceCommands = {
     currentFilePath = null;
     return callCommand<null>('new_project');
   },
+  // Removes a project made a moment ago whose filling failed.
+  discardNewProject: (dbPath: string) => callCommand<null>('discard_new_project', { dbPath }),
+  getDocumentsDir: () => callCommand<string>('get_documents_dir'),
   closeProject() {
     currentFilePath = null;
     return callCommand<null>('close_project');

@@ -20,6 +20,8 @@ import { exportProject } from '../compile/exportStore';
 import { flushAllWritingSessions, settleWritingSessionsBeforeSwitch } from '../stats/writingSessions';
 import { getCurrentFilePath, type OpenResult, workspaceCommands } from './commands';
 import { backgroundProject } from './projectBackground';
+import { importCommands } from '../import/commands';
+import { BOOK_IMPORT_FAILED } from '../import/newBook';
 import { timelineProject } from '../timeline/timelineStore';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
@@ -98,16 +100,20 @@ async function leaveProject(): Promise<void> {
   flushActiveMinutes();
 }
 
-const heldElsewhere = (error: string) => error.includes('is already open in another Tavlen window');
-
-// Opens a project by path; a damaged one is offered for repair first, a failure is shown.
-export async function openProjectSafely(path: string): Promise<boolean> {
-  // What the author typed and designed in the project still open is saved before the back end
-  // switches.
+// What the author typed and designed in the project still open is saved before the back end
+// switches to another.
+async function saveBeforeSwitch(): Promise<void> {
   await flushProjectStyleSave();
   await flushCodexSave();
   await flushEditorSaves();
   await leaveProject();
+}
+
+const heldElsewhere = (error: string) => error.includes('is already open in another Tavlen window');
+
+// Opens a project by path; a damaged one is offered for repair first, a failure is shown.
+export async function openProjectSafely(path: string): Promise<boolean> {
+  await saveBeforeSwitch();
   let answer: OpenResult;
   try {
     answer = await workspaceCommands.openProject(path);
@@ -122,6 +128,34 @@ export async function openProjectSafely(path: string): Promise<boolean> {
   }
   await loadProject(answer);
   return true;
+}
+
+// A new book named `name` in `parentDir`, filled from the manuscript at `path`: answers null once it
+// is open, or the sentence to show when it could not be made. A book whose import failed is
+// removed again, so nothing half-made stays behind.
+export async function createProjectFromManuscriptSafely(name: string, parentDir: string, path: string): Promise<string | null> {
+  await saveBeforeSwitch();
+  let answer: OpenResult;
+  try {
+    answer = await workspaceCommands.createProject(name, parentDir);
+  } catch (error) {
+    return String(error);
+  }
+  try {
+    await importCommands.importManuscriptFile(path);
+  } catch (error) {
+    console.error('Importing the manuscript failed:', error);
+    if (answer.dbPath) await workspaceCommands.discardNewProject(answer.dbPath).catch((failure) => console.error('Removing the new project failed:', failure));
+    await workspaceCommands.closeProject().catch(() => {});
+    // A book that was open before is gone from the back end too: the workspace empties.
+    if (appState.getState().projectOpen) {
+      for (const part of PROJECT_PARTS) part.reset('close');
+      appState.setState(initialAppState(), true);
+    }
+    return BOOK_IMPORT_FAILED;
+  }
+  await loadProject(answer);
+  return null;
 }
 
 // Lets the user choose a project file and opens it.

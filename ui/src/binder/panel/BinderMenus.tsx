@@ -32,6 +32,7 @@ export const RESEARCH_MENU: { kind: string; label: string; divided?: boolean }[]
   { kind: 'note', label: 'New Note' },
   { kind: 'folder', label: 'New Folder' },
   { kind: 'import', label: 'Import File', divided: true },
+  { kind: 'markdown', label: 'Import Markdown Folder…' },
   { kind: 'webpage', label: 'New Web Page' },
 ];
 
@@ -69,10 +70,11 @@ export interface MenuState {
   y: number;
 }
 
-// "Add to Draft": choosing an entry or pressing outside closes it. Of the Front Matter and Back
+// "Add to Draft": choosing an entry or pressing outside closes it. After the document types come
+// the guide to them and the manuscript import, which the binder opens. Of the Front Matter and Back
 // Matter submenus one is open at a time; each unfolds inside the menu, which the binder's narrow
 // panel would otherwise cut off at its edge.
-export function DraftAddMenu({ onClose }: { onClose: () => void }) {
+export function DraftAddMenu({ onClose, onImport, onGuide }: { onClose: () => void; onImport: () => void; onGuide: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
   const [openSub, setOpenSub] = useState<'Front Matter' | 'Back Matter' | null>(null);
   // "References" is offered only while the book's style has citations on.
@@ -100,6 +102,16 @@ export function DraftAddMenu({ onClose }: { onClose: () => void }) {
           {label}
         </button>
       ))}
+      {(
+        [
+          ['What are these?', onGuide],
+          ['Import…', onImport],
+        ] as const
+      ).map(([label, open]) => (
+        <button key={label} role="menuitem" className={label === 'Import…' ? 'divided' : undefined} onMouseEnter={() => setOpenSub(null)} onClick={() => { onClose(); open(); }}>
+          {label}
+        </button>
+      ))}
       {submenus.map(([title, types], i) => (
         <div key={title} className={`binder-menu-entry${i === 0 ? ' divided' : ''}`} onMouseEnter={() => setOpenSub(title)}>
           <button role="menuitem" aria-haspopup="menu" aria-expanded={openSub === title} onClick={() => setOpenSub(title)}>
@@ -122,7 +134,7 @@ export function DraftAddMenu({ onClose }: { onClose: () => void }) {
 
 // "Add to Research": below its button, or above it when the button is in the lower half of the
 // window. New documents go to the end of the Research root.
-export function ResearchAddMenu({ researchId, rect, onClose }: { researchId: string; rect: DOMRect; onClose: () => void }) {
+export function ResearchAddMenu({ researchId, rect, onClose, onMarkdown }: { researchId: string; rect: DOMRect; onClose: () => void; onMarkdown: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const away = (e: PointerEvent) => {
@@ -143,6 +155,7 @@ export function ResearchAddMenu({ researchId, rect, onClose }: { researchId: str
           className={divided ? 'divided' : undefined}
           onClick={() => {
             onClose();
+            if (kind === 'markdown') return onMarkdown();
             addToResearchMenu(researchId, kind).catch((error) => showToast(String(error)));
           }}
         >

@@ -43,6 +43,7 @@ export const stop = { onPointerDown: (e: { stopPropagation(): void }) => e.stopP
 export function TreeRow(props: TreeRowProps) {
   const { row, doc, rootRow, renaming } = props;
   const { draftId, researchId, trashId } = roots();
+  const importing = binderUi((s) => s.researchImporting);
   const { attributes, listeners, setNodeRef } = useDraggable({ id: doc.id, disabled: rootRow || renaming });
   const name = rootRow
     ? doc.id === draftId
@@ -122,6 +123,7 @@ export function TreeRow(props: TreeRowProps) {
           +
         </button>
       )}
+      {rootRow && doc.id === researchId && importing && <span className="binder-spinner" title="Importing…" aria-label="Importing…" />}
       {rootRow && doc.id === researchId && (
         <button className="binder-button" title="Add to Research" aria-label="Add to Research" {...stop} onClick={(e) => { e.stopPropagation(); props.onAddMenu('research', e.currentTarget.getBoundingClientRect()); }}>
           +
