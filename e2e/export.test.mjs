@@ -67,7 +67,7 @@ describe('the export dialog', () => {
       await app.answerFileDialog(output);
       await waitFor('the export to finish', async () => ((await app.text('.export-result')) ?? '') !== '', 60000);
       assert.ok(existsSync(output), await app.text('.export-result'));
-      const check = spawnSync('java', ['-jar', '/usr/share/java/epubcheck.jar', output], { encoding: 'utf8' });
+      const check = spawnSync('java', ['-XX:TieredStopAtLevel=1', '-XX:+UseSerialGC', '-jar', '/usr/share/java/epubcheck.jar', output], { encoding: 'utf8' });
       assert.equal(check.status, 0, check.stdout + check.stderr);
       // The export carries on past the missing picture, leaves it out of the text and says so.
       assert.equal(await app.session.execute('return !!document.querySelector(".export-warnings")?.textContent.includes("gone.png")'), true);

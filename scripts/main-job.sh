@@ -43,7 +43,7 @@ expect "codex entries after a second run" "SELECT COUNT(*) FROM codex_entries" 1
 out="$scratch/out"
 "$tavlen" --export-project "$book" "$out" generic apple kindle kobo docx pdf || fail "the export failed"
 for target in generic apple kindle kobo; do
-  java -jar /usr/share/java/epubcheck.jar "$out/$title - $target.epub" >/dev/null 2>&1 || fail "EPUBCheck rejects the $target EPUB"
+  java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar "$out/$title - $target.epub" >/dev/null 2>&1 || fail "EPUBCheck rejects the $target EPUB"
 done
 qpdf --check "$out/$title.pdf" >/dev/null || fail "qpdf rejects the PDF"
 # The "emb" column is the fourth, found by the rule of dashes under the header.

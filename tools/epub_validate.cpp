@@ -117,7 +117,9 @@ bool epubcheck(const std::string& label_text, const fs::path& epub, const std::o
   if (!jar) return true;
   std::printf("%s  epubcheck ... ", label(label_text).c_str());
   std::fflush(stdout);
-  auto ran = run_capturing({"java", "-jar", *jar, path_text(epub)});
+  // A check is a short run: one compiler tier and the serial collector start it in about a third
+  // of the processor time of the JVM's defaults.
+  auto ran = run_capturing({"java", "-XX:TieredStopAtLevel=1", "-XX:+UseSerialGC", "-jar", *jar, path_text(epub)});
   if (!ran) {
     std::printf("error running java: %s\n", ran.error().c_str());
     return false;

@@ -18,6 +18,7 @@
 
 #include "common/json.h"
 #include "testing/cmd_session.h"
+#include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -72,7 +73,7 @@ void expect_valid(const fs::path& out) {
   ASSERT_TRUE(fs::exists(out)) << out;
   const std::string ext = out.extension().string();
   if (ext == ".epub") {
-    auto [status, output] = run("java -jar /usr/share/java/epubcheck.jar '" + out.string() + "'");
+    auto [status, output] = run(std::string(tavlen::testing::kEpubcheckCommand) + " '" + out.string() + "'");
     EXPECT_EQ(status, 0) << output;
   }
   if (ext == ".pdf") {

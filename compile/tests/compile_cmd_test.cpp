@@ -13,6 +13,7 @@
 
 #include "common/json.h"
 #include "testing/cmd_session.h"
+#include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -109,7 +110,7 @@ TEST(CompileCommands, CompileDocumentWritesAnEpubThatPassesEpubcheck) {
   EXPECT_TRUE(std::any_of(reader->entries().begin(), reader->entries().end(),
                           [](const auto& entry) { return entry.name.rfind("OEBPS/fonts/", 0) == 0; }));
   const fs::path report = cmd.books / "epubcheck.txt";
-  const int status = std::system(("java -jar /usr/share/java/epubcheck.jar '" + out.string() + "' >'" +
+  const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + out.string() + "' >'" +
                                   report.string() + "' 2>&1").c_str());
   std::ifstream in(report);
   const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -12,6 +12,7 @@
 
 #include "common/zip_archive.h"
 #include "epub/epub_css.h"
+#include "testing/epubcheck.h"
 
 namespace tavlen::epub {
 
@@ -140,7 +141,7 @@ TEST(epub_css_epubcheck, DefaultSheetPassesEpubcheck) {
   const fs::path book = dir / "sheet.epub";
   const fs::path report = dir / "epubcheck.txt";
   ASSERT_TRUE(zip.write_to(book));
-  const std::string command = "java -jar " + jar.string() + " '" + book.string() + "' >'" + report.string() + "' 2>&1";
+  const std::string command = std::string(tavlen::testing::kEpubcheckCommand) + " '" + book.string() + "' >'" + report.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = read_file(report);
   fs::remove_all(dir);

@@ -12,6 +12,7 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/zip_archive.h"
+#include "testing/epubcheck.h"
 
 namespace tavlen::epub::testing {
 
@@ -100,7 +101,7 @@ std::string epubcheck_problems(const std::string& package) {
   const fs::path book = dir / "book.epub";
   const fs::path report = dir / "report.txt";
   std::ofstream(book, std::ios::binary) << package;
-  const std::string command = "java -jar /usr/share/java/epubcheck.jar '" + book.string() + "' >'" + report.string() + "' 2>&1";
+  const std::string command = std::string(tavlen::testing::kEpubcheckCommand) + " '" + book.string() + "' >'" + report.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   const std::string output = read_file(report).value_or("");
   fs::remove_all(dir);

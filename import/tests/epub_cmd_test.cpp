@@ -17,6 +17,7 @@
 #include "common/zip_archive.h"
 #include "import/tests/docx_fixtures.h"
 #include "testing/cmd_session.h"
+#include "testing/epubcheck.h"
 
 using tavlen::Json;
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ std::string body(const Json& blocks) {
 // EPUBCheck's verdict on a book: empty when it finds nothing, else its report.
 std::string epubcheck(const fs::path& epub) {
   const fs::path report = epub.string() + ".txt";
-  const int status = std::system(("java -jar /usr/share/java/epubcheck.jar '" + epub.string() + "' >'" +
+  const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + epub.string() + "' >'" +
                                   report.string() + "' 2>&1").c_str());
   std::ifstream in(report);
   std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

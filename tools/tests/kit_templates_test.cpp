@@ -17,6 +17,7 @@
 #include "testing/cmd_session.h"
 #include "tools/genre_kits.h"
 #include "tools/tests/tool_run.h"
+#include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
 namespace kits = tavlen::tools::genre_kits;
@@ -244,7 +245,7 @@ TEST(GenreKitGuide, TheGuideBookIsBuiltAndExported) {
               "4 chapter Choosing a Kit\n5 chapter Planning with the Outline\n6 chapter Writing and Revising\n"
               "7 chapter Designing and Publishing\n");
   }
-  EXPECT_TRUE(std::system(("java -jar /usr/share/java/epubcheck.jar " +
+  EXPECT_TRUE(std::system((std::string(tavlen::testing::kEpubcheckCommand) + " " +
                            quote((out / "From Tavlen to the Stores - generic.epub").string()) + " >/dev/null 2>&1")
                               .c_str()) == 0);
   EXPECT_NE(shell("pdfinfo " + quote((out / "From Tavlen to the Stores.pdf").string())).find("Title:           From Tavlen to the Stores"),

@@ -20,6 +20,7 @@
 #include "tools/internal/seed_history.h"
 #include "tools/seed_demo.h"
 #include "tools/tests/tool_run.h"
+#include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -224,7 +225,7 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const char* target : {"generic", "apple", "kindle", "kobo"}) {
     const fs::path epub = out / (kTitle + " - " + target + ".epub");
-    EXPECT_TRUE(check("java -jar /usr/share/java/epubcheck.jar " + quote(epub.string()))) << epub;
+    EXPECT_TRUE(check(std::string(tavlen::testing::kEpubcheckCommand) + " " + quote(epub.string()))) << epub;
   }
   const fs::path pdf = out / (kTitle + ".pdf");
   EXPECT_TRUE(check("qpdf --check " + quote(pdf.string())));

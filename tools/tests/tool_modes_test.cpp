@@ -15,6 +15,7 @@
 #include "testing/cmd_session.h"
 #include "tools/epub_validate.h"
 #include "tools/tests/tool_run.h"
+#include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
 using tavlen::Json;
@@ -95,7 +96,7 @@ TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
   EXPECT_NE(run.out.find("\n            out/book - kobo.epub\n"), std::string::npos) << run.out;
   const fs::path out = tool.work / "out";
   EXPECT_TRUE(check("qpdf --check " + quote((out / "book.pdf").string())));
-  EXPECT_TRUE(check("java -jar " + std::string(kJar) + " " + quote((out / "book - kobo.epub").string())));
+  EXPECT_TRUE(check(std::string(tavlen::testing::kEpubcheckCommand) + " " + quote((out / "book - kobo.epub").string())));
   EXPECT_TRUE(fs::exists(out / "book.docx"));
   EXPECT_FALSE(fs::exists(out / "book - generic.epub"));
 
