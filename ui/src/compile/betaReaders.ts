@@ -2,28 +2,12 @@
 // Word request the hand-off (and the saved readers' copy) sends.
 import type { Doc } from '../app/documents';
 import { childrenOf } from '../app/documents';
+import { SPECIAL_PAGE_TYPES } from '../app/appState';
 import type { BookMetadata, ProjectStyleConfig } from '../style/styleConfig';
 import { buildCompileRequest, fileStem, type CompileRequest, type ExportSettings, type PaperSize } from './compileRequest';
 
 // Readers get the story: no title page, contents or other front and back matter.
-const NOT_FOR_READERS = new Set([
-  'title_page',
-  'copyright',
-  'dedication',
-  'epigraph',
-  'foreword',
-  'preface',
-  'toc',
-  'about_author',
-  'acknowledgments',
-  'also_by',
-  'teaser',
-  'book_club',
-  'glossary',
-  'references',
-  'index',
-  'full_page_image',
-]);
+const NOT_FOR_READERS = new Set<string>(SPECIAL_PAGE_TYPES);
 
 // The most chapters the service's stand takes in one book.
 export const MAX_READER_CHAPTERS = 200;
