@@ -18,6 +18,7 @@
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
 #include "typeset/section_preview.h"
+#include "typeset/typeset_commands.h"
 #include "typeset/svg_pages.h"
 #include "typeset/tests/pdf_tools.h"
 
