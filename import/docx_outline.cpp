@@ -3,7 +3,6 @@
 #include "import/docx_outline.h"
 
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/docx_runs.h"
 #include "import/imported_lists.h"
 #include "import/internal/xml_walk.h"
@@ -239,7 +238,7 @@ std::string HeadingNumbers::next(const DocxOutline& outline, const std::optional
     }
     tavlen::replace_all(text, "%" + std::to_string(k + 1), value);
   }
-  return std::string(document::trim_white_space(tavlen::utf8_lossy(text)));
+  return tavlen::trimmed(tavlen::utf8_lossy(text));
 }
 
 std::string resolve_rels_target(std::string_view target, std::string_view base) {
@@ -273,7 +272,7 @@ std::vector<std::string> parse_doc_styles(std::string_view style_ids,
   std::vector<std::string> types;
   while (true) {
     auto comma = style_ids.find(',');
-    std::string_view entry = document::trim_white_space(style_ids.substr(0, comma));
+    std::string_view entry = tavlen::trim_white_space(style_ids.substr(0, comma));
     if (!entry.empty()) {
       auto name = style_names.find(std::string(entry));
       types.emplace_back(name == style_names.end() ? "paragraph" : style_name_to_node_type(name->second));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bookparts/rtl.h"
+#include "common/text.h"
 #include "document/unicode_chars.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
@@ -29,18 +30,12 @@ bool has_mark(const TiptapNode& node, std::string_view type) {
 
 bool is_plain_run(const TiptapNode& node) { return node.type.kind() == NodeKind::Text && !has_mark(node, "code"); }
 
-std::string trimmed(const std::string& text) {
-  auto b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // Any child other than a plain text run, walked as one token (nothing when it writes nothing).
 void push_element_token(TypstRun& run, WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
                         const Folder& folder) {
   bool fresh = false;
   std::string markup = walk_node_to_typst(run, child, style, fresh, true, folder, false);
-  if (!trimmed(markup).empty()) tokens.push_back(std::move(markup));
+  if (!tavlen::is_blank(markup)) tokens.push_back(std::move(markup));
 }
 
 void push_child_tokens(TypstRun& run, WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
@@ -91,7 +86,7 @@ unsigned visible_words(const std::string& token) {
     std::size_t start = i;
     char32_t c = document::next_char(visible, i);
     if (i <= start) i = start + 1;
-    if (document::is_white_space(c)) {
+    if (tavlen::is_white_space(c)) {
       if (in_word) ++words;
       in_word = false;
     } else if (document::is_alphabetic(c) || document::is_numeric(c)) {
@@ -353,7 +348,7 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
          "  let run(toks) = toks.join()\n"
          // A word keeps its space; at the end of the last line beside the capital that space would
          // take its share of the justification and the line would stop short of the measure.
-         "  let trimmed(t) = { show regex(\" +$\"): none; t }\n"
+         "  let tavlen::trimmed(t) = { show regex(\" +$\"): none; t }\n"
          "  layout(size => {\n"
          "    let col-w = calc.max(10pt, size.width - indent)\n"
          "    let fits(k) = measure(block(width: col-w, { set text(hyphenate: false); "
@@ -366,7 +361,7 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
          "    let g = grid(columns: (indent, 1fr), rows: (target-h,), align: (bottom, top), gutter: 0pt,\n"
          "      dc,\n"
          "      block(width: 100%, above: 0pt, below: 0pt, { set text(hyphenate: false); "
-         "set par(first-line-indent: 0pt); if split { run(beside.slice(0, -1)); trimmed(beside.last()); "
+         "set par(first-line-indent: 0pt); if split { run(beside.slice(0, -1)); tavlen::trimmed(beside.last()); "
          "linebreak(justify: par.justify) } else { run(beside) } }))\n"
          "    block(above: 0pt, below: 0pt, g)\n"
          "    if split { block(width: 100%, above: leading, below: par.spacing, "

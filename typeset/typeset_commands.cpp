@@ -28,10 +28,9 @@ tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& 
                                                              const std::optional<compile::CompileMeta>& meta_arg,
                                                              bool nested, float screen_scale) {
   const compile::CompileMeta meta = meta_arg.value_or(compile::CompileMeta{});
-  auto project_path = state.current_project_path();
-  if (!project_path) return tavlen::err("No project open");
-  if (!project_path->has_parent_path()) return tavlen::err("Invalid project path");
-  const std::string project_folder = tavlen::path_text(project_path->parent_path());
+  auto folder = state.project_folder();
+  if (!folder) return folder.take_error();
+  const std::string project_folder = tavlen::path_text(*folder);
 
   std::optional<compile::PreviewChoice> choice;
   {

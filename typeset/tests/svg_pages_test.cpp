@@ -197,7 +197,7 @@ TEST(SvgPages, SectionPreviewNeedsAnOpenProjectInAFolder) {
   ASSERT_FALSE(preview());
   EXPECT_EQ(preview().error(), "No project open");
   (*state)->project_path = "book.tavlen";
-  EXPECT_EQ(preview().error(), "Invalid project path");
+  EXPECT_EQ(preview().error(), "Cannot resolve project folder");
   (*state)->project_path = "/books/book.tavlen";
   EXPECT_EQ(preview().error(), "Document c1 not found");
 }
