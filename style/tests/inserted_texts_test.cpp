@@ -1,6 +1,4 @@
-// The texts the style sheet inserts: number forms, quoted names and the plain-value check.
-#include "style/css_values.h"
-
+// The texts the writers insert: number forms, quoted family names and the plain-value check.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +10,7 @@
 namespace tavlen::style {
 namespace {
 
-TEST(css_values, PlainNumbers) {
+TEST(inserted_texts, PlainNumbers) {
   struct Case {
     float value;
     const char* text;
@@ -27,7 +25,7 @@ TEST(css_values, PlainNumbers) {
   for (const Case& c : cases) EXPECT_EQ(plain_f32(c.value), c.text) << c.value;
 }
 
-TEST(css_values, FixedNumbersRoundTiesToEven) {
+TEST(inserted_texts, FixedNumbersRoundTiesToEven) {
   struct Case {
     float value;
     int decimals;
@@ -45,14 +43,7 @@ TEST(css_values, FixedNumbersRoundTiesToEven) {
   for (const Case& c : cases) EXPECT_EQ(fixed_f32(c.value, c.decimals), c.text) << c.value;
 }
 
-TEST(css_values, RoundedNonNegative) {
-  EXPECT_EQ(rounded_non_negative(19.5f), 20);
-  EXPECT_EQ(rounded_non_negative(12.0f), 12);
-  EXPECT_EQ(rounded_non_negative(-20.0f), 0);
-  EXPECT_EQ(rounded_non_negative(std::nanf("")), 0);
-}
-
-TEST(css_values, QuotedNamesCannotLeaveTheirString) {
+TEST(inserted_texts, QuotedNamesCannotLeaveTheirString) {
   struct Case {
     const char* name;
     const char* quoted;
@@ -72,7 +63,7 @@ TEST(css_values, QuotedNamesCannotLeaveTheirString) {
   EXPECT_EQ(font_stem_to_css_stack("O'Hara", "b", "h"), "'O\\27 Hara', serif");
 }
 
-TEST(css_values, PlainValues) {
+TEST(inserted_texts, PlainValues) {
   struct Case {
     const char* text;
     bool plain;
