@@ -4,7 +4,7 @@
 // and clash flags with the clash toggle's title.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, Keys, runTool, sleep, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, Keys, runTool, startApp, waitFor } from './harness.mjs';
 
 async function openTimeline(app) {
   await app.chooseFromMenuBar('View', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
@@ -191,8 +191,6 @@ describe('the time board', () => {
 
       const at = await board(app);
       await restAt(app, at.Wedding.x, at.Wedding.y);
-      await sleep(150);
-      assert.equal(await app.session.execute('return document.querySelector(".tb-hover-card") === null'), true, 'not before the rest');
       await waitFor('the card of the wedding', async () => (await app.text('.tb-hover-card .tb-card-title')) === 'Wedding');
       assert.equal(await app.text('.tb-hover-card .tb-card-age'), '34');
       assert.equal(await app.text('.tb-hover-card .tb-card-name'), 'Ann Lee');

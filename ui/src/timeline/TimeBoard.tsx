@@ -36,7 +36,7 @@ import {
   visibleWidth,
   xToKey,
 } from './geometry';
-import { HoverCard, PersonAvatar, useHoverCard, usePictureFolder, type HoverTarget } from './HoverCard';
+import { forgetBrokenPortraits, HoverCard, PersonAvatar, useHoverCard, usePictureFolder, type HoverTarget } from './HoverCard';
 import { dateLine, type Density, type Lane } from './lanes';
 import type { TimelineEvent, TimelineMarker } from './records';
 import { formatDayNumber, keyToDayNumber, type TimelineCalendar } from './storyCalendar';
@@ -103,6 +103,7 @@ export function TimeBoard(p: BoardProps & { details: EventDetails }) {
   const [drag, setDrag] = useState<EventDrag | null>(null);
   const { shown: hoverShown, rest: hoverRest, hide: hoverHide } = useHoverCard();
   usePictureFolder();
+  useEffect(() => forgetBrokenPortraits(), []);
 
   const labelParts = useCallback(
     (e: TimelineEvent) => ({

@@ -24,6 +24,8 @@ import { exporters, type ExportKind } from './exportMenu';
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
 import { LaneRows } from './LaneRows';
+import { clashToggleTitle } from './eventDetails';
+import { TimeBoard } from './TimeBoard';
 import {
   completeCalendar,
   DEFAULT_VIEW_SETTINGS,
@@ -46,6 +48,7 @@ import { SettingsPanel, type SettingsSection } from './SettingsPanel';
 import type { TimelineCalendar } from './storyCalendar';
 import { TimelineHeader } from './TimelineHeader';
 import { selectTimelineEvent, timelineStore } from './timelineStore';
+import { useEventDetails } from './useEventDetails';
 import { useLaneDrag } from './useLaneDrag';
 import { pushUndo, reverse, shiftFrom, type UndoEntry } from './undoList';
 
@@ -246,9 +249,10 @@ export function TimelineView() {
     [plotlineFilter, entryFilter],
   );
 
-  // The events that put someone in two places at once, as the event details count them.
-  const clashCount = 0;
-  const clashTitle = '';
+  // People, reading numbers, places and clashes of the visible events.
+  const details = useEventDetails(visible);
+  const clashCount = details.clashes.size;
+  const clashTitle = clashToggleTitle(clashCount, clashFlagsShown);
 
   // Showing an event another view asked for, as a search result is shown.
   const focusEvent = useCallback((event: TimelineEvent) => {
@@ -735,7 +739,7 @@ export function TimelineView() {
                 <p className="timeline-hint">Double-click a plotline or use its add button, or use “Add from chapters”.</p>
               </div>
             )}
-            <LaneRows {...boardProps} />
+            {viewMode === 'time' ? <TimeBoard {...boardProps} details={details} /> : <LaneRows {...boardProps} />}
           </>
         )}
       </div>
