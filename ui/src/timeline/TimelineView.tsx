@@ -19,12 +19,13 @@ import { editorCommands } from '../editor/commands';
 import { imagesDirPath } from '../editor/pictureAddress';
 import type { BoardHandle, BoardProps } from './boardProps';
 import { eventArgs, timelineCommands } from './commands';
+import { clashToggleTitle } from './eventDetails';
 import { EventSearch } from './EventSearch';
 import { exporters, type ExportKind } from './exportMenu';
+import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, START_SCALE } from './geometry';
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
 import { LaneRows } from './LaneRows';
-import { clashToggleTitle } from './eventDetails';
 import { TimeBoard } from './TimeBoard';
 import {
   completeCalendar,
@@ -56,11 +57,6 @@ const plural = (n: number) => (n === 1 ? '' : 's');
 const isMac = () => typeof navigator !== 'undefined' && /mac/i.test(navigator.platform);
 const undoShortcut = () => (isMac() ? '⌘Z' : 'Ctrl+Z');
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
-// Pixels per axis unit: at first, and its limits.
-const START_SCALE = 24;
-const MIN_SCALE = 0.02;
-const MAX_SCALE = 240;
 
 const SAVED_SHOWN_MS = 1500;
 const AMBER = '#d4a853';
@@ -151,7 +147,7 @@ export function TimelineView() {
   const fetchEvents = useCallback(async () => setEvents(await timelineCommands.getTimelineEvents()), [setEvents]);
   const fetchPlotlines = useCallback(async () => setPlotlines(await timelineCommands.getTimelinePlotlines()), [setPlotlines]);
   const fetchMarkers = useCallback(async () => putMarkers(await timelineCommands.getTimelineMarkers()), [putMarkers]);
-  const setScale = useCallback((next: number) => setScaleState(Math.min(MAX_SCALE, Math.max(MIN_SCALE, next))), []);
+  const setScale = useCallback((next: number) => setScaleState(clampScale(next)), []);
 
   // "Saved" shows for a while after each save.
   const savedTimer = useRef(0);
@@ -252,7 +248,6 @@ export function TimelineView() {
   // People, reading numbers, places and clashes of the visible events.
   const details = useEventDetails(visible);
   const clashCount = details.clashes.size;
-  const clashTitle = clashToggleTitle(clashCount, clashFlagsShown);
 
   // Showing an event another view asked for, as a search result is shown.
   const focusEvent = useCallback((event: TimelineEvent) => {
@@ -443,14 +438,11 @@ export function TimelineView() {
 
   // Periods.
   const dataMiddle = () => {
-    const keys = [
-      ...visible.flatMap((e) => (e.end_sort_key === null ? [e.story_sort_key] : [e.story_sort_key, e.end_sort_key])),
-      ...markersRef.current.flatMap((m) => (m.end_key === null ? [m.start_key] : [m.start_key, m.end_key])),
-    ].filter(Number.isFinite);
-    if (keys.length === 0) return 5;
-    const lo = Math.min(...keys);
-    const hi = Math.max(Math.max(...keys), lo + 1);
-    return (lo + hi) / 2;
+    const range = axisRange(
+      visible.map((e) => ({ start: e.story_sort_key, end: e.end_sort_key })),
+      markersRef.current.map((m) => ({ start: m.start_key, end: m.end_key })),
+    );
+    return (range.dataMin + range.dataMax) / 2;
   };
   const saveMarker = (next: TimelineMarker) => {
     putMarkers(markersRef.current.map((m) => (m.id === next.id ? next : m)));
@@ -651,7 +643,7 @@ export function TimelineView() {
         readingOrderShown={readingOrderShown}
         toggleReadingOrder={() => setReadingOrderShown((v) => !v)}
         clashCount={clashCount}
-        clashTitle={clashTitle}
+        clashTitle={clashToggleTitle(clashCount, clashFlagsShown)}
         clashFlagsShown={clashFlagsShown}
         toggleClashFlags={() => setClashFlagsShown((v) => !v)}
         undoTitle={topUndo ? `Undo: ${topUndo.label} (${undoShortcut()})` : null}
