@@ -128,4 +128,23 @@ describe('the time board', () => {
     await act(async () => track.dispatchEvent(new MouseEvent('dblclick', { clientX: clientX(7.4, 2), bubbles: true })));
     expect(props.addEventAt).toHaveBeenCalledWith(props.lanes[0], 7);
   });
+
+  it('shows the hover card after the pointer rests 320 ms, and hides it when a drag starts', async () => {
+    vi.useFakeTimers();
+    try {
+      const props = board([ev('a', 3)]);
+      await root.render(<TimeBoard {...props} details={details} />);
+      await pointer('pointerover', 240, 30, marker('a'));
+      await act(async () => vi.advanceTimersByTime(319));
+      expect(root.host.querySelector('.tb-hover-card')).toBeNull();
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(root.host.querySelector('.tb-hover-card .tb-card-title')?.textContent).toBe('a');
+      await pointer('pointerdown', 240, 30, marker('a'));
+      await pointer('pointermove', 260);
+      expect(root.host.querySelector('.tb-hover-card')).toBeNull();
+      await pointer('pointerup', 260);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });

@@ -411,24 +411,17 @@ const Ruler = memo(function Ruler({
         <div className="tb-name-resize" title="Resize plotline name column" onPointerDown={resizeNames} />
       </div>
       <div className="tb-ruler-track" style={{ left: nameColumn, width: layout.track }}>
-        {ticks.major.map((t, i) => (
-          <div key={`M${i}`} className="tb-tick tb-major" style={{ left: t.x }}>
-            {shown.major[i] && (
-              <span className="tb-tick-label" style={{ left: TICK_LABEL_OFFSET }}>
-                {t.label}
-              </span>
-            )}
-          </div>
-        ))}
-        {ticks.minor.map((t, i) => (
-          <div key={`m${i}`} className="tb-tick tb-minor" style={{ left: t.x }}>
-            {shown.minor[i] && (
-              <span className="tb-tick-label" style={{ left: TICK_LABEL_OFFSET }}>
-                {t.label}
-              </span>
-            )}
-          </div>
-        ))}
+        {(['major', 'minor'] as const).map((kind) =>
+          ticks[kind].map((t, i) => (
+            <div key={`${kind}${i}`} className={`tb-tick tb-${kind}`} style={{ left: t.x }}>
+              {shown[kind][i] && (
+                <span className="tb-tick-label" style={{ left: TICK_LABEL_OFFSET }}>
+                  {t.label}
+                </span>
+              )}
+            </div>
+          )),
+        )}
         {layout.periods.map((period) => (
           <button
             key={period.marker.id}
