@@ -13,7 +13,7 @@ import { ConfirmDialog } from '../annotations/ConfirmDialog';
 import { codexCommands } from '../codex/commands';
 import { codexStore, refreshCodex } from '../codex/codexStore';
 import { imagesDirPath } from '../editor/pictureAddress';
-import { timelineCommands } from './commands';
+import { eventArgs, timelineCommands } from './commands';
 import {
   dateLine,
   DEFAULT_VIEW_SETTINGS,
@@ -32,7 +32,8 @@ import {
 } from './lanes';
 import { PALETTE, PALETTE_COLOURS, type TimelineEvent, type TimelineMarker, type TimelinePlotline } from './records';
 import { selectTimelineEvent, timelineStore } from './timelineStore';
-import { reverse, type UndoEntry } from './undoList';
+import { pushUndo, reverse, type UndoEntry } from './undoList';
+import { StoryOrder } from './StoryGrid';
 
 const plural = (n: number) => (n === 1 ? '' : 's');
 const isMac = () => typeof navigator !== 'undefined' && /mac/i.test(navigator.platform);
@@ -257,16 +258,25 @@ export function TimelineView() {
     setEvents(events.map((e) => (e.plotline_id === plotline.id ? { ...e, plotline_id: null } : e)));
   };
 
-  const addEvent = (lane: Lane) => {
+  // A new event in a lane: after its last one, or where the story-order grid says.
+  const addEvent = (lane: Lane, at?: { key: number; documentId: string | null }) => {
     const last = lane.events[lane.events.length - 1];
     const firstPlotline = sortedPlotlines(plotlines)[0];
     timelineStore.setState({
-      newEventDefaultSortKey: last ? Math.round(last.end_sort_key ?? last.story_sort_key) + 1 : 0,
+      newEventDefaultSortKey: at ? at.key : last ? Math.round(last.end_sort_key ?? last.story_sort_key) + 1 : 0,
       newEventLaneId: lane.kind === 'plotline' ? lane.id : lane.kind === 'entry' ? (firstPlotline?.id ?? null) : null,
       newEventEntryIds: lane.kind === 'entry' ? [lane.entryId] : [],
-      newEventDocumentId: null,
+      newEventDocumentId: at ? at.documentId : null,
     });
     selectTimelineEvent('new');
+  };
+
+  // An event moved in the story-order grid: undoable, shown at once, saved, then fetched again.
+  const moveEvent = async (before: TimelineEvent, after: TimelineEvent) => {
+    setUndoList((list) => pushUndo(list, { kind: 'restore', label: `Move ${before.title}`, event: before }));
+    setEvents(events.map((e) => (e.id === after.id ? after : e)));
+    await timelineCommands.updateTimelineEvent(after.id, eventArgs(after)).catch(() => {});
+    await fetchEvents();
   };
 
   const convertLegacy = async (intoPeriods: boolean) => {
@@ -434,6 +444,17 @@ export function TimelineView() {
               Add Plotline
             </button>
           </div>
+        ) : settings.viewMode === 'story' ? (
+          <StoryOrder
+            lanes={lanes}
+            visible={visible}
+            markers={markers}
+            groupedByPlotline={grouping === 'plotline'}
+            dimmed={(e) => filtering && !matches(e)}
+            flashId={flashId}
+            onAdd={(lane, key, documentId) => addEvent(lane, { key, documentId })}
+            onMove={(before, after) => void moveEvent(before, after)}
+          />
         ) : (
           <div className="timeline-lanes">
             {visible.length === 0 && settings.viewMode === 'time' && (
@@ -658,27 +679,5 @@ function EventSearch({
         </ul>
       )}
     </div>
-  );
-}
-
-// The inspector's body while the timeline shows: the event editor arrives with its own work; until
-// then, or with nothing selected, the way to start.
-export function TimelineInspector() {
-  return (
-    <aside className="inspector timeline-inspector">
-      <button
-        type="button"
-        className="timeline-inspector-close"
-        title="Close"
-        aria-label="Close"
-        onClick={() => {
-          timelineStore.setState({ selectedTimelineEvent: null });
-          appState.setState({ showInspector: false });
-        }}
-      >
-        ×
-      </button>
-      <p className="timeline-inspector-empty">Click an event to edit it, or + on a plotline to add one.</p>
-    </aside>
   );
 }
