@@ -19,6 +19,7 @@ import {
   documentChoices,
   elapsedHint,
   followMove,
+  formAges,
   formStart,
   isoFieldToKey,
   keyToIsoField,
@@ -32,6 +33,7 @@ import {
 } from './eventForm';
 import type { TimelineEvent } from './records';
 import { exitTimelineAutoHide, timelineStore } from './timelineStore';
+import { useBirths } from './useEventDetails';
 
 const closeInspector = () => appState.setState({ showInspector: false });
 
@@ -71,6 +73,7 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   const events = useStore(timelineStore, (s) => s.timelineEvents);
   const calendar = useStore(timelineStore, (s) => s.timelineCalendar);
   const unitLabel = useStore(timelineStore, (s) => s.timelineUnitLabel);
+  const births = useBirths();
 
   // The form is filled whenever the selection becomes another value (another event, "new", or the
   // copy a save puts there), during the render that sees it.
@@ -129,6 +132,7 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   const linkedDoc = form.documentId ? documents.find((d) => d.id === form.documentId) : undefined;
   const hint = titleHint(form.title, linkedDoc);
   const elapsed = elapsedHint(events, { id: selected === 'new' ? null : selected.id, plotlineId: form.plotlineId, start: form.start }, calendar, unitLabel);
+  const ages = formAges(form.entries, codexEntries, births, form.start, calendar, unitLabel);
   const dates = realDatesOn(calendar);
   const isNew = selected === 'new';
   const canSave = form.title.trim() !== '' && !saving;
@@ -307,6 +311,15 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
       <div className="timeline-editor-field">
         <span>Linked characters/entities</span>
         <CodexEntryPicker entries={codexEntries} selected={form.entries} onChange={(entries) => update({ entries })} />
+        {ages.length > 0 && (
+          <ul className="timeline-editor-ages">
+            {ages.map((a) => (
+              <li key={a.id}>
+                {a.name} <strong>{a.age}</strong>
+              </li>
+            ))}
+          </ul>
+        )}
       </div>
 
       <div className="timeline-editor-field">

@@ -10,6 +10,8 @@ import { dateLine, manuscriptList, type Lane } from './lanes';
 import type { TimelineEvent, TimelineMarker } from './records';
 import { addedKey, cellKey, dataMaximum, dropAllowed, gridCells, gridColumns, laneTakesNewEvents, movedEvent, type GridColumn } from './storyGrid';
 import { selectTimelineEvent, timelineStore } from './timelineStore';
+import { HoverCard, useHoverCard } from './HoverCard';
+import { useEventDetails } from './useEventDetails';
 
 export interface StoryOrderProps {
   lanes: readonly Lane[];
@@ -22,11 +24,12 @@ export interface StoryOrderProps {
   onAdd: (lane: Lane, key: number, documentId: string | null) => void;
   // An event moved to another cell: the view keeps the undo entry, shows and saves it.
   onMove: (before: TimelineEvent, after: TimelineEvent) => void;
-  onHover?: StoryGridProps['onHover'];
+  // Whether the hover card tells the clashes.
+  clashFlagsShown?: boolean;
 }
 
 // The grid as the timeline view shows it: columns and cells from the book and the lanes.
-export function StoryOrder({ lanes, visible, markers, groupedByPlotline, dimmed, flashId, onAdd, onMove, onHover }: StoryOrderProps) {
+export function StoryOrder({ lanes, visible, markers, groupedByPlotline, dimmed, flashId, onAdd, onMove, clashFlagsShown = true }: StoryOrderProps) {
   const documents = useStore(appState, (s) => s.documents) as Doc[];
   const draftId = useStore(appState, (s) => s.draftId);
   const trashId = useStore(appState, (s) => s.trashId);
@@ -40,7 +43,17 @@ export function StoryOrder({ lanes, visible, markers, groupedByPlotline, dimmed,
     [documents, draftId, trashId, visible, researchId, notesId],
   );
   const cells = useMemo(() => gridCells(lanes, shape.columnOf), [lanes, shape]);
+  const details = useEventDetails(visible);
+  const hover = useHoverCard();
+  const { hide } = hover;
+  // Scrolling the board hides the card.
+  useEffect(() => {
+    if (!hover.shown) return;
+    document.addEventListener('scroll', hide, true);
+    return () => document.removeEventListener('scroll', hide, true);
+  }, [hover.shown, hide]);
   return (
+    <>
     <StoryGrid
       lanes={lanes}
       columns={shape.columns}
@@ -52,13 +65,16 @@ export function StoryOrder({ lanes, visible, markers, groupedByPlotline, dimmed,
       dimmed={dimmed}
       lanesMovable={groupedByPlotline}
       onOpen={selectTimelineEvent}
-      onHover={onHover}
+      onRest={(event, lane, x, y) => hover.rest({ event, lane: { name: lane.name, color: lane.color } }, x, y)}
+      onLeave={hide}
       onAdd={(lane, column) => onAdd(lane, addedKey(column.id, visible, shape.columnOf, dataMaximum(visible, markers)), column.docId)}
       onMove={(event, lane, column) => {
         const after = movedEvent(event, { lane, column }, shape.columnOf(event), groupedByPlotline, documents);
         if (after) onMove(event, after);
       }}
     />
+    <HoverCard shown={hover.shown} details={details} unitLabel={unitLabel} calendar={calendar} clashFlagsShown={clashFlagsShown} />
+    </>
   );
 }
 
@@ -76,8 +92,9 @@ export interface StoryGridProps {
   onOpen: (event: TimelineEvent) => void;
   onMove: (event: TimelineEvent, lane: Lane, column: GridColumn) => void;
   onAdd: (lane: Lane, column: GridColumn) => void;
-  // Resting on a card shows the hover card; leaving it, or a drag, hides it (null).
-  onHover?: (event: TimelineEvent | null, at?: { x: number; y: number }) => void;
+  // Resting on a card shows the hover card; leaving it, or a drag, hides it.
+  onRest: (event: TimelineEvent, lane: Lane, x: number, y: number) => void;
+  onLeave: () => void;
 }
 
 interface Drag {
@@ -128,7 +145,7 @@ export function StoryGrid(props: StoryGridProps) {
       const d = dragRef.current;
       if (!d) return;
       const moving = d.moving || Math.hypot(e.clientX - d.startX, e.clientY - d.startY) >= threshold;
-      if (moving && !d.moving) latest.current.onHover?.(null);
+      if (moving && !d.moving) latest.current.onLeave();
       update({ ...d, moving, x: e.clientX, y: e.clientY, target: moving ? targetAt(e.clientX, e.clientY, d) : null });
     };
     const onUp = () => {
@@ -222,8 +239,8 @@ export function StoryGrid(props: StoryGridProps) {
                     onKeyDown={(e) => {
                       if (e.key === 'Enter') props.onOpen(event);
                     }}
-                    onPointerEnter={(e) => !dragRef.current?.moving && props.onHover?.(event, { x: e.clientX, y: e.clientY })}
-                    onPointerLeave={() => props.onHover?.(null)}
+                    onPointerMove={(e) => !dragRef.current?.moving && props.onRest(event, lane, e.clientX, e.clientY)}
+                    onPointerLeave={props.onLeave}
                   >
                     <span className="story-card-title">{event.title}</span>
                     <span className="story-card-date">{props.dateLine(event)}</span>

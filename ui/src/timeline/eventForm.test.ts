@@ -9,6 +9,7 @@ import {
   documentChoices,
   elapsedHint,
   followMove,
+  formAges,
   formStart,
   isoFieldToKey,
   keyToIsoField,
@@ -208,5 +209,23 @@ describe('following the board', () => {
   });
   it('changes nothing while the stored span is the one taken in', () => {
     expect(followMove({ ...form, start: 9 }, base, ev('e', 2, { end_sort_key: 4 }), { start: false, end: false })).toBeNull();
+  });
+});
+
+describe('ages', () => {
+  const people = [
+    { id: 'old', name: 'Old' },
+    { id: 'young', name: 'Young' },
+    { id: 'nobody', name: 'No birth' },
+  ];
+  const births = new Map([
+    ['old', -20],
+    ['young', 30],
+  ]);
+  it('lists the linked people with a birth, in the list’s order, "not yet born" before it', () => {
+    expect(formAges(['young', 'nobody', 'gone', 'old'], people, births, 14, CALENDAR_OFF, 'Day')).toEqual([
+      { id: 'young', name: 'Young', age: 'not yet born' },
+      { id: 'old', name: 'Old', age: '34 days' },
+    ]);
   });
 });

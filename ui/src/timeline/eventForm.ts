@@ -2,7 +2,9 @@
 // link to, the title and elapsed hints, the date fields, pulling characters from the linked
 // document, and what a save sends and keeps.
 import { childrenOf, type Doc } from '../app/documents';
+import type { CodexEntry } from '../codex/records';
 import type { EventArgs } from './commands';
+import { ageAt } from './eventDetails';
 import { linkedEntryIds, toRange } from './lanes';
 import type { TimelineEvent } from './records';
 import {
@@ -214,4 +216,23 @@ export function followMove(form: EventForm, base: Span, stored: TimelineEvent, e
     base: now,
     form: { ...form, start: edited.start ? form.start : now.start, end: edited.end ? form.end : now.end },
   };
+}
+
+// The ages of the linked people whose birth can be read, at the form's start, in the list's order.
+export function formAges(
+  ids: readonly string[],
+  entries: readonly Pick<CodexEntry, 'id' | 'name'>[],
+  births: ReadonlyMap<string, number>,
+  start: number | null,
+  calendar: TimelineCalendar,
+  unitLabel: string,
+): { id: string; name: string; age: string }[] {
+  const out: { id: string; name: string; age: string }[] = [];
+  for (const id of ids) {
+    const entry = entries.find((e) => e.id === id);
+    const birth = births.get(id);
+    if (!entry || birth === undefined) continue;
+    out.push({ id, name: entry.name, age: ageAt(start ?? 0, birth, calendar, unitLabel) ?? 'not yet born' });
+  }
+  return out;
 }
