@@ -1,48 +1,40 @@
 // The "Story order" view: one column per chapter in reading order, one row per lane, the events of
 // each lane and chapter as cards in their cell; cards open on a click and move by dragging.
 import './storyGrid.css';
-import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { useStore } from 'zustand';
 import { appState } from '../app/appState';
 import type { Doc } from '../app/documents';
 import { useDragThreshold } from '../binder/dragThreshold';
 import { dateLine, manuscriptList, type Lane } from './lanes';
-import type { TimelineEvent, TimelineMarker } from './records';
-import { addedKey, cellKey, dataMaximum, dropAllowed, gridCells, gridColumns, laneTakesNewEvents, movedEvent, type GridColumn } from './storyGrid';
-import { selectTimelineEvent, timelineStore } from './timelineStore';
+import type { TimelineEvent } from './records';
+import type { BoardProps } from './boardProps';
+import { axisRange } from './geometry';
+import { addedKey, cellKey, dropAllowed, gridCells, gridColumns, laneTakesNewEvents, movedEvent, type GridColumn } from './storyGrid';
 import { HoverCard, useHoverCard } from './HoverCard';
 import { useEventDetails } from './useEventDetails';
 
-export interface StoryOrderProps {
-  lanes: readonly Lane[];
-  visible: readonly TimelineEvent[];
-  markers: readonly TimelineMarker[];
-  groupedByPlotline: boolean;
-  dimmed: (event: TimelineEvent) => boolean;
-  flashId: string | null;
-  // A new event in a lane, starting at a key and linked to a document (or none).
-  onAdd: (lane: Lane, key: number, documentId: string | null) => void;
-  // An event moved to another cell: the view keeps the undo entry, shows and saves it.
-  onMove: (before: TimelineEvent, after: TimelineEvent) => void;
-  // Whether the hover card tells the clashes.
-  clashFlagsShown?: boolean;
-}
-
 // The grid as the timeline view shows it: columns and cells from the book and the lanes.
-export function StoryOrder({ lanes, visible, markers, groupedByPlotline, dimmed, flashId, onAdd, onMove, clashFlagsShown = true }: StoryOrderProps) {
+export function StoryOrder(props: BoardProps) {
+  const { lanes, visible, markers, groupedByPlotline, unitLabel, calendar, clashFlagsShown } = props;
   const documents = useStore(appState, (s) => s.documents) as Doc[];
   const draftId = useStore(appState, (s) => s.draftId);
   const trashId = useStore(appState, (s) => s.trashId);
   const researchId = useStore(appState, (s) => s.researchId);
   const notesId = useStore(appState, (s) => s.notesId);
-  const unitLabel = useStore(timelineStore, (s) => s.timelineUnitLabel);
-  const calendar = useStore(timelineStore, (s) => s.timelineCalendar);
-  const selected = useStore(timelineStore, (s) => s.selectedTimelineEvent);
   const shape = useMemo(
     () => gridColumns(manuscriptList(documents, draftId, trashId), documents, visible, { researchId, notesId }),
     [documents, draftId, trashId, visible, researchId, notesId],
   );
   const cells = useMemo(() => gridCells(lanes, shape.columnOf), [lanes, shape]);
+  const dataMax = useMemo(
+    () =>
+      axisRange(
+        visible.map((e) => ({ start: e.story_sort_key, end: e.end_sort_key })),
+        markers.map((m) => ({ start: m.start_key, end: m.end_key })),
+      ).dataMax,
+    [visible, markers],
+  );
   const details = useEventDetails(visible);
   const hover = useHoverCard();
   const { hide } = hover;
@@ -60,17 +52,18 @@ export function StoryOrder({ lanes, visible, markers, groupedByPlotline, dimmed,
       cells={cells}
       columnOf={shape.columnOf}
       dateLine={(e) => dateLine(e, unitLabel, calendar)}
-      selectedId={selected && selected !== 'new' ? selected.id : null}
-      flashId={flashId}
-      dimmed={dimmed}
+      selectedId={props.selectedId}
+      flashId={props.flashId}
+      dimmed={(e) => props.filtering && !props.matches(e)}
       lanesMovable={groupedByPlotline}
-      onOpen={selectTimelineEvent}
+      laneHeader={props.laneHeader}
+      onOpen={props.openEvent}
       onRest={(event, lane, x, y) => hover.rest({ event, lane: { name: lane.name, color: lane.color } }, x, y)}
       onLeave={hide}
-      onAdd={(lane, column) => onAdd(lane, addedKey(column.id, visible, shape.columnOf, dataMaximum(visible, markers)), column.docId)}
+      onAdd={(lane, column) => props.addEventAt(lane, addedKey(column.id, visible, shape.columnOf, dataMax), column.docId)}
       onMove={(event, lane, column) => {
         const after = movedEvent(event, { lane, column }, shape.columnOf(event), groupedByPlotline, documents);
-        if (after) onMove(event, after);
+        if (after) props.moveEvent(event, after, 'Move');
       }}
     />
     <HoverCard shown={hover.shown} details={details} unitLabel={unitLabel} calendar={calendar} clashFlagsShown={clashFlagsShown} />
@@ -89,6 +82,8 @@ export interface StoryGridProps {
   dimmed: (event: TimelineEvent) => boolean;
   // Only while lanes are plotlines may a card change its lane.
   lanesMovable: boolean;
+  // The lane's cell on the left (its colour and name).
+  laneHeader: (lane: Lane) => ReactNode;
   onOpen: (event: TimelineEvent) => void;
   onMove: (event: TimelineEvent, lane: Lane, column: GridColumn) => void;
   onAdd: (lane: Lane, column: GridColumn) => void;
@@ -201,10 +196,7 @@ export function StoryGrid(props: StoryGridProps) {
       ))}
       {lanes.map((lane) => (
         <div key={lane.id} className="story-grid-row" style={{ display: 'contents' }} data-lane-id={lane.id}>
-          <div className="story-grid-lane">
-            <span className="timeline-dot" style={{ background: lane.color }} />
-            <span className="timeline-lane-name">{lane.name}</span>
-          </div>
+          <div className="story-grid-lane">{props.laneHeader(lane)}</div>
           {columns.map((column) => {
             const key = cellKey(lane.id, column.id);
             const target = moving?.target && moving.target.laneId === lane.id && moving.target.columnId === column.id;

@@ -15,7 +15,7 @@ export interface EventArgs {
   linkedEntryIds: string;
 }
 
-// Every field of an event as the update command takes it.
+// Every field of an event as `update_timeline_event` takes them.
 export function eventArgs(e: TimelineEvent): EventArgs {
   return {
     title: e.title,

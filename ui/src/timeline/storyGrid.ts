@@ -148,12 +148,3 @@ export function movedEvent(
 // The catch-all lane takes no new events.
 export const laneTakesNewEvents = (lane: Pick<Lane, 'kind'>) => lane.kind !== 'none';
 
-// The largest key of the visible events and the periods, as the time board's axis takes it.
-export function dataMaximum(visible: readonly TimelineEvent[], markers: readonly { start_key: number; end_key: number | null }[]): number {
-  const keys = [...visible.flatMap((e) => [e.story_sort_key, e.end_sort_key]), ...markers.flatMap((m) => [m.start_key, m.end_key])].filter(
-    (k): k is number => typeof k === 'number' && Number.isFinite(k),
-  );
-  if (keys.length === 0) return 10;
-  const lo = Math.min(...keys);
-  return Math.max(Math.max(...keys), lo + 1);
-}
