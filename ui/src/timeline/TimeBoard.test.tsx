@@ -72,6 +72,7 @@ function board(events: TimelineEvent[], more: Partial<BoardProps> = {}) {
     setScale: vi.fn(),
     handle,
     openEvent: vi.fn(),
+    groupedByPlotline: true,
     addEventAt: vi.fn(),
     moveEvent: vi.fn(),
     laneHeader: (l) => <span>{l.name}</span>,

@@ -220,9 +220,8 @@ export function TimeBoard(p: BoardProps & { details: EventDetails }) {
 
   // Moving and resizing events.
   const ignoreClick = useRef(false);
-  const grouped = p.lanes.every((l) => l.kind !== 'entry');
-  const groupedRef = useRef(grouped);
-  groupedRef.current = grouped;
+  const groupedRef = useRef(p.groupedByPlotline);
+  groupedRef.current = p.groupedByPlotline;
 
   const otherStarts = (lane: Lane, id: string) => lane.events.filter((e) => e.id !== id).map((e) => e.story_sort_key);
 
