@@ -15,6 +15,20 @@ export interface EventArgs {
   linkedEntryIds: string;
 }
 
+// Every field of an event as `update_timeline_event` takes them.
+export function eventArgs(e: TimelineEvent): EventArgs {
+  return {
+    title: e.title,
+    description: e.description,
+    storyDateLabel: e.story_date_label,
+    storySortKey: e.story_sort_key,
+    plotlineId: e.plotline_id,
+    documentId: e.document_id,
+    endSortKey: e.end_sort_key,
+    linkedEntryIds: e.linked_entry_ids,
+  };
+}
+
 // The view settings object from the stored text: anything but a JSON object reads as {}.
 export function readViewObject(text: unknown): Record<string, unknown> {
   try {
