@@ -126,6 +126,16 @@ export function booksFolder() {
   return folder;
 }
 
+// A Word manuscript with two chapters under heading-1 styles, written by pandoc.
+export function wordManuscript(folder, name) {
+  const markdown = join(folder, `${name}.md`);
+  writeFileSync(markdown, '# The Quay\n\nMara waited by the water.\n\n# The Storm\n\nThe wind came at night.\n');
+  const docx = join(folder, `${name}.docx`);
+  const made = spawnSync('pandoc', [markdown, '-o', docx], { encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`pandoc failed: ${made.stderr}`);
+  return docx;
+}
+
 // A document's stored body with one plain paragraph for each text.
 export function docJson(...texts) {
   return JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });

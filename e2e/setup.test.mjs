@@ -2,11 +2,10 @@
 // choice, what a restart in the middle keeps, spelling and backups in the settings file, a book
 // brought in on its last step, and "Run setup again…" over an open book.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, runTool, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, runTool, startApp, waitFor, wordManuscript } from './harness.mjs';
 
 const WIZARD = "[role=dialog][aria-label='Set up Tavlen']";
 const readConfig = (sandbox) => JSON.parse(readFileSync(join(sandbox.settings, 'config.json'), 'utf8'));
@@ -30,16 +29,6 @@ async function clickSwitch(app, label) {
   await app.session.click(
     await app.element('return [...document.querySelectorAll(".setup-switch")].find((s) => s.textContent.startsWith(arguments[0]))?.querySelector("input")', label),
   );
-}
-
-// A Word manuscript with two chapters, written by pandoc.
-function wordManuscript(folder, name) {
-  const markdown = join(folder, `${name}.md`);
-  writeFileSync(markdown, '# The Quay\n\nMara waited by the water.\n\n# The Storm\n\nThe wind came at night.\n');
-  const docx = join(folder, `${name}.docx`);
-  const made = spawnSync('pandoc', [markdown, '-o', docx], { encoding: 'utf8' });
-  assert.equal(made.status, 0, made.stderr);
-  return docx;
 }
 
 describe('the set-up wizard', () => {
