@@ -131,7 +131,10 @@ describe('the timeline view', () => {
       );
       await app.session.sendKeys(box, '\uE007');
       await waitFor('the box cleared', async () => (await app.session.execute('return document.querySelector(\'input[placeholder="Find an event"]\').value')) === '');
-      await app.byText('.timeline-inspector p', 'Click an event to edit it, or + on a plotline to add one.');
+      // The picked event opens in the inspector's editor.
+      await waitFor('the event in the editor', () =>
+        app.session.execute('return document.querySelector(\'.timeline-event-editor input[aria-label="Title"]\')?.value === "Storm breaks"'),
+      );
 
       await app.session.click(await app.button('Story order'));
       await sleep(800);
