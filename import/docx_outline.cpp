@@ -267,20 +267,4 @@ std::string resolve_rels_target(std::string_view target, std::string_view base) 
   return out;
 }
 
-std::vector<std::string> parse_doc_styles(std::string_view style_ids,
-                                          const std::map<std::string, std::string>& style_names) {
-  std::vector<std::string> types;
-  while (true) {
-    auto comma = style_ids.find(',');
-    std::string_view entry = tavlen::trim_white_space(style_ids.substr(0, comma));
-    if (!entry.empty()) {
-      auto name = style_names.find(std::string(entry));
-      types.emplace_back(name == style_names.end() ? "paragraph" : style_name_to_node_type(name->second));
-    }
-    if (comma == std::string_view::npos) break;
-    style_ids.remove_prefix(comma + 1);
-  }
-  return types;
-}
-
 }  // namespace tavlen::import

@@ -1,7 +1,6 @@
 // The styles and numbering of a Word document (`DocxOutline`) and the decisions taken from them
 // for one paragraph: its kind, whether it is a contents entry, its numbering and list format, its
-// alignment and the text of its heading number; the resolving of relationship targets; and the
-// pairing of a Scrivener item's paragraph-style list.
+// alignment and the text of its heading number; and the resolving of relationship targets.
 #pragma once
 
 #include <cstdint>
@@ -75,11 +74,5 @@ struct HeadingNumbers {
 // whose relationships these are): "/x" is "x"; otherwise "." and empty segments are passed over
 // and ".." drops the last kept segment.
 std::string resolve_rels_target(std::string_view target, std::string_view base = "word");
-
-// The node types of a Scrivener item's paragraph styles: each entry of a comma-separated list
-// of style ids, trimmed (empty ones left out), looked up in `style_names` and paired by
-// `style_name_to_node_type`; an unknown id gives "paragraph".
-std::vector<std::string> parse_doc_styles(std::string_view style_ids,
-                                          const std::map<std::string, std::string>& style_names);
 
 }  // namespace tavlen::import

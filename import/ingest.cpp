@@ -5,6 +5,7 @@
 #include "import/docx_import.h"
 #include "import/epub_import.h"
 #include "import/imported_docs.h"
+#include "import/scriv_import.h"
 
 namespace tavlen::import {
 
@@ -22,6 +23,7 @@ Result<std::string> ingest_file(const std::filesystem::path& file, const IngestT
   // Read before the type is judged, as every import of a file starts.
   auto before = doc_ids(target.db);
   Result<std::string> imported = tavlen::err("Unsupported file type: ." + extension);
+  if (extension == "zip") imported = ingest_scriv_zip(file, target);
   if (extension == "docx") imported = ingest_docx(file, target.db, target.services, target.draft_id, target.images_dir);
   if (extension == "epub") imported = ingest_epub(file, target.db, target.services, target.draft_id, target.images_dir);
   if (!imported) return imported;

@@ -143,10 +143,10 @@ Result<PreparedResearchFile> prepare_research_copy(const fs::path& project_folde
 
 Result<PreparedResearchFile> prepare_research_bytes(const fs::path& project_folder, std::string name,
                                                     std::string_view extension, std::string_view bytes,
-                                                    const std::string& parent_id) {
+                                                    const std::string& parent_id, std::string id) {
   const std::string ext = clean_extension(std::string(extension));
   const FileClass file_class = classify_file(ext);
-  const std::string id = new_uuid();
+  if (id.empty()) id = new_uuid();
   const std::string stored_name = ext.empty() ? id : id + "." + ext;
   const fs::path folder = project_folder / "research" / file_class.folder;
   if (Status written = write_research_file(folder, folder / stored_name, bytes); !written) return written.take_error();
@@ -157,8 +157,9 @@ Result<PreparedResearchFile> prepare_research_bytes(const fs::path& project_fold
 }
 
 Result<PreparedResearchFile> prepare_webpage(const fs::path& project_folder, std::string name, std::string_view html,
-                                             std::optional<std::string> source_url, const std::string& parent_id) {
-  const std::string id = new_uuid();
+                                             std::optional<std::string> source_url, const std::string& parent_id,
+                                             std::string id) {
+  if (id.empty()) id = new_uuid();
   const fs::path folder = project_folder / "research" / "pages";
   const fs::path target = folder / (id + ".html");
   if (Status written = write_research_file(folder, target, html); !written) return written.take_error();

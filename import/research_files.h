@@ -40,13 +40,14 @@ struct PreparedResearchFile {
 Result<PreparedResearchFile> prepare_research_copy(const std::filesystem::path& project_folder, std::string name,
                                                    const std::filesystem::path& source, const std::string& parent_id);
 // Writes bytes the same way, whole or not at all; the extension as import_bytes_as_document says.
+// `id` is the new document's (a new one when empty), for an importer that names it beforehand.
 Result<PreparedResearchFile> prepare_research_bytes(const std::filesystem::path& project_folder, std::string name,
                                                     std::string_view extension, std::string_view bytes,
-                                                    const std::string& parent_id);
-// Writes an HTML page as "research/pages/{id}.html", whole or not at all.
+                                                    const std::string& parent_id, std::string id = {});
+// Writes an HTML page as "research/pages/{id}.html", whole or not at all; `id` as above.
 Result<PreparedResearchFile> prepare_webpage(const std::filesystem::path& project_folder, std::string name,
                                              std::string_view html, std::optional<std::string> source_url,
-                                             const std::string& parent_id);
+                                             const std::string& parent_id, std::string id = {});
 // Inserts the prepared document as the last child of its parent; when counting or inserting
 // fails, the file is removed again and the database's message answered.
 Result<binder::Document> insert_research_file(project::Database& db, PreparedResearchFile prepared);

@@ -74,9 +74,9 @@ std::optional<std::string> saved_page_address(std::string_view html) {
   return address;
 }
 
-std::optional<binder::Document> try_import_webarchive(project::Database& db, const fs::path& project_folder,
-                                                      const std::string& fallback_name, std::string_view bytes,
-                                                      const std::string& parent_id) {
+std::optional<PreparedResearchFile> prepare_webarchive(const fs::path& project_folder, const std::string& fallback_name,
+                                                       std::string_view bytes, const std::string& parent_id,
+                                                       std::string id) {
   auto page = read_web_archive(bytes);
   if (!page) return std::nullopt;
   std::string html = tavlen::utf8_lossy(page->data);
@@ -87,7 +87,17 @@ std::optional<binder::Document> try_import_webarchive(project::Database& db, con
   // Only a web address is kept: "Reload from source" fetches it, and must never read a file.
   std::optional<std::string> source;
   if (web_address(url)) source = url;
-  auto doc = create_webpage_document(db, project_folder, std::move(name), html, std::move(source), parent_id);
+  auto prepared = prepare_webpage(project_folder, std::move(name), html, std::move(source), parent_id, std::move(id));
+  if (!prepared) return std::nullopt;
+  return std::move(*prepared);
+}
+
+std::optional<binder::Document> try_import_webarchive(project::Database& db, const fs::path& project_folder,
+                                                      const std::string& fallback_name, std::string_view bytes,
+                                                      const std::string& parent_id) {
+  auto prepared = prepare_webarchive(project_folder, fallback_name, bytes, parent_id);
+  if (!prepared) return std::nullopt;
+  auto doc = insert_research_file(db, std::move(*prepared));
   if (!doc) return std::nullopt;
   return std::move(*doc);
 }

@@ -10,6 +10,7 @@
 
 #include "binder/document_record.h"
 #include "common/result.h"
+#include "import/research_files.h"
 #include "project/app_state.h"
 #include "project/database.h"
 
@@ -25,6 +26,11 @@ std::optional<std::string> saved_page_address(std::string_view html);
 // Stores the page of a web archive as a web page document: named `fallback_name` when it is not
 // blank, else by the page's title, else by its address; its address kept only when it is an
 // http or https one. None when the archive cannot be read or the page cannot be stored.
+// The same page written into the project folder, its document not yet inserted; `id` names the
+// new document (a new one when empty).
+std::optional<PreparedResearchFile> prepare_webarchive(const std::filesystem::path& project_folder,
+                                                       const std::string& fallback_name, std::string_view bytes,
+                                                       const std::string& parent_id, std::string id = {});
 std::optional<binder::Document> try_import_webarchive(project::Database& db, const std::filesystem::path& project_folder,
                                                       const std::string& fallback_name, std::string_view bytes,
                                                       const std::string& parent_id);

@@ -7,33 +7,25 @@ import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import type { CodexEntry, CodexSection } from '../codex/records';
 import { readViewObject } from './commands';
 import {
+  completeCalendar,
   effectiveGrouping,
   formLanes,
   groupingChoices,
   manuscriptList,
+  periodDateText,
+  periodRange,
   readViewSettings,
   searchEvents,
   toRange,
   uncoveredNotice,
   visibleEvents,
 } from './lanes';
-import type { TimelineEvent, TimelinePlotline } from './records';
+import type { TimelinePlotline } from './records';
+import { CALENDAR_OFF } from './storyCalendar';
 import { pushUndo, reverse, shiftFrom, UNDO_LIMIT, type UndoContext, type UndoEntry } from './undoList';
+import { testEvent } from './testRecords';
 
-const ev = (id: string, key: number, more: Partial<TimelineEvent> = {}): TimelineEvent => ({
-  id,
-  title: id,
-  description: '',
-  story_date_label: '',
-  story_sort_key: key,
-  plotline_id: null,
-  document_id: null,
-  created_at: '',
-  updated_at: '',
-  end_sort_key: null,
-  linked_entry_ids: '[]',
-  ...more,
-});
+const ev = testEvent;
 const pl = (id: string, position: number, name = id): TimelinePlotline => ({ id, name, color: '#000', position, codex_entry_id: null, created_at: '' });
 const entry = (id: string, section: string, position: number, name = id) => ({ id, entry_type: section, name, position }) as CodexEntry;
 
@@ -149,6 +141,38 @@ describe('the event search', () => {
   it('lists at most eight', () => {
     const many = Array.from({ length: 12 }, (_, i) => ev(`e${i}`, i, { title: `Scene ${i}` }));
     expect(searchEvents(many, 'scene')).toHaveLength(8);
+  });
+});
+
+describe('periods', () => {
+  it.each([
+    ['an end after the start', 3, 5, { start: 3, end: 5 }],
+    ['an end equal to the start: a single moment', 3, 3, { start: 3, end: null }],
+    ['an end before the start', 3, 1, { start: 3, end: null }],
+    ['no end', 3, null, { start: 3, end: null }],
+  ])('keeps %s', (_, start, end, range) => {
+    expect(periodRange(start, end)).toEqual(range);
+  });
+  it('writes the dates through the calendar, or the plain keys', () => {
+    const on = { ...CALENDAR_OFF, enabled: true, epoch_date: '1815-06-18', days_per_unit: 1 };
+    expect(periodDateText({ start_key: 0, end_key: 2 }, on)).toBe('18 Jun 1815 – 20 Jun 1815');
+    expect(periodDateText({ start_key: 2.5, end_key: null }, CALENDAR_OFF)).toBe('2.5');
+  });
+});
+
+describe('switching real dates on', () => {
+  const on = { ...CALENDAR_OFF, enabled: true };
+  const dated = [ev('a', 1, { story_date_label: '1 March 1815' }), ev('b', 2, { story_date_label: '8 March 1815' })];
+  it.each([
+    ['guesses from the story dates', dated, { epoch_date: '1815-02-22', days_per_unit: 7 }],
+    ['starts today at one day a step without them', [ev('a', 1, { story_date_label: 'spring' })], { epoch_date: '2026-12-17', days_per_unit: 1 }],
+  ])('%s', (_, events, expected) => {
+    expect(completeCalendar(CALENDAR_OFF, on, events, '2026-12-17')).toMatchObject({ enabled: true, ...expected });
+  });
+  it('leaves a calendar with a start date, or one already on, alone', () => {
+    const started = { ...on, epoch_date: '1900-01-01' };
+    expect(completeCalendar(CALENDAR_OFF, started, dated, '2026-12-17')).toBe(started);
+    expect(completeCalendar(on, on, dated, '2026-12-17')).toBe(on);
   });
 });
 

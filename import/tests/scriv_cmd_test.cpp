@@ -1,0 +1,353 @@
+// "import_manuscript" with zipped Scrivener projects as a black box: a small project built here
+// (binder in a subfolder, texts, a special page, research files, labels, comments, a target)
+// read back through the commands and exported again as an EPUB that EPUBCheck accepts; hostile
+// archives leave the book exactly as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/zip_archive.h"
+#include "import/tests/docx_fixtures.h"
+#include "import/tests/web_archive_fixtures.h"
+#include "project/database.h"
+#include "testing/cmd_session.h"
+#include "testing/epubcheck.h"
+
+using tavlen::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Session() : CmdSandbox("scriv-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+  ~Session() { EXPECT_EQ(finish(), 0); }
+};
+
+const std::string kRoot = "Backup/My Novel.scriv/";
+
+std::string item(const std::string& uuid, const std::string& type, const std::string& title,
+                 const std::string& inside = "", const std::string& children = "") {
+  return "<BinderItem UUID=\"" + uuid + "\" Type=\"" + type + "\" Created=\"2020-01-01\"><Title>" + title +
+         "</Title>" + inside + (children.empty() ? "" : "<Children>" + children + "</Children>") + "</BinderItem>";
+}
+
+std::string binder(const std::string& items) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<ScrivenerProject Version=\"2.0\">"
+         "<Binder>" + items + "</Binder>"
+         "<LabelSettings><Labels>"
+         "<Label ID=\"-1\">No Label</Label>"
+         "<Label ID=\"1\" Color=\"255 128 0\">Important</Label>"
+         "<Label ID=\"2\" Color=\"0.1 0.2 0.3\">RED</Label>"
+         "<Label ID=\"3\" Color=\"0 1 0\">important</Label>"
+         "<Label ID=\"4\" Color=\"0 0 1\"/>"
+         "</Labels></LabelSettings>"
+         "<StatusSettings><Statuses><Status ID=\"-1\">No Status</Status><Status ID=\"7\">Needs Work</Status>"
+         "</Statuses></StatusSettings>"
+         "<Collections><Collection><Title>Search Results</Title></Collection></Collections>"
+         "</ScrivenerProject>";
+}
+
+std::string rtf(const std::string& body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\f0 " + body + "}"; }
+
+// The project's files by their path below the ".scriv" folder.
+std::map<std::string, std::string> fixture_files() {
+  const std::string draft =
+      item("CH1", "Text", "The Harbour",
+           "<MetaData><LabelID>1</LabelID><StatusID>7</StatusID></MetaData>"
+           "<TextSettings><Target Type=\"Words\">1999.5</Target></TextSettings><Synopsis>binder synopsis</Synopsis>",
+           item("SC1", "Text", "Boats")) +
+      item("CP", "Text", "Copyright") + item("SC2", "Text", "Alone", "<MetaData><LabelID>2</LabelID></MetaData>") +
+      "<BinderItem UUID=\"EMPTY\" Type=\"Text\"/>";
+  const std::string research = item(
+      "R", "ResearchFolder", "Research", "",
+      item("PDF", "PDF", "Old Map", "<MetaData><LabelID>3</LabelID></MetaData><Synopsis>A map</Synopsis>") +
+          item("WA", "WebArchive", "Saved Page") + item("UNK", "Mystery", "Strange Thing") +
+          item("ABC-123", "Image", "Sketch") + item("ODD", "Mystery", "Odd") +
+          item("F", "Folder", "Places", "<Notes>binder notes</Notes>", item("PL", "Text", "The Quay")));
+  std::map<std::string, std::string> files;
+  files["My Novel.scrivx"] = binder(item("D", "DraftFolder", "Draft", "", draft) + research +
+                                    item("T", "TrashFolder", "Trash", "", item("X", "Text", "Gone")));
+  files["Files/styles.xml"] =
+      "<?xml version=\"1.0\"?><Styles><Style ID=\"3\" Name=\"Heading 1\"/><Style ID=\"7\" Name=\"Block Quote\"/></Styles>";
+  files["Files/Data/CH1/content.rtf"] = rtf("The Harbour\\par Boats knocked at the quay.\\par");
+  files["Files/Data/CH1/synopsis.rtf"] = rtf("Where it starts.");
+  files["Files/Data/CH1/synopsis.txt"] = "the plain synopsis";
+  files["Files/Data/SC1/content.rtf"] =
+      rtf("<$Scr_Ps::0>A gull cried<!$Scr_Ps::0>\\par <$Scr_Ps::1>Quoted line<!$Scr_Ps::1>\\par "
+          "The \\bkmkstart c1 lamp\\bkmkend c1  turned all night.\\par");
+  files["Files/Data/SC1/content.styles"] = "3, ,7";
+  files["Files/Data/SC1/comments.xml"] =
+      "<Comments><Comment ID=\"c1\"><Text>Check the lamp</Text></Comment>"
+      "<Comment ID=\"c2\"><Text>Whole scene</Text></Comment></Comments>";
+  files["Files/Data/CP/content.rtf"] = rtf("Copyright 2026 Ann Author.\\par All rights reserved.");
+  files["Files/Data/SC2/content.rtf"] = rtf("She walked the long road home.\\par \\{$SCRImageLink:ABC-123:8:6\\}");
+  files["Files/Data/PDF/content.pdf"] = "%PDF-1.4\n% a map\n%%EOF\n";
+  files["Files/Data/PDF/notes.rtf"] = rtf("Found in the attic.");
+  files["Files/Data/WA/content.webarchive"] = web_archive_fixture::binary(
+      web_archive_fixture::archive("<html><head><title>Tides</title></head><body><p>High water.</p></body></html>",
+                                   "https://example.com/tides"));
+  files["Files/Data/ABC-123/content.PNG"] = docx_fixture::png(8, 6);
+  files["Files/Data/F/content.rtf"] = rtf("Never read outside the Draft.");
+  files["Files/Data/F/synopsis.txt"] = "  The places of the book  ";
+  files["Files/Data/F/comments.xml"] = "<Comments><Comment ID=\"f1\"><Text>About places</Text></Comment></Comments>";
+  files["Files/Data/PL/content.rtf"] = rtf("The quay at dawn.");
+  // Named so that it would leave the research folder if a name became a path.
+  files["Files/Data/ODD/content.x/../../escape"] = "kept inside research";
+  return files;
+}
+
+// The archive: a "._" copy of the binder first, as an archiver's resource folder holds it.
+std::string zip_of(const std::map<std::string, std::string>& files, const std::string& root = kRoot) {
+  tavlen::ZipWriter zip;
+  EXPECT_TRUE(zip.add_file("__MACOSX/" + root + "._My Novel.scrivx", "no binder: a resource fork"));
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(zip.add_file(root + name, bytes));
+  auto bytes = zip.to_bytes();
+  EXPECT_TRUE(bytes);
+  return bytes ? *bytes : std::string();
+}
+
+// Sets the uncompressed size the central directory records for an entry, as a bomb claims it.
+void claim_size(std::string& zip, const std::string& name, std::uint32_t size) {
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+    std::size_t length = static_cast<unsigned char>(zip[at + 28]) | static_cast<unsigned char>(zip[at + 29]) << 8;
+    if (zip.compare(at + 46, length, name) != 0 || length != name.size()) continue;
+    for (int i = 0; i < 4; ++i) zip[at + 24 + i] = static_cast<char>(size >> (8 * i));
+    return;
+  }
+  ADD_FAILURE() << "no entry " << name;
+}
+
+Json children(const Json& docs, const Json& parent) {
+  Json out = Json::array();
+  for (const auto& d : docs)
+    if (d["parent_id"] == parent) out.push_back(d);
+  std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+  return out;
+}
+
+Json named(const Json& docs, const std::string& name) {
+  for (const auto& d : docs)
+    if (d["name"] == name) return d;
+  ADD_FAILURE() << "no document " << name;
+  return Json::object();
+}
+
+// Every comment mark's id in a stored body.
+void comment_marks(const Json& node, std::set<std::string>& out) {
+  if (node.contains("marks"))
+    for (const auto& mark : node["marks"])
+      if (mark["type"] == "comment") out.insert(mark["attrs"]["commentId"].get<std::string>());
+  if (node.contains("content"))
+    for (const auto& child : node["content"]) comment_marks(child, out);
+}
+
+std::string epubcheck(const fs::path& epub) {
+  const fs::path report = epub.string() + ".txt";
+  const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + epub.string() + "' >'" +
+                                  report.string() + "' 2>&1").c_str());
+  std::ifstream in(report);
+  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return status == 0 && output.find("No errors or warnings detected") != std::string::npos ? "" : output;
+}
+
+TEST(ScrivImportCommand, AProjectComesInWholeAndExportsAgain) {
+  Session cmd;
+  Json book = cmd.ok("create_project", {{"name", "Harbour"}, {"parentDir", cmd.books.string()}});
+  const fs::path folder = fs::path(book["dbPath"].get<std::string>()).parent_path();
+  Json roots = cmd.ok("get_system_folder_ids");
+  const fs::path source = cmd.books / "My Novel.zip";
+  docx_fixture::write_file(source, zip_of(fixture_files()));
+
+  Json answer = cmd.call("import_manuscript", {{"path", source.string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Json docs = cmd.ok("get_all_documents");
+  Json draft = children(docs, roots["draftId"]).back();
+  Json research = children(docs, roots["researchId"]).back();
+  EXPECT_EQ(draft["id"], answer["ok"]);
+  EXPECT_TRUE(draft["name"].get<std::string>().starts_with("Imported 20")) << draft["name"];
+  EXPECT_EQ(research["name"], draft["name"]);
+
+  // The Draft: a text with a child text is a chapter, one without a scene; titles type pages.
+  std::vector<std::string> in_draft;
+  for (const auto& d : children(docs, draft["id"])) in_draft.push_back(d["name"].get<std::string>() + ":" + d["doc_type"].get<std::string>());
+  EXPECT_EQ(in_draft, (std::vector<std::string>{"The Harbour:chapter", "Copyright:copyright", "Alone:scene"}));
+  Json harbour = named(docs, "The Harbour");
+  EXPECT_EQ(children(docs, harbour["id"]).size(), 1u);
+  EXPECT_EQ(harbour["synopsis"], "Where it starts.");
+  // The chapter's heading that repeats its title is gone.
+  EXPECT_EQ(harbour["content"].get<std::string>().find("\"The Harbour\""), std::string::npos) << harbour["content"];
+  Json boats = named(docs, "Boats");
+  EXPECT_EQ(boats["doc_type"], "scene");
+  Json body = Json::parse(boats["content"].get<std::string>());
+  std::vector<std::string> blocks;
+  for (const auto& block : body["content"]) blocks.push_back(block["type"]);
+  EXPECT_EQ(blocks, (std::vector<std::string>{"subheading", "blockquote"})) << body.dump();
+  EXPECT_EQ(body["content"][0]["content"][0]["text"], "A gull cried");
+  for (const auto& d : docs) EXPECT_NE(d["name"], "Gone") << "the Trash is left out";
+  // The picture a text links to is stored once, in the picture folder.
+  Json alone = Json::parse(named(docs, "Alone")["content"].get<std::string>());
+  ASSERT_EQ(alone["content"].size(), 2u) << alone.dump();
+  EXPECT_EQ(alone["content"][1]["type"], "image");
+  EXPECT_EQ(alone["content"][1]["attrs"]["nativeWidth"], 8);
+  EXPECT_TRUE(fs::exists(folder / ".tavlen-assets" / alone["content"][1]["attrs"]["src"].get<std::string>()));
+
+  // Labels merged by name, "No Label" and the label without a name left out.
+  Json labels = cmd.ok("get_labels");
+  std::map<std::string, Json> label_by_name;
+  for (const auto& l : labels) label_by_name[l["name"]] = l;
+  EXPECT_EQ(labels.size(), 7u) << labels.dump();
+  EXPECT_EQ(label_by_name["Important"]["color"], "#FF8000");
+  EXPECT_EQ(label_by_name.count("No Label"), 0u);
+  EXPECT_EQ(harbour["label_id"], label_by_name["Important"]["id"]);
+  EXPECT_EQ(named(docs, "Alone")["label_id"], label_by_name["Red"]["id"]);
+  EXPECT_EQ(label_by_name["Red"]["color"], "#c9566b");
+  Json statuses = cmd.ok("get_statuses");
+  EXPECT_EQ(statuses.back()["name"], "Needs Work");
+  EXPECT_EQ(statuses.back()["color"], "#8a8578");
+  EXPECT_EQ(harbour["status_id"], statuses.back()["id"]);
+  EXPECT_EQ(cmd.ok("get_document_targets")[harbour["id"].get<std::string>()], 2000);
+
+  // Comments: the anchored one carries its marks' id, the other belongs to the whole scene.
+  std::set<std::string> marks;
+  comment_marks(body, marks);
+  ASSERT_EQ(marks.size(), 1u);
+  std::map<std::string, std::string> anchors;
+  for (const auto& c : cmd.ok("get_all_comments")) anchors[c["content"]] = c["anchor_id"];
+  EXPECT_EQ(anchors["Check the lamp"], *marks.begin());
+  EXPECT_EQ(anchors["Whole scene"], "global");
+  EXPECT_EQ(anchors["About places"], "global");
+
+  // Research: folders outside the Draft keep notes, synopsis and comments but no body.
+  std::vector<std::string> in_research;
+  for (const auto& d : children(docs, research["id"])) in_research.push_back(d["name"].get<std::string>() + ":" + d["doc_type"].get<std::string>());
+  EXPECT_EQ(in_research, (std::vector<std::string>{"Research:folder", "Unknown:folder"}));
+  Json places = named(docs, "Places");
+  EXPECT_EQ(places["doc_type"], "folder");
+  EXPECT_EQ(places["content"], "");
+  EXPECT_EQ(places["notes"], "binder notes");
+  EXPECT_EQ(places["synopsis"], "The places of the book");
+  EXPECT_EQ(named(docs, "The Quay")["doc_type"], "note");
+  Json map = named(docs, "Old Map");
+  EXPECT_EQ(map["doc_type"], "imported");
+  EXPECT_TRUE(map["file_path"].get<std::string>().starts_with("research/files/")) << map["file_path"];
+  EXPECT_EQ(docx_fixture::read_file(folder / map["file_path"].get<std::string>()), "%PDF-1.4\n% a map\n%%EOF\n");
+  EXPECT_EQ(map["synopsis"], "A map");
+  EXPECT_EQ(map["notes"], "Found in the attic.");
+  EXPECT_EQ(map["label_id"], label_by_name["Important"]["id"]);
+  Json page = named(docs, "Saved Page");
+  EXPECT_EQ(page["file_type"], "webpage");
+  EXPECT_TRUE(page["file_path"].get<std::string>().starts_with("research/pages/"));
+  EXPECT_EQ(page["source_url"], "https://example.com/tides");
+  EXPECT_TRUE(named(docs, "Sketch")["file_path"].get<std::string>().starts_with("research/images/"));
+  Json unknown = named(docs, "Unknown");
+  EXPECT_EQ(unknown["parent_id"], research["id"]);
+  Json strange = named(docs, "Strange Thing");
+  EXPECT_EQ(strange["parent_id"], unknown["id"]);
+  EXPECT_EQ(strange["doc_type"], "note");
+  EXPECT_EQ(strange["content"], "");
+  Json odd = named(docs, "Odd");
+  EXPECT_EQ(docx_fixture::read_file(folder / odd["file_path"].get<std::string>()), "kept inside research");
+  EXPECT_EQ(odd["file_path"].get<std::string>().find(".."), std::string::npos) << odd["file_path"];
+  EXPECT_FALSE(fs::exists(folder / "escape"));
+  EXPECT_FALSE(fs::exists(folder / "research" / "escape"));
+
+  // The imported Draft exports as an EPUB that EPUBCheck accepts.
+  Json ids = Json::array();
+  for (const auto& d : docs)
+    if (d["parent_id"] == draft["id"] || d["parent_id"] == harbour["id"]) ids.push_back(d["id"]);
+  const fs::path epub = cmd.books / "again.epub";
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub.string()},
+                                           {"metadata", {{"title", "Harbour"}, {"author", "Ann Author"}, {"language", "en"}}},
+                                           {"include_ids", ids}}}});
+  EXPECT_EQ(epubcheck(epub), "");
+}
+
+TEST(ScrivImportCommand, HostileArchivesLeaveTheBookAsItWas) {
+  Session cmd;
+  Json book = cmd.ok("create_project", {{"name", "Hostile"}, {"parentDir", cmd.books.string()}});
+  const fs::path folder = fs::path(book["dbPath"].get<std::string>()).parent_path();
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  cmd.ok("create_document", {{"parentId", draft}, {"name", "Mine"}, {"docType", "chapter"}, {"position", 0}});
+  auto state = [&] {
+    Json all = {cmd.ok("get_all_documents"), cmd.ok("get_labels"), cmd.ok("get_statuses"), cmd.ok("get_all_comments")};
+    for (const char* sub : {".tavlen-assets", "research"}) {
+      Json names = Json::array();
+      if (fs::exists(folder / sub))
+        for (const auto& f : fs::recursive_directory_iterator(folder / sub)) names.push_back(f.path().string());
+      std::sort(names.begin(), names.end());
+      all.push_back(names);
+    }
+    return all;
+  };
+  const Json before = state();
+  auto import = [&](const std::string& name, const std::string& bytes) {
+    docx_fixture::write_file(cmd.books / name, bytes);
+    return cmd.error("import_manuscript", {{"path", (cmd.books / name).string()}});
+  };
+
+  std::string noise;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 20'000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise += static_cast<char>(seed >> 24);
+  }
+  const std::string good = zip_of(fixture_files());
+  for (const auto& bytes : {noise, good.substr(0, good.size() / 2)}) {
+    std::string error = import("bad.zip", bytes);
+    EXPECT_NE(error.find("ZIP archive"), std::string::npos) << error;
+  }
+
+  auto with_binder = [&](const std::string& scrivx) {
+    auto files = fixture_files();
+    files["My Novel.scrivx"] = scrivx;
+    return zip_of(files);
+  };
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<BinderItem UUID=\"N" + std::to_string(i) + "\" Type=\"Folder\"><Title>n</Title><Children>";
+  for (int i = 0; i < 300; ++i) deep += "</Children></BinderItem>";
+  std::string too_big = good, research_bomb = good;
+  claim_size(too_big, kRoot + "Files/Data/SC1/content.rtf", 100u << 20);
+  claim_size(research_bomb, kRoot + "Files/Data/PDF/content.pdf", 0xF0000000u);
+  claim_size(research_bomb, kRoot + "Files/Data/WA/content.webarchive", 0x30000000u);
+  std::string no_binder;
+  {
+    auto files = fixture_files();
+    files.erase("My Novel.scrivx");
+    no_binder = zip_of(files);
+  }
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {with_binder(binder("")), "This .scriv project's binder appears to be empty."},
+      {with_binder("<ScrivenerProject><Binder><BinderItem></Binder>"), "XML parse error: "},
+      {with_binder(binder(deep)), "This .scriv project's binder is nested too deeply to import."},
+      {too_big, "This .scriv ZIP holds a text too large to import (more than 64 MB): " + kRoot + "Files/Data/SC1/content.rtf."},
+      {research_bomb, "This .scriv ZIP is too large to import: it unpacks to more than 4 GB."},
+      {no_binder, "No .scrivx manifest found in archive"},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    std::string error = import("case.zip", bytes);
+    EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+  }
+  EXPECT_EQ(state(), before);
+
+  // A write refused halfway takes back everything the import wrote, files and pictures too.
+  {
+    auto db = tavlen::project::Database::open_bare(folder / "Hostile.tavlen");
+    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse_third BEFORE INSERT ON documents WHEN NEW.name = 'The Harbour' "
+                         "BEGIN SELECT RAISE(ABORT, 'the third insert is refused'); END;"));
+  }
+  EXPECT_EQ(import("good.zip", good), "the third insert is refused");
+  EXPECT_EQ(state(), before);
+}
+
+}  // namespace
