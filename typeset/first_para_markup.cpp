@@ -348,7 +348,7 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
          "  let run(toks) = toks.join()\n"
          // A word keeps its space; at the end of the last line beside the capital that space would
          // take its share of the justification and the line would stop short of the measure.
-         "  let tavlen::trimmed(t) = { show regex(\" +$\"): none; t }\n"
+         "  let trimmed(t) = { show regex(\" +$\"): none; t }\n"
          "  layout(size => {\n"
          "    let col-w = calc.max(10pt, size.width - indent)\n"
          "    let fits(k) = measure(block(width: col-w, { set text(hyphenate: false); "
@@ -361,7 +361,7 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
          "    let g = grid(columns: (indent, 1fr), rows: (target-h,), align: (bottom, top), gutter: 0pt,\n"
          "      dc,\n"
          "      block(width: 100%, above: 0pt, below: 0pt, { set text(hyphenate: false); "
-         "set par(first-line-indent: 0pt); if split { run(beside.slice(0, -1)); tavlen::trimmed(beside.last()); "
+         "set par(first-line-indent: 0pt); if split { run(beside.slice(0, -1)); trimmed(beside.last()); "
          "linebreak(justify: par.justify) } else { run(beside) } }))\n"
          "    block(above: 0pt, below: 0pt, g)\n"
          "    if split { block(width: 100%, above: leading, below: par.spacing, "
