@@ -26,6 +26,7 @@ import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, START_SCALE } from './geom
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
 import { LaneRows } from './LaneRows';
+import { StoryOrder } from './StoryGrid';
 import {
   completeCalendar,
   DEFAULT_VIEW_SETTINGS,
@@ -75,7 +76,7 @@ function todayIso(): string {
 
 const inTextField = (target: EventTarget | null) => {
   const el = target as HTMLElement | null;
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
+  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable);
 };
 
 export function TimelineView() {
@@ -407,23 +408,25 @@ export function TimelineView() {
     (before: TimelineEvent, after: TimelineEvent, kind: 'Move' | 'Resize') => {
       addUndo({ kind: 'restore', label: `${kind} ${before.title}`, event: before });
       setEvents(eventsRef.current.map((e) => (e.id === after.id ? after : e)));
-      const saving =
-        after.plotline_id !== before.plotline_id
-          ? timelineCommands.updateTimelineEvent(after.id, eventArgs(after))
-          : timelineCommands.updateTimelineEventSortKey(after.id, after.story_sort_key, after.end_sort_key);
-      void saving.catch(() => fetchEvents());
+      // A new lane or chapter sends every field and fetches the events again; a new place on the
+      // axis sends only the keys.
+      if (after.plotline_id !== before.plotline_id || after.document_id !== before.document_id) {
+        void timelineCommands.updateTimelineEvent(after.id, eventArgs(after)).then(fetchEvents, fetchEvents);
+        return;
+      }
+      void timelineCommands.updateTimelineEventSortKey(after.id, after.story_sort_key, after.end_sort_key).catch(() => fetchEvents());
     },
     [addUndo, setEvents, fetchEvents],
   );
 
   // A new event handed to the inspector's editor.
   const addEventAt = useCallback(
-    (lane: Lane, key: number) => {
+    (lane: Lane, key: number, documentId: string | null = null) => {
       timelineStore.setState({
         newEventDefaultSortKey: key,
         newEventLaneId: lane.kind === 'plotline' ? lane.id : lane.kind === 'entry' ? (firstPlotline?.id ?? null) : null,
         newEventEntryIds: lane.kind === 'entry' ? [lane.entryId] : [],
-        newEventDocumentId: null,
+        newEventDocumentId: documentId,
       });
       selectTimelineEvent('new');
     },
@@ -508,8 +511,8 @@ export function TimelineView() {
     [],
   );
 
-  // Moves everything at or after the cut-off; the number of events moved.
-  const shift = async (fromKey: number, delta: number): Promise<number> => {
+  // Moves everything at or after the cut-off.
+  const shift = async (fromKey: number, delta: number) => {
     return shiftFrom(fromKey, delta, eventsRef.current, markersRef.current, { addUndo, fetchEvents, fetchMarkers });
   };
 
@@ -595,6 +598,7 @@ export function TimelineView() {
     scale,
     setScale,
     handle: boardHandle,
+    groupedByPlotline: grouping === 'plotline',
     openEvent: selectTimelineEvent,
     addEventAt,
     moveEvent,
@@ -729,7 +733,7 @@ export function TimelineView() {
                 <p className="timeline-hint">Double-click a plotline or use its add button, or use “Add from chapters”.</p>
               </div>
             )}
-            <LaneRows {...boardProps} />
+            {viewMode === 'story' ? <StoryOrder {...boardProps} /> : <LaneRows {...boardProps} />}
           </>
         )}
       </div>
@@ -796,27 +800,5 @@ function Notice({ children, className, onDismiss }: { children: ReactNode; class
         </button>
       )}
     </div>
-  );
-}
-
-// The inspector's body while the timeline shows: the event editor arrives with its own work; until
-// then, or with nothing selected, the way to start.
-export function TimelineInspector() {
-  return (
-    <aside className="inspector timeline-inspector">
-      <button
-        type="button"
-        className="timeline-inspector-close"
-        title="Close"
-        aria-label="Close"
-        onClick={() => {
-          timelineStore.setState({ selectedTimelineEvent: null });
-          appState.setState({ showInspector: false });
-        }}
-      >
-        ×
-      </button>
-      <p className="timeline-inspector-empty">Click an event to edit it, or + on a plotline to add one.</p>
-    </aside>
   );
 }

@@ -34,8 +34,11 @@ export interface BoardProps {
   // The board fills this with its zoom controls.
   handle: RefObject<BoardHandle | null>;
   openEvent: (event: TimelineEvent) => void;
-  // Starts a new event in a lane at a key (the lane's add button, a double-click on its track).
-  addEventAt: (lane: Lane, key: number) => void;
+  // Whether lanes are plotlines (only then may an event change its lane in the grid).
+  groupedByPlotline: boolean;
+  // Starts a new event in a lane at a key (the lane's add button, a double-click on its track),
+  // linked to a document when the grid's cell names one.
+  addEventAt: (lane: Lane, key: number, documentId?: string | null) => void;
   // A moved or resized event: `before` as it was, `after` as it is now; the shell adds the undo
   // entry, shows it at once and saves it.
   moveEvent: (before: TimelineEvent, after: TimelineEvent, kind: 'Move' | 'Resize') => void;

@@ -41,6 +41,8 @@ export function readViewObject(text: unknown): Record<string, unknown> {
 
 export const timelineCommands = {
   getTimelineEvents: () => orElse(callCommand<TimelineEvent[]>('get_timeline_events'), []),
+  createTimelineEvent: (args: EventArgs) => callCommand<TimelineEvent>('create_timeline_event', { ...args }),
+  deleteTimelineEvent: (id: string) => callCommand<null>('delete_timeline_event', { id }),
   updateTimelineEvent: (id: string, args: EventArgs) => callCommand<null>('update_timeline_event', { ...args, id }),
   updateTimelineEventSortKey: (id: string, storySortKey: number, endSortKey: number | null = null) =>
     callCommand<null>('update_timeline_event_sort_key', { id, storySortKey, endSortKey }),

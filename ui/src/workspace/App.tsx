@@ -1,5 +1,5 @@
 // The application's top-level view: the workspace frame (binder, the editor area or the outliner,
-// the inspector) with its transient message and the repair offer.
+// the inspector) with its transient message, the repair offer and the first-run set-up wizard.
 import { useEffect, useRef } from 'react';
 import { WithSnapshotPane } from '../annotations/SnapshotPane';
 import { CommentsView } from '../annotations/CommentsView';
@@ -16,6 +16,8 @@ import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import { ExportDialog } from '../compile/ExportDialog';
 import { TemplateDialogHost } from '../import/TemplateDialog';
+import { SetupWizardHost } from '../import/SetupWizard';
+import { createProjectFromManuscriptSafely } from './projectActions';
 import { WorldCard } from '../export/WorldCard';
 import { InspectorPreview } from '../compile/InspectorPreview';
 import type { EditorSettings } from '../editor/documentEditor';
@@ -37,7 +39,9 @@ import { styleState } from '../style/styleStore';
 import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
 import { SourcesView } from '../citations/SourcesView';
 import { CodexView } from '../codex/CodexView';
-import { TimelineInspector, TimelineView } from '../timeline/TimelineView';
+import { TimelineView } from '../timeline/TimelineView';
+import { TimelineInspector } from '../timeline/EventEditor';
+import { OnTheTimeline } from '../timeline/OnTheTimeline';
 import { enterTimelineAutoHide, exitTimelineAutoHide } from '../timeline/timelineStore';
 import { CodexNameCard } from '../codex/CodexNameCard';
 import { CodexAtMenu } from '../codex/AtMenu';
@@ -214,6 +218,7 @@ export function App() {
             preview={(doc) => <InspectorPreview doc={doc} />}
             codex={(doc) => <InspectorCodexPanel doc={doc} />}
             codexTags={(doc) => <DocumentCodexTags doc={doc} />}
+            timeline={(doc) => <OnTheTimeline doc={doc} />}
           />
         )}
       </div>
@@ -228,6 +233,7 @@ export function App() {
       <Toast />
       <RepairDialog />
       <SettingsHost failedDictionaries={unavailableLocales} />
+      <SetupWizardHost createBook={createProjectFromManuscriptSafely} />
       {projectOpen && <EditorPopovers />}
       {projectOpen && <CodexNameCard />}
       {projectOpen && <CodexAtMenu />}
