@@ -194,7 +194,9 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
 
   auto roots = binder::seed_system_folders(db);
   if (!roots) return roots.take_error();
-  auto written = writer(WriterInput{request, sections, style, font_cache, roots->draft_id, std::move(citation_plan)});
+  const BookFacts facts = decide_book(request.metadata, request.options, sections, style);
+  auto written =
+      writer(WriterInput{request, sections, style, font_cache, roots->draft_id, std::move(citation_plan), facts});
   if (!written) return written.take_error();
   for (ExportWarning& warning : *written) warnings.push_back(std::move(warning));
   return warnings;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "citations/citation_plan.h"
+#include "compile/book_facts.h"
 #include "common/result.h"
 #include "compile/compile_records.h"
 #include "compile/section.h"
@@ -23,7 +24,8 @@
 namespace tavlen::compile {
 
 // What a writer is handed: the request (its output_path is where the file goes), the walked
-// sections, the style and the shared font cache (may be null). It answers its own warnings.
+// sections, the style, the shared font cache (may be null) and what the pipeline decided for the
+// whole book. It answers its own warnings.
 struct WriterInput {
   const CompileRequest& request;
   const std::vector<Section>& sections;
@@ -35,6 +37,9 @@ struct WriterInput {
   // The book's citation plan, built once for the export before the writer runs (the print and
   // e-book writers take it; the Word writer builds its own); none without citations.
   std::optional<citations::CitationPlan> citation_plan = std::nullopt;
+  // The book's direction and the place of the automatic contents page, decided once for the
+  // export (compile::decide_book).
+  BookFacts facts = {};
 };
 using ExportWriter = std::function<Result<std::vector<ExportWarning>>(const WriterInput& input)>;
 

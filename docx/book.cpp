@@ -950,11 +950,9 @@ std::string about_words(std::uint64_t words) {
 }
 
 Result<BookDocx> build_book_docx(const BookInput& input) {
-  // The direction and digits of this run, read by the walk.
-  bool any_rtl = false;
-  for (const Section& s : input.sections) any_rtl = any_rtl || rtl::has_rtl_text(s.content);
-  const std::string language = input.meta.language.empty() ? input.style.book_metadata.language : input.meta.language;
-  BookWriter writer(input, rtl::book_direction(language, any_rtl, input.style.number_digits));
+  const compile::BookFacts facts =
+      input.facts ? *input.facts : compile::decide_book(input.meta, input.options, input.sections, input.style);
+  BookWriter writer(input, facts.direction);
   return writer.build();
 }
 
@@ -975,7 +973,7 @@ Result<std::vector<ExportWarning>> write_docx(const WriterInput& input) {
     }
   }
   BookInput book{input.sections, input.style, request.metadata, request.options, request.docx_variant,
-                 request.indesign_style_map, std::nullopt, plan ? &*plan : nullptr};
+                 request.indesign_style_map, std::nullopt, plan ? &*plan : nullptr, &input.facts};
   if (request.project_images_dir) book.project_folder = fs::path(*request.project_images_dir);
   auto built = build_book_docx(book);
   if (!built) return built.take_error();

@@ -33,6 +33,7 @@
 
 #include "citations/citation_plan.h"
 #include "common/result.h"
+#include "compile/book_facts.h"
 #include "compile/compile_records.h"
 #include "compile/run_compile.h"
 #include "compile/section.h"
@@ -63,6 +64,9 @@ struct BookInput {
   std::optional<compile::InDesignStyleMap> style_map;
   std::optional<std::filesystem::path> project_folder;  // where pictures are looked up; none: no pictures
   const citations::CitationPlan* citations = nullptr;    // none: citations show their label
+  // The export's direction and contents page; none: decided here by the same rule
+  // (compile::decide_book).
+  const compile::BookFacts* facts = nullptr;
 };
 
 struct BookDocx {

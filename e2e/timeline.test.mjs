@@ -1,11 +1,13 @@
 // The timeline view: opened from the View menu, the empty state and a first plotline renamed,
 // recoloured and deleted; lanes by a codex section; the event search; the older story-date
-// notice turned into periods; the view's settings kept over a restart and read with their limits.
+// notice turned into periods; the view's settings kept over a restart and read with their limits;
+// lanes reordered by their grips and put back with undo; the header's overflow; the background
+// picture chosen in the settings panel.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, runTool, sleep, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, Keys, runTool, sleep, startApp, waitFor } from './harness.mjs';
 
 // A 4 x 4 red PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4oaEBRwzEcQDRQxGBSNLB6wAAAABJRU5ErkJggg==', 'base64');
@@ -129,7 +131,10 @@ describe('the timeline view', () => {
       );
       await app.session.sendKeys(box, '\uE007');
       await waitFor('the box cleared', async () => (await app.session.execute('return document.querySelector(\'input[placeholder="Find an event"]\').value')) === '');
-      await app.byText('.timeline-inspector p', 'Click an event to edit it, or + on a plotline to add one.');
+      // The picked event opens in the inspector's editor.
+      await waitFor('the event in the editor', () =>
+        app.session.execute('return document.querySelector(\'.timeline-event-editor input[aria-label="Title"]\')?.value === "Storm breaks"'),
+      );
 
       await app.session.click(await app.button('Story order'));
       await sleep(800);
@@ -174,6 +179,92 @@ describe('the timeline view', () => {
       await waitFor('one lane left', async () => (await laneNames(app)).join() === 'No plotline');
       assert.equal(await app.text('.timeline-count'), '4 events');
       assert.equal((await app.call('get_timeline_events')).ok.filter((e) => e.plotline_id !== null).length, 0);
+    } finally {
+      await app.close();
+    }
+  });
+  it('reorders lanes by their grips and undoes it, folds the header into its menu and takes a background picture', async () => {
+    const book = createBook(folder, 'Harbours');
+    const picture = join(folder, 'harbour.png');
+    writeFileSync(picture, PNG);
+    const notPicture = join(folder, 'notes.png');
+    writeFileSync(notPicture, 'not a picture at all');
+    const seeded = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Anna', color: '#5a8c6e', codexEntryId: null } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Bram', color: '#c9566b', codexEntryId: null } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Cato', color: '#5a7a94', codexEntryId: null } },
+    ]);
+    const [, anna, bram, cato] = seeded.map((a) => a.ok);
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      event('Arrival', 1, { plotlineId: anna.id }),
+      event('Departure', 3, { plotlineId: bram.id }),
+      event('Return', 5, { plotlineId: cato.id }),
+    ]);
+    const order = async () => (await plotlines(app)).sort((a, b) => a.position - b.position).map((p) => `${p.name}${p.position}`).join(' ');
+
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await waitFor('three lanes', async () => (await laneNames(app)).join() === 'Anna,Bram,Cato');
+
+      // Anna's grip dragged into the lower half of Bram's lane.
+      const [grip, target] = await app.session.execute(`
+        const grip = document.querySelector('[data-lane-row] .timeline-grip').getBoundingClientRect();
+        const bram = document.querySelectorAll('[data-lane-row]')[1].getBoundingClientRect();
+        return [{ x: grip.x + grip.width / 2, y: grip.y + grip.height / 2 }, { x: grip.x + grip.width / 2, y: bram.bottom - 6 }];`);
+      await app.session.pointerDrag([grip, { x: grip.x, y: grip.y + 10 }, { x: grip.x, y: (grip.y + target.y) / 2 }, target]);
+      await waitFor('the lanes reordered', async () => (await laneNames(app)).join() === 'Bram,Anna,Cato');
+      await waitFor('the positions stored', async () => (await order()) === 'Bram0 Anna1 Cato2');
+      assert.equal(await app.session.execute('return document.querySelector(".timeline-undo").title'), 'Undo: Move Anna (Ctrl+Z)');
+      await app.session.click(await app.query('.timeline-header h2'));
+      await app.session.pressKeys([Keys.control, 'z']);
+      await waitFor('the order put back', async () => (await order()) === 'Anna0 Bram1 Cato2');
+      await waitFor('the lanes put back', async () => (await laneNames(app)).join() === 'Anna,Bram,Cato');
+
+      // The zoom group rests in the story view.
+      await app.session.click(await app.button('Story order'));
+      assert.deepEqual(
+        await app.session.execute('return [...document.querySelectorAll(".timeline-zoom button")].map((b) => b.disabled)'),
+        [true, true, true],
+      );
+      await app.session.click(await app.button('Timeline'));
+
+      // A narrow window folds the groups into the overflow menu, the marks first.
+      await app.session.command('POST', '/window/rect', { width: 760, height: 720 });
+      await waitFor('the header folded', async () => Number(await app.session.execute('return document.querySelector(".timeline-header").dataset.overflowLevel')) >= 2);
+      const fits = await app.session.execute(`
+        const header = document.querySelector('.timeline-header').getBoundingClientRect();
+        return document.querySelector('.timeline-close').getBoundingClientRect().right <= header.right + 0.5;`);
+      assert.equal(fits, true, 'the close button stays inside the bar');
+      await app.session.click(await app.button('More'));
+      await app.query('.timeline-more-menu .timeline-undo');
+      await app.screenshot('timeline-header-folded');
+      await app.session.command('POST', '/window/rect', { width: 1600, height: 1000 });
+      await waitFor('the header unfolded', async () => (await app.session.execute('return document.querySelector(".timeline-header").dataset.overflowLevel')) === '0');
+
+      // The export menu offers its three kinds.
+      await app.session.click(await app.button('Export…'));
+      assert.deepEqual(await app.texts('.timeline-export-menu button'), ['Image (PNG)', 'PDF', 'Outline (Word)']);
+      await app.session.pressKeys(['\uE00C']);
+      await waitFor('the export menu closed', async () => (await app.session.execute('return document.querySelector(".timeline-export-menu") === null')));
+
+      // The background picture, through the settings panel.
+      await app.session.click(await app.button('Timeline settings'));
+      await app.session.click(await app.button('Choose a picture…'));
+      await app.answerFileDialog(picture, { open: true });
+      await waitFor('the picture stored as the background', async () => {
+        const view = JSON.parse((await app.call('get_timeline_view')).ok || '{}');
+        return view.background && /\.png$/.test(view.background.file) && view.background.dim === 55 && view.background.blur === 0;
+      });
+      await app.query('.timeline-saved');
+      await app.query('.timeline-background img');
+      await app.screenshot('timeline-background');
+      await app.session.click(await app.button('Change picture'));
+      await app.answerFileDialog(notPicture, { open: true });
+      await waitFor('the refusal', async () => ((await app.text('.timeline-problem span')) ?? '').startsWith("That picture couldn't be used: "));
     } finally {
       await app.close();
     }

@@ -7,14 +7,12 @@
 #include <utility>
 
 #include "bookparts/book_index.h"
-#include "bookparts/rtl.h"
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/ids.h"
 #include "common/zip_archive.h"
 #include "compile/citation_sections.h"
 #include "compile/section_text.h"
-#include "document/tiptap.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
 #include "epub/index_page.h"
@@ -88,14 +86,6 @@ std::vector<Section> book_sections(const PackageInput& input) {
 
 }  // namespace
 
-bool section_has_rtl(const Section& section) {
-  if (bookparts::rtl::has_rtl_text(section.title)) return true;
-  for (const auto& node : document::TiptapDoc::parse(section.content).content) {
-    if (bookparts::rtl::any_rtl(node)) return true;
-  }
-  return false;
-}
-
 std::optional<std::string> isbn_identifier(std::string_view isbn) {
   std::string digits;
   for (char c : isbn) {
@@ -138,8 +128,9 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   const std::string year = meta.year.empty() ? "2024" : meta.year;
   EpubRun& slots = run;
   slots.current_book_lang = xml_escape(language);
-  const bool has_rtl = bookparts::rtl::has_rtl_text(title) || std::any_of(sections.begin(), sections.end(), section_has_rtl);
-  run.direction = bookparts::rtl::book_direction(language, has_rtl, style.number_digits);
+  const compile::BookFacts facts =
+      input.facts ? *input.facts : compile::decide_book(meta, request.options, input.sections, style);
+  run.direction = facts.direction;
   const std::string identifier = isbn_identifier(style.book_metadata.isbn).value_or(stable_book_uuid(input.book_key));
 
   ZipAddOptions stored;
@@ -317,7 +308,7 @@ Status build_epub(EpubRun& run, const PackageInput& input) {
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input) {
   EpubRun run;
   auto built = build_epub(run, PackageInput{input.request, input.sections, input.style, input.font_cache.get(),
-                                            input.draft_id, &input.citation_plan});
+                                            input.draft_id, &input.citation_plan, &input.facts});
   if (!built) return built.take_error();
   std::vector<compile::ExportWarning> warnings;
   const auto reasons = std::exchange(run.left_out_reasons, {});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "compile/book_facts.h"
 #include "compile/compile_records.h"
 #include "compile/run_compile.h"
 #include "compile/section.h"
@@ -28,6 +29,9 @@ struct PackageInput {
   // The export's citation plan, built once before the writer runs; none: built here from the
   // request's sources.
   const std::optional<citations::CitationPlan>* citation_plan = nullptr;
+  // The export's direction and contents page, decided once before the writer runs; none: decided
+  // here by the same rule (compile::decide_book).
+  const compile::BookFacts* facts = nullptr;
 };
 
 // "urn:isbn:{digits}" for a 10- or 13-character ISBN (hyphens, spaces and prefixes ignored);
@@ -37,9 +41,6 @@ std::optional<std::string> isbn_identifier(std::string_view isbn);
 // A lower-case UUID made from the SHA-256 of `book_key`, with the version and variant bits of a
 // name-based UUID; a random one when the key is empty.
 std::string stable_book_uuid(std::string_view book_key);
-
-// Whether a section's title or any of its top-level blocks holds right-to-left letters.
-bool section_has_rtl(const compile::Section& section);
 
 // The package bytes, or the error text of the archive.
 Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input);

@@ -16,6 +16,7 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/text.h"
+#include "compile/book_facts.h"
 #include "compile/citation_sections.h"
 #include "compile/section_text.h"
 #include "document/tiptap.h"
@@ -340,8 +341,8 @@ void set_page_state(EpubRun& run, const ProofInput& input, const std::vector<Sec
   slots.section_footnote_counter = 0;
   slots.current_section_href = "preview.xhtml";
   slots.current_book_lang = xml_escape(language);
-  run.direction = bookparts::rtl::book_direction(input.meta.language, section_has_rtl(input.section),
-                                                 input.style.number_digits);
+  // The proof looks for right-to-left text in its own section only, not in the book's title.
+  run.direction = compile::book_direction(input.meta.language, "", {input.section}, input.style.number_digits);
 }
 
 const std::regex& picture_reference() {

@@ -1,3 +1,4 @@
+// The whole book as one Typst source, and the head that every Typst source opens with.
 #include "typeset/book_source.h"
 
 #include <algorithm>
@@ -40,17 +41,6 @@ constexpr std::string_view kSmallCapsFallback =
 
 std::string_view small_caps_fallback() { return kSmallCapsFallback; }
 
-bool book_has_rtl(const std::vector<compile::Section>& sections, const std::string& title) {
-  if (bookparts::rtl::has_rtl_text(title)) return true;
-  for (const auto& section : sections) {
-    if (bookparts::rtl::has_rtl_text(section.title)) return true;
-    for (const auto& node : document::TiptapDoc::parse(section.content).content) {
-      if (bookparts::rtl::any_rtl(node)) return true;
-    }
-  }
-  return false;
-}
-
 std::string book_direction(TypstRun& run) {
   typeset::TypstDirection direction = typst_direction(run.direction);
   std::string out;
@@ -63,16 +53,6 @@ std::string book_direction(TypstRun& run) {
   }
   return out;
 }
-
-namespace {
-
-// The kinds that come before an automatic contents page.
-bool opens_the_book(const std::string& kind) {
-  return kind == "title_page" || kind == "dedication" || kind == "copyright" || kind == "epigraph" ||
-         kind == "foreword" || kind == "preface";
-}
-
-}  // namespace
 
 std::string typst_lang_code(std::string_view tag) { return compile::two_letter_language(tag); }
 
@@ -113,7 +93,8 @@ std::string typst_source_head(TypstRun& run, const SourceHead& head) {
 }
 
 std::string build_typst_source(TypstRun& run, const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
-                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count,
+                               const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
+                               bool forced_edges, std::uint32_t page_count,
                                const std::optional<citations::CitationPlan>& citation_plan) {
   BuildState& state = run.build;
   state.picture_files.clear();
@@ -124,7 +105,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : style;
   std::uint32_t estimate = estimate_page_count(sections, print);
   const auto& meta = request.metadata;
-  run.direction = bookparts::rtl::book_direction(meta.language, book_has_rtl(sections, meta.title), print.number_digits);
+  run.direction = facts.direction;
 
   const std::optional<std::string>& pictures = request.project_images_dir;
   const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
@@ -148,7 +129,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
                         std::none_of(sections.begin(), sections.end(), [](const auto& s) { return s.kind == "toc"; });
   bool toc_done = false;
   for (const auto& section : sections) {
-    if (auto_toc && !toc_done && !opens_the_book(section.kind)) {
+    if (auto_toc && !toc_done && !compile::opens_the_book(section.kind)) {
       body += build_toc_page(run, sections, print);
       toc_done = true;
       first = false;

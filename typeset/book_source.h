@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "citations/citation_plan.h"
+#include "compile/book_facts.h"
 #include "compile/compile_records.h"
 #include "compile/section.h"
 #include "style/project_style.h"
@@ -40,17 +41,16 @@ struct SourceHead {
 // first-paragraph and subheading functions; the direction state must be set first.
 std::string typst_source_head(TypstRun& run, const SourceHead& head);
 
-// `forced_edges` asks for the forced-edge rule sliced across `page_count` pages; `citation_plan`
-// is the export's plan (none: citations write nothing).
+// `facts` are the export's direction and contents page; `forced_edges` asks for the forced-edge
+// rule sliced across `page_count` pages; `citation_plan` is the export's plan (none: citations
+// write nothing).
 std::string build_typst_source(TypstRun& run, const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
-                               const style::ProjectStyleConfig& style, bool forced_edges, std::uint32_t page_count,
+                               const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
+                               bool forced_edges, std::uint32_t page_count,
                                const std::optional<citations::CitationPlan>& citation_plan);
 
 // The small-capitals fallback that opens every source the writer makes.
 std::string_view small_caps_fallback();
-
-// Whether the title or any section's title or text holds right-to-left text.
-bool book_has_rtl(const std::vector<compile::Section>& sections, const std::string& title);
 
 // The direction and digit rules of the run, as the run's direction record has them.
 std::string book_direction(TypstRun& run);

@@ -71,11 +71,13 @@ void report_bare_breaks(const std::string& source) {
 // One build: the source, the world, the compile.
 tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequest& request,
                                        const std::vector<compile::Section>& sections,
-                                       const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
-                                       bool forced_edges, std::uint32_t page_count, PdfStandard standard,
+                                       const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
+                                       const fonts::FontCache* font_cache, bool forced_edges,
+                                       std::uint32_t page_count, PdfStandard standard,
                                        const std::optional<citations::CitationPlan>& citation_plan,
                                        std::string* source_out = nullptr) {
-  std::string source = build_typst_source(run, request, sections, style, forced_edges, page_count, citation_plan);
+  std::string source =
+      build_typst_source(run, request, sections, style, facts, forced_edges, page_count, citation_plan);
   // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
   // but the end of this build.
   std::jthread debug_copy;
@@ -86,6 +88,12 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
   }
   ProofWorld world = build_proof_world(std::move(source), run.build, style, font_cache, request.custom_fonts_dir);
   return compile_world_to_pdf(std::move(world), standard);
+}
+
+// The direction and contents page of a book built outside the pipeline, by the pipeline's rule.
+compile::BookFacts own_facts(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
+                             const style::ProjectStyleConfig& style) {
+  return compile::decide_book(request.metadata, request.options, sections, style);
 }
 
 }  // namespace
@@ -155,7 +163,7 @@ tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard s
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
     const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
     const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard) {
-  auto built = build_pdf_file(request, sections, style, font_cache, standard,
+  auto built = build_pdf_file(request, sections, style, own_facts(request, sections, style), font_cache, standard,
                               compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
   if (!built) return built.take_error();
   return std::move(built->warnings);
@@ -165,7 +173,8 @@ tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRe
                                                         const std::vector<compile::Section>& sections,
                                                         const style::ProjectStyleConfig& style,
                                                         const fonts::FontCache* font_cache) {
-  auto built = build_pdf_file(request, sections, style, font_cache, PdfStandard::none,
+  auto built = build_pdf_file(request, sections, style, own_facts(request, sections, style), font_cache,
+                              PdfStandard::none,
                               compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
   if (!built) return built.take_error();
   return built->page_count;
@@ -173,8 +182,8 @@ tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRe
 
 tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
-                                        const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache,
-                                        PdfStandard standard,
+                                        const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
+                                        const fonts::FontCache* font_cache, PdfStandard standard,
                                         const std::optional<citations::CitationPlan>& citation_plan) {
   TypstRun run;
   style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
@@ -184,14 +193,15 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   bool forced_edges = !blank(effective.forced_edge.image);
   std::optional<std::uint32_t> page_count;
   if (forced_edges) {
-    auto first = build_once(run, request, sections, effective, font_cache, false, 0, PdfStandard::none, citation_plan);
+    auto first =
+        build_once(run, request, sections, effective, facts, font_cache, false, 0, PdfStandard::none, citation_plan);
     if (first) page_count = first->page_count;
     state.image_warnings.clear();
   }
 
   std::string source;
   auto start = std::chrono::steady_clock::now();
-  auto compiled = build_once(run, request, sections, effective, font_cache, page_count.has_value(),
+  auto compiled = build_once(run, request, sections, effective, facts, font_cache, page_count.has_value(),
                              page_count.value_or(0), standard, citation_plan, &source);
   if (!compiled) return compiled.take_error();
   applog::log(kLogTag, "timing: typst layout+pdf " + seconds_text(std::chrono::steady_clock::now() - start) + " (" +
@@ -224,8 +234,8 @@ compile::ExportWriter pdf_writer() {
   return [](const compile::WriterInput& input) {
     PdfStandard standard =
         input.request.format == compile::ExportFormat::pdfa ? PdfStandard::a_2b : PdfStandard::none;
-    auto built = build_pdf_file(input.request, input.sections, input.style, input.font_cache.get(), standard,
-                                input.citation_plan);
+    auto built = build_pdf_file(input.request, input.sections, input.style, input.facts, input.font_cache.get(),
+                                standard, input.citation_plan);
     if (!built) return tavlen::Result<std::vector<compile::ExportWarning>>(built.take_error());
     return tavlen::Result<std::vector<compile::ExportWarning>>(std::move(built->warnings));
   };

@@ -10,6 +10,7 @@
 #include "bookparts/rtl.h"
 #include "common/applog.h"
 #include "common/text.h"
+#include "compile/book_facts.h"
 #include "compile/citation_sections.h"
 #include "document/tiptap.h"
 #include "engine/engine_host.h"
@@ -101,7 +102,7 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : input.style;
 
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
-  run.direction = bookparts::rtl::book_direction(meta.language, book_has_rtl(alone, title), print.number_digits);
+  run.direction = compile::book_direction(meta.language, title, alone, print.number_digits);
 
   const std::optional<std::string> folder = input.project_folder;
   TypstPage page = preview_page(print);

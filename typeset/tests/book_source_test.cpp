@@ -46,7 +46,8 @@ TEST(BookSource, DirectionAndDefaultsInTheSource) {
   request.metadata.language = "fa";
   style::ProjectStyleConfig style;
   style.number_digits = style::NumberDigits::persian;
-  std::string source = typeset::build_typst_source(run, request, {}, style, false, 0, std::nullopt);
+  std::string source = typeset::build_typst_source(
+      run, request, {}, style, compile::decide_book(request.metadata, request.options, {}, style), false, 0, std::nullopt);
   EXPECT_NE(source.find("#set text(dir: rtl)\n#set page(binding: right)\n"), std::string::npos);
   EXPECT_NE(source.find("#set footnote(numbering: \"\u06F1\")\n#set enum(numbering: \"\u06F1.\")\n"), std::string::npos);
   EXPECT_NE(source.find("Untitled"), std::string::npos);
@@ -69,8 +70,11 @@ TEST(BookSource, EngineErrorsNameTheSectionOfTheirLine) {
     return s;
   };
   const std::vector<compile::Section> sections = {section("a", "First"), section("b", "Second")};
-  std::string source = typeset::build_typst_source(fresh, compile::CompileRequest{}, sections, style::ProjectStyleConfig{}, false, 0,
-                                                   std::nullopt);
+  const compile::CompileRequest request;
+  const style::ProjectStyleConfig style;
+  std::string source = typeset::build_typst_source(
+      fresh, request, sections, style, compile::decide_book(request.metadata, request.options, sections, style), false, 0,
+      std::nullopt);
   const auto& starts = fresh.build.section_starts;
   ASSERT_EQ(starts.size(), 3u);  // both sections, then what follows them
   EXPECT_EQ(starts[1].second, "Second");

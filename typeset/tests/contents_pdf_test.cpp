@@ -202,7 +202,10 @@ TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {
   style::ProjectStyleConfig style = print_style();
   fs::path out = temp.path / "refs.pdf";
   auto request = print_request(out, style);
-  std::string source = typeset::build_typst_source(typst, request, {chapter}, style, false, 0, std::nullopt) +
+  const std::vector<compile::Section> book{chapter};
+  std::string source = typeset::build_typst_source(typst, request, book, style,
+                                                   compile::decide_book(request.metadata, request.options, book, style),
+                                                   false, 0, std::nullopt) +
                        typeset::build_references_page(plan, style);
   auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), typst.build, nullptr));
   ASSERT_TRUE(compiled) << compiled.error();

@@ -103,9 +103,11 @@ export interface InspectorProps {
   codex?: (doc: Doc | null) => ReactNode;
   // The codex tags of a document, shown on the Synopsis tab.
   codexTags?: (doc: Doc) => ReactNode;
+  // The timeline events of a document, shown on the Synopsis tab after its codex tags.
+  timeline?: (doc: Doc) => ReactNode;
 }
 
-export function Inspector({ preview, codex, codexTags }: InspectorProps) {
+export function Inspector({ preview, codex, codexTags, timeline }: InspectorProps) {
   const section = appState((s) => s.inspectorSection);
   const codexRequest = appState((s) => s.inspectorCodexRequest);
   appState((s) => s.panes);
@@ -252,7 +254,6 @@ export function Inspector({ preview, codex, codexTags }: InspectorProps) {
         <VersionsTab />
       ) : (
         <>
-        {tab === 'synopsis' && codexTags?.(doc)}
         <FieldEditor
           key={`${tab}-${doc.id}`}
           handle={searchFields[tab]}
@@ -262,6 +263,8 @@ export function Inspector({ preview, codex, codexTags }: InspectorProps) {
           value={String(doc[tab] ?? '')}
           onInput={(value) => editMetaText(doc.id, { [tab]: value })}
         />
+        {tab === 'synopsis' && codexTags?.(doc)}
+        {tab === 'synopsis' && timeline?.(doc)}
         </>
       )}
     </aside>

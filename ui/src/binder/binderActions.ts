@@ -164,6 +164,24 @@ export function openDocument(id: string, { takeKeyboard = false } = {}): boolean
   return true;
 }
 
+// Shows a document's row in the binder: every folder above it opens, and once the row is drawn it
+// scrolls into the middle of the binder's view (the binder may only now be appearing).
+export function revealInBinder(id: string): void {
+  const byId = new Map(docs().map((d) => [d.id, d as Doc]));
+  let parentId = byId.get(id)?.parent_id ?? null;
+  for (let step = 0; parentId && step < 1000; step++) {
+    setExpanded(parentId, true);
+    parentId = byId.get(parentId)?.parent_id ?? null;
+  }
+  let frames = 0;
+  const scroll = () => {
+    const row = document.querySelector<HTMLElement>(`.binder [data-row-id="${CSS.escape(id)}"]`);
+    if (row) row.scrollIntoView({ block: 'center' });
+    else if (++frames < 60) requestAnimationFrame(scroll);
+  };
+  requestAnimationFrame(scroll);
+}
+
 // A plain click on a research row other than a folder: the workspace leaves any view but the
 // editor and the styler for the editor; a written item opens in the text editor, alone selected,
 // any other (a file, a saved page) in the focused pane's file viewer.

@@ -15,17 +15,18 @@ export interface CodexEntryPickerProps {
   placeholder?: string;
 }
 
-// Where the panel opens: below the button, or above when there is more room there and less than
-// 220 pixels below.
-function panelPlace(button: DOMRect): CSSProperties {
-  const below = window.innerHeight - button.bottom - 4;
-  const above = button.top - 4;
+// Where the panel opens: below the button, or above when the room below is under 220 pixels and
+// the room above is larger; as high as that room (at least 120 pixels, at most 60 % of the window),
+// as wide as the button within 240 to 340 pixels, and kept 8 pixels inside the window's sides.
+export function pickerPlacement(button: Pick<DOMRect, 'top' | 'bottom' | 'left' | 'width'>, win: { width: number; height: number }): CSSProperties {
+  const below = win.height - button.bottom - 12;
+  const above = button.top - 12;
   const up = below < 220 && above > below;
   const room = up ? above : below;
   const width = Math.min(340, Math.max(240, button.width));
-  const left = Math.max(8, Math.min(button.left, window.innerWidth - width - 8));
-  const maxHeight = Math.min(Math.max(120, room), window.innerHeight * 0.6);
-  return up ? { left, bottom: window.innerHeight - button.top + 4, width, maxHeight } : { left, top: button.bottom + 4, width, maxHeight };
+  const left = Math.max(8, Math.min(button.left, win.width - width - 8));
+  const maxHeight = Math.round(Math.min(Math.max(120, room), win.height * 0.6));
+  return up ? { left, bottom: win.height - button.top + 4, width, maxHeight } : { left, top: button.bottom + 4, width, maxHeight };
 }
 
 export function CodexEntryPicker({ entries, selected, onChange, placeholder = 'No characters tagged' }: CodexEntryPickerProps) {
@@ -33,7 +34,8 @@ export function CodexEntryPicker({ entries, selected, onChange, placeholder = 'N
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
-  const chosen = selected.map((id) => entries.find((e) => e.id === id)).filter((e): e is CodexEntry => !!e);
+  // In the codex's order, whatever the order they were chosen in.
+  const chosen = entries.filter((e) => selected.includes(e.id));
 
   useEffect(() => {
     if (!open) return;
@@ -57,7 +59,7 @@ export function CodexEntryPicker({ entries, selected, onChange, placeholder = 'N
         {chosen.length > 0 ? chosen.map((e) => e.name).join(', ') : placeholder}
       </button>
       {open && button.current && (
-        <div ref={panel} className="codex-picker-panel" style={panelPlace(button.current.getBoundingClientRect())}>
+        <div ref={panel} className="codex-picker-panel" style={pickerPlacement(button.current.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight })}>
           {chosen.length > 0 && (
             <div className="codex-option-chips">
               {chosen.map((e) => (

@@ -1,9 +1,10 @@
-// The timeline view's shell: loading and reloading, the header with its grouping, filters, search
-// and tools, the notices, the empty states, the lane rows with their headers and lane menu, the
-// undo list, the background picture and the saving of the view's settings.
+// The timeline view's shell: loading and reloading, the header, the notices, the empty states, the
+// lane headers and lane menu, plotline and period operations, lane reordering, the undo list, the
+// background picture, the keyboard and the saving of the view's settings. The lanes themselves
+// are drawn by the board of the view mode shown.
 import './timeline.css';
 import '../annotations/annotations.css';
-import { useCallback, useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useStore } from 'zustand';
 import { appState } from '../app/appState';
 import type { Doc } from '../app/documents';
@@ -11,32 +12,54 @@ import { on } from '../app/events';
 import { convertFileSrc } from '../app/bridge';
 import { ConfirmDialog } from '../annotations/ConfirmDialog';
 import { codexCommands } from '../codex/commands';
+import { moveEntry } from '../codex/codexActions';
 import { codexStore, refreshCodex } from '../codex/codexStore';
+import { entryChoice } from '../codex/typeOptions';
+import { editorCommands } from '../editor/commands';
 import { imagesDirPath } from '../editor/pictureAddress';
-import { timelineCommands } from './commands';
+import type { BoardHandle, BoardProps } from './boardProps';
+import { eventArgs, timelineCommands } from './commands';
+import { clashToggleTitle } from './eventDetails';
+import { EventSearch } from './EventSearch';
+import { exporters, type ExportKind } from './exportMenu';
+import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, START_SCALE } from './geometry';
+import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
+import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
+import { LaneRows } from './LaneRows';
+import { StoryOrder } from './StoryGrid';
 import {
-  dateLine,
+  completeCalendar,
   DEFAULT_VIEW_SETTINGS,
   effectiveGrouping,
   formLanes,
   groupingChoices,
   linkedEntryIds,
   manuscriptList,
+  periodRange,
   readViewSettings,
-  searchEvents,
   sortedPlotlines,
   uncoveredNotice,
   visibleEvents,
   type Lane,
+  type TimelineBackground,
   type ViewSettings,
 } from './lanes';
-import { PALETTE, PALETTE_COLOURS, type TimelineEvent, type TimelineMarker, type TimelinePlotline } from './records';
+import { PALETTE_COLOURS, type TimelineEvent, type TimelineMarker, type TimelinePlotline } from './records';
+import { SettingsPanel, type SettingsSection } from './SettingsPanel';
+import type { TimelineCalendar } from './storyCalendar';
+import { TimelineHeader } from './TimelineHeader';
 import { selectTimelineEvent, timelineStore } from './timelineStore';
-import { reverse, type UndoEntry } from './undoList';
+import { useEventDetails } from './useEventDetails';
+import { useLaneDrag } from './useLaneDrag';
+import { pushUndo, reverse, shiftFrom, type UndoEntry } from './undoList';
 
 const plural = (n: number) => (n === 1 ? '' : 's');
 const isMac = () => typeof navigator !== 'undefined' && /mac/i.test(navigator.platform);
 const undoShortcut = () => (isMac() ? '⌘Z' : 'Ctrl+Z');
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+const SAVED_SHOWN_MS = 1500;
+const AMBER = '#d4a853';
 
 // The settings that persist, as the JSON text compared against the last saved one.
 const settingsText = (s: ViewSettings) => JSON.stringify({ density: s.density, groupBy: s.groupBy, viewMode: s.viewMode, background: s.background });
@@ -45,39 +68,70 @@ function legacyNotice(count: number): string {
   return `${count} event${count === 1 ? ' has' : 's have'} story-date text from an older version.`;
 }
 
+function todayIso(): string {
+  const d = new Date();
+  const pad = (n: number) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+}
+
+const inTextField = (target: EventTarget | null) => {
+  const el = target as HTMLElement | null;
+  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
+};
+
 export function TimelineView() {
   const documents = useStore(appState, (s) => s.documents) as Doc[];
   const trashId = useStore(appState, (s) => s.trashId);
   const draftId = useStore(appState, (s) => s.draftId);
   const codexEntries = useStore(codexStore, (s) => s.codexEntries);
   const codexSections = useStore(codexStore, (s) => s.codexSections);
+  const typeOptions = useStore(codexStore, (s) => s.codexTypeOptions);
   const unitLabel = useStore(timelineStore, (s) => s.timelineUnitLabel);
   const calendar = useStore(timelineStore, (s) => s.timelineCalendar);
   const focusId = useStore(timelineStore, (s) => s.timelineFocusEventId);
+  const selected = useStore(timelineStore, (s) => s.selectedTimelineEvent);
 
   const [loading, setLoading] = useState(true);
   const [events, setEventsState] = useState<TimelineEvent[]>([]);
   const [plotlines, setPlotlinesState] = useState<TimelinePlotline[]>([]);
   const [markers, setMarkers] = useState<TimelineMarker[]>([]);
   const [settings, setSettings] = useState<ViewSettings>(DEFAULT_VIEW_SETTINGS);
+  const [scale, setScaleState] = useState(START_SCALE);
   const [plotlineFilter, setPlotlineFilter] = useState<string | null>(null);
   const [entryFilter, setEntryFilter] = useState<string | null>(null);
+  const [readingOrderShown, setReadingOrderShown] = useState(false);
+  const [clashFlagsShown, setClashFlagsShown] = useState(true);
   const [undoList, setUndoList] = useState<UndoEntry[]>([]);
+  const [settingsSection, setSettingsSection] = useState<SettingsSection | null>(null);
+  const [addingTo, setAddingTo] = useState<string | null>(null);
   const [legacyCount, setLegacyCount] = useState(0);
   const [legacyHidden, setLegacyHidden] = useState(false);
   const [legacyBusy, setLegacyBusy] = useState(false);
   const [legacyResult, setLegacyResult] = useState<string | null>(null);
   const [menuFor, setMenuFor] = useState<{ id: string; x: number; y: number } | null>(null);
+  const [exportMenuOpen, setExportMenuOpen] = useState(false);
+  const [exporting, setExporting] = useState(false);
+  const [problem, setProblem] = useState<string | null>(null);
   const [uncoveredHidden, setUncoveredHidden] = useState(false);
   const [deleting, setDeleting] = useState<TimelinePlotline | null>(null);
+  const [removingPeriod, setRemovingPeriod] = useState<TimelineMarker | null>(null);
   const [flashId, setFlashId] = useState<string | null>(null);
+  const [saved, setSaved] = useState(false);
 
+  const eventsRef = useRef(events);
+  eventsRef.current = events;
   const plotlinesRef = useRef(plotlines);
   plotlinesRef.current = plotlines;
+  const markersRef = useRef(markers);
+  markersRef.current = markers;
   const lastSaved = useRef<string | null>(null);
+  const boardHandle = useRef<BoardHandle | null>(null);
+  const boardRef = useRef<HTMLDivElement>(null);
+  const pointerOverBoard = useRef(false);
 
   // The lists, mirrored into the shared store for the inspector's editor and the other views.
   const setEvents = useCallback((next: TimelineEvent[]) => {
+    eventsRef.current = next;
     setEventsState(next);
     timelineStore.setState({ timelineEvents: next });
   }, []);
@@ -86,9 +140,22 @@ export function TimelineView() {
     plotlinesRef.current = next;
     timelineStore.setState({ timelinePlotlines: next });
   }, []);
+  const putMarkers = useCallback((next: TimelineMarker[]) => {
+    markersRef.current = next;
+    setMarkers(next);
+  }, []);
   const fetchEvents = useCallback(async () => setEvents(await timelineCommands.getTimelineEvents()), [setEvents]);
   const fetchPlotlines = useCallback(async () => setPlotlines(await timelineCommands.getTimelinePlotlines()), [setPlotlines]);
-  const fetchMarkers = useCallback(async () => setMarkers(await timelineCommands.getTimelineMarkers()), []);
+  const fetchMarkers = useCallback(async () => putMarkers(await timelineCommands.getTimelineMarkers()), [putMarkers]);
+  const setScale = useCallback((next: number) => setScaleState(clampScale(next)), []);
+
+  // "Saved" shows for a while after each save.
+  const savedTimer = useRef(0);
+  const flashSaved = useCallback(() => {
+    setSaved(true);
+    window.clearTimeout(savedTimer.current);
+    savedTimer.current = window.setTimeout(() => setSaved(false), SAVED_SHOWN_MS);
+  }, []);
 
   // Opening: titles synced, then everything at once; saving is enabled after this.
   useEffect(() => {
@@ -106,7 +173,7 @@ export function TimelineView() {
       if (!live) return;
       setEvents(ev);
       setPlotlines(pl);
-      setMarkers(mk);
+      putMarkers(mk);
       timelineStore.setState({ timelineUnitLabel: unit, timelineCalendar: cal });
       const read = readViewSettings(view);
       setSettings(read);
@@ -114,11 +181,12 @@ export function TimelineView() {
       setLoading(false);
       const count = await timelineCommands.storyDateLabelCount();
       if (live) setLegacyCount(count);
+      requestAnimationFrame(() => boardHandle.current?.fit());
     })();
     return () => {
       live = false;
     };
-  }, [setEvents, setPlotlines]);
+  }, [setEvents, setPlotlines, putMarkers]);
 
   useEffect(() => on('timeline-events-updated', () => void fetchEvents()), [fetchEvents]);
 
@@ -145,19 +213,25 @@ export function TimelineView() {
     const timer = window.setTimeout(() => {
       lastSaved.current = text;
       void timelineCommands.setTimelineView(JSON.parse(text)).catch(() => {});
+      flashSaved();
     }, 300);
     return () => window.clearTimeout(timer);
-  }, [settings, loading]);
+  }, [settings, loading, flashSaved]);
 
   const visible = useMemo(() => visibleEvents(events, documents, trashId), [events, documents, trashId]);
   const choices = useMemo(() => groupingChoices(visible, codexSections, codexEntries), [visible, codexSections, codexEntries]);
   const grouping = effectiveGrouping(settings.groupBy, choices);
-  const lanes = useMemo(() => formLanes(grouping, visible, plotlines, codexEntries), [grouping, visible, plotlines, codexEntries]);
+  const lanes = useMemo(
+    () => formLanes(grouping, visible, plotlines, codexEntries, (entry) => entryChoice(entry, typeOptions)?.color ?? null),
+    [grouping, visible, plotlines, codexEntries, typeOptions],
+  );
   const laneOf = useMemo(() => {
     const map = new Map<string, Lane>();
     for (const lane of lanes) for (const e of lane.events) if (!map.has(e.id)) map.set(e.id, lane);
     return map;
   }, [lanes]);
+  const entriesById = useMemo(() => new Map(codexEntries.map((e) => [e.id, e])), [codexEntries]);
+  const firstPlotline = sortedPlotlines(plotlines)[0] as TimelinePlotline | undefined;
 
   const uncovered = useMemo(
     () => (plotlines.length > 0 ? uncoveredNotice(manuscriptList(documents, draftId, trashId), documents, visible) : null),
@@ -170,6 +244,9 @@ export function TimelineView() {
       (plotlineFilter === null || e.plotline_id === plotlineFilter) && (entryFilter === null || linkedEntryIds(e).includes(entryFilter)),
     [plotlineFilter, entryFilter],
   );
+
+  // The events that put someone in two places at once.
+  const clashCount = useEventDetails(visible).clashes.size;
 
   // Showing an event another view asked for, as a search result is shown.
   const focusEvent = useCallback((event: TimelineEvent) => {
@@ -185,6 +262,7 @@ export function TimelineView() {
     if (event) focusEvent(event);
   }, [focusId, loading, events, focusEvent]);
 
+  const addUndo = useCallback((entry: UndoEntry) => setUndoList((list) => pushUndo(list, entry)), []);
   const undo = useCallback(async () => {
     const entry = undoList[undoList.length - 1];
     if (!entry) return;
@@ -192,7 +270,7 @@ export function TimelineView() {
     await reverse(entry, {
       plotlines: () => plotlinesRef.current,
       setPlotlines,
-      putEvent: (e) => setEvents(events.map((x) => (x.id === e.id ? e : x))),
+      putEvent: (e) => setEvents(eventsRef.current.map((x) => (x.id === e.id ? e : x))),
       fetchEvents,
       fetchMarkers,
       fetchPlotlines,
@@ -204,30 +282,60 @@ export function TimelineView() {
         }
       },
     });
-  }, [undoList, events, setEvents, setPlotlines, fetchEvents, fetchMarkers, fetchPlotlines]);
+  }, [undoList, setEvents, setPlotlines, fetchEvents, fetchMarkers, fetchPlotlines]);
 
-  // Escape closes the lane menu; Command/Ctrl+Z undoes outside text fields.
+  const zoom = useCallback(
+    (factor: number) => {
+      if (boardHandle.current) boardHandle.current.zoom(factor);
+      else setScale(scale * factor);
+    },
+    [scale, setScale],
+  );
+  const fit = useCallback(() => boardHandle.current?.fit(), []);
+
+  // Escape closes the popups; Command/Ctrl+Z undoes outside text fields; with the pointer over the
+  // time board, Command/Ctrl with + or = zooms in, - or _ out, and 0 fits.
+  const viewMode = settings.viewMode;
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setMenuFor(null);
-      const target = e.target as HTMLElement | null;
-      const inField = !!target && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable);
-      if ((e.metaKey || e.ctrlKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === 'z' && !inField) {
+      if (e.key === 'Escape') {
+        setMenuFor(null);
+        setExportMenuOpen(false);
+      }
+      const command = e.metaKey || e.ctrlKey;
+      if (command && !e.shiftKey && !e.altKey && e.key.toLowerCase() === 'z' && !inTextField(e.target)) {
         e.preventDefault();
         void undo();
+        return;
+      }
+      if (!command || !pointerOverBoard.current || viewMode !== 'time') return;
+      const factor = e.key === '+' || e.key === '=' ? 1.5 : e.key === '-' || e.key === '_' ? 1 / 1.5 : null;
+      if (factor !== null) {
+        e.preventDefault();
+        zoom(factor);
+      } else if (e.key === '0') {
+        e.preventDefault();
+        fit();
       }
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [undo]);
+  }, [undo, zoom, fit, viewMode]);
+
+  const { gripDown, rowClass } = useLaneDrag(boardRef, (laneId, drop) => dropLaneRef.current(laneId, drop));
+  const dropLaneRef = useRef<(laneId: string, drop: LaneDrop) => void>(() => {});
 
   // Plotline operations.
   const renameTimers = useRef(new Map<string, number>());
   const addPlotline = async () => {
-    const color = PALETTE_COLOURS[plotlines.length % PALETTE_COLOURS.length];
-    const made = await timelineCommands.createTimelinePlotline('New Plotline', color, null);
-    setPlotlines([...plotlinesRef.current, made]);
-    if (settings.groupBy !== 'plotline') setSettings((s) => ({ ...s, groupBy: 'plotline' }));
+    const color = PALETTE_COLOURS[plotlinesRef.current.length % PALETTE_COLOURS.length];
+    try {
+      const made = await timelineCommands.createTimelinePlotline('New Plotline', color, null);
+      setPlotlines([...plotlinesRef.current, made]);
+      if (settings.groupBy !== 'plotline') setSettings((s) => ({ ...s, groupBy: 'plotline' }));
+    } catch (error) {
+      setProblem(errorText(error));
+    }
   };
   const renamePlotline = (id: string, name: string) => {
     setPlotlines(plotlinesRef.current.map((p) => (p.id === id ? { ...p, name } : p)));
@@ -252,21 +360,196 @@ export function TimelineView() {
   };
   const deletePlotline = async (plotline: TimelinePlotline) => {
     setDeleting(null);
-    await timelineCommands.deleteTimelinePlotline(plotline.id);
+    try {
+      await timelineCommands.deleteTimelinePlotline(plotline.id);
+    } catch (error) {
+      setProblem(errorText(error));
+      return;
+    }
     setPlotlines(plotlinesRef.current.filter((p) => p.id !== plotline.id));
-    setEvents(events.map((e) => (e.plotline_id === plotline.id ? { ...e, plotline_id: null } : e)));
+    setEvents(eventsRef.current.map((e) => (e.plotline_id === plotline.id ? { ...e, plotline_id: null } : e)));
   };
 
+  // Reordering lanes: plotlines get the positions 0, 1, 2 … saved one after another; a codex
+  // entry moves within its section.
+  const dropLane = (laneId: string, drop: LaneDrop) => {
+    if (grouping === 'plotline') {
+      const before = plotlinesRef.current;
+      const after = reorderedPlotlines(before, laneId, drop);
+      if (!after) return;
+      const name = before.find((p) => p.id === laneId)?.name ?? '';
+      addUndo({ kind: 'plotlineOrder', label: `Move ${name}`, positions: before.map((p) => ({ id: p.id, position: p.position })) });
+      const changed = new Map(before.map((p) => [p.id, p.position]));
+      setPlotlines(after);
+      void (async () => {
+        try {
+          for (const p of after) if (changed.get(p.id) !== p.position) await timelineCommands.updateTimelinePlotline(p);
+        } catch {
+          await fetchPlotlines();
+        }
+      })();
+      return;
+    }
+    const moved = entryLaneMove(
+      codexEntries,
+      lanes.filter((l) => l.kind === 'entry').map((l) => l.id),
+      laneId,
+      drop,
+    );
+    const entry = entriesById.get(laneId);
+    if (!moved || !entry) return;
+    addUndo({ kind: 'entryOrder', label: `Move ${entry.name}`, entryId: entry.id, entryType: entry.entry_type, index: moved.earlierIndex });
+    void moveEntry(entry.id, moved.drop);
+  };
+  dropLaneRef.current = dropLane;
+
+  // A moved or resized event from the board: the undo entry, the screen at once, then storage.
+  const moveEvent = useCallback(
+    (before: TimelineEvent, after: TimelineEvent, kind: 'Move' | 'Resize') => {
+      addUndo({ kind: 'restore', label: `${kind} ${before.title}`, event: before });
+      setEvents(eventsRef.current.map((e) => (e.id === after.id ? after : e)));
+      // A new lane or chapter sends every field and fetches the events again; a new place on the
+      // axis sends only the keys.
+      if (after.plotline_id !== before.plotline_id || after.document_id !== before.document_id) {
+        void timelineCommands.updateTimelineEvent(after.id, eventArgs(after)).then(fetchEvents, fetchEvents);
+        return;
+      }
+      void timelineCommands.updateTimelineEventSortKey(after.id, after.story_sort_key, after.end_sort_key).catch(() => fetchEvents());
+    },
+    [addUndo, setEvents, fetchEvents],
+  );
+
+  // A new event handed to the inspector's editor.
+  const addEventAt = useCallback(
+    (lane: Lane, key: number, documentId: string | null = null) => {
+      timelineStore.setState({
+        newEventDefaultSortKey: key,
+        newEventLaneId: lane.kind === 'plotline' ? lane.id : lane.kind === 'entry' ? (firstPlotline?.id ?? null) : null,
+        newEventEntryIds: lane.kind === 'entry' ? [lane.entryId] : [],
+        newEventDocumentId: documentId,
+      });
+      selectTimelineEvent('new');
+    },
+    [firstPlotline],
+  );
   const addEvent = (lane: Lane) => {
-    const last = lane.events[lane.events.length - 1];
-    const firstPlotline = sortedPlotlines(plotlines)[0];
-    timelineStore.setState({
-      newEventDefaultSortKey: last ? Math.round(last.end_sort_key ?? last.story_sort_key) + 1 : 0,
-      newEventLaneId: lane.kind === 'plotline' ? lane.id : lane.kind === 'entry' ? (firstPlotline?.id ?? null) : null,
-      newEventEntryIds: lane.kind === 'entry' ? [lane.entryId] : [],
-      newEventDocumentId: null,
-    });
-    selectTimelineEvent('new');
+    const latest = lane.events.reduce((m, e) => Math.max(m, e.story_sort_key), -Infinity);
+    addEventAt(lane, lane.events.length > 0 ? latest + 1 : 0);
+  };
+
+  // Periods.
+  const dataMiddle = () => {
+    const range = axisRange(
+      visible.map((e) => ({ start: e.story_sort_key, end: e.end_sort_key })),
+      markersRef.current.map((m) => ({ start: m.start_key, end: m.end_key })),
+    );
+    return (range.dataMin + range.dataMax) / 2;
+  };
+  const saveMarker = (next: TimelineMarker) => {
+    putMarkers(markersRef.current.map((m) => (m.id === next.id ? next : m)));
+    void timelineCommands
+      .updateTimelineMarker(next.id, next.label, next.start_key, next.end_key, next.color)
+      .then(flashSaved, () => void fetchMarkers());
+  };
+  const markerById = (id: string) => markersRef.current.find((m) => m.id === id);
+  const periods = {
+    add: async () => {
+      try {
+        const made = await timelineCommands.createTimelineMarker('New period', Math.round(dataMiddle()), null, AMBER);
+        putMarkers([...markersRef.current, made]);
+        flashSaved();
+      } catch (error) {
+        setProblem(errorText(error));
+      }
+    },
+    rename: (id: string, label: string) => {
+      const m = markerById(id);
+      if (m) saveMarker({ ...m, label });
+    },
+    setRange: (id: string, start: number, end: number | null) => {
+      const m = markerById(id);
+      if (!m) return;
+      const range = periodRange(start, end);
+      saveMarker({ ...m, start_key: range.start, end_key: range.end, draw_band: range.end !== null });
+    },
+    recolour: (id: string, color: string) => {
+      const m = markerById(id);
+      if (m) saveMarker({ ...m, color });
+    },
+    remove: (id: string) => setRemovingPeriod(markerById(id) ?? null),
+  };
+  const removePeriod = async (marker: TimelineMarker) => {
+    setRemovingPeriod(null);
+    putMarkers(markersRef.current.filter((m) => m.id !== marker.id));
+    await timelineCommands.deleteTimelineMarker(marker.id).catch(() => fetchMarkers());
+  };
+
+  // The unit label and the calendar are saved 500 ms after their last change.
+  const unitTimer = useRef(0);
+  const changeUnitLabel = (label: string) => {
+    timelineStore.setState({ timelineUnitLabel: label });
+    window.clearTimeout(unitTimer.current);
+    unitTimer.current = window.setTimeout(() => {
+      void timelineCommands.setTimelineUnitLabel(label.trim() || 'Day').then(flashSaved, () => {});
+    }, 500);
+  };
+  const calendarTimer = useRef(0);
+  const changeCalendar = (next: TimelineCalendar) => {
+    const completed = completeCalendar(timelineStore.getState().timelineCalendar, next, eventsRef.current, todayIso());
+    timelineStore.setState({ timelineCalendar: completed });
+    window.clearTimeout(calendarTimer.current);
+    calendarTimer.current = window.setTimeout(() => {
+      void timelineCommands.setTimelineCalendar(completed).then(flashSaved, () => {});
+    }, 500);
+  };
+  useEffect(
+    () => () => {
+      window.clearTimeout(unitTimer.current);
+      window.clearTimeout(calendarTimer.current);
+      window.clearTimeout(savedTimer.current);
+    },
+    [],
+  );
+
+  // Moves everything at or after the cut-off; the number of events moved.
+  const shift = async (fromKey: number, delta: number): Promise<number> => {
+    return shiftFrom(fromKey, delta, eventsRef.current, markersRef.current, { addUndo, fetchEvents, fetchMarkers });
+  };
+
+  // The background picture: uploaded into the book, keeping the veil and blur it had.
+  const chooseBackground = async (path: string) => {
+    try {
+      const file = await editorCommands.uploadImage(path);
+      setSettings((s) => ({ ...s, background: { file, dim: s.background?.dim ?? 55, blur: s.background?.blur ?? 0 } }));
+    } catch (error) {
+      setProblem(`That picture couldn't be used: ${errorText(error)}`);
+    }
+  };
+  const setBackground = (background: TimelineBackground | null) => setSettings((s) => ({ ...s, background }));
+
+  const runExport = async (kind: ExportKind) => {
+    const exporter = exporters[kind];
+    if (!exporter || exporting) return;
+    setExporting(true);
+    setProblem(null);
+    try {
+      await exporter({
+        lanes,
+        visible,
+        markers,
+        calendar,
+        unitLabel,
+        scale,
+        readingOrderShown,
+        clashFlagsShown,
+        plotlineFilterName: plotlines.find((p) => p.id === plotlineFilter)?.name ?? null,
+        entryFilterName: entriesById.get(entryFilter ?? '')?.name ?? null,
+      });
+    } catch (error) {
+      setProblem(errorText(error));
+    } finally {
+      setExporting(false);
+    }
   };
 
   const convertLegacy = async (intoPeriods: boolean) => {
@@ -275,7 +558,7 @@ export function TimelineView() {
       const n = await timelineCommands.convertStoryDates(intoPeriods, PALETTE_COLOURS);
       setLegacyResult(intoPeriods ? `Turned ${n} story date${plural(n)} into periods.` : `Cleared ${n} story date${plural(n)}.`);
     } catch (error) {
-      setLegacyResult(String(error));
+      setLegacyResult(errorText(error));
     } finally {
       setLegacyBusy(false);
       setLegacyCount(0);
@@ -284,6 +567,45 @@ export function TimelineView() {
   };
 
   const close = () => appState.setState({ activeViewMode: 'editor' });
+
+  const laneHeader = (lane: Lane) =>
+    viewMode === 'story' ? (
+      <LaneLabel lane={lane} />
+    ) : (
+      <LaneHeader
+        lane={lane}
+        entry={lane.kind === 'entry' ? entriesById.get(lane.entryId) : undefined}
+        onRename={renamePlotline}
+        onMenu={(id, x, y) => setMenuFor((m) => (m?.id === id ? null : { id, x, y }))}
+        onAddEvent={() => addEvent(lane)}
+        onAddExisting={() => setAddingTo(lane.id)}
+        gripDown={gripDown(lane.id)}
+      />
+    );
+  const boardProps: BoardProps = {
+    lanes,
+    visible,
+    markers,
+    calendar,
+    unitLabel,
+    density: settings.density,
+    filtering,
+    matches,
+    readingOrderShown,
+    clashFlagsShown,
+    selectedId: selected && selected !== 'new' ? selected.id : null,
+    flashId,
+    scale,
+    setScale,
+    handle: boardHandle,
+    groupedByPlotline: grouping === 'plotline',
+    openEvent: selectTimelineEvent,
+    addEventAt,
+    moveEvent,
+    laneHeader,
+    laneRowClass: rowClass,
+    openPeriods: () => setSettingsSection('markers'),
+  };
 
   if (loading) {
     return (
@@ -301,91 +623,44 @@ export function TimelineView() {
   const menuPlotline = menuFor ? plotlines.find((p) => p.id === menuFor.id) : undefined;
 
   return (
-    <div className={`timeline-view timeline-density-${settings.density}`} data-view-mode={settings.viewMode}>
-      <header className="timeline-header">
-        <h2>Timeline</h2>
-        <div className="timeline-switch" role="group" aria-label="View">
-          <button type="button" aria-pressed={settings.viewMode === 'time'} onClick={() => setSettings((s) => ({ ...s, viewMode: 'time' }))}>
-            Timeline
-          </button>
-          <button type="button" aria-pressed={settings.viewMode === 'story'} onClick={() => setSettings((s) => ({ ...s, viewMode: 'story' }))}>
-            Story order
-          </button>
-        </div>
-        {!empty && (
-          <>
-            <label className="timeline-grouping">
-              Lanes
-              <select value={grouping} onChange={(e) => setSettings((s) => ({ ...s, groupBy: e.target.value }))}>
-                {choices.map((c) => (
-                  <option key={c.id} value={c.id}>
-                    {c.label}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <div className="timeline-filters">
-              {plotlines.length > 0 && (
-                <span className="timeline-filter">
-                  <select aria-label="Plotline filter" value={plotlineFilter ?? ''} onChange={(e) => setPlotlineFilter(e.target.value || null)}>
-                    <option value="">All plotlines</option>
-                    {sortedPlotlines(plotlines).map((p) => (
-                      <option key={p.id} value={p.id}>
-                        {p.name}
-                      </option>
-                    ))}
-                  </select>
-                  {plotlineFilter && (
-                    <button type="button" title="Clear the plotline filter" onClick={() => setPlotlineFilter(null)}>
-                      ×
-                    </button>
-                  )}
-                </span>
-              )}
-              {codexEntries.length > 0 && (
-                <span className="timeline-filter">
-                  <select aria-label="Character filter" value={entryFilter ?? ''} onChange={(e) => setEntryFilter(e.target.value || null)}>
-                    <option value="">Everyone</option>
-                    {codexEntries.map((c) => (
-                      <option key={c.id} value={c.id}>
-                        {c.name}
-                      </option>
-                    ))}
-                  </select>
-                  {entryFilter && (
-                    <button type="button" title="Clear the character filter" onClick={() => setEntryFilter(null)}>
-                      ×
-                    </button>
-                  )}
-                </span>
-              )}
-            </div>
-            <EventSearch events={visible} laneOf={laneOf} unitLabel={unitLabel} calendar={calendar} onPick={focusEvent} />
-            <div className="timeline-marks">
-              <button
-                type="button"
-                className="timeline-undo"
-                disabled={!topUndo}
-                title={topUndo ? `Undo: ${topUndo.label} (${undoShortcut()})` : 'Nothing to undo'}
-                onClick={() => void undo()}
-              >
-                Undo
-              </button>
-            </div>
-          </>
-        )}
-        <div className="timeline-tools">
-          <button type="button" onClick={() => void addPlotline()}>
-            Add plotline
-          </button>
-        </div>
-        <button type="button" className="timeline-close" title="Close the Timeline" aria-label="Close the Timeline" onClick={close}>
-          ×
-        </button>
-      </header>
+    <div className={`timeline-view timeline-density-${settings.density}`} data-view-mode={viewMode}>
+      <TimelineHeader
+        empty={empty}
+        viewMode={viewMode}
+        setViewMode={(mode) => setSettings((s) => ({ ...s, viewMode: mode }))}
+        grouping={grouping}
+        choices={choices}
+        setGrouping={(id) => setSettings((s) => ({ ...s, groupBy: id }))}
+        plotlines={sortedPlotlines(plotlines)}
+        plotlineFilter={plotlineFilter}
+        setPlotlineFilter={setPlotlineFilter}
+        entries={codexEntries}
+        entryFilter={entryFilter}
+        setEntryFilter={setEntryFilter}
+        search={<EventSearch events={visible} laneOf={laneOf} unitLabel={unitLabel} calendar={calendar} onPick={focusEvent} />}
+        canZoomIn={scale < MAX_SCALE}
+        canZoomOut={scale > MIN_SCALE}
+        zoom={zoom}
+        fit={fit}
+        readingOrderShown={readingOrderShown}
+        toggleReadingOrder={() => setReadingOrderShown((v) => !v)}
+        clashCount={clashCount}
+        clashTitle={clashToggleTitle(clashCount, clashFlagsShown)}
+        clashFlagsShown={clashFlagsShown}
+        toggleClashFlags={() => setClashFlagsShown((v) => !v)}
+        undoTitle={topUndo ? `Undo: ${topUndo.label} (${undoShortcut()})` : null}
+        undo={() => void undo()}
+        addPlotline={() => void addPlotline()}
+        openSettings={() => setSettingsSection('display')}
+        exporting={exporting}
+        exportMenuOpen={exportMenuOpen}
+        setExportMenuOpen={setExportMenuOpen}
+        runExport={(kind) => void runExport(kind)}
+        close={close}
+      />
 
       {legacyCount > 0 && !legacyHidden && (
-        <div className="timeline-notice" role="status">
+        <Notice>
           <span>{legacyNotice(legacyCount)}</span>
           <button type="button" disabled={legacyBusy} onClick={() => void convertLegacy(true)}>
             Turn into periods
@@ -396,27 +671,43 @@ export function TimelineView() {
           <button type="button" disabled={legacyBusy} onClick={() => setLegacyHidden(true)}>
             Not now
           </button>
-        </div>
+        </Notice>
       )}
       {legacyResult && (
-        <div className="timeline-notice" role="status">
+        <Notice onDismiss={() => setLegacyResult(null)}>
           <span>{legacyResult}</span>
-          <button type="button" title="Dismiss" onClick={() => setLegacyResult(null)}>
-            ×
-          </button>
-        </div>
+        </Notice>
       )}
-
       {uncovered && !uncoveredHidden && (
-        <div className="timeline-notice timeline-uncovered" role="status">
+        <Notice className="timeline-uncovered">
           <span>{uncovered.text}</span>
+          {firstPlotline && (
+            <button type="button" onClick={() => setAddingTo(firstPlotline.id)}>
+              {uncovered.scenesOnly ? 'Add from scenes' : 'Add from chapters'}
+            </button>
+          )}
           <button type="button" onClick={() => setUncoveredHidden(true)}>
             Not now
           </button>
-        </div>
+        </Notice>
+      )}
+      {exporting && (
+        <Notice>
+          <span>Preparing the export…</span>
+        </Notice>
+      )}
+      {problem && (
+        <Notice className="timeline-problem" onDismiss={() => setProblem(null)}>
+          <span>{problem}</span>
+        </Notice>
       )}
 
-      <div className="timeline-board">
+      <div
+        ref={boardRef}
+        className="timeline-board"
+        onPointerEnter={() => (pointerOverBoard.current = true)}
+        onPointerLeave={() => (pointerOverBoard.current = false)}
+      >
         {background && pictureSrc && (
           <div className="timeline-background" aria-hidden="true">
             <img src={pictureSrc} alt="" style={{ filter: `blur(${background.blur}px)` }} />
@@ -435,58 +726,48 @@ export function TimelineView() {
             </button>
           </div>
         ) : (
-          <div className="timeline-lanes">
-            {visible.length === 0 && settings.viewMode === 'time' && (
+          <>
+            {visible.length === 0 && viewMode === 'time' && (
               <div className="timeline-nothing">
                 <p>Nothing on the timeline yet.</p>
                 <p className="timeline-hint">Double-click a plotline or use its add button, or use “Add from chapters”.</p>
               </div>
             )}
-            {lanes.map((lane) => (
-              <div
-                key={lane.id}
-                className={`timeline-lane${filtering && !lane.events.some(matches) ? ' timeline-dimmed' : ''}`}
-                data-lane-id={lane.id}
-                data-lane-kind={lane.kind}
-              >
-                {settings.viewMode === 'story' ? (
-                  <div className="timeline-lane-header">
-                    <span className="timeline-dot" style={{ background: lane.color }} />
-                    <span className="timeline-lane-name">{lane.name}</span>
-                  </div>
-                ) : (
-                  <LaneHeader
-                    lane={lane}
-                    onRename={renamePlotline}
-                    onMenu={(id, x, y) => setMenuFor((m) => (m?.id === id ? null : { id, x, y }))}
-                    onAddEvent={() => addEvent(lane)}
-                  />
-                )}
-                <div className="timeline-track">
-                  {lane.events.map((e) => (
-                    <button
-                      key={e.id}
-                      type="button"
-                      className={`timeline-event${flashId === e.id ? ' timeline-flash' : ''}${filtering && !matches(e) ? ' timeline-dimmed' : ''}`}
-                      data-event-id={e.id}
-                      title={dateLine(e, unitLabel, calendar)}
-                      onClick={() => selectTimelineEvent(e)}
-                    >
-                      {e.title}
-                    </button>
-                  ))}
-                </div>
-              </div>
-            ))}
-          </div>
+            {viewMode === 'story' ? <StoryOrder {...boardProps} /> : <LaneRows {...boardProps} />}
+          </>
         )}
       </div>
 
+      {settingsSection && (
+        <SettingsPanel
+          section={settingsSection}
+          setSection={setSettingsSection}
+          close={() => setSettingsSection(null)}
+          saved={saved}
+          density={settings.density}
+          setDensity={(density) => setSettings((s) => ({ ...s, density }))}
+          background={background}
+          backgroundSrc={pictureSrc}
+          chooseBackground={(path) => void chooseBackground(path)}
+          setBackground={setBackground}
+          unitLabel={unitLabel}
+          changeUnitLabel={changeUnitLabel}
+          calendar={calendar}
+          changeCalendar={changeCalendar}
+          markers={markers}
+          periods={periods}
+          shift={shift}
+        />
+      )}
       {menuFor && menuPlotline && (
         <LaneMenu
           x={menuFor.x}
           y={menuFor.y}
           onColour={(c) => recolourPlotline(menuPlotline.id, c)}
+          onAddExisting={() => {
+            setMenuFor(null);
+            setAddingTo(menuPlotline.id);
+          }}
           onDelete={() => {
             setMenuFor(null);
             setDeleting(menuPlotline);
@@ -499,186 +780,25 @@ export function TimelineView() {
           <p>{`Delete the plotline "${deleting.name}"? Its events stay on the timeline, under "No plotline".`}</p>
         </ConfirmDialog>
       )}
-      <span hidden data-marker-count={markers.length} />
+      {removingPeriod && (
+        <ConfirmDialog title="Delete period" confirmLabel="Delete" onCancel={() => setRemovingPeriod(null)} onConfirm={() => void removePeriod(removingPeriod)}>
+          <p>{`Delete the period "${removingPeriod.label || 'this period'}"? Events aren't affected.`}</p>
+        </ConfirmDialog>
+      )}
+      <span hidden data-adding-to={addingTo ?? ''} />
     </div>
   );
 }
 
-function LaneHeader({
-  lane,
-  onRename,
-  onMenu,
-  onAddEvent,
-}: {
-  lane: Lane;
-  onRename: (id: string, name: string) => void;
-  onMenu: (id: string, x: number, y: number) => void;
-  onAddEvent: () => void;
-}) {
-  const n = lane.events.length;
-  const openMenu = (e: ReactMouseEvent<HTMLButtonElement>) => {
-    const r = e.currentTarget.getBoundingClientRect();
-    const x = Math.min(r.left, window.innerWidth - 230);
-    const y = Math.min(r.bottom + 6, window.innerHeight - 190);
-    onMenu(lane.id, x, y);
-  };
+function Notice({ children, className, onDismiss }: { children: ReactNode; className?: string; onDismiss?: () => void }) {
   return (
-    <div className="timeline-lane-header">
-      {lane.kind !== 'none' && (
-        <span className="timeline-grip" title="Drag to reorder">
-          ⋮⋮
-        </span>
-      )}
-      {lane.kind === 'plotline' ? (
-        <>
-          <button type="button" className="timeline-dot" title="Colour and more" style={{ background: lane.color }} onClick={openMenu} />
-          <input className="timeline-lane-name" aria-label="Plotline name" value={lane.name} onChange={(e) => onRename(lane.id, e.target.value)} />
-        </>
-      ) : (
-        <>
-          <span className="timeline-dot" style={{ background: lane.color }} />
-          <span className="timeline-lane-name">{lane.name}</span>
-        </>
-      )}
-      <span className="timeline-count">{`${n} event${plural(n)}`}</span>
-      {lane.kind !== 'none' && (
-        <button type="button" title="Add event" aria-label="Add event" onClick={onAddEvent}>
-          +
-        </button>
-      )}
-      {lane.kind === 'plotline' && (
-        <button type="button" title="More for this plotline" aria-label="More for this plotline" onClick={openMenu}>
-          ⋯
+    <div className={`timeline-notice${className ? ` ${className}` : ''}`} role="status">
+      {children}
+      {onDismiss && (
+        <button type="button" title="Dismiss" aria-label="Dismiss" onClick={onDismiss}>
+          ×
         </button>
       )}
     </div>
-  );
-}
-
-function LaneMenu({ x, y, onColour, onDelete, onClose }: { x: number; y: number; onColour: (c: string) => void; onDelete: () => void; onClose: () => void }) {
-  const ref = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const outside = (e: MouseEvent) => {
-      if (ref.current && !ref.current.contains(e.target as Node) && !(e.target as HTMLElement).closest?.('.timeline-dot, [title="More for this plotline"]')) onClose();
-    };
-    document.addEventListener('mousedown', outside);
-    window.addEventListener('resize', onClose);
-    return () => {
-      document.removeEventListener('mousedown', outside);
-      window.removeEventListener('resize', onClose);
-    };
-  }, [onClose]);
-  return (
-    <div ref={ref} className="timeline-lane-menu" role="menu" style={{ left: x, top: y }}>
-      <div className="timeline-menu-label">Colour</div>
-      <div className="timeline-swatches">
-        {PALETTE.map((p) => (
-          <button key={p.color} type="button" title={p.name} aria-label={p.name} style={{ background: p.color }} onClick={() => onColour(p.color)} />
-        ))}
-      </div>
-      <button type="button" role="menuitem" onClick={onDelete}>
-        Delete plotline…
-      </button>
-    </div>
-  );
-}
-
-function EventSearch({
-  events,
-  laneOf,
-  unitLabel,
-  calendar,
-  onPick,
-}: {
-  events: TimelineEvent[];
-  laneOf: Map<string, Lane>;
-  unitLabel: string;
-  calendar: ReturnType<typeof timelineStore.getState>['timelineCalendar'];
-  onPick: (e: TimelineEvent) => void;
-}) {
-  const [text, setText] = useState('');
-  const [open, setOpen] = useState(false);
-  const [highlight, setHighlight] = useState(0);
-  const results = useMemo(() => searchEvents(events, text), [events, text]);
-  const showing = open && text.trim() !== '';
-  const pick = (e: TimelineEvent) => {
-    setText('');
-    setHighlight(0);
-    onPick(e);
-  };
-  return (
-    <div className="timeline-search">
-      <input
-        type="search"
-        placeholder="Find an event"
-        aria-label="Find an event"
-        value={text}
-        onChange={(e) => {
-          setText(e.target.value);
-          setHighlight(0);
-          setOpen(true);
-        }}
-        onFocus={() => setOpen(true)}
-        onBlur={() => window.setTimeout(() => setOpen(false), 150)}
-        onKeyDown={(e) => {
-          if (!showing) return;
-          if (e.key === 'ArrowDown' && results.length) {
-            e.preventDefault();
-            setHighlight((h) => (h + 1) % results.length);
-          } else if (e.key === 'ArrowUp' && results.length) {
-            e.preventDefault();
-            setHighlight((h) => (h - 1 + results.length) % results.length);
-          } else if (e.key === 'Enter' && results[highlight]) {
-            e.preventDefault();
-            pick(results[highlight]);
-          } else if (e.key === 'Escape') {
-            setOpen(false);
-            e.currentTarget.blur();
-          }
-        }}
-      />
-      {showing && (
-        <ul className="timeline-search-results" role="listbox">
-          {results.length === 0 && <li className="timeline-search-none">{`No event matches “${text.trim()}”.`}</li>}
-          {results.map((e, i) => (
-            <li
-              key={e.id}
-              role="option"
-              aria-selected={i === highlight}
-              onMouseDown={(ev) => {
-                ev.preventDefault();
-                pick(e);
-              }}
-            >
-              <span className="timeline-dot" style={{ background: laneOf.get(e.id)?.color ?? '#8a8f98' }} />
-              <span className="timeline-search-title">{e.title}</span>
-              <span className="timeline-search-date">{dateLine(e, unitLabel, calendar)}</span>
-            </li>
-          ))}
-        </ul>
-      )}
-    </div>
-  );
-}
-
-// The inspector's body while the timeline shows: the event editor arrives with its own work; until
-// then, or with nothing selected, the way to start.
-export function TimelineInspector() {
-  return (
-    <aside className="inspector timeline-inspector">
-      <button
-        type="button"
-        className="timeline-inspector-close"
-        title="Close"
-        aria-label="Close"
-        onClick={() => {
-          timelineStore.setState({ selectedTimelineEvent: null });
-          appState.setState({ showInspector: false });
-        }}
-      >
-        ×
-      </button>
-      <p className="timeline-inspector-empty">Click an event to edit it, or + on a plotline to add one.</p>
-    </aside>
   );
 }

@@ -15,6 +15,20 @@ export interface EventArgs {
   linkedEntryIds: string;
 }
 
+// Every field of an event as `update_timeline_event` takes them.
+export function eventArgs(e: TimelineEvent): EventArgs {
+  return {
+    title: e.title,
+    description: e.description,
+    storyDateLabel: e.story_date_label,
+    storySortKey: e.story_sort_key,
+    plotlineId: e.plotline_id,
+    documentId: e.document_id,
+    endSortKey: e.end_sort_key,
+    linkedEntryIds: e.linked_entry_ids,
+  };
+}
+
 // The view settings object from the stored text: anything but a JSON object reads as {}.
 export function readViewObject(text: unknown): Record<string, unknown> {
   try {
@@ -27,6 +41,8 @@ export function readViewObject(text: unknown): Record<string, unknown> {
 
 export const timelineCommands = {
   getTimelineEvents: () => orElse(callCommand<TimelineEvent[]>('get_timeline_events'), []),
+  createTimelineEvent: (args: EventArgs) => callCommand<TimelineEvent>('create_timeline_event', { ...args }),
+  deleteTimelineEvent: (id: string) => callCommand<null>('delete_timeline_event', { id }),
   updateTimelineEvent: (id: string, args: EventArgs) => callCommand<null>('update_timeline_event', { ...args, id }),
   updateTimelineEventSortKey: (id: string, storySortKey: number, endSortKey: number | null = null) =>
     callCommand<null>('update_timeline_event_sort_key', { id, storySortKey, endSortKey }),

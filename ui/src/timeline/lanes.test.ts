@@ -7,10 +7,13 @@ import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import type { CodexEntry, CodexSection } from '../codex/records';
 import { readViewObject } from './commands';
 import {
+  completeCalendar,
   effectiveGrouping,
   formLanes,
   groupingChoices,
   manuscriptList,
+  periodDateText,
+  periodRange,
   readViewSettings,
   searchEvents,
   toRange,
@@ -18,6 +21,7 @@ import {
   visibleEvents,
 } from './lanes';
 import type { TimelineEvent, TimelinePlotline } from './records';
+import { CALENDAR_OFF } from './storyCalendar';
 import { pushUndo, reverse, shiftFrom, UNDO_LIMIT, type UndoContext, type UndoEntry } from './undoList';
 
 const ev = (id: string, key: number, more: Partial<TimelineEvent> = {}): TimelineEvent => ({
@@ -149,6 +153,38 @@ describe('the event search', () => {
   it('lists at most eight', () => {
     const many = Array.from({ length: 12 }, (_, i) => ev(`e${i}`, i, { title: `Scene ${i}` }));
     expect(searchEvents(many, 'scene')).toHaveLength(8);
+  });
+});
+
+describe('periods', () => {
+  it.each([
+    ['an end after the start', 3, 5, { start: 3, end: 5 }],
+    ['an end equal to the start: a single moment', 3, 3, { start: 3, end: null }],
+    ['an end before the start', 3, 1, { start: 3, end: null }],
+    ['no end', 3, null, { start: 3, end: null }],
+  ])('keeps %s', (_, start, end, range) => {
+    expect(periodRange(start, end)).toEqual(range);
+  });
+  it('writes the dates through the calendar, or the plain keys', () => {
+    const on = { ...CALENDAR_OFF, enabled: true, epoch_date: '1815-06-18', days_per_unit: 1 };
+    expect(periodDateText({ start_key: 0, end_key: 2 }, on)).toBe('18 Jun 1815 – 20 Jun 1815');
+    expect(periodDateText({ start_key: 2.5, end_key: null }, CALENDAR_OFF)).toBe('2.5');
+  });
+});
+
+describe('switching real dates on', () => {
+  const on = { ...CALENDAR_OFF, enabled: true };
+  const dated = [ev('a', 1, { story_date_label: '1 March 1815' }), ev('b', 2, { story_date_label: '8 March 1815' })];
+  it.each([
+    ['guesses from the story dates', dated, { epoch_date: '1815-02-22', days_per_unit: 7 }],
+    ['starts today at one day a step without them', [ev('a', 1, { story_date_label: 'spring' })], { epoch_date: '2026-12-17', days_per_unit: 1 }],
+  ])('%s', (_, events, expected) => {
+    expect(completeCalendar(CALENDAR_OFF, on, events, '2026-12-17')).toMatchObject({ enabled: true, ...expected });
+  });
+  it('leaves a calendar with a start date, or one already on, alone', () => {
+    const started = { ...on, epoch_date: '1900-01-01' };
+    expect(completeCalendar(CALENDAR_OFF, started, dated, '2026-12-17')).toBe(started);
+    expect(completeCalendar(on, on, dated, '2026-12-17')).toBe(on);
   });
 });
 

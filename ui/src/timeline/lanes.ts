@@ -3,7 +3,7 @@
 import { childrenOf, type Doc } from '../app/documents';
 import type { CodexEntry, CodexSection } from '../codex/records';
 import { PALETTE_COLOURS, type TimelineEvent, type TimelinePlotline } from './records';
-import { formatDayNumber, keyToDayNumber, type TimelineCalendar } from './storyCalendar';
+import { detectCalendar, formatDayNumber, keyToDayNumber, type TimelineCalendar } from './storyCalendar';
 
 export const NONE_LANE_ID = '__none__';
 export const NONE_LANE_COLOUR = '#8a8f98';
@@ -226,4 +226,33 @@ export function uncoveredNotice(
   else if (scenes === 0) what = n === 1 ? 'chapter isn’t' : 'chapters aren’t';
   else what = 'chapters and scenes aren’t';
   return { text: `${n} ${what} on the timeline yet.`, scenesOnly: scenes === n };
+}
+
+// A period's date text: its start, and " – " and its end for a ranged one, through the calendar at
+// day precision, or the plain keys when the calendar gives no day.
+export function periodDateText(marker: { start_key: number; end_key: number | null }, calendar: TimelineCalendar): string {
+  const text = (key: number) => {
+    const day = keyToDayNumber(key, calendar);
+    return day !== null ? formatDayNumber(day, 'day') : String(key);
+  };
+  return marker.end_key === null ? text(marker.start_key) : `${text(marker.start_key)} – ${text(marker.end_key)}`;
+}
+
+// A period's new range: an end that is not after the start is dropped.
+export function periodRange(start: number, end: number | null): { start: number; end: number | null } {
+  return { start, end: end !== null && Number.isFinite(end) && end > start ? end : null };
+}
+
+// A calendar being switched on without a start date is completed: with the calendar guessed from
+// the events' story-date labels when one is found, else from `today` at one day per step.
+export function completeCalendar(
+  before: TimelineCalendar,
+  next: TimelineCalendar,
+  events: readonly Pick<TimelineEvent, 'story_date_label' | 'story_sort_key'>[],
+  today: string,
+): TimelineCalendar {
+  if (!next.enabled || before.enabled || next.epoch_date !== '') return next;
+  const guessed = detectCalendar(events).calendar;
+  if (guessed) return { ...next, epoch_date: guessed.epoch_date, days_per_unit: guessed.days_per_unit };
+  return { ...next, epoch_date: today, days_per_unit: 1 };
 }

@@ -1,5 +1,5 @@
 // The timeline's undo list: at most the last 50 entries, newest last, and what reverses each kind.
-import { timelineCommands } from './commands';
+import { eventArgs, timelineCommands } from './commands';
 import type { TimelineEvent, TimelinePlotline } from './records';
 
 export const UNDO_LIMIT = 50;
@@ -46,16 +46,7 @@ export async function reverse(entry: UndoEntry, ctx: UndoContext): Promise<void>
       const e = entry.event;
       ctx.putEvent(e);
       await timelineCommands
-        .updateTimelineEvent(e.id, {
-          title: e.title,
-          description: e.description,
-          storyDateLabel: e.story_date_label,
-          storySortKey: e.story_sort_key,
-          plotlineId: e.plotline_id,
-          documentId: e.document_id,
-          endSortKey: e.end_sort_key,
-          linkedEntryIds: e.linked_entry_ids,
-        })
+        .updateTimelineEvent(e.id, eventArgs(e))
         .catch(() => {});
       await ctx.fetchEvents();
       return;
@@ -80,18 +71,19 @@ export async function reverse(entry: UndoEntry, ctx: UndoContext): Promise<void>
 
 // Shifts everything at or after `fromKey` by `delta`. The events and periods it will move are
 // recorded first; the undo entry is added and the lists fetched again whenever either list was
-// non-empty, since the back end counts only the events it moved.
+// non-empty, since the back end counts only the events it moved. Answers that count.
 export async function shiftFrom(
   fromKey: number,
   delta: number,
   events: readonly TimelineEvent[],
   markers: readonly { id: string; start_key: number }[],
   done: { addUndo: (entry: UndoEntry) => void; fetchEvents: () => Promise<void>; fetchMarkers: () => Promise<void> },
-): Promise<void> {
+): Promise<number> {
   const ids = events.filter((e) => e.story_sort_key >= fromKey).map((e) => e.id);
   const markerIds = markers.filter((m) => m.start_key >= fromKey).map((m) => m.id);
-  await timelineCommands.shiftTimelineEvents(delta, { fromKey });
-  if (ids.length === 0 && markerIds.length === 0) return;
+  const moved = await timelineCommands.shiftTimelineEvents(delta, { fromKey });
+  if (ids.length === 0 && markerIds.length === 0) return moved;
   done.addUndo({ kind: 'shift', label: `Shift from ${fromKey}`, delta, ids, markerIds });
   await Promise.all([done.fetchEvents(), done.fetchMarkers()]);
+  return moved;
 }

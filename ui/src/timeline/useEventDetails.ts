@@ -21,10 +21,23 @@ export interface EventDetails {
   clashes: ReadonlyMap<string, string>;
 }
 
-export function useEventDetails(visible: readonly TimelineEvent[]): EventDetails {
+// The birth keys of the codex entries whose birth can be read, by entry id; read again whenever
+// the entries, their field labels or the calendar change.
+export function useBirths(): ReadonlyMap<string, number> {
   const entries = useStore(codexStore, (s) => s.codexEntries);
   const entryFields = useStore(codexStore, (s) => s.codexEntryFields);
   const templateFields = useStore(codexStore, (s) => s.codexTemplateFields);
+  const calendar = useStore(timelineStore, (s) => s.timelineCalendar);
+  return useMemo(() => {
+    const labels = new Map<string, string>();
+    for (const f of templateFields) labels.set(f.id, f.label);
+    for (const f of entryFields) labels.set(f.id, f.label);
+    return readBirths(entries, (key) => labels.get(key), calendar, localDateOrder());
+  }, [entries, entryFields, templateFields, calendar]);
+}
+
+export function useEventDetails(visible: readonly TimelineEvent[]): EventDetails {
+  const entries = useStore(codexStore, (s) => s.codexEntries);
   const typeOptions = useStore(codexStore, (s) => s.codexTypeOptions);
   const documents = useStore(appState, (s) => s.documents) as Doc[];
   const draftId = useStore(appState, (s) => s.draftId);
@@ -35,12 +48,7 @@ export function useEventDetails(visible: readonly TimelineEvent[]): EventDetails
   const unitLabel = useStore(timelineStore, (s) => s.timelineUnitLabel);
 
   const entriesById = useMemo(() => new Map(entries.map((e) => [e.id, e])), [entries]);
-  const births = useMemo(() => {
-    const labels = new Map<string, string>();
-    for (const f of templateFields) labels.set(f.id, f.label);
-    for (const f of entryFields) labels.set(f.id, f.label);
-    return readBirths(entries, (key) => labels.get(key), calendar, localDateOrder());
-  }, [entries, entryFields, templateFields, calendar]);
+  const births = useBirths();
   const manuscript = useMemo(() => manuscriptList(documents, draftId, trashId), [documents, draftId, trashId]);
   const numbers = useMemo(() => readingNumbers(manuscript), [manuscript]);
   const clashes = useMemo(() => clashFlags(visible, entriesById), [visible, entriesById]);

@@ -37,7 +37,9 @@ import { styleState } from '../style/styleStore';
 import { CitationPopoverHost, useCitationDialog } from '../citations/CitationPopover';
 import { SourcesView } from '../citations/SourcesView';
 import { CodexView } from '../codex/CodexView';
-import { TimelineInspector, TimelineView } from '../timeline/TimelineView';
+import { TimelineView } from '../timeline/TimelineView';
+import { TimelineInspector } from '../timeline/EventEditor';
+import { OnTheTimeline } from '../timeline/OnTheTimeline';
 import { enterTimelineAutoHide, exitTimelineAutoHide } from '../timeline/timelineStore';
 import { CodexNameCard } from '../codex/CodexNameCard';
 import { CodexAtMenu } from '../codex/AtMenu';
@@ -214,6 +216,7 @@ export function App() {
             preview={(doc) => <InspectorPreview doc={doc} />}
             codex={(doc) => <InspectorCodexPanel doc={doc} />}
             codexTags={(doc) => <DocumentCodexTags doc={doc} />}
+            timeline={(doc) => <OnTheTimeline doc={doc} />}
           />
         )}
       </div>

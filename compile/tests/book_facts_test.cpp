@@ -1,0 +1,83 @@
+// What an export decides once for every writer: the book's direction and digits.
+#include "compile/book_facts.h"
+
+#include <gtest/gtest.h>
+
+#include "common/json.h"
+
+namespace tavlen::compile {
+namespace {
+
+namespace rtl = bookparts::rtl;
+
+Section section(std::string id, std::string kind, std::string content = "") {
+  Section s;
+  s.id = std::move(id);
+  s.title = s.id;
+  s.kind = std::move(kind);
+  s.content = std::move(content);
+  return s;
+}
+
+std::string paragraph(const std::string& text, const std::string& dir = "") {
+  Json para{{"type", "paragraph"}, {"content", Json::array({Json{{"type", "text"}, {"text", text}}})}};
+  if (!dir.empty()) para["attrs"] = Json{{"dir", dir}};
+  return Json{{"type", "doc"}, {"content", Json::array({para})}}.dump();
+}
+
+TEST(BookFacts, DirectionByLanguageAndRightToLeftTextAnywhereInTheBook) {
+  struct Case {
+    const char* what;
+    std::string language;
+    std::string title;
+    Section chapter;
+    rtl::Dir book;
+    bool active;
+    rtl::DigitStyle digits;
+  } cases[] = {
+      {"plain English", "en", "Book", section("One", "chapter", paragraph("Words.")), rtl::Dir::Ltr, false,
+       rtl::DigitStyle::Western},
+      {"an Arabic book", "ar-EG", "Book", section("One", "chapter", paragraph("Words.")), rtl::Dir::Rtl, true,
+       rtl::DigitStyle::ArabicIndic},
+      {"Hebrew in the text", "en", "Book", section("One", "chapter", paragraph("שלום")), rtl::Dir::Ltr, true,
+       rtl::DigitStyle::Western},
+      // Stored as an escape: only the parsed text shows the letter.
+      {"escaped Hebrew in the text", "en", "Book",
+       section("One", "chapter", R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"\u05e9"}]}]})"),
+       rtl::Dir::Ltr, true, rtl::DigitStyle::Western},
+      {"a block marked right to left", "en", "Book", section("One", "chapter", paragraph("Words.", "rtl")),
+       rtl::Dir::Ltr, true, rtl::DigitStyle::Western},
+      {"a Hebrew section title", "en", "Book", section("שלום", "chapter", paragraph("Words.")), rtl::Dir::Ltr, true,
+       rtl::DigitStyle::Western},
+      {"a Hebrew book title", "en", "שלום", section("One", "chapter", paragraph("Words.")), rtl::Dir::Ltr, true,
+       rtl::DigitStyle::Western},
+      {"a Persian book", "fa", "Book", section("One", "chapter", ""), rtl::Dir::Rtl, true,
+       rtl::DigitStyle::ExtendedArabicIndic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompileMeta meta;
+    meta.language = c.language;
+    meta.title = c.title;
+    style::ProjectStyleConfig style;
+    style.number_digits = style::NumberDigits::automatic;
+    const BookFacts facts = decide_book(meta, {}, {section("Title", "title_page"), c.chapter}, style);
+    EXPECT_EQ(facts.direction.book, c.book);
+    EXPECT_EQ(facts.direction.active, c.active);
+    EXPECT_EQ(facts.direction.digits, c.digits);
+  }
+}
+
+// The export's language decides, not the language the style keeps beside it.
+TEST(BookFacts, TheExportsLanguageDecides) {
+  CompileMeta meta;
+  meta.language = "en";
+  style::ProjectStyleConfig style;
+  style.book_metadata.language = "ar";
+  const BookFacts facts = decide_book(meta, {}, {section("One", "chapter", paragraph("Words."))}, style);
+  EXPECT_EQ(facts.direction.book, rtl::Dir::Ltr);
+  EXPECT_FALSE(facts.direction.active);
+}
+
+}  // namespace
+}  // namespace tavlen::compile

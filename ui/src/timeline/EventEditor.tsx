@@ -1,0 +1,353 @@
+// The inspector while the timeline shows: the form in which one event is created, edited and
+// deleted, or, with nothing selected, the way to start.
+import './eventEditor.css';
+import '../annotations/annotations.css';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { useStore } from 'zustand';
+import { appState } from '../app/appState';
+import type { Doc } from '../app/documents';
+import { emit } from '../app/events';
+import { ConfirmDialog } from '../annotations/ConfirmDialog';
+import { openDocument, revealInBinder } from '../binder/binderActions';
+import { CodexEntryPicker } from '../codex/CodexEntryPicker';
+import { codexStore } from '../codex/codexStore';
+import { buildNameMatcher } from '../codex/nameMatcher';
+import { FieldEditor } from '../editor/FieldEditor';
+import { timelineCommands } from './commands';
+import { documentEntries } from './documentEntries';
+import {
+  documentChoices,
+  elapsedHint,
+  followMove,
+  formAges,
+  formStart,
+  isoFieldToKey,
+  keyToIsoField,
+  pullEntries,
+  realDatesOn,
+  saveArgs,
+  savedCopy,
+  titleHint,
+  type EventForm,
+  type Span,
+} from './eventForm';
+import type { TimelineEvent } from './records';
+import { exitTimelineAutoHide, timelineStore } from './timelineStore';
+import { useBirths } from './useEventDetails';
+
+const closeInspector = () => appState.setState({ showInspector: false });
+
+function CloseButton() {
+  return (
+    <button type="button" className="timeline-inspector-close" title="Close" aria-label="Close inspector" onClick={closeInspector}>
+      ×
+    </button>
+  );
+}
+
+export function TimelineInspector() {
+  const selected = useStore(timelineStore, (s) => s.selectedTimelineEvent);
+  return (
+    <aside className="inspector timeline-inspector">
+      {selected === null ? (
+        <>
+          <CloseButton />
+          <p className="timeline-inspector-empty">Click an event to edit it, or + on a plotline to add one.</p>
+        </>
+      ) : (
+        <EventEditor selected={selected} />
+      )}
+    </aside>
+  );
+}
+
+// A number field's text as a key: blank gives none.
+const numberOrNone = (text: string) => (text.trim() === '' ? null : Number(text));
+
+function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
+  const documents = useStore(appState, (s) => s.documents) as Doc[];
+  const draftId = useStore(appState, (s) => s.draftId);
+  const researchId = useStore(appState, (s) => s.researchId);
+  const notesId = useStore(appState, (s) => s.notesId);
+  const codexEntries = useStore(codexStore, (s) => s.codexEntries);
+  const events = useStore(timelineStore, (s) => s.timelineEvents);
+  const calendar = useStore(timelineStore, (s) => s.timelineCalendar);
+  const unitLabel = useStore(timelineStore, (s) => s.timelineUnitLabel);
+  const births = useBirths();
+
+  // The form is filled whenever the selection becomes another value (another event, "new", or the
+  // copy a save puts there), during the render that sees it.
+  const [filledFrom, setFilledFrom] = useState<TimelineEvent | 'new' | null>(null);
+  const [fills, setFills] = useState(0);
+  const [form, setForm] = useState<EventForm>(() => formStart(selected, timelineStore.getState()));
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [pullNote, setPullNote] = useState<string | null>(null);
+  const [pullFlash, setPullFlash] = useState(false);
+  const [confirming, setConfirming] = useState(false);
+  const savingNow = useRef(false);
+  const flashTimer = useRef<number | undefined>(undefined);
+  // The start and end last taken in from the event, and whether the author has edited them since.
+  const base = useRef<Span>({ start: null, end: null });
+  const edited = useRef({ start: false, end: false });
+  if (filledFrom !== selected) {
+    const start = formStart(selected, timelineStore.getState());
+    setFilledFrom(selected);
+    setFills((n) => n + 1);
+    setForm(start);
+    setSaving(false);
+    setError(null);
+    setPullNote(null);
+    setPullFlash(false);
+    setConfirming(false);
+    base.current = { start: start.start, end: start.end };
+    edited.current = { start: false, end: false };
+  }
+  useEffect(() => {
+    window.clearTimeout(flashTimer.current);
+  }, [fills]);
+  useEffect(() => () => window.clearTimeout(flashTimer.current), []);
+
+  // The board may move or resize the open event meanwhile: the form follows while the author has
+  // not edited the start or the end, so a save does not put the old place back.
+  useEffect(() => {
+    if (selected === 'new') return;
+    const stored = events.find((e) => e.id === selected.id);
+    if (!stored) return;
+    setForm((current) => {
+      const next = followMove(current, base.current, stored, edited.current);
+      if (!next) return current;
+      base.current = next.base;
+      return next.form;
+    });
+  }, [events, selected]);
+
+  const titleRef = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    const active = document.activeElement;
+    if (!active || active === document.body) titleRef.current?.focus();
+  }, []);
+
+  const choices = useMemo(() => documentChoices(documents, { draftId, researchId, notesId }), [documents, draftId, researchId, notesId]);
+  const linkedDoc = form.documentId ? documents.find((d) => d.id === form.documentId) : undefined;
+  const hint = titleHint(form.title, linkedDoc);
+  const elapsed = elapsedHint(events, { id: selected === 'new' ? null : selected.id, plotlineId: form.plotlineId, start: form.start }, calendar, unitLabel);
+  const ages = formAges(form.entries, codexEntries, births, form.start, calendar, unitLabel);
+  const dates = realDatesOn(calendar);
+  const isNew = selected === 'new';
+  const canSave = form.title.trim() !== '' && !saving;
+
+  const update = (change: Partial<EventForm>) => setForm((f) => ({ ...f, ...change }));
+  const setStart = (start: number | null) => {
+    edited.current.start = true;
+    update({ start });
+  };
+  const setEnd = (end: number | null) => {
+    edited.current.end = true;
+    update({ end });
+  };
+
+  const jump = () => {
+    if (!linkedDoc) return;
+    openDocument(linkedDoc.id);
+    // Leaving the timeline here, so that the binder stays shown rather than as it was before.
+    exitTimelineAutoHide();
+    appState.setState({ activeViewMode: 'editor', showBinder: true });
+    revealInBinder(linkedDoc.id);
+  };
+
+  const pull = () => {
+    if (!form.documentId) return;
+    const found = documentEntries(form.documentId, documents, codexEntries, buildNameMatcher(codexEntries));
+    const pulled = pullEntries(form.entries, found);
+    update({ entries: pulled.entries });
+    setPullNote(pulled.note);
+    setPullFlash(true);
+    window.clearTimeout(flashTimer.current);
+    flashTimer.current = window.setTimeout(() => setPullFlash(false), 400);
+  };
+
+  const save = async () => {
+    if (form.title.trim() === '' || savingNow.current) return;
+    savingNow.current = true;
+    setSaving(true);
+    setError(null);
+    const { args, start, end } = saveArgs(form);
+    setForm((f) => ({ ...f, start, end }));
+    try {
+      if (selected === 'new') {
+        const made = await timelineCommands.createTimelineEvent(args);
+        timelineStore.setState({ selectedTimelineEvent: made });
+      } else {
+        await timelineCommands.updateTimelineEvent(selected.id, args);
+        timelineStore.setState({ selectedTimelineEvent: savedCopy(selected, args) });
+      }
+      emit('timeline-events-updated');
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      savingNow.current = false;
+      setSaving(false);
+    }
+  };
+
+  const remove = async () => {
+    setConfirming(false);
+    if (selected === 'new') return;
+    try {
+      await timelineCommands.deleteTimelineEvent(selected.id);
+      timelineStore.setState({ selectedTimelineEvent: null });
+      emit('timeline-events-updated');
+    } catch (failure) {
+      setError(String(failure));
+    }
+  };
+
+  return (
+    <div className="timeline-event-editor" data-testid="timeline-event-editor">
+      <header className="timeline-editor-head">
+        <h3>{isNew ? 'New Timeline Event' : 'Timeline Event'}</h3>
+        <CloseButton />
+      </header>
+
+      <label className="timeline-editor-field">
+        <input ref={titleRef} className="timeline-editor-title" placeholder="Title" aria-label="Title" value={form.title} onChange={(e) => update({ title: e.target.value })} />
+      </label>
+      {hint && (
+        <p className="timeline-editor-hint" data-testid="title-hint">
+          {hint.follows ? (
+            'Follows the chapter’s name'
+          ) : (
+            <>
+              Keeps its own title{' '}
+              <button type="button" className="timeline-link-button" onClick={() => update({ title: hint.name })}>
+                {`Use “${hint.name}”`}
+              </button>
+            </>
+          )}
+        </p>
+      )}
+
+      <div className="timeline-editor-range">
+        {dates ? (
+          <>
+            <label className="timeline-editor-field">
+              <span>Starts</span>
+              <input
+                type="date"
+                aria-label="Starts"
+                value={keyToIsoField(form.start, calendar)}
+                onChange={(e) => {
+                  const key = isoFieldToKey(e.target.value, calendar);
+                  if (key !== null) setStart(key);
+                }}
+              />
+            </label>
+            <label className="timeline-editor-field">
+              <span>
+                Ends <small>if it lasts</small>
+              </span>
+              <input type="date" aria-label="Ends" value={keyToIsoField(form.end, calendar)} onChange={(e) => setEnd(isoFieldToKey(e.target.value, calendar))} />
+            </label>
+          </>
+        ) : (
+          <>
+            <label className="timeline-editor-field">
+              <span>Start</span>
+              <input type="number" step="any" aria-label="Start" value={form.start ?? ''} onChange={(e) => setStart(numberOrNone(e.target.value))} />
+            </label>
+            <label className="timeline-editor-field">
+              <span>
+                End <small>if it lasts</small>
+              </span>
+              <input type="number" step="any" aria-label="End" placeholder="—" value={form.end ?? ''} onChange={(e) => setEnd(numberOrNone(e.target.value))} />
+            </label>
+          </>
+        )}
+      </div>
+      {elapsed && <p className="timeline-editor-hint timeline-editor-elapsed">{elapsed}</p>}
+
+      <div className="timeline-editor-field">
+        <span>Linked chapter/scene</span>
+        <div className="timeline-editor-row">
+          <select
+            aria-label="Linked chapter/scene"
+            value={form.documentId ?? ''}
+            onChange={(e) => {
+              if (e.target.value === '') return;
+              update({ documentId: e.target.value });
+              setPullNote(null);
+            }}
+          >
+            <option value="" disabled hidden>
+              Not linked to a document
+            </option>
+            {form.documentId && !choices.some((c) => c.id === form.documentId) && (
+              <option value={form.documentId}>{`${linkedDoc?.name ?? 'A document'} (not in the list)`}</option>
+            )}
+            {choices.map((c) => (
+              <option key={c.id} value={c.id}>
+                {c.label}
+              </option>
+            ))}
+          </select>
+          {form.documentId && (
+            <button type="button" title="Open this document in the editor" onClick={jump}>
+              Jump to document
+            </button>
+          )}
+        </div>
+      </div>
+      {form.documentId && (
+        <div className="timeline-editor-field">
+          <label className="timeline-editor-check">
+            <input type="checkbox" checked={pullFlash} onChange={pull} />
+            Pull characters from linked document
+          </label>
+          {pullNote && <p className="timeline-editor-hint timeline-pull-note">{pullNote}</p>}
+        </div>
+      )}
+
+      <div className="timeline-editor-field">
+        <span>Linked characters/entities</span>
+        <CodexEntryPicker entries={codexEntries} selected={form.entries} onChange={(entries) => update({ entries })} />
+        {ages.length > 0 && (
+          <ul className="timeline-editor-ages">
+            {ages.map((a) => (
+              <li key={a.id}>
+                {a.name} <strong>{a.age}</strong>
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
+
+      <div className="timeline-editor-field">
+        <span>Notes</span>
+        <FieldEditor key={fills} className="timeline-editor-notes" label="Notes" value={form.description} onInput={(description) => update({ description })} />
+      </div>
+
+      {error && (
+        <p className="timeline-editor-error" role="alert">
+          <span aria-hidden="true">⚠</span> {error}
+        </p>
+      )}
+
+      <footer className="timeline-editor-actions">
+        {!isNew && (
+          <button type="button" className="danger" onClick={() => setConfirming(true)}>
+            Delete
+          </button>
+        )}
+        <button type="button" className="primary" disabled={!canSave} onClick={() => void save()}>
+          {saving ? 'Saving…' : isNew ? 'Create Event' : 'Save'}
+        </button>
+      </footer>
+      {confirming && !isNew && (
+        <ConfirmDialog title="Delete event" confirmLabel="Delete" onCancel={() => setConfirming(false)} onConfirm={() => void remove()}>
+          <p>{`Delete "${selected.title}"? This can't be undone.`}</p>
+        </ConfirmDialog>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,34 @@
+// The timeline's exports as the header's "Export…" menu offers them, what an export is given of the
+// view, and which of them can run.
+import type { Lane } from './lanes';
+import type { TimelineEvent, TimelineMarker } from './records';
+import type { TimelineCalendar } from './storyCalendar';
+
+export type ExportKind = 'png' | 'pdf' | 'outline';
+
+export const EXPORT_CHOICES: readonly { kind: ExportKind; label: string }[] = [
+  { kind: 'png', label: 'Image (PNG)' },
+  { kind: 'pdf', label: 'PDF' },
+  { kind: 'outline', label: 'Outline (Word)' },
+];
+
+// The view as an export sees it: every lane and event of the current grouping, whatever the
+// filters, which it names.
+export interface ExportRequest {
+  lanes: Lane[];
+  visible: TimelineEvent[];
+  markers: TimelineMarker[];
+  calendar: TimelineCalendar;
+  unitLabel: string;
+  scale: number;
+  readingOrderShown: boolean;
+  clashFlagsShown: boolean;
+  plotlineFilterName: string | null;
+  entryFilterName: string | null;
+}
+
+// An export asks for its path itself; false when the user cancelled, an error when it failed.
+export type Exporter = (request: ExportRequest) => Promise<boolean>;
+
+// The exports that can run; a choice without one shows disabled.
+export const exporters: Partial<Record<ExportKind, Exporter>> = {};
