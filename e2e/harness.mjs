@@ -126,6 +126,16 @@ export function booksFolder() {
   return folder;
 }
 
+// A Word manuscript with two chapters under heading-1 styles, written by pandoc.
+export function wordManuscript(folder, name) {
+  const markdown = join(folder, `${name}.md`);
+  writeFileSync(markdown, '# The Quay\n\nMara waited by the water.\n\n# The Storm\n\nThe wind came at night.\n');
+  const docx = join(folder, `${name}.docx`);
+  const made = spawnSync('pandoc', [markdown, '-o', docx], { encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`pandoc failed: ${made.stderr}`);
+  return docx;
+}
+
 // A document's stored body with one plain paragraph for each text.
 export function docJson(...texts) {
   return JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
@@ -209,10 +219,22 @@ export function startCmd(sandbox = makeSandbox()) {
   };
 }
 
+// Marks the first-run set-up as done in the sandbox's settings file, keeping whatever else a test
+// wrote there: the file is read and written whole through tavlen-cmd, since a partial file counts
+// as damaged and would be replaced by the defaults.
+function markSetupDone(sandbox) {
+  const [settings] = runTool([{ cmd: 'get_global_config' }], sandbox);
+  if (settings?.ok?.setup_done === true) return;
+  const [kept] = runTool([{ cmd: 'update_global_config', args: { newConfig: { ...settings.ok, setup_done: true } } }], sandbox);
+  if (!kept || !('ok' in kept)) throw new Error(`the settings answered ${JSON.stringify(kept)}`);
+}
+
 // Starts tavlen on a fresh sandbox (or the one given) with `args` before "--automation" and the
 // environment variables `env` added, and waits until its page has loaded. Two processes may share one sandbox (two windows of one user):
 // each needs its own `instance` name, which names its process id, exit status and log files.
-export async function startApp({ args = [], sandbox = makeSandbox(), instance = 'app', env = {} } = {}) {
+// The first-run set-up counts as done unless `firstRun` asks for the wizard.
+export async function startApp({ args = [], sandbox = makeSandbox(), instance = 'app', env = {}, firstRun = false } = {}) {
+  if (!firstRun) markSetupDone(sandbox);
   const exports = Object.entries(env).map(([name, value]) => `export ${name}='${String(value).replaceAll("'", "'\\''")}'\n`);
   if (exports.length > 0) writeFileSync(join(sandbox.root, `${instance}.env`), exports.join(''));
   const session = await createSession({

@@ -3,21 +3,10 @@
 // notes into Research, a zipped Scrivener project, and the guide to what goes
 // in the Draft.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { booksFolder, createBook, startApp, waitFor } from './harness.mjs';
-
-// A Word manuscript with two chapters under heading-1 styles, written by pandoc.
-function wordManuscript(folder, name) {
-  const markdown = join(folder, `${name}.md`);
-  writeFileSync(markdown, '# The Quay\n\nMara waited by the water.\n\n# The Storm\n\nThe wind came at night.\n');
-  const docx = join(folder, `${name}.docx`);
-  const made = spawnSync('pandoc', [markdown, '-o', docx], { encoding: 'utf8' });
-  assert.equal(made.status, 0, made.stderr);
-  return docx;
-}
+import { booksFolder, createBook, startApp, waitFor, wordManuscript } from './harness.mjs';
 
 // A zipped Scrivener project: a Draft of one chapter with a scene, packed by
 // the zip tool from a folder written here.

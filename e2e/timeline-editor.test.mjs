@@ -92,7 +92,7 @@ describe('the timeline event editor', () => {
       await waitFor('the chapter renamed', async () => (await app.doc(storm.id))?.name === 'Tempest');
       await openTimeline(app);
       await waitFor('the event renamed', async () => (await events(app))[0]?.title === 'Tempest');
-      await waitFor('the lane shows it', async () => (await app.texts('.timeline-event')).includes('Tempest'));
+      await waitFor('the board shows it', async () => (await app.texts('.timeline-board [data-event-id]')).some((t) => t.includes('Tempest')));
     } finally {
       await app.close();
     }
@@ -116,7 +116,7 @@ describe('the timeline event editor', () => {
     try {
       await app.row(book.draftId);
       await openTimeline(app);
-      await app.session.click(await app.query(`.timeline-event[data-event-id="${meeting.id}"]`));
+      await app.session.click(await app.query(`.timeline-board [data-event-id="${meeting.id}"]`));
       await waitFor('the event open', async () => (await fieldValue(app, 'Title')) === 'Meeting');
       assert.equal(await app.text('.timeline-editor-elapsed'), '3 days after "Arrival" · 4 days before "Storm"');
 

@@ -1,4 +1,5 @@
-// Linux forms of the system services: xdg-open, detached processes, /proc/self/exe, locale names.
+// Linux forms of the system services: xdg-open, detached processes, /proc/self/exe, locale names,
+// the user's folders.
 #include "platform/platform.h"
 
 #include <gio/gio.h>
@@ -146,6 +147,22 @@ std::optional<std::filesystem::path> user_documents_dir() {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
   if (!folder || !*folder) return std::nullopt;
   return std::filesystem::path(folder);
+}
+
+StartPlaces user_start_places() {
+  return StartPlaces{user_documents_dir(), fs::path(g_get_home_dir())};
+}
+
+fs::path documents_folder(const StartPlaces& places) {
+  auto is_folder = [](const fs::path& path) {
+    std::error_code ec;
+    return !path.empty() && path.is_absolute() && fs::is_directory(path, ec);
+  };
+  if (places.xdg_documents && is_folder(*places.xdg_documents)) return *places.xdg_documents;
+  if (!places.xdg_documents && is_folder(places.home / "Documents")) {
+    return places.home / "Documents";
+  }
+  return places.home;
 }
 
 }  // namespace tavlen::platform

@@ -1,6 +1,7 @@
 // The operating system's services on Linux that the back end uses without a window: handing a
 // path or web address to the user's default application, starting a process that outlives us,
-// this executable's own path, and the locale that decides the default paper size.
+// this executable's own path, the locale that decides the default paper size, and the user's
+// download and documents folders.
 #pragma once
 
 #include <chrono>
@@ -48,5 +49,18 @@ std::optional<std::filesystem::path> user_download_dir();
 
 // The user's documents folder as the XDG user directories name it; none when they name none.
 std::optional<std::filesystem::path> user_documents_dir();
+
+// The folders the user's documents are looked for in.
+struct StartPlaces {
+  std::optional<std::filesystem::path> xdg_documents;  // the XDG user dirs' Documents, when named
+  std::filesystem::path home;
+};
+
+// This user's start places: the XDG user dirs' Documents folder and the home folder.
+StartPlaces user_start_places();
+
+// Where the user keeps documents: the XDG Documents folder while it is a folder; "Documents" in
+// the home folder when the user dirs name none and it is a folder; else the home folder.
+std::filesystem::path documents_folder(const StartPlaces& places);
 
 }  // namespace tavlen::platform

@@ -12,6 +12,7 @@ using registry::Runs;
 
 void register_commands(registry::Registry& r) {
   r.add("get_app_data_dir", Runs::main, [] { return get_app_data_dir(); });
+  r.add("get_documents_dir", Runs::main, [] { return get_documents_dir(); });
   r.add("get_current_file", Runs::main,
         [](project::AppState& state) { return get_current_file(state); }, registry::app_state());
   r.add("open_external_url", Runs::main,

@@ -1,4 +1,5 @@
-// The small shell commands: external addresses, the application data folder, the open file.
+// The small shell commands: external addresses, the application data and documents folders, the
+// open file.
 #include "app/commands/shell_commands.h"
 
 #include <algorithm>
@@ -50,6 +51,10 @@ tavlen::Status open_external_url(const std::string& url) {
   if (!checked) return checked.take_error();
   // The trimmed address begins with its scheme, so the opener can never read it as an option.
   return platform::open_url_with_system(*checked);
+}
+
+std::string get_documents_dir() {
+  return tavlen::path_text(platform::documents_folder(platform::user_start_places()));
 }
 
 tavlen::Result<std::string> get_app_data_dir() {

@@ -1,5 +1,6 @@
 // The small commands that reach outside the page: handing a web or mail address to the system,
-// the application data folder, the open project file; and the settings every web fetch uses.
+// the application data folder, the user's documents folder, the open project file; and the
+// settings every web fetch uses.
 #pragma once
 
 #include <optional>
@@ -23,6 +24,10 @@ tavlen::Status open_external_url(const std::string& url);
 // Command "get_app_data_dir": the application data folder as text, or "Cannot resolve app data
 // dir: {}".
 tavlen::Result<std::string> get_app_data_dir();
+
+// Command "get_documents_dir": where the user keeps documents (platform::documents_folder), as
+// text; the folder a new book is first offered.
+std::string get_documents_dir();
 
 // Command "get_current_file": the open project file as text, or nothing without an open project.
 std::optional<std::string> get_current_file(project::AppState& state);

@@ -136,16 +136,6 @@ struct DialogAnswer {
   bool multiple = false; // several files may be chosen: the answer is a list of paths
 };
 
-// The folders a chooser falls back on: the XDG user dirs' Documents folder and home.
-StartPlaces start_places() {
-  StartPlaces places;
-  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) {
-    places.xdg_documents = documents;
-  }
-  places.home = g_get_home_dir();
-  return places;
-}
-
 // Keeps the folder where a choice ended for the next chooser of its kind; a failure to keep it
 // only costs that convenience.
 void remember_where_choice_ended(const char* chosen, const DialogAnswer& answer) {
@@ -202,7 +192,7 @@ void handle_dialog(Window* window, const tavlen::Json& message,
   tavlen::Json state = shell && !shell->choosers_file.empty()
                            ? read_window_state(shell->choosers_file)
                            : tavlen::Json();
-  std::filesystem::path start = chooser_start_folder(state, kind, start_places());
+  std::filesystem::path start = chooser_start_folder(state, kind, platform::user_start_places());
   if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     std::string folder = message.value("defaultFolder", "");

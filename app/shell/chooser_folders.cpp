@@ -33,11 +33,7 @@ fs::path chooser_start_folder(const tavlen::Json& state, std::string_view kind,
       return last->get<std::string>();
     }
   }
-  if (places.xdg_documents && is_folder(*places.xdg_documents)) return *places.xdg_documents;
-  if (!places.xdg_documents && is_folder(places.home / "Documents")) {
-    return places.home / "Documents";
-  }
-  return places.home;
+  return platform::documents_folder(places);
 }
 
 fs::path folder_of_choice(const fs::path& chosen, bool chose_folder) {

@@ -11,23 +11,20 @@
 
 #include "common/json.h"
 #include "common/result.h"
+#include "platform/platform.h"
 
 namespace tavlen::app::shell {
 
 inline constexpr const char* kChoosersEntry = "choosers";
 
 // The folders a chooser falls back on when no earlier choice of its kind is remembered.
-struct StartPlaces {
-  std::optional<std::filesystem::path> xdg_documents;  // the XDG user dirs' Documents, when named
-  std::filesystem::path home;
-};
+using StartPlaces = platform::StartPlaces;
 
 // A kind of choice as the page names it ("book-folder", "theme"): 1 to 40 of a-z, 0-9 and "-".
 bool is_chooser_kind(std::string_view kind);
 
 // The folder a chooser of `kind` starts in, given the window state: the folder remembered for
-// the kind while it still is a folder; else the XDG Documents folder, or "Documents" in the home
-// folder when the user dirs name none, while it is a folder; else home.
+// the kind while it still is a folder; else the user's documents folder (platform::documents_folder).
 std::filesystem::path chooser_start_folder(const tavlen::Json& state, std::string_view kind,
                                            const StartPlaces& places);
 

@@ -13,7 +13,7 @@ TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
   ASSERT_TRUE(list.good());
   std::set<std::string> known;
   for (std::string line; std::getline(list, line);) known.insert(line);
-  ASSERT_EQ(known.size(), 263u);
+  ASSERT_EQ(known.size(), 264u);
 
   // The long commands that answer from the worker pool; every other command runs on the main
   // thread.

@@ -110,6 +110,34 @@ TEST(TavlenCmd, AnswersOneLinePerCallInsideItsSandbox) {
   EXPECT_TRUE(fs::is_empty(box.home));
 }
 
+TEST(TavlenCmd, DocumentsFolderAsTheUserDirsNameIt) {
+  // What the XDG user dirs file says (none: no file), which folders exist under home, and the
+  // folder answered.
+  struct Case {
+    const char* what;
+    const char* user_dirs;
+    std::vector<std::string> folders;
+    std::string expected;
+  } cases[] = {
+      {"named and there", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", {"Papers", "Documents"}, "Papers"},
+      {"named but gone", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", {"Documents"}, ""},
+      {"not named", nullptr, {"Documents"}, "Documents"},
+      {"not named, no Documents", nullptr, {}, ""},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    for (const auto& folder : c.folders) fs::create_directories(box.home / folder);
+    if (c.user_dirs) {
+      fs::create_directories(box.home / ".config");
+      EXPECT_TRUE(tavlen::write_file_atomic(box.home / ".config" / "user-dirs.dirs", c.user_dirs).ok());
+    }
+    auto run = box.run(call("get_documents_dir"));
+    fs::path expected = c.expected.empty() ? box.home : box.home / c.expected;
+    ASSERT_EQ(run.lines.size(), 1u) << c.what << run.output;
+    EXPECT_EQ(run.lines[0], (Json{{"ok", expected.string()}})) << c.what;
+  }
+}
+
 TEST(TavlenCmd, RecentProjectsAndBooksFromTheSettingsFile) {
   Sandbox box;
   Json settings = {{"recent_projects", {"/books/Novel", "/books/NOVEL/", "/books/Essays"}},

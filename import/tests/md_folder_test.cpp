@@ -1,5 +1,5 @@
 // The Markdown folder walk on folders made in the test: natural order, hidden entries, titles,
-// Longform index notes, scene folders and folder links.
+// Longform index notes, scene folders and folder links; and the name a folder gives its import.
 #include "import/md_folder.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "binder/document_record.h"
+#include "binder/root_folders.h"
+#include "import/md_import.h"
 #include "import/tests/docx_fixtures.h"
+#include "project/database.h"
+#include "project/services.h"
 
 namespace {
 
@@ -134,3 +139,34 @@ TEST(MdTreeHasMd, ALinkBackToTheParentEndsTheWalk) {
 }
 
 }  // namespace
+
+// A chosen folder whose name is not UTF-8 cannot name its top folder; both imports call it
+// "Imported Markdown" and still bring its files in.
+TEST(MdFolderNames, AFolderNamedInBytesThatAreNoTextImportsAsImportedMarkdown) {
+  Tree tree;
+  fs::path chosen = tree.folder("Caf\xE9 \xFF");
+  std::ofstream(chosen / "One.md", std::ios::binary) << "Words.";
+  auto db = tavlen::project::Database::open(tree.root / "book.tavlen", {});
+  ASSERT_TRUE(db) << db.error();
+  auto roots = tavlen::binder::seed_system_folders(*db);
+  ASSERT_TRUE(roots) << roots.error();
+  tavlen::project::Services services;
+  IngestTarget target{*db, services, roots->draft_id, roots->research_id, std::nullopt, tree.root};
+  struct Case {
+    const char* what;
+    tavlen::Result<std::string> (*run)(const fs::path&, const IngestTarget&);
+    std::string parent;
+  } cases[] = {{"manuscript", ingest_markdown_manuscript_in, roots->draft_id},
+               {"notes", ingest_markdown_folder, roots->research_id}};
+  for (const auto& c : cases) {
+    auto id = c.run(chosen / "", target);
+    ASSERT_TRUE(id) << c.what << ": " << id.error();
+    auto top = tavlen::binder::get_documents_by_parent(*db, c.parent);
+    ASSERT_TRUE(top && !top->empty()) << c.what;
+    EXPECT_EQ(top->back().id, *id) << c.what;
+    EXPECT_EQ(top->back().name, "Imported Markdown") << c.what;
+    auto inside = tavlen::binder::get_documents_by_parent(*db, *id);
+    ASSERT_TRUE(inside && inside->size() == 1u) << c.what;
+    EXPECT_EQ(inside->front().name, "One") << c.what;
+  }
+}

@@ -110,6 +110,11 @@ export function initialAppState(): AppStateFields {
 // The store: `appState.getState()`, `appState.setState({...})`, and `appState(selector)` in views.
 export const appState = create<AppStateFields>()(() => initialAppState());
 
+// Whether the first-run set-up wizard shows: `decided` once the start-up has loaded the settings
+// and opened the book it was asked to open, `open` while the wizard is showing. Kept apart from
+// `appState`, which every opening and closing of a project starts afresh.
+export const setupFlags = create<{ decided: boolean; open: boolean }>()(() => ({ decided: false, open: false }));
+
 // The special-page document types, in the order the interface offers them.
 export const SPECIAL_PAGE_TYPES = [
   'title_page',

@@ -23,6 +23,8 @@ export const importCommands = {
   },
   importMarkdownManuscriptDialog: () => importFolder('import_markdown_manuscript'),
   importMarkdownFolderDialog: () => importFolder('import_markdown_folder'),
+  // Where the user keeps documents: the folder a new book is first offered.
+  getDocumentsDir: () => callCommand<string>('get_documents_dir'),
   // A snapshot of the page at `url` into the folder `parentId`, and a snapshot fetched again from
   // its address; both answer the research document.
   fetchWebSnapshot: (url: string, parentId: string) => callCommand<Document>('fetch_web_snapshot', { url, parentId }),

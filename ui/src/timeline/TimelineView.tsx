@@ -76,7 +76,7 @@ function todayIso(): string {
 
 const inTextField = (target: EventTarget | null) => {
   const el = target as HTMLElement | null;
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
+  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable);
 };
 
 export function TimelineView() {
@@ -511,8 +511,8 @@ export function TimelineView() {
     [],
   );
 
-  // Moves everything at or after the cut-off; the number of events moved.
-  const shift = async (fromKey: number, delta: number): Promise<number> => {
+  // Moves everything at or after the cut-off.
+  const shift = async (fromKey: number, delta: number) => {
     return shiftFrom(fromKey, delta, eventsRef.current, markersRef.current, { addUndo, fetchEvents, fetchMarkers });
   };
 

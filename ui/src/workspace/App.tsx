@@ -1,5 +1,5 @@
 // The application's top-level view: the workspace frame (binder, the editor area or the outliner,
-// the inspector) with its transient message and the repair offer.
+// the inspector) with its transient message, the repair offer and the first-run set-up wizard.
 import { useEffect, useRef } from 'react';
 import { WithSnapshotPane } from '../annotations/SnapshotPane';
 import { CommentsView } from '../annotations/CommentsView';
@@ -16,6 +16,8 @@ import { hasPageOfType, type Doc } from '../binder/tree';
 import { TargetDialog } from '../binder/TargetDialog';
 import { ExportDialog } from '../compile/ExportDialog';
 import { TemplateDialogHost } from '../import/TemplateDialog';
+import { SetupWizardHost } from '../import/SetupWizard';
+import { createProjectFromManuscriptSafely } from './projectActions';
 import { WorldCard } from '../export/WorldCard';
 import { InspectorPreview } from '../compile/InspectorPreview';
 import type { EditorSettings } from '../editor/documentEditor';
@@ -231,6 +233,7 @@ export function App() {
       <Toast />
       <RepairDialog />
       <SettingsHost failedDictionaries={unavailableLocales} />
+      <SetupWizardHost createBook={createProjectFromManuscriptSafely} />
       {projectOpen && <EditorPopovers />}
       {projectOpen && <CodexNameCard />}
       {projectOpen && <CodexAtMenu />}

@@ -96,7 +96,6 @@ export const workspaceCommands = {
   },
   // Removes a project made a moment ago whose filling failed.
   discardNewProject: (dbPath: string) => callCommand<null>('discard_new_project', { dbPath }),
-  getDocumentsDir: () => callCommand<string>('get_documents_dir'),
   closeProject() {
     currentFilePath = null;
     return callCommand<null>('close_project');

@@ -130,10 +130,10 @@ export async function openProjectSafely(path: string): Promise<boolean> {
   return true;
 }
 
-// A new book named `name` in `parentDir`, filled from the manuscript at `path`: answers null once it
-// is open, or the sentence to show when it could not be made. A book whose import failed is
-// removed again, so nothing half-made stays behind.
-export async function createProjectFromManuscriptSafely(name: string, parentDir: string, path: string): Promise<string | null> {
+// A new book named `name` in `parentDir`, filled from the manuscript at `path` when one is given,
+// in place of the book open: answers null once it is open, or the sentence to show when it could
+// not be made. A book whose import failed is removed again, so nothing half-made stays behind.
+export async function createProjectFromManuscriptSafely(name: string, parentDir: string, path: string | null): Promise<string | null> {
   await saveBeforeSwitch();
   let answer: OpenResult;
   try {
@@ -142,7 +142,7 @@ export async function createProjectFromManuscriptSafely(name: string, parentDir:
     return String(error);
   }
   try {
-    await importCommands.importManuscriptFile(path);
+    if (path !== null) await importCommands.importManuscriptFile(path);
   } catch (error) {
     console.error('Importing the manuscript failed:', error);
     if (answer.dbPath) await workspaceCommands.discardNewProject(answer.dbPath).catch((failure) => console.error('Removing the new project failed:', failure));

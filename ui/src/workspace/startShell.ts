@@ -1,7 +1,7 @@
 // Start-up of a window's page inside the desktop shell: the menu and back-end event listeners,
 // the close handling, showing the window, and opening the project the process was asked to open.
 import { onDocumentSaved } from '../editor/commands';
-import { appState, showToast } from '../app/appState';
+import { appState, setupFlags, showToast } from '../app/appState';
 import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from '../app/bridge';
 import { listenToMenu } from './menuEvents';
 import { closeMainWindow, openProjectSafely } from './projectActions';
@@ -48,6 +48,7 @@ export function startShell(): () => void {
     await invoke('show_main_window').catch(() => {});
     const pending = await invoke<string | null>('get_pending_file_to_open').catch(() => null);
     if (pending) await openProjectSafely(pending);
+    setupFlags.setState({ decided: true });
   };
   return () => {
     setBurstRecorder(null);
