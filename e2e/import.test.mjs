@@ -1,15 +1,15 @@
 // Bringing manuscripts in as an author does: the "Import Manuscript" dialog with a Word file (made
 // by pandoc) and a Markdown folder, its "Import Failed" box and a cancelled file dialog, Markdown
-// notes into Research, a zipped Scrivener project, and the guide to what goes
-// in the Draft.
+// notes into Research, a zipped Scrivener project, and the guide to what goes in the Draft.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { booksFolder, createBook, startApp, waitFor, wordManuscript } from './harness.mjs';
 
-// A zipped Scrivener project: a Draft of one chapter with a scene, packed by
-// the zip tool from a folder written here.
+// A zipped Scrivener project: a Draft of one chapter with a scene, packed by the zip tool from a
+// folder written here.
 function zippedProject(folder, name) {
   const item = (uuid, title, children = '') =>
     `<BinderItem UUID="${uuid}" Type="Text"><Title>${title}</Title>${children && `<Children>${children}</Children>`}</BinderItem>`;
