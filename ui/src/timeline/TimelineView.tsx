@@ -25,8 +25,8 @@ import { exporters, type ExportKind } from './exportMenu';
 import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, START_SCALE } from './geometry';
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
-import { LaneRows } from './LaneRows';
 import { StoryOrder } from './StoryGrid';
+import { TimeBoard } from './TimeBoard';
 import {
   completeCalendar,
   DEFAULT_VIEW_SETTINGS,
@@ -245,8 +245,9 @@ export function TimelineView() {
     [plotlineFilter, entryFilter],
   );
 
-  // The events that put someone in two places at once.
-  const clashCount = useEventDetails(visible).clashes.size;
+  // People, reading numbers, places and clashes of the visible events.
+  const details = useEventDetails(visible);
+  const clashCount = details.clashes.size;
 
   // Showing an event another view asked for, as a search result is shown.
   const focusEvent = useCallback((event: TimelineEvent) => {
@@ -733,7 +734,7 @@ export function TimelineView() {
                 <p className="timeline-hint">Double-click a plotline or use its add button, or use “Add from chapters”.</p>
               </div>
             )}
-            {viewMode === 'story' ? <StoryOrder {...boardProps} /> : <LaneRows {...boardProps} />}
+            {viewMode === 'story' ? <StoryOrder {...boardProps} /> : <TimeBoard {...boardProps} details={details} />}
           </>
         )}
       </div>
