@@ -7,16 +7,9 @@ import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync } from '
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, runTool, sleep, startApp, waitFor, windowsOf } from './harness.mjs';
+import { event, openTimeline } from './timeline-steps.mjs';
 
-async function openTimeline(app) {
-  await app.chooseFromMenuBar('View', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
-  await app.query('.timeline-view:not(.timeline-loading) .tb-event');
-}
-
-const event = (title, key, more = {}) => ({
-  cmd: 'create_timeline_event',
-  args: { title, description: '', storyDateLabel: '', storySortKey: key, plotlineId: null, documentId: null, endSortKey: null, linkedEntryIds: '[]', ...more },
-});
+const BOARD = '.timeline-view:not(.timeline-loading) .tb-event';
 
 async function chooseExport(app, label) {
   await waitFor('the export button ready', () => app.session.execute('const b = [...document.querySelectorAll("button")].find((e) => e.textContent.trim() === "Export…"); return !!b && !b.disabled'));
@@ -71,7 +64,7 @@ describe('the timeline exports', () => {
     const app = await startApp({ args: [book.dbPath] });
     try {
       await app.row(book.draftId);
-      await openTimeline(app);
+      await openTimeline(app, BOARD);
       await chooseExport(app, 'Image (PNG)');
       await saveInto(app, out);
       const png = join(out, 'Acts- I-II Timeline.png');

@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import type { Lane } from './lanes';
 import type { TimelineEvent } from './records';
 import { CALENDAR_OFF, type TimelineCalendar } from './storyCalendar';
+import { testEvent } from './testRecords';
 import { cutText, exportBaseName, pictureSubtitle, pictureTicks, timelineOutline, timelineSvg, titleRoom, type TimelinePicture } from './timelinePicture';
 
 const picture: TimelinePicture = {
@@ -104,20 +105,7 @@ describe('the picture', () => {
 });
 
 describe('the outline and the file name', () => {
-  const ev = (id: string, more: Partial<TimelineEvent>): TimelineEvent => ({
-    id,
-    title: id,
-    description: '',
-    story_date_label: '',
-    story_sort_key: 3,
-    plotline_id: null,
-    document_id: null,
-    created_at: '',
-    updated_at: '',
-    end_sort_key: null,
-    linked_entry_ids: '[]',
-    ...more,
-  });
+  const ev = (id: string, more: Partial<TimelineEvent>) => testEvent(id, 3, more);
   it('writes every lane with its events: date label or date line, place, people with ages, notes', () => {
     const lanes = [
       { id: 'p', name: 'Main', color: '#000', kind: 'none', events: [ev('Ball', { story_date_label: 'Spring', description: 'A dance', document_id: 'd' }), ev('Siege', { end_sort_key: 7 })] },
