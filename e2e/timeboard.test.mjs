@@ -5,16 +5,9 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, Keys, runTool, startApp, waitFor } from './harness.mjs';
+import { event, openTimeline } from './timeline-steps.mjs';
 
-async function openTimeline(app) {
-  await app.chooseFromMenuBar('View', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
-  await app.query('.timeline-view:not(.timeline-loading) .tb-event');
-}
-
-const event = (title, key, more = {}) => ({
-  cmd: 'create_timeline_event',
-  args: { title, description: '', storyDateLabel: '', storySortKey: key, plotlineId: null, documentId: null, endSortKey: null, linkedEntryIds: '[]', ...more },
-});
+const BOARD = '.timeline-view:not(.timeline-loading) .tb-event';
 
 // Each event on the board by title: its row, the centre of its dot or bar, and its box.
 const board = (app) =>
@@ -72,7 +65,7 @@ describe('the time board', () => {
     const app = await startApp({ args: [book.dbPath] });
     try {
       await app.row(book.draftId);
-      await openTimeline(app);
+      await openTimeline(app, BOARD);
       let at = await board(app);
       assert.deepEqual(['Alpha at the ford', 'Beta at the bridge', 'Gamma at the mill', 'Delta'].map((t) => at[t].row), [0, 1, 2, 0]);
       await app.screenshot('timeboard-opened');
@@ -177,7 +170,7 @@ describe('the time board', () => {
     const app = await startApp({ args: [book.dbPath] });
     try {
       await app.row(book.draftId);
-      await openTimeline(app);
+      await openTimeline(app, BOARD);
       const majors = await app.texts('.tb-major .tb-tick-label');
       assert.ok(majors.includes('March 1874') && majors.includes('June 1874'), majors.join('|'));
       const minors = await app.texts('.tb-minor .tb-tick-label');
