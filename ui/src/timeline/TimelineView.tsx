@@ -19,6 +19,7 @@ import { editorCommands } from '../editor/commands';
 import { imagesDirPath } from '../editor/pictureAddress';
 import type { BoardHandle, BoardProps } from './boardProps';
 import { eventArgs, timelineCommands } from './commands';
+import { AddExistingDialog } from './AddExistingDialog';
 import { clashToggleTitle } from './eventDetails';
 import { EventSearch } from './EventSearch';
 import { exporters, type ExportKind } from './exportMenu';
@@ -625,6 +626,7 @@ export function TimelineView() {
   const imagesDir = imagesDirPath();
   const pictureSrc = background && imagesDir ? convertFileSrc(`${imagesDir.replace(/\/+$/, '')}/${background.file}`) : null;
   const menuPlotline = menuFor ? plotlines.find((p) => p.id === menuFor.id) : undefined;
+  const addingPlotline = addingTo ? plotlines.find((p) => p.id === addingTo) : undefined;
 
   return (
     <div className={`timeline-view timeline-density-${settings.density}`} data-view-mode={viewMode}>
@@ -789,7 +791,21 @@ export function TimelineView() {
           <p>{`Delete the period "${removingPeriod.label || 'this period'}"? Events aren't affected.`}</p>
         </ConfirmDialog>
       )}
-      <span hidden data-adding-to={addingTo ?? ''} />
+      {addingPlotline && (
+        <AddExistingDialog
+          plotline={addingPlotline}
+          events={events}
+          plotlines={plotlines}
+          calendar={calendar}
+          onAdded={(updated, created) => {
+            const moved = new Map(updated.map((e) => [e.id, e]));
+            setEvents([...eventsRef.current.map((e) => moved.get(e.id) ?? e), ...created]);
+            setAddingTo(null);
+            requestAnimationFrame(() => boardHandle.current?.fit());
+          }}
+          onClose={() => setAddingTo(null)}
+        />
+      )}
     </div>
   );
 }
