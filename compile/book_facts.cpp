@@ -3,17 +3,26 @@
 
 #include <algorithm>
 
-#include "document/tiptap.h"
 
 namespace tavlen::compile {
 
 namespace rtl = bookparts::rtl;
 
-bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections) {
+namespace {
+
+// The kinds of page that stand before an automatic contents page.
+bool opens_the_book(std::string_view kind) {
+  return kind == "title_page" || kind == "dedication" || kind == "copyright" || kind == "epigraph" ||
+         kind == "foreword" || kind == "preface";
+}
+
+}  // namespace
+
+bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections, SectionBodies& bodies) {
   if (rtl::has_rtl_text(title)) return true;
   for (const Section& section : sections) {
     if (rtl::has_rtl_text(section.title)) return true;
-    for (const document::TiptapNode& node : document::TiptapDoc::parse(section.content).content) {
+    for (const document::TiptapNode& node : bodies.of(section.content).content) {
       if (rtl::any_rtl(node)) return true;
     }
   }
@@ -21,13 +30,8 @@ bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections
 }
 
 rtl::Direction book_direction(std::string_view language, std::string_view title, const std::vector<Section>& sections,
-                              style::NumberDigits digits) {
-  return rtl::book_direction(language, holds_rtl_text(title, sections), digits);
-}
-
-bool opens_the_book(std::string_view kind) {
-  return kind == "title_page" || kind == "dedication" || kind == "copyright" || kind == "epigraph" ||
-         kind == "foreword" || kind == "preface";
+                              style::NumberDigits digits, SectionBodies& bodies) {
+  return rtl::book_direction(language, holds_rtl_text(title, sections, bodies), digits);
 }
 
 std::optional<std::size_t> contents_page_at(const std::vector<Section>& sections, const CompileOptions& options) {
@@ -41,8 +45,9 @@ std::optional<std::size_t> contents_page_at(const std::vector<Section>& sections
 }
 
 BookFacts decide_book(const CompileMeta& meta, const CompileOptions& options, const std::vector<Section>& sections,
-                      const style::ProjectStyleConfig& style) {
-  return {book_direction(meta.language, meta.title, sections, style.number_digits), contents_page_at(sections, options)};
+                      const style::ProjectStyleConfig& style, SectionBodies& bodies) {
+  return {book_direction(meta.language, meta.title, sections, style.number_digits, bodies),
+          contents_page_at(sections, options)};
 }
 
 }  // namespace tavlen::compile

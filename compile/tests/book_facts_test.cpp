@@ -1,4 +1,5 @@
-// What an export decides once for every writer: the book's direction and digits.
+// What an export decides once for every writer: the book's direction and digits, where the
+// automatic contents page stands, and the sections' bodies parsed once.
 #include "compile/book_facts.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,8 @@ TEST(BookFacts, DirectionByLanguageAndRightToLeftTextAnywhereInTheBook) {
     meta.title = c.title;
     style::ProjectStyleConfig style;
     style.number_digits = style::NumberDigits::automatic;
-    const BookFacts facts = decide_book(meta, {}, {section("Title", "title_page"), c.chapter}, style);
+    SectionBodies bodies;
+    const BookFacts facts = decide_book(meta, {}, {section("Title", "title_page"), c.chapter}, style, bodies);
     EXPECT_EQ(facts.direction.book, c.book);
     EXPECT_EQ(facts.direction.active, c.active);
     EXPECT_EQ(facts.direction.digits, c.digits);
@@ -74,9 +76,50 @@ TEST(BookFacts, TheExportsLanguageDecides) {
   meta.language = "en";
   style::ProjectStyleConfig style;
   style.book_metadata.language = "ar";
-  const BookFacts facts = decide_book(meta, {}, {section("One", "chapter", paragraph("Words."))}, style);
+  SectionBodies bodies;
+  const BookFacts facts = decide_book(meta, {}, {section("One", "chapter", paragraph("Words."))}, style, bodies);
   EXPECT_EQ(facts.direction.book, rtl::Dir::Ltr);
   EXPECT_FALSE(facts.direction.active);
+}
+
+// A writer's bodies find the export's parsed bodies by their text and parse only what they lack.
+TEST(BookFacts, BodiesAreParsedOnceAndFoundByTheirText) {
+  const std::vector<Section> book = {section("One", "chapter", paragraph("First.")),
+                                     section("Two", "chapter", paragraph("Second."))};
+  const SectionBodies exported(book);
+  SectionBodies run(&exported);
+  const document::TiptapDoc& first = run.of(book[0].content);
+  EXPECT_EQ(&first, exported.find(book[0].content));
+  EXPECT_EQ(first, document::TiptapDoc::parse(book[0].content));
+  const std::string other = paragraph("A text of the writer's own.");
+  EXPECT_EQ(exported.find(other), nullptr);
+  const document::TiptapDoc& own = run.of(other);
+  EXPECT_EQ(&own, &run.of(other));
+  EXPECT_EQ(exported.find(other), nullptr);
+}
+
+// The kinds of the book's sections in order, then the contents page's place.
+TEST(BookFacts, TheContentsPageFollowsThePagesThatOpenTheBook) {
+  struct Case {
+    std::vector<std::string> kinds;
+    bool include_toc;
+    std::optional<std::size_t> at;
+  } cases[] = {
+      {{"title_page", "dedication", "copyright", "epigraph", "foreword", "preface", "chapter"}, true, 6},
+      {{"title_page", "part", "chapter", "copyright"}, true, 1},
+      {{"chapter", "chapter"}, true, 0},
+      {{"title_page", "copyright"}, true, 2},  // nothing else: after the last section
+      {{}, true, 0},
+      {{"title_page", "toc", "chapter"}, true, std::nullopt},  // the book's own contents page
+      {{"title_page", "chapter"}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<Section> book;
+    for (const std::string& kind : c.kinds) book.push_back(section(kind + std::to_string(book.size()), kind));
+    CompileOptions options;
+    options.include_toc = c.include_toc;
+    EXPECT_EQ(contents_page_at(book, options), c.at) << ::testing::PrintToString(c.kinds);
+  }
 }
 
 }  // namespace
