@@ -2,7 +2,8 @@
 // recoloured and deleted; lanes by a codex section; the event search; the older story-date
 // notice turned into periods; the view's settings kept over a restart and read with their limits;
 // lanes reordered by their grips and put back with undo; the header's overflow; the settings
-// panel's background picture, unit, periods, shifts, real dates and births.
+// panel's background picture, unit, periods, shifts, real dates and births; existing chapters added
+// to plotlines.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -379,6 +380,67 @@ describe('the timeline view', () => {
       await section('Ages');
       await waitFor('the births', async () => (await app.texts('.timeline-birth')).join('|') === 'born 10 Jun 1840|can\'t read "spring"');
       await app.screenshot('timeline-settings-ages');
+    } finally {
+      await app.close();
+    }
+  });
+  it('adds existing chapters between and after the anchors, moving an unplaced event instead of doubling it', async () => {
+    const book = createBook(folder, 'Chapters');
+    const seeded = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Alpha', color: '#5a8c6e', codexEntryId: null } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Beta', color: '#c9566b', codexEntryId: null } },
+      ...[1, 2, 3, 4, 5].map((n) => ({ cmd: 'create_document', args: { parentId: book.draftId, name: `C${n}`, docType: 'chapter', position: 100 + n } })),
+    ]);
+    const [, alpha, beta, c1, c2, c3, c4, c5] = seeded.map((a) => a.ok);
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      event('C3', 10, { plotlineId: alpha.id, documentId: c3.id }),
+      event('C1', 0, { plotlineId: beta.id, documentId: c1.id }),
+      event('C4', 9, { plotlineId: beta.id, documentId: c4.id }),
+      event('Loose', 12, { documentId: c5.id }),
+    ]);
+    let app;
+    const on = async (plotline) =>
+      Object.fromEntries(
+        (await app.call('get_timeline_events')).ok
+          .filter((e) => e.plotline_id === plotline.id)
+          .map((e) => [[c1, c2, c3, c4, c5].find((c) => c.id === e.document_id)?.name, e.story_sort_key])
+          .sort(([a], [b]) => a.localeCompare(b)),
+      );
+    const tick = async (doc) => app.session.click(await app.query(`.timeline-add-list li[data-doc-id="${doc.id}"] input`));
+    const badge = (doc) => app.text(`.timeline-add-list li[data-doc-id="${doc.id}"] .timeline-badge`);
+
+    app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await app.session.click(await app.query(`[data-lane-row="${alpha.id}"] button[title="Add existing chapters/scenes"]`));
+      await app.byText('.timeline-add-existing h2', 'Add Existing Chapters/Scenes');
+      assert.deepEqual([await badge(c1), await badge(c3), await badge(c5)], ['On Beta', 'Already added', 'Under No plotline']);
+      for (const doc of [c1, c2, c4, c5]) await tick(doc);
+      assert.equal(await app.text('.timeline-add-count'), '4 new');
+      assert.equal(await app.text('.timeline-add-preview'), 'Spans 11 in total');
+      assert.deepEqual(
+        await app.session.execute('return [...document.querySelectorAll(".timeline-add-list input")].slice(-5).map((b) => b.checked)'),
+        [true, true, true, true, true],
+      );
+      await app.screenshot('timeline-add-existing');
+      await app.session.click(await app.button('Add 4 Events'));
+      await waitFor('the dialog closed', async () => (await app.session.execute('return document.querySelector(".timeline-add-existing") === null')));
+      assert.deepEqual(await on(alpha), { C1: 0, C2: 1, C3: 10, C4: 11, C5: 12 });
+      const forC5 = (await app.call('get_timeline_events')).ok.filter((e) => e.document_id === c5.id);
+      assert.deepEqual(forC5.map((e) => e.title), ['Loose'], 'the unplaced event moved, no second one made');
+
+      // Between Beta's anchors at 0 and 9, from the lane menu.
+      await app.session.click(await app.query(`[data-lane-row="${beta.id}"] button[title="More for this plotline"]`));
+      await app.session.click(await app.button('Add existing chapters…'));
+      for (const doc of [c2, c3]) await tick(doc);
+      await app.session.click(await app.button('Add 2 Events'));
+      await waitFor('the chapters on Beta', async () => JSON.stringify(await on(beta)) === JSON.stringify({ C1: 0, C2: 3, C3: 6, C4: 9 })).catch(async (error) => {
+        throw new Error(`${error.message}: ${JSON.stringify(await on(beta))}`);
+      });
+      await waitFor('the lanes counted', async () => (await app.texts('.timeline-count')).join() === '5 events,4 events');
     } finally {
       await app.close();
     }

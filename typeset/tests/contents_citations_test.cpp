@@ -35,7 +35,7 @@ Section section(std::string id, std::string kind, std::string content = "") {
 std::string entries(const std::vector<Section>& book, const style::ProjectStyleConfig& style) {
   const auto [headings, deepest] = compile::toc_heading_args(style);
   std::string out;
-  typeset::render_toc_entries(run, compile::build_toc_tree(book, style, compile::toc_page_eligible, headings, deepest), style, out, 0);
+  typeset::render_toc_entries(run, compile::build_toc_tree(book, style, compile::toc_page_eligible, headings, deepest, run.bodies), style, out, 0);
   return out;
 }
 

@@ -19,10 +19,11 @@ import { editorCommands } from '../editor/commands';
 import { imagesDirPath } from '../editor/pictureAddress';
 import type { BoardHandle, BoardProps } from './boardProps';
 import { eventArgs, timelineCommands } from './commands';
+import { AddExistingDialog } from './AddExistingDialog';
 import { clashToggleTitle } from './eventDetails';
 import { EventSearch } from './EventSearch';
 import { exporters, type ExportKind } from './exportMenu';
-import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, START_SCALE } from './geometry';
+import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, NAME_COLUMN, START_SCALE } from './geometry';
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
 import { StoryOrder } from './StoryGrid';
@@ -545,6 +546,9 @@ export function TimelineView() {
         clashFlagsShown,
         plotlineFilterName: plotlines.find((p) => p.id === plotlineFilter)?.name ?? null,
         entryFilterName: entriesById.get(entryFilter ?? '')?.name ?? null,
+        density: settings.density,
+        details,
+        ...(boardHandle.current?.frame?.() ?? { nameColumn: NAME_COLUMN.start, boardWidth: boardRef.current?.clientWidth ?? 0, laneHeights: {} }),
       });
     } catch (error) {
       setProblem(errorText(error));
@@ -622,6 +626,7 @@ export function TimelineView() {
   const imagesDir = imagesDirPath();
   const pictureSrc = background && imagesDir ? convertFileSrc(`${imagesDir.replace(/\/+$/, '')}/${background.file}`) : null;
   const menuPlotline = menuFor ? plotlines.find((p) => p.id === menuFor.id) : undefined;
+  const addingPlotline = addingTo ? plotlines.find((p) => p.id === addingTo) : undefined;
 
   return (
     <div className={`timeline-view timeline-density-${settings.density}`} data-view-mode={viewMode}>
@@ -786,7 +791,21 @@ export function TimelineView() {
           <p>{`Delete the period "${removingPeriod.label || 'this period'}"? Events aren't affected.`}</p>
         </ConfirmDialog>
       )}
-      <span hidden data-adding-to={addingTo ?? ''} />
+      {addingPlotline && (
+        <AddExistingDialog
+          plotline={addingPlotline}
+          events={events}
+          plotlines={plotlines}
+          calendar={calendar}
+          onAdded={(updated, created) => {
+            const moved = new Map(updated.map((e) => [e.id, e]));
+            setEvents([...eventsRef.current.map((e) => moved.get(e.id) ?? e), ...created]);
+            setAddingTo(null);
+            requestAnimationFrame(() => boardHandle.current?.fit());
+          }}
+          onClose={() => setAddingTo(null)}
+        />
+      )}
     </div>
   );
 }

@@ -1,8 +1,10 @@
 // The timeline's back-end commands. The list reads answer an empty list when they fail, the
 // counts 0 and the settings their defaults; every other method rejects with the error text.
+import { saveFileDialog } from '../app/bridge';
 import { callCommand, orElse } from '../app/commands';
 import type { TimelineEvent, TimelineMarker, TimelinePlotline } from './records';
 import { CALENDAR_OFF, type TimelineCalendar } from './storyCalendar';
+import type { TimelineOutline } from './timelinePicture';
 
 export interface EventArgs {
   title: string;
@@ -13,6 +15,18 @@ export interface EventArgs {
   documentId: string | null;
   endSortKey: number | null;
   linkedEntryIds: string;
+}
+
+// One item of a batch of new events.
+export interface NewTimelineEvent {
+  title: string;
+  description: string;
+  story_date_label: string;
+  story_sort_key: number;
+  plotline_id: string | null;
+  document_id: string | null;
+  end_sort_key: number | null;
+  linked_entry_ids: string;
 }
 
 // Every field of an event as `update_timeline_event` takes them.
@@ -39,6 +53,18 @@ export function readViewObject(text: unknown): Record<string, unknown> {
   }
 }
 
+// An export asks for its path, proposing "{base}.{ext}" under one filter; false without calling the
+// back end when the dialog is cancelled.
+async function exportTo(base: string, ext: string, filter: string, send: (outputPath: string) => Promise<unknown>): Promise<boolean> {
+  const outputPath = await saveFileDialog({ chooser: 'export', defaultName: `${base}.${ext}`, filters: [{ name: filter, extensions: [ext] }] });
+  if (!outputPath) return false;
+  await send(outputPath);
+  return true;
+}
+
+// The picture on one page of its own size with a 10 mm margin.
+const PICTURE_PAGE = { paper: 'fit', landscape: true, margin_mm: 10 };
+
 export const timelineCommands = {
   getTimelineEvents: () => orElse(callCommand<TimelineEvent[]>('get_timeline_events'), []),
   createTimelineEvent: (args: EventArgs) => callCommand<TimelineEvent>('create_timeline_event', { ...args }),
@@ -46,6 +72,8 @@ export const timelineCommands = {
   updateTimelineEvent: (id: string, args: EventArgs) => callCommand<null>('update_timeline_event', { ...args, id }),
   updateTimelineEventSortKey: (id: string, storySortKey: number, endSortKey: number | null = null) =>
     callCommand<null>('update_timeline_event_sort_key', { id, storySortKey, endSortKey }),
+  // Many events in one step; the items carry the fields under their stored names.
+  createTimelineEventsBatch: (events: NewTimelineEvent[]) => callCommand<TimelineEvent[]>('create_timeline_events_batch', { events }),
   syncTimelineEventTitles: () => orElse(callCommand<number>('sync_timeline_event_titles'), 0),
 
   getTimelinePlotlines: () => orElse(callCommand<TimelinePlotline[]>('get_timeline_plotlines'), []),
@@ -85,4 +113,11 @@ export const timelineCommands = {
   storyDateLabelCount: () => orElse(callCommand<number>('story_date_label_count'), 0),
   convertStoryDates: (intoPeriods: boolean, palette: readonly string[]) =>
     callCommand<number>('convert_story_dates', { intoPeriods, palette }),
+
+  exportTimelinePng: (png: Uint8Array, base: string) =>
+    exportTo(base, 'png', 'PNG Image', (outputPath) => callCommand<null>('export_timeline_png', { outputPath, png: Array.from(png) })),
+  exportTimelinePdf: (png: Uint8Array, base: string) =>
+    exportTo(base, 'pdf', 'PDF', (outputPath) => callCommand<null>('export_timeline_pdf', { outputPath, png: Array.from(png), spec: PICTURE_PAGE })),
+  exportTimelineOutlineDocx: (outline: TimelineOutline, base: string) =>
+    exportTo(base, 'docx', 'Word Document', (outputPath) => callCommand<null>('export_timeline_outline_docx', { outputPath, outline })),
 };
