@@ -5,18 +5,10 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
+import { event, openTimeline } from './timeline-steps.mjs';
 
 const ENTER = '\uE007';
 
-async function openTimeline(app) {
-  await app.chooseFromMenuBar('View', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
-  await app.query('.timeline-view:not(.timeline-loading)');
-}
-
-const event = (title, key, more = {}) => ({
-  cmd: 'create_timeline_event',
-  args: { title, description: '', storyDateLabel: '', storySortKey: key, plotlineId: null, documentId: null, endSortKey: null, linkedEntryIds: '[]', ...more },
-});
 const chapter = (parentId, name, position, more = {}) => ({ cmd: 'create_document', args: { parentId, name, docType: 'chapter', position, ...more } });
 
 const events = async (app) => (await app.call('get_timeline_events')).ok;
