@@ -9,6 +9,16 @@ namespace tavlen::compile {
 
 namespace rtl = bookparts::rtl;
 
+namespace {
+
+// The kinds of page that stand before an automatic contents page.
+bool opens_the_book(std::string_view kind) {
+  return kind == "title_page" || kind == "dedication" || kind == "copyright" || kind == "epigraph" ||
+         kind == "foreword" || kind == "preface";
+}
+
+}  // namespace
+
 bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections) {
   if (rtl::has_rtl_text(title)) return true;
   for (const Section& section : sections) {
@@ -23,11 +33,6 @@ bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections
 rtl::Direction book_direction(std::string_view language, std::string_view title, const std::vector<Section>& sections,
                               style::NumberDigits digits) {
   return rtl::book_direction(language, holds_rtl_text(title, sections), digits);
-}
-
-bool opens_the_book(std::string_view kind) {
-  return kind == "title_page" || kind == "dedication" || kind == "copyright" || kind == "epigraph" ||
-         kind == "foreword" || kind == "preface";
 }
 
 std::optional<std::size_t> contents_page_at(const std::vector<Section>& sections, const CompileOptions& options) {

@@ -26,13 +26,10 @@ bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections
 bookparts::rtl::Direction book_direction(std::string_view language, std::string_view title,
                                          const std::vector<Section>& sections, style::NumberDigits digits);
 
-// The kinds of page that open a book and stand before an automatic contents page: title page,
-// dedication, copyright, epigraph, foreword and preface.
-bool opens_the_book(std::string_view kind);
-
-// Where the automatic contents page stands: before the section at the answered position, after
-// the opening pages, or after the last section when every section is an opening page (the answer
-// is then the number of sections). None when the options ask for no contents page or the book
+// Where the automatic contents page stands: after the pages that open the book (title page,
+// dedication, copyright, epigraph, foreword, preface), before the section at the answered
+// position; after the last section when every section opens the book (the answer is then the
+// number of sections). None when the options ask for no contents page or the book
 // has a contents page of its own.
 std::optional<std::size_t> contents_page_at(const std::vector<Section>& sections, const CompileOptions& options);
 

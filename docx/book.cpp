@@ -223,7 +223,8 @@ enum class Flavour { word, indesign, manuscript };
 
 class BookWriter {
  public:
-  BookWriter(const BookInput& input, const rtl::Direction& direction) : in_(input), direction_(direction) {
+  BookWriter(const BookInput& input, const compile::BookFacts& facts)
+      : in_(input), facts_(facts), direction_(facts.direction) {
     if (in_.options.manuscript_format) flavour_ = Flavour::manuscript;
     else if (in_.variant == DocxVariant::indesign) flavour_ = Flavour::indesign;
     note_kind_ = in_.style.notes.style == style::NoteStyle::endnote ? NoteKind::endnote : NoteKind::footnote;
@@ -233,21 +234,11 @@ class BookWriter {
   Result<BookDocx> build() {
     set_up_document();
     if (flavour_ == Flavour::manuscript) manuscript_first_page();
-    // The dialog's contents page stands after the front matter of a book that has none of its own.
-    bool contents_due = flavour_ != Flavour::manuscript && in_.options.include_toc &&
-                        std::none_of(in_.sections.begin(), in_.sections.end(),
-                                     [](const Section& s) { return s.kind == "toc"; });
-    for (const Section& section : in_.sections) {
-      if (contents_due && !section.is_front_matter) {
-        Section contents;
-        contents.id = "contents";
-        contents.title = "Contents";
-        contents.kind = "toc";
-        need_break_ = true;
-        write_contents(contents);
-        contents_due = false;
-      }
-      write_section(section);
+    // The dialog's contents page stands where the export placed it; a manuscript has none.
+    const bool contents = flavour_ != Flavour::manuscript && facts_.contents_at.has_value();
+    for (std::size_t i = 0; i <= in_.sections.size(); ++i) {
+      if (contents && *facts_.contents_at == i) write_generated_contents();
+      if (i < in_.sections.size()) write_section(in_.sections[i]);
     }
     if (flavour_ == Flavour::manuscript) {
       body().paragraph({.style = sid("centered"), .space_before = 480}).text("END");
@@ -526,6 +517,16 @@ class BookWriter {
     if (!trim(in_.meta.publisher).empty()) {
       text_paragraph("centered", trim(in_.meta.publisher), {.space_before = text_height_ / 3});
     }
+  }
+
+  // The contents page the book has no section of its own for.
+  void write_generated_contents() {
+    Section contents;
+    contents.id = "contents";
+    contents.title = "Contents";
+    contents.kind = "toc";
+    need_break_ = true;
+    write_contents(contents);
   }
 
   void write_contents(const Section& section) {
@@ -906,6 +907,7 @@ class BookWriter {
   }
 
   const BookInput& in_;
+  const compile::BookFacts facts_;   // the export's decisions
   const rtl::Direction direction_;  // the book's direction and digits
   Flavour flavour_ = Flavour::word;
   NoteKind note_kind_ = NoteKind::footnote;
@@ -952,7 +954,7 @@ std::string about_words(std::uint64_t words) {
 Result<BookDocx> build_book_docx(const BookInput& input) {
   const compile::BookFacts facts =
       input.facts ? *input.facts : compile::decide_book(input.meta, input.options, input.sections, input.style);
-  BookWriter writer(input, facts.direction);
+  BookWriter writer(input, facts);
   return writer.build();
 }
 

@@ -1,11 +1,29 @@
 // Bringing manuscripts in as an author does: the "Import Manuscript" dialog with a Word file (made
 // by pandoc) and a Markdown folder, its "Import Failed" box and a cancelled file dialog, Markdown
-// notes into Research, and the guide to what goes in the Draft.
+// notes into Research, a zipped Scrivener project, and the guide to what goes in the Draft.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { booksFolder, createBook, startApp, waitFor, wordManuscript } from './harness.mjs';
+
+// A zipped Scrivener project: a Draft of one chapter with a scene, packed by the zip tool from a
+// folder written here.
+function zippedProject(folder, name) {
+  const item = (uuid, title, children = '') =>
+    `<BinderItem UUID="${uuid}" Type="Text"><Title>${title}</Title>${children && `<Children>${children}</Children>`}</BinderItem>`;
+  const root = join(folder, `${name}.scriv`);
+  folderOf(root, {
+    [`${name}.scrivx`]: `<?xml version="1.0" encoding="UTF-8"?><ScrivenerProject><Binder><BinderItem UUID="D" Type="DraftFolder"><Title>Draft</Title><Children>${item('A', 'The Lantern', item('B', 'Night Watch'))}</Children></BinderItem></Binder></ScrivenerProject>`,
+    'Files/Data/A/content.rtf': '{\\rtf1\\ansi The lamp was lit.}',
+    'Files/Data/B/content.rtf': '{\\rtf1\\ansi She kept watch until dawn.}',
+  });
+  const zip = join(folder, `${name}.zip`);
+  const made = spawnSync('zip', ['-qr', zip, `${name}.scriv`], { cwd: folder, encoding: 'utf8' });
+  assert.equal(made.status, 0, made.stderr);
+  return zip;
+}
 
 // A folder of files: `files` maps relative paths to their text.
 function folderOf(path, files) {
@@ -73,6 +91,20 @@ describe('importing manuscripts and notes', () => {
     await childrenShown(lighthouse.id, chapters);
     assert.equal(chapters.length, 2, JSON.stringify(chapters));
     await app.screenshot('import-markdown-binder');
+
+    const project = zippedProject(folder, 'Lantern');
+    await openImportDialog();
+    before = await draftIds();
+    await app.session.click(await app.button('Import…'));
+    await app.answerFileDialog(project, { open: true });
+    await waitFor('the dialog closed', async () => !(await dialogOpen()));
+    const lantern = await newFolder(before);
+    const [chapter] = await childrenShown(lantern.id, ['The Lantern']);
+    assert.equal(chapter.doc_type, 'chapter');
+    const scene = (await app.docs()).find((d) => d.parent_id === chapter.id);
+    assert.equal(scene?.name, 'Night Watch');
+    assert.match(await app.content(scene.id), /kept watch until dawn/);
+    await app.screenshot('import-scriv-binder');
   });
 
   it('names an unsupported file with the ZIP hint, and a cancelled file dialog changes nothing', async () => {

@@ -92,7 +92,7 @@ describe('the timeline event editor', () => {
       await waitFor('the chapter renamed', async () => (await app.doc(storm.id))?.name === 'Tempest');
       await openTimeline(app);
       await waitFor('the event renamed', async () => (await events(app))[0]?.title === 'Tempest');
-      await waitFor('the lane shows it', async () => (await app.texts('.timeline-event')).includes('Tempest'));
+      await waitFor('the board shows it', async () => (await app.texts('.timeline-board [data-event-id]')).some((t) => t.includes('Tempest')));
     } finally {
       await app.close();
     }
@@ -116,7 +116,7 @@ describe('the timeline event editor', () => {
     try {
       await app.row(book.draftId);
       await openTimeline(app);
-      await app.session.click(await app.query(`.timeline-event[data-event-id="${meeting.id}"]`));
+      await app.session.click(await app.query(`.timeline-board [data-event-id="${meeting.id}"]`));
       await waitFor('the event open', async () => (await fieldValue(app, 'Title')) === 'Meeting');
       assert.equal(await app.text('.timeline-editor-elapsed'), '3 days after "Arrival" · 4 days before "Storm"');
 
@@ -125,9 +125,10 @@ describe('the timeline event editor', () => {
       await waitFor('the pull note', async () => (await app.text('.timeline-pull-note')) === 'Added 1.');
       assert.equal(await app.text('.timeline-event-editor .codex-picker-button'), 'Ann, Ben');
 
-      // The board moves the open event meanwhile: the form follows, and saving keeps the move.
-      assert.equal((await app.call('update_timeline_event_sort_key', { id: meeting.id, storySortKey: 6 })).ok, null);
-      await app.session.execute('document.dispatchEvent(new CustomEvent("tavlen:timeline-events-updated", { bubbles: true }))');
+      // The board moves the open event meanwhile (Arrow Right on it): the form follows, and saving
+      // keeps the move.
+      await app.session.execute('document.querySelector(`.timeline-board [data-event-id="${arguments[0]}"]`).focus()', [meeting.id]);
+      await app.session.pressKeys(['\uE014']);
       await waitFor('the form follows', async () => (await fieldValue(app, 'Start')) === '6');
       await app.session.click(await app.button('Save'));
       await waitFor('saved with the move and both characters', async () => {

@@ -1,8 +1,9 @@
 // The timeline view: opened from the View menu, the empty state and a first plotline renamed,
 // recoloured and deleted; lanes by a codex section; the event search; the older story-date
 // notice turned into periods; the view's settings kept over a restart and read with their limits;
-// lanes reordered by their grips and put back with undo; the header's overflow; the background
-// picture chosen in the settings panel.
+// lanes reordered by their grips and put back with undo; the header's overflow; the settings
+// panel's background picture, unit, periods, shifts, real dates and births; existing chapters added
+// to plotlines.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -265,6 +266,181 @@ describe('the timeline view', () => {
       await app.session.click(await app.button('Change picture'));
       await app.answerFileDialog(notPicture, { open: true });
       await waitFor('the refusal', async () => ((await app.text('.timeline-problem span')) ?? '').startsWith("That picture couldn't be used: "));
+    } finally {
+      await app.close();
+    }
+  });
+  it('sets real dates, the unit, periods, shifts with undo and lists the births in the settings panel', async () => {
+    const book = createBook(folder, 'Waterloo');
+    const seeded = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Ann' } },
+      { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Ben' } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Main', color: '#5a8c6e', codexEntryId: null } },
+    ]);
+    const [, ann, ben, main] = seeded.map((a) => a.ok);
+    const born = (entry, value) => ({
+      cmd: 'update_codex_entry',
+      args: { id: entry.id, name: entry.name, aliases: '[]', portraitPath: null, fields: JSON.stringify({ born: value }), templateId: null },
+    });
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      born(ann, '1840-06-10'),
+      born(ben, 'spring'),
+      event('Arrival', 3, { plotlineId: main.id, storyDateLabel: '1 March 1815' }),
+      event('Battle', 5, { plotlineId: main.id, storyDateLabel: '15 March 1815' }),
+      event('Retreat', 8, { plotlineId: main.id }),
+    ]);
+    let app;
+    const keys = async () => (await app.call('get_timeline_events')).ok.map((e) => e.story_sort_key).sort((a, b) => a - b).join();
+    const markers = async () => (await app.call('get_timeline_markers')).ok;
+    const field = (label) =>
+      app.element(
+        `return [...document.querySelectorAll('.timeline-settings label')].find((l) => l.textContent.trim().startsWith(arguments[0]))?.querySelector('input, select')`,
+        label,
+      );
+    const input = (label) => app.query(`.timeline-settings input[aria-label="${label}"]`);
+    const section = async (label) =>
+      app.session.click(await app.element(`return [...document.querySelectorAll('.timeline-settings-nav button')].find((b) => b.textContent === arguments[0])`, label));
+    const undo = async () => {
+      await app.session.click(await app.query('.timeline-header h2'));
+      await app.session.pressKeys([Keys.control, 'z']);
+    };
+
+    app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await app.session.click(await app.button('Timeline settings'));
+
+      // The unit typed and cleared within half a second stays "Day".
+      await section('Unit');
+      const unit = await input('Unit');
+      await app.session.sendKeys(unit, 'Age');
+      await app.session.sendKeys(unit, '\uE003\uE003\uE003');
+      await sleep(900);
+      assert.equal((await app.call('get_timeline_unit_label')).ok, 'Day');
+
+      // Shifting from 5 by 2, then undone.
+      await section('Shift events');
+      await app.session.sendKeys(await input('Everything from'), '\uE003' + '5');
+      await app.session.sendKeys(await field('Moves by (days)'), '\uE003' + '2');
+      await app.session.click(await app.button('Move later'));
+      await waitFor('the message', async () => (await app.text('.timeline-shift-message')) === 'Moved 2 events 2 days later.');
+      assert.equal(await keys(), '3,7,10');
+      await undo();
+      await waitFor('the shift undone', async () => (await keys()) === '3,5,8');
+
+      // A period added in the middle of the story, renamed, ranged, made a single moment again.
+      await section('Periods');
+      await app.session.click(await app.button('Add period'));
+      await waitFor('the new period', async () => (await markers()).length === 1);
+      assert.equal((await markers())[0].start_key, 6, 'the middle of the data range 3 to 8, rounded');
+      await app.session.sendKeys(await input('Period name'), '\uE003'.repeat(10) + 'The Long Winter\uE007');
+      await waitFor('the period named', async () => (await markers())[0].label === 'The Long Winter').catch(async (error) => {
+        const typed = await app.session.execute('return document.querySelector(\'input[aria-label="Period name"]\').value');
+        throw new Error(`${error.message}: typed ${typed}, stored ${JSON.stringify(await markers())}`);
+      });
+      await app.session.sendKeys(await input('Starts'), '\uE003' + '20');
+      await app.session.sendKeys(await input('Ends'), '25');
+      await waitFor('the period ranged', async () => {
+        const [m] = await markers();
+        return m.start_key === 20 && m.end_key === 25;
+      });
+      await app.session.sendKeys(await input('Ends'), '\uE003\uE003');
+      await waitFor('a single moment', async () => (await markers())[0].end_key === null);
+      await app.query('.timeline-saved');
+
+      // A shift that moves only the period says so, and is undone too.
+      await section('Shift events');
+      await app.session.sendKeys(await input('Everything from'), '\uE003' + '20');
+      await app.session.click(await app.button('Move later'));
+      await waitFor('the period message', async () => (await app.text('.timeline-shift-message')) === 'Moved 1 period 1 day later.');
+      assert.equal((await markers())[0].start_key, 21);
+      await undo();
+      await waitFor('the period back', async () => (await markers())[0].start_key === 20);
+
+      await section('Periods');
+      await app.session.click(await app.button('Remove The Long Winter'));
+      const question = await app.text('.annotations-confirm');
+      assert.ok(question.includes('Delete the period "The Long Winter"? Events aren\'t affected.'), question);
+      await app.session.click(await app.button('Delete'));
+      await waitFor('the period gone', async () => (await markers()).length === 0);
+
+      // Real dates guessed from the story dates.
+      await section('Dates');
+      await app.session.click(await field('Show real dates'));
+      await waitFor('the calendar stored', async () => {
+        const cal = (await app.call('get_timeline_calendar')).ok;
+        return cal.enabled && cal.epoch_date === '1815-02-08' && cal.days_per_unit === 7;
+      }).catch(async (error) => {
+        throw new Error(`${error.message}: ${JSON.stringify((await app.call('get_timeline_calendar')).ok)}`);
+      });
+
+      await section('Ages');
+      await waitFor('the births', async () => (await app.texts('.timeline-birth')).join('|') === 'born 10 Jun 1840|can\'t read "spring"');
+      await app.screenshot('timeline-settings-ages');
+    } finally {
+      await app.close();
+    }
+  });
+  it('adds existing chapters between and after the anchors, moving an unplaced event instead of doubling it', async () => {
+    const book = createBook(folder, 'Chapters');
+    const seeded = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Alpha', color: '#5a8c6e', codexEntryId: null } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Beta', color: '#c9566b', codexEntryId: null } },
+      ...[1, 2, 3, 4, 5].map((n) => ({ cmd: 'create_document', args: { parentId: book.draftId, name: `C${n}`, docType: 'chapter', position: 100 + n } })),
+    ]);
+    const [, alpha, beta, c1, c2, c3, c4, c5] = seeded.map((a) => a.ok);
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      event('C3', 10, { plotlineId: alpha.id, documentId: c3.id }),
+      event('C1', 0, { plotlineId: beta.id, documentId: c1.id }),
+      event('C4', 9, { plotlineId: beta.id, documentId: c4.id }),
+      event('Loose', 12, { documentId: c5.id }),
+    ]);
+    let app;
+    const on = async (plotline) =>
+      Object.fromEntries(
+        (await app.call('get_timeline_events')).ok
+          .filter((e) => e.plotline_id === plotline.id)
+          .map((e) => [[c1, c2, c3, c4, c5].find((c) => c.id === e.document_id)?.name, e.story_sort_key])
+          .sort(([a], [b]) => a.localeCompare(b)),
+      );
+    const tick = async (doc) => app.session.click(await app.query(`.timeline-add-list li[data-doc-id="${doc.id}"] input`));
+    const badge = (doc) => app.text(`.timeline-add-list li[data-doc-id="${doc.id}"] .timeline-badge`);
+
+    app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await app.session.click(await app.query(`[data-lane-row="${alpha.id}"] button[title="Add existing chapters/scenes"]`));
+      await app.byText('.timeline-add-existing h2', 'Add Existing Chapters/Scenes');
+      assert.deepEqual([await badge(c1), await badge(c3), await badge(c5)], ['On Beta', 'Already added', 'Under No plotline']);
+      for (const doc of [c1, c2, c4, c5]) await tick(doc);
+      assert.equal(await app.text('.timeline-add-count'), '4 new');
+      assert.equal(await app.text('.timeline-add-preview'), 'Spans 11 in total');
+      assert.deepEqual(
+        await app.session.execute('return [...document.querySelectorAll(".timeline-add-list input")].slice(-5).map((b) => b.checked)'),
+        [true, true, true, true, true],
+      );
+      await app.screenshot('timeline-add-existing');
+      await app.session.click(await app.button('Add 4 Events'));
+      await waitFor('the dialog closed', async () => (await app.session.execute('return document.querySelector(".timeline-add-existing") === null')));
+      assert.deepEqual(await on(alpha), { C1: 0, C2: 1, C3: 10, C4: 11, C5: 12 });
+      const forC5 = (await app.call('get_timeline_events')).ok.filter((e) => e.document_id === c5.id);
+      assert.deepEqual(forC5.map((e) => e.title), ['Loose'], 'the unplaced event moved, no second one made');
+
+      // Between Beta's anchors at 0 and 9, from the lane menu.
+      await app.session.click(await app.query(`[data-lane-row="${beta.id}"] button[title="More for this plotline"]`));
+      await app.session.click(await app.button('Add existing chapters…'));
+      for (const doc of [c2, c3]) await tick(doc);
+      await app.session.click(await app.button('Add 2 Events'));
+      await waitFor('the chapters on Beta', async () => JSON.stringify(await on(beta)) === JSON.stringify({ C1: 0, C2: 3, C3: 6, C4: 9 })).catch(async (error) => {
+        throw new Error(`${error.message}: ${JSON.stringify(await on(beta))}`);
+      });
+      await waitFor('the lanes counted', async () => (await app.texts('.timeline-count')).join() === '5 events,4 events');
     } finally {
       await app.close();
     }

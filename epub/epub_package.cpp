@@ -189,9 +189,18 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   std::vector<std::pair<std::string, std::string>> files;  // (entry name, XHTML)
   std::optional<std::size_t> references_at;                 // spine position of the first references file
   FileTitles file_titles;                                   // every section file's title, dropped ones too
+  // The generated contents page stands before the first file of the section the export placed it
+  // before, or after the last section file.
+  std::optional<std::uint32_t> contents_before_file;
+  if (facts.contents_at && *facts.contents_at < input.sections.size()) {
+    const auto found = expanded.section_map.find(input.sections[*facts.contents_at].id);
+    if (found != expanded.section_map.end()) contents_before_file = found->second;
+  }
+  std::optional<std::size_t> contents_at;  // its spine position
   for (std::size_t i = 0; i < expanded.sections.size(); ++i) {
     const Section& section = expanded.sections[i];
     const auto number = static_cast<std::uint32_t>(i + 1);
+    if (facts.contents_at && !contents_at && contents_before_file == number) contents_at = spine.size();
     const std::string file = section_file_name(number);
     file_titles[file] = section.title;
     slots.current_section_href = file;
@@ -209,6 +218,7 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
     manifest.push_back({id, "Text/" + file, "application/xhtml+xml", properties});
     files.emplace_back("OEBPS/Text/" + file, std::move(xhtml));
   }
+  if (facts.contents_at && !contents_at) contents_at = spine.size();
   // The collected notes files go before the first references file, else at the end of the spine.
   const auto add_notes_file = [&](const std::string& id, const std::string& xhtml) -> Status {
     if (auto added = add("OEBPS/Text/" + id + ".xhtml", finished(xhtml)); !added) return added;
@@ -216,6 +226,7 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
     spine.insert(spine.begin() + static_cast<std::ptrdiff_t>(at), {id, "Text/" + id + ".xhtml"});
     manifest.push_back({id, "Text/" + id + ".xhtml", "application/xhtml+xml", std::nullopt});
     if (references_at) ++*references_at;
+    if (contents_at && at < *contents_at) ++*contents_at;
     return {};
   };
   if (auto notes = std::exchange(slots.separate_file_notes, {}); !notes.empty()) {
@@ -259,9 +270,7 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   for (const EmbeddedFont& font : fonts.fonts) manifest.push_back({font.id, "fonts/" + font.file, "font/ttf", std::nullopt});
   manifest.push_back({"main-css", "Styles/main.css", "text/css", std::nullopt});
 
-  const bool generated_contents =
-      request.options.include_toc &&
-      std::none_of(sections.begin(), sections.end(), [](const Section& s) { return s.kind == "toc"; });
+  const bool generated_contents = contents_at.has_value();
   if (auto added = add("OEBPS/toc.ncx", render_ncx(run, title, identifier, sections, style)); !added) {
     return added.take_error();
   }
@@ -275,19 +284,7 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
       return added.take_error();
     }
     manifest.push_back({"contents", "Text/contents.xhtml", "application/xhtml+xml", std::nullopt});
-    // After the cover, title and copyright pages at the start of the book.
-    std::size_t k = 0;
-    for (; k < spine.size(); ++k) {
-      const std::string& id = spine[k].first;
-      if (id.rfind("section-", 0) != 0) break;
-      const std::string digits = id.substr(8);
-      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) break;
-      const std::size_t n = std::stoul(digits);
-      if (n < 1 || n > sections.size()) break;
-      const std::string& kind = sections[n - 1].kind;
-      if (kind != "title_page" && kind != "copyright") break;
-    }
-    spine.insert(spine.begin() + static_cast<std::ptrdiff_t>(k), SpineEntry{"contents", "Text/contents.xhtml"});
+    spine.insert(spine.begin() + static_cast<std::ptrdiff_t>(*contents_at), SpineEntry{"contents", "Text/contents.xhtml"});
   }
 
   const OpfInput opf{title,  author, language, year, identifier, manifest, spine, target, meta.publisher,

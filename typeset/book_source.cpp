@@ -123,15 +123,11 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
   bookparts::book_index::install(run.index, sections, meta.language);
   std::string body;
   bool first = true;
-  // The automatic contents page follows the opening pages (title, dedication, copyright, epigraph,
-  // foreword, preface), or ends the book when it has nothing else.
-  const bool auto_toc = request.options.include_toc &&
-                        std::none_of(sections.begin(), sections.end(), [](const auto& s) { return s.kind == "toc"; });
-  bool toc_done = false;
-  for (const auto& section : sections) {
-    if (auto_toc && !toc_done && !compile::opens_the_book(section.kind)) {
+  // The automatic contents page stands where the export placed it.
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const compile::Section& section = sections[i];
+    if (facts.contents_at == i) {
       body += build_toc_page(run, sections, print);
-      toc_done = true;
       first = false;
     }
     state.section_title = section.title;
@@ -147,7 +143,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
   state.section_id.clear();
   // What follows the last section belongs to none.
   state.section_starts.emplace_back(head.size() + body.size(), std::string());
-  if (auto_toc && !toc_done) body += build_toc_page(run, sections, print);
+  if (facts.contents_at == sections.size()) body += build_toc_page(run, sections, print);
   body += take_endnotes_page(run, print);
   end_markup(run.markup);
 

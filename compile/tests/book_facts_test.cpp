@@ -1,4 +1,5 @@
-// What an export decides once for every writer: the book's direction and digits.
+// What an export decides once for every writer: the book's direction and digits, and where the
+// automatic contents page stands.
 #include "compile/book_facts.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,30 @@ TEST(BookFacts, TheExportsLanguageDecides) {
   const BookFacts facts = decide_book(meta, {}, {section("One", "chapter", paragraph("Words."))}, style);
   EXPECT_EQ(facts.direction.book, rtl::Dir::Ltr);
   EXPECT_FALSE(facts.direction.active);
+}
+
+// The kinds of the book's sections in order, then the contents page's place.
+TEST(BookFacts, TheContentsPageFollowsThePagesThatOpenTheBook) {
+  struct Case {
+    std::vector<std::string> kinds;
+    bool include_toc;
+    std::optional<std::size_t> at;
+  } cases[] = {
+      {{"title_page", "dedication", "copyright", "epigraph", "foreword", "preface", "chapter"}, true, 6},
+      {{"title_page", "part", "chapter", "copyright"}, true, 1},
+      {{"chapter", "chapter"}, true, 0},
+      {{"title_page", "copyright"}, true, 2},  // nothing else: after the last section
+      {{}, true, 0},
+      {{"title_page", "toc", "chapter"}, true, std::nullopt},  // the book's own contents page
+      {{"title_page", "chapter"}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<Section> book;
+    for (const std::string& kind : c.kinds) book.push_back(section(kind + std::to_string(book.size()), kind));
+    CompileOptions options;
+    options.include_toc = c.include_toc;
+    EXPECT_EQ(contents_page_at(book, options), c.at) << ::testing::PrintToString(c.kinds);
+  }
 }
 
 }  // namespace

@@ -315,7 +315,10 @@ TEST(ScrivImportCommand, HostileArchivesLeaveTheBookAsItWas) {
   std::string deep;
   for (int i = 0; i < 300; ++i) deep += "<BinderItem UUID=\"N" + std::to_string(i) + "\" Type=\"Folder\"><Title>n</Title><Children>";
   for (int i = 0; i < 300; ++i) deep += "</Children></BinderItem>";
-  std::string too_big = good, research_bomb = good;
+  std::string too_big = good, research_bomb = good, texts_bomb = good;
+  for (const char* text : {"CH1/content.rtf", "CH1/synopsis.rtf", "SC1/content.rtf", "SC1/comments.xml", "CP/content.rtf",
+                           "SC2/content.rtf", "PDF/notes.rtf", "F/content.rtf", "PL/content.rtf"})
+    claim_size(texts_bomb, kRoot + "Files/Data/" + text, 60u << 20);
   claim_size(too_big, kRoot + "Files/Data/SC1/content.rtf", 100u << 20);
   claim_size(research_bomb, kRoot + "Files/Data/PDF/content.pdf", 0xF0000000u);
   claim_size(research_bomb, kRoot + "Files/Data/WA/content.webarchive", 0x30000000u);
@@ -331,6 +334,7 @@ TEST(ScrivImportCommand, HostileArchivesLeaveTheBookAsItWas) {
       {with_binder(binder(deep)), "This .scriv project's binder is nested too deeply to import."},
       {too_big, "This .scriv ZIP holds a text too large to import (more than 64 MB): " + kRoot + "Files/Data/SC1/content.rtf."},
       {research_bomb, "This .scriv ZIP is too large to import: it unpacks to more than 4 GB."},
+      {texts_bomb, "This .scriv ZIP holds more text and pictures than Tavlen can import at once."},
       {no_binder, "No .scrivx manifest found in archive"},
   };
   for (const auto& [bytes, expected] : cases) {

@@ -72,6 +72,7 @@ export function useHoverCard() {
   const hide = useCallback(() => {
     window.clearTimeout(timer.current);
     timer.current = undefined;
+    showing.current = false;
     setShown(null);
   }, []);
   const rest = useCallback((target: HoverTarget, x: number, y: number) => {

@@ -1,8 +1,10 @@
 // The "Timeline settings" panel over the view: its six sections, the "Saved" tick, and the display
-// section. The panel keeps no data: every change goes to the view's shell, which shows and saves it.
+// section (the others are in their own module). The panel keeps no data: every change goes to the view's shell, which shows and saves it.
 import { openFileDialog } from '../app/bridge';
 import type { Density, TimelineBackground } from './lanes';
 import type { TimelineMarker } from './records';
+import { AgesSection, DatesSection, PeriodsSection, ShiftSection, UnitSection } from './SettingsSections';
+import type { ShiftResult } from './settingsRules';
 import type { TimelineCalendar } from './storyCalendar';
 
 export const SETTINGS_SECTIONS = [
@@ -44,8 +46,8 @@ export interface SettingsPanelProps {
   changeCalendar: (calendar: TimelineCalendar) => void;
   markers: TimelineMarker[];
   periods: PeriodActions;
-  // Moves every event and period at or after the cut-off; answers the number of events moved.
-  shift: (fromKey: number, delta: number) => Promise<number>;
+  // Moves every event and period at or after the cut-off.
+  shift: (fromKey: number, delta: number) => Promise<ShiftResult>;
 }
 
 export interface PeriodActions {
@@ -78,6 +80,11 @@ export function SettingsPanel(p: SettingsPanelProps) {
         </nav>
         <div className="timeline-settings-section" data-section={p.section}>
           {p.section === 'display' && <DisplaySection {...p} />}
+          {p.section === 'unit' && <UnitSection {...p} />}
+          {p.section === 'calendar' && <DatesSection {...p} />}
+          {p.section === 'markers' && <PeriodsSection {...p} />}
+          {p.section === 'shift' && <ShiftSection {...p} />}
+          {p.section === 'ages' && <AgesSection {...p} />}
         </div>
       </div>
     </div>

@@ -55,6 +55,7 @@ export function StoryOrder(props: BoardProps) {
       selectedId={props.selectedId}
       flashId={props.flashId}
       dimmed={(e) => props.filtering && !props.matches(e)}
+      laneDimmed={(lane) => props.filtering && !lane.events.some(props.matches)}
       lanesMovable={groupedByPlotline}
       laneHeader={props.laneHeader}
       onOpen={props.openEvent}
@@ -80,6 +81,8 @@ export interface StoryGridProps {
   selectedId: string | null;
   flashId: string | null;
   dimmed: (event: TimelineEvent) => boolean;
+  // A lane without a matching event while a filter is set.
+  laneDimmed: (lane: Lane) => boolean;
   // Only while lanes are plotlines may a card change its lane.
   lanesMovable: boolean;
   // The lane's cell on the left (its colour and name).
@@ -196,7 +199,7 @@ export function StoryGrid(props: StoryGridProps) {
       ))}
       {lanes.map((lane) => (
         <div key={lane.id} className="story-grid-row" style={{ display: 'contents' }} data-lane-id={lane.id}>
-          <div className="story-grid-lane">{props.laneHeader(lane)}</div>
+          <div className={`story-grid-lane${props.laneDimmed(lane) ? ' timeline-dimmed' : ''}`}>{props.laneHeader(lane)}</div>
           {columns.map((column) => {
             const key = cellKey(lane.id, column.id);
             const target = moving?.target && moving.target.laneId === lane.id && moving.target.columnId === column.id;

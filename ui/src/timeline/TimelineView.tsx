@@ -19,14 +19,15 @@ import { editorCommands } from '../editor/commands';
 import { imagesDirPath } from '../editor/pictureAddress';
 import type { BoardHandle, BoardProps } from './boardProps';
 import { eventArgs, timelineCommands } from './commands';
+import { AddExistingDialog } from './AddExistingDialog';
 import { clashToggleTitle } from './eventDetails';
 import { EventSearch } from './EventSearch';
 import { exporters, type ExportKind } from './exportMenu';
 import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, START_SCALE } from './geometry';
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
-import { LaneRows } from './LaneRows';
 import { StoryOrder } from './StoryGrid';
+import { TimeBoard } from './TimeBoard';
 import {
   completeCalendar,
   DEFAULT_VIEW_SETTINGS,
@@ -76,7 +77,7 @@ function todayIso(): string {
 
 const inTextField = (target: EventTarget | null) => {
   const el = target as HTMLElement | null;
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
+  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.isContentEditable);
 };
 
 export function TimelineView() {
@@ -245,8 +246,9 @@ export function TimelineView() {
     [plotlineFilter, entryFilter],
   );
 
-  // The events that put someone in two places at once.
-  const clashCount = useEventDetails(visible).clashes.size;
+  // People, reading numbers, places and clashes of the visible events.
+  const details = useEventDetails(visible);
+  const clashCount = details.clashes.size;
 
   // Showing an event another view asked for, as a search result is shown.
   const focusEvent = useCallback((event: TimelineEvent) => {
@@ -511,8 +513,8 @@ export function TimelineView() {
     [],
   );
 
-  // Moves everything at or after the cut-off; the number of events moved.
-  const shift = async (fromKey: number, delta: number): Promise<number> => {
+  // Moves everything at or after the cut-off.
+  const shift = async (fromKey: number, delta: number) => {
     return shiftFrom(fromKey, delta, eventsRef.current, markersRef.current, { addUndo, fetchEvents, fetchMarkers });
   };
 
@@ -621,6 +623,7 @@ export function TimelineView() {
   const imagesDir = imagesDirPath();
   const pictureSrc = background && imagesDir ? convertFileSrc(`${imagesDir.replace(/\/+$/, '')}/${background.file}`) : null;
   const menuPlotline = menuFor ? plotlines.find((p) => p.id === menuFor.id) : undefined;
+  const addingPlotline = addingTo ? plotlines.find((p) => p.id === addingTo) : undefined;
 
   return (
     <div className={`timeline-view timeline-density-${settings.density}`} data-view-mode={viewMode}>
@@ -733,7 +736,7 @@ export function TimelineView() {
                 <p className="timeline-hint">Double-click a plotline or use its add button, or use “Add from chapters”.</p>
               </div>
             )}
-            {viewMode === 'story' ? <StoryOrder {...boardProps} /> : <LaneRows {...boardProps} />}
+            {viewMode === 'story' ? <StoryOrder {...boardProps} /> : <TimeBoard {...boardProps} details={details} />}
           </>
         )}
       </div>
@@ -785,7 +788,21 @@ export function TimelineView() {
           <p>{`Delete the period "${removingPeriod.label || 'this period'}"? Events aren't affected.`}</p>
         </ConfirmDialog>
       )}
-      <span hidden data-adding-to={addingTo ?? ''} />
+      {addingPlotline && (
+        <AddExistingDialog
+          plotline={addingPlotline}
+          events={events}
+          plotlines={plotlines}
+          calendar={calendar}
+          onAdded={(updated, created) => {
+            const moved = new Map(updated.map((e) => [e.id, e]));
+            setEvents([...eventsRef.current.map((e) => moved.get(e.id) ?? e), ...created]);
+            setAddingTo(null);
+            requestAnimationFrame(() => boardHandle.current?.fit());
+          }}
+          onClose={() => setAddingTo(null)}
+        />
+      )}
     </div>
   );
 }

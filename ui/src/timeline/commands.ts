@@ -15,6 +15,18 @@ export interface EventArgs {
   linkedEntryIds: string;
 }
 
+// One item of a batch of new events.
+export interface NewTimelineEvent {
+  title: string;
+  description: string;
+  story_date_label: string;
+  story_sort_key: number;
+  plotline_id: string | null;
+  document_id: string | null;
+  end_sort_key: number | null;
+  linked_entry_ids: string;
+}
+
 // Every field of an event as `update_timeline_event` takes them.
 export function eventArgs(e: TimelineEvent): EventArgs {
   return {
@@ -46,6 +58,8 @@ export const timelineCommands = {
   updateTimelineEvent: (id: string, args: EventArgs) => callCommand<null>('update_timeline_event', { ...args, id }),
   updateTimelineEventSortKey: (id: string, storySortKey: number, endSortKey: number | null = null) =>
     callCommand<null>('update_timeline_event_sort_key', { id, storySortKey, endSortKey }),
+  // Many events in one step; the items carry the fields under their stored names.
+  createTimelineEventsBatch: (events: NewTimelineEvent[]) => callCommand<TimelineEvent[]>('create_timeline_events_batch', { events }),
   syncTimelineEventTitles: () => orElse(callCommand<number>('sync_timeline_event_titles'), 0),
 
   getTimelinePlotlines: () => orElse(callCommand<TimelinePlotline[]>('get_timeline_plotlines'), []),

@@ -1,7 +1,6 @@
 // The event editor's rules: starting values, the link choices, the hints, the date fields, pulling
 // characters and what a save sends.
 import { describe, expect, it } from 'vitest';
-import type { Doc } from '../app/documents';
 import { buildNameMatcher } from '../codex/nameMatcher';
 import type { CodexEntry } from '../codex/records';
 import { documentEntries } from './documentEntries';
@@ -20,25 +19,11 @@ import {
   titleHint,
   type EventForm,
 } from './eventForm';
-import type { TimelineEvent } from './records';
 import { CALENDAR_OFF, type TimelineCalendar } from './storyCalendar';
+import { testDoc, testEvent } from './testRecords';
 
-const ev = (id: string, key: number, more: Partial<TimelineEvent> = {}): TimelineEvent => ({
-  id,
-  title: id,
-  description: '',
-  story_date_label: '',
-  story_sort_key: key,
-  plotline_id: null,
-  document_id: null,
-  created_at: 'c',
-  updated_at: 'u',
-  end_sort_key: null,
-  linked_entry_ids: '[]',
-  ...more,
-});
-const doc = (id: string, parent: string | null, type: string, position: number, name = id, more: Partial<Doc> = {}): Doc =>
-  ({ id, parent_id: parent, doc_type: type, position, name, ...more }) as Doc;
+const ev = testEvent;
+const doc = testDoc;
 const calendar = (epoch: string, perUnit: number): TimelineCalendar => ({ enabled: true, epoch_date: epoch, days_per_unit: perUnit, date_field_id: null });
 const fresh = { newEventDefaultSortKey: 7, newEventLaneId: 'p1', newEventDocumentId: 'd1', newEventEntryIds: ['a'] };
 

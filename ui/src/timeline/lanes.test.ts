@@ -20,24 +20,12 @@ import {
   uncoveredNotice,
   visibleEvents,
 } from './lanes';
-import type { TimelineEvent, TimelinePlotline } from './records';
+import type { TimelinePlotline } from './records';
 import { CALENDAR_OFF } from './storyCalendar';
 import { pushUndo, reverse, shiftFrom, UNDO_LIMIT, type UndoContext, type UndoEntry } from './undoList';
+import { testEvent } from './testRecords';
 
-const ev = (id: string, key: number, more: Partial<TimelineEvent> = {}): TimelineEvent => ({
-  id,
-  title: id,
-  description: '',
-  story_date_label: '',
-  story_sort_key: key,
-  plotline_id: null,
-  document_id: null,
-  created_at: '',
-  updated_at: '',
-  end_sort_key: null,
-  linked_entry_ids: '[]',
-  ...more,
-});
+const ev = testEvent;
 const pl = (id: string, position: number, name = id): TimelinePlotline => ({ id, name, color: '#000', position, codex_entry_id: null, created_at: '' });
 const entry = (id: string, section: string, position: number, name = id) => ({ id, entry_type: section, name, position }) as CodexEntry;
 

@@ -1,26 +1,13 @@
 // The story-order grid: its columns, the column of an event, cells, the start of an added event
 // and what a drop changes.
 import { describe, expect, it } from 'vitest';
-import type { Doc } from '../app/documents';
 import { formLanes, manuscriptList } from './lanes';
-import type { TimelineEvent, TimelinePlotline } from './records';
+import type { TimelinePlotline } from './records';
 import { addedKey, cellKey, dropAllowed, gridCells, gridColumns, IN_NOTES, IN_RESEARCH, movedEvent, NOT_IN_BOOK, type GridColumn } from './storyGrid';
+import { testDoc, testEvent } from './testRecords';
 
-const ev = (id: string, key: number, more: Partial<TimelineEvent> = {}): TimelineEvent => ({
-  id,
-  title: id,
-  description: '',
-  story_date_label: '',
-  story_sort_key: key,
-  plotline_id: null,
-  document_id: null,
-  created_at: '',
-  updated_at: '',
-  end_sort_key: null,
-  linked_entry_ids: '[]',
-  ...more,
-});
-const doc = (id: string, parent: string | null, type: string, position: number, name = id): Doc => ({ id, parent_id: parent, doc_type: type, position, name }) as Doc;
+const ev = testEvent;
+const doc = testDoc;
 
 const docs = [
   doc('draft', null, 'folder', 0),

@@ -71,19 +71,21 @@ export async function reverse(entry: UndoEntry, ctx: UndoContext): Promise<void>
 
 // Shifts everything at or after `fromKey` by `delta`. The events and periods it will move are
 // recorded first; the undo entry is added and the lists fetched again whenever either list was
-// non-empty, since the back end counts only the events it moved. Answers that count.
+// non-empty, since the back end counts only the events it moved. Answers that count and the
+// number of periods recorded.
 export async function shiftFrom(
   fromKey: number,
   delta: number,
   events: readonly TimelineEvent[],
   markers: readonly { id: string; start_key: number }[],
   done: { addUndo: (entry: UndoEntry) => void; fetchEvents: () => Promise<void>; fetchMarkers: () => Promise<void> },
-): Promise<number> {
+): Promise<{ events: number; periods: number }> {
   const ids = events.filter((e) => e.story_sort_key >= fromKey).map((e) => e.id);
   const markerIds = markers.filter((m) => m.start_key >= fromKey).map((m) => m.id);
   const moved = await timelineCommands.shiftTimelineEvents(delta, { fromKey });
-  if (ids.length === 0 && markerIds.length === 0) return moved;
+  const result = { events: moved, periods: markerIds.length };
+  if (ids.length === 0 && markerIds.length === 0) return result;
   done.addUndo({ kind: 'shift', label: `Shift from ${fromKey}`, delta, ids, markerIds });
   await Promise.all([done.fetchEvents(), done.fetchMarkers()]);
-  return moved;
+  return result;
 }
