@@ -130,9 +130,9 @@ describe('the time board', () => {
         ] }],
       });
       await app.session.command('DELETE', '/actions');
-      await waitFor('the new event handed over', async () =>
-        app.session.execute('return document.querySelector(".timeline-inspector") !== null && document.querySelector(".tb-hover-card") === null'),
-      );
+      // Eight units left of Delta at 40: the editor starts a new event at 32.
+      const editorField = (label) => app.session.execute('return document.querySelector(`.timeline-event-editor [aria-label="${arguments[0]}"]`)?.value ?? null', [label]);
+      await waitFor('the new event handed over', async () => (await app.text('.timeline-event-editor h3')) === 'New Timeline Event' && (await editorField('Start')) === '32');
       await app.screenshot('timeboard-new-event');
     } finally {
       await app.close();
@@ -146,6 +146,7 @@ describe('the time board', () => {
       { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Ann Lee' } },
       { cmd: 'create_timeline_plotline', args: { name: 'Main', color: '#5a8c6e', codexEntryId: null } },
       { cmd: 'set_timeline_calendar', args: { calendar: { enabled: true, epoch_date: '1874-01-01', days_per_unit: 1, date_field_id: null } } },
+      { cmd: 'set_timeline_view', args: { view: JSON.stringify({ density: 'detailed' }) } },
     ]).map((a) => a.ok);
     const [, section] = runTool([
       { cmd: 'open_project', args: { path: book.dbPath } },
@@ -180,6 +181,8 @@ describe('the time board', () => {
         'return [...document.querySelectorAll(".tb-event")].filter((e) => e.querySelector(".tb-clash")).map((e) => e.querySelector(".tb-title").textContent).sort()',
       );
       assert.deepEqual(flagged, ['Raid', 'Siege']);
+      // In detailed density each label shows the person's initials.
+      assert.deepEqual(new Set(await app.texts('.tb-event .tb-initials')), new Set(['AL']));
       await app.byText('button', 'Hide clash flags — 2 events put someone in two places at once');
 
       const at = await board(app);
