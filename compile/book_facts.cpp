@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "document/tiptap.h"
 
 namespace tavlen::compile {
 
@@ -19,11 +18,11 @@ bool opens_the_book(std::string_view kind) {
 
 }  // namespace
 
-bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections) {
+bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections, SectionBodies& bodies) {
   if (rtl::has_rtl_text(title)) return true;
   for (const Section& section : sections) {
     if (rtl::has_rtl_text(section.title)) return true;
-    for (const document::TiptapNode& node : document::TiptapDoc::parse(section.content).content) {
+    for (const document::TiptapNode& node : bodies.of(section.content).content) {
       if (rtl::any_rtl(node)) return true;
     }
   }
@@ -31,8 +30,8 @@ bool holds_rtl_text(std::string_view title, const std::vector<Section>& sections
 }
 
 rtl::Direction book_direction(std::string_view language, std::string_view title, const std::vector<Section>& sections,
-                              style::NumberDigits digits) {
-  return rtl::book_direction(language, holds_rtl_text(title, sections), digits);
+                              style::NumberDigits digits, SectionBodies& bodies) {
+  return rtl::book_direction(language, holds_rtl_text(title, sections, bodies), digits);
 }
 
 std::optional<std::size_t> contents_page_at(const std::vector<Section>& sections, const CompileOptions& options) {
@@ -46,8 +45,9 @@ std::optional<std::size_t> contents_page_at(const std::vector<Section>& sections
 }
 
 BookFacts decide_book(const CompileMeta& meta, const CompileOptions& options, const std::vector<Section>& sections,
-                      const style::ProjectStyleConfig& style) {
-  return {book_direction(meta.language, meta.title, sections, style.number_digits), contents_page_at(sections, options)};
+                      const style::ProjectStyleConfig& style, SectionBodies& bodies) {
+  return {book_direction(meta.language, meta.title, sections, style.number_digits, bodies),
+          contents_page_at(sections, options)};
 }
 
 }  // namespace tavlen::compile

@@ -35,18 +35,18 @@ namespace {
 using Members = std::map<std::string, std::vector<std::pair<std::size_t, const Section*>>>;
 
 TocNode node_for(std::size_t index, const Section& section, const Members& members, bool include_headings,
-                 std::uint8_t deepest) {
+                 std::uint8_t deepest, SectionBodies& bodies) {
   TocNode node;
   node.section = &section;
   node.index = index;
   if (auto found = members.find(section.id); found != members.end()) {
     for (const auto& [i, member] : found->second) {
-      node.children.push_back(node_for(i, *member, members, include_headings, deepest));
+      node.children.push_back(node_for(i, *member, members, include_headings, deepest, bodies));
     }
   }
   if (include_headings && !section.content.empty()) {
     std::vector<TocNode> headings;
-    for (const document::DocHeading& heading : document::collect_headings(document::TiptapDoc::parse(section.content))) {
+    for (const document::DocHeading& heading : document::collect_headings(bodies.of(section.content))) {
       if (heading.level > deepest) continue;
       TocNode entry;
       entry.heading = std::make_pair(heading.text, heading.id);
@@ -68,7 +68,8 @@ TocNode node_for(std::size_t index, const Section& section, const Members& membe
 }  // namespace
 
 std::vector<TocNode> build_toc_tree(const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-                                    TocRule rule, bool include_headings, std::uint8_t deepest_level) {
+                                    TocRule rule, bool include_headings, std::uint8_t deepest_level,
+                                    SectionBodies& bodies) {
   const bool flag = style.special_pages.foreword.include_in_toc;
   std::vector<std::pair<std::size_t, const Section*>> kept;
   Members members;
@@ -80,7 +81,7 @@ std::vector<TocNode> build_toc_tree(const std::vector<Section>& sections, const 
   std::vector<TocNode> top;
   for (const auto& [i, section] : kept) {
     if (section->part_id) continue;
-    top.push_back(node_for(i, *section, members, include_headings, deepest_level));
+    top.push_back(node_for(i, *section, members, include_headings, deepest_level, bodies));
   }
   return top;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compile/section.h"
+#include "compile/section_bodies.h"
 #include "style/project_style.h"
 
 namespace tavlen::compile {
@@ -33,10 +34,10 @@ using TocRule = bool (*)(const Section&, bool);
 
 // The tree of the sections that pass `rule` (called with the foreword's include-in-contents flag):
 // parts hold their members, sections hold their headings up to `deepest_level` when
-// `include_headings` is set.
+// `include_headings` is set (read from the sections' parsed `bodies`).
 std::vector<TocNode> build_toc_tree(const std::vector<Section>& sections,
                                     const style::ProjectStyleConfig& style, TocRule rule,
-                                    bool include_headings, std::uint8_t deepest_level);
+                                    bool include_headings, std::uint8_t deepest_level, SectionBodies& bodies);
 
 // (include headings, deepest level) of the style's contents heading depth.
 std::pair<bool, std::uint8_t> toc_heading_args(const style::ProjectStyleConfig& style);

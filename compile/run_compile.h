@@ -40,6 +40,9 @@ struct WriterInput {
   // The book's direction and the place of the automatic contents page, decided once for the
   // export (compile::decide_book).
   BookFacts facts = {};
+  // Every section's body, parsed once for the export; none: the writer parses what it reads
+  // once itself.
+  const SectionBodies* bodies = nullptr;
 };
 using ExportWriter = std::function<Result<std::vector<ExportWarning>>(const WriterInput& input)>;
 

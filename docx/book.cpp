@@ -223,8 +223,8 @@ enum class Flavour { word, indesign, manuscript };
 
 class BookWriter {
  public:
-  BookWriter(const BookInput& input, const compile::BookFacts& facts)
-      : in_(input), facts_(facts), direction_(facts.direction) {
+  BookWriter(const BookInput& input, const compile::BookFacts& facts, compile::SectionBodies bodies)
+      : in_(input), facts_(facts), direction_(facts.direction), bodies_(std::move(bodies)) {
     if (in_.options.manuscript_format) flavour_ = Flavour::manuscript;
     else if (in_.variant == DocxVariant::indesign) flavour_ = Flavour::indesign;
     note_kind_ = in_.style.notes.style == style::NoteStyle::endnote ? NoteKind::endnote : NoteKind::footnote;
@@ -466,11 +466,12 @@ class BookWriter {
     if (kind == "title_page") return write_title_page();
     if (kind == "references" && in_.citations) return write_references(section);
 
-    std::string content = section.content;
+    // A copyright page's placeholders are filled before its text is read.
+    std::optional<TiptapDoc> filled;
     if (kind == "copyright") {
       style::BookMetadata meta = in_.style.book_metadata;
       if (!in_.meta.publisher.empty()) meta.publisher = in_.meta.publisher;
-      content = bookparts::special_page::fill_copyright_placeholders(content, meta);
+      filled = TiptapDoc::parse(bookparts::special_page::fill_copyright_placeholders(section.content, meta));
     }
     const bool chapter = section.role == SectionRole::body_chapter;
     const bool titled = section.show_heading && !trim(section.title).empty() && kind != "copyright" &&
@@ -492,7 +493,7 @@ class BookWriter {
     }
     first_ = true;
     centred_page_ = kind == "copyright" || kind == "dedication" || kind == "epigraph";
-    TiptapDoc doc = TiptapDoc::parse(content);
+    const TiptapDoc& doc = filled ? *filled : bodies_.of(section.content);
     if (!titled && !(chapter && section.show_heading) && (!doc.content.empty() || kind == "copyright")) {
       // A page without a heading still starts on its own page.
       pending_open_ = true;
@@ -619,7 +620,7 @@ class BookWriter {
   }
 
   void write_full_page_picture(const Section& section) {
-    TiptapDoc doc = TiptapDoc::parse(section.content);
+    const TiptapDoc& doc = bodies_.of(section.content);
     const TiptapNode* image = find_image(doc.content);
     std::string src = section.title_image_path.value_or("");
     if (image && image->image_src()) src = *image->image_src();
@@ -909,6 +910,7 @@ class BookWriter {
   const BookInput& in_;
   const compile::BookFacts facts_;   // the export's decisions
   const rtl::Direction direction_;  // the book's direction and digits
+  compile::SectionBodies bodies_;    // the sections' parsed bodies
   Flavour flavour_ = Flavour::word;
   NoteKind note_kind_ = NoteKind::footnote;
   Document doc_;
@@ -952,9 +954,10 @@ std::string about_words(std::uint64_t words) {
 }
 
 Result<BookDocx> build_book_docx(const BookInput& input) {
+  compile::SectionBodies bodies(input.bodies);
   const compile::BookFacts facts =
-      input.facts ? *input.facts : compile::decide_book(input.meta, input.options, input.sections, input.style);
-  BookWriter writer(input, facts);
+      input.facts ? *input.facts : compile::decide_book(input.meta, input.options, input.sections, input.style, bodies);
+  BookWriter writer(input, facts, std::move(bodies));
   return writer.build();
 }
 
@@ -962,11 +965,12 @@ Result<std::vector<ExportWarning>> write_docx(const WriterInput& input) {
   const CompileRequest& request = input.request;
   std::vector<ExportWarning> warnings;
   std::optional<citations::CitationPlan> plan;
+  compile::SectionBodies bodies(input.bodies);
   if (input.style.citations.enabled) {
     std::vector<citations::CitationUse> uses;
     for (const Section& s : input.sections) {
       if (s.kind == "index") continue;
-      for (const TiptapNode& node : TiptapDoc::parse(s.content).content) citations::collect_citation_uses(node, uses);
+      for (const TiptapNode& node : bodies.of(s.content).content) citations::collect_citation_uses(node, uses);
     }
     if (!uses.empty() || !request.citation_sources.empty()) {
       auto built = citations::build_plan(uses, request.citation_sources, input.style.citations);
@@ -975,7 +979,7 @@ Result<std::vector<ExportWarning>> write_docx(const WriterInput& input) {
     }
   }
   BookInput book{input.sections, input.style, request.metadata, request.options, request.docx_variant,
-                 request.indesign_style_map, std::nullopt, plan ? &*plan : nullptr, &input.facts};
+                 request.indesign_style_map, std::nullopt, plan ? &*plan : nullptr, &input.facts, &bodies};
   if (request.project_images_dir) book.project_folder = fs::path(*request.project_images_dir);
   auto built = build_book_docx(book);
   if (!built) return built.take_error();

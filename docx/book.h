@@ -67,6 +67,8 @@ struct BookInput {
   // The export's direction and contents page; none: decided here by the same rule
   // (compile::decide_book).
   const compile::BookFacts* facts = nullptr;
+  // Every section's body, parsed once for the export; none: parsed here as they are read.
+  const compile::SectionBodies* bodies = nullptr;
 };
 
 struct BookDocx {

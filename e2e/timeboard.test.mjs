@@ -5,16 +5,9 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, Keys, runTool, startApp, waitFor } from './harness.mjs';
+import { event, openTimeline } from './timeline-steps.mjs';
 
-async function openTimeline(app) {
-  await app.chooseFromMenuBar('View', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
-  await app.query('.timeline-view:not(.timeline-loading) .tb-event');
-}
-
-const event = (title, key, more = {}) => ({
-  cmd: 'create_timeline_event',
-  args: { title, description: '', storyDateLabel: '', storySortKey: key, plotlineId: null, documentId: null, endSortKey: null, linkedEntryIds: '[]', ...more },
-});
+const BOARD = '.timeline-view:not(.timeline-loading) .tb-event';
 
 // Each event on the board by title: its row, the centre of its dot or bar, and its box.
 const board = (app) =>
@@ -72,7 +65,7 @@ describe('the time board', () => {
     const app = await startApp({ args: [book.dbPath] });
     try {
       await app.row(book.draftId);
-      await openTimeline(app);
+      await openTimeline(app, BOARD);
       let at = await board(app);
       assert.deepEqual(['Alpha at the ford', 'Beta at the bridge', 'Gamma at the mill', 'Delta'].map((t) => at[t].row), [0, 1, 2, 0]);
       await app.screenshot('timeboard-opened');
@@ -137,9 +130,9 @@ describe('the time board', () => {
         ] }],
       });
       await app.session.command('DELETE', '/actions');
-      await waitFor('the new event handed over', async () =>
-        app.session.execute('return document.querySelector(".timeline-inspector") !== null && document.querySelector(".tb-hover-card") === null'),
-      );
+      // Eight units left of Delta at 40: the editor starts a new event at 32.
+      const editorField = (label) => app.session.execute('return document.querySelector(`.timeline-event-editor [aria-label="${arguments[0]}"]`)?.value ?? null', [label]);
+      await waitFor('the new event handed over', async () => (await app.text('.timeline-event-editor h3')) === 'New Timeline Event' && (await editorField('Start')) === '32');
       await app.screenshot('timeboard-new-event');
     } finally {
       await app.close();
@@ -153,6 +146,7 @@ describe('the time board', () => {
       { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Ann Lee' } },
       { cmd: 'create_timeline_plotline', args: { name: 'Main', color: '#5a8c6e', codexEntryId: null } },
       { cmd: 'set_timeline_calendar', args: { calendar: { enabled: true, epoch_date: '1874-01-01', days_per_unit: 1, date_field_id: null } } },
+      { cmd: 'set_timeline_view', args: { view: JSON.stringify({ density: 'detailed' }) } },
     ]).map((a) => a.ok);
     const [, section] = runTool([
       { cmd: 'open_project', args: { path: book.dbPath } },
@@ -177,7 +171,7 @@ describe('the time board', () => {
     const app = await startApp({ args: [book.dbPath] });
     try {
       await app.row(book.draftId);
-      await openTimeline(app);
+      await openTimeline(app, BOARD);
       const majors = await app.texts('.tb-major .tb-tick-label');
       assert.ok(majors.includes('March 1874') && majors.includes('June 1874'), majors.join('|'));
       const minors = await app.texts('.tb-minor .tb-tick-label');
@@ -187,6 +181,8 @@ describe('the time board', () => {
         'return [...document.querySelectorAll(".tb-event")].filter((e) => e.querySelector(".tb-clash")).map((e) => e.querySelector(".tb-title").textContent).sort()',
       );
       assert.deepEqual(flagged, ['Raid', 'Siege']);
+      // In detailed density each label shows the person's initials.
+      assert.deepEqual(new Set(await app.texts('.tb-event .tb-initials')), new Set(['AL']));
       await app.byText('button', 'Hide clash flags — 2 events put someone in two places at once');
 
       const at = await board(app);

@@ -15,6 +15,7 @@
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "citations/citation_plan.h"
+#include "compile/section_bodies.h"
 #include "epub/build_state.h"
 
 namespace tavlen::epub {
@@ -56,6 +57,7 @@ struct EpubRun {
   std::map<std::pair<std::string, std::uint8_t>, std::string> faded_copies;
   bookparts::rtl::Direction direction;     // the book's direction and digits
   bookparts::book_index::IndexRun index;   // the index plan and the anchors placed
+  compile::SectionBodies bodies;           // the sections' parsed bodies
 };
 
 // Whether the package carries the picture file `file` (always true outside a package). A picture

@@ -61,7 +61,7 @@ std::string render_toc_content(EpubRun& run, const std::vector<Section>& section
                                std::string_view id_attr) {
   const auto [headings, deepest] = toc_heading_args(style);
   std::string items;
-  render_page_items(run, build_toc_tree(sections, style, toc_page_eligible, headings, deepest), style, items, "      ");
+  render_page_items(run, build_toc_tree(sections, style, toc_page_eligible, headings, deepest, run.bodies), style, items, "      ");
   const auto& toc = style.special_pages.toc;
   // The title keeps the author's spacing: a blank title gives an empty heading here.
   return "<section epub:type=\"toc\" role=\"doc-toc\"" + std::string(id_attr) + ">\n  <h1" +
@@ -73,7 +73,7 @@ std::string render_generated_contents_page(EpubRun& run, const std::vector<Secti
   const std::string title = contents_title(style);
   const auto [headings, deepest] = toc_heading_args(style);
   std::string items;
-  render_nav_items(run, build_toc_tree(sections, style, toc_eligible, headings, deepest), items, "      ");
+  render_nav_items(run, build_toc_tree(sections, style, toc_eligible, headings, deepest, run.bodies), items, "      ");
   return xhtml_header(run, title) + "<section epub:type=\"toc\" role=\"doc-toc\">\n  <h1>" + xml_escape(title) +
          "</h1>\n  <ol class=\"toc-list\">\n" + items + "  </ol>\n</section>\n</body>\n</html>";
 }

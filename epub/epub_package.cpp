@@ -108,6 +108,7 @@ std::string stable_book_uuid(std::string_view book_key) {
 }
 
 Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
+  run.bodies = compile::SectionBodies(input.bodies);
   const compile::CompileRequest& request = input.request;
   const style::ProjectStyleConfig& style = input.style;
   const compile::CompileMeta& meta = request.metadata;
@@ -129,7 +130,7 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   EpubRun& slots = run;
   slots.current_book_lang = xml_escape(language);
   const compile::BookFacts facts =
-      input.facts ? *input.facts : compile::decide_book(meta, request.options, input.sections, style);
+      input.facts ? *input.facts : compile::decide_book(meta, request.options, input.sections, style, run.bodies);
   run.direction = facts.direction;
   const std::string identifier = isbn_identifier(style.book_metadata.isbn).value_or(stable_book_uuid(input.book_key));
 
@@ -305,7 +306,7 @@ Status build_epub(EpubRun& run, const PackageInput& input) {
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input) {
   EpubRun run;
   auto built = build_epub(run, PackageInput{input.request, input.sections, input.style, input.font_cache.get(),
-                                            input.draft_id, &input.citation_plan, &input.facts});
+                                            input.draft_id, &input.citation_plan, &input.facts, input.bodies});
   if (!built) return built.take_error();
   std::vector<compile::ExportWarning> warnings;
   const auto reasons = std::exchange(run.left_out_reasons, {});

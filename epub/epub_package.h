@@ -32,6 +32,8 @@ struct PackageInput {
   // The export's direction and contents page, decided once before the writer runs; none: decided
   // here by the same rule (compile::decide_book).
   const compile::BookFacts* facts = nullptr;
+  // Every section's body, parsed once for the export; none: parsed here as they are read.
+  const compile::SectionBodies* bodies = nullptr;
 };
 
 // "urn:isbn:{digits}" for a 10- or 13-character ISBN (hyphens, spaces and prefixes ignored);

@@ -29,9 +29,9 @@ bool has_nav_token(const std::vector<ManifestItem>& manifest) {
   return false;
 }
 
-std::vector<TocNode> nav_tree(const std::vector<Section>& sections, const style::ProjectStyleConfig& style) {
+std::vector<TocNode> nav_tree(EpubRun& run, const std::vector<Section>& sections, const style::ProjectStyleConfig& style) {
   const auto [headings, deepest] = toc_heading_args(style);
-  return build_toc_tree(sections, style, toc_eligible, headings, deepest);
+  return build_toc_tree(sections, style, toc_eligible, headings, deepest, run.bodies);
 }
 
 // A section's file number for the landmarks: the build's map, else its position + 1.
@@ -118,7 +118,7 @@ void render_ncx_nodes(EpubRun& run, const std::vector<TocNode>& nodes, std::uint
 
 std::string render_ncx(EpubRun& run, const std::string& title, const std::string& identifier, const std::vector<Section>& sections,
                        const style::ProjectStyleConfig& style) {
-  const std::vector<TocNode> tree = nav_tree(sections, style);
+  const std::vector<TocNode> tree = nav_tree(run, sections, style);
   const std::uint32_t depth = std::max<std::uint32_t>(1, toc_tree_depth(tree));
   std::uint32_t play_order = 0;
   std::string points;
@@ -133,7 +133,7 @@ std::string render_ncx(EpubRun& run, const std::string& title, const std::string
 std::string render_nav(EpubRun& run, const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
                        bool has_generated_contents) {
   std::string items;
-  render_nav_items(run, nav_tree(sections, style), items, "      ");
+  render_nav_items(run, nav_tree(run, sections, style), items, "      ");
   std::string out = xhtml_header(run, "Table of Contents");
   out += "<nav epub:type=\"toc\" id=\"toc\" role=\"doc-toc\">\n  <h1>" + xml_escape(contents_title(style)) +
          "</h1>\n  <ol class=\"toc-list\">\n" + items + "  </ol>\n</nav>\n";

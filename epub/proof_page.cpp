@@ -156,7 +156,7 @@ BodyOptions section_options(const Section& section) {
 // collects stay behind for `asides_xhtml`, which follows the page's section as in the package.
 std::string special_xhtml(EpubRun& run, const ProofInput& input, std::string_view content, const BodyOptions& options) {
   const std::string xhtml =
-      doc_to_xhtml(run, document::TiptapDoc::parse(content), input.style, options.first_paragraph, options.nested);
+      doc_to_xhtml(run, run.bodies.of(content), input.style, options.first_paragraph, options.nested);
   return embed_body_images_as_data_uris(xhtml, input.body_picture_folder);
 }
 
@@ -342,7 +342,8 @@ void set_page_state(EpubRun& run, const ProofInput& input, const std::vector<Sec
   slots.current_section_href = "preview.xhtml";
   slots.current_book_lang = xml_escape(language);
   // The proof looks for right-to-left text in its own section only, not in the book's title.
-  run.direction = compile::book_direction(input.meta.language, "", {input.section}, input.style.number_digits);
+  run.direction =
+      compile::book_direction(input.meta.language, "", {input.section}, input.style.number_digits, run.bodies);
 }
 
 const std::regex& picture_reference() {
@@ -571,7 +572,7 @@ std::string render_proof_xhtml_raw(EpubRun& run, const ProofInput& input) {
   }
   if (kind == "glossary") {
     const std::string content = embed_body_images_as_data_uris(
-        render_glossary_body_xhtml(run, document::TiptapDoc::parse(section.content).content, style), input.body_picture_folder);
+        render_glossary_body_xhtml(run, run.bodies.of(section.content).content, style), input.body_picture_folder);
     return plain_page(css, render_glossary_content(section, style, content) + asides_xhtml(run, input));
   }
   if (kind == "about_author") {

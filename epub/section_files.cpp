@@ -95,7 +95,7 @@ std::string render_body_section(EpubRun& run, const Section& section, const styl
 
 // The XHTML of a special page's content, without the footnote asides that follow the page.
 std::string special_content(EpubRun& run, const Section& section, const style::ProjectStyleConfig& style, const BodyOptions& options) {
-  const document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
+  const document::TiptapDoc& doc = run.bodies.of(section.content);
   if (section.kind == "glossary") return render_glossary_body_xhtml(run, doc.content, style);
   return doc_to_xhtml(run, doc, style, options.first_paragraph, options.nested);
 }
@@ -174,7 +174,7 @@ std::string last_path_component(std::string_view path) {
 
 std::string section_body_xhtml(EpubRun& run, std::string_view content, const style::ProjectStyleConfig& style,
                                const BodyOptions& options) {
-  const document::TiptapDoc doc = document::TiptapDoc::parse(content);
+  const document::TiptapDoc& doc = run.bodies.of(content);
   std::string out = doc_to_xhtml(run, doc, style, options.first_paragraph, options.nested);
   out += drain_section_footnote_asides_xhtml(run);  // after the walk that collected them
   return out;

@@ -202,7 +202,7 @@ std::string back_matter_page(TypstRun& run, const SectionMarkupInput& in, const 
     if (body) {
       text = *body;
     } else {
-      document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
+      const document::TiptapDoc& doc = run.bodies.of(section.content);
       if (kind == "also_by" && pages.also_by.layout == style::AlsoByLayout::list) {
         text = also_by_list_typst(run, doc.content, in.style, in.pictures_folder);
       } else if (kind == "glossary") {

@@ -103,7 +103,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
 
   auto print_copy = style::for_print(style);
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : style;
-  std::uint32_t estimate = estimate_page_count(sections, print);
+  std::uint32_t estimate = estimate_page_count(sections, print, run.bodies);
   const auto& meta = request.metadata;
   run.direction = facts.direction;
 

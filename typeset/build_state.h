@@ -15,6 +15,7 @@
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "compile/compile_records.h"
+#include "compile/section_bodies.h"
 #include "typeset/markup_state.h"
 
 namespace tavlen::typeset {
@@ -40,6 +41,7 @@ struct TypstRun {
   MarkupState markup;
   bookparts::rtl::Direction direction;    // the book's direction and digits
   bookparts::book_index::IndexRun index;  // the index plan and its anchors
+  compile::SectionBodies bodies;          // the sections' parsed bodies
 };
 
 // Records a resolved picture file as readable by the world made for this run.

@@ -71,7 +71,7 @@ std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& s
   const std::string title = apply_element_style_gap(run, toc.title_style, style, title_markup, false);
 
   const auto [headings, deepest] = compile::toc_heading_args(style);
-  const auto tree = compile::build_toc_tree(sections, style, compile::toc_page_eligible, headings, deepest);
+  const auto tree = compile::build_toc_tree(sections, style, compile::toc_page_eligible, headings, deepest, run.bodies);
   std::string entries;
   render_toc_entries(run, tree, style, entries, 0);
 

@@ -20,11 +20,11 @@ void walk(const document::TiptapNode& node, std::initializer_list<std::string_vi
 namespace {
 
 // The nodes of the given types in every section's content (invalid content counts as empty).
-std::uint32_t count_in_sections(const std::vector<compile::Section>& sections,
+std::uint32_t count_in_sections(const std::vector<compile::Section>& sections, compile::SectionBodies& bodies,
                                 std::initializer_list<std::string_view> names) {
   std::uint32_t count = 0;
   for (const auto& section : sections) {
-    document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
+    const document::TiptapDoc& doc = bodies.of(section.content);
     for (const auto& node : doc.content) count_node_types::walk(node, names, count);
   }
   return count;
@@ -81,12 +81,19 @@ std::uint32_t whole_pages(float sum) {
 
 EstimateCounts estimate_counts(const std::vector<compile::Section>& sections) {
   BookCounts counts = book_counts(sections);
-  return EstimateCounts{counts.words, counts.chapters, count_in_sections(sections, {"paragraph"}),
-                        count_in_sections(sections, {"horizontalRule", "sceneBreak"})};
+  compile::SectionBodies bodies;
+  return EstimateCounts{counts.words, counts.chapters, count_in_sections(sections, bodies, {"paragraph"}),
+                        count_in_sections(sections, bodies, {"horizontalRule", "sceneBreak"})};
 }
 
 std::uint32_t estimate_page_count(const std::vector<compile::Section>& sections,
                                   const style::ProjectStyleConfig& style) {
+  compile::SectionBodies bodies;
+  return estimate_page_count(sections, style, bodies);
+}
+
+std::uint32_t estimate_page_count(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
+                                  compile::SectionBodies& bodies) {
   const auto& specs = style.print_specs;
   const auto& body = style.body_text;
   float cw = body.hyphenate ? 0.48f : 0.5f;
@@ -99,8 +106,8 @@ std::uint32_t estimate_page_count(const std::vector<compile::Section>& sections,
   BookCounts counts = book_counts(sections);
   auto W = static_cast<float>(counts.words);
   auto C = static_cast<float>(counts.chapters);
-  auto P = static_cast<float>(count_in_sections(sections, {"paragraph"}));
-  auto B = static_cast<float>(count_in_sections(sections, {"horizontalRule", "sceneBreak"}));
+  auto P = static_cast<float>(count_in_sections(sections, bodies, {"paragraph"}));
+  auto B = static_cast<float>(count_in_sections(sections, bodies, {"horizontalRule", "sceneBreak"}));
 
   float Lp = body.para_style == style::ParaStyle::block
                  ? P * std::max(body.spacing_em, 0.6f) / body.line_height
@@ -125,7 +132,8 @@ std::uint32_t estimate_docx_page_count(const std::vector<compile::Section>& sect
   BookCounts counts = book_counts(sections);
   auto W = static_cast<float>(counts.words);
   auto C = static_cast<float>(counts.chapters);
-  auto B = static_cast<float>(count_in_sections(sections, {"horizontalRule", "sceneBreak"}));
+  compile::SectionBodies bodies;
+  auto B = static_cast<float>(count_in_sections(sections, bodies, {"horizontalRule", "sceneBreak"}));
   float Td = title_overflow_lines(sections, 35.268753f);
   float sum = W / 325.4802f;
   sum += C * 0.83000004f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compile/section.h"
+#include "compile/section_bodies.h"
 #include "document/tiptap.h"
 #include "style/project_style.h"
 
@@ -31,6 +32,9 @@ EstimateCounts estimate_counts(const std::vector<compile::Section>& sections);
 // The typeset book's page count, at least 1.
 std::uint32_t estimate_page_count(const std::vector<compile::Section>& sections,
                                   const style::ProjectStyleConfig& style);
+// The same, reading the sections' parsed bodies.
+std::uint32_t estimate_page_count(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
+                                  compile::SectionBodies& bodies);
 
 // The Word file's page count, at least 1 (no style is read).
 std::uint32_t estimate_docx_page_count(const std::vector<compile::Section>& sections);

@@ -92,8 +92,8 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
 
 // The direction and contents page of a book built outside the pipeline, by the pipeline's rule.
 compile::BookFacts own_facts(const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
-                             const style::ProjectStyleConfig& style) {
-  return compile::decide_book(request.metadata, request.options, sections, style);
+                             const style::ProjectStyleConfig& style, compile::SectionBodies& bodies) {
+  return compile::decide_book(request.metadata, request.options, sections, style, bodies);
 }
 
 }  // namespace
@@ -163,7 +163,9 @@ tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard s
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
     const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
     const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard) {
-  auto built = build_pdf_file(request, sections, style, own_facts(request, sections, style), font_cache, standard,
+  compile::SectionBodies bodies;
+  const compile::BookFacts facts = own_facts(request, sections, style, bodies);
+  auto built = build_pdf_file(request, sections, style, facts, &bodies, font_cache, standard,
                               compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
   if (!built) return built.take_error();
   return std::move(built->warnings);
@@ -173,8 +175,9 @@ tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRe
                                                         const std::vector<compile::Section>& sections,
                                                         const style::ProjectStyleConfig& style,
                                                         const fonts::FontCache* font_cache) {
-  auto built = build_pdf_file(request, sections, style, own_facts(request, sections, style), font_cache,
-                              PdfStandard::none,
+  compile::SectionBodies bodies;
+  const compile::BookFacts facts = own_facts(request, sections, style, bodies);
+  auto built = build_pdf_file(request, sections, style, facts, &bodies, font_cache, PdfStandard::none,
                               compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
   if (!built) return built.take_error();
   return built->page_count;
@@ -183,9 +186,11 @@ tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRe
 tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
                                         const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
-                                        const fonts::FontCache* font_cache, PdfStandard standard,
+                                        const compile::SectionBodies* bodies, const fonts::FontCache* font_cache,
+                                        PdfStandard standard,
                                         const std::optional<citations::CitationPlan>& citation_plan) {
   TypstRun run;
+  run.bodies = compile::SectionBodies(bodies);
   style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
   BuildState& state = run.build;
   state.image_warnings.clear();
@@ -234,8 +239,8 @@ compile::ExportWriter pdf_writer() {
   return [](const compile::WriterInput& input) {
     PdfStandard standard =
         input.request.format == compile::ExportFormat::pdfa ? PdfStandard::a_2b : PdfStandard::none;
-    auto built = build_pdf_file(input.request, input.sections, input.style, input.facts, input.font_cache.get(),
-                                standard, input.citation_plan);
+    auto built = build_pdf_file(input.request, input.sections, input.style, input.facts, input.bodies,
+                                input.font_cache.get(), standard, input.citation_plan);
     if (!built) return tavlen::Result<std::vector<compile::ExportWarning>>(built.take_error());
     return tavlen::Result<std::vector<compile::ExportWarning>>(std::move(built->warnings));
   };

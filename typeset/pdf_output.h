@@ -44,12 +44,13 @@ struct BuiltPdf {
   std::uint32_t page_count = 0;
 };
 
-// Builds the book with the export's decisions and citation plan and writes it to the request's
-// output path.
+// Builds the book with the export's decisions, parsed bodies (none: parsed here) and citation plan
+// and writes it to the request's output path.
 tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
                                         const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
-                                        const fonts::FontCache* font_cache, PdfStandard standard,
+                                        const compile::SectionBodies* bodies, const fonts::FontCache* font_cache,
+                                        PdfStandard standard,
                                         const std::optional<citations::CitationPlan>& citation_plan);
 
 // The same as plain PDF with the plan of the request's sources, answering the written book's page

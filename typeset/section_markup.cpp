@@ -123,7 +123,7 @@ std::string body_section(TypstRun& run, const SectionMarkupInput& in) {
     }
   }
   if (section.opens_chapter) out += chapter_opener(run, in);
-  document::TiptapDoc doc = document::TiptapDoc::parse(section.content);
+  const document::TiptapDoc& doc = run.bodies.of(section.content);
   bool first_para = section.opens_chapter || section.role == SectionRole::opening_scene;
   bool nested = section.role == SectionRole::front_matter || section.role == SectionRole::back_matter;
   out += doc_to_typst(run, doc.content, in.style, first_para, nested, in.pictures_folder, in.scenes_on_new_page);
@@ -155,7 +155,7 @@ std::string foreword_section(TypstRun& run, const SectionMarkupInput& in) {
              typeset::typst_string_literal(name) + "\")]]\n#v(1em)\n";
     }
   }
-  document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
+  const document::TiptapDoc& doc = run.bodies.of(in.section.content);
   std::string body = doc_to_typst(run, doc.content, in.style, true, false, in.pictures_folder, false);
   out += apply_element_style_gap(run, foreword.body_style, in.style, body, false);
   return out + kSectionEnd;
@@ -262,7 +262,7 @@ std::string centred_page(TypstRun& run, const SectionMarkupInput& in, bool epigr
   std::string rule;
   for (int i = 0; i < 58; ++i) rule += "\u2500";
   std::string out = std::string("\n// \u2500\u2500 ") + (epigraph ? "Epigraph" : "Dedication") + " Page " + rule + "\n";
-  document::TiptapDoc doc = document::TiptapDoc::parse(in.section.content);
+  const document::TiptapDoc& doc = run.bodies.of(in.section.content);
   std::string body;
   {
     DepthGuard guard(run.markup.suppress_indent_depth);

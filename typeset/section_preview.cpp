@@ -102,7 +102,7 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : input.style;
 
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
-  run.direction = compile::book_direction(meta.language, title, alone, print.number_digits);
+  run.direction = compile::book_direction(meta.language, title, alone, print.number_digits, run.bodies);
 
   const std::optional<std::string> folder = input.project_folder;
   TypstPage page = preview_page(print);

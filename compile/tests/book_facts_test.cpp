@@ -1,24 +1,18 @@
-// What an export decides once for every writer: the book's direction and digits, and where the
-// automatic contents page stands.
+// What an export decides once for every writer: the book's direction and digits, where the
+// automatic contents page stands, and the sections' bodies parsed once.
 #include "compile/book_facts.h"
 
 #include <gtest/gtest.h>
 
 #include "common/json.h"
+#include "compile/tests/section_fixture.h"
 
 namespace tavlen::compile {
 namespace {
 
 namespace rtl = bookparts::rtl;
 
-Section section(std::string id, std::string kind, std::string content = "") {
-  Section s;
-  s.id = std::move(id);
-  s.title = s.id;
-  s.kind = std::move(kind);
-  s.content = std::move(content);
-  return s;
-}
+using testing::section;
 
 std::string paragraph(const std::string& text, const std::string& dir = "") {
   Json para{{"type", "paragraph"}, {"content", Json::array({Json{{"type", "text"}, {"text", text}}})}};
@@ -62,7 +56,8 @@ TEST(BookFacts, DirectionByLanguageAndRightToLeftTextAnywhereInTheBook) {
     meta.title = c.title;
     style::ProjectStyleConfig style;
     style.number_digits = style::NumberDigits::automatic;
-    const BookFacts facts = decide_book(meta, {}, {section("Title", "title_page"), c.chapter}, style);
+    SectionBodies bodies;
+    const BookFacts facts = decide_book(meta, {}, {section("Title", "title_page"), c.chapter}, style, bodies);
     EXPECT_EQ(facts.direction.book, c.book);
     EXPECT_EQ(facts.direction.active, c.active);
     EXPECT_EQ(facts.direction.digits, c.digits);
@@ -75,9 +70,26 @@ TEST(BookFacts, TheExportsLanguageDecides) {
   meta.language = "en";
   style::ProjectStyleConfig style;
   style.book_metadata.language = "ar";
-  const BookFacts facts = decide_book(meta, {}, {section("One", "chapter", paragraph("Words."))}, style);
+  SectionBodies bodies;
+  const BookFacts facts = decide_book(meta, {}, {section("One", "chapter", paragraph("Words."))}, style, bodies);
   EXPECT_EQ(facts.direction.book, rtl::Dir::Ltr);
   EXPECT_FALSE(facts.direction.active);
+}
+
+// A writer's bodies find the export's parsed bodies by their text and parse only what they lack.
+TEST(BookFacts, BodiesAreParsedOnceAndFoundByTheirText) {
+  const std::vector<Section> book = {section("One", "chapter", paragraph("First.")),
+                                     section("Two", "chapter", paragraph("Second."))};
+  const SectionBodies exported(book);
+  SectionBodies run(&exported);
+  const document::TiptapDoc& first = run.of(book[0].content);
+  EXPECT_EQ(&first, exported.find(book[0].content));
+  EXPECT_EQ(first, document::TiptapDoc::parse(book[0].content));
+  const std::string other = paragraph("A text of the writer's own.");
+  EXPECT_EQ(exported.find(other), nullptr);
+  const document::TiptapDoc& own = run.of(other);
+  EXPECT_EQ(&own, &run.of(other));
+  EXPECT_EQ(exported.find(other), nullptr);
 }
 
 // The kinds of the book's sections in order, then the contents page's place.

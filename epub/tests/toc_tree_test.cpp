@@ -57,7 +57,8 @@ TEST(TocTree, PartsHoldChaptersAfterTheirHeadingsAndHeadingsNest) {
   auto three = section("3", "Three", "chapter", Json{{"type", "doc"}, {"content", blocks}}.dump());
   style::ProjectStyleConfig style;
   const std::vector<compile::Section> book = {part, one, lost, three};
-  const auto tree = build_toc_tree(book, style, toc_eligible, true, 3);
+  compile::SectionBodies bodies;
+  const auto tree = build_toc_tree(book, style, toc_eligible, true, 3, bodies);
   ASSERT_EQ(tree.size(), 2u);
   ASSERT_EQ(tree[0].children.size(), 2u);
   EXPECT_EQ(tree[0].children[0].heading->first, "Part heading");
@@ -68,14 +69,15 @@ TEST(TocTree, PartsHoldChaptersAfterTheirHeadingsAndHeadingsNest) {
   EXPECT_EQ(headings[1].heading->second, "h-2");
   ASSERT_EQ(headings[1].children.size(), 1u);
   EXPECT_EQ(headings[1].children[0].heading->second, "h-3");
-  EXPECT_EQ(build_toc_tree(book, style, toc_eligible, true, 2)[1].children.size(), 1u);
+  EXPECT_EQ(build_toc_tree(book, style, toc_eligible, true, 2, bodies)[1].children.size(), 1u);
 }
 
 TEST(TocTree, LinksFollowTheBuildsFileMaps) {
   run = EpubRun{};
   auto chapter = section("c", "C", "chapter", testing::tiptap({"p:a", "h:H"}));
   const std::vector<compile::Section> book = {section("x", "X", "chapter"), chapter};
-  const auto tree = build_toc_tree(book, style::ProjectStyleConfig{}, toc_eligible, true, 2);
+  compile::SectionBodies bodies;
+  const auto tree = build_toc_tree(book, style::ProjectStyleConfig{}, toc_eligible, true, 2, bodies);
   EXPECT_EQ(file_number_for(run, tree[1]), 2u);  // no maps: position + 1
   run.file_number_of["c"] = 5;
   run.anchor_file_of["c#h-2"] = 6;

@@ -72,6 +72,7 @@ std::map<std::string, std::string> fixture_files() {
       "R", "ResearchFolder", "Research", "",
       item("PDF", "PDF", "Old Map", "<MetaData><LabelID>3</LabelID></MetaData><Synopsis>A map</Synopsis>") +
           item("WA", "WebArchive", "Saved Page") + item("UNK", "Mystery", "Strange Thing") +
+          item("UNK2", "Mystery", "Stranger Still") +
           item("ABC-123", "Image", "Sketch") + item("ODD", "Mystery", "Odd") +
           item("F", "Folder", "Places", "<Notes>binder notes</Notes>", item("PL", "Text", "The Quay")));
   std::map<std::string, std::string> files;
@@ -252,7 +253,10 @@ TEST(ScrivImportCommand, AProjectComesInWholeAndExportsAgain) {
   Json unknown = named(docs, "Unknown");
   EXPECT_EQ(unknown["parent_id"], research["id"]);
   Json strange = named(docs, "Strange Thing");
-  EXPECT_EQ(strange["parent_id"], unknown["id"]);
+  // One folder "Unknown" for the import, the latest such item first.
+  std::vector<std::string> unknowns;
+  for (const auto& d : children(docs, unknown["id"])) unknowns.push_back(d["name"]);
+  EXPECT_EQ(unknowns, (std::vector<std::string>{"Stranger Still", "Strange Thing"}));
   EXPECT_EQ(strange["doc_type"], "note");
   EXPECT_EQ(strange["content"], "");
   Json odd = named(docs, "Odd");

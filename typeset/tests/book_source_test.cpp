@@ -47,7 +47,7 @@ TEST(BookSource, DirectionAndDefaultsInTheSource) {
   style::ProjectStyleConfig style;
   style.number_digits = style::NumberDigits::persian;
   std::string source = typeset::build_typst_source(
-      run, request, {}, style, compile::decide_book(request.metadata, request.options, {}, style), false, 0, std::nullopt);
+      run, request, {}, style, compile::decide_book(request.metadata, request.options, {}, style, run.bodies), false, 0, std::nullopt);
   EXPECT_NE(source.find("#set text(dir: rtl)\n#set page(binding: right)\n"), std::string::npos);
   EXPECT_NE(source.find("#set footnote(numbering: \"\u06F1\")\n#set enum(numbering: \"\u06F1.\")\n"), std::string::npos);
   EXPECT_NE(source.find("Untitled"), std::string::npos);
@@ -73,7 +73,7 @@ TEST(BookSource, EngineErrorsNameTheSectionOfTheirLine) {
   const compile::CompileRequest request;
   const style::ProjectStyleConfig style;
   std::string source = typeset::build_typst_source(
-      fresh, request, sections, style, compile::decide_book(request.metadata, request.options, sections, style), false, 0,
+      fresh, request, sections, style, compile::decide_book(request.metadata, request.options, sections, style, fresh.bodies), false, 0,
       std::nullopt);
   const auto& starts = fresh.build.section_starts;
   ASSERT_EQ(starts.size(), 3u);  // both sections, then what follows them

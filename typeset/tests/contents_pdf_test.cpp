@@ -204,7 +204,7 @@ TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {
   auto request = print_request(out, style);
   const std::vector<compile::Section> book{chapter};
   std::string source = typeset::build_typst_source(typst, request, book, style,
-                                                   compile::decide_book(request.metadata, request.options, book, style),
+                                                   compile::decide_book(request.metadata, request.options, book, style, typst.bodies),
                                                    false, 0, std::nullopt) +
                        typeset::build_references_page(plan, style);
   auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), typst.build, nullptr));

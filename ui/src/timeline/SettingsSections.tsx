@@ -9,7 +9,8 @@ import { sectionEntries } from '../codex/entryLists';
 import { periodDateText } from './lanes';
 import { PALETTE_COLOURS, type TimelineMarker } from './records';
 import type { SettingsPanelProps } from './SettingsPanel';
-import { birthText, isoToKey, keyToIso, realDatesOn, shiftButtonLabel, shiftMessage, shiftUnitWord } from './settingsRules';
+import { isoFieldToKey, keyToIsoField, realDatesOn } from './eventForm';
+import { birthText, shiftButtonLabel, shiftMessage, shiftUnitWord } from './settingsRules';
 import { localDateOrder, pluralizeUnit } from './storyCalendar';
 import { timelineStore } from './timelineStore';
 
@@ -206,9 +207,9 @@ function PeriodRow({ marker: m, open, toggle, ...p }: SettingsPanelProps & { mar
               Starts
               <input
                 type="date"
-                value={keyToIso(m.start_key, p.calendar)}
+                value={keyToIsoField(m.start_key, p.calendar)}
                 onChange={(e) => {
-                  const key = isoToKey(e.target.value, p.calendar);
+                  const key = isoFieldToKey(e.target.value, p.calendar);
                   if (key !== null) p.periods.setRange(m.id, key, m.end_key);
                 }}
               />
@@ -217,11 +218,11 @@ function PeriodRow({ marker: m, open, toggle, ...p }: SettingsPanelProps & { mar
               Ends (empty for a single moment)
               <input
                 type="date"
-                value={keyToIso(m.end_key, p.calendar)}
+                value={keyToIsoField(m.end_key, p.calendar)}
                 onChange={(e) => {
                   if (e.target.value === '') p.periods.setRange(m.id, m.start_key, null);
                   else {
-                    const key = isoToKey(e.target.value, p.calendar);
+                    const key = isoFieldToKey(e.target.value, p.calendar);
                     if (key !== null) p.periods.setRange(m.id, m.start_key, key);
                   }
                 }}
@@ -288,9 +289,9 @@ export function ShiftSection(p: SettingsPanelProps) {
         {dates ? (
           <input
             type="date"
-            value={keyToIso(from, p.calendar)}
+            value={keyToIsoField(from, p.calendar)}
             onChange={(e) => {
-              const key = isoToKey(e.target.value, p.calendar);
+              const key = isoFieldToKey(e.target.value, p.calendar);
               if (key !== null) setFrom(key);
             }}
           />

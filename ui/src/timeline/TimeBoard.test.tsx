@@ -10,6 +10,7 @@ import type { BoardHandle, BoardProps } from './boardProps';
 import type { Lane } from './lanes';
 import type { TimelineEvent } from './records';
 import { CALENDAR_OFF } from './storyCalendar';
+import { testEvent } from './testRecords';
 import { TimeBoard } from './TimeBoard';
 import type { EventDetails } from './useEventDetails';
 
@@ -25,19 +26,7 @@ vi.mock('./boardLayout', async (original) => {
   };
 });
 
-const ev = (id: string, key: number, end: number | null = null): TimelineEvent => ({
-  id,
-  title: id,
-  description: '',
-  story_date_label: '',
-  story_sort_key: key,
-  plotline_id: 'p1',
-  document_id: null,
-  created_at: '',
-  updated_at: '',
-  end_sort_key: end,
-  linked_entry_ids: '[]',
-});
+const ev = (id: string, key: number, end: number | null = null) => testEvent(id, key, { plotline_id: 'p1', end_sort_key: end });
 
 const details: EventDetails = { people: () => [], readingNumber: () => null, place: () => null, clashes: new Map() };
 

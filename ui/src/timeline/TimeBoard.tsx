@@ -181,7 +181,13 @@ export function TimeBoard(p: BoardProps & { details: EventDetails }) {
       props.setScale(scale);
     }
   }, []);
-  useImperativeHandle(p.handle, () => ({ zoom: (factor: number) => zoomTo(live.current.p.scale * factor), fit }), [zoomTo, fit]);
+  const frame = useRef({ nameColumn, boardWidth, laneHeights });
+  frame.current = { nameColumn, boardWidth, laneHeights };
+  useImperativeHandle(
+    p.handle,
+    () => ({ zoom: (factor: number) => zoomTo(live.current.p.scale * factor), fit, frame: () => frame.current }),
+    [zoomTo, fit],
+  );
 
   // The board's width; the view opens fitted once it is known.
   useLayoutEffect(() => {

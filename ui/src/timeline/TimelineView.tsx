@@ -23,7 +23,7 @@ import { AddExistingDialog } from './AddExistingDialog';
 import { clashToggleTitle } from './eventDetails';
 import { EventSearch } from './EventSearch';
 import { exporters, type ExportKind } from './exportMenu';
-import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, START_SCALE } from './geometry';
+import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, NAME_COLUMN, START_SCALE } from './geometry';
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
 import { StoryOrder } from './StoryGrid';
@@ -546,6 +546,9 @@ export function TimelineView() {
         clashFlagsShown,
         plotlineFilterName: plotlines.find((p) => p.id === plotlineFilter)?.name ?? null,
         entryFilterName: entriesById.get(entryFilter ?? '')?.name ?? null,
+        density: settings.density,
+        details,
+        ...(boardHandle.current?.frame?.() ?? { nameColumn: NAME_COLUMN.start, boardWidth: boardRef.current?.clientWidth ?? 0, laneHeights: {} }),
       });
     } catch (error) {
       setProblem(errorText(error));

@@ -11,6 +11,8 @@ import type { TimelineCalendar } from './storyCalendar';
 export interface BoardHandle {
   zoom: (factor: number) => void;
   fit: () => void;
+  // The board's sizes an export draws with: name column, width and dragged lane heights.
+  frame?: () => { nameColumn: number; boardWidth: number; laneHeights: Readonly<Record<string, number>> };
 }
 
 export interface BoardProps {

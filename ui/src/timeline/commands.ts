@@ -1,8 +1,10 @@
 // The timeline's back-end commands. The list reads answer an empty list when they fail, the
 // counts 0 and the settings their defaults; every other method rejects with the error text.
+import { saveFileDialog } from '../app/bridge';
 import { callCommand, orElse } from '../app/commands';
 import type { TimelineEvent, TimelineMarker, TimelinePlotline } from './records';
 import { CALENDAR_OFF, type TimelineCalendar } from './storyCalendar';
+import type { TimelineOutline } from './timelinePicture';
 
 export interface EventArgs {
   title: string;
@@ -50,6 +52,18 @@ export function readViewObject(text: unknown): Record<string, unknown> {
     return {};
   }
 }
+
+// An export asks for its path, proposing "{base}.{ext}" under one filter; false without calling the
+// back end when the dialog is cancelled.
+async function exportTo(base: string, ext: string, filter: string, send: (outputPath: string) => Promise<unknown>): Promise<boolean> {
+  const outputPath = await saveFileDialog({ chooser: 'export', defaultName: `${base}.${ext}`, filters: [{ name: filter, extensions: [ext] }] });
+  if (!outputPath) return false;
+  await send(outputPath);
+  return true;
+}
+
+// The picture on one page of its own size with a 10 mm margin.
+const PICTURE_PAGE = { paper: 'fit', landscape: true, margin_mm: 10 };
 
 export const timelineCommands = {
   getTimelineEvents: () => orElse(callCommand<TimelineEvent[]>('get_timeline_events'), []),
@@ -99,4 +113,11 @@ export const timelineCommands = {
   storyDateLabelCount: () => orElse(callCommand<number>('story_date_label_count'), 0),
   convertStoryDates: (intoPeriods: boolean, palette: readonly string[]) =>
     callCommand<number>('convert_story_dates', { intoPeriods, palette }),
+
+  exportTimelinePng: (png: Uint8Array, base: string) =>
+    exportTo(base, 'png', 'PNG Image', (outputPath) => callCommand<null>('export_timeline_png', { outputPath, png: Array.from(png) })),
+  exportTimelinePdf: (png: Uint8Array, base: string) =>
+    exportTo(base, 'pdf', 'PDF', (outputPath) => callCommand<null>('export_timeline_pdf', { outputPath, png: Array.from(png), spec: PICTURE_PAGE })),
+  exportTimelineOutlineDocx: (outline: TimelineOutline, base: string) =>
+    exportTo(base, 'docx', 'Word Document', (outputPath) => callCommand<null>('export_timeline_outline_docx', { outputPath, outline })),
 };

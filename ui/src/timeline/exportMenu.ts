@@ -1,8 +1,10 @@
 // The timeline's exports as the header's "Export…" menu offers them, what an export is given of the
 // view, and which of them can run.
-import type { Lane } from './lanes';
+import type { Density, Lane } from './lanes';
 import type { TimelineEvent, TimelineMarker } from './records';
 import type { TimelineCalendar } from './storyCalendar';
+import { exportOutline, exportPdf, exportPng } from './timelineExport';
+import type { EventDetails } from './useEventDetails';
 
 export type ExportKind = 'png' | 'pdf' | 'outline';
 
@@ -25,10 +27,16 @@ export interface ExportRequest {
   clashFlagsShown: boolean;
   plotlineFilterName: string | null;
   entryFilterName: string | null;
+  density: Density;
+  details: EventDetails;
+  // The board's own sizes as it shows them (the name column, its width and dragged lane heights).
+  nameColumn: number;
+  boardWidth: number;
+  laneHeights: Readonly<Record<string, number>>;
 }
 
 // An export asks for its path itself; false when the user cancelled, an error when it failed.
 export type Exporter = (request: ExportRequest) => Promise<boolean>;
 
 // The exports that can run; a choice without one shows disabled.
-export const exporters: Partial<Record<ExportKind, Exporter>> = {};
+export const exporters: Partial<Record<ExportKind, Exporter>> = { png: exportPng, pdf: exportPdf, outline: exportOutline };

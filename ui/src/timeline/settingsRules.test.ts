@@ -1,7 +1,7 @@
-// The settings panel's rules: the shift's words and messages, date fields, and the ages list.
+// The settings panel's rules: the shift's words and messages, and the ages list.
 import { describe, expect, it } from 'vitest';
 import type { CodexEntry } from '../codex/records';
-import { birthText, isoToKey, keyToIso, shiftButtonLabel, shiftMessage, shiftUnitWord } from './settingsRules';
+import { birthText, shiftButtonLabel, shiftMessage, shiftUnitWord } from './settingsRules';
 import { CALENDAR_OFF } from './storyCalendar';
 
 const weekly = { ...CALENDAR_OFF, enabled: true, epoch_date: '1815-06-18', days_per_unit: 7 };
@@ -23,15 +23,6 @@ describe('shifting', () => {
   });
   it('moves later for a positive or empty amount', () => {
     expect([shiftButtonLabel(2), shiftButtonLabel(null), shiftButtonLabel(-1)]).toEqual(['Move later', 'Move later', 'Move earlier']);
-  });
-});
-
-describe('date fields', () => {
-  it('turns a date into a key of four decimals and back', () => {
-    expect(isoToKey('1815-06-19', weekly)).toBe(0.1429);
-    expect(keyToIso(0.1429, weekly)).toBe('1815-06-19');
-    expect(isoToKey('not a date', weekly)).toBeNull();
-    expect(keyToIso(3, CALENDAR_OFF)).toBe('');
   });
 });
 

@@ -1,37 +1,12 @@
-// The rules of the timeline's settings panel: whether real dates are on, keys and date fields,
-// the shift's unit word, button and message, and what the ages list says of a character.
+// The rules of the timeline's settings panel: the shift's unit word, button and message, and what
+// the ages list says of a character.
 import type { CodexEntry } from '../codex/records';
 import { entryFields } from '../codex/typeOptions';
 import { BIRTH_LABEL, readBirth } from './eventDetails';
-import {
-  dayNumberToIso,
-  dayNumberToKey,
-  formatDayNumber,
-  isoToDayNumber,
-  keyToDayNumber,
-  pluralizeUnit,
-  type DateOrder,
-  type TimelineCalendar,
-} from './storyCalendar';
+import { realDatesOn } from './eventForm';
+import { formatDayNumber, keyToDayNumber, pluralizeUnit, type DateOrder, type TimelineCalendar } from './storyCalendar';
 
 const plural = (n: number) => (n === 1 ? '' : 's');
-
-// Real dates are on when the calendar is enabled and has a start date.
-export const realDatesOn = (calendar: TimelineCalendar) => calendar.enabled && calendar.epoch_date !== '';
-
-// A key as a date field shows it: "YYYY-MM-DD", or empty when the calendar gives no day.
-export function keyToIso(key: number | null, calendar: TimelineCalendar): string {
-  if (key === null) return '';
-  const day = keyToDayNumber(key, calendar);
-  return day === null ? '' : dayNumberToIso(day);
-}
-
-// The key of a date field's value, rounded to 4 decimals; null when it gives none.
-export function isoToKey(iso: string, calendar: TimelineCalendar): number | null {
-  const day = isoToDayNumber(iso);
-  const key = day === null ? null : dayNumberToKey(day, calendar);
-  return key === null ? null : Math.round(key * 10_000) / 10_000;
-}
 
 // The word the shift counts in: "Day" with real dates at one day per step, else the unit label.
 export const shiftUnitWord = (calendar: TimelineCalendar, unitLabel: string) =>
