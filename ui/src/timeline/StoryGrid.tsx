@@ -145,13 +145,13 @@ export function StoryGrid(props: StoryGridProps) {
       const moving = d.moving || Math.hypot(e.clientX - d.startX, e.clientY - d.startY) >= threshold;
       if (moving && !d.moving) {
         latest.current.onLeave();
-        document.body.classList.add('tb-grabbing');
+        document.body.classList.add('story-grid-grabbing');
       }
       update({ ...d, moving, x: e.clientX, y: e.clientY, target: moving ? targetAt(e.clientX, e.clientY, d) : null });
     };
     const onUp = () => {
       const d = dragRef.current;
-      document.body.classList.remove('tb-grabbing');
+      document.body.classList.remove('story-grid-grabbing');
       update(null);
       if (!d?.moving) return;
       ignoreClick.current = true;
@@ -165,7 +165,7 @@ export function StoryGrid(props: StoryGridProps) {
     document.addEventListener('pointerup', onUp);
     document.addEventListener('pointercancel', onUp);
     return () => {
-      document.body.classList.remove('tb-grabbing');
+      document.body.classList.remove('story-grid-grabbing');
       document.removeEventListener('pointermove', onMove);
       document.removeEventListener('pointerup', onUp);
       document.removeEventListener('pointercancel', onUp);
