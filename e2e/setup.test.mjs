@@ -104,7 +104,10 @@ describe('the set-up wizard', () => {
 
       await app.session.click(await app.button('Back'));
       await waitFor('step 4', async () => (await step(app)) === 4);
-      assert.ok(await app.session.execute('return !!document.querySelector(".setup-misspelt")'));
+      assert.deepEqual(
+        await app.session.execute('const s = getComputedStyle(document.querySelector(".setup-misspelt")); return [s.textDecorationLine, s.textDecorationStyle]'),
+        ['underline', 'wavy'],
+      );
       await clickSwitch(app, 'Check my spelling');
       await waitFor('the language hidden', () => app.session.execute('return !document.querySelector("select[aria-label=Language]")'));
       assert.ok(await app.session.execute('return !document.querySelector(".setup-misspelt")'));
