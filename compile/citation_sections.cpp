@@ -9,12 +9,14 @@ namespace tavlen::compile {
 namespace {
 
 // The citation uses of the sections in order, stopping in front of the one with `stop` when given.
-std::vector<citations::CitationUse> uses_in(const std::vector<Section>& sections,
+std::vector<citations::CitationUse> uses_in(const std::vector<Section>& sections, SectionBodies* bodies,
                                             std::optional<std::string_view> stop = std::nullopt) {
+  SectionBodies own;
+  SectionBodies& read = bodies ? *bodies : own;
   std::vector<citations::CitationUse> uses;
   for (const Section& section : sections) {
     if (stop && section.id == *stop) break;
-    for (const document::TiptapNode& node : document::TiptapDoc::parse(section.content).content) {
+    for (const document::TiptapNode& node : read.of(section.content).content) {
       citations::collect_citation_uses(node, uses);
     }
   }
@@ -25,9 +27,9 @@ std::vector<citations::CitationUse> uses_in(const std::vector<Section>& sections
 
 Result<std::optional<citations::CitationPlan>> try_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources) {
+    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies) {
   if (sources.empty() || !style.citations.enabled) return std::optional<citations::CitationPlan>{};
-  const std::vector<citations::CitationUse> uses = uses_in(sections);
+  const std::vector<citations::CitationUse> uses = uses_in(sections, bodies);
   const bool uncited = std::any_of(sources.begin(), sources.end(),
                                    [](const citations::CitationSource& s) { return s.include_uncited; });
   if (uses.empty() && !uncited) return std::optional<citations::CitationPlan>{};
@@ -42,8 +44,8 @@ std::string citation_fallback_message(std::string_view error) {
 
 std::optional<citations::CitationPlan> build_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources) {
-  auto plan = try_citation_plan_for_sections(sections, style, sources);
+    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies) {
+  auto plan = try_citation_plan_for_sections(sections, style, sources, bodies);
   if (!plan) {
     applog::log("citations", citation_fallback_message(plan.error()));
     return std::nullopt;
@@ -66,8 +68,8 @@ void settle_references_sections(std::vector<Section>& sections, const std::optio
   sections = std::move(settled);
 }
 
-std::size_t citations_before(const std::vector<Section>& sections, std::string_view id) {
-  return uses_in(sections, id).size();
+std::size_t citations_before(const std::vector<Section>& sections, std::string_view id, SectionBodies* bodies) {
+  return uses_in(sections, bodies, id).size();
 }
 
 PreviewCitations preview_citations(const Section& section, const std::vector<Section>* book,

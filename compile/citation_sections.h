@@ -13,23 +13,27 @@
 #include "citations/citation_source.h"
 #include "common/result.h"
 #include "compile/section.h"
+#include "compile/section_bodies.h"
 #include "document/tiptap.h"
 #include "style/project_style.h"
 
 namespace tavlen::compile {
+
+// Each function reads the sections' parsed `bodies` when given them, and parses the texts itself
+// otherwise.
 
 // The plan of the citation uses of `sections` (top-level nodes of each, in order). Nothing
 // (`std::nullopt` inside the result) when citations are off, there are no sources, or nothing is
 // cited and no source asks to be listed uncited; the error is the plan builder's.
 Result<std::optional<citations::CitationPlan>> try_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources);
+    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies = nullptr);
 
 // The same, where a failure costs the citations: the log line "falling back to no citations — …"
 // under "citations", and no plan.
 std::optional<citations::CitationPlan> build_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources);
+    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies = nullptr);
 
 // The log line (and warning text) of a plan that could not be built.
 std::string citation_fallback_message(std::string_view error);
@@ -40,7 +44,8 @@ void settle_references_sections(std::vector<Section>& sections, const std::optio
 
 // The citation uses of the sections in front of the one with `id` (all sections when no section
 // has it): where the book's citation cursor stands when that section begins.
-std::size_t citations_before(const std::vector<Section>& sections, std::string_view id);
+std::size_t citations_before(const std::vector<Section>& sections, std::string_view id,
+                             SectionBodies* bodies = nullptr);
 
 // The plan of a one-section preview and where its citation cursor starts. When `book` holds the
 // section: planned over the book, starting after the citations in front of it. Otherwise (no book,

@@ -52,10 +52,10 @@ bool is_print(ExportFormat format) { return format == ExportFormat::pdf || forma
 // citations and, in print, says so. The Word writer builds its own plan.
 std::optional<citations::CitationPlan> export_citation_plan(const CompileRequest& request,
                                                             const style::ProjectStyleConfig& style,
-                                                            std::vector<Section>& sections,
+                                                            std::vector<Section>& sections, SectionBodies& bodies,
                                                             std::vector<ExportWarning>& warnings) {
   if (request.format == ExportFormat::docx) return std::nullopt;
-  auto plan = try_citation_plan_for_sections(sections, style, request.citation_sources);
+  auto plan = try_citation_plan_for_sections(sections, style, request.citation_sources, &bodies);
   if (!plan) {
     const std::string message = citation_fallback_message(plan.error());
     applog::log("citations", message);
@@ -64,11 +64,17 @@ std::optional<citations::CitationPlan> export_citation_plan(const CompileRequest
   if (!is_print(request.format)) return plan ? std::move(*plan) : std::nullopt;
   std::optional<std::string> title;
   if (plan && *plan && !(*plan)->bibliography.empty()) title = (*plan)->title;
-  const std::size_t uses = citations_before(sections, {});
+  if (!plan || !*plan) {
+    settle_references_sections(sections, title);
+    return std::nullopt;
+  }
+  const std::size_t uses = citations_before(sections, {}, &bodies);
   settle_references_sections(sections, title);
   // A references section that goes took its citation uses with it: the plan follows the book.
-  if (plan && citations_before(sections, {}) != uses) return build_citation_plan_for_sections(sections, style, request.citation_sources);
-  return plan ? std::move(*plan) : std::nullopt;
+  if (citations_before(sections, {}, &bodies) != uses) {
+    return build_citation_plan_for_sections(sections, style, request.citation_sources, &bodies);
+  }
+  return std::move(*plan);
 }
 
 }  // namespace
@@ -172,7 +178,11 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
   }
 
   std::vector<ExportWarning> warnings = flatten_deep_sections(sections);
-  std::optional<citations::CitationPlan> citation_plan = export_citation_plan(request, style, sections, warnings);
+  // Each body is parsed once for every pass from here on; a text the picture repair below changes
+  // is parsed again when it is first read.
+  SectionBodies bodies(sections);
+  std::optional<citations::CitationPlan> citation_plan =
+      export_citation_plan(request, style, sections, bodies, warnings);
 
   if (request.project_images_dir) {
     auto images_dir = pictures::ensure_internal_assets_dir(fs::path(*request.project_images_dir));
@@ -194,7 +204,6 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
 
   auto roots = binder::seed_system_folders(db);
   if (!roots) return roots.take_error();
-  SectionBodies bodies(sections);
   const BookFacts facts = decide_book(request.metadata, request.options, sections, style, bodies);
   auto written = writer(
       WriterInput{request, sections, style, font_cache, roots->draft_id, std::move(citation_plan), facts, &bodies});

@@ -114,6 +114,9 @@ describe('snapshots and labels', () => {
     try {
       await app.session.click(await app.row(chapter));
       await waitFor('the chapter in the inspector', async () => (await app.text('.inspector-name')) === 'Low Water');
+      // The chapter's opening ends with its text in the editor; the inspector's choosers are used
+      // once it has, not while the opening still redraws the panes around them.
+      await waitFor('the chapter in the editor', async () => [BEFORE, AFTER].includes(await app.editorText()));
 
       await app.clickText('select[aria-label="+ Label"] option', 'Edit labels and statuses\u2026');
       await app.query('[role=dialog][aria-label="Metadata Manager"]');

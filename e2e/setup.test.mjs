@@ -2,7 +2,7 @@
 // choice, what a restart in the middle keeps, spelling and backups in the settings file, a book
 // brought in on its last step, and "Run setup again…" over an open book.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, runTool, startApp, waitFor, wordManuscript } from './harness.mjs';
@@ -104,7 +104,10 @@ describe('the set-up wizard', () => {
 
       await app.session.click(await app.button('Back'));
       await waitFor('step 4', async () => (await step(app)) === 4);
-      assert.ok(await app.session.execute('return !!document.querySelector(".setup-misspelt")'));
+      assert.deepEqual(
+        await app.session.execute('const s = getComputedStyle(document.querySelector(".setup-misspelt")); return [s.textDecorationLine, s.textDecorationStyle]'),
+        ['underline', 'wavy'],
+      );
       await clickSwitch(app, 'Check my spelling');
       await waitFor('the language hidden', () => app.session.execute('return !document.querySelector("select[aria-label=Language]")'));
       assert.ok(await app.session.execute('return !document.querySelector(".setup-misspelt")'));
@@ -136,6 +139,31 @@ describe('the set-up wizard', () => {
       assert.equal(saved.backup_dir, sandbox.books);
       assert.equal(saved.spellcheck_enabled, false);
       await app.screenshot('setup-book-in');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('names what to choose when the file cannot be brought in, and leaves no book behind', async () => {
+    const app = await startApp({ firstRun: true });
+    const sandbox = app.sandbox;
+    const txt = join(sandbox.home, 'Plain Story.txt');
+    writeFileSync(txt, 'Once.\n');
+    try {
+      await waitFor('the wizard', () => wizardShows(app));
+      await goToStep(app, 6);
+      await app.session.click(await app.element('return [...document.querySelectorAll(".setup-book-card")].find((c) => c.querySelector("strong").textContent === "I have a book to bring in")'));
+      await app.session.click(await app.button('Choose my file…'));
+      await app.answerFileDialog(txt, { open: true });
+      await app.session.click(await app.button('Bring it in'));
+      await waitFor('the sentence', async () =>
+        (await app.text('.setup-error')) ===
+        "Couldn't bring that book in. Choose a Word file, an EPUB, or a Scrivener project backed up as a ZIP (in Scrivener: File ▸ Back Up ▸ Back Up To…, with Back up as ZIP file ticked).",
+      );
+      assert.equal(await step(app), 6);
+      assert.deepEqual(readdirSync(sandbox.documents), []);
+      assert.equal((await app.call('get_current_file')).ok, null);
+      await app.screenshot('setup-book-failed');
     } finally {
       await app.close();
     }

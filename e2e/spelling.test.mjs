@@ -56,6 +56,11 @@ describe('spell checking', () => {
       assert.deepEqual(await marked(app), []);
       await app.session.sendKeys(editor, ' is kaleth');
       await waitFor('"wrold" marked', async () => (await marked(app)).includes('wrold'));
+      // Drawn with the wavy underline, not only marked in the page.
+      assert.deepEqual(
+        await app.session.execute('const s = getComputedStyle(document.querySelector(".editor-mount .spell-error")); return [s.textDecorationLine, s.textDecorationStyle]'),
+        ['underline', 'wavy'],
+      );
       await app.session.sendKeys(editor, ' now');
       await waitFor('"kaleth" marked', async () => (await marked(app)).includes('kaleth'));
       await app.screenshot('spelling-marked');

@@ -5,18 +5,10 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
+import { event, openTimeline } from './timeline-steps.mjs';
 
 const ENTER = '\uE007';
 
-async function openTimeline(app) {
-  await app.chooseFromMenuBar('View', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
-  await app.query('.timeline-view:not(.timeline-loading)');
-}
-
-const event = (title, key, more = {}) => ({
-  cmd: 'create_timeline_event',
-  args: { title, description: '', storyDateLabel: '', storySortKey: key, plotlineId: null, documentId: null, endSortKey: null, linkedEntryIds: '[]', ...more },
-});
 const chapter = (parentId, name, position, more = {}) => ({ cmd: 'create_document', args: { parentId, name, docType: 'chapter', position, ...more } });
 
 const events = async (app) => (await app.call('get_timeline_events')).ok;
@@ -125,16 +117,29 @@ describe('the timeline event editor', () => {
       await waitFor('the pull note', async () => (await app.text('.timeline-pull-note')) === 'Added 1.');
       assert.equal(await app.text('.timeline-event-editor .codex-picker-button'), 'Ann, Ben');
 
-      // The board moves the open event meanwhile (Arrow Right on it): the form follows, and saving
-      // keeps the move.
-      await app.session.execute('document.querySelector(`.timeline-board [data-event-id="${arguments[0]}"]`).focus()', [meeting.id]);
-      await app.session.pressKeys(['\uE014']);
-      await waitFor('the form follows', async () => (await fieldValue(app, 'Start')) === '6');
+      // The open event is dragged on the board a step to the right meanwhile: the form follows,
+      // and saving keeps the move.
+      const dot = await app.session.execute(
+        `const r = document.querySelector('.timeline-board [data-event-id="' + arguments[0] + '"] .tb-dot').getBoundingClientRect();
+         return { x: r.x + r.width / 2, y: r.y + r.height / 2, scale: Number(document.querySelector('.tb').dataset.scale) }`,
+        [meeting.id],
+      );
+      const step = (i) => ({ x: dot.x + (dot.scale * i) / 4, y: dot.y });
+      const movedKey = async () => {
+        const key = (await eventNamed(app, 'Meeting')).story_sort_key;
+        return key > 5 ? key : null;
+      };
+      // A drag the window missed (the pointer's first press) is tried again, never one that landed.
+      let dragged = null;
+      for (let attempt = 0; attempt < 3 && dragged === null; attempt++) {
+        await app.session.pointerDrag([step(0), step(0.5), step(1), step(2), step(3), step(4)]);
+        dragged = await waitFor('the drag stored', movedKey, 5000).catch(() => null);
+      }
+      assert.equal(dragged, 6, 'one whole step');
+      await waitFor('the form follows', async () => (await fieldValue(app, 'Start')) === String(dragged));
       await app.session.click(await app.button('Save'));
-      await waitFor('saved with the move and both characters', async () => {
-        const e = await eventNamed(app, 'Meeting');
-        return e.story_sort_key === 6 && e.linked_entry_ids === JSON.stringify([ann.id, ben.id]);
-      });
+      await waitFor('saved with the move and both characters', async () => (await eventNamed(app, 'Meeting')).linked_entry_ids === JSON.stringify([ann.id, ben.id]));
+      assert.equal((await eventNamed(app, 'Meeting')).story_sort_key, dragged);
 
       // Real dates from 1815-06-18 at 7 days a step.
       await app.session.click(await app.button('Close the Timeline'));

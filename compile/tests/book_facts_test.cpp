@@ -5,20 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "common/json.h"
+#include "compile/tests/section_fixture.h"
 
 namespace tavlen::compile {
 namespace {
 
 namespace rtl = bookparts::rtl;
 
-Section section(std::string id, std::string kind, std::string content = "") {
-  Section s;
-  s.id = std::move(id);
-  s.title = s.id;
-  s.kind = std::move(kind);
-  s.content = std::move(content);
-  return s;
-}
+using testing::section;
 
 std::string paragraph(const std::string& text, const std::string& dir = "") {
   Json para{{"type", "paragraph"}, {"content", Json::array({Json{{"type", "text"}, {"text", text}}})}};

@@ -5,18 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "common/json.h"
+#include "compile/tests/section_fixture.h"
 
 namespace tavlen::compile {
 namespace {
 
-Section section(std::string id, std::string kind, std::string content = "") {
-  Section s;
-  s.id = std::move(id);
-  s.title = s.id;
-  s.kind = std::move(kind);
-  s.content = std::move(content);
-  return s;
-}
+using testing::section;
 
 Json cite(const std::string& source) { return Json{{"type", "citationRef"}, {"attrs", {{"sourceId", source}}}}; }
 

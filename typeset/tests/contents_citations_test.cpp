@@ -6,6 +6,7 @@
 #include "bookparts/rtl.h"
 #include "document/tiptap.h"
 #include "compile/contents_tree.h"
+#include "compile/tests/section_fixture.h"
 #include "typeset/build_state.h"
 #include "typeset/citation_markup.h"
 #include "typeset/contents_page.h"
@@ -23,14 +24,7 @@ namespace {
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
 
-Section section(std::string id, std::string kind, std::string content = "") {
-  Section s;
-  s.id = std::move(id);
-  s.title = s.id;
-  s.kind = std::move(kind);
-  s.content = std::move(content);
-  return s;
-}
+using compile::testing::section;
 
 std::string entries(const std::vector<Section>& book, const style::ProjectStyleConfig& style) {
   const auto [headings, deepest] = compile::toc_heading_args(style);

@@ -143,11 +143,15 @@ export function StoryGrid(props: StoryGridProps) {
       const d = dragRef.current;
       if (!d) return;
       const moving = d.moving || Math.hypot(e.clientX - d.startX, e.clientY - d.startY) >= threshold;
-      if (moving && !d.moving) latest.current.onLeave();
+      if (moving && !d.moving) {
+        latest.current.onLeave();
+        document.body.classList.add('story-grid-grabbing');
+      }
       update({ ...d, moving, x: e.clientX, y: e.clientY, target: moving ? targetAt(e.clientX, e.clientY, d) : null });
     };
     const onUp = () => {
       const d = dragRef.current;
+      document.body.classList.remove('story-grid-grabbing');
       update(null);
       if (!d?.moving) return;
       ignoreClick.current = true;
@@ -161,6 +165,7 @@ export function StoryGrid(props: StoryGridProps) {
     document.addEventListener('pointerup', onUp);
     document.addEventListener('pointercancel', onUp);
     return () => {
+      document.body.classList.remove('story-grid-grabbing');
       document.removeEventListener('pointermove', onMove);
       document.removeEventListener('pointerup', onUp);
       document.removeEventListener('pointercancel', onUp);
@@ -189,7 +194,7 @@ export function StoryGrid(props: StoryGridProps) {
   const moving = drag?.moving ? drag : null;
   const template = `170px repeat(${columns.length}, 200px)`;
   return (
-    <div className={`story-grid${moving ? ' story-grid-dragging' : ''}`} style={{ gridTemplateColumns: template }} data-testid="story-grid">
+    <div className="story-grid" style={{ gridTemplateColumns: template }} data-testid="story-grid">
       <div className="story-grid-corner" />
       {columns.map((c) => (
         <div key={c.id} className={`story-grid-heading${c.linked ? ' story-grid-linked' : ''}`} title={c.name} data-column-id={c.id}>

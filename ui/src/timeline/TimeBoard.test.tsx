@@ -137,4 +137,27 @@ describe('the time board', () => {
       vi.useRealTimers();
     }
   });
+
+  it('resizes a lane row no lower than its rows need, and the name column within 140 to 420 px', async () => {
+    const props = board([ev('a', 3)]);
+    await root.render(<TimeBoard {...props} details={details} />);
+    const lane = () => root.host.querySelector<HTMLElement>('[data-lane-row="p1"]')!;
+    const separator = root.host.querySelector('[title="Resize Main row height"]')!;
+    expect(lane().style.height).toBe('68px');
+    await pointer('pointerdown', 0, 100, separator);
+    await pointer('pointermove', 0, 150);
+    expect(lane().style.height).toBe('118px');
+    await pointer('pointermove', 0, 0);
+    await pointer('pointerup', 0, 0);
+    expect(lane().style.height).toBe('68px');
+
+    const names = root.host.querySelector('[title="Resize plotline name column"]')!;
+    const width = () => root.host.querySelector<HTMLElement>('.tb-corner')!.style.width;
+    await pointer('pointerdown', 200, 10, names);
+    await pointer('pointermove', 1000, 10);
+    expect(width()).toBe('420px');
+    await pointer('pointermove', 0, 10);
+    await pointer('pointerup', 0, 10);
+    expect(width()).toBe('140px');
+  });
 });

@@ -259,10 +259,7 @@ export function TimeBoard(p: BoardProps & { details: EventDetails }) {
       let target = laneLayout;
       const move = (ev: PointerEvent) => {
         if (!current && Math.hypot(ev.clientX - x0, ev.clientY - y0) < live.current.threshold) return;
-        if (!current) {
-          hoverHide();
-          document.body.classList.add(mode === 'move' ? 'tb-grabbing' : 'tb-resizing');
-        }
+        if (!current) hoverHide();
         const key = keyAtClient(ev.clientX);
         if (mode === 'move') {
           if (groupedRef.current) target = laneAtClient(ev.clientY) ?? target;
@@ -277,7 +274,6 @@ export function TimeBoard(p: BoardProps & { details: EventDetails }) {
         setDrag(current);
       };
       follow(move, (released) => {
-        document.body.classList.remove('tb-grabbing', 'tb-resizing');
         if (!current) return;
         setDrag(null);
         ignoreClick.current = true;
@@ -366,7 +362,7 @@ export function TimeBoard(p: BoardProps & { details: EventDetails }) {
                   laneLayout={laneLayout}
                   width={layout.track}
                   density={density}
-                  draggedId={drag?.event.id ?? null}
+                  draggedId={drag && laneLayout.lane.events.includes(drag.event) ? drag.event.id : null}
                   selectedId={p.selectedId}
                   flashId={p.flashId}
                   filtering={p.filtering}
@@ -390,6 +386,7 @@ export function TimeBoard(p: BoardProps & { details: EventDetails }) {
           </div>
         </div>
       </div>
+      {drag && <div className={`tb-drag-cover tb-drag-${drag.mode === 'move' ? 'move' : 'resize'}`} aria-hidden="true" />}
       <HoverCard shown={hoverShown} details={details} unitLabel={unitLabel} calendar={calendar} clashFlagsShown={clashFlagsShown} />
       <span hidden data-dragging={drag ? drag.mode : ''} data-row-height={size.rowHeight} />
     </div>

@@ -165,10 +165,20 @@ type ClashEvent = Pick<TimelineEvent, 'id' | 'title' | 'story_sort_key' | 'end_s
 export function clashFlags(events: readonly ClashEvent[], entriesById: ReadonlyMap<string, Pick<CodexEntry, 'name'>>): Map<string, string> {
   const byEntry = new Map<string, ClashEvent[]>();
   const ordered = [...events].sort((a, b) => a.story_sort_key - b.story_sort_key);
-  for (const event of ordered) for (const id of new Set(linkedEntryIds(event))) byEntry.set(id, [...(byEntry.get(id) ?? []), event]);
+  for (const event of ordered) {
+    for (const id of new Set(linkedEntryIds(event))) {
+      const list = byEntry.get(id);
+      if (list) list.push(event);
+      else byEntry.set(id, [event]);
+    }
+  }
   const found = new Map<string, { other: string; name: string }[]>();
-  const add = (event: ClashEvent, other: ClashEvent, name: string) =>
-    found.set(event.id, [...(found.get(event.id) ?? []), { other: other.title || 'Untitled', name }]);
+  const add = (event: ClashEvent, other: ClashEvent, name: string) => {
+    const clash = { other: other.title || 'Untitled', name };
+    const list = found.get(event.id);
+    if (list) list.push(clash);
+    else found.set(event.id, [clash]);
+  };
   for (const [entryId, list] of byEntry) {
     if (list.length < 2) continue;
     const name = entriesById.get(entryId)?.name || 'someone';

@@ -380,7 +380,11 @@ export interface GapLabel {
 export function gapLabels(items: readonly StackedItem[], calendar: TimelineCalendar, unitLabel: string, measure: Measure): GapLabel[] {
   const out: GapLabel[] = [];
   const rows = new Map<number, StackedItem[]>();
-  for (const item of items) rows.set(item.row, [...(rows.get(item.row) ?? []), item]);
+  for (const item of items) {
+    const list = rows.get(item.row);
+    if (list) list.push(item);
+    else rows.set(item.row, [item]);
+  }
   for (const [row, list] of rows) {
     list.sort((a, b) => a.x - b.x);
     for (let i = 1; i < list.length; i++) {
