@@ -58,9 +58,7 @@ void register_snapshots(registry::Registry& r) {
         [](AppState& state, Text snapshot_id, Text safety_message) {
           // The path lock is let go before the database lock is taken: never both at once.
           std::optional<std::filesystem::path> folder;
-          if (auto path = state.current_project_path(); path && !path->parent_path().empty()) {
-            folder = path->parent_path();
-          }
+          if (auto found = state.project_folder()) folder = std::move(*found);
           return locked(state, [&](auto& db) { return restore_snapshot_safely(db, state.services, folder, snapshot_id, safety_message); });
         },
         app_state(), arg<std::string>("snapshotId"), arg<std::string>("safetyMessage"));

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/json_read.h"
+#include "common/text.h"
 
 namespace tavlen::app::cmd_driver {
 
@@ -66,10 +67,6 @@ Json run_line(const std::string& line, const registry::Registry& commands,
   return Json{{"error", std::move(r.value)}};
 }
 
-bool blank(const std::string& line) {
-  return line.find_first_not_of(" \t\r") == std::string::npos;
-}
-
 }  // namespace
 
 void run_script(std::istream& in, LinePrinter& printer, const registry::Registry& commands,
@@ -77,7 +74,7 @@ void run_script(std::istream& in, LinePrinter& printer, const registry::Registry
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (blank(line)) continue;
+    if (tavlen::is_blank(line)) continue;
     printer.print(run_line(line, commands, app));
   }
 }

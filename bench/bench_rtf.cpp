@@ -16,6 +16,7 @@
 #include "common/atomic_file.h"
 #include "common/ids.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "common/zip_archive.h"
 #include "document/unicode_chars.h"
 #include "import/ingest.h"
@@ -32,7 +33,7 @@ std::size_t words_in(const std::vector<document::TiptapNode>& nodes) {
     if (node.text) {
       bool in_word = false;
       for (std::size_t i = 0; i < node.text->size();) {
-        bool space = document::is_white_space(document::next_char(*node.text, i));
+        bool space = tavlen::is_white_space(document::next_char(*node.text, i));
         if (!space && !in_word) ++words;
         in_word = !space;
       }

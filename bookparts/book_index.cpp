@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "common/digest.h"
-#include "document/unicode_chars.h"
+#include "common/text.h"
 
 namespace tavlen::bookparts::book_index {
 
@@ -58,7 +58,7 @@ std::string group_letter(std::string_view folded) {
 }
 
 std::unique_ptr<icu::Collator> collator_for(std::string_view language) {
-  std::string tag(document::trim_white_space(language));
+  std::string tag(tavlen::trim_white_space(language));
   std::replace(tag.begin(), tag.end(), '_', '-');
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale locale = tag.empty() ? icu::Locale::getRoot()
@@ -238,7 +238,7 @@ std::string with_plan(const IndexRun& run, const std::function<std::string(const
 std::string attr(const document::TiptapNode& node, std::string_view name) {
   const document::Json* value = node.attrs.find(name);
   if (!value || !value->is_string()) return {};
-  return std::string(document::trim_white_space(value->get_ref<const std::string&>()));
+  return tavlen::trimmed(value->get_ref<const std::string&>());
 }
 
 std::string marker_key(const document::TiptapNode& node) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/json.h"
+#include "common/text.h"
 
 namespace tavlen::bookparts::special_page {
 
@@ -61,8 +62,6 @@ struct Filled {
   bool empty_line() const { return placeholders > 0 && with_value == 0; }
 };
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
 // Both placeholders in one pass over the text, so that a value holding a placeholder's spelling
 // is put in as it is and never filled again.
 std::string fill_placeholders(const std::string& text, const style::BookMetadata& metadata, Filled& found) {
@@ -77,7 +76,7 @@ std::string fill_placeholders(const std::string& text, const style::BookMetadata
         filled += *value;
         at += placeholder.size();
         ++found.placeholders;
-        if (!blank(*value)) ++found.with_value;
+        if (!is_blank(*value)) ++found.with_value;
         replaced = true;
         break;
       }

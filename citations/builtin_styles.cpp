@@ -2,7 +2,7 @@
 #include "citations/builtin_styles.h"
 
 #include "citations/embedded_styles.h"
-#include "document/unicode_chars.h"
+#include "common/text.h"
 
 namespace tavlen::citations {
 
@@ -34,7 +34,7 @@ std::string_view default_bibliography_title(CitationStyleId id) {
 }
 
 std::string bibliography_title(const style::CitationsConfig& config) {
-  std::string_view title = document::trim_white_space(config.bibliography_title);
+  std::string_view title = tavlen::trim_white_space(config.bibliography_title);
   return std::string(title.empty() ? default_bibliography_title(config.style) : title);
 }
 

@@ -36,7 +36,7 @@ const CitationSource* source_named(const std::vector<CitationSource>& sources, s
 
 const std::string* first_non_blank(const std::vector<std::string>& names) {
   for (const auto& name : names) {
-    if (!document::trim_white_space(name).empty()) return &name;
+    if (!tavlen::trim_white_space(name).empty()) return &name;
   }
   return nullptr;
 }
@@ -168,7 +168,7 @@ PlanRequest plan_request(const std::vector<CitationUse>& uses, const std::vector
   for (size_t i = 0; i < uses.size(); ++i) {
     if (!has_key(uses[i].source_id)) continue;
     Json citation{{"id", uses[i].source_id}};
-    std::string_view locator = document::trim_white_space(uses[i].locator);
+    std::string_view locator = tavlen::trim_white_space(uses[i].locator);
     if (!locator.empty()) citation["locator"] = std::string(locator);
     if (note_style) citation["note"] = out.positions.size() + 1;
     out.positions.push_back(i);
@@ -219,14 +219,14 @@ Result<CitationPlan> build_plan(const std::vector<CitationUse>& uses, const std:
     if (auto first = item.find("first_field"); first != item.end() && first->is_array()) {
       Runs label;
       for (auto& run : runs_from_json(*first)) {
-        run.text = std::string(document::trim_white_space(run.text));
+        run.text = tavlen::trimmed(run.text);
         if (!run.text.empty()) label.push_back(std::move(run));
       }
       entry.label = std::move(label);
     }
     entry.content = runs_from_json(item.value("content", Json::array()));
     if (!entry.content.empty()) {
-      entry.content.front().text = std::string(document::trim_start_white_space(entry.content.front().text));
+      entry.content.front().text = std::string(tavlen::trim_start_white_space(entry.content.front().text));
     }
     tidy_orphaned_delimiters(entry.content);
     kept.push_back(std::move(entry));
@@ -249,7 +249,7 @@ std::optional<float> label_column_em(const CitationPlan& plan) {
   for (const auto& label : plan.labels) {
     if (!label) continue;
     size_t width = 0;
-    for (const auto& run : *label) width += utf8_length(document::trim_white_space(run.text));
+    for (const auto& run : *label) width += utf8_length(tavlen::trim_white_space(run.text));
     widest = std::max(widest.value_or(0), width);
   }
   if (!widest) return std::nullopt;

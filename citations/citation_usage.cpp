@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "citations/citation_plan.h"
-#include "document/unicode_chars.h"
+#include "common/text.h"
 #include "binder/root_folders.h"
 
 namespace tavlen::citations {
@@ -43,7 +43,7 @@ UsageCounts count_citation_uses(const std::vector<binder::Document>& documents,
   std::vector<CitationUse> uses;
   for (size_t i = 0; i < documents.size(); ++i) {
     const std::string& content = documents[i].content;
-    if (trashed[i] || document::trim_white_space(content).empty()) continue;
+    if (trashed[i] || tavlen::trim_white_space(content).empty()) continue;
     uses.clear();
     for (const auto& node : document::TiptapDoc::parse(content).content) collect_citation_uses(node, uses);
     for (const auto& use : uses) ++counts[use.source_id];

@@ -16,7 +16,7 @@ namespace {
 
 Result<std::string> style_text(const style::CitationsConfig& config) {
   if (config.style != CitationStyleId::custom) return std::string(builtin_style_text(config.style));
-  std::string path(document::trim_white_space(config.custom_csl_path));
+  std::string path(tavlen::trim_white_space(config.custom_csl_path));
   if (path.empty()) return err(std::string(kNoCustomFile));
   return read_text_file(path, kCslFileLimit);
 }
@@ -59,7 +59,7 @@ bool is_locale_file(std::string_view text) {
     std::size_t end = at + 1;
     while (end < text.size() && text[end] != '>' && text[end] != '<') {
       std::size_t next = end;
-      if (document::is_white_space(document::next_char(text, next))) break;
+      if (tavlen::is_white_space(document::next_char(text, next))) break;
       end = next;
     }
     return text.substr(at + 1, end - at - 1) == "locale";

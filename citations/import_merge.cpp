@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "citations/source_entry.h"
+#include "common/text.h"
 #include "document/unicode_chars.h"
 
 namespace tavlen::citations {
@@ -32,8 +33,6 @@ bool shares_a_detail(const Keys& a, const Keys& b) {
   return same_nonempty(a.doi, b.doi) || same_nonempty(a.isbn, b.isbn) || same_nonempty(a.title, b.title) ||
          same_nonempty(a.family, b.family);
 }
-
-bool is_blank(std::string_view text) { return document::trim_white_space(text).empty(); }
 
 }  // namespace
 
@@ -66,7 +65,7 @@ std::vector<CitationSource> merge_import(const std::vector<CitationSource>& stor
     find_match(i, [&](size_t i, size_t k) { return strong_match(imported_keys[i], stored_keys[k]); });
   // Then the same id (exactly) with one shared detail, the year aside.
   for (size_t i = 0; i < imported.size(); ++i) {
-    if (match_of[i] || is_blank(imported[i].id)) continue;
+    if (match_of[i] || tavlen::is_blank(imported[i].id)) continue;
     find_match(i, [&](size_t i, size_t k) {
       return imported[i].id == stored[k].id && shares_a_detail(imported_keys[i], stored_keys[k]);
     });
@@ -88,7 +87,7 @@ std::vector<CitationSource> merge_import(const std::vector<CitationSource>& stor
   for (size_t i = 0; i < imported.size(); ++i) {
     if (match_of[i]) continue;
     CitationSource added = imported[i];
-    if (is_blank(added.id)) added.id = suggest_id(added, static_cast<std::uint32_t>(number));
+    if (tavlen::is_blank(added.id)) added.id = suggest_id(added, static_cast<std::uint32_t>(number));
     ++number;
     if (used.insert(added.id).second) {
       result.push_back(std::move(added));

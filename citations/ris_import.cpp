@@ -4,7 +4,7 @@
 #include <string>
 
 #include "citations/source_entry.h"
-#include "document/unicode_chars.h"
+#include "common/text.h"
 
 namespace tavlen::citations {
 
@@ -76,7 +76,7 @@ struct Reader {
 
   void finish() {
     if (!open) return;
-    if (document::trim_white_space(open->id).empty()) open->id = suggest_id(*open, 0);
+    if (tavlen::trim_white_space(open->id).empty()) open->id = suggest_id(*open, 0);
     done.push_back(std::move(*open));
     open.reset();
   }
@@ -103,15 +103,15 @@ struct Reader {
     else if (last_tag == "AB" || last_tag == "N1" || last_tag == "N2") field = &open->note;
     if (!field) return;
     *field += ' ';
-    *field += document::trim_white_space(line);
+    *field += tavlen::trim_white_space(line);
   }
 
   void line(std::string_view line) {
-    line = document::trim_end_white_space(line);
+    line = tavlen::trim_end_white_space(line);
     if (line.empty()) return;
     if (line.size() >= 5 && is_ascii_alnum(line[0]) && is_ascii_alnum(line[1]) && line[2] == ' ' && line[3] == ' ' &&
         line[4] == '-')
-      tag_line(line.substr(0, 2), document::trim_white_space(line.substr(5)));
+      tag_line(line.substr(0, 2), tavlen::trim_white_space(line.substr(5)));
     else
       continuation(line);
   }

@@ -13,9 +13,6 @@ namespace tavlen::citations {
 
 namespace {
 
-std::string trimmed(std::string_view text) { return std::string(document::trim_white_space(text)); }
-bool blank(std::string_view text) { return document::trim_white_space(text).empty(); }
-
 // The ten types the source form offers; every other text is written as a book.
 constexpr std::array<std::string_view, 10> kOfferedTypes = {
     "book", "article-journal", "chapter", "webpage", "thesis", "report", "article-newspaper",
@@ -47,10 +44,10 @@ std::optional<Json> person(std::string_view name) {
   while (count < 2) {
     size_t comma = name.find(',', start);
     if (comma == std::string_view::npos) break;
-    parts[count++] = trimmed(name.substr(start, comma - start));
+    parts[count++] = tavlen::trimmed(name.substr(start, comma - start));
     start = comma + 1;
   }
-  parts[count++] = trimmed(name.substr(start));
+  parts[count++] = tavlen::trimmed(name.substr(start));
   if (parts[0].empty()) return std::nullopt;
   Json out = Json::object();
   out["family"] = parts[0];
@@ -63,7 +60,7 @@ std::optional<Json> person(std::string_view name) {
 void set_names(Json& item, const char* key, const std::vector<std::string>& names) {
   Json list = Json::array();
   for (const auto& name : names) {
-    if (blank(name)) continue;
+    if (tavlen::is_blank(name)) continue;
     if (auto p = person(name)) list.push_back(std::move(*p));
   }
   if (!list.empty()) item[key] = std::move(list);
@@ -146,17 +143,17 @@ bool is_alphanumeric(char32_t c) { return document::is_alphabetic(c) || document
 
 Json source_to_entry(const CitationSource& s) {
   Json item = Json::object();
-  std::string id = trimmed(s.id);
+  std::string id = tavlen::trimmed(s.id);
   item["id"] = id.empty() ? "untitled" : id;
   item["type"] = item_type(s.source_type);
 
-  if (!blank(s.title)) {
-    std::string title = trimmed(s.title);
+  if (!tavlen::is_blank(s.title)) {
+    std::string title = tavlen::trimmed(s.title);
     item["title"] = title;
     if (size_t colon = title.find(": "); colon != std::string::npos) {
       std::string_view head(title.data(), colon);
       std::string_view tail = std::string_view(title).substr(colon + 2);
-      if (!blank(head) && !blank(tail)) item["title-short"] = trimmed(head);
+      if (!tavlen::is_blank(head) && !tavlen::is_blank(tail)) item["title-short"] = tavlen::trimmed(head);
     }
   }
   set_names(item, "author", s.authors);
@@ -165,26 +162,26 @@ Json source_to_entry(const CitationSource& s) {
   if (auto year = parse_year(s.year)) item["issued"] = year_date(*year);
 
   bool institutional = s.source_type == "thesis" || s.source_type == "report";
-  std::string publisher = trimmed(s.publisher);
-  if (publisher.empty() && institutional) publisher = trimmed(s.organization);
+  std::string publisher = tavlen::trimmed(s.publisher);
+  if (publisher.empty() && institutional) publisher = tavlen::trimmed(s.organization);
   if (!publisher.empty()) item["publisher"] = publisher;
-  if (!blank(s.publisher_place)) item["publisher-place"] = trimmed(s.publisher_place);
+  if (!tavlen::is_blank(s.publisher_place)) item["publisher-place"] = tavlen::trimmed(s.publisher_place);
 
   // Numbers and page ranges go as typed; the processor reads them itself.
-  if (!blank(s.volume)) item["volume"] = s.volume;
-  if (!blank(s.issue)) item["issue"] = s.issue;
-  if (!blank(s.edition)) item["edition"] = s.edition;
-  if (!blank(s.pages)) item["page"] = s.pages;
-  if (!blank(s.doi)) item["DOI"] = trimmed(s.doi);
-  if (!blank(s.isbn)) item["ISBN"] = trimmed(s.isbn);
-  if (std::string url = trimmed(s.url); !url.empty() && parses_as_url(url)) {
+  if (!tavlen::is_blank(s.volume)) item["volume"] = s.volume;
+  if (!tavlen::is_blank(s.issue)) item["issue"] = s.issue;
+  if (!tavlen::is_blank(s.edition)) item["edition"] = s.edition;
+  if (!tavlen::is_blank(s.pages)) item["page"] = s.pages;
+  if (!tavlen::is_blank(s.doi)) item["DOI"] = tavlen::trimmed(s.doi);
+  if (!tavlen::is_blank(s.isbn)) item["ISBN"] = tavlen::trimmed(s.isbn);
+  if (std::string url = tavlen::trimmed(s.url); !url.empty() && parses_as_url(url)) {
     item["URL"] = url;
     if (auto year = parse_year(s.accessed)) item["accessed"] = year_date(*year);
   }
-  if (!blank(s.genre)) item["genre"] = trimmed(s.genre);
-  if (!blank(s.note)) item["note"] = trimmed(s.note);
-  if (one_of(kContainerTypes, s.source_type) && !blank(s.container_title)) {
-    item["container-title"] = trimmed(s.container_title);
+  if (!tavlen::is_blank(s.genre)) item["genre"] = tavlen::trimmed(s.genre);
+  if (!tavlen::is_blank(s.note)) item["note"] = tavlen::trimmed(s.note);
+  if (one_of(kContainerTypes, s.source_type) && !tavlen::is_blank(s.container_title)) {
+    item["container-title"] = tavlen::trimmed(s.container_title);
   }
   return item;
 }
@@ -236,14 +233,14 @@ std::string suggest_id(const CitationSource& source, std::uint32_t counter) {
   if (!source.authors.empty()) {
     std::string_view first = source.authors.front();
     first = first.substr(0, first.find(','));
-    base = document::to_lower(document::to_u32(document::trim_white_space(first)));
+    base = document::to_lower(document::to_u32(tavlen::trim_white_space(first)));
   }
   if (base.empty()) {
     std::u32string title = document::to_u32(source.title);
     size_t from = 0;
-    while (from < title.size() && document::is_white_space(title[from])) ++from;
+    while (from < title.size() && tavlen::is_white_space(title[from])) ++from;
     size_t to = from;
-    while (to < title.size() && !document::is_white_space(title[to])) ++to;
+    while (to < title.size() && !tavlen::is_white_space(title[to])) ++to;
     base = from == to ? "source" : document::to_lower(std::u32string_view(title).substr(from, to - from));
   }
   std::string kept;

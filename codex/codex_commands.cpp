@@ -331,7 +331,7 @@ void register_import(registry::Registry& r) {
         [](AppState& state, const Text& path, const std::vector<Text>& ids) -> Result<Json> {
           const auto open_book = state.current_project_path();
           std::optional<std::filesystem::path> folder;
-          if (open_book && open_book->has_parent_path()) folder = open_book->parent_path();
+          if (auto found = project::project_folder_of(open_book.value_or(std::filesystem::path{}))) folder = std::move(*found);
           auto src = open_source(path, open_book);
           if (!src) return src.take_error();
           std::lock_guard lock(state.db_mutex);

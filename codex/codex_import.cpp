@@ -10,7 +10,6 @@
 #include "common/ids.h"
 #include "common/json_read.h"
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "pictures/image_names.h"
 #include "pictures/picture_lookup.h"
 #include "project/project_settings.h"
@@ -60,7 +59,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // The book's title when it has more than white space, else the chosen file's stem.
 std::string book_title(Database& copy, const fs::path& chosen) {
   auto title = project::get_project_title(copy);
-  if (title && *title && !document::trim_white_space(**title).empty()) return **title;
+  if (title && *title && !tavlen::trim_white_space(**title).empty()) return **title;
   if (!chosen.has_filename()) return "";
   return utf8_lossy(chosen.stem().native());
 }
@@ -254,7 +253,7 @@ std::string detail_of(Database& src, const SrcEntry& entry,
   for (const std::string& key : keys) {
     auto found = texts.find(key);
     if (found == texts.end()) continue;
-    std::string_view trimmed = document::trim_white_space(found->second);
+    std::string_view trimmed = tavlen::trim_white_space(found->second);
     if (!trimmed.empty()) return std::string(trimmed);
   }
   return "";
@@ -381,7 +380,7 @@ Result<bool> ensure_template(Database& here, Database& src, const std::string& i
 // name. None when the name is empty, "." or "..", or the picture cannot be found or copied.
 std::optional<std::string> copy_portrait(const Books& books, std::string_view stored) {
   const size_t cut = stored.find_last_of("/\\");
-  const std::string name(document::trim_white_space(cut == std::string_view::npos ? stored : stored.substr(cut + 1)));
+  const std::string name(tavlen::trim_white_space(cut == std::string_view::npos ? stored : stored.substr(cut + 1)));
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   if (books.here_folder) {
     if (!pictures::resolve(*books.here_folder, name)) {

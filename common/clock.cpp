@@ -55,6 +55,8 @@ std::string utc_format(SystemTime when, const char* format) {
   return format_tm(to_tm(when, false), format);
 }
 
+std::string utc_stamp_now() { return utc_format(std::chrono::system_clock::now(), "%Y-%m-%dT%H:%M:%SZ"); }
+
 std::string local_date_today() {
   return local_format(std::chrono::system_clock::now(), "%Y-%m-%d");
 }

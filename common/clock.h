@@ -17,6 +17,9 @@ std::string now_rfc3339();
 std::string local_format(SystemTime when, const char* format);
 // UTC time formatted the same way ("Imported %Y-%m-%d %H:%M" names an import's folder).
 std::string utc_format(SystemTime when, const char* format);
+// The time now in UTC to the second, as the EPUB and Word packages date themselves (a W3C
+// date-time: "2026-12-16T16:30:00Z").
+std::string utc_stamp_now();
 // Local date "%Y-%m-%d" of now, and the local time "%Y-%m-%d_%H-%M-%S" that names backups.
 std::string local_date_today();
 std::string local_backup_stamp();

@@ -1,9 +1,70 @@
-// Text helpers: lossy UTF-8 decoding, paths as text and the quoted debug form.
+// Text helpers: lossy UTF-8 decoding, white space, letter case, paths as text and the quoted debug
+// form.
 #include "common/text.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace tavlen {
+
+namespace {
+
+// The scalar value of the valid UTF-8 sequence at `at` and its length; 0 length when there is
+// none there.
+std::pair<char32_t, size_t> scalar_at(std::string_view text, size_t at) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (c < 0x80) return {c, 1};
+  const size_t n = utf8_sequence_length(text, at);
+  if (n == 0) return {0, 0};
+  char32_t value = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) value = (value << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  return {value, n};
+}
+
+icu::UnicodeString unicode_of(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8_of(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string_view trim_start_white_space(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size()) {
+    auto [c, n] = scalar_at(text, begin);
+    if (n == 0 || !is_white_space(c)) break;
+    begin += n;
+  }
+  return text.substr(begin);
+}
+
+std::string_view trim_end_white_space(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0) {
+    // Back to the first byte of the last scalar value.
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    auto [c, n] = scalar_at(text, start);
+    if (n == 0 || start + n != end || !is_white_space(c)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim_white_space(std::string_view text) { return trim_end_white_space(trim_start_white_space(text)); }
+
+std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+
+bool is_blank(std::string_view text) { return trim_start_white_space(text).empty(); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -11,6 +72,17 @@ std::string ascii_lower(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string unicode_lower(std::string_view text) { return utf8_of(unicode_of(text).toLower(icu::Locale::getRoot())); }
+
+std::string unicode_upper(std::string_view text) { return utf8_of(unicode_of(text).toUpper(icu::Locale::getRoot())); }
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;

@@ -1,5 +1,5 @@
-// Text helpers shared by every subsystem: UTF-8 checking, decoding and encoding, paths as text,
-// and the quoted debug form of a text.
+// Text helpers shared by every subsystem: UTF-8 checking, decoding and encoding, white space and
+// its trimming, letter case, paths as text, and the quoted debug form of a text.
 #pragma once
 
 #include <cstddef>
@@ -65,8 +65,35 @@ inline void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-// The text with the ASCII letters A to Z in lower case; every other byte unchanged.
+// White space is the Unicode White_Space set, everywhere: trimming, blank texts and the word
+// counter's splitting agree on it.
+constexpr bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// The text without the white space at both ends, at its start or at its end; inner white space
+// stays. Trimming stops at bytes that are not valid UTF-8, so any bytes may be given.
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_start_white_space(std::string_view text);
+std::string_view trim_end_white_space(std::string_view text);
+// The trimmed text as a string of its own.
+std::string trimmed(std::string_view text);
+// Empty, or white space only.
+bool is_blank(std::string_view text);
+
+// The text with the ASCII letters A to Z in lower (a to z in upper) case; every other byte
+// unchanged. For names a format defines in ASCII: file extensions, keywords, language tags.
 std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The text in lower or upper case by Unicode's full case mappings, the same in every locale
+// ("straße" gives "STRASSE"). Bytes that are not valid UTF-8 read as U+FFFD.
+std::string unicode_lower(std::string_view text);
+std::string unicode_upper(std::string_view text);
 
 // The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

@@ -24,12 +24,6 @@ namespace {
 
 constexpr float kDefaultPaperThickness = 0.002252f;
 
-std::optional<fs::path> project_folder(project::AppState& state) {
-  auto file = state.current_project_path();
-  if (!file || file->parent_path().empty()) return std::nullopt;
-  return file->parent_path();
-}
-
 Result<CompileRequest> read_request(const Json& value) { return read_compile_request(value); }
 
 }  // namespace
@@ -37,10 +31,11 @@ Result<CompileRequest> read_request(const Json& value) { return read_compile_req
 Result<std::vector<ExportWarning>> compile_document(project::AppState& state, CompileRequest request,
                                                     const ExportWriters& writers) {
   // The project path first, then the database, as every command that needs both takes them.
-  const std::optional<fs::path> folder = project_folder(state);
+  const std::optional<fs::path> project_file = state.current_project_path();
   // The stand-by database of a closed book holds no documents; say why rather than that.
-  if (!state.current_project_path()) return err("No project open");
-  if (Status mine = project::refuse_book_owned(state.current_project_path(), request.output_path); !mine) {
+  if (!project_file) return err("No project open");
+  const auto folder = project::project_folder_of(*project_file);
+  if (Status mine = project::refuse_book_owned(project_file, request.output_path); !mine) {
     return mine.take_error();
   }
   std::lock_guard lock(state.db_mutex);
@@ -59,7 +54,8 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
 }
 
 Result<std::vector<PreflightIssue>> preflight_check(project::AppState& state) {
-  const std::optional<fs::path> folder = project_folder(state);
+  std::optional<fs::path> folder;
+  if (auto found = state.project_folder()) folder = std::move(*found);
   std::lock_guard lock(state.db_mutex);
   auto sections = walk_draft_with_config(state.db);
   if (!sections) return sections.take_error();

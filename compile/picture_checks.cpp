@@ -11,6 +11,7 @@
 
 #include <unicode/uidna.h>
 
+#include "common/text.h"
 #include "pictures/picture_decode.h"
 #include "pictures/picture_lookup.h"
 #include "pictures/picture_refs.h"
@@ -25,13 +26,6 @@ namespace {
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view trimmed(std::string_view text) {
-  auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!text.empty() && white(text.front())) text.remove_prefix(1);
-  while (!text.empty() && white(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The host and port of a web address with a name beyond ASCII in its IDNA form ("xn--…"), which
 // every reader resolves; other hosts, and names that do not convert, as written.
@@ -67,7 +61,7 @@ std::string ascii_host(std::string_view host_port) {
 }  // namespace
 
 bool is_absolute_url(std::string_view text) {
-  text = trimmed(text);
+  text = tavlen::trim_white_space(text);
   if (text.empty() || !ascii_letter(text[0])) return false;
   std::size_t i = 1;
   while (i < text.size() && (ascii_letter(text[i]) || ascii_digit(text[i]) || text[i] == '+' ||
@@ -78,7 +72,7 @@ bool is_absolute_url(std::string_view text) {
 }
 
 std::optional<std::string> href_for_output(std::string_view href) {
-  href = trimmed(href);
+  href = tavlen::trim_white_space(href);
   const auto colon = href.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string scheme;
@@ -179,19 +173,19 @@ std::vector<PreflightIssue> preflight_issues(const std::vector<Section>& section
   std::vector<PreflightIssue> issues;
   for (const Section& section : sections) {
     std::vector<std::string> sources;
-    if (section.title_image_path && !trimmed(*section.title_image_path).empty()) {
+    if (section.title_image_path && !tavlen::trim_white_space(*section.title_image_path).empty()) {
       sources.push_back(*section.title_image_path);
     }
     for (std::string& src : picture_sources(section.content)) sources.push_back(std::move(src));
     for (const std::string& src : sources) {
       auto issue = [&](const char* kind) { issues.push_back({kind, section.title, src}); };
-      if (pictures::is_web_address(trimmed(src))) {
+      if (pictures::is_web_address(tavlen::trim_white_space(src))) {
         issue("external_url");
         continue;
       }
       // Embedded data and other addresses are the writers' to judge; an empty reference names
       // nothing.
-      if (trimmed(src).empty() || is_absolute_url(src) || !project_folder) continue;
+      if (tavlen::trim_white_space(src).empty() || is_absolute_url(src) || !project_folder) continue;
       auto file = pictures::resolve(*project_folder, src);
       if (!file) {
         issue("missing_file");

@@ -13,17 +13,9 @@ namespace tavlen::compile {
 
 namespace {
 
-bool is_white(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_white(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && is_white(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 // The text as compared with a title: trimmed, curly quotes made straight, ASCII lower case.
 std::string comparable(std::string_view text) {
-  std::string out(trim(text));
+  std::string out(tavlen::trim_white_space(text));
   for (const auto& [curly, straight] : {std::pair{"\u2018", "'"}, std::pair{"\u2019", "'"},
                                         std::pair{"\u201C", "\""}, std::pair{"\u201D", "\""}}) {
     tavlen::replace_all(out, curly, straight);
@@ -67,7 +59,7 @@ bool is_empty_paragraph(const Json& block) {
     const std::string type = node.value("type", "");
     if (type == "hardBreak") continue;
     if (type == "text" && node.contains("text") && node["text"].is_string() &&
-        trim(node["text"].get_ref<const std::string&>()).empty()) {
+        tavlen::trim_white_space(node["text"].get_ref<const std::string&>()).empty()) {
       continue;
     }
     return false;

@@ -2,8 +2,8 @@
 // that the Typst, EPUB and DOCX writers share so that they agree.
 #include "document/contents_headings.h"
 
+#include "common/text.h"
 #include "document/plain_text.h"
-#include "document/unicode_chars.h"
 
 namespace tavlen::document {
 
@@ -11,8 +11,6 @@ namespace {
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The conversation-name migration: old "name" messages, which labelled the message beside them,
 // become the "speakerName" of that message.
 #include "document/tiptap.h"
-#include "document/unicode_chars.h"
+#include "common/text.h"
 
 namespace tavlen::document {
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/text.h"
 #include "document/text_blocks.h"
 
 namespace tavlen::document {

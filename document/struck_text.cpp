@@ -1,6 +1,7 @@
 // Removal of struck text for exports that omit it: struck runs, footnotes whose whole note was
 // struck and blocks left empty disappear, and the spaces and punctuation at each gap are tidied.
 #include "document/json_text.h"
+#include "common/text.h"
 #include "document/tiptap.h"
 #include "document/unicode_chars.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/text.h"
 #include "document/plain_text.h"
 #include "document/tiptap.h"
 #include "document/unicode_chars.h"

@@ -45,29 +45,6 @@ std::u32string to_u32(std::string_view text) {
   return out;
 }
 
-std::string_view trim_start_white_space(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t at = i;
-    if (!is_white_space(next_char(text, i))) return text.substr(at);
-  }
-  return text.substr(text.size());
-}
-
-std::string_view trim_end_white_space(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0) {
-    size_t start = 0;
-    if (!is_white_space(char_before(text, end, &start))) break;
-    end = start;
-  }
-  return text.substr(0, end);
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  return trim_end_white_space(trim_start_white_space(text));
-}
-
 bool ends_with_white_space(std::string_view text) {
   auto last = last_char(text);
   return last && is_white_space(*last);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "document/tiptap.h"
-#include "document/unicode_chars.h"
+#include "common/text.h"
 
 namespace tavlen::document {
 

@@ -1,19 +1,16 @@
 // The book as a Word document: sections and their TipTap bodies rendered through the builder.
 #include "docx/book.h"
 
-#include <vips/vips.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 
-#include <unicode/unistr.h>
-
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
 #include "common/atomic_file.h"
+#include "common/text.h"
 #include "docx/builder.h"
 #include "compile/picture_checks.h"
 #include "document/tiptap.h"
@@ -98,21 +95,6 @@ std::string id_from_name(std::string_view name, std::string_view fallback) {
 
 int twips(double inches) { return static_cast<int>(std::lround(inches * kTwipsPerInch)); }
 
-std::string upper(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper()
-      .toUTF8String(out);
-  return out;
-}
-
-std::string trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // The kind of a family the writer names: a built-in family's by the generic family its CSS list
 // ends with, the sans stand-in as swiss, anything else (Times New Roman, a custom font) as a serif,
 // the fallback the e-book gives it too.
@@ -139,7 +121,7 @@ std::string chapter_number_line(const rtl::Direction& direction, const style::Ch
     case style::ChapterNumberFormat::spelled_out: shown = style::spell_number(number); break;
     case style::ChapterNumberFormat::uppercase: shown = style::upper_words(style::spell_number(number)); break;
   }
-  const std::string label = trim(header.chapter_label);
+  const std::string label = tavlen::trimmed(header.chapter_label);
   return label.empty() ? shown : label + " " + shown;
 }
 
@@ -181,41 +163,23 @@ struct WordPicture {
 };
 
 std::optional<WordPicture> picture_for_word(const std::string& bytes) {
-  pictures::start_vips();
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
-  if (!image) {
-    vips_error_clear();
-    return std::nullopt;
-  }
+  const auto size = pictures::picture_size(bytes);
+  if (!size || size->width <= 0 || size->height <= 0) return std::nullopt;
   WordPicture picture;
-  picture.width = vips_image_get_width(image);
-  picture.height = vips_image_get_height(image);
-  const char* loader = nullptr;
-  vips_image_get_string(image, "vips-loader", &loader);
-  const std::string name = loader ? loader : "";
-  const std::pair<const char*, const char*> kept[] = {
-      {"pngload", "png"}, {"jpegload", "jpeg"}, {"gifload", "gif"}};
-  for (auto [prefix, ext] : kept) {
-    if (name.rfind(prefix, 0) == 0) picture.extension = ext;
-  }
-  bool ok = picture.width > 0 && picture.height > 0;
-  if (ok && picture.extension.empty()) {
-    void* buffer = nullptr;
-    size_t length = 0;
-    ok = vips_pngsave_buffer(image, &buffer, &length, nullptr) == 0;
-    if (ok) picture.bytes.assign(static_cast<const char*>(buffer), length);
-    g_free(buffer);
-    picture.extension = "png";
-  } else if (ok) {
+  picture.width = size->width;
+  picture.height = size->height;
+  if (size->format == "png" || size->format == "jpeg" || size->format == "gif") {
     // Decoding the whole picture tells a truncated file from a sound one.
-    ok = pictures::decodes_whole(bytes);
+    if (!pictures::decodes_whole(bytes)) return std::nullopt;
     picture.bytes = bytes;
+    picture.extension = size->format;
+    return picture;
   }
-  g_object_unref(image);
-  if (!ok) {
-    vips_error_clear();
-    return std::nullopt;
-  }
+  // Any other picture Word may not show goes in as a PNG.
+  auto png = pictures::picture_to_png(bytes);
+  if (!png) return std::nullopt;
+  picture.bytes = std::move(*png);
+  picture.extension = "png";
   return picture;
 }
 
@@ -366,11 +330,11 @@ class BookWriter {
     doc_.set_note_styles(NoteKind::endnote, {sid("endnote_text"), sid("endnote_reference")});
 
     if (ms) {
-      const std::string author = trim(in_.meta.author);
+      const std::string author = tavlen::trimmed(in_.meta.author);
       const std::string surname = author.substr(author.find_last_of(' ') == std::string::npos ? 0 : author.find_last_of(' ') + 1);
       doc_.header()
           .paragraph({.align = Align::right})
-          .text(surname + " / " + upper(trim(in_.meta.title)) + " / ")
+          .text(surname + " / " + tavlen::unicode_upper(tavlen::trimmed(in_.meta.title)) + " / ")
           .field("PAGE", "2");
     } else if (flavour_ == Flavour::word && st.print_specs.page_numbers) {
       doc_.footer().paragraph({.align = Align::center}).field("PAGE", "1");
@@ -392,16 +356,16 @@ class BookWriter {
     while (start <= contact.size()) {
       size_t end = contact.find('\n', start);
       if (end == std::string::npos) end = contact.size();
-      const std::string line = trim(std::string_view(contact).substr(start, end - start));
+      const std::string line = tavlen::trimmed(std::string_view(contact).substr(start, end - start));
       if (!line.empty() || !any) left.paragraph({.line = 240}).text(line);
       any = true;
       start = end + 1;
     }
     row.cell(text_width_ - text_width_ / 2, true).paragraph({.align = Align::right, .line = 240}).text(about_words(words));
     body().paragraph({.style = sid("centered"), .space_before = text_height_ / 2 - 1440})
-        .text(upper(trim(in_.meta.title)));
-    if (!trim(in_.meta.author).empty()) {
-      body().paragraph({.style = sid("centered")}).text("by " + trim(in_.meta.author));
+        .text(tavlen::unicode_upper(tavlen::trimmed(in_.meta.title)));
+    if (!tavlen::is_blank(in_.meta.author)) {
+      body().paragraph({.style = sid("centered")}).text("by " + tavlen::trimmed(in_.meta.author));
     }
     need_break_ = true;
     any_written_ = true;
@@ -474,7 +438,7 @@ class BookWriter {
       filled = TiptapDoc::parse(bookparts::special_page::fill_copyright_placeholders(section.content, meta));
     }
     const bool chapter = section.role == SectionRole::body_chapter;
-    const bool titled = section.show_heading && !trim(section.title).empty() && kind != "copyright" &&
+    const bool titled = section.show_heading && !tavlen::is_blank(section.title) && kind != "copyright" &&
                         kind != "dedication" && kind != "epigraph" && !scene;
     if (chapter && section.show_heading) {
       ParagraphProps number_props;
@@ -512,11 +476,11 @@ class BookWriter {
   }
 
   void write_title_page() {
-    text_paragraph("book_title", trim(in_.meta.title), {}, true);
-    if (!trim(in_.meta.subtitle).empty()) text_paragraph("book_subtitle", trim(in_.meta.subtitle));
-    if (!trim(in_.meta.author).empty()) text_paragraph("centered", trim(in_.meta.author));
-    if (!trim(in_.meta.publisher).empty()) {
-      text_paragraph("centered", trim(in_.meta.publisher), {.space_before = text_height_ / 3});
+    text_paragraph("book_title", tavlen::trimmed(in_.meta.title), {}, true);
+    if (!tavlen::is_blank(in_.meta.subtitle)) text_paragraph("book_subtitle", tavlen::trimmed(in_.meta.subtitle));
+    if (!tavlen::is_blank(in_.meta.author)) text_paragraph("centered", tavlen::trimmed(in_.meta.author));
+    if (!tavlen::is_blank(in_.meta.publisher)) {
+      text_paragraph("centered", tavlen::trimmed(in_.meta.publisher), {.space_before = text_height_ / 3});
     }
   }
 
@@ -531,12 +495,12 @@ class BookWriter {
   }
 
   void write_contents(const Section& section) {
-    const std::string title = trim(in_.style.special_pages.toc.title_text).empty() ? section.title
+    const std::string title = tavlen::is_blank(in_.style.special_pages.toc.title_text) ? section.title
                                                                                    : in_.style.special_pages.toc.title_text;
     text_paragraph("toc_heading", title, {}, true);
     std::vector<const Section*> entries;
     for (const Section& s : in_.sections) {
-      if (s.show_heading && !trim(s.title).empty() &&
+      if (s.show_heading && !tavlen::is_blank(s.title) &&
           (s.role == SectionRole::body_chapter || s.role == SectionRole::part)) {
         entries.push_back(&s);
       }
@@ -586,7 +550,7 @@ class BookWriter {
   }
 
   void write_references(const Section& section) {
-    const std::string title = trim(in_.citations->title).empty() ? section.title : in_.citations->title;
+    const std::string title = tavlen::is_blank(in_.citations->title) ? section.title : in_.citations->title;
     heading_paragraph("chapter_title", section, title);
     for (size_t i = 0; i < in_.citations->bibliography.size(); ++i) {
       ParagraphProps props{.style = sid("bibliography")};
@@ -741,7 +705,7 @@ class BookWriter {
       }
       case NodeKind::Conversation: {
         for (const TiptapNode& message : node.content) {
-          const std::string speaker = trim(message.speaker_name());
+          const std::string speaker = tavlen::trimmed(message.speaker_name());
           bool named = false;
           for (const TiptapNode& child : message.content.empty() ? std::vector<TiptapNode>{message} : message.content) {
             Paragraph p = target.paragraph(block_props("conversation", child));
@@ -891,7 +855,7 @@ class BookWriter {
     if (!citations::is_citation_use(node) || in_note_ > 0 || in_caption_ > 0) return;
     const size_t index = citation_index_++;
     if (!in_.citations || index >= in_.citations->citations.size()) {
-      const std::string label = trim(text_attr(node, "label"));
+      const std::string label = tavlen::trimmed(text_attr(node, "label"));
       if (!label.empty()) p.text("(" + label + ")");
       return;
     }
@@ -939,7 +903,7 @@ std::string mapped_style_name(const StyleRole& role, const std::optional<InDesig
   if (map) {
     for (std::string_view key : {role.key, role.default_name}) {
       auto found = map->styles.find(std::string(key));
-      if (found != map->styles.end() && !trim(found->second).empty()) return trim(found->second);
+      if (found != map->styles.end() && !tavlen::is_blank(found->second)) return tavlen::trimmed(found->second);
     }
   }
   return std::string(role.default_name);

@@ -1,11 +1,11 @@
 // The DOCX package: relationships, content types, document properties and the ZIP around them.
 #include "docx/package.h"
 
-#include <ctime>
 #include <set>
 
 #include <pugixml.hpp>
 
+#include "common/clock.h"
 #include "common/text.h"
 #include "common/zip_archive.h"
 
@@ -110,7 +110,7 @@ std::string core_properties_xml(const PackageProperties& props) {
     root.append_child("cp:lastModifiedBy").text() = creator.c_str();
   }
   if (!language.empty()) root.append_child("dc:language").text() = language.c_str();
-  const std::string when = props.created.empty() ? w3c_now() : props.created;
+  const std::string when = props.created.empty() ? tavlen::utc_stamp_now() : props.created;
   for (const char* name : {"dcterms:created", "dcterms:modified"}) {
     auto node = root.append_child(name);
     node.append_attribute("xsi:type") = "dcterms:W3CDTF";
@@ -129,15 +129,6 @@ std::string app_properties_xml() {
   root.append_child("Application").text() = "Tavlen";
   root.append_child("DocSecurity").text() = "0";
   return xml_part_text(doc);
-}
-
-std::string w3c_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return buffer;
 }
 
 Result<std::string> pack_files(const std::vector<PackageFile>& files, const PackageProperties& props) {

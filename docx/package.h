@@ -57,7 +57,4 @@ std::string media_content_type(std::string_view extension);
 // "word/document.xml" and the two property parts) added in front; the error names what failed.
 Result<std::string> pack_files(const std::vector<PackageFile>& files, const PackageProperties& props);
 
-// The time now as a W3C date-time in UTC ("2026-12-16T16:30:00Z").
-std::string w3c_now();
-
 }  // namespace tavlen::docx

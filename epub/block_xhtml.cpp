@@ -7,6 +7,7 @@
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
+#include "common/text.h"
 #include "compile/section_text.h"
 #include "document/contents_headings.h"
 #include "epub/build_state.h"
@@ -29,12 +30,6 @@ std::optional<std::string> string_attr(const TiptapNode& node, std::string_view 
   const Json* value = node.attrs.find(name);
   if (!value || !value->is_string()) return std::nullopt;
   return value->get<std::string>();
-}
-
-std::string trimmed(std::string_view text) {
-  const auto start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  return std::string(text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1));
 }
 
 // A document rendered inside another walk: a note body or a caption, held in an attribute. Its
@@ -190,9 +185,9 @@ std::string picture(EpubRun& run, const TiptapNode& node, const ProjectStyleConf
            w + "\" height=\"" + h + "\" xlink:href=\"" + s + "\" preserveAspectRatio=\"xMidYMid meet\"/></svg>" +
            figcaption + "</figure>";
   }
-  const std::string alt_attr = trimmed(node.image_alt().value_or(""));
+  const std::string alt_attr = tavlen::trimmed(node.image_alt().value_or(""));
   const std::string alt = alt_attr.empty() ? node.image_caption() : alt_attr;
-  if (!trimmed(alt).empty()) ++stats.second;
+  if (!tavlen::is_blank(alt)) ++stats.second;
   std::string variant = node.image_size_variant();
   for (char& c : variant) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -221,7 +216,7 @@ std::string citation(EpubRun& run, const TiptapNode& node, const ProjectStyleCon
   if (!s.citation_plan || index >= s.citation_plan->citations.size()) return "";
   std::string text;
   for (const auto& span : s.citation_plan->citations[index]) text += citation_span_to_xhtml(span);
-  if (trimmed(text).empty()) return "";
+  if (tavlen::is_blank(text)) return "";
   return s.citation_plan->note_style ? note_marker_xhtml(run, text, style.notes.style) : text;
 }
 

@@ -8,8 +8,8 @@
 #include <unicode/unistr.h>
 
 #include "bookparts/rtl.h"
+#include "common/text.h"
 #include "compile/section_text.h"
-#include "document/unicode_chars.h"
 #include "epub/build_state.h"
 #include "epub/picture_pages.h"
 #include "epub/section_files.h"
@@ -24,14 +24,6 @@ using compile::Section;
 using style::ProjectStyleConfig;
 
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toUpper(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
 
 // The ornament above the number: a picture, the glyph, or a plain rule. A picture the package
 // lacks gives way to the glyph.
@@ -104,7 +96,7 @@ std::string format_chapter_number(EpubRun& run, std::optional<std::uint32_t> num
 }
 
 std::string one_line_label(std::string_view label) {
-  return "<span class=\"chapter-label-inline\">" + xml_escape(upper(label)) + "</span> ";
+  return "<span class=\"chapter-label-inline\">" + xml_escape(tavlen::unicode_upper(label)) + "</span> ";
 }
 
 ChapterAboveAndTitle build_chapter_above_and_title(EpubRun& run, std::string_view number_text, std::string_view title,
@@ -172,7 +164,7 @@ std::string chapter_opener_file(EpubRun& run, const Section& section, std::strin
   if (header.hide_title_with_image) return out + "\n  " + figure;
   if (position == "Below Title") return out + parts.above + parts.title + "\n  " + figure;
   if (position == "Side-by-Side") {
-    return out + "\n  <div style=\"display:flex;align-items:center;gap:1em;\">" + figure + std::string(document::trim_white_space(parts.title)) + "</div>";
+    return out + "\n  <div style=\"display:flex;align-items:center;gap:1em;\">" + figure + tavlen::trimmed(parts.title) + "</div>";
   }
   return out + parts.above + "\n  " + figure + parts.title;
 }

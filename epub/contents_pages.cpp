@@ -1,6 +1,6 @@
 #include "epub/contents_pages.h"
 
-#include "document/unicode_chars.h"
+#include "common/text.h"
 #include "compile/section_text.h"
 #include "epub/chapter_opener.h"
 #include "epub/section_files.h"
@@ -53,7 +53,7 @@ std::string chapter_number_text(EpubRun& run, std::uint32_t number, const style:
 }
 
 std::string contents_title(const style::ProjectStyleConfig& style) {
-  std::string title(document::trim_white_space(style.special_pages.toc.title_text));
+  std::string title(tavlen::trim_white_space(style.special_pages.toc.title_text));
   return title.empty() ? "Contents" : title;
 }
 

@@ -2,6 +2,7 @@
 // counterparts and the fallback family.
 #include "epub/css_sheet.h"
 
+#include "common/text.h"
 #include "epub/text_edits.h"
 
 #include <algorithm>
@@ -13,14 +14,6 @@ namespace tavlen::epub::css {
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = lower(c);
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
@@ -144,7 +137,7 @@ std::vector<Declaration> read_declarations(std::string_view s, size_t begin, siz
     size_t colon = find_outside(s, start, stop, ":");
     if (colon < stop) {
       Declaration d;
-      d.property = lowered(without_comments(s.substr(start, colon - start)));
+      d.property = tavlen::ascii_lower(without_comments(s.substr(start, colon - start)));
       size_t vb = colon + 1, ve = stop;
       while (vb < ve && is_space(s[vb])) ++vb;
       while (ve > vb && is_space(s[ve - 1])) --ve;
@@ -162,7 +155,7 @@ bool is_group_rule(std::string_view prelude) {
   for (size_t i = 1; i < prelude.size() && (std::isalnum(static_cast<unsigned char>(prelude[i])) ||
                                             prelude[i] == '-');
        ++i) {
-    name += lower(prelude[i]);
+    name += tavlen::ascii_lower(prelude[i]);
   }
   return name == "media" || name == "supports" || name == "container" || name == "layer" ||
          name == "document" || name == "-moz-document";
@@ -212,7 +205,7 @@ void read_rule_list(std::string_view s, size_t begin, size_t end, std::vector<st
 std::pair<std::string, std::string> split_important(std::string_view value) {
   std::string v = without_comments(value);
   size_t bang = find_outside(v, 0, v.size(), "!");
-  if (bang < v.size() && lowered(trimmed(std::string_view(v).substr(bang + 1))) == "important") {
+  if (bang < v.size() && tavlen::ascii_lower(trimmed(std::string_view(v).substr(bang + 1))) == "important") {
     return {std::string(trimmed(std::string_view(v).substr(0, bang))), " !important"};
   }
   return {v, ""};
@@ -277,7 +270,7 @@ std::string mirrored_selector(std::string_view selector) {
   for (std::string_view one : split_outside(selector, ',')) {
     if (one.empty()) continue;
     if (!out.empty()) out += ", ";
-    std::string low = lowered(one);
+    std::string low = tavlen::ascii_lower(one);
     auto root_like = [&](std::string_view head) {
       return low.compare(0, head.size(), head) == 0 &&
              (low.size() == head.size() ||
@@ -314,7 +307,7 @@ std::string mirrored_declarations(const StyleRule& rule, std::string_view sheet)
       }
     }
     if (!last) continue;
-    std::string word = lowered(last->first);
+    std::string word = tavlen::ascii_lower(last->first);
     if (word != "left" && word != "right") continue;
     decls.push_back(std::string(property) + ": " + (word == "left" ? "right" : "left") +
                     last->second);
@@ -330,7 +323,7 @@ bool is_generic_family(std::string_view word) {
   static constexpr std::array<std::string_view, 13> kGeneric{
       "serif",    "sans-serif", "monospace", "cursive",      "fantasy",     "system-ui", "math",
       "emoji",    "fangsong",   "ui-serif",  "ui-sans-serif", "ui-monospace", "ui-rounded"};
-  std::string low = lowered(word);
+  std::string low = tavlen::ascii_lower(word);
   return std::find(kGeneric.begin(), kGeneric.end(), low) != kGeneric.end();
 }
 
@@ -340,14 +333,14 @@ std::string unquoted(std::string_view family) {
       family.back() == family.front()) {
     family = family.substr(1, family.size() - 2);
   }
-  return lowered(trimmed(family));
+  return tavlen::ascii_lower(trimmed(family));
 }
 
 // Where to insert the family into a font-family value and with which separator; none to leave
 // the value alone.
 std::optional<std::string> with_family(std::string_view value, std::string_view quoted) {
   auto [list, important] = split_important(value);
-  std::string low = lowered(list);
+  std::string low = tavlen::ascii_lower(list);
   static constexpr std::array<std::string_view, 5> kGlobal{"inherit", "initial", "unset", "revert",
                                                           "revert-layer"};
   if (list.empty() || low.find("var(") != std::string::npos ||

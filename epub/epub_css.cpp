@@ -5,7 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "style/css_values.h"
 #include "style/json_numbers.h"
 #include "style/effective_fonts.h"
 #include "epub/epub_element_css.h"

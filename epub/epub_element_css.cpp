@@ -2,16 +2,23 @@
 #include "epub/epub_element_css.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "style/colour_helpers.h"
-#include "style/css_values.h"
 #include "style/json_numbers.h"
 #include "style/font_refs.h"
 
 namespace tavlen::epub {
 
 using namespace style;
+
+long rounded_non_negative(float value) {
+  if (!std::isfinite(value) || value <= 0.0f) return 0;
+  if (value >= static_cast<float>(std::numeric_limits<long>::max() / 2))
+    return std::numeric_limits<long>::max() / 2;
+  return std::lround(value);
+}
 
 namespace {
 

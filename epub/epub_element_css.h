@@ -12,6 +12,10 @@
 
 namespace tavlen::epub {
 
+// A whole number of pixels or percent rounded from `value`, halves away from zero, never below 0
+// (a value that is not finite gives 0).
+long rounded_non_negative(float value);
+
 // The font reference an element or subheading names, as a key for font_stem_to_css_stack: its
 // font_family unchanged, unless that is "custom:<stem>", which gives "body" for the custom body
 // font's stem, else "display" for the custom heading font's stem, else the element's own

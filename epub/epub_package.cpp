@@ -8,8 +8,10 @@
 
 #include "bookparts/book_index.h"
 #include "common/atomic_file.h"
+#include "common/clock.h"
 #include "common/digest.h"
 #include "common/ids.h"
+#include "common/text.h"
 #include "common/zip_archive.h"
 #include "compile/citation_sections.h"
 #include "compile/section_text.h"
@@ -50,13 +52,6 @@ constexpr std::string_view kAppleDisplayOptions =
     "</platform>\n"
     "</display_options>";
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 // The licence line of the package: the creative-commons copyright page allows sharing, and the
 // package's rights statement must not say otherwise.
 std::string rights_text(const style::ProjectStyleConfig& style) {
@@ -69,7 +64,7 @@ std::string rights_text(const style::ProjectStyleConfig& style) {
 // The book's sections: the cover first when the style names one.
 std::vector<Section> book_sections(const PackageInput& input) {
   std::vector<Section> out;
-  const std::string cover = trimmed(input.style.book_metadata.cover_image_path);
+  const std::string cover = tavlen::trimmed(input.style.book_metadata.cover_image_path);
   if (!cover.empty()) {
     Section section;
     section.id = "tavlen-cover";
@@ -289,7 +284,7 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   }
 
   const OpfInput opf{title,  author, language, year, identifier, manifest, spine, target, meta.publisher,
-                     rights_text(style), !fonts.fonts.empty(), cover_id, utc_timestamp_now()};
+                     rights_text(style), !fonts.fonts.empty(), cover_id, tavlen::utc_stamp_now()};
   if (auto added = add("OEBPS/content.opf", render_opf(run, opf)); !added) return added.take_error();
   return zip.to_bytes();
 }

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "common/text.h"
 #include "compile/language_tag.h"
 #include "epub/kindle_hyphenation.h"
 
@@ -16,19 +17,13 @@ namespace {
 
 bool tag_end_char(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>'; }
 
-std::string_view trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The heading's size in points: an inline "font-size:…pt" of its opening tag, else the level's
 // share of the heading size.
 float heading_size(std::string_view open_tag, int level, const style::ProjectStyleConfig& style) {
   if (auto at = open_tag.find("font-size:"); at != std::string_view::npos) {
     const auto from = at + 10;
     if (auto pt = open_tag.find("pt", from); pt != std::string_view::npos) {
-      const std::string_view number = trimmed(open_tag.substr(from, pt - from));
+      const std::string_view number = tavlen::trim_white_space(open_tag.substr(from, pt - from));
       float value = 0;
       auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
       if (ec == std::errc() && end == number.data() + number.size() && !number.empty()) return value;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "bookparts/book_index.h"
+#include "common/text.h"
 #include "compile/section_text.h"
 #include "epub/xml_escape.h"
 
@@ -15,14 +16,6 @@ namespace book_index = bookparts::book_index;
 namespace {
 
 constexpr std::string_view kRefStyle = " style=\"text-decoration:underline;\"";
-
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
-
-std::string trimmed(std::string_view text) {
-  const auto start = text.find_first_not_of(" \t\r\n\f\v");
-  if (start == std::string_view::npos) return "";
-  return std::string(text.substr(start, text.find_last_not_of(" \t\r\n\f\v") - start + 1));
-}
 
 // How the two forms differ: the locators of an entry and the form of a target that is an entry.
 struct Forms {
@@ -74,7 +67,7 @@ std::string index_region_xhtml(EpubRun& run, const FileTitles* file_titles) {
         const auto file = book_index::anchor_file(run.index, key);
         if (!file || !linked.insert(*file).second) continue;
         const auto title = file_titles->find(*file);
-        const std::string label = title != file_titles->end() && !blank(title->second) ? title->second
+        const std::string label = title != file_titles->end() && !tavlen::is_blank(title->second) ? title->second
                                                                                        : std::to_string(linked.size());
         out += ", <a href=\"" + xml_escape(*file + "#" + key) + "\">" + xml_escape(label) + "</a>";
       }
@@ -95,7 +88,7 @@ std::string index_preview_xhtml(EpubRun& run, const std::vector<compile::Section
       std::set<std::size_t> written;
       for (const std::size_t position : entry.sections) {
         if (!written.insert(position).second) continue;
-        const std::string title = position < listed.size() ? trimmed(listed[position].title) : "";
+        const std::string title = position < listed.size() ? tavlen::trimmed(listed[position].title) : "";
         const std::string label = title.empty() ? std::to_string(written.size()) : title;
         out += ", <span class=\"index-ref\"" + std::string(kRefStyle) + ">" + xml_escape(label) + "</span>";
       }

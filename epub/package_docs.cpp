@@ -1,10 +1,10 @@
 #include "epub/package_docs.h"
 
 #include <algorithm>
-#include <ctime>
 #include <sstream>
 
 #include "bookparts/rtl.h"
+#include "common/clock.h"
 #include "compile/section_text.h"
 #include "epub/build_state.h"
 #include "epub/contents_pages.h"
@@ -41,15 +41,6 @@ std::uint32_t landmark_file(EpubRun& run, const std::vector<Section>& sections, 
 }
 
 }  // namespace
-
-std::string utc_timestamp_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 std::string render_opf(EpubRun& run, const OpfInput& in) {
   const bool apple = in.target == compile::ExportTarget::apple;

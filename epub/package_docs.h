@@ -52,7 +52,4 @@ void render_ncx_nodes(EpubRun& run, const std::vector<TocNode>& nodes, std::uint
                       const std::string& indent);
 std::uint32_t toc_tree_depth(const std::vector<TocNode>& nodes);
 
-// The current time in UTC as the package's modification date.
-std::string utc_timestamp_now();
-
 }  // namespace tavlen::epub

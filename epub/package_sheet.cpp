@@ -1,7 +1,5 @@
 #include "epub/package_sheet.h"
 
-#include <vips/vips.h>
-
 #include <algorithm>
 
 #include "bookparts/rtl.h"
@@ -9,7 +7,7 @@
 #include "epub/first_paragraph.h"
 #include "epub/font_face_pruning.h"
 #include "epub/rtl_marks.h"
-#include "pictures/picture_convert.h"
+#include "pictures/picture_decode.h"
 #include "pictures/picture_lookup.h"
 #include "style/effective_fonts.h"
 #include "epub/epub_css.h"
@@ -64,20 +62,13 @@ std::string ornament_rule(const std::optional<std::filesystem::path>& project_fo
 }  // namespace
 
 std::optional<PixelSize> picture_pixel_size(const std::filesystem::path& file) {
-  pictures::start_vips();
+  // From memory, so that no character of the file name reads as loader options.
   auto bytes = read_file(file);
   if (!bytes) return std::nullopt;
-  // From memory, so that no character of the file name reads as loader options; only the header
-  // is parsed until pixels are asked for, and none are.
-  VipsImage* image = vips_image_new_from_buffer(bytes->data(), bytes->size(), "", nullptr);
-  if (!image) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  const PixelSize size{static_cast<std::uint32_t>(std::max(vips_image_get_width(image), 0)),
-                       static_cast<std::uint32_t>(std::max(vips_image_get_height(image), 0))};
-  g_object_unref(image);
-  return size;
+  const auto size = pictures::picture_size(*bytes);
+  if (!size) return std::nullopt;
+  return PixelSize{static_cast<std::uint32_t>(std::max(size->width, 0)),
+                   static_cast<std::uint32_t>(std::max(size->height, 0))};
 }
 
 std::string ornament_width_rule(std::string_view label, std::string_view selector, PixelSize pixels, float size_em) {

@@ -70,14 +70,9 @@ Result<std::string> preview_section_proof(project::AppState& state, const ProofR
   // A given title picture replaces the document's own.
   if (request.title_image_path) choice->section.title_image_path = *request.title_image_path;
 
-  fs::path project_path;
-  {
-    std::lock_guard lock(state.project_path_mutex);
-    project_path = state.project_path;
-  }
-  if (project_path.empty()) return err("No project open");
-  if (!project_path.has_parent_path()) return err("Cannot resolve project folder");
-  const std::string pictures = tavlen::path_text(project_path.parent_path() / "Images");
+  auto folder = state.project_folder();
+  if (!folder) return folder.take_error();
+  const std::string pictures = tavlen::path_text(*folder / "Images");
 
   std::optional<std::string> custom_folder;
   if (auto dir = fonts::custom_fonts_dir_path()) custom_folder = tavlen::path_text(*dir);

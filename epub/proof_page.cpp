@@ -70,14 +70,6 @@ std::string shortest(float value) {
   return std::string(text, end);
 }
 
-std::string trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
-
-bool blank(std::string_view text) { return trimmed(text).empty(); }
-
 void replace_all(std::string& text, std::string_view find, std::string_view replace) {
   if (find.empty()) return;
   for (auto at = text.find(find); at != std::string::npos; at = text.find(find, at + replace.size())) {
@@ -171,10 +163,10 @@ std::string title_page(const ProofInput& input, std::string_view css) {
   const std::string title = input.meta.title.empty() ? "Untitled" : input.meta.title;
   const std::string author = input.meta.author.empty() ? "Unknown Author" : input.meta.author;
   std::string block;
-  if (!blank(input.meta.subtitle) || !blank(author)) {
+  if (!tavlen::is_blank(input.meta.subtitle) || !tavlen::is_blank(author)) {
     block = "<div" + style_attr(body_style, input.style) + ">\n";
-    if (!blank(input.meta.subtitle)) block += "<p>" + xml_escape(input.meta.subtitle) + "</p>\n";
-    if (!blank(author)) block += "<p>" + xml_escape(author) + "</p>\n";
+    if (!tavlen::is_blank(input.meta.subtitle)) block += "<p>" + xml_escape(input.meta.subtitle) + "</p>\n";
+    if (!tavlen::is_blank(author)) block += "<p>" + xml_escape(author) + "</p>\n";
     block += "</div>\n";
   }
   return page(css, "\nhtml, body { padding: 0; min-height: 100%; }",
@@ -285,7 +277,7 @@ Opener chapter_opener(EpubRun& run, const ProofInput& input) {
   } else if (header.chapter_image_position == "Below Title") {
     opener.header = sink + above + title_block + picture;
   } else if (header.chapter_image_position == "Side-by-Side") {
-    opener.header = sink + "<div style=\"display:flex;align-items:center;gap:1em;\">" + picture + trimmed(title_block) +
+    opener.header = sink + "<div style=\"display:flex;align-items:center;gap:1em;\">" + picture + tavlen::trimmed(title_block) +
                     "</div>";
   } else {
     opener.header = sink + above + picture + title_block;

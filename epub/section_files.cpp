@@ -9,6 +9,7 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "common/text.h"
 #include "compile/section_text.h"
 #include "document/plain_text.h"
 #include "document/tiptap.h"
@@ -61,17 +62,9 @@ std::string class_of(const Section& section) {
   return "chapter";
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string first_word_type(std::string_view title, std::initializer_list<std::pair<std::string_view, std::string_view>> words,
                             std::string_view fallback) {
-  const std::string folded = lower(title);
+  const std::string folded = tavlen::ascii_lower(title);
   for (const auto& [word, type] : words) {
     if (folded.find(word) != std::string::npos) return std::string(type);
   }

@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include "bookparts/special_page.h"
+#include "common/text.h"
 #include "compile/section_text.h"
 #include "document/contents_headings.h"
 #include "epub/block_xhtml.h"
@@ -22,8 +23,6 @@ using style::ProjectStyleConfig;
 namespace {
 
 constexpr std::string_view kTitlePageCss = "body { margin: 0; padding: 0; }";
-
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
 std::string heading(const Section& section, const ElementStyle& title_style, const ProjectStyleConfig& style) {
   return "\n  <h1" + special_page_title_style_attr(title_style, style) + ">" + xml_escape(section.title) + "</h1>";
@@ -115,10 +114,10 @@ std::string render_title_page(EpubRun& run, std::string_view title, std::string_
                     std::string(id_attr) + ">\n  <h1" +
                     special_page_title_style_attr(centred_unless_right(page.title_style), style) + ">" +
                     xml_escape(title) + "</h1>\n";
-  if (!blank(subtitle) || !blank(author)) {
+  if (!tavlen::is_blank(subtitle) || !tavlen::is_blank(author)) {
     out += "  <div" + style_attr(centred_unless_right(page.body_style), style) + ">\n";
-    if (!blank(subtitle)) out += "    <p>" + xml_escape(subtitle) + "</p>\n";
-    if (!blank(author)) out += "    <p>" + xml_escape(author) + "</p>\n";
+    if (!tavlen::is_blank(subtitle)) out += "    <p>" + xml_escape(subtitle) + "</p>\n";
+    if (!tavlen::is_blank(author)) out += "    <p>" + xml_escape(author) + "</p>\n";
     out += "  </div>\n";
   }
   return out + "</section>\n</body>\n</html>";

@@ -6,9 +6,9 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "export/internal/record_reader.h"
 #include "pictures/picture_lookup.h"
+#include "project/app_state.h"
 #include "registry/command_args.h"
 
 namespace tavlen::exports {
@@ -94,7 +94,9 @@ Result<CodexBook> read_codex_book(const Json& value) {
 
 CodexBook codex_book_with_root(CodexBook book, const std::optional<std::filesystem::path>& project_file) {
   book.project_root.clear();
-  if (project_file && project_file->has_parent_path()) book.project_root = path_text(project_file->parent_path());
+  if (auto folder = project::project_folder_of(project_file.value_or(std::filesystem::path{}))) {
+    book.project_root = path_text(*folder);
+  }
   return book;
 }
 
@@ -107,7 +109,7 @@ std::optional<std::filesystem::path> image_path(std::string_view project_root, s
 }
 
 std::string safe_color(std::string_view text) {
-  std::string_view t = trimmed(text);
+  std::string_view t = tavlen::trim_white_space(text);
   if (!t.empty() && t.front() == '#') t.remove_prefix(1);
   auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
   auto lower = [](char c) { return (c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -131,7 +133,7 @@ std::vector<std::string_view> paragraphs(std::string_view text) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
-    line = trimmed(line);
+    line = tavlen::trim_white_space(line);
     if (!line.empty()) out.push_back(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
@@ -139,17 +141,13 @@ std::vector<std::string_view> paragraphs(std::string_view text) {
   return out;
 }
 
-bool field_shown(const SheetField& field) { return !trimmed(field.value).empty(); }
+bool field_shown(const SheetField& field) { return !tavlen::is_blank(field.value); }
 
 tavlen::Status save_export_file(const std::filesystem::path& path, std::string_view bytes) {
   std::error_code ec;
   const auto folder = path.parent_path().empty() ? std::filesystem::current_path(ec) : path.parent_path();
   if (!std::filesystem::is_directory(folder, ec)) return err(std::make_error_code(std::errc::no_such_file_or_directory).message());
   return write_file_atomic(path, bytes);
-}
-
-std::string_view trimmed(std::string_view text) {
-  return is_valid_utf8(text) ? document::trim_white_space(text) : text;
 }
 
 }  // namespace tavlen::exports

@@ -86,7 +86,4 @@ bool field_shown(const SheetField& field);
 // the error is the file system's message.
 tavlen::Status save_export_file(const std::filesystem::path& path, std::string_view bytes);
 
-// The text with Unicode white space removed at both ends.
-std::string_view trimmed(std::string_view text);
-
 }  // namespace tavlen::exports

@@ -2,13 +2,10 @@
 // document builder.
 #include "export/codex_docx.h"
 
-#include <vips/vips.h>
-
 #include <cstdint>
 
-#include <unicode/unistr.h>
-
 #include "common/atomic_file.h"
+#include "common/text.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_decode.h"
 #include "pictures/picture_sniff.h"
@@ -27,14 +24,6 @@ constexpr int kTableWidth = 9000;
 constexpr int kLabelWidth = 2600;
 constexpr int kValueWidth = 6400;
 
-std::string upper(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toUpper()
-      .toUTF8String(out);
-  return out;
-}
-
 docx::RunProps run_of(const char* font, int size) {
   docx::RunProps props;
   props.font = font;
@@ -49,19 +38,6 @@ docx::RunProps italic_body() {
   return props;
 }
 
-// Width and height in pixels from the picture's header; nothing when libvips cannot read it.
-std::optional<std::pair<int, int>> pixel_size(std::string_view bytes) {
-  pictures::start_vips();
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
-  if (!image) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  std::pair<int, int> size{vips_image_get_width(image), vips_image_get_height(image)};
-  g_object_unref(image);
-  return size;
-}
-
 class DocxWriter {
  public:
   explicit DocxWriter(const CodexBook& book) : book_(book) {}
@@ -72,8 +48,8 @@ class DocxWriter {
     if (book_.front_matter) {
       docx::ParagraphProps centre;
       centre.align = docx::Align::center;
-      body.paragraph(centre).text(std::string(trimmed(book_.title)) + " — Codex", run_of("Georgia", 52));
-      if (!trimmed(book_.subtitle).empty()) body.paragraph(centre).text(trimmed(book_.subtitle), italic_body());
+      body.paragraph(centre).text(std::string(tavlen::trim_white_space(book_.title)) + " — Codex", run_of("Georgia", 52));
+      if (!tavlen::is_blank(book_.subtitle)) body.paragraph(centre).text(tavlen::trim_white_space(book_.subtitle), italic_body());
       body.paragraph();
     }
     if (book_.entries.empty()) {
@@ -110,27 +86,27 @@ class DocxWriter {
         body.paragraph().picture(doc_.add_media(std::move(picture->bytes), picture->extension), cx, cy, entry.name);
       }
     }
-    if (!trimmed(entry.section).empty()) body.paragraph().text(upper(entry.section), label_run(accent));
+    if (!tavlen::is_blank(entry.section)) body.paragraph().text(unicode_upper(entry.section), label_run(accent));
     docx::ParagraphProps name_style;
     name_style.style = "CodexName";
     body.paragraph(name_style).text(entry.name, run_of("Georgia", 40));
-    if (!trimmed(entry.role).empty()) {
+    if (!tavlen::is_blank(entry.role)) {
       docx::RunProps role = run_of("Calibri", 16);
       role.bold = true;
       role.color = accent;
-      body.paragraph().text(upper(entry.role), role);
+      body.paragraph().text(unicode_upper(entry.role), role);
     }
     // Blank aliases are left out: joining them would leave a dangling separator in the line.
     std::string aliases;
     for (const std::string& alias : entry.aliases) {
-      if (trimmed(alias).empty()) continue;
+      if (tavlen::is_blank(alias)) continue;
       aliases += (aliases.empty() ? "" : " · ") + alias;
     }
     if (!aliases.empty()) body.paragraph().text("also known as " + aliases, italic_body());
-    if (!trimmed(entry.summary).empty()) {
+    if (!tavlen::is_blank(entry.summary)) {
       docx::RunProps summary = body_run();
       summary.size_half_points = 24;
-      body.paragraph().text(trimmed(entry.summary), summary);
+      body.paragraph().text(tavlen::trim_white_space(entry.summary), summary);
     }
     body.paragraph();
     if (table(body, entry.identity, accent)) body.paragraph();
@@ -139,7 +115,7 @@ class DocxWriter {
       bool any = false;
       for (const SheetField& field : group.fields) any = any || field_shown(field);
       if (!any) continue;
-      if (!trimmed(group.title).empty()) heading(body, trimmed(group.title));
+      if (!tavlen::is_blank(group.title)) heading(body, tavlen::trim_white_space(group.title));
       table(body, group.fields, accent);
       body.paragraph();
     }
@@ -178,7 +154,7 @@ class DocxWriter {
       if (!field_shown(field)) continue;
       if (!t) t = body.table({kLabelWidth, kValueWidth});
       docx::Row row = t->row();
-      row.cell(kLabelWidth, true).paragraph().text(upper(field.label), label_run(accent));
+      row.cell(kLabelWidth, true).paragraph().text(unicode_upper(field.label), label_run(accent));
       docx::Container value = row.cell(kValueWidth);
       const auto lines = paragraphs(field.value);
       for (std::string_view line : lines) value.paragraph().text(line, body_run());
@@ -212,11 +188,11 @@ docx::RunProps label_run(std::string_view accent) {
 
 std::optional<WordImage> image_for_word(std::string_view bytes) {
   if (!pictures::decodes_whole(bytes)) return std::nullopt;
-  auto size = pixel_size(bytes);
-  if (!size || size->first <= 0 || size->second <= 0) return std::nullopt;
+  auto size = pictures::picture_size(bytes);
+  if (!size || size->width <= 0 || size->height <= 0) return std::nullopt;
   WordImage image;
-  image.width = size->first;
-  image.height = size->second;
+  image.width = size->width;
+  image.height = size->height;
   const std::string mime = pictures::sniff_mime_type(bytes);
   const std::pair<const char*, const char*> kept[] = {
       {"image/png", "png"}, {"image/jpeg", "jpeg"}, {"image/gif", "gif"}, {"image/bmp", "bmp"}, {"image/x-ms-bmp", "bmp"}};

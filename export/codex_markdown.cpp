@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 std::string md(std::string_view text) {
   std::string out;
-  for (char c : trimmed(text)) {
+  for (char c : tavlen::trim_white_space(text)) {
     switch (c) {
       case '#': case '*': case '<': case '>': case '[': case '\\': case ']': case '_': case '`': case '|':
         out += '\\';
@@ -43,13 +43,13 @@ class MarkdownWriter {
   CodexMarkdown run() {
     if (book_.front_matter) {
       out_.text += "# " + md(book_.title) + " — Codex\n\n";
-      if (!trimmed(book_.subtitle).empty()) out_.text += "*" + md(book_.subtitle) + "*\n\n";
+      if (!tavlen::is_blank(book_.subtitle)) out_.text += "*" + md(book_.subtitle) + "*\n\n";
       if (book_.entries.empty()) out_.text += "*This Codex is empty.*\n";
     }
     std::optional<std::string> section;
     for (const SheetEntry& entry : book_.entries) {
       if (book_.front_matter) {
-        std::string here(trimmed(entry.section));
+        std::string here(tavlen::trim_white_space(entry.section));
         if (!section || *section != here) {
           section = here;
           if (!here.empty()) out_.text += "## " + md(here) + "\n\n";
@@ -71,21 +71,21 @@ class MarkdownWriter {
     if (entry.portrait) {
       if (auto link = picture_link(*entry.portrait, entry.name)) text += *link + "\n\n";
     }
-    if (!trimmed(entry.role).empty()) text += "*" + md(entry.role) + "*\n\n";
+    if (!tavlen::is_blank(entry.role)) text += "*" + md(entry.role) + "*\n\n";
     std::string aliases;
     for (const std::string& alias : entry.aliases) {
-      if (trimmed(alias).empty()) continue;
+      if (tavlen::is_blank(alias)) continue;
       if (!aliases.empty()) aliases += ", ";
       aliases += md(alias);
     }
     if (!aliases.empty()) text += "Also known as: " + aliases + "\n\n";
-    if (!trimmed(entry.summary).empty()) text += md_block(entry.summary) + "\n\n";
+    if (!tavlen::is_blank(entry.summary)) text += md_block(entry.summary) + "\n\n";
     text += field_list(entry.identity);
-    if (!trimmed(entry.description).empty()) text += md_block(entry.description) + "\n\n";
+    if (!tavlen::is_blank(entry.description)) text += md_block(entry.description) + "\n\n";
     for (const SheetGroup& group : entry.groups) {
       std::string fields = field_list(group.fields);
       if (fields.empty()) continue;
-      if (!trimmed(group.title).empty()) text += marker_ + "# " + md(group.title) + "\n\n";
+      if (!tavlen::is_blank(group.title)) text += marker_ + "# " + md(group.title) + "\n\n";
       text += fields;
     }
     std::vector<std::string> gallery;

@@ -96,8 +96,6 @@ constexpr std::string_view kHeadingRule =
 constexpr std::string_view kEmptyCodex =
     "#align(center + horizon)[#text(size: 11pt, fill: muted)[This Codex is empty.]]\n";
 
-bool blank(std::string_view text) { return trimmed(text).empty(); }
-
 // A Typst string literal of the text, quotes included.
 std::string literal(std::string_view text) { return "\"" + typeset::typst_string_literal(text) + "\""; }
 
@@ -114,16 +112,16 @@ std::optional<fs::path> sheet_picture(typeset::BuildState& build, const CodexBoo
 }
 
 std::string document_title(const CodexBook& book) {
-  const std::string title = blank(book.title) ? "Codex" : std::string(trimmed(book.title));
+  const std::string title = is_blank(book.title) ? "Codex" : std::string(tavlen::trim_white_space(book.title));
   if (book.front_matter) return title + " — Codex";
-  if (!book.entries.empty() && !blank(book.entries.front().name)) return std::string(trimmed(book.entries.front().name));
+  if (!book.entries.empty() && !is_blank(book.entries.front().name)) return std::string(tavlen::trim_white_space(book.entries.front().name));
   return title;
 }
 
 // The preamble with each placeholder filled once, where it stands: a title that itself holds a
 // placeholder's text stays as written.
 std::string preamble(const CodexBook& book) {
-  const std::string footer = tx(blank(book.title) ? "Codex" : trimmed(book.title));
+  const std::string footer = tx(is_blank(book.title) ? "Codex" : tavlen::trim_white_space(book.title));
   const std::string doc_title = typeset::typst_string_literal(document_title(book));
   std::string out(kPreamble);
   const std::string_view footer_mark = "__FOOTER__", title_mark = "__DOC_TITLE__";
@@ -138,10 +136,10 @@ void front_matter(std::string& out, const CodexBook& book) {
   out += "  #align(center)[\n";
   out += "    #eyebrow(\"The Codex\", faint)\n";
   out += "    #v(14pt)\n";
-  out += "    #text(font: \"Cormorant Garamond\", size: 42pt, weight: \"semibold\")[" + tx(trimmed(book.title)) + "]\n";
-  if (!blank(book.subtitle)) {
+  out += "    #text(font: \"Cormorant Garamond\", size: 42pt, weight: \"semibold\")[" + tx(tavlen::trim_white_space(book.title)) + "]\n";
+  if (!is_blank(book.subtitle)) {
     out += "    #v(10pt)\n";
-    out += "    #text(size: 12pt, style: \"italic\", fill: muted)[" + tx(trimmed(book.subtitle)) + "]\n";
+    out += "    #text(size: 12pt, style: \"italic\", fill: muted)[" + tx(tavlen::trim_white_space(book.subtitle)) + "]\n";
   }
   out += "    #v(18pt)\n";
   out += "    #line(length: 22%, stroke: 1pt + rgb(\"#8a7a63\"))\n";
@@ -163,7 +161,7 @@ void front_matter(std::string& out, const CodexBook& book) {
 }
 
 void vital_line(std::string& out, const SheetField& field) {
-  out += "  vital(" + literal(field.label) + ", " + literal(trimmed(field.value)) + "),\n";
+  out += "  vital(" + literal(field.label) + ", " + literal(tavlen::trim_white_space(field.value)) + "),\n";
 }
 
 void header_card(typeset::BuildState& build, std::string& out, const CodexBook& book, const SheetEntry& entry, const std::string& accent) {
@@ -179,19 +177,19 @@ void header_card(typeset::BuildState& build, std::string& out, const CodexBook& 
            ".lighten(78%), " + color(accent) + ".darken(12%)),\n";
   }
   out += "  [\n";
-  if (!blank(entry.section)) {
+  if (!is_blank(entry.section)) {
     out += "    #eyebrow(" + literal(entry.section) + ", " + color(accent) + ".darken(18%))\n";
     out += "    #v(4pt, weak: true)\n";
   }
   out += "    #text(font: \"Cormorant Garamond\", size: 30pt, weight: \"semibold\", fill: ink)[" + tx(entry.name) + "]\n";
-  if (!blank(entry.role)) {
+  if (!is_blank(entry.role)) {
     out += "    #v(6pt, weak: true)\n";
     out += "    #pill(" + literal(entry.role) + ", " + color(accent) + ")\n";
   }
   // Blank aliases would only add empty separators to the line.
   std::string aliases;
   for (const std::string& alias : entry.aliases) {
-    if (blank(alias)) continue;
+    if (is_blank(alias)) continue;
     if (!aliases.empty()) aliases += " · ";
     aliases += alias;
   }
@@ -199,9 +197,9 @@ void header_card(typeset::BuildState& build, std::string& out, const CodexBook& 
     out += "    #v(7pt, weak: true)\n";
     out += "    #text(size: 9.5pt, style: \"italic\", fill: muted)[also known as " + tx(aliases) + "]\n";
   }
-  if (!blank(entry.summary)) {
+  if (!is_blank(entry.summary)) {
     out += "    #v(8pt, weak: true)\n";
-    out += "    #text(size: 11pt, fill: ink.lighten(12%))[" + tx(trimmed(entry.summary)) + "]\n";
+    out += "    #text(size: 11pt, fill: ink.lighten(12%))[" + tx(tavlen::trim_white_space(entry.summary)) + "]\n";
   }
   out += "  ],\n";
   out += ")\n";
@@ -231,7 +229,7 @@ void groups(std::string& out, const SheetEntry& entry) {
       if (field_shown(field)) (field.long_ ? long_fields : short_fields).push_back(&field);
     }
     if (short_fields.empty() && long_fields.empty()) continue;
-    if (!blank(group.title)) out += "#grouphead(" + literal(trimmed(group.title)) + ")\n";
+    if (!is_blank(group.title)) out += "#grouphead(" + literal(tavlen::trim_white_space(group.title)) + ")\n";
     else out += "#untitledhead()\n";
     if (!short_fields.empty()) {
       out += "#grid(columns: (1fr, 1fr), column-gutter: 8mm, row-gutter: 10pt,\n";
@@ -301,7 +299,7 @@ std::string initials(std::string_view name) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
     const char32_t c = document::next_char(text, i);
-    if (document::is_white_space(c)) {
+    if (tavlen::is_white_space(c)) {
       in_word = false;
     } else if (!in_word) {
       in_word = true;
@@ -332,15 +330,15 @@ std::string build_typst(typeset::BuildState& build, const CodexBook& book) {
   for (const SheetEntry& entry : book.entries) {
     if (!first) out += "#pagebreak()\n";
     first = false;
-    if (book.front_matter && entry.section != section && !blank(entry.section)) {
+    if (book.front_matter && entry.section != section && !is_blank(entry.section)) {
       section = entry.section;
-      out += "#heading(level: 1)[" + tx(trimmed(entry.section)) + "]\n";
+      out += "#heading(level: 1)[" + tx(tavlen::trim_white_space(entry.section)) + "]\n";
     }
     out += "#heading(level: 2)[" + tx(entry.name) + "]\n";
     const std::string accent = safe_color(entry.role_color);
     header_card(build, out, book, entry, accent);
     identity(out, entry);
-    if (!blank(entry.description)) out += "#lede(" + ts_array(paragraphs(entry.description)) + ")\n";
+    if (!is_blank(entry.description)) out += "#lede(" + ts_array(paragraphs(entry.description)) + ")\n";
     groups(out, entry);
     gallery(build, out, book, entry);
     mentions(out, entry);

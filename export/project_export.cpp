@@ -61,8 +61,6 @@ bool has_text(const Document& doc) {
   return doc.content.find("\"image\"") != std::string::npos || doc.content.find("footnoteRef") != std::string::npos;
 }
 
-std::string trimmed_text(std::string_view text) { return std::string(trimmed(text)); }
-
 // "{n} {safe name}", the number zero-padded to the width.
 std::string entry_name(std::size_t place, std::size_t width, const std::string& name) {
   std::string number = std::to_string(place);
@@ -208,8 +206,8 @@ struct FolderRun {
 };
 
 std::string document_file(const Document& doc, const std::string& link_prefix, Pictures& pictures) {
-  std::string text = "# " + trimmed_text(doc.name) + "\n\n";
-  const std::string synopsis = trimmed_text(doc.synopsis);
+  std::string text = "# " + tavlen::trimmed(doc.name) + "\n\n";
+  const std::string synopsis = tavlen::trimmed(doc.synopsis);
   if (!synopsis.empty()) {
     std::string_view rest = doc.synopsis;
     while (true) {
@@ -223,9 +221,9 @@ std::string document_file(const Document& doc, const std::string& link_prefix, P
     text += "\n";
   }
   std::size_t notes = 0;  // footnotes restart in every file
-  const std::string markdown = trimmed_text(pictures.markdown_of(doc, link_prefix, notes));
+  const std::string markdown = tavlen::trimmed(pictures.markdown_of(doc, link_prefix, notes));
   if (!markdown.empty()) text += markdown + "\n";
-  const std::string own_notes = trimmed_text(doc.notes);
+  const std::string own_notes = tavlen::trimmed(doc.notes);
   if (!own_notes.empty()) text += "\n## Notes\n\n" + own_notes + "\n";
   return text;
 }
@@ -252,7 +250,7 @@ Status write_folder(FolderRun& run, const std::string& parent_id, const fs::path
     const bool kids_below = has_children(run.all, doc.id);
     // A folder with nothing of its own is only its folder; one with a synopsis or notes keeps them
     // in a file of its own, so nothing the author wrote is left out of the copy.
-    const bool own_words = has_text(doc) || !trimmed(doc.synopsis).empty() || !trimmed(doc.notes).empty();
+    const bool own_words = has_text(doc) || !tavlen::is_blank(doc.synopsis) || !tavlen::is_blank(doc.notes);
     if (own_words || !kids_below) {
       if (Status saved = save_export_file(target / (entry + ".md"), document_file(doc, link_prefix, run.pictures)); !saved) {
         return saved;
@@ -286,8 +284,8 @@ void walk_draft(DraftRun& run, const std::string& parent_id, std::size_t depth) 
   for (const Document* doc : children(run.all, parent_id)) {
     if (doc->excluded_from_compile || doc->doc_type == "note") continue;
     if (!run.ids || run.ids->count(doc->id)) {
-      run.text += std::string(std::min<std::size_t>(depth, 6), '#') + " " + trimmed_text(doc->name) + "\n\n";
-      const std::string markdown = trimmed_text(run.pictures.markdown_of(*doc, run.link_prefix, run.notes));
+      run.text += std::string(std::min<std::size_t>(depth, 6), '#') + " " + tavlen::trimmed(doc->name) + "\n\n";
+      const std::string markdown = tavlen::trimmed(run.pictures.markdown_of(*doc, run.link_prefix, run.notes));
       if (!markdown.empty()) run.text += markdown + "\n\n";
       ++run.written;
     }
@@ -328,12 +326,12 @@ void to_json(tavlen::Json& json, const ExportSummary& summary) {
 
 std::string safe_name(std::string_view name) {
   const std::string text = utf8_lossy(name);
-  std::u32string chars = document::to_u32(document::trim_white_space(text));
+  std::u32string chars = document::to_u32(tavlen::trim_white_space(text));
   for (char32_t& c : chars) {
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
     if (control || std::u32string_view(U"\"*/:<>?\\|").find(c) != std::u32string_view::npos) c = U'-';
   }
-  auto trims = [](char32_t c) { return c == U'.' || document::is_white_space(c); };
+  auto trims = [](char32_t c) { return c == U'.' || tavlen::is_white_space(c); };
   std::size_t start = 0, end = chars.size();
   while (start < end && trims(chars[start])) ++start;
   while (end > start && trims(chars[end - 1])) --end;
@@ -404,7 +402,7 @@ Status export_draft_markdown(project::Database& db, const fs::path& project_fold
         "No content found in the Draft folder. Notes and Research are excluded from export. Please add documents to "
         "Draft before compiling.");
   }
-  std::string_view text = document::trim_end_white_space(run.text);
+  std::string_view text = tavlen::trim_end_white_space(run.text);
   if (Status saved = save_export_file(output, std::string(text) + "\n"); !saved) {
     return err("Failed to write file: " + saved.error());
   }
@@ -420,7 +418,7 @@ Result<std::string> draft_plain_text(project::Database& db, const std::optional<
   for (const auto& section : *sections) {
     if (section.kind == "note" || section.kind == "folder") continue;
     text += section.title + "\n\n";
-    const std::string body = trimmed_text(document::to_plain_text(document::TiptapDoc::parse(section.content)));
+    const std::string body = tavlen::trimmed(document::to_plain_text(document::TiptapDoc::parse(section.content)));
     if (!body.empty()) text += body + "\n";
     text += kDocumentSeparator;
   }
@@ -431,13 +429,12 @@ Result<std::string> draft_plain_text(project::Database& db, const std::optional<
 }
 
 Result<ExportSummary> export_project_markdown(project::AppState& state, const std::string& dest_dir) {
-  auto file = state.current_project_path();
-  if (!file) return err("No project open");
-  const fs::path project_folder = file->parent_path();
-  if (project_folder.empty()) return err("Cannot determine project directory");
+  auto found = state.project_folder();
+  if (!found) return found.take_error();
+  const fs::path project_folder = std::move(*found);
   std::lock_guard lock(state.db_mutex);
   std::string title;
-  if (auto stored = project::get_project_title(state.db); stored && *stored && !trimmed(**stored).empty()) {
+  if (auto stored = project::get_project_title(state.db); stored && *stored && !tavlen::is_blank(**stored)) {
     title = **stored;
   } else {
     title = project_folder.has_filename() ? utf8_lossy(project_folder.filename().string()) : "Project";
@@ -449,7 +446,7 @@ Status export_plain(project::AppState& state, const std::string& format, const s
                     const std::optional<std::vector<std::string>>& include_ids, bool omit_struck_text) {
   if (include_ids && include_ids->empty()) return err(kNothingTicked);
   auto file = state.current_project_path();
-  if (!file || file->parent_path().empty()) return err("No project open");
+  if (auto folder = project::project_folder_of(file.value_or(fs::path{})); !folder) return folder.take_error();
   const fs::path output(output_path);
   if (Status mine = project::refuse_book_owned(file, output); !mine) return mine;
   std::optional<std::set<std::string>> ids;

@@ -33,9 +33,9 @@ Status stage_style_fonts(project::AppState& state, project::Database& db, const 
 Status export_template(project::AppState& state, const std::string& dest_path, const std::string& template_name,
                        const std::string& description, const std::string& creator_name) {
   std::optional<fs::path> project_file = state.current_project_path();
-  if (!project_file) return err("No project open");
-  const fs::path folder = project_file->parent_path();
-  if (folder.empty()) return err("Cannot resolve project folder");
+  auto found = project::project_folder_of(project_file.value_or(fs::path{}));
+  if (!found) return found.take_error();
+  const fs::path folder = std::move(*found);
   if (Status mine = project::refuse_book_owned(project_file, dest_path); !mine) return mine;
   TemplateManifest manifest{template_name, description, creator_name, kTemplateAppVersion, 1};
   std::lock_guard lock(state.db_mutex);

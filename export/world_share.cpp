@@ -105,7 +105,7 @@ std::string failure(std::uint16_t status, std::string_view body) {
   if (auto reply = parse_json_text(body); reply && reply->is_object()) {
     auto it = reply->find("error");
     if (it != reply->end() && it->is_string()) {
-      const std::string message(trimmed(it->get<std::string>()));
+      const std::string message(tavlen::trim_white_space(it->get<std::string>()));
       if (!message.empty()) return message;
     }
   }
@@ -117,7 +117,7 @@ std::string failure(std::uint16_t status, std::string_view body) {
 Result<std::string> upload(std::string_view docx, std::string_view title, const Endpoint& endpoint,
                            const HttpOptions& options) {
   if (docx.size() > kMaxUploadBytes) return err(failure(413, ""));
-  const std::string_view clean = trimmed(title);
+  const std::string_view clean = tavlen::trim_white_space(title);
   HttpOptions request = options;
   request.headers.push_back({"X-Title", x_title(clean.empty() ? std::string_view("Untitled") : clean)});
   HttpFailure kind = HttpFailure::other;
@@ -147,7 +147,7 @@ Result<std::string> share_with_beta_readers(project::AppState& state, compile::C
                                             const HttpOptions& options) {
   if (request.format != compile::ExportFormat::docx) return err("Only a Word file can be shared with beta readers.");
   if (endpoint.base.empty()) return err("Sharing with beta readers isn't available in this build.");
-  const std::string title(trimmed(request.metadata.title));
+  const std::string title(tavlen::trim_white_space(request.metadata.title));
   std::string docx;
   {
     PrivateFolder temporary;

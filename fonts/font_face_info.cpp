@@ -13,7 +13,7 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
-#include "style/css_values.h"
+#include "style/font_refs.h"
 
 namespace tavlen::fonts {
 

@@ -14,7 +14,6 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "compile/picture_checks.h"
-#include "document/unicode_chars.h"
 #include "import/docx_package.h"
 #include "import/docx_runs.h"
 #include "import/import_patterns.h"
@@ -66,12 +65,12 @@ std::string without_reply_prefix(const std::string& text) {
   if (!text.starts_with("Reply to ")) return text;
   auto colon = text.find("): ");
   if (colon == std::string::npos) return text;
-  std::string rest(document::trim_start_white_space(std::string_view(text).substr(colon + 3)));
+  std::string rest(tavlen::trim_start_white_space(std::string_view(text).substr(colon + 3)));
   if (rest.empty()) return text;
   if (rest.front() == '"') {
     auto close = rest.find('"', 1);
     if (close != std::string::npos) {
-      std::string answer(document::trim_start_white_space(std::string_view(rest).substr(close + 1)));
+      std::string answer(tavlen::trim_start_white_space(std::string_view(rest).substr(close + 1)));
       if (!answer.empty()) return answer;
     }
   }
@@ -182,7 +181,7 @@ class DocxWalk {
             collect_run_nodes(child.run, sources, inlines, pictures, {}, link_mark(pkg_.blocks.paragraphs[index], child));
         if (blocks.empty() && !inlines.empty() && inlines.front().text) {
           // The note's own number is followed by a space that belongs to no word.
-          std::string trimmed(document::trim_start_white_space(*inlines.front().text));
+          std::string trimmed(tavlen::trim_start_white_space(*inlines.front().text));
           if (trimmed.empty()) inlines.erase(inlines.begin());
           else inlines.front().text = std::move(trimmed);
         }
@@ -270,7 +269,7 @@ class DocxWalk {
       }
     }
     for (const auto& comment : closed) file(comment);
-    std::string text(document::trim_white_space(tavlen::utf8_lossy(raw_text)));
+    std::string text(tavlen::trim_white_space(tavlen::utf8_lossy(raw_text)));
 
     if (is_heading(kind)) {
       std::string number = numbers_.next(outline_, outline_.numbering(p));
@@ -349,7 +348,7 @@ class DocxWalk {
       flush_block();
       flush_meta();
       meta_.kind = tavlen::ascii_lower(meta->field) == "synopsis" ? MetaKind::synopsis : MetaKind::note;
-      std::string first(document::trim_white_space(meta->content));
+      std::string first(tavlen::trim_white_space(meta->content));
       if (!first.empty()) meta_.lines.push_back(std::move(first));
       return;
     }
@@ -358,7 +357,7 @@ class DocxWalk {
       flush_block();
       flush_meta();
       append(block_.start(document::node_kind_named(canonical_node_type(typed->field))));
-      std::string content(document::trim_white_space(typed->content));
+      std::string content(tavlen::trim_white_space(typed->content));
       if (!content.empty()) block_.push_line({TiptapNode::text_node(std::move(content))});
       return;
     }

@@ -3,7 +3,6 @@
 #include "import/docx_outline.h"
 
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/docx_runs.h"
 #include "import/imported_lists.h"
 #include "import/internal/xml_walk.h"
@@ -239,7 +238,7 @@ std::string HeadingNumbers::next(const DocxOutline& outline, const std::optional
     }
     tavlen::replace_all(text, "%" + std::to_string(k + 1), value);
   }
-  return std::string(document::trim_white_space(tavlen::utf8_lossy(text)));
+  return tavlen::trimmed(tavlen::utf8_lossy(text));
 }
 
 std::string resolve_rels_target(std::string_view target, std::string_view base) {

@@ -96,7 +96,7 @@ std::string_view docx_style_to_node(std::string_view style) { return pair_of(sty
 
 std::string_view style_name_to_node_type(std::string_view name) {
   std::string lowered = document::to_lower(document::to_u32(tavlen::utf8_lossy(name)));
-  return pair_of(document::trim_white_space(lowered), kScrivenerStyles);
+  return pair_of(tavlen::trim_white_space(lowered), kScrivenerStyles);
 }
 
 void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vector<TiptapNode>& inlines,
@@ -211,7 +211,7 @@ std::string flatten_comment_paragraphs(const DocxBlocks& blocks, const std::vect
         if (is_text_item(item.kind)) text += item.text;
     }
   }
-  return std::string(document::trim_white_space(tavlen::utf8_lossy(text)));
+  return tavlen::trimmed(tavlen::utf8_lossy(text));
 }
 
 }  // namespace tavlen::import

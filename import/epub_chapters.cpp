@@ -3,7 +3,6 @@
 #include "import/epub_import.h"
 
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/epub_html.h"
 #include "import/imported_docs.h"
 #include "import/internal/markup_events.h"
@@ -136,7 +135,7 @@ void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
   }
 
   std::optional<std::string> type;
-  if (guide_type) type = look_up(tavlen::ascii_lower(document::trim_white_space(tavlen::utf8_lossy(*guide_type))), kGuideTypes);
+  if (guide_type) type = look_up(tavlen::ascii_lower(tavlen::trim_white_space(tavlen::utf8_lossy(*guide_type))), kGuideTypes);
   if (!type) {
     if (auto body = epub_body_type(file.html)) type = type_from_epub_type(*body);
   }

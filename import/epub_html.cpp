@@ -7,7 +7,6 @@
 
 #include "common/text.h"
 #include "document/plain_text.h"
-#include "document/unicode_chars.h"
 #include "import/internal/markup_events.h"
 
 namespace tavlen::import {
@@ -253,7 +252,7 @@ struct Flow {
     while (keep > 0) {
       const TiptapNode& last = inlines[keep - 1];
       if (last.type == NodeKind::HardBreak) broke = true;
-      else if (!last.text || !document::trim_white_space(*last.text).empty()) break;
+      else if (!last.text || !tavlen::trim_white_space(*last.text).empty()) break;
       --keep;
     }
     if (broke) inlines.resize(keep);
@@ -618,14 +617,14 @@ class NoteScan : public MarkupHandler {
 // The number a note's body begins with, when it is the reference's own ("1", "[1]", "*"),
 // with the white space and full stop after it.
 void strip_label(std::vector<TiptapNode>& body, std::string_view label) {
-  std::string_view wanted = document::trim_white_space(label);
+  std::string_view wanted = tavlen::trim_white_space(label);
   if (wanted.empty() || body.empty() || body.front().content.empty()) return;
   TiptapNode& first = body.front().content.front();
   if (!first.text || !first.text->starts_with(wanted)) return;
   std::string_view rest = std::string_view(*first.text).substr(wanted.size());
   if (!rest.empty() && !ascii_space(rest.front()) && rest.front() != '.' && rest.front() != ')') return;
   if (!rest.empty() && (rest.front() == '.' || rest.front() == ')')) rest.remove_prefix(1);
-  rest = document::trim_start_white_space(rest);
+  rest = tavlen::trim_start_white_space(rest);
   if (rest.empty()) body.front().content.erase(body.front().content.begin());
   else first.text = std::string(rest);
 }
@@ -703,7 +702,7 @@ std::optional<std::string> epub_heading_text(const TiptapNode& node) {
   std::string text;
   document::collect_text(node, text);
   std::string lossy = tavlen::utf8_lossy(text);
-  std::string_view trimmed = document::trim_white_space(lossy);
+  std::string_view trimmed = tavlen::trim_white_space(lossy);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/internal/xml_text.h"
 #include "import/md_convert.h"
 #include "import/internal/xml_walk.h"
@@ -58,12 +57,12 @@ pugi::xml_document parse_nav(std::string_view text) {
 // Appends a text event as the navigation readers see it: trimmed, unescaped; one that does not
 // unescape is dropped.
 void append_label(std::string& label, std::string_view raw) {
-  auto text = xml_unescape(document::trim_white_space(tavlen::utf8_lossy(raw)));
+  auto text = xml_unescape(tavlen::trim_white_space(tavlen::utf8_lossy(raw)));
   if (text) label += *text;
 }
 
 void put_title(EpubTitleMap& map, const std::optional<std::string>& key, std::string_view label) {
-  std::string_view trimmed = document::trim_white_space(label);
+  std::string_view trimmed = tavlen::trim_white_space(label);
   if (key && !key->empty() && !trimmed.empty()) map[*key] = std::string(trimmed);
 }
 
@@ -254,7 +253,7 @@ std::optional<std::string> epub_extract_html_title(std::string_view html) {
   std::size_t close = find_ascii_nocase(html, "</title>", gt + 1);
   if (close == std::string_view::npos) return std::nullopt;
   std::string body = tavlen::utf8_lossy(html.substr(gt + 1, close - gt - 1));
-  std::string_view title = document::trim_white_space(body);
+  std::string_view title = tavlen::trim_white_space(body);
   if (title.empty()) return std::nullopt;
   return std::string(title);
 }

@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/internal/xml_text.h"
 #include "import/internal/xml_walk.h"
 
@@ -62,7 +61,7 @@ EpubPackage epub_parse_opf(std::string_view opf) {
       [&](pugi::xml_node node) {
         if (node.type() != pugi::node_pcdata || !in_title || !package.title.empty()) return;
         if (auto text = xml_unescape(tavlen::utf8_lossy(node.value())))
-          package.title = std::string(document::trim_white_space(*text));
+          package.title = tavlen::trimmed(*text);
       },
       leave);
   if (!package.ncx_id && spine_toc && package.manifest.count(*spine_toc)) package.ncx_id = spine_toc;

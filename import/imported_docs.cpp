@@ -11,7 +11,6 @@
 #include "common/ids.h"
 #include "common/text.h"
 #include "document/plain_text.h"
-#include "document/unicode_chars.h"
 
 namespace tavlen::import {
 
@@ -43,11 +42,6 @@ bool starts_with_any(std::string_view text, const std::array<std::string_view, N
   return false;
 }
 
-// Full Unicode lower case of any bytes (invalid UTF-8 read as U+FFFD).
-std::string lower(std::string_view text) {
-  return document::to_lower(document::to_u32(tavlen::utf8_lossy(text)));
-}
-
 // A node's own text and its descendants', with nothing between them.
 void gather_text(const TiptapNode& node, std::string& out) {
   if (node.text) out += *node.text;
@@ -66,7 +60,7 @@ binder::Document make_doc(std::string id, std::string parent_id, std::string nam
   binder::Document doc;
   doc.id = std::move(id);
   doc.parent_id = std::move(parent_id);
-  doc.name = document::trim_white_space(tavlen::utf8_lossy(name)).empty() ? "Untitled" : std::move(name);
+  doc.name = tavlen::trim_white_space(tavlen::utf8_lossy(name)).empty() ? "Untitled" : std::move(name);
   doc.content = std::move(content);
   doc.doc_type = std::move(doc_type);
   doc.position = position;
@@ -88,8 +82,8 @@ std::unordered_set<std::string> doc_ids(project::Database& db) {
 }
 
 std::optional<std::string> title_to_doc_type(std::string_view title) {
-  std::string lowered = lower(title);
-  std::string_view t = document::trim_white_space(lowered);
+  std::string lowered = tavlen::unicode_lower(title);
+  std::string_view t = tavlen::trim_white_space(lowered);
   using A3 = std::array<std::string_view, 3>;
   using A4 = std::array<std::string_view, 4>;
   if (is_one_of(t, std::array<std::string_view, 5>{"titlepage", "title page", "half title", "half-title",
@@ -125,8 +119,8 @@ bool is_faq_content(const std::vector<TiptapNode>& nodes) {
     if (!heading && node.type != NodeKind::Paragraph) continue;
     std::string text;
     gather_text(node, text);
-    std::string lowered = lower(document::trim_white_space(tavlen::utf8_lossy(text)));
-    std::string_view trimmed = document::trim_white_space(lowered);
+    std::string lowered = tavlen::unicode_lower(tavlen::trim_white_space(tavlen::utf8_lossy(text)));
+    std::string_view trimmed = tavlen::trim_white_space(lowered);
     if (heading && (trimmed.ends_with('?') || asks(trimmed))) ++question_headings;
     if (asks(trimmed)) ++question_blocks;
   }
@@ -139,9 +133,9 @@ bool strip_leading_title_match(std::vector<TiptapNode>& nodes, std::string_view 
   if (first.type != NodeKind::Heading && first.type != NodeKind::Paragraph) return false;
   std::string text;
   document::collect_text(first, text);
-  std::string_view block = document::trim_white_space(text);
+  std::string_view block = tavlen::trim_white_space(text);
   if (block.empty()) return false;
-  std::string_view wanted = document::trim_white_space(title);
+  std::string_view wanted = tavlen::trim_white_space(title);
   if (block.size() != wanted.size() || tavlen::ascii_lower(block) != tavlen::ascii_lower(wanted))
     return false;
   nodes.erase(nodes.begin());
@@ -179,7 +173,7 @@ void mark_prologue_and_epilogue(project::Database& db, const std::unordered_set<
   }
   for (const auto& doc : *all) {
     if (before.count(doc.id)) continue;
-    std::string name = lower(document::trim_white_space(tavlen::utf8_lossy(doc.name)));
+    std::string name = tavlen::unicode_lower(tavlen::trim_white_space(tavlen::utf8_lossy(doc.name)));
     std::string kind;
     if (name == "prologue" || name == "epilogue") kind = name;
     else continue;

@@ -2,6 +2,7 @@
 // walked with a stack of its own.
 #include "import/internal/markup_events.h"
 
+#include "common/text.h"
 #include "import/internal/xml_walk.h"
 
 #include <gumbo.h>
@@ -16,7 +17,6 @@ namespace {
 
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool name_char(char c) { return ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':' || c == '.'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Whether the text names an entity XML does not define ("&nbsp;", "&mdash;"), which only an
 // HTML reading decodes.
@@ -38,8 +38,8 @@ bool holds_html_entity(std::string_view text) {
 bool holds_body_tag(std::string_view text) {
   for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
     std::string_view rest = text.substr(at + 1, 5);
-    if (rest.size() == 5 && lower(rest[0]) == 'b' && lower(rest[1]) == 'o' && lower(rest[2]) == 'd' &&
-        lower(rest[3]) == 'y' && !name_char(rest[4]))
+    if (rest.size() == 5 && tavlen::ascii_lower(rest[0]) == 'b' && tavlen::ascii_lower(rest[1]) == 'o' && tavlen::ascii_lower(rest[2]) == 'd' &&
+        tavlen::ascii_lower(rest[3]) == 'y' && !name_char(rest[4]))
       return true;
   }
   return false;
@@ -89,7 +89,7 @@ std::string gumbo_name(const GumboElement& element) {
   GumboStringPiece piece = element.original_tag;
   gumbo_tag_from_original_text(&piece);
   std::string name(piece.data ? piece.data : "", piece.data ? piece.length : 0);
-  for (char& c : name) c = lower(c);
+  for (char& c : name) c = tavlen::ascii_lower(c);
   return name;
 }
 
@@ -175,7 +175,7 @@ std::size_t html_nesting_bound(std::string_view text, std::size_t limit) {
     i = end > start ? end : lt + 1;
     if (end == start || !ascii_letter(text[start])) continue;
     std::string name(text.substr(start, end - start));
-    for (char& c : name) c = lower(c);
+    for (char& c : name) c = tavlen::ascii_lower(c);
     if (closing) {
       // An end tag closes the innermost open element of its name and all inside it; one with
       // no open element of its name is ignored, as HTML does.

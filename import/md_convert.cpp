@@ -13,7 +13,6 @@
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "compile/picture_checks.h"
-#include "document/unicode_chars.h"
 #include "import/imported_docs.h"
 #include "import/imported_pictures.h"
 #include "import/internal/md_events.h"
@@ -147,7 +146,7 @@ bool may_start_block(std::string_view line) {
 // The cells of a row split at pipes that no backslash escapes, one leading and one trailing pipe
 // dropped; answers whether the row held a pipe at all.
 std::vector<std::string_view> cells_of(std::string_view row, bool& piped) {
-  std::string_view t = document::trim_white_space(row);
+  std::string_view t = tavlen::trim_white_space(row);
   piped = false;
   std::vector<std::size_t> pipes;
   for (std::size_t i = 0; i < t.size(); ++i) {
@@ -178,7 +177,7 @@ std::vector<std::string_view> cells_of(std::string_view row, bool& piped) {
 }
 
 bool is_delimiter_cell(std::string_view cell) {
-  cell = document::trim_white_space(cell);
+  cell = tavlen::trim_white_space(cell);
   if (cell.starts_with(':')) cell.remove_prefix(1);
   if (cell.ends_with(':')) cell.remove_suffix(1);
   return !cell.empty() && cell.find_first_not_of('-') == std::string_view::npos;
@@ -345,8 +344,6 @@ std::string percent_decode_path(std::string_view text) {
 
 namespace {
 
-std::string_view trim(std::string_view text) { return document::trim_white_space(text); }
-
 // --- Links
 
 LinkKind resolve_link(std::string_view destination, const MdImportCtx& ctx) {
@@ -360,7 +357,7 @@ LinkKind resolve_link(std::string_view destination, const MdImportCtx& ctx) {
   if (destination.starts_with("wikilink:")) {
     std::string target = wikilink_unescape_dest(destination.substr(9));
     target = target.substr(0, target.find_first_of("#^"));
-    return lookup(tavlen::ascii_lower(trim(target)));
+    return lookup(tavlen::ascii_lower(tavlen::trim_white_space(target)));
   }
   if (compile::is_absolute_url(destination)) {
     // Only addresses an export may write become links: "javascript:" or "file:" would reach the

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view trim(std::string_view text) { return document::trim_white_space(text); }
-
 std::string name_text(const fs::path& path) { return path.filename().native(); }
 
 // The file stem when it is UTF-8, else empty.
@@ -165,9 +163,9 @@ std::vector<fs::path> visible_entries(const fs::path& folder) {
 }
 
 std::string md_name_title(std::string_view name) {
-  std::string_view trimmed = trim(name);
+  std::string_view trimmed = tavlen::trim_white_space(name);
   std::string title;
-  if (RE2::FullMatch(trimmed, name_title_re(), &title)) return std::string(trim(title));
+  if (RE2::FullMatch(trimmed, name_title_re(), &title)) return tavlen::trimmed(title);
   return std::string(trimmed);
 }
 
@@ -189,10 +187,10 @@ bool md_tree_has_md(const fs::path& folder) {
 
 std::optional<LongformIndex> parse_longform_index(std::string_view text) {
   std::vector<std::string_view> lines = import::text::lines_of(text);
-  if (lines.empty() || trim(lines[0]) != "---") return std::nullopt;
+  if (lines.empty() || tavlen::trim_white_space(lines[0]) != "---") return std::nullopt;
   std::vector<std::string_view> front;
-  for (std::size_t i = 1; i < lines.size() && trim(lines[i]) != "---"; ++i) front.push_back(lines[i]);
-  auto without_trailing = [](std::string_view line) { return document::trim_end_white_space(line); };
+  for (std::size_t i = 1; i < lines.size() && tavlen::trim_white_space(lines[i]) != "---"; ++i) front.push_back(lines[i]);
+  auto without_trailing = [](std::string_view line) { return tavlen::trim_end_white_space(line); };
   bool longform = false, drafts = false;
   for (auto line : front) {
     longform |= without_trailing(line) == "longform:";
@@ -220,17 +218,17 @@ std::optional<LongformIndex> parse_longform_index(std::string_view text) {
         rest.remove_prefix(consumed);
       }
       if (!base_column) base_column = column;
-      std::string item = strip_quotes(trim(rest));
+      std::string item = strip_quotes(tavlen::trim_white_space(rest));
       if (item.empty()) continue;
       add(std::move(item), column < *base_column ? 0 : (column - *base_column) / 2);
     }
     return i;
   };
   for (std::size_t i = 0; i < front.size();) {
-    std::string_view line = trim(front[i]);
+    std::string_view line = tavlen::trim_white_space(front[i]);
     auto colon = line.find(':');
     std::string_view key = line.substr(0, colon);
-    std::string_view value = colon == std::string_view::npos ? std::string_view() : trim(line.substr(colon + 1));
+    std::string_view value = colon == std::string_view::npos ? std::string_view() : tavlen::trim_white_space(line.substr(colon + 1));
     if (key == "scenes" && value.empty()) {
       i = read_list(i, [&](std::string item, std::uint64_t depth) { index.scenes.emplace_back(std::move(item), depth); });
     } else if (key == "ignoredFiles" && value.empty()) {

@@ -11,7 +11,6 @@
 #include "binder/root_folders.h"
 #include "bookparts/special_page.h"
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/imported_docs.h"
 #include "import/imported_pictures.h"
 #include "import/md_vault.h"
@@ -314,7 +313,7 @@ std::optional<std::string> tavlen_export_name(const fs::path& folder) {
   std::string own = clean.filename().native();
   if (!tavlen::is_valid_utf8(own)) return std::nullopt;
   auto cut = own.find(" (Tavlen export ");
-  return std::string(document::trim_white_space(std::string_view(own).substr(0, cut)));
+  return tavlen::trimmed(std::string_view(own).substr(0, cut));
 }
 
 Result<std::string> ingest_tavlen_export(const fs::path& folder, const std::string& book, const IngestTarget& target) {

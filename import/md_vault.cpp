@@ -11,7 +11,6 @@
 
 #include "common/json_read.h"
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/internal/text_lines.h"
 
 namespace tavlen::import {
@@ -44,8 +43,6 @@ const RE2& callout_re() {
 
 #undef TAVLEN_SPACE
 
-std::string_view trim(std::string_view text) { return document::trim_white_space(text); }
-
 // The lines of a text each with its own line end.
 std::vector<std::string_view> lines_with_ends(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -71,10 +68,10 @@ struct Fence {
 
   // Whether the line belongs to a fence (opening, inside or closing it); updates the state.
   bool takes(std::string_view line) {
-    std::string_view t = document::trim_start_white_space(line);
+    std::string_view t = tavlen::trim_start_white_space(line);
     if (mark) {
       std::size_t n = run_of(t, 0, mark);
-      if (n >= length && trim(t.substr(n)).empty()) mark = 0;
+      if (n >= length && tavlen::trim_white_space(t.substr(n)).empty()) mark = 0;
       return true;
     }
     for (char c : {'`', '~'}) {
@@ -112,10 +109,10 @@ FrontMatter strip_frontmatter(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   FrontMatter unchanged{std::string(text), std::nullopt};
   std::vector<std::string_view> lines = lines_of(text);
-  if (lines.empty() || trim(lines[0]) != "---") return unchanged;
+  if (lines.empty() || tavlen::trim_white_space(lines[0]) != "---") return unchanged;
   std::size_t closing = 0;
   for (std::size_t i = 1; i < lines.size() && i <= kMaxFrontMatterLines; ++i) {
-    std::string_view t = trim(lines[i]);
+    std::string_view t = tavlen::trim_white_space(lines[i]);
     if (t == "---" || t == "...") {
       closing = i;
       break;
@@ -125,13 +122,13 @@ FrontMatter strip_frontmatter(std::string_view text) {
   std::optional<std::string> title;
   bool title_seen = false;
   for (std::size_t i = 1; i < closing; ++i) {
-    std::string_view t = trim(lines[i]);
+    std::string_view t = tavlen::trim_white_space(lines[i]);
     bool shaped = t.empty() || t.starts_with('#') || t.starts_with("- ") || t.find(':') != std::string_view::npos ||
                   lines[i].starts_with(' ') || lines[i].starts_with('\t');
     if (!shaped) return unchanged;
     if (!title_seen && t.starts_with("title:")) {
       title_seen = true;
-      std::string_view value = strip_quotes(trim(t.substr(6)));
+      std::string_view value = strip_quotes(tavlen::trim_white_space(t.substr(6)));
       if (!value.empty()) title = std::string(value);
     }
   }
@@ -258,8 +255,8 @@ std::string rewrite_wikilinks_in_segment(std::string_view segment) {
          wikilink_re().Match(segment, at, segment.size(), RE2::UNANCHORED, groups, 4)) {
     std::size_t start = static_cast<std::size_t>(groups[0].data() - segment.data());
     out += segment.substr(at, start - at);
-    std::string target(trim(std::string_view(groups[2].data(), groups[2].size())));
-    std::string alias = groups[3].data() ? std::string(trim(std::string_view(groups[3].data(), groups[3].size()))) : target;
+    std::string target(tavlen::trim_white_space(std::string_view(groups[2].data(), groups[2].size())));
+    std::string alias = groups[3].data() ? tavlen::trimmed(std::string_view(groups[3].data(), groups[3].size())) : target;
     bool embed = groups[1].data() != nullptr && !groups[1].empty();
     if (embed && is_picture_target(target)) {
       out += "![" + wikilink_escape_alias(alias) + "](<" + wikilink_escape_dest(target) + ">)";
@@ -310,7 +307,7 @@ std::string rewrite_wikilinks(std::string_view text) {
 std::string md_plain_text(const std::vector<TiptapNode>& nodes) {
   std::string text;
   for (const auto& node : nodes) text += plain_of(node);
-  return std::string(trim(text));
+  return tavlen::trimmed(text);
 }
 
 TiptapNode convert_blockquote_or_callout(std::vector<TiptapNode> blocks) {
@@ -319,7 +316,7 @@ TiptapNode convert_blockquote_or_callout(std::vector<TiptapNode> blocks) {
   if (!RE2::FullMatch(md_plain_text(blocks.front().content), callout_re(), &type, &title))
     return TiptapNode::blockquote(std::move(blocks));
   type = tavlen::ascii_lower(type);
-  std::string_view trimmed = trim(title);
+  std::string_view trimmed = tavlen::trim_white_space(title);
   if (!trimmed.empty()) {
     blocks.front() = TiptapNode::paragraph({TiptapNode::text_node(std::string(trimmed))});
   } else {

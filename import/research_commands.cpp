@@ -31,16 +31,15 @@ using Text = std::string;
 // Which root the file goes into: the Research root folder, or a folder the caller names.
 struct ImportTarget {
   std::optional<std::string> parent_id;  // none: the Research root folder
-  const char* no_folder_message;         // the two commands word a folderless path differently
 };
 
 Result<binder::Document> import_research_file(AppState& state, const Text& source_path,
                                               const ImportTarget& target) {
   std::lock_guard path_lock(state.project_path_mutex);
   std::lock_guard db_lock(state.db_mutex);
-  if (state.project_path.empty()) return err("No project open");
-  const fs::path folder = state.project_path.parent_path();
-  if (folder.empty()) return err(target.no_folder_message);
+  auto found = project::project_folder_of(state.project_path);
+  if (!found) return found.take_error();
+  const fs::path folder = std::move(*found);
   std::string parent_id;
   if (target.parent_id) {
     parent_id = *target.parent_id;
@@ -72,9 +71,9 @@ Result<binder::Document> create_research_folder(project::Database& db, const std
 
 Result<std::string> research_file_path(AppState& state, const std::string& relative_path) {
   std::lock_guard path_lock(state.project_path_mutex);
-  if (state.project_path.empty()) return err("No project open");
-  const fs::path folder = state.project_path.parent_path();
-  if (folder.empty()) return err("Cannot determine project directory");
+  auto found = project::project_folder_of(state.project_path);
+  if (!found) return found.take_error();
+  const fs::path folder = std::move(*found);
   const fs::path relative(relative_path);
   bool outside = relative.is_absolute() || relative.has_root_path();
   for (const auto& part : relative) outside = outside || part == "..";
@@ -121,12 +120,12 @@ void register_research_commands(registry::Registry& r) {
         app_state(), arg<Text>("parentId"), arg<Text>("name"));
   r.add("import_research_file", Runs::main,
         [](AppState& state, const Text& source_path) {
-          return import_research_file(state, source_path, {std::nullopt, "Cannot determine project directory"});
+          return import_research_file(state, source_path, {std::nullopt});
         },
         app_state(), arg<Text>("sourcePath"));
   r.add("import_research_file_to", Runs::main,
         [](AppState& state, const Text& source_path, const Text& parent_id) {
-          return import_research_file(state, source_path, {parent_id, "Cannot resolve project directory"});
+          return import_research_file(state, source_path, {parent_id});
         },
         app_state(), arg<Text>("sourcePath"), arg<Text>("parentId"));
   r.add("get_research_file_url", Runs::main,

@@ -295,7 +295,7 @@ class Reader {
       if (inlines.empty()) continue;
       // The space after the note's own number belongs to no word.
       if (blocks.empty() && inlines.front().text) {
-        std::string trimmed(document::trim_start_white_space(*inlines.front().text));
+        std::string trimmed(tavlen::trim_start_white_space(*inlines.front().text));
         if (trimmed.empty()) inlines.erase(inlines.begin());
         else inlines.front().text = std::move(trimmed);
         if (inlines.empty()) continue;
@@ -567,7 +567,7 @@ std::string rtf_to_plain_text(std::string_view rtf) {
     std::string text;
     for (const auto& node : paragraph)
       if (node.text) text += *node.text;
-    std::string_view trimmed = document::trim_white_space(text);
+    std::string_view trimmed = tavlen::trim_white_space(text);
     if (trimmed.empty()) continue;
     if (!out.empty()) out += '\n';
     out += trimmed;
@@ -687,7 +687,7 @@ std::unordered_map<std::uint32_t, std::string> parse_stylesheet_cs(std::u32strin
       if (at < c.size() && c[at] == ' ') ++at;
     }
     std::string text = utf8_of(name);
-    std::string_view trimmed = document::trim_white_space(text);
+    std::string_view trimmed = tavlen::trim_white_space(text);
     if (!trimmed.empty()) styles[static_cast<std::uint32_t>(value)] = std::string(trimmed);
   }
   return styles;
@@ -696,7 +696,7 @@ std::unordered_map<std::uint32_t, std::string> parse_stylesheet_cs(std::u32strin
 std::unordered_set<std::uint32_t> annotation_styles(const std::unordered_map<std::uint32_t, std::string>& styles) {
   std::unordered_set<std::uint32_t> set;
   for (const auto& [number, name] : styles) {
-    std::string lower = document::to_lower(document::to_u32(document::trim_white_space(name)));
+    std::string lower = document::to_lower(document::to_u32(tavlen::trim_white_space(name)));
     if (lower == "annotation" || lower == "inline annotation" || lower == "scrivener annotation") set.insert(number);
   }
   return set;

@@ -27,13 +27,9 @@ bool web_address(std::string_view text) { return text.starts_with("http://") || 
 Result<binder::Document> import_saved_webpage(project::AppState& state, const std::string& source_path,
                                               const std::string& parent_id) {
   std::lock_guard db_lock(state.db_mutex);
-  fs::path project_folder;
-  {
-    std::lock_guard path_lock(state.project_path_mutex);
-    if (state.project_path.empty()) return tavlen::err("No project open");
-    project_folder = state.project_path.parent_path();
-    if (project_folder.empty()) return tavlen::err("Cannot resolve project directory");
-  }
+  auto folder = state.project_folder();
+  if (!folder) return folder.take_error();
+  const fs::path project_folder = std::move(*folder);
   const fs::path source(source_path);
   std::error_code ec;
   if (auto size = fs::file_size(source, ec); !ec && size > kMaxSavedPageSize)
@@ -70,7 +66,7 @@ std::optional<std::string> saved_page_address(std::string_view html) {
   std::size_t end = 0;
   while (end < rest.size()) {
     std::size_t next = end;
-    if (document::is_white_space(document::next_char(rest, next))) break;
+    if (tavlen::is_white_space(document::next_char(rest, next))) break;
     end = next;
   }
   std::string address = rest.substr(0, end);
@@ -86,7 +82,7 @@ std::optional<PreparedResearchFile> prepare_webarchive(const fs::path& project_f
   std::string html = tavlen::utf8_lossy(page->data);
   std::string url = tavlen::utf8_lossy(page->url);
   std::string name;
-  if (!document::trim_white_space(tavlen::utf8_lossy(fallback_name)).empty()) name = fallback_name;
+  if (!tavlen::trim_white_space(tavlen::utf8_lossy(fallback_name)).empty()) name = fallback_name;
   else name = epub_extract_html_title(html).value_or(url);
   // Only a web address is kept: "Reload from source" fetches it, and must never read a file.
   std::optional<std::string> source;

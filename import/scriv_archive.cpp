@@ -6,7 +6,6 @@
 #include <pugixml.hpp>
 
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/docx_runs.h"
 #include "import/internal/xml_walk.h"
 
@@ -49,7 +48,7 @@ std::string too_large_text(std::string_view name) {
 }
 
 std::string trimmed_element_text(pugi::xml_node node) {
-  return std::string(document::trim_white_space(xml::element_text(node)));
+  return tavlen::trimmed(xml::element_text(node));
 }
 
 pugi::xml_document parse_lenient(std::string_view text, unsigned options) {
@@ -86,7 +85,7 @@ std::vector<std::string> parse_doc_styles(std::string_view styles, const std::ma
     auto name = id.empty() ? style_names.end() : style_names.find(id);
     types.emplace_back(name == style_names.end() ? "paragraph" : style_name_to_node_type(name->second));
   };
-  std::string_view rest = document::trim_start_white_space(styles);
+  std::string_view rest = tavlen::trim_start_white_space(styles);
   if (rest.starts_with("<")) {
     pugi::xml_document doc = parse_lenient(styles, pugi::parse_default);
     pugi::xml_node array;
@@ -134,7 +133,7 @@ std::vector<std::string> parse_doc_styles(std::string_view styles, const std::ma
   }
   while (true) {
     auto comma = styles.find(',');
-    std::string_view piece = document::trim_white_space(styles.substr(0, comma));
+    std::string_view piece = tavlen::trim_white_space(styles.substr(0, comma));
     if (!piece.empty()) type_of(std::string(piece));
     if (comma == std::string_view::npos) break;
     styles.remove_prefix(comma + 1);
@@ -195,7 +194,7 @@ Result<ScrivProject> read_scriv_archive(const ZipReader& zip) {
     std::string_view rest = std::string_view(name).substr(data_prefix.size());
     auto slash = rest.find('/');
     if (slash == std::string_view::npos) continue;
-    std::string uuid(document::trim_white_space(rest.substr(0, slash)));
+    std::string uuid(tavlen::trim_white_space(rest.substr(0, slash)));
     std::string_view file = rest.substr(slash + 1);
     RawEntry& entry = raw[uuid];
     if (file == "content.rtf") entry.content = i;

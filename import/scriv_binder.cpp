@@ -228,7 +228,7 @@ std::string scriv_color_to_hex(std::string_view color) {
   };
   for (std::size_t i = 0; i < text.size();) {
     std::size_t at = i;
-    if (document::is_white_space(document::next_char(text, i))) {
+    if (tavlen::is_white_space(document::next_char(text, i))) {
       take(at);
       piece = i;
     }

@@ -12,7 +12,6 @@
 #include "bookparts/special_page.h"
 #include "common/clock.h"
 #include "common/text.h"
-#include "document/unicode_chars.h"
 #include "import/imported_docs.h"
 #include "import/imported_pictures.h"
 #include "import/research_files.h"
@@ -276,11 +275,11 @@ void remove_files(const std::vector<fs::path>& files) {
 std::string resolve_synopsis(const ScrivDocData* data, std::string_view binder_synopsis) {
   if (data && data->synopsis && !data->synopsis->empty()) {
     std::string text = data->synopsis_is_text
-                           ? std::string(document::trim_white_space(tavlen::utf8_lossy(*data->synopsis)))
+                           ? tavlen::trimmed(tavlen::utf8_lossy(*data->synopsis))
                            : rtf_to_plain_text(*data->synopsis);
     if (!text.empty()) return text;
   }
-  return std::string(document::trim_white_space(binder_synopsis));
+  return tavlen::trimmed(binder_synopsis);
 }
 
 Result<std::string> process_scrivx(const ScrivProject& project, const ScrivEntryReader& read_entry,

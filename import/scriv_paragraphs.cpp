@@ -7,7 +7,7 @@
 #include <charconv>
 #include <variant>
 
-#include "document/unicode_chars.h"
+#include "common/text.h"
 #include "import/import_patterns.h"
 #include "import/imported_docs.h"
 #include "import/imported_lists.h"
@@ -51,7 +51,7 @@ std::string text_of(const std::vector<TiptapNode>& nodes) {
   std::string text;
   for (const auto& node : nodes)
     if (node.text) text += *node.text;
-  return std::string(document::trim_white_space(text));
+  return tavlen::trimmed(text);
 }
 
 class ParagraphMapping {
@@ -133,7 +133,7 @@ class ParagraphMapping {
     if (auto marker = node_trigger(text)) {
       flush_block();
       block_.start(document::node_kind_named(canonical_node_type(marker->field)));
-      std::string content(document::trim_white_space(marker->content));
+      std::string content(tavlen::trim_white_space(marker->content));
       if (!content.empty()) block_.push_line({TiptapNode::text_node(std::move(content))});
       return;
     }

@@ -19,15 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder that holds the open project's file.
-Result<fs::path> project_folder(project::AppState& state) {
-  std::lock_guard path_lock(state.project_path_mutex);
-  if (state.project_path.empty()) return tavlen::err("No project open");
-  fs::path folder = state.project_path.parent_path();
-  if (folder.empty()) return tavlen::err("Cannot determine project directory");
-  return folder;
-}
-
 // The file a stored relative path names inside the project folder; none when the path is
 // absolute, climbs with "..", or leads out of the folder through a link.
 std::optional<fs::path> inside_project(const fs::path& folder, const std::string& stored) {
@@ -56,7 +47,7 @@ Result<binder::Document> fetch_web_snapshot(project::AppState& state, const std:
   auto page = fetch_page_html(url, options);
   if (!page) return page.take_error();
   std::string name = epub_extract_html_title(*page).value_or(url);
-  auto folder = project_folder(state);
+  auto folder = state.project_folder();
   if (!folder) return folder.take_error();
   std::lock_guard db_lock(state.db_mutex);
   return create_webpage_document(state.db, *folder, std::move(name), *page, url, parent_id);
@@ -72,7 +63,7 @@ Result<binder::Document> reload_web_snapshot(project::AppState& state, const std
     if (!found) return found.take_error();
     if (!*found) return tavlen::err("Document not found");
     doc = std::move(**found);
-    auto resolved = project_folder(state);
+    auto resolved = state.project_folder();
     if (!resolved) return resolved.take_error();
     folder = std::move(*resolved);
   }

@@ -35,10 +35,6 @@ std::optional<fs::path> open_project_file(const project::AppState& state) {
   return state.project_path;
 }
 
-bool is_blank(const std::string& text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
-}
-
 }  // namespace
 
 bool is_accepted_source_extension(const std::string& extension) {
@@ -73,7 +69,7 @@ Result<std::optional<std::string>> set_project_bg_image(project::AppState& state
 std::optional<std::string> get_project_bg_image(project::AppState& state) {
   std::lock_guard db_lock(state.db_mutex);
   auto value = project::read_project_setting(state.db, kBackgroundKey);
-  if (!value || !*value || is_blank(**value)) return std::nullopt;
+  if (!value || !*value || tavlen::is_blank(**value)) return std::nullopt;
   return **value;
 }
 

@@ -46,13 +46,10 @@ tavlen::Status upsert_image_name(project::Database& db, std::string_view filenam
   return stmt->run();
 }
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
 }  // namespace
 
 tavlen::Status set_image_name(project::Database& db, std::string_view filename, std::string_view name) {
-  while (!name.empty() && is_space(name.front())) name.remove_prefix(1);
-  while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
+  name = tavlen::trim_white_space(name);
   if (name.empty()) {
     auto removed = delete_image_name(db, filename);
     if (!removed) return removed.take_error();
@@ -78,7 +75,7 @@ std::optional<std::string> derive_display_name_from_path(std::string_view path) 
   std::string out;
   bool gap = false;
   for (char c : stem) {
-    if (c == '-' || c == '_' || is_space(c)) {
+    if (c == '-' || c == '_' || tavlen::is_blank(std::string_view(&c, 1))) {
       gap = !out.empty();
       continue;
     }

@@ -3,6 +3,8 @@
 
 #include <vips/vips.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
@@ -27,6 +29,16 @@ struct Image {
     if (image) g_object_unref(image);
   }
 };
+
+// Replaces the image by the result of one operation; false when the operation failed.
+template <class Op>
+bool apply(Image& image, Op op) {
+  VipsImage* out = nullptr;
+  if (op(image.image, &out) != 0) return false;
+  g_object_unref(image.image);
+  image.image = out;
+  return true;
+}
 
 std::string take_buffer(void* buffer, size_t length) {
   std::string bytes(static_cast<const char*>(buffer), length);
@@ -95,6 +107,42 @@ tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t
                          static_cast<std::uint64_t>(vips_image_get_height(image.image));
   if (max_pixels != 0 && pixels > max_pixels) return tavlen::err("The picture is too large to convert.");
   return save_png(image.image);
+}
+
+tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width, double max_height, int quality) {
+  start_vips();
+  // The bytes outlive the image, which decodes from them lazily.
+  Image image;
+  image.image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
+  const int width = vips_image_get_width(image.image);
+  const int height = vips_image_get_height(image.image);
+  if (height > max_height) {
+    const double scale = std::min(max_width / width, max_height / height);
+    const long new_width = std::max(1L, std::lround(width * scale));
+    const long new_height = std::max(1L, std::lround(height * scale));
+    const double hscale = static_cast<double>(new_width) / width;
+    const double vscale = static_cast<double>(new_height) / height;
+    if (!apply(image, [&](VipsImage* in, VipsImage** out) { return vips_resize(in, out, hscale, "vscale", vscale, nullptr); })) {
+      return tavlen::err(vips_failure("Could not scale the picture."));
+    }
+  }
+  // 8-bit RGB: grey becomes three bands, transparency is dropped, deeper samples are narrowed.
+  const bool converted =
+      apply(image, [](VipsImage* in, VipsImage** out) {
+        return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+      }) &&
+      (vips_image_get_bands(image.image) <= 3 || apply(image, [](VipsImage* in, VipsImage** out) {
+         return vips_extract_band(in, out, 0, "n", 3, nullptr);
+       })) &&
+      apply(image, [](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
+  if (!converted) return tavlen::err(vips_failure("Could not convert the picture to RGB."));
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(image.image, &buffer, &length, "Q", quality, "strip", TRUE, nullptr) != 0) {
+    return tavlen::err(vips_failure("Could not encode the picture as JPEG."));
+  }
+  return take_buffer(buffer, length);
 }
 
 }  // namespace tavlen::pictures

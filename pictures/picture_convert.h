@@ -24,4 +24,10 @@ tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t heigh
 // `max_pixels`, a picture whose header names more pixels is refused before it is decoded.
 tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels = 0);
 
+// A picture as an opaque 8-bit RGB JPEG of `quality`, without metadata: one taller than
+// `max_height` is scaled to fit within `max_width` x `max_height` (aspect kept, sides rounded half
+// away from zero, at least 1), a smaller one keeps its size. The cover of a recent book is made
+// so. The error is libvips' message.
+tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width, double max_height, int quality);
+
 }  // namespace tavlen::pictures

@@ -55,7 +55,12 @@ std::optional<PictureSize> picture_size(std::string_view bytes) {
     vips_error_clear();
     return std::nullopt;
   }
-  PictureSize size{vips_image_get_width(image), vips_image_get_height(image)};
+  PictureSize size{vips_image_get_width(image), vips_image_get_height(image), {}};
+  const char* loader = nullptr;
+  if (vips_image_get_string(image, "vips-loader", &loader) == 0 && loader) {
+    const std::string_view name(loader);
+    size.format = std::string(name.substr(0, name.find("load")));
+  }
   g_object_unref(image);
   return size;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tavlen::pictures {
@@ -20,10 +21,13 @@ inline constexpr int kMaxPictureSide = 16384;
 struct PictureSize {
   int width = 0;
   int height = 0;
+  // The format libvips read it as, by its loader's name: "png", "jpeg", "gif", "webp", "heif",
+  // "tiff", ...
+  std::string format;
 };
 
-// The width and height the picture's header gives, read by libvips without decoding any pixel;
-// none when libvips does not read the bytes as a picture.
+// The one probe of a picture's size: the width, height and format its header gives, read by
+// libvips without decoding any pixel; none when libvips does not read the bytes as a picture.
 std::optional<PictureSize> picture_size(std::string_view bytes);
 
 }  // namespace tavlen::pictures

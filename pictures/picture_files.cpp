@@ -135,7 +135,7 @@ Result<std::vector<std::string>> list_images(project::AppState& state) {
 
 Status delete_image(project::AppState& state, const std::string& filename) {
   std::lock_guard path_lock(state.project_path_mutex);
-  auto folder = project_root(open_project(state));
+  auto folder = project::project_folder_of(state.project_path);
   if (!folder) return folder.take_error();
   while (auto found = resolve(*folder, filename)) {
     std::error_code ec;
@@ -149,7 +149,7 @@ Status delete_image(project::AppState& state, const std::string& filename) {
 
 Result<std::string> get_image_path(project::AppState& state, const std::string& filename) {
   std::lock_guard path_lock(state.project_path_mutex);
-  auto folder = project_root(open_project(state));
+  auto folder = project::project_folder_of(state.project_path);
   if (!folder) return folder.take_error();
   auto found = resolve(*folder, filename);
   if (!found) return err("Image not found: " + filename);
@@ -167,7 +167,7 @@ std::vector<bool> project_images_exist(project::AppState& state, const std::vect
   std::optional<fs::path> folder;
   {
     std::lock_guard path_lock(state.project_path_mutex);
-    auto root = project_root(open_project(state));
+    auto root = project::project_folder_of(state.project_path);
     if (root) folder = *root;
   }
   std::vector<bool> exist;

@@ -13,6 +13,7 @@
 #include "pictures/picture_decode.h"
 #include "pictures/picture_sniff.h"
 #include "pictures/picture_lookup.h"
+#include "project/app_state.h"
 
 namespace tavlen::pictures {
 
@@ -81,15 +82,8 @@ int migrate_older_folders(const fs::path& project_folder, const fs::path& assets
 
 }  // namespace
 
-tavlen::Result<fs::path> project_root(const std::optional<fs::path>& project_file) {
-  if (!project_file || project_file->empty()) return tavlen::err("No project open");
-  fs::path folder = project_file->parent_path();
-  if (folder.empty()) return tavlen::err("Cannot resolve project folder");
-  return folder;
-}
-
 tavlen::Result<fs::path> get_images_dir(const std::optional<fs::path>& project_file) {
-  auto folder = project_root(project_file);
+  auto folder = project::project_folder_of(project_file.value_or(fs::path{}));
   if (!folder) return folder.take_error();
   fs::path assets = *folder / ".tavlen-assets";
   int moved = migrate_older_folders(*folder, assets);

@@ -13,14 +13,10 @@
 
 namespace tavlen::pictures {
 
-// The folder of the open project file: "No project open" without one, "Cannot resolve project
-// folder" when the path has no parent.
-tavlen::Result<std::filesystem::path> project_root(const std::optional<std::filesystem::path>& project_file);
-
 // The picture folder of the open project, created when missing, after the pictures of the older
 // folders were moved into it (each move logged once per call under "assets"). Errors: those of
-// `project_root`, or the file system's when the folder cannot be made. A picture that cannot be
-// moved stays where it is; the lookup still finds it there.
+// `project::project_folder_of`, or the file system's when the folder cannot be made. A picture
+// that cannot be moved stays where it is; the lookup still finds it there.
 tavlen::Result<std::filesystem::path> get_images_dir(const std::optional<std::filesystem::path>& project_file);
 
 // A picture chosen from outside is read only when it is a regular file of at most this size; a

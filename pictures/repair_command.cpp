@@ -32,7 +32,7 @@ tavlen::Result<Json> repair_external_images(project::AppState& state) {
   {
     std::lock_guard path_lock(state.project_path_mutex);
     std::lock_guard db_lock(state.db_mutex);
-    auto folder = project_root(state.project_path.empty() ? std::nullopt : std::optional<fs::path>(state.project_path));
+    auto folder = project::project_folder_of(state.project_path);
     if (!folder) {
       report("project is unsaved — skipping");
       return folder.take_error();

@@ -13,12 +13,6 @@ namespace tavlen::pictures {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
 const char* reason_phrase(long status) {
   switch (status) {
     case 300: return "Multiple Choices";
@@ -100,9 +94,9 @@ bool is_web_address(std::string_view address) {
 
 std::string extension_for_content_type(std::string_view content_type) {
   std::string type = tavlen::ascii_lower(content_type.substr(0, content_type.find(';')));
-  std::string_view mime = trim(type);
+  std::string_view mime = tavlen::trim_white_space(type);
   std::size_t slash = mime.find('/');
-  std::string_view subtype = slash == std::string_view::npos ? std::string_view() : trim(mime.substr(slash + 1));
+  std::string_view subtype = slash == std::string_view::npos ? std::string_view() : tavlen::trim_white_space(mime.substr(slash + 1));
   if (subtype == "jpeg" || subtype == "jpg") return "jpg";
   if (subtype == "gif" || subtype == "webp" || subtype == "avif") return std::string(subtype);
   if (subtype == "svg+xml") return "svg";

@@ -18,6 +18,16 @@ class FontCache;
 
 namespace tavlen::project {
 
+// The folder that holds a project file, the sentence every command answers that needs the open
+// book's folder: "No project open" for the empty path, "Cannot resolve project folder" for a path
+// without a folder.
+inline Result<std::filesystem::path> project_folder_of(const std::filesystem::path& project_file) {
+  if (project_file.empty()) return err("No project open");
+  std::filesystem::path folder = project_file.parent_path();
+  if (folder.empty()) return err("Cannot resolve project folder");
+  return folder;
+}
+
 // Each field has its own mutex, held only for the length of one operation on that field. Lock
 // order where two are needed: the backup lock before the database lock.
 struct AppState {
@@ -61,6 +71,13 @@ struct AppState {
     std::lock_guard lock(project_path_mutex);
     if (project_path.empty()) return std::nullopt;
     return project_path;
+  }
+
+  // The folder of the open project file (`project_folder_of`). Takes the path lock; a caller that
+  // holds it already asks `project_folder_of(project_path)`.
+  Result<std::filesystem::path> project_folder() {
+    std::lock_guard lock(project_path_mutex);
+    return project_folder_of(project_path);
   }
 };
 

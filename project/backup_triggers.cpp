@@ -168,9 +168,9 @@ void run_open_time_backup(AppState& state, const EmitEvent& emit, const BackupJo
 Status backup_project_now(registry::AppHandle& app, AppState& state,
                           settings::ConfigState& config_state) {
   auto project_file = state.current_project_path();
-  if (!project_file) return err("No project open");
-  fs::path folder = project_file->parent_path();
-  if (folder.empty()) return err("Cannot resolve project folder");
+  auto found = project_folder_of(project_file.value_or(fs::path{}));
+  if (!found) return found.take_error();
+  const fs::path folder = std::move(*found);
   if (skips_backups(folder)) return {};
   auto stem = book_stem(*project_file);
   if (!stem) return err("Cannot resolve project name");

@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/ids.h"
+#include "common/text.h"
 #include "common/zip_archive.h"
 #include "project/backup_archive.h"
 #include "project/internal/sqlite_cells.h"
@@ -66,21 +67,6 @@ std::optional<SnapshotText> newest_snapshot(project::Database& damaged, const st
   return std::nullopt;
 }
 
-std::string trim(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  size_t begin = 0, end = text.size();
-  while (begin < end && space(text[begin])) ++begin;
-  while (end > begin && space(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // A column's value when nothing of it could be read: its declared default, else what NOT NULL
 // allows, else null.
 Value fallback_value(const std::string& column, const std::vector<ColInfo>& info) {
@@ -88,7 +74,7 @@ Value fallback_value(const std::string& column, const std::vector<ColInfo>& info
                             [&](const ColInfo& c) { return c.name == column; });
   if (found == info.end()) return std::monostate{};
   if (found->default_value) {
-    std::string text = trim(*found->default_value);
+    std::string text = tavlen::trimmed(*found->default_value);
     if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
       return text.substr(1, text.size() - 2);
     }
@@ -105,7 +91,7 @@ Value fallback_value(const std::string& column, const std::vector<ColInfo>& info
     return text;
   }
   if (found->not_null) {
-    std::string type = upper(found->declared_type);
+    std::string type = tavlen::ascii_upper(found->declared_type);
     if (type.find("INT") != std::string::npos) return std::int64_t{0};
     if (type.find("REAL") != std::string::npos || type.find("FLOA") != std::string::npos ||
         type.find("DOUB") != std::string::npos) {

@@ -6,6 +6,7 @@
 
 #include "common/json.h"
 #include "common/json_read.h"
+#include "common/text.h"
 #include "project/stored_style.h"
 
 namespace tavlen::project {
@@ -17,13 +18,6 @@ constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 std::optional<std::string> read_or_none(Database& db, std::string_view key) {
   auto value = read_project_setting(db, key);
   return value ? *value : std::nullopt;
-}
-
-std::string trimmed(const std::string& text) {
-  size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string::npos) return {};
-  size_t last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ std::string get_project_author(Database& db, const Services& services) {
   if (!style) return {};
   const Json* author = json_at(*style, {"book_metadata", "author"});
   if (!author || !author->is_string()) return {};
-  return trimmed(author->get<std::string>());
+  return tavlen::trimmed(author->get<std::string>());
 }
 
 bool get_clean_shutdown(Database& db) { return read_or_none(db, "clean_shutdown") == "1"; }

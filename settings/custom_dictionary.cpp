@@ -15,7 +15,6 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
-#include "document/unicode_chars.h"
 
 namespace tavlen::settings {
 
@@ -36,14 +35,12 @@ tavlen::Result<Words> save_list(ConfigState& state, Words list) {
   return state.config.custom_dictionary;
 }
 
-std::string trimmed(std::string_view word) { return std::string(document::trim_white_space(word)); }
-
 std::string os_error() { return std::strerror(errno); }
 
 }  // namespace
 
 tavlen::Result<Words> add_to_dictionary(ConfigState& state, std::string_view word) {
-  const std::string entry = trimmed(word);
+  const std::string entry = tavlen::trimmed(word);
   if (entry.empty()) return err("Cannot add an empty word to the dictionary");
   std::lock_guard lock(state.mutex);
   const Words& list = state.config.custom_dictionary;
@@ -59,7 +56,7 @@ tavlen::Result<Words> add_words_to_dictionary(ConfigState& state, const Words& w
   std::set<std::string, std::less<>> present(changed.begin(), changed.end());
   const std::size_t before = changed.size();
   for (const std::string& word : words) {
-    std::string entry = trimmed(word);
+    std::string entry = tavlen::trimmed(word);
     if (entry.empty() || !present.insert(entry).second) continue;
     changed.push_back(std::move(entry));
   }

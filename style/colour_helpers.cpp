@@ -3,19 +3,12 @@
 
 #include <cmath>
 
+#include "common/text.h"
 #include "style/json_numbers.h"
 
 namespace tavlen::style {
 
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string_view strip_hashes(std::string_view text) {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
@@ -49,19 +42,15 @@ int hex_pair(std::string_view text, std::size_t at) {
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
-// The digits of a colour that Typst's rgb() reads (3, 4, 6 or 8 hexadecimal digits after
-// trimming and the leading "#"), or the empty text.
-std::string_view typst_hex_digits(std::string_view colour) {
-  auto digits = strip_hashes(trim(colour));
-  auto n = digits.size();
-  if ((n != 3 && n != 4 && n != 6 && n != 8) || !all_hex(digits)) return {};
-  return digits;
-}
-
 }  // namespace
 
+std::string_view hex_digits_of(std::string_view colour) {
+  auto digits = strip_hashes(tavlen::trim_white_space(colour));
+  return all_hex(digits) ? digits : std::string_view{};
+}
+
 std::string hex_or_white(std::string_view text) {
-  auto digits = strip_hashes(trim(text));
+  auto digits = strip_hashes(tavlen::trim_white_space(text));
   if (!all_hex(digits) || (digits.size() != 3 && digits.size() != 6)) return "#FFFFFF";
   std::string out = "#" + widen_three(digits);
   for (char& c : out) {
@@ -73,7 +62,7 @@ std::string hex_or_white(std::string_view text) {
 std::string hex_to_rgba(std::string_view text, float opacity) {
   // Trimmed and widened like hex_or_white, so "#abc" is its own colour and not the fallback, and
   // a stray space does not shift the pairs.
-  auto digits = widen_three(strip_hashes(trim(text)));
+  auto digits = widen_three(strip_hashes(tavlen::trim_white_space(text)));
   const int fallback[3] = {120, 60, 0};
   int rgb[3] = {fallback[0], fallback[1], fallback[2]};
   if (digits.size() >= 6) {
@@ -87,7 +76,7 @@ std::string hex_to_rgba(std::string_view text, float opacity) {
 }
 
 std::string to_grey(std::string_view text) {
-  auto digits = widen_three(strip_hashes(trim(text)));
+  auto digits = widen_three(strip_hashes(tavlen::trim_white_space(text)));
   if (digits.size() != 6) return std::string(text);
   int r = hex_pair(digits, 0), g = hex_pair(digits, 2), b = hex_pair(digits, 4);
   if (r < 0 || g < 0 || b < 0) return std::string(text);
@@ -122,8 +111,8 @@ std::optional<ProjectStyleConfig> for_print(const ProjectStyleConfig& style) {
     copy->conversation.sent_bg = to_grey(copy->conversation.sent_bg);
   }
   const auto& background = style.page_background;
-  if (!trim(background.image).empty() && background.text_color && !trim(*background.text_color).empty()) {
-    std::string colour(trim(*background.text_color));
+  if (!tavlen::trim_white_space(background.image).empty() && background.text_color && !tavlen::trim_white_space(*background.text_color).empty()) {
+    std::string colour(tavlen::trim_white_space(*background.text_color));
     if (!colour.starts_with('#')) colour.insert(0, "#");
     if (!copy) copy = style.clone();
     copy->colors.text = colour;
@@ -132,19 +121,6 @@ std::optional<ProjectStyleConfig> for_print(const ProjectStyleConfig& style) {
     copy->drop_cap.color = colour;
   }
   return copy;
-}
-
-std::string typst_colour(std::string_view colour, std::string_view fallback) {
-  auto digits = typst_hex_digits(colour);
-  return std::string(digits.empty() ? fallback : digits);
-}
-
-std::string typst_tint(std::string_view colour, std::string_view fallback) {
-  auto digits = typst_hex_digits(colour);
-  if (digits.empty()) digits = typst_hex_digits(fallback);
-  // An alpha already given is dropped, not doubled: "#abcd" tints as "aabbcc0f".
-  std::string rgb = digits.size() <= 4 ? widen_three(digits.substr(0, 3)) : std::string(digits.substr(0, 6));
-  return rgb + "0f";
 }
 
 }  // namespace tavlen::style

@@ -22,6 +22,10 @@ std::string hex_or_white(std::string_view text);
 // accent brown rgba(120,60,0,a); a pair that is not hexadecimal takes that brown's component.
 std::string hex_to_rgba(std::string_view text, float opacity);
 
+// The hexadecimal digits of a stored colour: trimmed, every leading "#" removed; the empty text
+// when anything but hexadecimal digits remains.
+std::string_view hex_digits_of(std::string_view colour);
+
 // The luminance grey "#gggggg" (lower case) of a colour, or the text unchanged when it is not a
 // colour this helper reads ("transparent" stays "transparent").
 std::string to_grey(std::string_view text);
@@ -31,14 +35,5 @@ std::string to_grey(std::string_view text);
 // page-background picture with a text colour then sets the text, heading, accent and drop-cap
 // colours to it (in colour and in black and white alike). The given style is never changed.
 std::optional<ProjectStyleConfig> for_print(const ProjectStyleConfig& style);
-
-// A stored colour as the hex text of Typst's rgb(): trimmed, its leading "#" removed, kept when
-// three, four, six or eight hexadecimal digits remain; anything else gives `fallback` (which the
-// caller passes valid, without "#"). A colour that cannot be read must not break the compile.
-std::string typst_colour(std::string_view colour, std::string_view fallback);
-
-// The same colour at the tint's alpha 0x0f: three or four digits widened to six, eight cut to six,
-// then "0f" appended ("#abc" gives "aabbcc0f").
-std::string typst_tint(std::string_view colour, std::string_view fallback);
 
 }  // namespace tavlen::style

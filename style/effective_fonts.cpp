@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "style/css_values.h"
+#include "style/font_refs.h"
 
 namespace tavlen::style {
 

@@ -1,7 +1,9 @@
-// Font references: the table of built-in families and the name functions over it.
+// Font references: the table of built-in families, the name functions over it and the quoting of
+// family names in CSS font lists.
 #include "style/font_refs.h"
 
-#include "style/css_values.h"
+#include <cstdio>
+
 
 namespace tavlen::style {
 
@@ -82,6 +84,39 @@ std::string font_stem_to_css_stack(std::string_view reference, std::string_view 
   if (reference == "sans") return std::string(kSansCssStack);
   if (auto family = body_font_from_stem(reference)) return std::string(css_stack(*family));
   return css_quoted(reference) + ", serif";
+}
+
+std::string css_string_body(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F || ch == '\'' || ch == '\\' || ch == '<' || ch == '>') {
+      // A hexadecimal escape ends at the blank after it, which the reader consumes.
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\%X ", byte);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string css_quoted(std::string_view name) { return "'" + css_string_body(name) + "'"; }
+
+bool is_plain_css_value(std::string_view text) {
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    switch (ch) {
+      case ';': case '{': case '}': case '<': case '>': case '@': case '\\': case '\'': case '"':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace tavlen::style

@@ -79,6 +79,20 @@ std::string font_stem_to_typst_name(std::string_view reference, std::string_view
 std::string font_stem_to_css_stack(std::string_view reference, std::string_view body_css,
                                    std::string_view heading_css);
 
+// Family names inside CSS font lists. `css_string_body` escapes `text` for the inside of a
+// single-quoted CSS string: the single quote, the backslash, "<" and ">" (a sheet can stand in an
+// HTML style element) and control characters become hexadecimal escapes, so a font name can
+// neither end its string nor its rule. `css_quoted` gives the name in single quotes, escaped
+// ("'My Font'").
+std::string css_string_body(std::string_view text);
+std::string css_quoted(std::string_view name);
+
+// Whether a free text (a family name, a colour, an alignment) may stand as a CSS value unchanged:
+// it holds none of ";", "{", "}", "<", ">", "@", a backslash, a quote or a control character.
+// The font store refuses family names that fail it; the e-book writer writes other such texts as
+// stored only when they pass.
+bool is_plain_css_value(std::string_view text);
+
 // The Typst family that "sans" names: Arimo is metric-compatible with Arial and is among the
 // fonts the typesetter is given, where Arial is not.
 inline constexpr std::string_view kSansTypstName = "Arimo";

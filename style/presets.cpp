@@ -15,6 +15,7 @@
 #include "common/atomic_file.h"
 #include "common/clock.h"
 #include "common/ids.h"
+#include "common/json_read.h"
 #include "common/text.h"
 #include "style/json_text.h"
 
@@ -130,19 +131,13 @@ struct LibraryText {
   bool keeps_more = false;
 };
 
-bool blank(std::string_view bytes) {
-  for (char ch : bytes) {
-    if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\f' && ch != '\r') return false;
-  }
-  return true;
-}
-
 LibraryText parse_library(std::string_view bytes) {
   LibraryText out;
-  // The file is parsed into values first, so a key given twice counts with its later value.
-  auto parsed = parse_json_text(bytes);
+  // The file is parsed into values first, so a key given twice counts with its later value. As
+  // deep as a style text may nest (127 levels), no deeper.
+  auto parsed = tavlen::parse_json_text(bytes, tavlen::JsonReadOptions{.max_depth = 127});
   if (!parsed || !parsed->is_array()) {
-    out.keeps_more = !blank(bytes);
+    out.keeps_more = !tavlen::is_blank(bytes);
     return out;
   }
   for (const Json& element : *parsed) {

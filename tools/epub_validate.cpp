@@ -53,11 +53,6 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
-
 std::string quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -189,7 +184,7 @@ int run(const std::vector<std::string>& args, const ToolWorld& world) {
   std::vector<TargetRow> targets(kTargets.begin(), kTargets.end());
   const auto only = environment("TAVLEN_VALIDATE_ONLY");
   if (only) {
-    const std::string word = lower(*only);
+    const std::string word = tavlen::ascii_lower(*only);
     std::erase_if(targets, [&](const TargetRow& row) { return word != row.word; });
     if (targets.empty()) {
       std::fprintf(stderr, "TAVLEN_VALIDATE_ONLY=%s matches no target (generic, apple, kindle, kobo)\n", word.c_str());

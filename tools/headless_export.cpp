@@ -17,12 +17,6 @@ using compile::ExportTarget;
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-  return text;
-}
-
 compile::CompileMeta metadata_of(const style::ProjectStyleConfig& style) {
   const auto& book = style.book_metadata;
   compile::CompileMeta meta;
@@ -117,7 +111,7 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
   const fs::path project_path(args[0]);
   const fs::path out_dir(args.size() >= 2 ? args[1] : ".");
   std::vector<std::string> words;
-  for (std::size_t i = 2; i < args.size(); ++i) words.push_back(lower(args[i]));
+  for (std::size_t i = 2; i < args.size(); ++i) words.push_back(tavlen::ascii_lower(args[i]));
   auto wanted = [&](const char* word) { return std::find(words.begin(), words.end(), word) != words.end(); };
 
   std::vector<TargetRow> epubs;

@@ -67,10 +67,10 @@ std::string ebook_markdown(std::string_view text) {
   for (std::string_view line : lines(text)) {
     std::string_view inner = line;
     while (inner.starts_with('>')) inner.remove_prefix(1);
-    inner = trim(inner);
+    inner = tavlen::trim_white_space(inner);
     if (inner == "---" || inner.starts_with("[SCREENSHOT")) continue;
     if (line.starts_with("> ### ")) {
-      out += "> **" + std::string(trim(line.substr(6))) + "**\n";
+      out += "> **" + std::string(tavlen::trim_white_space(line.substr(6))) + "**\n";
       continue;
     }
     out += line;
@@ -87,7 +87,7 @@ Result<fs::path> build_ebook(const fs::path& source, const fs::path& kits, const
   std::string subtitle;
   for (std::string_view line : lines(front.preamble)) {
     if (line.starts_with("### ")) {
-      subtitle = trim(line.substr(4));
+      subtitle = tavlen::trim_white_space(line.substr(4));
       break;
     }
   }
@@ -124,14 +124,14 @@ Result<fs::path> build_ebook(const fs::path& source, const fs::path& kits, const
   // The copyright page makes its own "Copyright ©" line, wherever the source has one.
   std::string rights;
   for (std::string_view line : lines(*copyright)) {
-    if (trim(line).starts_with("Copyright \u00a9")) continue;
+    if (tavlen::trim_white_space(line).starts_with("Copyright \u00a9")) continue;
     if (!rights.empty()) rights += '\n';
     rights += line;
   }
   const std::string& draft = roots->draft_id;
   std::int32_t position = 0;
   for (auto [name, type, content] :
-       {std::tuple{"Title Page", "title_page", blank()}, std::tuple{"Copyright", "copyright", page_json(trim(rights))},
+       {std::tuple{"Title Page", "title_page", blank()}, std::tuple{"Copyright", "copyright", page_json(tavlen::trim_white_space(rights))},
         std::tuple{"Contents", "toc", blank()}, std::tuple{"Introduction", "preface", page_json(*introduction)}}) {
     if (Status stored = binder::create_document(*db, new_doc(draft, name, type, content, position++)); !stored) {
       return stored.take_error();

@@ -25,7 +25,7 @@ bool applies(const std::optional<std::vector<std::string>>& tags, std::string_vi
 std::optional<std::pair<std::string, std::string>> split_bar(std::string_view text) {
   const auto bar = text.find('|');
   if (bar == std::string_view::npos) return std::nullopt;
-  return std::pair{std::string(trim(text.substr(0, bar))), std::string(trim(text.substr(bar + 1)))};
+  return std::pair{std::string(tavlen::trim_white_space(text.substr(0, bar))), std::string(tavlen::trim_white_space(text.substr(bar + 1)))};
 }
 
 std::vector<std::string> split_commas(std::string_view text) { return split_trimmed(text, ','); }
@@ -76,11 +76,11 @@ void flush_quote(std::vector<std::string>& quote, std::string& guidance) {
   for (;;) {
     const auto blank = joined.find("\n\n", start);
     const std::size_t length = blank == std::string::npos ? std::string::npos : blank - start;
-    std::string_view piece = trim(std::string_view(joined).substr(start, length));
+    std::string_view piece = tavlen::trim_white_space(std::string_view(joined).substr(start, length));
     if (!piece.empty() && !piece.starts_with("Builder note")) {
       constexpr std::string_view kLeadIn = "Guidance (delete this block):";
       while (piece.starts_with(kLeadIn)) piece.remove_prefix(kLeadIn.size());
-      piece = trim(piece);
+      piece = tavlen::trim_white_space(piece);
       if (!guidance.empty()) guidance += "\n\n";
       guidance += piece;
     }
@@ -93,13 +93,13 @@ void flush_quote(std::vector<std::string>& quote, std::string& guidance) {
 std::string without_copyright_lines(std::string_view body) {
   std::vector<std::string_view> rest = lines(body);
   std::size_t first = 0;
-  while (first < rest.size() && trim(rest[first]).starts_with("Copyright \u00a9")) ++first;
+  while (first < rest.size() && tavlen::trim_white_space(rest[first]).starts_with("Copyright \u00a9")) ++first;
   std::string joined;
   for (std::size_t i = first; i < rest.size(); ++i) {
     if (i > first) joined += '\n';
     joined += rest[i];
   }
-  return std::string(trim(joined));
+  return std::string(tavlen::trim_white_space(joined));
 }
 
 std::string trim_parentheses(std::string_view text) {
@@ -139,7 +139,7 @@ Sections sections(std::string_view text, std::string_view prefix) {
   Sections out;
   for (std::string_view line : lines(text)) {
     if (line.starts_with(prefix)) {
-      out.sections.emplace_back(std::string(trim(line.substr(prefix.size()))), std::string());
+      out.sections.emplace_back(std::string(tavlen::trim_white_space(line.substr(prefix.size()))), std::string());
       continue;
     }
     std::string& body = out.sections.empty() ? out.preamble : out.sections.back().second;
@@ -150,17 +150,17 @@ Sections sections(std::string_view text, std::string_view prefix) {
 }
 
 std::pair<std::string, std::optional<std::vector<std::string>>> split_tag(std::string_view text) {
-  text = trim_end(text);
+  text = tavlen::trim_end_white_space(text);
   const auto open = text.rfind('{');
   if (!text.ends_with('}') || open == std::string_view::npos) return {std::string(text), std::nullopt};
-  return {std::string(trim_end(text.substr(0, open))), split_commas(text.substr(open + 1, text.size() - open - 2))};
+  return {std::string(tavlen::trim_end_white_space(text.substr(0, open))), split_commas(text.substr(open + 1, text.size() - open - 2))};
 }
 
 Result<Setup> parse_setup(std::string_view text, std::string_view variant) {
   Setup setup;
   for (const auto& [heading, body] : sections(text, "## ").sections) {
     for (std::string_view raw : lines(body)) {
-      std::string_view line = trim(raw);
+      std::string_view line = tavlen::trim_white_space(raw);
       const bool bullet = line.starts_with("- ");
       if (bullet) line.remove_prefix(2);
       auto [name, tags] = split_tag(line);
@@ -180,7 +180,7 @@ Result<Setup> parse_setup(std::string_view text, std::string_view variant) {
         auto parts = split_bar(name);
         if (!parts) return err("Codex section \"" + name + "\"");
         std::string icon = parts->second;
-        if (icon.size() >= 5 && icon.starts_with("icon:")) icon = std::string(trim(std::string_view(icon).substr(5)));
+        if (icon.size() >= 5 && icon.starts_with("icon:")) icon = std::string(tavlen::trim_white_space(std::string_view(icon).substr(5)));
         setup.codex_sections.push_back({parts->first, icon});
       } else if (heading == "Outliner columns") {
         auto parts = split_bar(name);
@@ -214,7 +214,7 @@ Result<std::vector<Page>> parse_pages(std::string_view text, std::string_view va
     if (!applies(tags, variant)) continue;
     const auto colon = name.find(':');
     if (colon == std::string::npos) return err("page heading \"" + name + "\"");
-    const std::string label(trim(std::string_view(name).substr(0, colon)));
+    const std::string label(tavlen::trim_white_space(std::string_view(name).substr(0, colon)));
     const PageLabel* known = nullptr;
     for (const auto& row : kPageLabels) {
       if (row.label == label) known = &row;
@@ -222,12 +222,12 @@ Result<std::vector<Page>> parse_pages(std::string_view text, std::string_view va
     if (!known) return err("page type \"" + label + "\"");
 
     Page page;
-    page.title = trim(std::string_view(name).substr(colon + 1));
+    page.title = tavlen::trim_white_space(std::string_view(name).substr(colon + 1));
     page.kind = known->kind;
     std::string body;
     std::vector<std::string> quote;
     for (std::string_view line : lines(body_text)) {
-      if (trim(line) == "---") continue;
+      if (tavlen::trim_white_space(line) == "---") continue;
       if (line.starts_with('>')) {
         line.remove_prefix(1);
         if (line.starts_with(' ')) line.remove_prefix(1);
@@ -239,7 +239,7 @@ Result<std::vector<Page>> parse_pages(std::string_view text, std::string_view va
       body += '\n';
     }
     flush_quote(quote, page.guidance);
-    const std::string trimmed(trim(body));
+    const std::string trimmed(tavlen::trim_white_space(body));
 
     if (page.kind == "toc" || page.kind == "title_page" || page.kind == "full_page_image") {
       page.content = bookparts::special_page::special_page_meta(page.kind).content;
@@ -269,14 +269,14 @@ Result<Outline> parse_outline(std::string_view text) {
   for (std::string_view line : lines(text)) {
     if (line.starts_with("# ")) continue;
     if (line.starts_with("## Part:")) {
-      part = std::string(trim(line.substr(8)));
+      part = std::string(tavlen::trim_white_space(line.substr(8)));
       key.clear();
       intro = false;
       continue;
     }
     if (line.starts_with("### ")) {
       Beat beat;
-      beat.title = trim(line.substr(4));
+      beat.title = tavlen::trim_white_space(line.substr(4));
       beat.part = part;
       outline.beats.push_back(std::move(beat));
       key.clear();
@@ -292,8 +292,8 @@ Result<Outline> parse_outline(std::string_view text) {
     Beat& beat = outline.beats.back();
     const auto colon = line.starts_with("- ") ? line.find(':', 2) : std::string_view::npos;
     if (colon != std::string_view::npos) {
-      key = trim(line.substr(2, colon - 2));
-      const std::string value(trim(line.substr(colon + 1)));
+      key = tavlen::trim_white_space(line.substr(2, colon - 2));
+      const std::string value(tavlen::trim_white_space(line.substr(colon + 1)));
       if (key == "Label") {
         beat.label = value;
       } else if (key == "Position") {
@@ -326,32 +326,32 @@ Result<Outline> parse_outline(std::string_view text) {
       beat.notes += line.starts_with("  ") ? line.substr(2) : line;
       beat.notes += '\n';
     } else if (key == "Synopsis") {
-      const std::string_view more = trim(line);
+      const std::string_view more = tavlen::trim_white_space(line);
       if (!more.empty()) {
         beat.synopsis += ' ';
         beat.synopsis += more;
       }
     }
   }
-  for (Beat& beat : outline.beats) beat.notes = trim(beat.notes);
+  for (Beat& beat : outline.beats) beat.notes = tavlen::trim_white_space(beat.notes);
   for (const Beat& beat : outline.beats) {
     if (beat.label.empty() || beat.synopsis.empty() || beat.notes.empty()) {
       return err("beat \"" + beat.title + "\" needs a Label, a Synopsis and Notes");
     }
   }
-  outline.intro = trim(outline.intro);
+  outline.intro = tavlen::trim_white_space(outline.intro);
   return outline;
 }
 
 Result<Codex> parse_codex(std::string_view text) {
   Codex codex;
   const Sections split = sections(text, "## Template:");
-  codex.intro = trim(after_h1(split.preamble).second);
+  codex.intro = tavlen::trim_white_space(after_h1(split.preamble).second);
   for (const auto& [name, body] : split.sections) {
     CodexTemplateDef def{name, {}};
     for (std::string_view line : lines(body)) {
       if (line.starts_with("### Section:")) {
-        def.sections.push_back({std::string(trim(line.substr(12))), {}});
+        def.sections.push_back({std::string(tavlen::trim_white_space(line.substr(12))), {}});
         continue;
       }
       if (line.starts_with("- ")) {
@@ -369,11 +369,11 @@ Result<Codex> parse_codex(std::string_view text) {
         def.sections.back().fields.push_back(std::move(field));
         continue;
       }
-      const std::string_view lead = trim_start(line);
+      const std::string_view lead = tavlen::trim_start_white_space(line);
       if (lead.starts_with("> ") && !def.sections.empty() && !def.sections.back().fields.empty()) {
         CodexField& field = def.sections.back().fields.back();
         if (!field.help.empty()) field.help += ' ';
-        field.help += trim(lead.substr(2));
+        field.help += tavlen::trim_white_space(lead.substr(2));
       }
     }
     codex.templates.push_back(std::move(def));

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "common/json_read.h"
 #include "style/field_table.h"
-#include "style/json_text.h"
 #include "tools/genre_kits.h"
 #include "tools/internal/kit_lines.h"
 
@@ -82,7 +82,7 @@ Result<style::ProjectStyleConfig> kit_style(const fs::path& genre_folder) {
   if (fs::exists(file, ec) && !ec) {
     auto text = read(file);
     if (!text) return text.take_error();
-    auto overlay = style::parse_json_text(*text);
+    auto overlay = tavlen::parse_json_text(*text);
     if (!overlay) return err(path_text(file) + ": " + overlay.error());
     if (Status merged = merge(value, *overlay, ""); !merged) return err(path_text(file) + ": " + merged.error());
   }
@@ -115,16 +115,16 @@ std::string position_line(std::string_view position, std::int64_t word_target) {
   const std::string whole(position);
   const std::string short_form = "Where it falls: " + whole + ".";
   std::string_view rest = position.substr(0, position.find('('));
-  rest = trim(rest);
+  rest = tavlen::trim_white_space(rest);
   if (rest.starts_with("around ")) rest.remove_prefix(7);
   if (rest.empty() || !rest.ends_with('%') || word_target <= 0) return short_form;
   rest.remove_suffix(1);
   std::optional<double> low, high;
   if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
-    low = parse_percent(trim(rest.substr(0, dash)));
-    high = parse_percent(trim(rest.substr(dash + 1)));
+    low = parse_percent(tavlen::trim_white_space(rest.substr(0, dash)));
+    high = parse_percent(tavlen::trim_white_space(rest.substr(dash + 1)));
   } else {
-    low = high = parse_percent(trim(rest));
+    low = high = parse_percent(tavlen::trim_white_space(rest));
   }
   if (!low || !high) return short_form;
   std::string phrase;
@@ -144,16 +144,16 @@ std::string unwrap_lines(std::string_view text) {
   std::vector<std::string> out;
   bool after_blank = true;
   for (std::string_view line : lines(text)) {
-    if (trim(line).empty()) {
+    if (tavlen::trim_white_space(line).empty()) {
       out.emplace_back();
       after_blank = true;
       continue;
     }
-    if (after_blank || out.empty() || starts_item(trim_start(line))) {
-      out.emplace_back(trim_end(line));
+    if (after_blank || out.empty() || starts_item(tavlen::trim_start_white_space(line))) {
+      out.emplace_back(tavlen::trim_end_white_space(line));
     } else {
       out.back() += ' ';
-      out.back() += trim(line);
+      out.back() += tavlen::trim_white_space(line);
     }
     after_blank = false;
   }
@@ -162,7 +162,7 @@ std::string unwrap_lines(std::string_view text) {
     if (i) joined += '\n';
     joined += out[i];
   }
-  return std::string(trim(joined));
+  return std::string(tavlen::trim_white_space(joined));
 }
 
 }  // namespace tavlen::tools::genre_kits

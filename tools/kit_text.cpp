@@ -12,7 +12,7 @@ namespace {
 
 // A table row's cells: trimmed, outer bars removed, split at every bar, each trimmed.
 std::vector<std::string> cells(std::string_view line) {
-  std::string_view row = trim(line);
+  std::string_view row = tavlen::trim_white_space(line);
   while (row.starts_with('|')) row.remove_prefix(1);
   while (row.ends_with('|')) row.remove_suffix(1);
   return split_trimmed(row, '|');
@@ -25,7 +25,7 @@ bool is_delimiter_row(std::string_view line) {
   return true;
 }
 
-bool starts_table_row(std::string_view line) { return trim_start(line).starts_with('|'); }
+bool starts_table_row(std::string_view line) { return tavlen::trim_start_white_space(line).starts_with('|'); }
 
 // One table row as a list item: its bold first cell, then "Header: value" for each other cell.
 std::string table_item(const std::vector<std::string>& header, const std::vector<std::string>& row) {
@@ -42,8 +42,6 @@ std::string table_item(const std::vector<std::string>& header, const std::vector
   }
   return kept.empty() ? "- " + head + "\n" : "- " + head + ". " + kept + ".\n";
 }
-
-bool is_blank(std::string_view line) { return trim(line).empty(); }
 
 // A list item or a numbered line: such lines never take a hard break before or after them.
 bool starts_list(std::string_view trimmed) {
@@ -66,7 +64,7 @@ std::string kit_markdown(std::string_view text) {
       --i;  // the line that ended the table is read on the next turn
       continue;
     }
-    const std::string_view lead = trim_start(line);
+    const std::string_view lead = tavlen::trim_start_white_space(line);
     if (lead.size() >= 6 && (lead.starts_with("- [ ] ") || lead.starts_with("- [x] "))) {
       out += std::string(line.substr(0, line.size() - lead.size())) + "- \u2610 " + std::string(lead.substr(6)) + "\n";
       continue;
@@ -84,10 +82,10 @@ std::string page_markdown(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::string_view line = all[i];
-    const std::string_view next = i + 1 < all.size() ? trim(all[i + 1]) : std::string_view();
+    const std::string_view next = i + 1 < all.size() ? tavlen::trim_white_space(all[i + 1]) : std::string_view();
     out += line;
-    const std::string_view trimmed = trim(line);
-    if (!is_blank(line) && !next.empty() && utf8_length(line) < 60 && !starts_list(trimmed) && !starts_list(next) &&
+    const std::string_view trimmed = tavlen::trim_white_space(line);
+    if (!tavlen::is_blank(line) && !next.empty() && utf8_length(line) < 60 && !starts_list(trimmed) && !starts_list(next) &&
         !line.starts_with('#')) {
       out += "  ";
     }
@@ -105,7 +103,7 @@ std::string epigraph_json(std::string_view body) {
     const std::string piece = text.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
     std::string joined;
     for (std::string_view line : lines(piece)) {
-      const std::string_view trimmed = trim(line);
+      const std::string_view trimmed = tavlen::trim_white_space(line);
       if (!joined.empty() && !trimmed.empty()) joined += ' ';
       joined += trimmed;
     }
@@ -135,11 +133,11 @@ std::pair<std::string, std::string> after_h1(std::string_view text) {
   bool found = false;
   for (std::string_view line : lines(text)) {
     if (!found && line.starts_with("# ")) {
-      title = trim(line.substr(2));
+      title = tavlen::trim_white_space(line.substr(2));
       found = true;
       continue;
     }
-    if (!found && is_blank(line)) continue;
+    if (!found && tavlen::is_blank(line)) continue;
     body += line;
     body += '\n';
   }

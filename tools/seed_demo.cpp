@@ -401,7 +401,7 @@ std::uint64_t word_count(const std::vector<std::string>& paragraphs) {
   for (const auto& text : paragraphs) {
     bool in_word = false;
     for (std::size_t i = 0; i < text.size();) {
-      const bool space = document::is_white_space(document::next_char(text, i));
+      const bool space = tavlen::is_white_space(document::next_char(text, i));
       if (!space && !in_word) ++words;
       in_word = !space;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "document/plain_text.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
@@ -26,11 +27,6 @@ using Folder = std::optional<std::string>;
 
 constexpr const char* kSectionEnd = "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
 
-std::string trimmed(const std::string& text) {
-  auto b = text.find_first_not_of(" \t\r\n");
-  return b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // A block's inline children without its trailing hard breaks, as nested inline markup.
 std::string inline_children(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   auto end = node.content.end();
@@ -48,7 +44,7 @@ std::string other_node(TypstRun& run, const TiptapNode& node, const style::Proje
 std::string list_item_text(TypstRun& run, const TiptapNode& item, const style::ProjectStyleConfig& style, const Folder& folder) {
   std::string out;
   for (const auto& block : item.content) {
-    std::string text = trimmed(block.type.kind() == NodeKind::Paragraph ? inline_children(run, block, style, folder)
+    std::string text = tavlen::trimmed(block.type.kind() == NodeKind::Paragraph ? inline_children(run, block, style, folder)
                                                                          : other_node(run, block, style, folder));
     if (text.empty()) continue;
     out += (out.empty() ? "" : " ") + text;
@@ -142,7 +138,7 @@ std::string also_by_list_typst(TypstRun& run, const std::vector<TiptapNode>& nod
   std::string out;
   for (const auto& node : nodes) {
     if (node.type.kind() == NodeKind::Paragraph) {
-      std::string text = trimmed(inline_children(run, node, style, folder));
+      std::string text = tavlen::trimmed(inline_children(run, node, style, folder));
       if (!text.empty()) out += entry(text);
     } else if (node.type.kind() == NodeKind::BulletList) {
       for (const auto& item : node.content) out += entry(list_item_text(run, item, style, folder));

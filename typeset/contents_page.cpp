@@ -1,7 +1,7 @@
 #include "typeset/contents_page.h"
 
+#include "common/text.h"
 #include "document/plain_text.h"
-#include "document/unicode_chars.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
 #include "typeset/typst_text.h"
@@ -99,7 +99,7 @@ std::string heading_outline_entry(TypstRun& run, std::uint8_t level, const docum
   std::string text;
   document::collect_text(node, text);
   return "#[\n  #show heading: none\n  #heading(level: " + std::to_string(level) + ", outlined: true)[#text(\"" +
-         typeset::typst_string_literal(document::trim_white_space(text)) + "\")] <" +
+         typeset::typst_string_literal(tavlen::trim_white_space(text)) + "\")] <" +
          heading_label(run.build.section_id, *anchor) + ">\n]\n";
 }
 

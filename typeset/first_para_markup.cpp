@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bookparts/rtl.h"
+#include "common/text.h"
 #include "document/unicode_chars.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
@@ -29,18 +30,12 @@ bool has_mark(const TiptapNode& node, std::string_view type) {
 
 bool is_plain_run(const TiptapNode& node) { return node.type.kind() == NodeKind::Text && !has_mark(node, "code"); }
 
-std::string trimmed(const std::string& text) {
-  auto b = text.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // Any child other than a plain text run, walked as one token (nothing when it writes nothing).
 void push_element_token(TypstRun& run, WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
                         const Folder& folder) {
   bool fresh = false;
   std::string markup = walk_node_to_typst(run, child, style, fresh, true, folder, false);
-  if (!trimmed(markup).empty()) tokens.push_back(std::move(markup));
+  if (!tavlen::is_blank(markup)) tokens.push_back(std::move(markup));
 }
 
 void push_child_tokens(TypstRun& run, WordTokens& tokens, const TiptapNode& child, const style::ProjectStyleConfig& style,
@@ -91,7 +86,7 @@ unsigned visible_words(const std::string& token) {
     std::size_t start = i;
     char32_t c = document::next_char(visible, i);
     if (i <= start) i = start + 1;
-    if (document::is_white_space(c)) {
+    if (tavlen::is_white_space(c)) {
       if (in_word) ++words;
       in_word = false;
     } else if (document::is_alphabetic(c) || document::is_numeric(c)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bookparts/special_page.h"
+#include "common/text.h"
 #include "document/unicode_chars.h"
 #include "style/print_specs.h"
 
@@ -148,7 +149,7 @@ std::uint32_t para_word_count(const std::vector<document::TiptapNode>& nodes) {
     if (!node.text) continue;
     bool in_word = false;
     for (char32_t c : document::to_u32(*node.text)) {
-      bool space = document::is_white_space(c);
+      bool space = tavlen::is_white_space(c);
       if (!space && !in_word) ++words;
       in_word = !space;
     }

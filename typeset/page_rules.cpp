@@ -19,13 +19,6 @@ namespace tavlen::typeset {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  auto begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string::npos) return "";
-  auto end = text.find_last_not_of(" \t\r\n");
-  return text.substr(begin, end - begin + 1);
-}
-
 // The page colour as six hexadecimal digits without "#"; a colour that cannot be read is white.
 std::string page_colour(const style::ProjectStyleConfig& style) {
   return style::hex_or_white(style.colors.bg).substr(1);
@@ -51,7 +44,7 @@ std::string banner(const std::string& title) {
 // The picture of a rule as the engine reads it, or none; a named picture that does not resolve
 // warns, naming no section (the style names it).
 std::optional<std::string> rule_picture(TypstRun& run, const std::string& image, const std::optional<std::string>& folder) {
-  std::string name = trimmed(image);
+  std::string name = tavlen::trimmed(image);
   if (name.empty()) return std::nullopt;
   auto found = resolve_title_image_path(run.build, name, folder);
   if (!found) push_image_warning(run.build, name, false);

@@ -28,19 +28,12 @@ constexpr const char* kProofRequired =
     "printer, paper and where the blade lands, so order a printed proof before publishing — and order another if "
     "your page count changes, because the artwork is sliced against it.";
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-bool blank(const std::optional<std::string>& text) { return !text || blank(*text); }
+bool blank(const std::optional<std::string>& text) { return !text || tavlen::is_blank(*text); }
 
 // White in any spelling the style stores ("#FFF", "ffffff", " #fff ").
 bool is_white(const std::string& colour) {
-  std::string text = colour;
-  auto begin = text.find_first_not_of(" \t\r\n");
-  auto end = text.find_last_not_of(" \t\r\n");
-  text = begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
-  while (!text.empty() && text.front() == '#') text.erase(0, 1);
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text == "fff" || text == "ffffff";
+  const std::string digits = tavlen::ascii_lower(style::hex_digits_of(colour));
+  return digits == "fff" || digits == "ffffff";
 }
 
 bool section_needs_bleed(const compile::Section& section, const style::ProjectStyleConfig& style) {
@@ -107,7 +100,7 @@ style::ProjectStyleConfig with_effective_bleed(const style::ProjectStyleConfig& 
                                                const std::vector<compile::Section>& sections) {
   if (style.print_specs.has_bleed) return style;
   style::ProjectStyleConfig out = style;
-  bool bleed = !blank(style.page_background.image) || !blank(style.forced_edge.image) ||
+  bool bleed = !tavlen::is_blank(style.page_background.image) || !tavlen::is_blank(style.forced_edge.image) ||
                (style.print_specs.print_in_colour && !is_white(style.colors.bg));
   if (!bleed && !sections.empty()) {
     for (const auto& section : sections) bleed = bleed || section_needs_bleed(section, style);
@@ -195,7 +188,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   BuildState& state = run.build;
   state.image_warnings.clear();
 
-  bool forced_edges = !blank(effective.forced_edge.image);
+  bool forced_edges = !tavlen::is_blank(effective.forced_edge.image);
   std::optional<std::uint32_t> page_count;
   if (forced_edges) {
     auto first =

@@ -8,6 +8,7 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "common/text.h"
 #include "compile/section_text.h"
 #include "document/tiptap.h"
 #include "style/chapter_header.h"
@@ -161,11 +162,6 @@ std::string foreword_section(TypstRun& run, const SectionMarkupInput& in) {
   return out + kSectionEnd;
 }
 
-std::string blank_trimmed(const std::string& text) {
-  auto b = text.find_first_not_of(" \t\r\n");
-  return b == std::string::npos ? "" : text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 std::string inches(float value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.4fin", static_cast<double>(value));
@@ -210,8 +206,8 @@ std::string title_page(TypstRun& run, const SectionMarkupInput& in) {
   std::string title_block =
       apply_element_style_gap(run, page.title_style, in.style, "#text(\"" + typeset::typst_string_literal(title) + "\")\n", false);
   std::string details;
-  if (!blank_trimmed(subtitle).empty()) details += "#text(\"" + typeset::typst_string_literal(subtitle) + "\")\n\n";
-  if (!blank_trimmed(in.author).empty()) details += "#text(\"" + typeset::typst_string_literal(in.author) + "\")\n";
+  if (!tavlen::is_blank(subtitle)) details += "#text(\"" + typeset::typst_string_literal(subtitle) + "\")\n\n";
+  if (!tavlen::is_blank(in.author)) details += "#text(\"" + typeset::typst_string_literal(in.author) + "\")\n";
   out += "#page(header: none, footer: none)[\n#v(1fr)\n#align(center)[\n" + title_block + "\n]\n";
   if (!details.empty()) {
     out += "#v(2fr)\n#align(center)[\n" + apply_element_style_gap(run, page.body_style, in.style, details, false) + "\n]\n";

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
-#include <mutex>
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
@@ -14,7 +13,6 @@
 #include "compile/citation_sections.h"
 #include "document/tiptap.h"
 #include "engine/engine_host.h"
-#include "fonts/custom_fonts.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
 #include "style/print_specs.h"
@@ -25,7 +23,6 @@
 #include "typeset/markup_state.h"
 #include "typeset/page_rules.h"
 #include "typeset/pdf_output.h"
-#include "compile/preview_sections.h"
 #include "typeset/section_markup.h"
 #include "typeset/svg_pages.h"
 #include "typeset/typst_direction.h"
@@ -157,44 +154,6 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
   float scale = std::isnan(screen_scale) ? 1.0f : std::max(screen_scale, 1.0f);
   for (auto& svg : *pages) svg = svg_at_screen_scale(svg, scale);
   return std::move(*pages);
-}
-
-tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& state, const std::string& doc_id,
-                                                             const style::ProjectStyleConfig& style,
-                                                             const std::optional<compile::CompileMeta>& meta_arg,
-                                                             bool nested, float screen_scale) {
-  const compile::CompileMeta meta = meta_arg.value_or(compile::CompileMeta{});
-  auto project_path = state.current_project_path();
-  if (!project_path) return tavlen::err("No project open");
-  if (!project_path->has_parent_path()) return tavlen::err("Invalid project path");
-  const std::string project_folder = tavlen::path_text(project_path->parent_path());
-
-  std::optional<compile::PreviewChoice> choice;
-  {
-    std::lock_guard lock(state.db_mutex);
-    auto chosen = compile::choose_preview_sections(state.db, doc_id, nested);
-    if (!chosen) return chosen.take_error();
-    choice = std::move(*chosen);
-  }
-
-  std::shared_ptr<const fonts::FontCache> font_cache = state.font_cache;
-  std::optional<std::filesystem::path> custom_dir;
-  if (auto dir = fonts::custom_fonts_dir()) custom_dir = std::move(*dir);
-  const std::vector<compile::Section>* all = choice->walked ? &*choice->walked : nullptr;
-  const auto build = [&](const compile::Section& section) {
-    return build_section_svg_pages(
-        SectionPreviewInput{section, style, meta, project_folder, all, choice->citation_sources}, font_cache,
-        custom_dir, screen_scale);
-  };
-
-  if (!choice->nested) return build(choice->section);
-  std::vector<std::string> pages;
-  for (const auto& part : *choice->nested) {
-    auto more = build(part);
-    if (!more) return more.take_error();
-    for (auto& svg : *more) pages.push_back(std::move(svg));
-  }
-  return pages;
 }
 
 }  // namespace tavlen::typeset

@@ -14,7 +14,6 @@
 #include "compile/compile_records.h"
 #include "compile/section.h"
 #include "fonts/font_cache.h"
-#include "project/app_state.h"
 #include "style/project_style.h"
 #include "typeset/build_state.h"
 
@@ -41,12 +40,5 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
 tavlen::Result<std::vector<std::string>> build_section_svg_pages(
     const SectionPreviewInput& input, const std::shared_ptr<const fonts::FontCache>& font_cache,
     const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale);
-
-// The command: the document `doc_id` of the open project, alone or (`nested`) with the
-// documents below it, typeset with `style` and `meta` (the preview's default when none).
-tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& state, const std::string& doc_id,
-                                                             const style::ProjectStyleConfig& style,
-                                                             const std::optional<compile::CompileMeta>& meta,
-                                                             bool nested, float screen_scale);
 
 }  // namespace tavlen::typeset

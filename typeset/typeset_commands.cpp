@@ -1,8 +1,12 @@
 #include "typeset/typeset_commands.h"
 
+#include <filesystem>
 #include <mutex>
 
+#include "common/text.h"
 #include "compile/manuscript_walk.h"
+#include "compile/preview_sections.h"
+#include "fonts/custom_fonts.h"
 #include "compile/run_compile.h"
 #include "project/app_state.h"
 #include "style/field_table.h"
@@ -17,6 +21,43 @@ tavlen::Result<tavlen::Json> estimated_page_counts(project::Database& db) {
   style::ProjectStyleConfig style = compile::style_for_export(compile::CompileRequest{}, db);
   return tavlen::Json{{"printPages", estimate_page_count(*sections, style)},
                       {"docxPages", estimate_docx_page_count(*sections)}};
+}
+
+tavlen::Result<std::vector<std::string>> preview_section_svg(project::AppState& state, const std::string& doc_id,
+                                                             const style::ProjectStyleConfig& style,
+                                                             const std::optional<compile::CompileMeta>& meta_arg,
+                                                             bool nested, float screen_scale) {
+  const compile::CompileMeta meta = meta_arg.value_or(compile::CompileMeta{});
+  auto folder = state.project_folder();
+  if (!folder) return folder.take_error();
+  const std::string project_folder = tavlen::path_text(*folder);
+
+  std::optional<compile::PreviewChoice> choice;
+  {
+    std::lock_guard lock(state.db_mutex);
+    auto chosen = compile::choose_preview_sections(state.db, doc_id, nested);
+    if (!chosen) return chosen.take_error();
+    choice = std::move(*chosen);
+  }
+
+  std::shared_ptr<const fonts::FontCache> font_cache = state.font_cache;
+  std::optional<std::filesystem::path> custom_dir;
+  if (auto dir = fonts::custom_fonts_dir()) custom_dir = std::move(*dir);
+  const std::vector<compile::Section>* all = choice->walked ? &*choice->walked : nullptr;
+  const auto build = [&](const compile::Section& section) {
+    return build_section_svg_pages(
+        SectionPreviewInput{section, style, meta, project_folder, all, choice->citation_sources}, font_cache,
+        custom_dir, screen_scale);
+  };
+
+  if (!choice->nested) return build(choice->section);
+  std::vector<std::string> pages;
+  for (const auto& part : *choice->nested) {
+    auto more = build(part);
+    if (!more) return more.take_error();
+    for (auto& svg : *more) pages.push_back(std::move(svg));
+  }
+  return pages;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
 

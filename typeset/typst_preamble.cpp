@@ -8,6 +8,7 @@
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
 #include "typeset/typst_elements.h"
+#include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
 

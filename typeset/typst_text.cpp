@@ -1,5 +1,7 @@
-// Typst text pieces: the escapes.
+// Typst text pieces: the escapes and the colours.
 #include "typeset/typst_text.h"
+
+#include "style/colour_helpers.h"
 
 namespace tavlen::typeset {
 
@@ -30,6 +32,33 @@ std::string typst_string_literal(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+namespace {
+
+// The digits of a colour that Typst's rgb() reads (3, 4, 6 or 8 hexadecimal digits after
+// trimming and the leading "#"), or the empty text.
+std::string_view typst_hex_digits(std::string_view colour) {
+  const auto digits = style::hex_digits_of(colour);
+  const auto n = digits.size();
+  return n == 3 || n == 4 || n == 6 || n == 8 ? digits : std::string_view{};
+}
+
+}  // namespace
+
+std::string typst_colour(std::string_view colour, std::string_view fallback) {
+  auto digits = typst_hex_digits(colour);
+  return std::string(digits.empty() ? fallback : digits);
+}
+
+std::string typst_tint(std::string_view colour, std::string_view fallback) {
+  auto digits = typst_hex_digits(colour);
+  if (digits.empty()) digits = typst_hex_digits(fallback);
+  // An alpha already given is dropped, not doubled: "#abcd" tints as "aabbcc0f".
+  if (digits.size() == 3 || digits.size() == 4) {
+    return std::string{digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]} + "0f";
+  }
+  return std::string(digits.substr(0, 6)) + "0f";
 }
 
 }  // namespace tavlen::typeset

@@ -1,6 +1,6 @@
 // Pieces of generated Typst text shared by the preamble and the element functions: the two escapes
-// (plain text inside content brackets and inside string literals) and the book's direction and
-// digits as the baking reads them. Colours come from colour_helpers.h.
+// (plain text inside content brackets and inside string literals), colours as rgb() takes them,
+// and the book's direction and digits as the baking reads them.
 #pragma once
 
 #include <string>
@@ -18,6 +18,15 @@ std::string typst_escape_content(std::string_view text);
 
 // Text for the inside of a Typst string literal: backslash doubled, then double quote escaped.
 std::string typst_string_literal(std::string_view text);
+
+// A stored colour as the hex text of Typst's rgb(): trimmed, its leading "#" removed, kept when
+// three, four, six or eight hexadecimal digits remain; anything else gives `fallback` (which the
+// caller passes valid, without "#"). A colour that cannot be read must not break the compile.
+std::string typst_colour(std::string_view colour, std::string_view fallback);
+
+// The same colour at the tint's alpha 0x0f: three or four digits widened to six, eight cut to six,
+// then "0f" appended ("#abc" gives "aabbcc0f").
+std::string typst_tint(std::string_view colour, std::string_view fallback);
 
 // The book's direction and digits as the writer has set them for this run (the text-direction
 // state of one writer run); the baking only reads them.

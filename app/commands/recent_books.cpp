@@ -1,8 +1,6 @@
 // Recent books: a read-only database connection per book for its style and title page, and the
-// cover picture decoded, scaled and encoded as JPEG with libvips.
+// cover picture scaled into a JPEG data URL.
 #include "app/commands/recent_books.h"
-
-#include <vips/vips.h>
 
 #include <cmath>
 #include <exception>
@@ -10,7 +8,6 @@
 #include <memory>
 
 #include "app/commands/project_path.h"
-#include "app/commands/white_space.h"
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/json_read.h"
@@ -68,81 +65,21 @@ std::optional<std::string> trimmed_member(const Json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
-  std::string_view trimmed = app::commands::trim_white_space(it->get_ref<const std::string&>());
+  std::string_view trimmed = tavlen::trim_white_space(it->get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
 
-struct VipsRef {
-  VipsImage* image = nullptr;
-  ~VipsRef() {
-    if (image) g_object_unref(image);
-  }
-  // Replaces the image by the result of one operation; false when the operation failed.
-  template <class Op>
-  bool apply(Op op) {
-    VipsImage* out = nullptr;
-    if (op(image, &out) != 0) return false;
-    g_object_unref(image);
-    image = out;
-    return true;
-  }
-};
-
-long round_half_away(double value) { return static_cast<long>(std::lround(value)); }
-
 // The picture as an opaque JPEG data URL, scaled down to the cover size; nothing when it cannot
 // be decoded or encoded.
 std::optional<std::string> cover_data_url(const fs::path& file) {
-  // Loaded from memory rather than by name: libvips would read "[...]" in a file name as loader
-  // options. The bytes must outlive the image, which decodes from them lazily.
+  // Read into memory rather than by name: libvips would read "[...]" in a file name as loader
+  // options.
   auto bytes = tavlen::read_file(file);
   if (!bytes || bytes->empty()) return std::nullopt;
-  pictures::start_vips();
-  VipsRef pic;
-  pic.image = vips_image_new_from_buffer(bytes->data(), bytes->size(), "", nullptr);
-  if (!pic.image) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  int width = vips_image_get_width(pic.image);
-  int height = vips_image_get_height(pic.image);
-  if (height > kMaxHeight) {
-    double scale = std::min(kMaxWidth / width, kMaxHeight / height);
-    long new_width = std::max(1L, round_half_away(width * scale));
-    long new_height = std::max(1L, round_half_away(height * scale));
-    double hscale = static_cast<double>(new_width) / width;
-    double vscale = static_cast<double>(new_height) / height;
-    if (!pic.apply([&](VipsImage* in, VipsImage** out) {
-          return vips_resize(in, out, hscale, "vscale", vscale, nullptr);
-        })) {
-      vips_error_clear();
-      return std::nullopt;
-    }
-  }
-  // 8-bit RGB: grey becomes three bands, transparency is dropped, deeper samples are narrowed.
-  bool converted =
-      pic.apply([](VipsImage* in, VipsImage** out) {
-        return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
-      }) &&
-      (vips_image_get_bands(pic.image) <= 3 || pic.apply([](VipsImage* in, VipsImage** out) {
-         return vips_extract_band(in, out, 0, "n", 3, nullptr);
-       })) &&
-      pic.apply([](VipsImage* in, VipsImage** out) { return vips_cast_uchar(in, out, nullptr); });
-  if (!converted) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  void* buffer = nullptr;
-  size_t length = 0;
-  if (vips_jpegsave_buffer(pic.image, &buffer, &length, "Q", kJpegQuality, "strip", TRUE,
-                           nullptr) != 0) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  std::string jpeg(static_cast<const char*>(buffer), length);
-  g_free(buffer);
-  return "data:image/jpeg;base64," + tavlen::base64_encode(jpeg);
+  auto jpeg = pictures::cover_jpeg(*bytes, kMaxWidth, kMaxHeight, kJpegQuality);
+  if (!jpeg) return std::nullopt;
+  return "data:image/jpeg;base64," + tavlen::base64_encode(*jpeg);
 }
 
 }  // namespace

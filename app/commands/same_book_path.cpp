@@ -1,8 +1,6 @@
-// The recent-entry key, lower-cased through ICU's full, locale-independent case mapping.
+// The recent-entry key, lower-cased by the full, locale-independent Unicode case mapping.
 #include "app/commands/same_book_path.h"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "common/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,14 +20,6 @@ bool ends_with_tavlen(std::string_view text) {
 
 }  // namespace
 
-std::string lower_case(const std::string& text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
-
 std::string key(std::string_view entry) {
   std::string text(entry);
   std::replace(text.begin(), text.end(), '\\', '/');
@@ -38,7 +28,7 @@ std::string key(std::string_view entry) {
     std::size_t slash = text.rfind('/');
     if (slash != std::string::npos) text.resize(slash);
   }
-  return lower_case(text);
+  return tavlen::unicode_lower(text);
 }
 
 bool same(std::string_view a, std::string_view b) { return key(a) == key(b); }

@@ -15,8 +15,4 @@ std::string key(std::string_view entry);
 // True when both entries have the same key.
 bool same(std::string_view a, std::string_view b);
 
-// The text lower-cased with ICU's full, locale-independent case mapping: how `key` and the book
-// lock's key fold paths.
-std::string lower_case(const std::string& text);
-
 }  // namespace tavlen::app::same_book_path

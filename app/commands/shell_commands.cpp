@@ -6,7 +6,6 @@
 #include <cctype>
 #include <string_view>
 
-#include "app/commands/white_space.h"
 #include "common/app_paths.h"
 #include "common/text.h"
 #include "platform/platform.h"
@@ -38,7 +37,7 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
 }  // namespace
 
 tavlen::Result<std::string> check_external_url(const std::string& url) {
-  std::string_view trimmed = trim_white_space(url);
+  std::string_view trimmed = tavlen::trim_white_space(url);
   for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
     if (starts_with_ascii_ignoring_case(trimmed, scheme)) return std::string(trimmed);
   }

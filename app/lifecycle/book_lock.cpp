@@ -11,7 +11,6 @@
 #include <mutex>
 #include <optional>
 
-#include "app/commands/same_book_path.h"
 #include "common/app_paths.h"
 #include "common/digest.h"
 #include "common/text.h"
@@ -77,7 +76,7 @@ std::string key(const fs::path& project_file) {
   std::error_code ec;
   fs::path canonical = fs::canonical(project_file, ec);
   const fs::path& chosen = ec ? project_file : canonical;
-  return tavlen::sha256_hex(app::same_book_path::lower_case(tavlen::utf8_lossy(chosen.native())));
+  return tavlen::sha256_hex(tavlen::unicode_lower(tavlen::utf8_lossy(chosen.native())));
 }
 
 Result<FileHandle> open_lock_file(const fs::path& app_data_dir, const std::string& key) {

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/commands/white_space.h"
 #include "app/lifecycle/lifecycle_steps.h"
 #include "app/lifecycle/project_lifecycle.h"
 #include "common/text.h"
@@ -31,14 +30,14 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
 
 Result<Json> save_project_as(project::AppState& state, const std::string& name,
                              const std::string& parent_dir) {
-  const std::string trimmed(app::commands::trim_white_space(name));
+  const std::string trimmed(tavlen::trim_white_space(name));
   if (auto checked = check_book_name(trimmed); !checked) return checked.take_error();
   if (auto checked = check_path_text(parent_dir); !checked) return checked.take_error();
 
   std::optional<fs::path> project_file = state.current_project_path();
-  if (!project_file) return err("No project open");
-  const fs::path old_folder = project_file->parent_path();
-  if (old_folder.empty()) return err("Cannot resolve project folder");
+  auto found = project::project_folder_of(project_file.value_or(fs::path{}));
+  if (!found) return found.take_error();
+  const fs::path old_folder = std::move(*found);
 
   if (is_within(canonical_or_given(parent_dir), canonical_or_given(old_folder))) {
     return err("Can't save into \"" + parent_dir +

@@ -180,13 +180,6 @@ Status new_project(project::AppState& state) { return open_standby(state, true);
 
 Status close_project(project::AppState& state) { return open_standby(state); }
 
-Result<fs::path> project_root(const std::optional<fs::path>& project_file) {
-  if (!project_file) return err("No project open");
-  fs::path folder = project_file->parent_path();
-  if (folder.empty()) return err("Cannot resolve project folder");
-  return folder;
-}
-
 Status discard_new_project(project::AppState& state, settings::ConfigState& settings,
                            const std::string& db_path) {
   if (auto checked = check_path_text(db_path); !checked) return checked;

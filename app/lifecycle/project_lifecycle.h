@@ -71,10 +71,6 @@ tavlen::Status new_project(project::AppState& state);
 // before it.
 tavlen::Status close_project(project::AppState& state);
 
-// The folder of the open project file: "No project open" without one, "Cannot resolve project
-// folder" for a path without a parent.
-tavlen::Result<fs::path> project_root(const std::optional<fs::path>& project_file);
-
 // "discard_new_project": removes the book that was created in this window and is still open
 // (the interface calls it when an import into a new book failed). Only the project file, its
 // side files and the empty folders of a new book are deleted; whatever the user put there

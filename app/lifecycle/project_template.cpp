@@ -1,6 +1,5 @@
 // Creating a book from a project template: the template unpacked into a new book folder, which
 // then becomes the open, claimed and most recent book.
-#include "app/commands/white_space.h"
 #include "app/lifecycle/book_lock.h"
 #include "app/lifecycle/lifecycle_steps.h"
 #include "app/lifecycle/project_lifecycle.h"
@@ -14,7 +13,7 @@ namespace tavlen::app::lifecycle {
 Result<Json> create_project_from_template(registry::AppHandle& app, project::AppState& state,
                                           settings::ConfigState& settings, const std::string& zip_path,
                                           const std::string& name, const std::string& parent_dir) {
-  const std::string trimmed(app::commands::trim_white_space(name));
+  const std::string trimmed(tavlen::trim_white_space(name));
   if (trimmed.empty()) return err("Project name cannot be empty.");
   if (auto checked = check_book_name(trimmed); !checked) return checked.take_error();
   if (auto checked = check_path_text(parent_dir); !checked) return checked.take_error();

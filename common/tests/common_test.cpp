@@ -38,6 +38,7 @@ TEST(Clock, LocalFormats) {
                                std::regex(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})")));
   EXPECT_TRUE(std::regex_match(local_log_stamp(system_clock::now()),
                                std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3})")));
+  EXPECT_TRUE(std::regex_match(utc_stamp_now(), std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z)")));
 }
 
 TEST(Ids, UuidV4IsLowerCaseHyphenatedAndRandom) {
@@ -174,6 +175,33 @@ TEST(Text, AppendUtf8WritesOneToFourBytes) {
     append_utf8(out, c.cp);
     EXPECT_EQ(out, "<" + c.bytes) << static_cast<uint32_t>(c.cp);
   }
+}
+
+TEST(Text, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {"", ""},           {" \t a b \n", "a b"},   {"\u2028x\u2029", "x"},  {"\u00a0x\u3000", "x"},
+      {"\u200bx", "\u200bx"},  // a zero-width space is not white space
+      {"\xff ", "\xff"},  // a broken byte stops the trim without harm
+      {" \xc2", "\xc2"},  // so does a sequence cut short at the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
+    EXPECT_EQ(trimmed(c.text), c.trimmed) << c.text;
+    EXPECT_EQ(is_blank(c.text), std::string_view(c.trimmed).empty()) << c.text;
+  }
+  EXPECT_EQ(trim_start_white_space(" a "), "a ");
+  EXPECT_EQ(trim_end_white_space(" a\u00a0"), " a");
+}
+
+TEST(Text, CaseMappings) {
+  EXPECT_EQ(ascii_lower("ÄbC.PNG"), "Äbc.png");
+  EXPECT_EQ(ascii_upper("äbc-1"), "äBC-1");
+  EXPECT_EQ(unicode_upper("straße ärger"), "STRASSE ÄRGER");
+  EXPECT_EQ(unicode_lower("ÀÉÎ İ"), "àéî i\u0307");
+  EXPECT_EQ(unicode_upper("\xff"), "\uFFFD");
 }
 
 TEST(Text, DebugQuotedEscapesQuotesBackslashesAndControls) {

@@ -2,35 +2,28 @@
 // default must carry, free texts that try to leave their declaration, the drop-cap clear rules,
 // the special-page section and the drop-cap fallback.
 //
-// A golden file is rewritten when TAVLEN_UPDATE_GOLDEN is set; read the difference before
-// committing it.
+// The default sheet's golden is the whole sheet; each variant's is its difference from it
+// ("{name}.css.diff"), so a change of the default rewrites one file. Goldens are rewritten when
+// TAVLEN_UPDATE_GOLDEN is set; read the difference before committing them.
 #include "epub/epub_css.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <sstream>
+
+#include "testing/golden_text.h"
 
 namespace tavlen::epub {
 
 using namespace style;
 namespace {
 
-std::string golden_path(const std::string& name) { return std::string(TAVLEN_TEST_DATA) + "/epub_css/" + name; }
-
-void expect_golden(const std::string& name, const std::string& text) {
-  if (std::getenv("TAVLEN_UPDATE_GOLDEN")) {
-    std::ofstream(golden_path(name), std::ios::binary) << text;
-    return;
-  }
-  std::ifstream in(golden_path(name), std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << name;
-  std::stringstream stored;
-  stored << in.rdbuf();
-  EXPECT_EQ(text, stored.str()) << "differs from " << name;
+std::filesystem::path golden_path(const std::string& name) {
+  return std::filesystem::path(TAVLEN_TEST_DATA) / "epub_css" / name;
 }
+
+void expect_golden(const std::string& name, const std::string& text) { golden::expect_golden(golden_path(name), text); }
 
 // Braces outside comments and strings balance and never close more than they opened.
 bool balanced(const std::string& css) {
@@ -162,7 +155,11 @@ TEST(epub_css, GoldenSheets) {
     v.change(style);
     const std::string css = bake_epub_css(style);
     EXPECT_TRUE(balanced(css));
-    expect_golden(std::string(v.name) + ".css", css);
+    if (std::string_view(v.name) == "default") {
+      expect_golden("default.css", css);
+    } else {
+      golden::expect_golden_difference(golden_path("default.css"), golden_path(std::string(v.name) + ".css.diff"), css);
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tavlen::epub {
 
 using namespace style;
@@ -17,6 +19,13 @@ std::string plain_rule(const std::string& middle) {
   return "x {\n  font-family: 'EB Garamond', serif;\n  font-style: normal;\n  font-weight: 400;\n" + middle +
          "  margin-top: 1.20em;\n  margin-bottom: 1.20em;\n  padding: 0.50em;\n  text-align: left;\n"
          "  text-indent: 0 !important;\n}";
+}
+
+TEST(epub_element_css, RoundedNonNegative) {
+  EXPECT_EQ(rounded_non_negative(19.5f), 20);
+  EXPECT_EQ(rounded_non_negative(12.0f), 12);
+  EXPECT_EQ(rounded_non_negative(-20.0f), 0);
+  EXPECT_EQ(rounded_non_negative(std::nanf("")), 0);
 }
 
 TEST(epub_element_css, FontKeys) {

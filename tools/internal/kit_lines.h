@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/unicode_chars.h"
+#include "common/text.h"
 
 namespace tavlen::tools::genre_kits {
 
@@ -23,16 +23,12 @@ inline std::vector<std::string_view> lines(std::string_view text) {
   return out;
 }
 
-inline std::string_view trim(std::string_view text) { return document::trim_white_space(text); }
-inline std::string_view trim_start(std::string_view text) { return document::trim_start_white_space(text); }
-inline std::string_view trim_end(std::string_view text) { return document::trim_end_white_space(text); }
-
 // The pieces between every `separator`, each trimmed (empty pieces kept).
 inline std::vector<std::string> split_trimmed(std::string_view text, char separator) {
   std::vector<std::string> pieces;
   for (;;) {
     const auto at = text.find(separator);
-    pieces.emplace_back(trim(text.substr(0, at)));
+    pieces.emplace_back(tavlen::trim_white_space(text.substr(0, at)));
     if (at == std::string_view::npos) return pieces;
     text.remove_prefix(at + 1);
   }

@@ -18,6 +18,7 @@
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
 #include "typeset/section_preview.h"
+#include "typeset/typeset_commands.h"
 #include "typeset/svg_pages.h"
 #include "typeset/tests/pdf_tools.h"
 
@@ -196,7 +197,7 @@ TEST(SvgPages, SectionPreviewNeedsAnOpenProjectInAFolder) {
   ASSERT_FALSE(preview());
   EXPECT_EQ(preview().error(), "No project open");
   (*state)->project_path = "book.tavlen";
-  EXPECT_EQ(preview().error(), "Invalid project path");
+  EXPECT_EQ(preview().error(), "Cannot resolve project folder");
   (*state)->project_path = "/books/book.tavlen";
   EXPECT_EQ(preview().error(), "Document c1 not found");
 }

@@ -16,7 +16,7 @@ namespace tavlen::typeset::testing {
 using namespace style;
 
 struct PreambleVariant {
-  std::string name;  // also the golden's file name, "{name}.typ"
+  std::string name;  // also the golden's file name: "default.typ", a variant's difference "{name}.typ.diff"
   std::function<void(ProjectStyleConfig&, TypstPreambleInput&)> change;
   std::string body_font_ps = "EBGaramond";  // the PostScript stem pdffonts must list
 };

@@ -1,13 +1,14 @@
 // The Typst preamble: goldens of the new style and its variants (reviewed line by line once), and
-// the edge cases as the lines they must produce. TAVLEN_UPDATE_GOLDENS=1 rewrites the goldens.
+// the edge cases as the lines they must produce. The new style's golden is the whole preamble, each
+// variant's its difference from it ("{name}.typ.diff"), so a change of the default rewrites one
+// file. TAVLEN_UPDATE_GOLDENS=1 rewrites the goldens.
 #include "typeset/typst_preamble.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
+#include "testing/golden_text.h"
 #include "typeset/tests/typst_cases.h"
 
 namespace tavlen::typeset {
@@ -19,23 +20,18 @@ using testing::book_input;
 using testing::preamble_variants;
 using testing::variant_setup;
 
-std::string golden_path(const std::string& name) { return std::string(TAVLEN_TEST_DATA) + "/typst/" + name + ".typ"; }
+std::filesystem::path golden_path(const std::string& file) { return std::filesystem::path(TAVLEN_TEST_DATA) / "typst" / file; }
 
 TEST(typst_preamble, GoldenPreambles) {
-  const bool update = std::getenv("TAVLEN_UPDATE_GOLDENS") != nullptr;
   for (const auto& variant : preamble_variants()) {
     SCOPED_TRACE(variant.name);
     auto [style, input] = variant_setup(variant);
     const std::string preamble = to_typst_preamble_impl(style, input);
-    if (update) {
-      std::ofstream(golden_path(variant.name), std::ios::binary) << preamble;
-      continue;
+    if (variant.name == "default") {
+      golden::expect_golden(golden_path("default.typ"), preamble);
+    } else {
+      golden::expect_golden_difference(golden_path("default.typ"), golden_path(variant.name + ".typ.diff"), preamble);
     }
-    std::ifstream in(golden_path(variant.name), std::ios::binary);
-    ASSERT_TRUE(in) << "no golden";
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(preamble, golden.str());
   }
 }
 

@@ -41,5 +41,29 @@ TEST(typst_text, StringLiteral) {
   for (auto [in, out] : cases) EXPECT_EQ(typst_string_literal(in), out) << in;
 }
 
+// Colours as Typst's rgb() takes them, plain and tinted; an unreadable one takes the fallback.
+TEST(typst_text, Colours) {
+  struct Case {
+    std::string_view colour, plain, tint;
+  };
+  const Case cases[] = {
+      {"#1c1007", "1c1007", "1c10070f"},
+      {"##abc", "abc", "aabbcc0f"},
+      {" #abcd ", "abcd", "aabbcc0f"},
+      {"#11223344", "11223344", "1122330f"},
+      {"7A3D00", "7A3D00", "7A3D000f"},
+      {"red", "7a3d00", "7a3d000f"},
+      {"", "7a3d00", "7a3d000f"},
+      {"transparent", "7a3d00", "7a3d000f"},
+      {"#12345", "7a3d00", "7a3d000f"},
+      {"#12345g", "7a3d00", "7a3d000f"},
+      {"# abc", "7a3d00", "7a3d000f"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(typst_colour(c.colour, "7a3d00"), c.plain) << '"' << c.colour << '"';
+    EXPECT_EQ(typst_tint(c.colour, "7a3d00"), c.tint) << '"' << c.colour << '"';
+  }
+}
+
 }  // namespace
 }  // namespace tavlen::typeset

@@ -9,7 +9,6 @@
 #include "app/commands/same_book_path.h"
 #include "app/commands/shell_commands.h"
 #include "app/commands/tests/temp_folder.h"
-#include "app/commands/white_space.h"
 #include "project/app_state.h"
 
 namespace fs = std::filesystem;
@@ -57,20 +56,6 @@ TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
   // A refused address never reaches the opener.
   EXPECT_EQ(tavlen::app::commands::open_external_url("file:///etc/passwd").error(),
             refusal + "file:///etc/passwd");
-}
-
-TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtBothEndsOnly) {
-  struct Case {
-    const char* text;
-    const char* trimmed;
-  } cases[] = {
-      {"", ""},           {" \t a b \n", "a b"},   {"\u2028x\u2029", "x"},
-      {"\u200bx", "\u200bx"},  // a zero-width space is not white space
-      {"\xff ", "\xff"},  // a broken byte stops the trim without harm
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(tavlen::app::commands::trim_white_space(c.text), c.trimmed) << c.text;
-  }
 }
 
 TEST(ShellCommands, AppDataDirAndCurrentFile) {
