@@ -199,8 +199,7 @@ std::string render_glossary_body_xhtml(EpubRun& run, const std::vector<TiptapNod
     const auto& [term, definition] = *entry;
     if (style.special_pages.glossary.alphabetical_headers) {
       const std::string text = term_text(term);
-      const auto start = text.find_first_not_of(" \t\r\n\f\v");
-      const std::string initial = start == std::string::npos ? "" : upper_initial(std::string_view(text).substr(start));
+      const std::string initial = upper_initial(tavlen::trim_start_white_space(text));
       if (!initial.empty() && initial != letter) {
         close_list();
         out += "\n<div class=\"sp-glossary-alpha\">" + xml_escape(initial) + "</div>";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "typeset/build_state.h"
 #include "typeset/engine_world.h"
 
@@ -10,7 +11,7 @@ namespace tavlen::typeset {
 std::optional<std::string> resolve_page_picture(TypstRun& run, const std::optional<std::string>& reference,
                                                 const std::optional<std::string>& pictures_folder,
                                                 PictureOwner owner) {
-  if (!reference || reference->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  if (!reference || tavlen::is_blank(*reference)) return std::nullopt;
   auto found = resolve_title_image_path(run.build, *reference, pictures_folder);
   if (found) return found;
   const BuildState& state = run.build;
