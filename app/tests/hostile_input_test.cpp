@@ -433,10 +433,14 @@ TEST(HostileInput, OnlyAnAbandonedToolEndsEarly) {
   cmd.book_with(doc({paragraph({text(million)})}));
   const fs::path out = cmd.books / "abandoned.pdf";
   cmd.send("compile_document", {{"request", Cmd::request("pdf", out)}});
-  // Long enough for the export to be under way; it takes minutes to finish.
-  std::this_thread::sleep_for(std::chrono::seconds(3));
-  const std::vector<pid_t> hosts = children_of(cmd.pid());
-  EXPECT_FALSE(hosts.empty());
+  // Wait until the export is under way (its engine host has started); it takes minutes to finish.
+  // A busy machine may take a while to get there, so wait for the host rather than a fixed time.
+  std::vector<pid_t> hosts;
+  const auto started_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((hosts = children_of(cmd.pid())).empty() && std::chrono::steady_clock::now() < started_by) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(hosts.empty()) << "the export never started its engine host";
   EXPECT_EQ(cmd.abandon(std::chrono::seconds(60)), 1);
   for (pid_t host : hosts) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
