@@ -502,11 +502,16 @@ export class App {
   // Chooses an item of the window's menu bar from the keyboard as a user would: Alt and the first
   // letter open `menu` ("File"), then `keys` (xdotool names such as "Up", "Down", "Return") are
   // pressed one by one once the menu shows (it opens as a window of its own and takes the keyboard
-  // as it does).
+  // as it does). On a busy display the first press is now and then lost before the window has the
+  // keyboard, so a menu that has not shown after a few seconds is asked for again.
   async chooseFromMenuBar(menu, ...keys) {
     const before = await this.windowCount();
-    await this.pressKeysInWindow(`alt+${menu[0].toLowerCase()}`);
-    await waitFor(`the ${menu} menu`, async () => (await this.windowCount()) > before);
+    const shown = async () => (await this.windowCount()) > before;
+    for (let attempt = 0; attempt < 3 && !(await shown()); attempt++) {
+      await this.pressKeysInWindow(`alt+${menu[0].toLowerCase()}`);
+      await waitFor(`the ${menu} menu`, shown, 5000).catch(() => {});
+    }
+    await waitFor(`the ${menu} menu`, shown);
     for (const key of keys) await run('xdotool', ['key', '--clearmodifiers', key]);
   }
 
