@@ -158,4 +158,9 @@ void CmdSession::kill_hard() {
   pid_ = -1;
 }
 
+SandboxSession::SandboxSession(const std::string& name)
+    : CmdSandbox(name), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+
+SandboxSession::~SandboxSession() { EXPECT_EQ(finish(), 0); }
+
 }  // namespace tavlen::testing

@@ -75,4 +75,11 @@ class CmdSession {
   FILE* out_ = nullptr;
 };
 
+// A sandbox and its one tavlen-cmd process, as most black-box tests want them; the process is
+// expected to end cleanly when the test is done.
+struct SandboxSession : CmdSandbox, CmdSession {
+  explicit SandboxSession(const std::string& name);
+  ~SandboxSession();
+};
+
 }  // namespace tavlen::testing

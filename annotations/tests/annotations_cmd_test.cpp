@@ -15,9 +15,8 @@ namespace {
 // One tavlen-cmd process in a sandbox of its own (settings, application data and home folders),
 // asked one call at a time, so that later calls can use the ids of earlier answers. Its stand-by
 // database lives as long as the process, which must end cleanly.
-struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
-  Session() : CmdSandbox("annotations-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
-  ~Session() { EXPECT_EQ(finish(), 0); }
+struct Session : tavlen::testing::SandboxSession {
+  Session() : SandboxSession("annotations-cmd") {}
 };
 
 Json ok(Json value) { return Json{{"ok", std::move(value)}}; }

@@ -24,9 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
-  Session() : CmdSandbox("epub-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
-  ~Session() { EXPECT_EQ(finish(), 0); }
+struct Session : tavlen::testing::SandboxSession {
+  Session() : SandboxSession("epub-cmd") {}
 };
 
 Json text(const std::string& words) { return {{"type", "text"}, {"text", words}}; }

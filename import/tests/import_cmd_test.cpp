@@ -20,9 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
-  Session() : CmdSandbox("import-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
-  ~Session() { EXPECT_EQ(finish(), 0); }
+struct Session : tavlen::testing::SandboxSession {
+  Session() : SandboxSession("import-cmd") {}
 
   fs::path create_book() {
     ok("create_project", {{"name", "Book"}, {"parentDir", books.string()}});

@@ -15,9 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
-  Session() : CmdSandbox("saved-page-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
-  ~Session() { EXPECT_EQ(finish(), 0); }
+struct Session : tavlen::testing::SandboxSession {
+  Session() : SandboxSession("saved-page-cmd") {}
 };
 
 std::size_t files_under(const fs::path& folder) {

@@ -28,9 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
-  Session() : CmdSandbox("scriv-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
-  ~Session() { EXPECT_EQ(finish(), 0); }
+struct Session : tavlen::testing::SandboxSession {
+  Session() : SandboxSession("scriv-cmd") {}
 };
 
 const std::string kRoot = "Backup/My Novel.scriv/";

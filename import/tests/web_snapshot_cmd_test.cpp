@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
-  Session() : CmdSandbox("web-snapshot-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
-  ~Session() { EXPECT_EQ(finish(), 0); }
+struct Session : tavlen::testing::SandboxSession {
+  Session() : SandboxSession("web-snapshot-cmd") {}
 };
 
 // The sandbox with local fetches allowed, set before the session starts tavlen-cmd.
