@@ -364,8 +364,9 @@ export function EditorPane(props: EditorPaneProps) {
   }, [focusMode, settings.focusDimming, editor]);
 
   // An entry's first mention asked for in this document: selected once the editor shows it, after
-  // 80 ms and then at each frame, up to 20 tries with the editor on screen (a busy machine may take
-  // a while to show it: the frames before count as no try, for up to 5 seconds).
+  // 80 ms and then at each frame, up to 20 tries with the editor on screen and the codex's names
+  // ready (a busy machine may take a while to get there: the frames before count as no try, for up
+  // to 5 seconds).
   const reveal = appState((s) => s.codexRevealRequest);
   useEffect(() => {
     if (!reveal || !editor || reveal.docId !== docId) return;
@@ -379,7 +380,7 @@ export function EditorPane(props: EditorPaneProps) {
         appState.setState({ codexRevealRequest: null });
         return;
       }
-      if (shown) tries++;
+      if (shown && matcher) tries++;
       if (tries < 20 && Date.now() < giveUpAt) frame = requestAnimationFrame(attempt);
       else appState.setState({ codexRevealRequest: null });
     };
