@@ -174,6 +174,9 @@ describe('binder, inspector and outliner', () => {
       // The inspector's choosers.
       await app.session.click(await app.row(scene.id));
       await waitFor('the scene in the inspector', async () => (await app.text('.inspector-name')) === 'Arrival');
+      // The scene's opening ends with its text in the editor; the inspector's choosers are used
+      // once it has, not while the opening still redraws the panes around them.
+      await waitFor('the scene in the editor', async () => (await app.editorText())?.includes('The boats came in before dawn'));
       await app.session.click(await ui.option('select[aria-label="+ Label"]', 'Blue'));
       await saved((d) => d.label_id === idOf(labels, 'Blue') && d.synopsis === 'The fleet returns');
       await app.session.click(await ui.option('select[aria-label="+ Status"]', 'First Draft'));
