@@ -117,24 +117,15 @@ describe('the timeline event editor', () => {
       await waitFor('the pull note', async () => (await app.text('.timeline-pull-note')) === 'Added 1.');
       assert.equal(await app.text('.timeline-event-editor .codex-picker-button'), 'Ann, Ben');
 
-      // The open event is dragged on the board a step to the right meanwhile: the form follows,
-      // and saving keeps the move.
-      const dot = await app.session.execute(
-        `const r = document.querySelector('.timeline-board [data-event-id="' + arguments[0] + '"] .tb-dot').getBoundingClientRect();
-         return { x: r.x + r.width / 2, y: r.y + r.height / 2, scale: Number(document.querySelector('.tb').dataset.scale) }`,
-        [meeting.id],
-      );
-      const step = (i) => ({ x: dot.x + (dot.scale * i) / 4, y: dot.y });
-      const movedKey = async () => {
+      // The open event is moved on the board a step to the right meanwhile (its keyboard move; the
+      // mouse drags have their own test with the time board): the form follows, and saving keeps
+      // the move.
+      await app.session.execute('document.querySelector(`.timeline-board [data-event-id="${arguments[0]}"]`).focus()', [meeting.id]);
+      await app.session.pressKeys(['\uE014']);
+      const dragged = await waitFor('the move stored', async () => {
         const key = (await eventNamed(app, 'Meeting')).story_sort_key;
         return key > 5 ? key : null;
-      };
-      // A drag the window missed (the pointer's first press) is tried again, never one that landed.
-      let dragged = null;
-      for (let attempt = 0; attempt < 3 && dragged === null; attempt++) {
-        await app.session.pointerDrag([step(0), step(0.5), step(1), step(2), step(3), step(4)]);
-        dragged = await waitFor('the drag stored', movedKey, 5000).catch(() => null);
-      }
+      });
       assert.equal(dragged, 6, 'one whole step');
       await waitFor('the form follows', async () => (await fieldValue(app, 'Start')) === String(dragged));
       await app.session.click(await app.button('Save'));
