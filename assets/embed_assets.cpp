@@ -35,6 +35,8 @@ const std::map<std::string, std::string>& content_types() {
       {".woff2", "font/woff2"},      {".ttf", "font/ttf"},          {".otf", "font/otf"},
       {".wasm", "application/wasm"}, {".dic", "text/plain"},        {".aff", "text/plain"},
       {".txt", "text/plain"},        {"", "text/plain"},  // a dictionary's LICENSE
+      // pdf.js's character maps and standard fonts
+      {".bcmap", "application/octet-stream"}, {".pfb", "application/octet-stream"},
   };
   return types;
 }

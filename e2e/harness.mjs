@@ -528,6 +528,29 @@ export class App {
     return { path, picture: decodePng(png) };
   }
 
+  // What the window paints inside the box of the element `css`, on a screenshot named `name`: how
+  // many different colours it samples there and how many of the samples are dark (as printed text
+  // is).
+  async paintedIn(css, name) {
+    const box = await this.session.execute(
+      'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return {x: r.left, y: r.top, w: r.width, h: r.height, scale: devicePixelRatio};',
+      [css],
+    );
+    const { picture } = await this.screenshot(name);
+    const colours = new Set();
+    let dark = 0;
+    const [x0, y0] = [Math.ceil(box.x * box.scale), Math.ceil(box.y * box.scale)];
+    const [x1, y1] = [Math.min(picture.width, Math.floor((box.x + box.w) * box.scale)), Math.min(picture.height, Math.floor((box.y + box.h) * box.scale))];
+    for (let y = y0; y < y1; y += 2) {
+      for (let x = x0; x < x1; x += 2) {
+        const rgb = picture.pixel(x, y);
+        colours.add(rgb.join(','));
+        if (rgb[0] + rgb[1] + rgb[2] < 240) dark += 1;
+      }
+    }
+    return { colours: colours.size, dark };
+  }
+
   // True while this tavlen process runs.
   running() {
     try {

@@ -1,7 +1,8 @@
 // Research in the real window: a PDF imported from the Research add menu through the system's
-// file dialog and shown in the file viewer, pictures at their height steps, a text file shown as
+// file dialog and drawn page by page in the file viewer, pictures at their height steps, a text file shown as
 // its lines, a file without a preview, and a research row dragged into a research folder.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
@@ -10,17 +11,20 @@ import { booksFolder, runTool, startApp, waitFor } from './harness.mjs';
 // A 4 x 4 red PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4oaEBRwzEcQDRQxGBSNLB6wAAAABJRU5ErkJggg==', 'base64');
 
-// A one-page PDF with a line of text, its cross-reference table at the right offsets.
-function onePagePdf(text) {
+// A PDF of one page per text, each a line of large type, its cross-reference table at the right
+// offsets.
+function pdfOf(...texts) {
+  const pages = texts.map((_, i) => 4 + 2 * i);
   const objects = [
     '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
-    null,
+    `<< /Type /Pages /Kids [${pages.map((n) => `${n} 0 R`).join(' ')}] /Count ${texts.length} >>`,
     '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
   ];
-  const stream = `BT /F1 18 Tf 30 100 Td (${text}) Tj ET`;
-  objects[3] = `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`;
+  for (const [i, text] of texts.entries()) {
+    const stream = `BT /F1 36 Tf 30 90 Td (${text}) Tj ET`;
+    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents ${pages[i] + 1} 0 R /Resources << /Font << /F1 3 0 R >> >> >>`);
+    objects.push(`<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`);
+  }
   let out = '%PDF-1.4\n';
   const offsets = objects.map((body, i) => {
     const at = out.length;
@@ -50,8 +54,11 @@ const viewer = (app, script) => app.session.execute(`const v = document.querySel
 describe('research', () => {
   const folder = booksFolder();
 
-  it('imports a PDF from the add menu and shows it in the editor area from the outliner', async () => {
-    writeFileSync(join(folder, 'map.pdf'), onePagePdf('Harbour map'));
+  it('imports a PDF from the add menu and shows its pages in the editor area from the outliner', async () => {
+    writeFileSync(join(folder, 'map.pdf'), pdfOf('Harbour map', 'Tide table'));
+    // The file is a PDF as poppler reads it, its words on two pages.
+    const words = spawnSync('pdftotext', [join(folder, 'map.pdf'), '-'], { encoding: 'utf8' }).stdout;
+    assert.deepEqual(words.split('\f').map((page) => page.trim()).filter(Boolean), ['Harbour map', 'Tide table']);
     const { book } = bookWithResearch(folder, 'Imports', []);
     const app = await startApp({ args: [book.dbPath] });
     try {
@@ -68,10 +75,21 @@ describe('research', () => {
       assert.equal(pdf.file_path, `research/files/${pdf.id}.pdf`);
 
       await app.session.click(await app.row(pdf.id));
-      await waitFor('the PDF in the pane', () => viewer(app, 'return v?.querySelector("iframe")?.title === "map.pdf"'));
+      const drawn = () => viewer(app, 'return [...(v?.querySelectorAll("[aria-label=\'map.pdf\'] canvas[data-drawn]") ?? [])].map((c) => c.width)');
+      await waitFor('both pages drawn in the pane', async () => (await drawn()).length === 2);
       assert.equal(await app.session.execute('return document.querySelector(".toolbar-outliner").getAttribute("aria-pressed")'), 'false');
-      assert.match(await viewer(app, 'return v.querySelector("iframe").src'), new RegExp(`^tavlen-asset://localhost/.*${pdf.id}\\.pdf$`));
-      await app.screenshot('research-pdf');
+      // The pages hold the PDF's dark words on white, not a blank frame.
+      const painted = await app.paintedIn('.file-viewer .pdf-page', 'research-pdf');
+      assert.ok(painted.colours > 2 && painted.dark > 20, JSON.stringify(painted));
+
+      const [width] = await drawn();
+      await app.session.click(await app.button('Zoom in'));
+      await waitFor('the pages drawn larger', async () => {
+        const now = await drawn();
+        return now.length === 2 && now[0] > width;
+      });
+      assert.equal(await app.text('.pdf-view-zoom'), '125%');
+      await app.screenshot('research-pdf-zoomed');
     } finally {
       await app.close();
     }

@@ -1,10 +1,31 @@
 // Build of the interface: static files with relative URLs, carried inside the executable.
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { defineConfig, type Plugin } from 'vite';
+
+// pdf.js reads character maps, standard fonts and picture decoders by name from folders it is
+// given; they go beside the page under "pdfjs/" with their names kept.
+function pdfjsData(): Plugin {
+  const from = fileURLToPath(new URL('node_modules/pdfjs-dist', import.meta.url));
+  return {
+    name: 'pdfjs-data',
+    apply: 'build',
+    generateBundle() {
+      for (const folder of ['cmaps', 'standard_fonts', 'wasm']) {
+        for (const name of readdirSync(join(from, folder))) {
+          this.emitFile({ type: 'asset', fileName: `pdfjs/${folder}/${name}`, source: readFileSync(join(from, folder, name)) });
+        }
+      }
+    },
+  };
+}
 
 export default defineConfig({
   // The page is served from the application's own URI scheme, so every URL stays relative.
   base: './',
+  plugins: [pdfjsData()],
   resolve: {
     // The WebAssembly spell checker's ES builds call a CommonJS dependency (nanoid) through a
     // namespace import, which fails at run time; their CommonJS builds require it properly.

@@ -12,6 +12,11 @@ bool is_app_page(std::string_view uri) {
   return rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#';
 }
 
+bool is_local_file_address(std::string_view uri) {
+  constexpr std::string_view prefix = "tavlen-asset://localhost/";
+  return uri.substr(0, prefix.size()) == prefix;
+}
+
 bool is_popout_label(std::string_view label) {
   constexpr std::string_view prefix = "popout-";
   if (label.substr(0, prefix.size()) != prefix || label.size() == prefix.size()) return false;

@@ -11,6 +11,10 @@ namespace tavlen::app::shell {
 // scheme or host, "about:blank", a data address) is refused by the bridge.
 bool is_app_page(std::string_view uri);
 
+// True for a local file of the asset route ("tavlen-asset://localhost/…"): the research viewer's
+// frame shows saved pages from there. The route itself decides which files are served.
+bool is_local_file_address(std::string_view uri);
+
 // True for "popout-" followed by a document id (letters, digits, "-" and "_").
 bool is_popout_label(std::string_view label);
 

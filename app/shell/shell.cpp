@@ -108,7 +108,9 @@ void on_view_close(WebKitWebView*, gpointer data) { destroy_window(static_cast<W
 
 // Pages stay on the application's own origin: other navigations of a window are not followed,
 // and pages open no windows of their own (floating windows go through the bridge). A frame
-// whose page the interface wrote itself (the e-reader preview) loads as "about:srcdoc".
+// whose page the interface wrote itself (the e-reader preview) loads as "about:srcdoc"; the
+// research viewer's frame loads a saved page from the asset route, which serves it with a
+// policy that runs no script, and the bridge answers no page from there.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -120,7 +122,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
-  if (is_app_page(target) || target == "about:blank" || target == "about:srcdoc") return FALSE;
+  if (is_app_page(target) || is_local_file_address(target) || target == "about:blank" || target == "about:srcdoc")
+    return FALSE;
   applog::log("shell", "did not follow a navigation to " + target);
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -29,6 +29,13 @@ TEST(PageRules, OnlyTheApplicationsOwnPagesReachTheBridge) {
   for (const auto& c : cases) EXPECT_EQ(is_app_page(c.uri), c.accepted) << c.uri;
 }
 
+TEST(PageRules, LocalFileAddresses) {
+  EXPECT_TRUE(is_local_file_address("tavlen-asset://localhost/%2Fhome%2Fa%2Fpage.html"));
+  EXPECT_FALSE(is_local_file_address("tavlen-asset://elsewhere/x"));
+  EXPECT_FALSE(is_local_file_address("tavlen-asset:x"));
+  EXPECT_FALSE(is_local_file_address("https://localhost/x"));
+}
+
 TEST(PageRules, FloatingWindowLabelsAndPaths) {
   EXPECT_TRUE(is_popout_label("popout-3f2a-11_b"));
   EXPECT_FALSE(is_popout_label("popout-"));

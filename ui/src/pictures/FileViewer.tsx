@@ -1,14 +1,15 @@
 // The read-only viewer of a research item in an editor pane: a picture at a chosen height, a PDF
-// or a saved web page in a frame, a text file as text, and for other files an offer to open them
-// in the system's own application.
+// drawn page by page, a saved web page in a frame, a text file as text, and for other files an
+// offer to open them in the system's own application.
 import { Editor } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
-import { useEffect, useRef, useState } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
 import { convertFileSrc } from '../app/bridge';
 import type { Document } from '../app/appState';
 import { researchFileCommands } from './commands';
 import { extensionOf, HEIGHT_STEPS, START_HEIGHT_STEP, textDocument } from './fileViewer';
 import './fileViewer.css';
+import { errorMessage, ViewerError, ViewerLoading } from './viewerStates';
 
 export interface FileViewerProps {
   item: Document;
@@ -24,10 +25,10 @@ interface Loaded {
   text: string | null;
 }
 
-const ICONS: Record<string, string> = { image: '🖼', pdf: '📕', text: '📝', docx: '📄', webpage: '🌐' };
+// pdf.js is loaded with the first PDF shown.
+const PdfView = lazy(() => import('./PdfView').then((m) => ({ default: m.PdfView })));
 
-const message = (error: unknown, fallback: string) =>
-  error instanceof Error ? error.message || fallback : typeof error === 'string' && error ? error : fallback;
+const ICONS: Record<string, string> = { image: '🖼', pdf: '📕', text: '📝', docx: '📄', webpage: '🌐' };
 
 // The text of a text file in a read-only editor; one editor for the viewer's life, made anew when
 // its area was rebuilt.
@@ -80,7 +81,7 @@ export function FileViewer({ item, focused, onFocus }: FileViewerProps) {
       }
       if (current) setLoaded({ loading: false, error: null, path, url, text });
     })().catch((error) => {
-      if (current) setLoaded({ loading: false, error: message(error, 'Failed to load file'), path: null, url: null, text: null });
+      if (current) setLoaded({ loading: false, error: errorMessage(error, 'Failed to load file'), path: null, url: null, text: null });
     });
     return () => {
       current = false;
@@ -98,7 +99,7 @@ export function FileViewer({ item, focused, onFocus }: FileViewerProps) {
       await researchFileCommands.reloadWebSnapshot(item.id);
       setReloads((n) => n + 1);
     } catch (error) {
-      setLoaded((l) => ({ ...l, loading: false, error: message(error, 'Reload failed') }));
+      setLoaded((l) => ({ ...l, loading: false, error: errorMessage(error, 'Reload failed') }));
     } finally {
       setReloading(false);
     }
@@ -112,21 +113,9 @@ export function FileViewer({ item, focused, onFocus }: FileViewerProps) {
 
   let body;
   if (loaded.loading) {
-    body = (
-      <div className="file-viewer-state">
-        <span className="file-viewer-spinner" aria-hidden="true" />
-        Loading…
-      </div>
-    );
+    body = <ViewerLoading />;
   } else if (loaded.error !== null) {
-    body = (
-      <div className="file-viewer-state file-viewer-error">
-        <span aria-hidden="true">⚠</span>
-        <strong>Could not load file</strong>
-        <span>{loaded.error}</span>
-        {openButton('Open in System App')}
-      </div>
-    );
+    body = <ViewerError error={loaded.error}>{openButton('Open in System App')}</ViewerError>;
   } else if (fileType === 'image') {
     body = (
       <div className="file-viewer-scroll">
@@ -134,8 +123,13 @@ export function FileViewer({ item, focused, onFocus }: FileViewerProps) {
       </div>
     );
   } else if (fileType === 'pdf') {
-    body = <iframe className="file-viewer-frame" src={loaded.url ?? ''} title={item.name} />;
+    body = (
+      <Suspense fallback={<ViewerLoading />}>
+        <PdfView url={loaded.url ?? ''} title={item.name} />
+      </Suspense>
+    );
   } else if (fileType === 'webpage') {
+    // A saved page runs no script, sends no form and opens no window.
     body = <iframe key={reloads} className="file-viewer-frame" src={loaded.url ?? ''} title={item.name} sandbox="allow-same-origin" />;
   } else if (fileType === 'text') {
     body = (

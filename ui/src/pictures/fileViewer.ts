@@ -1,11 +1,16 @@
 // The research file viewer's rules: which research items open in the text editor, the picture
-// height steps, an item's extension, and a text file as editor content (one paragraph per line).
+// height steps and PDF zooms, an item's extension, and a text file as editor content (one
+// paragraph per line).
 import type { JSONContent } from '@tiptap/core';
 import { SPECIAL_PAGE_TYPES } from '../app/appState';
 
 // The heights a picture can be shown at; a new viewer starts at "640px".
 export const HEIGHT_STEPS = ['200px', '320px', '480px', '640px', '80vh', '100vh'] as const;
 export const START_HEIGHT_STEP = 3;
+
+// The zooms a PDF can be shown at, 1 being its printed size; a new viewer starts at 100 %.
+export const ZOOM_STEPS = [0.5, 0.75, 1, 1.25, 1.5, 2, 3] as const;
+export const START_ZOOM_STEP = 2;
 
 const TEXT_KINDS = new Set<string>(['note', 'chapter', 'scene', 'part', ...SPECIAL_PAGE_TYPES]);
 
