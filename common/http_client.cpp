@@ -183,8 +183,10 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
   }
 
   CURLcode code = curl_easy_perform(h);
-  if (guard.refused)
+  if (guard.refused) {
+    kind = HttpFailure::local_address;
     return err("The address " + host + " leads to this computer or a local network, which cannot be fetched here.");
+  }
   if (body.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     kind = HttpFailure::too_large;
     return err("The response is larger than the limit of " + std::to_string(options.max_response_size) +

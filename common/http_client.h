@@ -37,6 +37,7 @@ enum class HttpFailure {
   timed_out,      // the time-out or the stall limit struck
   no_connection,  // the server could not be found or reached
   too_large,      // the body passed the size limit
+  local_address,  // the address leads to this computer or its local network (public_addresses_only)
   other,          // anything else: refused address, TLS, broken connection ...
 };
 

@@ -1,7 +1,8 @@
 // Web pages in Research through the "New Web Page" dialog in the real window, against pages that
 // a server of the test's own serves on 127.0.0.1: a page fetched from the add menu and reloaded in
-// the viewer, the messages of a missing and a refused page with the saved PDF filed instead, a page
-// filed in a folder from its menu, and a slow fetch that fails after the dialog was closed.
+// the viewer, the messages of a missing and a refused page with the saved PDF filed instead, an
+// address of this computer refused without a request, a page filed in a folder from its menu, and
+// a slow fetch that fails after the dialog was closed.
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -14,6 +15,8 @@ const WORDS = 'The harbour town kept its lamps lit through the long winter night
 const MISSING = "That page doesn't exist. Check the link and try again.";
 const REFUSED =
   "This website won't let Tavlen show it. Open it in your browser, right-click the page, choose Print, and save it as a PDF. Then click Import PDF below.";
+const LOCAL =
+  "Tavlen doesn't fetch addresses on this computer or your local network. Save the page in your browser, then import it with Import PDF below.";
 
 // A one-page PDF; viewers need no more than its header and trailer to tell its type.
 const PDF = '%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n';
@@ -22,8 +25,9 @@ const PDF = '%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 
 // "Fetching…" can be seen), "/gone" missing, "/closed" refused, "/slow-gone" missing after two
 // seconds.
 function pageServer() {
-  const server = { edition: 'First edition' };
+  const server = { edition: 'First edition', requests: 0 };
   server.http = createServer((request, response) => {
+    server.requests += 1;
     const page = (status, body, wait = 0) =>
       setTimeout(() => {
         response.writeHead(status, { 'Content-Type': 'text/html; charset=utf-8' });
@@ -93,7 +97,8 @@ describe('web pages in research', () => {
       await waitFor('the page in the viewer', () =>
         app.session.execute('return document.querySelector(".file-viewer iframe")?.title === "First edition"'),
       );
-      await app.screenshot('webpage-viewer');
+      // The frame shows the stored page's words, not a blank white box.
+      await waitFor('the page painted in its frame', async () => (await app.paintedIn('.file-viewer iframe', 'webpage-viewer')).dark > 20);
 
       // The server's new edition replaces the stored copy and the frame is built anew.
       server.edition = 'Second edition';
@@ -136,6 +141,23 @@ describe('web pages in research', () => {
       assert.equal(pdf.file_type, 'pdf');
       await waitFor('the dialog to close', async () => !(await dialogShows(app)));
       await app.row(pdf.id);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('says that an address of this computer is not fetched, and asks nothing of it', async () => {
+    const { book: b } = book('Local');
+    const app = await startApp({ args: [b.dbPath] });
+    try {
+      await app.row(b.researchId);
+      await app.session.click(await app.button('Add to Research'));
+      await app.session.click(await app.button('New Web Page'));
+      const before = server.requests;
+      await fetchAddress(app, `http://${base}/story.html`);
+      await waitFor('the refusal of a local address', async () => (await app.text('[aria-label="New Web Page"] [role=alert] p')) === LOCAL);
+      assert.equal(server.requests, before);
+      await app.screenshot('webpage-local');
     } finally {
       await app.close();
     }

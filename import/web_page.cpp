@@ -161,7 +161,10 @@ std::string decode_page(std::string_view body, std::string_view content_type) {
 Result<std::string> fetch_page_html(const std::string& url, const HttpOptions& options) {
   HttpFailure failure = HttpFailure::other;
   auto response = tavlen::http_get(url, options, &failure);
-  if (!response) return tavlen::err(failure == HttpFailure::too_large ? kPageRefused : kPageUnreachable);
+  if (!response) {
+    if (failure == HttpFailure::local_address) return tavlen::err(kPageLocal);
+    return tavlen::err(failure == HttpFailure::too_large ? kPageRefused : kPageUnreachable);
+  }
   if (response->status == 404 || response->status == 410) return tavlen::err(kPageMissing);
   if (response->status < 200 || response->status > 299) return tavlen::err(kPageRefused);
   std::string text = decode_page(response->body, response->content_type);

@@ -21,6 +21,10 @@ inline constexpr const char* kPageRefused =
     "This website won't let Tavlen show it. Open it in your browser, right-click the page, choose Print, and save it "
     "as a PDF. Then click Import PDF below.";
 
+inline constexpr const char* kPageLocal =
+    "Tavlen doesn't fetch addresses on this computer or your local network. Save the page in your browser, then "
+    "import it with Import PDF below.";
+
 // A page with at least this many readable characters is worth keeping.
 inline constexpr std::size_t kMinReadableChars = 200;
 // Pages are held whole in memory; a larger body is refused as a page that cannot be shown.
@@ -41,8 +45,8 @@ std::size_t readable_text_len(std::string_view html);
 // names (a WHATWG label), else as UTF-8; malformed bytes become U+FFFD.
 std::string decode_page(std::string_view body, std::string_view content_type);
 
-// Fetches the page at `url`; its text, or kPageUnreachable (no answer, time-out, unusable or
-// private address), kPageMissing (404, 410) or kPageRefused (any other status outside 2xx, a
+// Fetches the page at `url`; its text, or kPageUnreachable (no answer, time-out, unusable
+// address), kPageLocal (an address of this computer or its local network), kPageMissing (404, 410) or kPageRefused (any other status outside 2xx, a
 // body past the limit, fewer than kMinReadableChars readable characters).
 Result<std::string> fetch_page_html(const std::string& url, const HttpOptions& options);
 

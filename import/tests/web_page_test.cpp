@@ -55,7 +55,7 @@ TEST(WebPage, FetchesOnlyWhatItMay) {
   options.total_timeout = std::chrono::seconds(1);
   // 127.0.0.1 is this computer: refused unless allowed.
   options.public_addresses_only = true;
-  EXPECT_EQ(fetch_page_html(server.url("/page"), options).error(), kPageUnreachable);
+  EXPECT_EQ(fetch_page_html(server.url("/page"), options).error(), kPageLocal);
   options.public_addresses_only = false;
   EXPECT_EQ(*fetch_page_html(server.url("/page"), options), "<p>" + text + "</p>");
   EXPECT_EQ(fetch_page_html(server.url("/slow"), options).error(), kPageUnreachable);
@@ -66,7 +66,7 @@ TEST(WebPage, FetchesOnlyWhatItMay) {
     tavlen::HttpOptions guarded = page_http_options();
     guarded.public_addresses_only = true;
     guarded.connect_timeout = std::chrono::seconds(1);
-    EXPECT_EQ(fetch_page_html(host, guarded).error(), kPageUnreachable) << host;
+    EXPECT_EQ(fetch_page_html(host, guarded).error(), kPageLocal) << host;
   }
 }
 
