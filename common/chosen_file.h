@@ -1,16 +1,52 @@
-// Reading a file that someone outside names (a pick in a dialog, a path in a command): only a
-// regular file is read, and only up to a limit given by the caller, so that a device, a pipe or
-// a huge file is refused with a sentence instead of hanging the process or filling its memory.
+// Reading a file that someone outside names (a pick in a dialog, a path in a command, a file an
+// import meets): only a regular file is opened, and only up to a limit given by the caller, so
+// that a device, a pipe or a huge file is refused with a sentence instead of hanging the process
+// or filling its memory.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/result.h"
 
 namespace tavlen {
+
+// The reason given for a device, pipe or socket in a regular file's place.
+inline constexpr std::string_view kNotRegularFile = "it is not a regular file";
+
+// A regular file held open for reading; its descriptor is closed with it.
+class RegularFile {
+ public:
+  RegularFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  RegularFile(RegularFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+  RegularFile& operator=(RegularFile&& other) noexcept;
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+  ~RegularFile();
+
+  int fd() const { return fd_; }
+  std::uint64_t size() const { return size_; }  // the size when it was opened
+  // Hands the descriptor over; the caller closes it.
+  int release();
+
+ private:
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// Opens `path` for reading without blocking on it (a named pipe without a writer would otherwise
+// hold the caller for good) and keeps it only when it is a regular file, also behind a link. A
+// refusal carries the reason alone, for the caller's own sentence: the system's ("No such file or
+// directory"; "Is a directory" for a folder) or kNotRegularFile.
+Result<RegularFile> open_regular_file(const std::filesystem::path& path);
+
+// The rest of an open file, read until its end or until more than `max_bytes` have come (a file
+// that grows while it is read stops there too). None past the limit; the system's reason when a
+// read fails.
+Result<std::optional<std::string>> read_at_most(const RegularFile& file, std::uint64_t max_bytes);
 
 // What a file is read as, the most bytes such a file may have, and how its refusals are worded.
 struct FileLimit {

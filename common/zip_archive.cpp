@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
 
 namespace tavlen {
@@ -254,15 +255,10 @@ Error ZipReader::fail(const std::string& reason) const {
 Result<ZipReader> ZipReader::open_file(const fs::path& path, const ZipReadOptions& options) {
   auto source = std::make_shared<Source>();
   source->label = " " + path_text(path);
-  source->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (source->fd < 0 || ::fstat(source->fd, &st) != 0) {
-    std::string why = std::strerror(errno);
-    return err("Could not open the ZIP archive " + path_text(path) + ": " + why + ".");
-  }
-  if (!S_ISREG(st.st_mode))
-    return err("Could not open the ZIP archive " + path_text(path) + ": it is not a file.");
-  source->size = static_cast<uint64_t>(st.st_size);
+  auto file = open_regular_file(path);
+  if (!file) return err("Could not open the ZIP archive " + path_text(path) + ": " + file.error() + ".");
+  source->size = file->size();
+  source->fd = file->release();
   ZipReader reader(std::move(source), options);
   if (Status s = reader.read_directory(); !s) return s.take_error();
   return reader;

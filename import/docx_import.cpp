@@ -10,7 +10,7 @@
 
 #include "annotations/comments.h"
 #include "binder/document_create.h"
-#include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/clock.h"
 #include "common/text.h"
 #include "compile/picture_checks.h"
@@ -498,11 +498,7 @@ Status write_import(project::Database& db, const binder::Document& folder, const
 
 Result<std::string> ingest_docx(const fs::path& path, project::Database& db, const project::Services& services,
                                 const std::string& parent_id, const std::optional<fs::path>& images_dir) {
-  std::error_code ec;
-  auto size = fs::file_size(path, ec);
-  if (!ec && size > kMaxDocxFileSize)
-    return tavlen::err("docx parse error: the file is larger than " + std::to_string(kMaxDocxFileSize) + " bytes");
-  auto bytes = tavlen::read_file(path);
+  auto bytes = tavlen::read_chosen_file(path, {"a Word document", kMaxDocxFileSize, true});
   if (!bytes) return bytes.take_error();
   auto read = read_docx(std::move(*bytes));
   if (!read) return read.take_error();

@@ -42,7 +42,7 @@ void register_commands(registry::Registry& registry) {
                  },
                  registry::app(), registry::app_state(), registry::arg<std::string>("path"));
   }
-  registry.add("import_saved_webpage", registry::Runs::main, import_saved_webpage, registry::app_state(),
+  registry.add("import_saved_webpage", registry::Runs::task, import_saved_webpage, registry::app_state(),
                registry::arg<std::string>("sourcePath"), registry::arg<std::string>("parentId"));
   registry.add("fetch_web_snapshot", registry::Runs::task,
                [](project::AppState& state, const std::string& url, const std::string& parent_id) {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
 #include "document/unicode_chars.h"
 #include "import/epub_nav.h"
@@ -26,28 +26,31 @@ bool web_address(std::string_view text) { return text.starts_with("http://") || 
 
 Result<binder::Document> import_saved_webpage(project::AppState& state, const std::string& source_path,
                                               const std::string& parent_id) {
+  // Read before the book is locked: only a regular file, and never past the limit.
+  const fs::path source(source_path);
+  auto file = tavlen::open_regular_file(source);
+  if (!file) return tavlen::err("Could not read " + tavlen::path_text(source) + ": " + file.error() + ".");
+  auto read = tavlen::read_at_most(*file, kMaxSavedPageSize);
+  if (!read) return tavlen::err("Could not read " + tavlen::path_text(source) + ": " + read.error() + ".");
+  if (file->size() > kMaxSavedPageSize || !*read) return tavlen::err("That file is too large to import (over 256 MB).");
+  const std::string bytes = std::move(**read);
+
   std::lock_guard db_lock(state.db_mutex);
   auto folder = state.project_folder();
   if (!folder) return folder.take_error();
   const fs::path project_folder = std::move(*folder);
-  const fs::path source(source_path);
-  std::error_code ec;
-  if (auto size = fs::file_size(source, ec); !ec && size > kMaxSavedPageSize)
-    return tavlen::err("That file is too large to import (over 256 MB).");
-  auto bytes = tavlen::read_file(source);
-  if (!bytes) return bytes.take_error();
 
   const std::string extension = stored_extension(source);
   std::string stem = source.stem().string();
   if (stem.empty() || !tavlen::is_valid_utf8(stem)) stem = "Web Page";
-  if (extension == "pdf") return import_bytes_as_document(state.db, project_folder, stem, "pdf", *bytes, parent_id);
+  if (extension == "pdf") return import_bytes_as_document(state.db, project_folder, stem, "pdf", bytes, parent_id);
   if (extension == "htm" || extension == "html") {
-    std::string html = tavlen::utf8_lossy(*bytes);
+    std::string html = tavlen::utf8_lossy(bytes);
     std::string name = epub_extract_html_title(html).value_or(stem);
     return create_webpage_document(state.db, project_folder, std::move(name), html, saved_page_address(html), parent_id);
   }
   if (extension == "webarchive") {
-    auto doc = try_import_webarchive(state.db, project_folder, stem, *bytes, parent_id);
+    auto doc = try_import_webarchive(state.db, project_folder, stem, bytes, parent_id);
     if (!doc) return tavlen::err(kUnreadableArchive);
     return std::move(*doc);
   }

@@ -37,7 +37,7 @@ std::optional<binder::Document> try_import_webarchive(project::Database& db, con
 
 // "import_saved_webpage": a PDF, HTML page or web archive at `source_path` stored under the open
 // project's "research" folder as the last child of `parent_id`. Holds the database lock, and the
-// path lock inside it only to find the project folder.
+// path lock inside it only to find the project folder, after the source is read.
 Result<binder::Document> import_saved_webpage(project::AppState& state, const std::string& source_path,
                                               const std::string& parent_id);
 

@@ -2,10 +2,6 @@
 // an untrusted archive is unpacked into under tight limits and the enclosed-name rules.
 #include "style/preset_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/ids.h"
 #include "common/text.h"
 #include "common/zip_archive.h"
@@ -114,15 +111,12 @@ std::string folder_failure(const fs::path& folder, const std::error_code& ec) {
 }
 
 // Whether the archive can be opened as a plain file: that failure is the file's, not the format's.
-// Opened without blocking and refused unless regular, so that a pipe cannot hang the import.
+// Refused unless regular, so that a pipe cannot hang the import.
 Status openable(const fs::path& archive) {
-  int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return err("Could not open " + path_text(archive) + ": " + std::strerror(errno) + ".");
-  struct stat st {};
-  bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  if (!regular) return err("Could not open " + path_text(archive) + ": it is not a file.");
-  return {};
+  auto file = open_regular_file(archive);
+  if (file) return {};
+  const bool wrong_kind = file.error() == kNotRegularFile || file.error() == std::strerror(EISDIR);
+  return err("Could not open " + path_text(archive) + ": " + (wrong_kind ? "it is not a file" : file.error()) + ".");
 }
 
 // Unpacks every entry below `folder` in directory order; the first failure stops.
