@@ -1,9 +1,11 @@
 // Pictures in the real window: a PNG put on the X clipboard by another program and pasted with
 // Ctrl+V into a chapter becomes a stored picture of the book's ".tavlen-assets", shown in the
-// editor and kept in the chapter's body.
+// editor and kept in the chapter's body; so does a picture that the pasted HTML names by its web
+// address, while one that cannot be fetched keeps its address and the author is told.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, waitFor, startApp } from './harness.mjs';
@@ -11,11 +13,30 @@ import { booksFolder, createBook, waitFor, startApp } from './harness.mjs';
 // A 4 x 4 red PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4oaEBRwzEcQDRQxGBSNLB6wAAAABJRU5ErkJggg==', 'base64');
 
-// Offers the file on the clipboard as image/png until stopped (xclip stays in the foreground).
-function offerOnClipboard(file) {
-  const xclip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'image/png', '-i', file], { stdio: 'ignore' });
+// Offers the file on the clipboard as `type` until stopped (xclip stays in the foreground).
+function offerOnClipboard(file, type = 'image/png') {
+  const xclip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', type, '-i', file], { stdio: 'ignore' });
   return () => xclip.kill();
 }
+
+// Serves the PNG at "/photos/old-harbour_map.png" and nothing else; counts the requests by path.
+async function pictureServer() {
+  const asked = [];
+  const server = createServer((request, response) => {
+    asked.push(request.url);
+    if (request.url === '/photos/old-harbour_map.png') {
+      response.writeHead(200, { 'Content-Type': 'image/png' });
+      response.end(PNG);
+    } else {
+      response.writeHead(404);
+      response.end('Not found');
+    }
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { asked, base: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
+}
+
+const NOT_STORED_WEB = "Couldn't save a pasted image into this project. It still points at the web and won't appear in an export.";
 
 function storedPictures(content) {
   const names = [];
@@ -59,6 +80,47 @@ describe('pictures', () => {
       await app.screenshot('pictures-pasted');
     } finally {
       stop();
+      await app.close();
+    }
+  });
+
+  it('pastes a picture named only by its web address as a stored picture, and keeps an address it cannot fetch', async () => {
+    const book = createBook(folder, 'Fetched');
+    const assets = join(dirname(book.dbPath), '.tavlen-assets');
+    const server = await pictureServer();
+    const found = join(folder, 'found.html');
+    const gone = join(folder, 'gone.html');
+    writeFileSync(found, `<img src="${server.base}/photos/old-harbour_map.png">`);
+    writeFileSync(gone, `<img src="${server.base}/gone.png">`);
+    const app = await startApp({ args: [book.dbPath] });
+    let stop = () => {};
+    try {
+      await app.row(book.draftId);
+      await app.addToDraft('Chapter');
+      const chapter = await app.documentNamed('New Chapter');
+      await waitFor('the chapter in the editor', async () => (await app.text('.inspector-name')) === 'New Chapter');
+      await app.session.click(await app.editor());
+
+      stop = offerOnClipboard(found, 'text/html');
+      await app.pressKeysInWindow('ctrl+v');
+      let names = [];
+      await waitFor('the fetched picture in the stored chapter', async () => {
+        names = storedPictures(await app.content(chapter.id));
+        return names.length === 1 && /^[0-9a-f]{64}\.png$/.test(names[0]);
+      });
+      assert.ok(existsSync(join(assets, names[0])), 'the picture is a file of the store');
+      assert.ok(server.asked.includes('/photos/old-harbour_map.png'));
+      assert.equal((await app.call('get_image_names')).ok[names[0]], 'old harbour map');
+      stop();
+
+      stop = offerOnClipboard(gone, 'text/html');
+      await app.pressKeysInWindow('ctrl+v');
+      await waitFor('the notice of a picture not stored', async () => (await app.texts('.toast')).includes(NOT_STORED_WEB));
+      await waitFor('the address kept in the stored chapter', async () => storedPictures(await app.content(chapter.id)).includes(`${server.base}/gone.png`));
+      await app.screenshot('pictures-web-address');
+    } finally {
+      stop();
+      server.close();
       await app.close();
     }
   });

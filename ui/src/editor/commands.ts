@@ -51,6 +51,7 @@ export const editorCommands = {
   countWords: (text: string) => callCommand<{ words: number; chars: number }>('count_words', { text }),
   pasteClipboardText: () => callCommand<string>('paste_clipboard_text'),
   pasteClipboardImage: () => callCommand<string | null>('paste_clipboard_image'),
+  fetchAndUploadImage: (url: string) => callCommand<string>('fetch_and_upload_image', { url }),
   uploadImage: (sourcePath: string) => callCommand<string>('upload_image', { sourcePath }),
   uploadImageBytes: (bytes: number[], extension: string, originalFilename?: string) =>
     callCommand<string>('upload_image_bytes', originalFilename === undefined ? { bytes, extension } : { bytes, extension, originalFilename }),

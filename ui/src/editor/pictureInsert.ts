@@ -1,5 +1,5 @@
 // Putting pictures into the text: inserting a stored picture by name, and copying pictures that a
-// paste or drop brought in (blob and data addresses) into the project's picture store.
+// paste or drop brought in (blob, data and web addresses) into the project's picture store.
 import type { Editor } from '@tiptap/core';
 import { editorCommands } from './commands';
 import { editorGone } from './historyCache';
@@ -91,32 +91,27 @@ function replaceSource(editor: Editor, from: string, to: string): void {
   if (tr.docChanged) editor.view.dispatch(tr);
 }
 
-// Copies the pictures that point at blobs or data into the project, each once, and gives every
-// picture that still points there the stored name. Pictures that point at the web are not fetched
-// from the network unasked: the author is told they still point there.
+// Copies the pictures that point at blobs, data or the web into the project, each once, and gives
+// every picture that still points there the stored name. One that cannot be stored keeps its
+// address and the author is told.
 export async function uploadForeignPictures(editor: Editor, notify: (message: string) => void): Promise<void> {
   let handling = inFlight.get(editor);
   if (!handling) inFlight.set(editor, (handling = new Set()));
   const { local, web } = foreignSources(editor);
-  const fresh = web.filter((src) => !handling.has(src));
-  if (fresh.length) {
-    for (const src of fresh) handling.add(src);
-    notify(NOT_STORED_WEB);
-  }
-  await Promise.all(
-    local
-      .filter((src) => !handling.has(src))
-      .map(async (src) => {
-        handling.add(src);
-        try {
-          const name = await storeLocalPicture(src);
-          replaceSource(editor, src, name);
-        } catch (error) {
-          console.error('uploadBlobImages failed:', error);
-          notify(NOT_STORED_LOCAL);
-        } finally {
-          handling.delete(src);
-        }
-      }),
-  );
+  const store = async (src: string, fromWeb: boolean) => {
+    handling.add(src);
+    try {
+      const name = fromWeb ? await editorCommands.fetchAndUploadImage(src) : await storeLocalPicture(src);
+      replaceSource(editor, src, name);
+    } catch (error) {
+      console.error('uploadBlobImages failed:', error);
+      notify(fromWeb ? NOT_STORED_WEB : NOT_STORED_LOCAL);
+    } finally {
+      handling.delete(src);
+    }
+  };
+  await Promise.all([
+    ...local.filter((src) => !handling.has(src)).map((src) => store(src, false)),
+    ...web.filter((src) => !handling.has(src)).map((src) => store(src, true)),
+  ]);
 }

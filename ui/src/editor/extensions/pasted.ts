@@ -155,8 +155,21 @@ async function takeOverPaste(editor: Editor, host: PasteHost, text: string, html
     } catch {
       // no picture on the clipboard: go on with the text
     }
-    // A picture that the clipboard names only by its web address is not fetched: the HTML is
-    // inserted as it is, and the picture check tells the author that it still points at the web.
+    // A picture that the clipboard names only by its web address is fetched into the book; when
+    // that fails the HTML goes in as it is, and the picture check tries once more and tells the
+    // author that it still points at the web.
+    const address = firstPictureAddress(html);
+    if (address?.startsWith('http')) {
+      try {
+        const name = await editorCommands.fetchAndUploadImage(address);
+        if (typeof name === 'string' && name) {
+          await host.insertPicture(name, 'pasted image');
+          return;
+        }
+      } catch {
+        // not fetched: the address goes in with the HTML
+      }
+    }
     if (html || text) {
       await accountIncoming(editor, host, text || stripHtml(html), html);
       insertPasted(view, text, html);
@@ -174,6 +187,12 @@ async function takeOverPaste(editor: Editor, host: PasteHost, text: string, html
   } finally {
     host.armPictureCheck();
   }
+}
+
+// The src of the HTML's first img tag, or null.
+function firstPictureAddress(html: string): string | null {
+  if (!/<img/i.test(html)) return null;
+  return new DOMParser().parseFromString(html, 'text/html').querySelector('img')?.getAttribute('src') ?? null;
 }
 
 async function readClipboardAgain(): Promise<{ text: string; html: string }> {
