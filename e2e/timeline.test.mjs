@@ -2,8 +2,8 @@
 // recoloured and deleted; lanes by a codex section; the event search; the older story-date
 // notice turned into periods; the view's settings kept over a restart and read with their limits;
 // lanes reordered by their grips and put back with undo; the header's overflow; the settings
-// panel's background picture, unit, periods, shifts, real dates and births; existing chapters added
-// to plotlines.
+// panel's background picture, unit, periods, shifts, real dates and births; a start date typed
+// part by part; existing chapters added to plotlines.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -384,6 +384,44 @@ describe('the timeline view', () => {
       await app.close();
     }
   });
+  it('takes a start date typed part by part, in one go, with Tab or with separators', async () => {
+    const book = createBook(folder, 'Typed dates');
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'set_timeline_calendar', args: { calendar: { enabled: true, epoch_date: '2026-12-17', days_per_unit: 1, date_field_id: null } } },
+    ]);
+    const app = await startApp({ args: [book.dbPath] });
+    const parts = () => app.session.execute('return [...document.querySelectorAll(".date-parts input[type=text]")].map((i) => [i.ariaLabel, i.value])');
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      await app.session.click(await app.button('Timeline settings'));
+      await app.session.click(await app.element(`return [...document.querySelectorAll('.timeline-settings-nav button')].find((b) => b.textContent === 'Dates')`));
+      await app.query('[role=group][aria-label="The story starts on"]');
+      // The parts stand in the order the window's language writes dates; the keys are typed in it.
+      const order = (await parts()).map(([label]) => label);
+      const TAB = '\uE004';
+      const cases = [
+        ['one go', { Month: '04', Day: '01', Year: '1989' }, (p) => p.join('')],
+        ['Tab', { Month: '4', Day: '2', Year: '1990' }, (p) => p.join(TAB)],
+        ['separators', { Month: '12', Day: '3', Year: '1991' }, (p) => p.join('/')],
+      ];
+      for (const [how, typed, keys] of cases) {
+        const first = await app.query(`.date-parts input[aria-label="${order[0]}"]`);
+        await app.session.click(first);
+        for (const key of keys(order.map((label) => typed[label]))) await app.session.pressKeys([key]);
+        await app.session.pressKeys(['\uE007']);
+        const iso = `${typed.Year}-${typed.Month.padStart(2, '0')}-${typed.Day.padStart(2, '0')}`;
+        await waitFor(`the date typed with ${how} stored`, async () => (await app.call('get_timeline_calendar')).ok.epoch_date === iso).catch(async (error) => {
+          throw new Error(`${error.message}: the parts show ${JSON.stringify(await parts())}`);
+        });
+      }
+      await app.screenshot('timeline-typed-date');
+    } finally {
+      await app.close();
+    }
+  });
+
   it('adds existing chapters between and after the anchors, moving an unplaced event instead of doubling it', async () => {
     const book = createBook(folder, 'Chapters');
     const seeded = runTool([

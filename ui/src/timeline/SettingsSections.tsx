@@ -6,6 +6,7 @@ import { annotationsStore } from '../annotations/annotationStore';
 import type { CustomFieldDef } from '../annotations/records';
 import { codexStore } from '../codex/codexStore';
 import { sectionEntries } from '../codex/entryLists';
+import { DatePartsField } from './DatePartsField';
 import { periodDateText } from './lanes';
 import { PALETTE_COLOURS, type TimelineMarker } from './records';
 import type { SettingsPanelProps } from './SettingsPanel';
@@ -55,36 +56,6 @@ export function UnitSection(p: SettingsPanelProps) {
   );
 }
 
-// A date field that takes a new value when it changes without the focus (a picker), when it loses
-// the focus with a new value, or on Enter; an empty value is never taken.
-function DateField({ label, value, onTake }: { label: string; value: string; onTake: (iso: string) => void }) {
-  const [text, setText] = useState(value);
-  const [focused, setFocused] = useState(false);
-  const shown = focused ? text : value;
-  return (
-    <label>
-      {label}
-      <input
-        type="date"
-        value={shown}
-        onFocus={() => {
-          setText(value);
-          setFocused(true);
-        }}
-        onChange={(e) => {
-          setText(e.target.value);
-          if (!focused && e.target.value !== '') onTake(e.target.value);
-        }}
-        onBlur={(e) => {
-          setFocused(false);
-          if (e.target.value !== '' && e.target.value !== value) onTake(e.target.value);
-        }}
-        onKeyDown={blurOnEnter}
-      />
-    </label>
-  );
-}
-
 export function DatesSection(p: SettingsPanelProps) {
   const defs = useStore(annotationsStore, (s) => s.customFieldDefs) as unknown as CustomFieldDef[];
   const dateFields = defs.filter((d) => d.field_type === 'date');
@@ -100,7 +71,7 @@ export function DatesSection(p: SettingsPanelProps) {
       </label>
       {cal.enabled && (
         <>
-          <DateField label="The story starts on" value={cal.epoch_date} onTake={(iso) => p.changeCalendar({ ...cal, epoch_date: iso })} />
+          <DatePartsField label="The story starts on" value={cal.epoch_date} onTake={(iso) => p.changeCalendar({ ...cal, epoch_date: iso })} />
           <label>
             Days per step
             <NumberField
