@@ -64,6 +64,41 @@ bool void_element(std::string_view name) {
   return false;
 }
 
+// The text with a document type's internal subset ("<!DOCTYPE html [ <!ENTITY c "x"> ]>") blanked
+// out: HTML ends the declaration at its first ">", and the rest of the subset would become text.
+std::string without_internal_subset(std::string_view text) {
+  std::string out(text);
+  std::size_t at = 0;
+  while (at < out.size() && (out[at] == ' ' || out[at] == '\t' || out[at] == '\n' || out[at] == '\r')) ++at;
+  if (out.compare(at, 5, "<?xml") == 0) {
+    std::size_t close = out.find("?>", at);
+    if (close == std::string::npos) return out;
+    at = close + 2;
+  }
+  std::size_t open = out.find('<', at);
+  if (open == std::string::npos || open + 9 > out.size()) return out;
+  if (tavlen::ascii_lower(out.substr(open, 9)) != "<!doctype") return out;
+  std::size_t bracket = out.find_first_of("[>", open);
+  if (bracket == std::string::npos || out[bracket] != '[') return out;
+  // The subset ends at the first "]" outside quotes; a quoted "]" belongs to an entity's value.
+  char quote = 0;
+  std::size_t i = bracket + 1;
+  for (; i < out.size(); ++i) {
+    char c = out[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ']') {
+      break;
+    }
+  }
+  if (i >= out.size()) return out;
+  for (std::size_t k = bracket; k <= i; ++k)
+    if (out[k] != '\n') out[k] = ' ';
+  return out;
+}
+
 // --- The XML reading.
 
 void walk_xml(const pugi::xml_document& doc, MarkupHandler& handler) {
@@ -206,7 +241,8 @@ void read_markup(std::string_view text, MarkupHandler& handler) {
     GumboTree tree;
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
-    tree.output = gumbo_parse_with_options(&options, text.data(), text.size());
+    std::string html = without_internal_subset(text);
+    tree.output = gumbo_parse_with_options(&options, html.data(), html.size());
     if (tree.output) {
       walk_html(tree.output->document, handler);
       return;
