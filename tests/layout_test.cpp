@@ -1,8 +1,9 @@
 // The layers of the C++ tree, read from its include lines: no two top-level folders include each
 // other, nothing below app/ includes from app/ (the benchmarks beside the layers may), a folder's
-// internal/ headers stay its own, and the writers are siblings over the model: none includes
+// internal/ headers stay its own, the writers are siblings over the model: none includes
 // another, neither the shared passes of compile/ nor the style model include a writer, and no
-// writer (nor bookparts/, which they share) keeps per-thread state between runs.
+// writer (nor bookparts/, which they share) keeps per-thread state between runs; and the
+// importers' readers build their plans alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -109,6 +110,31 @@ std::set<std::string> thread_local_files(const fs::path& root) {
   return out;
 }
 
+// The reader a file of import/ belongs to, by its name ("docx", "epub", "md", "scriv"), or empty
+// for the plan, the commit, the drivers and the commands. The RTF reader is the Scrivener
+// reader's.
+std::string reader_of(const std::string& file) {
+  static const std::regex name(R"(^import/(docx|epub|md|scriv|rtf)_[^/]*$)");
+  std::smatch m;
+  if (!std::regex_match(file, m, name)) return {};
+  return m[1].str() == "rtf" ? "scriv" : m[1].str();
+}
+
+// Readers turn bytes or a walked folder into an import plan: none reaches the book, the picture
+// store or the compile passes, and none includes another reader.
+std::set<std::string> reader_faults(const std::vector<Include>& includes) {
+  std::set<std::string> out;
+  for (const auto& inc : includes) {
+    const std::string reader = reader_of(inc.file);
+    if (reader.empty()) continue;
+    const std::string to = first_part(inc.target);
+    const std::string other = reader_of(inc.target);
+    if (to == "project" || to == "pictures" || to == "compile" || (!other.empty() && other != reader))
+      out.insert(inc.file + " includes \"" + inc.target + "\"");
+  }
+  return out;
+}
+
 // The findings of the rules, one paragraph each; empty when the tree keeps them.
 std::vector<std::string> layer_faults(const fs::path& root) {
   const auto includes = quoted_includes(root);
@@ -148,6 +174,9 @@ std::vector<std::string> layer_faults(const fs::path& root) {
   }
   if (!internal.empty()) {
     faults.push_back("headers of another folder's internal/ are included:" + listed(internal));
+  }
+  if (const auto readers = reader_faults(includes); !readers.empty()) {
+    faults.push_back("a reader reaches past its plan or into another reader:" + listed(readers));
   }
   if (const auto slots = thread_local_files(root); !slots.empty()) {
     faults.push_back("writer state is kept per thread instead of in the run record:" + listed(slots));
@@ -221,6 +250,36 @@ TEST(Layout, WritersAreSiblingsOverTheModel) {
   EXPECT_NE(faults[1].find("typeset/contents_page.h includes \"epub/toc_tree.h\""), std::string::npos) << faults[1];
   EXPECT_NE(faults[2].find("per thread instead of in the run record:\n    bookparts/rtl.cpp"), std::string::npos)
       << faults[2];
+  fs::remove_all(root);
+}
+
+// The readers' rule on a small tree: a reader's include of the book, the picture store, the
+// compile passes or another reader is found; the drivers' and the readers' own includes are not.
+TEST(Layout, ReadersBuildPlansAlone) {
+  const fs::path root = fs::temp_directory_path() / ("tavlen-layout-readers-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  auto put = [&](const std::string& file, const std::string& text) {
+    fs::create_directories((root / file).parent_path());
+    std::ofstream(root / file) << text;
+  };
+  put("project/database.h", "#pragma once\n");
+  put("pictures/picture_store.h", "#include \"project/database.h\"\n");
+  put("import/import_plan.h", "#pragma once\n");
+  put("import/md_convert.h", "#include \"import/import_plan.h\"\n");
+  put("import/md_reader.cpp", "#include \"import/md_convert.h\"\n");
+  put("import/scriv_paragraphs.cpp", "#include \"import/rtf_reader.h\"\n");
+  put("import/import_commit.cpp", "#include \"pictures/picture_store.h\"\n#include \"project/database.h\"\n");
+  put("import/tests/md_reader_test.cpp", "#include \"project/database.h\"\n");
+  EXPECT_TRUE(layer_faults(root).empty());
+
+  put("import/epub_nav.cpp", "#include \"import/md_convert.h\"\n#include \"pictures/picture_store.h\"\n");
+  put("import/docx_import.h", "#include \"project/database.h\"\n");
+  const auto faults = layer_faults(root);
+  ASSERT_EQ(faults.size(), 1u);
+  for (const char* line : {"import/docx_import.h includes \"project/database.h\"",
+                           "import/epub_nav.cpp includes \"import/md_convert.h\"",
+                           "import/epub_nav.cpp includes \"pictures/picture_store.h\""})
+    EXPECT_NE(faults[0].find(line), std::string::npos) << faults[0];
   fs::remove_all(root);
 }
 
