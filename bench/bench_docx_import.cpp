@@ -13,6 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/ids.h"
 #include "import/docx_import.h"
+#include "import/ingest.h"
 
 namespace fs = std::filesystem;
 using namespace tavlen;

@@ -12,6 +12,7 @@
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
 #include "import/epub_import.h"
+#include "import/ingest.h"
 
 namespace fs = std::filesystem;
 using namespace tavlen;

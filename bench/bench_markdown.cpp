@@ -16,7 +16,7 @@
 #include "common/atomic_file.h"
 #include "common/ids.h"
 #include "import/md_convert.h"
-#include "import/md_import.h"
+#include "import/ingest.h"
 
 namespace fs = std::filesystem;
 using namespace tavlen;
@@ -24,8 +24,7 @@ using namespace tavlen;
 namespace {
 
 std::size_t convert(const std::string& markdown) {
-  std::vector<fs::path> saved;
-  import::MdImportCtx ctx(saved);
+  import::MdImportCtx ctx;
   return import::markdown_to_tiptap_doc(markdown, ctx).to_json().size();
 }
 

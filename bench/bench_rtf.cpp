@@ -108,8 +108,7 @@ int main() {
 
   std::size_t read_words = 0;
   auto ours = [&] {
-    std::vector<fs::path> created;
-    auto doc = import::scriv_rtf_to_doc(*rtf, {}, {}, std::nullopt, created, nullptr);
+    auto doc = import::scriv_rtf_to_doc(*rtf, {}, {}, nullptr, nullptr);
     read_words = words_in(doc.content);
   };
   const std::string command = "pandoc -f rtf -t json -o /dev/null '" + rtf_file.string() + "'";

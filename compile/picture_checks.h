@@ -9,24 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "common/web_address.h"
 #include "compile/compile_records.h"
 #include "compile/section.h"
 
 namespace tavlen::compile {
 
-// True when the trimmed text starts with a URL scheme of at least two characters (an ASCII
-// letter, then letters, digits, "+", "-" or "."), a colon and more text. "C:\..." is no URL.
-bool is_absolute_url(std::string_view text);
-
-// The address an external link is written with, or none when the run stays plain text. Only http,
-// https and mailto addresses (scheme in any case) become links, and only with something after
-// "mailto:", or a host after "http://" or "https://"; other schemes ("javascript:", "file:") and
-// addresses without one stay text. Surrounding white space is dropped; white space and control
-// characters inside, '"', '<', '>', the backslash, '^', '`', '{', '|', '}', '[' and ']' outside
-// the host, a '%' not followed by two hex digits and every '#' after the first are percent-encoded.
-// A host name beyond ASCII is written in its IDNA form; other characters, letters beyond ASCII
-// among them, are kept as written.
-std::optional<std::string> href_for_output(std::string_view href);
+// The web-address rules every writer shares live in common/.
+using tavlen::href_for_output;
+using tavlen::is_absolute_url;
 
 // The "src" of every picture node of a body, at any depth (footnote bodies too), in document
 // order.

@@ -8,12 +8,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "annotations/comments.h"
-#include "binder/document_create.h"
-#include "common/chosen_file.h"
+#include "common/atomic_file.h"
 #include "common/clock.h"
 #include "common/text.h"
-#include "compile/picture_checks.h"
+#include "common/web_address.h"
 #include "import/docx_package.h"
 #include "import/docx_runs.h"
 #include "import/import_patterns.h"
@@ -91,11 +89,8 @@ bool is_block_kind(std::string_view kind) {
 
 class DocxWalk {
  public:
-  DocxWalk(const DocxRead& read, const std::optional<fs::path>& images_dir, std::vector<fs::path>& created)
-      : pkg_(read.package), outline_(read.outline) {
-    if (images_dir) images_dir_ = *images_dir;
-    sources_.images_dir = images_dir ? &images_dir_ : nullptr;
-    sources_.created = &created;
+  DocxWalk(const DocxRead& read, PictureBag* pictures) : pkg_(read.package), outline_(read.outline) {
+    sources_.pictures = pictures;
     sources_.media = &pkg_.media;
     for (const auto& comment : pkg_.comments) comments_by_id_.emplace(comment.id, &comment);
     opening_.id = new_id();
@@ -211,7 +206,7 @@ class DocxWalk {
     const DocxLink& link = p.links[*child.link];
     auto rel = pkg_.relationships.find(link.rel_id);
     if (link.rel_id.empty() || rel == pkg_.relationships.end() || !rel->second.external) return std::nullopt;
-    auto href = compile::href_for_output(rel->second.target);
+    auto href = tavlen::href_for_output(rel->second.target);
     if (!href) return std::nullopt;
     TiptapMark mark{"link", {}};
     mark.attrs.set("href", *href);
@@ -418,7 +413,6 @@ class DocxWalk {
 
   const DocxPackage& pkg_;
   const DocxOutline& outline_;
-  fs::path images_dir_;
   RunSources sources_;
   DocxNoteBodies notes_;
   std::unordered_map<std::uint64_t, const DocxComment*> comments_by_id_;
@@ -478,44 +472,29 @@ std::vector<binder::Document> assemble(std::vector<ChapterBuf>& chapters, const 
   return docs;
 }
 
-// Writes the folder, the documents and their comments in one transaction.
-Status write_import(project::Database& db, const binder::Document& folder, const std::vector<binder::Document>& docs,
-                    const std::vector<ChapterBuf>& chapters) {
-  auto transaction = project::Transaction::begin(db);
-  if (!transaction) return transaction.take_error();
-  if (Status made = binder::create_document(db, folder); !made) return made;
-  for (std::size_t i = 0; i < docs.size(); ++i) {
-    if (Status made = binder::create_document(db, docs[i]); !made) return made;
-    for (const auto& c : chapters[i].comments) {
-      annotations::Comment comment{new_id(), docs[i].id, c.anchor, c.content, c.author, c.created_at, false};
-      if (Status inserted = annotations::insert_comment(db, comment); !inserted) return inserted;
-    }
-  }
-  return transaction->commit();
-}
-
 }  // namespace
 
-Result<std::string> ingest_docx(const fs::path& path, project::Database& db, const project::Services& services,
-                                const std::string& parent_id, const std::optional<fs::path>& images_dir) {
-  auto bytes = tavlen::read_chosen_file(path, {"a Word document", kMaxDocxFileSize, true});
-  if (!bytes) return bytes.take_error();
-  auto read = read_docx(std::move(*bytes));
+Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, const ReadOptions& options,
+                              ImportPlan& plan) {
+  auto read = read_docx(std::move(bytes));
   if (!read) return read.take_error();
-
-  std::vector<fs::path> created;
-  std::vector<ChapterBuf> chapters = DocxWalk(*read, images_dir, created).run();
-  auto position = binder::next_child_position(db, parent_id);
-  binder::Document folder = make_doc(new_id(), parent_id,
-                                     "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M"),
-                                     "", "folder", position ? *position : 0, "", "");
-  std::vector<binder::Document> docs = assemble(chapters, folder.id);
-  Status written = write_import(db, folder, docs, chapters);
-  if (!written) {
-    cleanup_images(db, services, created);
-    return written.take_error();
+  std::vector<ChapterBuf> chapters = DocxWalk(*read, options.pictures ? &plan.pictures : nullptr).run();
+  if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
+  PlannedDoc folder = planned(make_doc(new_id(), parent_id,
+                                       "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M"),
+                                       "", "folder", 0, "", ""));
+  folder.append = true;
+  std::string folder_id = folder.doc.id;
+  std::vector<binder::Document> docs = assemble(chapters, folder_id);
+  plan.documents.reserve(plan.documents.size() + docs.size() + 1);
+  plan.documents.push_back(std::move(folder));
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    PlannedDoc doc = planned(std::move(docs[i]));
+    for (auto& c : chapters[i].comments)
+      doc.comments.push_back({std::move(c.anchor), std::move(c.content), std::move(c.author), std::move(c.created_at)});
+    plan.documents.push_back(std::move(doc));
   }
-  return folder.id;
+  return folder_id;
 }
 
 }  // namespace tavlen::import

@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "common/zip_archive.h"
+#include "import/internal/package_reader.h"
 #include "import/internal/xml_walk.h"
 
 namespace tavlen::import {
@@ -21,30 +22,11 @@ bool has_type(std::string_view type, std::string_view last) {
   return type.size() > last.size() && type.ends_with(last) && type[type.size() - last.size() - 1] == '/';
 }
 
-// Reads entries while the unpacked total stays within kMaxDocxUnpacked.
-class PartReader {
- public:
-  explicit PartReader(const ZipReader& zip) : zip_(zip) {}
-
-  Result<std::string> read(const std::string& name) {
-    auto index = zip_.index_of(name);
-    if (!index) return tavlen::err("the package has no part " + name);
-    std::uint64_t size = zip_.entries()[*index].size;
-    if (size > left_) return tavlen::err("the package unpacks to more than " + std::to_string(kMaxDocxUnpacked) + " bytes");
-    auto bytes = zip_.read(*index);
-    if (bytes) left_ -= bytes->size();
-    return bytes;
-  }
-  // The part's text, or empty when it is missing or cannot be read.
-  std::string read_or_empty(const std::string& name) {
-    auto bytes = read(name);
-    return bytes ? std::move(*bytes) : std::string();
-  }
-
- private:
-  const ZipReader& zip_;
-  std::uint64_t left_ = kMaxDocxUnpacked;
-};
+// A part's text, or empty when it is missing or cannot be read.
+std::string read_or_empty(PackageReader& parts, const std::string& name) {
+  auto bytes = parts.read(name);
+  return bytes ? std::move(*bytes) : std::string();
+}
 
 struct Relationship {
   std::string id, type, target;
@@ -472,10 +454,10 @@ Result<DocxRead> read_docx(std::string bytes) {
   options.max_entry_size = kMaxDocxEntrySize;
   auto zip = ZipReader::open_memory(std::move(bytes), options);
   if (!zip) return tavlen::err(kParseError + zip.error());
-  PartReader parts(*zip);
+  PackageReader parts(*zip, kImportLimits.docx);
 
   std::string main_part;
-  for (const auto& r : read_relationships(parts.read_or_empty("_rels/.rels"), "")) {
+  for (const auto& r : read_relationships(read_or_empty(parts, "_rels/.rels"), "")) {
     if (!r.external && has_type(r.type, "officeDocument")) {
       main_part = r.target;
       break;
@@ -489,7 +471,7 @@ Result<DocxRead> read_docx(std::string bytes) {
   DocxPackage& pkg = read.package;
   std::string folder = folder_of(main_part);
   std::string comments_part, extensions_part, footnotes_part, endnotes_part, styles_part, numbering_part;
-  for (auto& r : read_relationships(parts.read_or_empty(rels_of(main_part)), folder)) {
+  for (auto& r : read_relationships(read_or_empty(parts, rels_of(main_part)), folder)) {
     if (!r.external) {
       if (has_type(r.type, "comments")) comments_part = r.target;
       else if (has_type(r.type, "commentsExtended")) extensions_part = r.target;
@@ -508,10 +490,10 @@ Result<DocxRead> read_docx(std::string bytes) {
     main_text->shrink_to_fit();
     walker.walk(doc, PartWalker::Root::document);
   }
-  if (!comments_part.empty()) walker.walk(xml::parse_part(parts.read_or_empty(comments_part)), PartWalker::Root::comments);
-  if (!extensions_part.empty()) read_comment_extensions(parts.read_or_empty(extensions_part), pkg);
-  if (!footnotes_part.empty()) walker.walk(xml::parse_part(parts.read_or_empty(footnotes_part)), PartWalker::Root::footnotes);
-  if (!endnotes_part.empty()) walker.walk(xml::parse_part(parts.read_or_empty(endnotes_part)), PartWalker::Root::endnotes);
+  if (!comments_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, comments_part)), PartWalker::Root::comments);
+  if (!extensions_part.empty()) read_comment_extensions(read_or_empty(parts, extensions_part), pkg);
+  if (!footnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, footnotes_part)), PartWalker::Root::footnotes);
+  if (!endnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, endnotes_part)), PartWalker::Root::endnotes);
 
   for (const auto& id : picture_ids(pkg.blocks)) {
     auto rel = pkg.relationships.find(id);
@@ -519,8 +501,8 @@ Result<DocxRead> read_docx(std::string bytes) {
     auto picture = parts.read(rel->second.target);
     if (picture) pkg.media[id] = std::move(*picture);
   }
-  read.outline = read_docx_outline(styles_part.empty() ? "" : parts.read_or_empty(styles_part),
-                                   numbering_part.empty() ? "" : parts.read_or_empty(numbering_part));
+  read.outline = read_docx_outline(styles_part.empty() ? "" : read_or_empty(parts, styles_part),
+                                   numbering_part.empty() ? "" : read_or_empty(parts, numbering_part));
   return read;
 }
 

@@ -9,16 +9,17 @@
 #include "common/result.h"
 #include "import/docx_model.h"
 #include "import/docx_outline.h"
+#include "import/internal/import_limits.h"
 
 namespace tavlen::import {
 
 // A manuscript is read whole into memory: larger files are refused before they are read.
-inline constexpr std::uint64_t kMaxDocxFileSize = 1ull << 30;
+inline constexpr std::uint64_t kMaxDocxFileSize = kImportLimits.docx_file_bytes;
 // No part of a real manuscript comes near this; a larger entry is refused before it is unpacked
 // (a ZIP bomb claims gigabytes in a few kilobytes).
-inline constexpr std::uint64_t kMaxDocxEntrySize = 256ull << 20;
+inline constexpr std::uint64_t kMaxDocxEntrySize = kImportLimits.docx.member_bytes;
 // Parts are read until this much has been unpacked in all; the rest count as missing.
-inline constexpr std::uint64_t kMaxDocxUnpacked = 1ull << 30;
+inline constexpr std::uint64_t kMaxDocxUnpacked = kImportLimits.docx.unpacked_bytes;
 
 // What one package holds: the document as read, and its styles and numbering.
 struct DocxRead {

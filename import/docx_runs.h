@@ -12,23 +12,14 @@
 
 #include "document/tiptap.h"
 #include "import/docx_model.h"
+#include "import/imported_pictures.h"
+#include "import/internal/style_kinds.h"
 
 namespace tavlen::import {
 
 using document::TiptapMark;
 using document::TiptapNode;
 
-// A style id or name as styles are paired and compared: its ASCII letters and digits, lower case.
-std::string style_key(std::string_view style);
-
-// The block type a Word style id or name pairs with ("h1", "h2" for headings; "subheading",
-// "verseBlock", "blockquote", "insetBlock", "attributionBlock", "conversation", "writtenNote";
-// else "paragraph"), judged on its ASCII letters and digits in lower case.
-std::string_view docx_style_to_node(std::string_view style);
-
-// The same pairing for the paragraph style names of Scrivener projects, judged on the trimmed,
-// lower-cased name. Some names pair differently on purpose ("part title" is "h2" here).
-std::string_view style_name_to_node_type(std::string_view name);
 
 // The bodies of a document's notes as stored in a "footnoteRef" node's "noteContent".
 struct DocxNoteBodies {
@@ -38,8 +29,7 @@ struct DocxNoteBodies {
 
 // What a run needs beyond the open comments: where its pictures go and what its references name.
 struct RunSources {
-  const std::filesystem::path* images_dir = nullptr;        // none: pictures are left out
-  std::vector<std::filesystem::path>* created = nullptr;    // pictures this import stored
+  PictureBag* pictures = nullptr;                           // none: pictures are left out
   const std::map<std::string, std::string>* media = nullptr;  // relationship id -> bytes
   const DocxNoteBodies* notes = nullptr;                    // none: note references add nothing
 };

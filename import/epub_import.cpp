@@ -1,6 +1,5 @@
-// The EPUB import: the archive read member by member within its budget, the package, titles,
-// spine files, notes and pictures gathered, every chapter converted, then the folder and its
-// documents written in one transaction.
+// The EPUB reader: the archive read member by member within its budget, the package, titles,
+// spine files, notes and pictures gathered, every chapter converted into the plan.
 #include "import/epub_import.h"
 
 #include <pugixml.hpp>
@@ -8,12 +7,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "binder/document_create.h"
 #include "common/clock.h"
 #include "common/text.h"
 #include "common/zip_archive.h"
 #include "import/epub_html.h"
 #include "import/imported_docs.h"
+#include "import/internal/package_reader.h"
 #include "import/internal/xml_walk.h"
 
 namespace tavlen::import {
@@ -26,41 +25,19 @@ using document::TiptapDoc;
 constexpr const char* kTooLarge = "This EPUB is too large to import: it unpacks to more than 512 MB.";
 constexpr const char* kNotUtf8 = "stream did not contain valid UTF-8";
 
-// Reads members while the sizes the directory records stay within kMaxEpubUnpacked; a member
-// past kMaxEpubEntrySize counts as unreadable.
-class MemberReader {
- public:
-  explicit MemberReader(const ZipReader& zip) : zip_(zip) {}
+// A member's bytes, answering the sentence of a missing one as the EPUB reader words it.
+Result<std::string> read_member(PackageReader& members, const std::string& name) {
+  if (!members.has(name)) return tavlen::err("specified file not found in archive");
+  return members.read(name);
+}
 
-  bool has(const std::string& name) const { return zip_.index_of(name).has_value(); }
-
-  Result<std::string> read(const std::string& name) {
-    auto index = zip_.index_of(name);
-    if (!index) return tavlen::err("specified file not found in archive");
-    std::uint64_t size = zip_.entries()[*index].size;
-    if (size > kMaxEpubEntrySize)
-      return tavlen::err("the entry " + name + " unpacks to more than " + std::to_string(kMaxEpubEntrySize) + " bytes");
-    if (size > left_) {
-      over_budget_ = true;
-      return tavlen::err(kTooLarge);
-    }
-    left_ -= size;
-    return zip_.read(*index);
-  }
-  // A member as text: its bytes when they are UTF-8.
-  Result<std::string> read_text(const std::string& name) {
-    auto bytes = read(name);
-    if (!bytes) return bytes;
-    if (!tavlen::is_valid_utf8(*bytes)) return tavlen::err(kNotUtf8);
-    return bytes;
-  }
-  bool over_budget() const { return over_budget_; }
-
- private:
-  const ZipReader& zip_;
-  std::uint64_t left_ = kMaxEpubUnpacked;
-  bool over_budget_ = false;
-};
+// A member as text: its bytes when they are UTF-8.
+Result<std::string> read_text(PackageReader& members, const std::string& name) {
+  auto bytes = read_member(members, name);
+  if (!bytes) return bytes;
+  if (!tavlen::is_valid_utf8(*bytes)) return tavlen::err(kNotUtf8);
+  return bytes;
+}
 
 std::string folder_of(std::string_view path) {
   auto slash = path.rfind('/');
@@ -134,9 +111,9 @@ struct ReadBook {
   std::unordered_map<std::string, std::string> guide;  // by resolved path
 };
 
-Result<ReadBook> read_book(MemberReader& members) {
+Result<ReadBook> read_book(PackageReader& members) {
   if (!members.has("META-INF/container.xml")) return tavlen::err("No META-INF/container.xml in EPUB");
-  auto container = members.read_text("META-INF/container.xml");
+  auto container = read_text(members, "META-INF/container.xml");
   if (!container) {
     if (members.over_budget() || container.error() == kNotUtf8) return container.take_error();
     return tavlen::err("No META-INF/container.xml in EPUB");
@@ -145,7 +122,7 @@ Result<ReadBook> read_book(MemberReader& members) {
   if (!package_path) return tavlen::err("No rootfile/@full-path found in container.xml");
   ReadBook book;
   book.folder = folder_of(*package_path);
-  auto opf = members.read(*package_path);
+  auto opf = read_member(members, *package_path);
   if (!opf) {
     if (members.over_budget()) return opf.take_error();
     return tavlen::err("Cannot open OPF at " + *package_path + ": " + opf.error());
@@ -182,6 +159,10 @@ Result<ReadBook> read_book(MemberReader& members) {
     if (!path || !members.has(*path)) continue;
     auto bytes = members.read(*path);
     if (members.over_budget()) return tavlen::err(kTooLarge);
+    // A chapter is never left out without a word: one too large refuses the book.
+    if (!bytes && members.too_large() == *path)
+      return tavlen::err("The EPUB chapter " + tavlen::utf8_lossy(*path) + " unpacks to more than " +
+                         std::to_string(kMaxEpubEntrySize >> 20) + " MB, the most an import reads; nothing was imported.");
     if (!bytes) continue;
     EpubSpineFile file{*path, {}, tavlen::is_valid_utf8(*bytes) ? std::move(*bytes) : std::string()};
     std::string key = cut_fragment(item->second);
@@ -198,37 +179,23 @@ Result<ReadBook> read_book(MemberReader& members) {
   return book;
 }
 
-// Writes the folder and its documents in one transaction.
-Status write_book(project::Database& db, const binder::Document& folder, const std::vector<binder::Document>& docs) {
-  auto transaction = project::Transaction::begin(db);
-  if (!transaction) return transaction.take_error();
-  if (Status made = binder::create_document(db, folder); !made) return made;
-  for (const auto& doc : docs)
-    if (Status made = binder::create_document(db, doc); !made) return made;
-  return transaction->commit();
-}
-
 }  // namespace
 
-Result<std::string> ingest_epub(const fs::path& path, project::Database& db, const project::Services& services,
-                                const std::string& parent_id, const std::optional<fs::path>& images_dir) {
-  ZipReadOptions options;
-  options.max_entry_size = kMaxEpubEntrySize;
-  auto zip = ZipReader::open_file(path, options);
-  if (!zip) return zip.take_error();
-  MemberReader members(*zip);
+Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id, const ReadOptions& options,
+                              ImportPlan& plan) {
+  PackageReader members(zip, kImportLimits.epub);
   auto book = read_book(members);
   if (!book) return book.take_error();
   if (book->spine.empty()) return tavlen::err("EPUB contained no readable spine items");
 
   EpubPictureMap pictures;
-  for (const auto& entry : zip->entries())
+  for (const auto& entry : zip.entries())
     if (!entry.is_folder() && picture_member(entry.name)) pictures.names.insert(entry.name);
   pictures.read = [&](const std::string& name) -> std::optional<std::string> {
     auto bytes = members.read(name);
     return bytes ? std::optional<std::string>(std::move(*bytes)) : std::nullopt;
   };
-  pictures.images_dir = images_dir;
+  pictures.bag = options.pictures ? &plan.pictures : nullptr;
 
   std::vector<std::pair<std::string_view, std::string_view>> pages;
   for (const auto& file : book->spine) pages.emplace_back(file.path, file.html);
@@ -244,32 +211,29 @@ Result<std::string> ingest_epub(const fs::path& path, project::Database& db, con
     epub_chapters_of(file, std::move(blocks),
                      guide == book->guide.end() ? std::nullopt : std::make_optional(guide->second), chapters);
   }
-  auto fail = [&](Error error) -> Result<std::string> {
-    cleanup_images(db, services, pictures.created);
-    return error;
-  };
-  if (members.over_budget()) return fail(tavlen::err(kTooLarge));
+  if (members.over_budget()) return tavlen::err(kTooLarge);
+  if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
   for (auto& chapter : chapters) epub_place_notes(chapter.content, notes);
   chapters = epub_merge_stubs(std::move(chapters));
   if (chapters.size() > kMaxEpubDocuments)
-    return fail(tavlen::err("This EPUB has too many chapters to import (more than 100,000)."));
+    return tavlen::err("This EPUB has too many chapters to import (more than 100,000).");
 
   std::string name = book->package.title.empty()
                          ? "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M")
                          : book->package.title;
-  auto position = binder::next_child_position(db, parent_id);
-  binder::Document folder = make_doc(new_id(), parent_id, name, "", "folder", position ? *position : 0, "", "");
-  std::vector<binder::Document> docs;
-  docs.reserve(chapters.size());
+  PlannedDoc folder = planned(make_doc(new_id(), parent_id, name, "", "folder", 0, "", ""));
+  folder.append = true;
+  std::string folder_id = folder.doc.id;
+  plan.documents.reserve(plan.documents.size() + chapters.size() + 1);
+  plan.documents.push_back(std::move(folder));
   for (std::size_t i = 0; i < chapters.size(); ++i) {
     EpubChap& chapter = chapters[i];
     downgrade_headings(chapter.content);
     std::string json = chapter.content.empty() ? std::string() : TiptapDoc{"doc", std::move(chapter.content)}.to_json();
-    docs.push_back(make_doc(new_id(), folder.id, chapter.title, std::move(json), chapter.doc_type,
-                            static_cast<std::int32_t>(i), chapter.synopsis, ""));
+    plan.documents.push_back(planned(make_doc(new_id(), folder_id, chapter.title, std::move(json), chapter.doc_type,
+                                              static_cast<std::int32_t>(i), chapter.synopsis, "")));
   }
-  if (Status written = write_book(db, folder, docs); !written) return fail(written.take_error());
-  return folder.id;
+  return folder_id;
 }
 
 }  // namespace tavlen::import

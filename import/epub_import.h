@@ -1,5 +1,5 @@
-// Importing an EPUB book: its package document, each spine file typed as front or back matter or
-// split into chapters, and the whole book written into a new folder in one transaction.
+// Reading an EPUB book into an import plan: its package document, each spine file typed as front
+// or back matter or split into chapters, all under one new folder.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +11,20 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/zip_archive.h"
 #include "import/epub_nav.h"
-#include "project/database.h"
-#include "project/services.h"
+#include "import/import_plan.h"
+#include "import/internal/import_limits.h"
 
 namespace tavlen::import {
 
-// No member of a real book comes near this; a larger one counts as unreadable (a ZIP bomb claims
-// gigabytes in a few kilobytes).
-inline constexpr std::uint64_t kMaxEpubEntrySize = 128ull << 20;
+// No member of a real book comes near this; a chapter larger than this refuses the import, another
+// member counts as unreadable (a ZIP bomb claims gigabytes in a few kilobytes).
+inline constexpr std::uint64_t kMaxEpubEntrySize = kImportLimits.epub.member_bytes;
 // Members are read while the sizes their directory records stay within this in all.
-inline constexpr std::uint64_t kMaxEpubUnpacked = 512ull << 20;
+inline constexpr std::uint64_t kMaxEpubUnpacked = kImportLimits.epub.unpacked_bytes;
 // A book with more documents than this is refused before anything is written.
-inline constexpr std::size_t kMaxEpubDocuments = 100'000;
+inline constexpr std::size_t kMaxEpubDocuments = kImportLimits.documents;
 
 // What a package document says of its book.
 struct EpubPackage {
@@ -57,13 +58,11 @@ std::optional<std::string> epub_body_type(std::string_view html);
 void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
                       const std::optional<std::string>& guide_type, std::vector<EpubChap>& out);
 
-// Imports the EPUB at `path` into a new folder, named by the book's title (else "Imported {UTC
-// %Y-%m-%d %H:%M}"), appended to `parent_id`, and answers the folder's id. Everything is read
-// and converted first, then written in one transaction; on failure nothing of the import stays
-// (pictures that other documents show are kept) and the reason is answered. Without
-// `images_dir` pictures are left out.
-Result<std::string> ingest_epub(const std::filesystem::path& path, project::Database& db,
-                                const project::Services& services, const std::string& parent_id,
-                                const std::optional<std::filesystem::path>& images_dir);
+// Plans the EPUB in `zip` as a new folder, named by the book's title (else "Imported {UTC
+// %Y-%m-%d %H:%M}"), appended to `parent_id`, and answers the folder's id. Without
+// `options.pictures` pictures are left out. A chapter past kMaxEpubEntrySize or a book past
+// kMaxEpubUnpacked refuses the import with a sentence naming the limit.
+Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id, const ReadOptions& options,
+                              ImportPlan& plan);
 
 }  // namespace tavlen::import

@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 #include "import/internal/xml_text.h"
-#include "import/md_convert.h"
+#include "import/internal/percent_escapes.h"
 #include "import/internal/xml_walk.h"
 
 namespace tavlen::import {
@@ -214,7 +214,7 @@ std::vector<EpubChap> epub_merge_stubs(std::vector<EpubChap> chapters) {
 
 std::optional<TiptapNode> epub_resolve_image(std::string_view reference, std::string_view folder,
                                              EpubPictureMap& pictures) {
-  if (!pictures.images_dir) return std::nullopt;
+  if (!pictures.bag) return std::nullopt;
   std::vector<std::string> candidates;
   auto add = [&](std::string candidate) {
     for (const auto& known : candidates)
@@ -234,7 +234,7 @@ std::optional<TiptapNode> epub_resolve_image(std::string_view reference, std::st
     if (known == pictures.stored.end()) {
       std::optional<SavedImage> saved;
       if (auto bytes = pictures.read ? pictures.read(candidate) : std::nullopt)
-        saved = save_image_bytes(*bytes, *pictures.images_dir, pictures.created);
+        saved = pictures.bag->add(*bytes);
       known = pictures.stored.emplace(candidate, std::move(saved)).first;
     }
     if (!known->second) return std::nullopt;

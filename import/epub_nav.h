@@ -37,8 +37,7 @@ struct EpubPictureMap {
   std::unordered_set<std::string> names;  // picture members by their stored names
   // The bytes of a member; none when it cannot be read (or would pass the import's budget).
   std::function<std::optional<std::string>(const std::string& name)> read;
-  std::optional<std::filesystem::path> images_dir;  // none: no picture is stored
-  std::vector<std::filesystem::path> created;       // the files this import wrote
+  PictureBag* bag = nullptr;  // the import's pictures; none: pictures are left out
   std::unordered_map<std::string, std::optional<SavedImage>> stored;  // by member, failures too
 };
 

@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "common/digest.h"
-#include "pictures/orphan_cleanup.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_store.h"
 
@@ -97,11 +96,10 @@ Size header_size(std::string_view b) {
   return std::nullopt;
 }
 
-std::optional<SavedImage> save_image_bytes(std::string_view bytes, const fs::path& images_dir,
-                                           std::vector<fs::path>& created) {
+std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   Format format = sniff(bytes);
-  pictures::PreparedPicture picture{std::string(extension_of(format)), {}};
+  PlannedPicture picture;
   if (format == Format::converted) {
     auto png = pictures::picture_to_png(bytes, kMaxConvertedPixels);
     if (!png) return std::nullopt;
@@ -109,27 +107,46 @@ std::optional<SavedImage> save_image_bytes(std::string_view bytes, const fs::pat
   } else {
     picture.bytes.assign(bytes);
   }
-  // The store names a picture by its content, so a file of this name may already exist and be
-  // shown by other documents: only a file this call made is the import's to remove.
-  fs::path target = images_dir / (tavlen::sha256_hex(picture.bytes) + "." + picture.extension);
-  std::error_code ec;
-  bool existed = fs::exists(target, ec);
-  auto stored = pictures::store_picture(images_dir, picture);
-  if (!stored) return std::nullopt;
-  if (!existed) created.push_back(images_dir / *stored);
-  return SavedImage{*stored, header_size(picture.bytes)};
+  picture.name = tavlen::sha256_hex(picture.bytes) + "." + std::string(extension_of(format));
+  return picture;
 }
 
-void cleanup_images(project::Database& db, const project::Services& services,
-                    const std::vector<fs::path>& files) {
-  if (files.empty()) return;
-  auto used = pictures::used_picture_names(db, services);
-  if (!used) return;
-  for (const auto& file : files) {
-    if (used->count(file.filename().string())) continue;
-    std::error_code ec;
-    fs::remove(file, ec);
+std::optional<SavedImage> PictureBag::add(std::string_view bytes) {
+  if (over_budget_) return std::nullopt;
+  auto picture = prepare_picture(bytes);
+  if (!picture) return std::nullopt;
+  SavedImage saved{picture->name, header_size(picture->bytes)};
+  if (names_.count(picture->name)) return saved;
+  if (picture->bytes.size() > kMaxImportPictureBytes - bytes_) {
+    over_budget_ = true;
+    return std::nullopt;
   }
+  bytes_ += picture->bytes.size();
+  names_.insert(picture->name);
+  pictures_.push_back(std::move(*picture));
+  return saved;
+}
+
+std::optional<SavedImage> save_image_bytes(std::string_view bytes, const fs::path& images_dir,
+                                           std::vector<fs::path>& created) {
+  auto picture = prepare_picture(bytes);
+  if (!picture) return std::nullopt;
+  auto stored = store_planned_picture(*picture, images_dir, created);
+  if (!stored) return std::nullopt;
+  return SavedImage{picture->name, header_size(picture->bytes)};
+}
+
+Status store_planned_picture(const PlannedPicture& picture, const fs::path& images_dir, std::vector<fs::path>& created) {
+  // The store names a picture by its content, so a file of this name may already exist and be
+  // shown by other documents: only a file this call made is the import's to remove.
+  fs::path target = images_dir / picture.name;
+  std::error_code ec;
+  bool existed = fs::exists(target, ec);
+  std::string extension = picture.name.substr(picture.name.rfind('.') + 1);
+  auto stored = pictures::store_picture(images_dir, pictures::PreparedPicture{std::move(extension), picture.bytes});
+  if (!stored) return stored.take_error();
+  if (!existed) created.push_back(images_dir / *stored);
+  return {};
 }
 
 }  // namespace tavlen::import

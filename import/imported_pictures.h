@@ -1,5 +1,5 @@
-// Imported pictures: storing the picture bytes an importer meets in the project's picture store,
-// their size read from the file's header, and the removal of a failed import's pictures.
+// Imported pictures: the pictures an import plans to store, named as the picture store names them,
+// their size read from the file's header, and storing them.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
-#include "project/database.h"
-#include "project/services.h"
+#include "common/result.h"
+#include "import/internal/import_limits.h"
 
 namespace tavlen::import {
 
@@ -29,6 +30,40 @@ struct SavedImage {
 // with a "VP8X" or "VP8 " chunk); none when it shows none.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> header_size(std::string_view bytes);
 
+// A picture ready for the store: the bytes it keeps and the name "{sha256}.{ext}" they give.
+struct PlannedPicture {
+  std::string name;
+  std::string bytes;
+};
+
+// The picture the store keeps for these bytes: PNG, JPEG, GIF and WebP unchanged, anything else
+// libvips decodes as PNG; none for bytes that are no picture or one too large to convert.
+std::optional<PlannedPicture> prepare_picture(std::string_view bytes);
+
+// All pictures of one import together stay within this: they are held until the import is
+// stored.
+inline constexpr std::uint64_t kMaxImportPictureBytes = kImportLimits.picture_bytes;
+
+// The pictures one import plans to store, each name once.
+class PictureBag {
+ public:
+  // Plans the picture and answers its name and size; none for what `prepare_picture` refuses,
+  // or once the pictures pass kMaxImportPictureBytes (the import is then refused).
+  std::optional<SavedImage> add(std::string_view bytes);
+  const std::vector<PlannedPicture>& pictures() const { return pictures_; }
+  bool over_budget() const { return over_budget_; }
+
+ private:
+  std::vector<PlannedPicture> pictures_;
+  std::unordered_set<std::string> names_;
+  std::uint64_t bytes_ = 0;
+  bool over_budget_ = false;
+};
+
+// The sentence of an import whose pictures pass kMaxImportPictureBytes.
+inline constexpr const char* kTooManyPictures =
+    "The pictures of this import come to more than 1 GB, the most one import stores; nothing was imported.";
+
 // Stores picture bytes in `images_dir` under the store's name "{sha256}.{ext}": PNG, JPEG, GIF
 // and WebP unchanged, anything else libvips decodes as PNG. Answers none (and stores nothing)
 // for bytes that are no picture, one too large to convert, or a file that cannot be written.
@@ -36,11 +71,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> header_size(std::string_v
 // one file, which may belong to other documents.
 std::optional<SavedImage> save_image_bytes(std::string_view bytes, const std::filesystem::path& images_dir,
                                            std::vector<std::filesystem::path>& created);
-
-// Removes the listed picture files of a failed import that no record of the project names
-// (`pictures::used_picture_names` read through `db`); a file that cannot be removed, or a
-// project that cannot be read, leaves the files where they are.
-void cleanup_images(project::Database& db, const project::Services& services,
-                    const std::vector<std::filesystem::path>& files);
+// Stores a prepared picture the same way; the error is the store's sentence.
+Status store_planned_picture(const PlannedPicture& picture, const std::filesystem::path& images_dir,
+                             std::vector<std::filesystem::path>& created);
 
 }  // namespace tavlen::import

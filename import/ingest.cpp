@@ -1,13 +1,41 @@
 // The dispatch of "import_manuscript" by the file's extension.
 #include "import/ingest.h"
 
+#include <memory>
+#include <system_error>
+
+#include "binder/root_folders.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
 #include "import/docx_import.h"
+#include "import/docx_package.h"
 #include "import/epub_import.h"
+#include "import/import_commit.h"
 #include "import/imported_docs.h"
+#include "import/md_folder.h"
 #include "import/scriv_import.h"
 
 namespace tavlen::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+ReadOptions options_of(const IngestTarget& target) {
+  return ReadOptions{target.images_dir.has_value(), target.project_folder.has_value()};
+}
+
+Result<std::string> not_a_folder(const fs::path& folder) {
+  return tavlen::err("Not a folder: " + tavlen::path_text(folder));
+}
+
+}  // namespace
+
 
 std::string file_extension(const std::filesystem::path& file) {
   std::string name = file.filename().native();
@@ -16,6 +44,47 @@ std::string file_extension(const std::filesystem::path& file) {
   std::string extension = name.substr(dot + 1);
   if (!tavlen::is_valid_utf8(extension)) return {};
   return tavlen::ascii_lower(extension);
+}
+
+Result<std::string> ingest_docx(const std::filesystem::path& path, project::Database& db,
+                                const project::Services& services, const std::string& parent_id,
+                                const std::optional<std::filesystem::path>& images_dir) {
+  auto bytes = tavlen::read_chosen_file(path, {"a Word document", kMaxDocxFileSize, true});
+  if (!bytes) return bytes.take_error();
+  ImportPlan plan;
+  auto folder = plan_docx(std::move(*bytes), parent_id, ReadOptions{images_dir.has_value(), false}, plan);
+  if (!folder) return folder;
+  plan.answer = *folder;
+  return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
+}
+
+Result<std::string> ingest_epub(const std::filesystem::path& path, project::Database& db,
+                                const project::Services& services, const std::string& parent_id,
+                                const std::optional<std::filesystem::path>& images_dir) {
+  ZipReadOptions options;
+  options.max_entry_size = kMaxEpubEntrySize;
+  auto zip = ZipReader::open_file(path, options);
+  if (!zip) return zip.take_error();
+  ImportPlan plan;
+  auto folder = plan_epub(*zip, parent_id, ReadOptions{images_dir.has_value(), false}, plan);
+  if (!folder) return folder;
+  plan.answer = *folder;
+  return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
+}
+
+Result<std::string> ingest_scriv_zip(const std::filesystem::path& path, const IngestTarget& target) {
+  auto zip = ZipReader::open_file(path);
+  if (!zip) return zip.take_error();
+  auto project = read_scriv_archive(*zip);
+  if (!project) return project.take_error();
+  ImportPlan plan;
+  auto shared = std::make_shared<const ZipReader>(std::move(*zip));
+  auto draft = plan_scrivx(*project, [shared](std::size_t entry) { return shared->read(entry); },
+                           ScrivRoots{target.draft_id, target.research_id},
+                           ReadOptions{target.images_dir.has_value(), target.project_folder.has_value()}, plan);
+  if (!draft) return draft;
+  plan.answer = *draft;
+  return commit_import(plan, target);
 }
 
 Result<std::string> ingest_file(const std::filesystem::path& file, const IngestTarget& target) {
@@ -29,6 +98,47 @@ Result<std::string> ingest_file(const std::filesystem::path& file, const IngestT
   if (!imported) return imported;
   mark_prologue_and_epilogue(target.db, before);
   return imported;
+}
+
+Result<std::string> ingest_tavlen_export(const fs::path& folder, const std::string& book, const IngestTarget& target) {
+  auto roots = binder::seed_system_folders(target.db);
+  if (!roots) return roots.take_error();
+  ImportPlan plan;
+  auto top = plan_tavlen_export(folder, book, {roots->draft_id, roots->research_id, roots->notes_id},
+                                options_of(target), plan);
+  if (!top) return top;
+  plan.answer = *top;
+  return commit_import(plan, target);
+}
+
+Result<std::string> ingest_markdown_manuscript_in(const fs::path& folder, const IngestTarget& target) {
+  if (!is_folder(folder)) return not_a_folder(folder);
+  auto before = doc_ids(target.db);
+  Result<std::string> imported = tavlen::err(kNoMarkdown);
+  if (auto book = tavlen_export_name(folder)) {
+    imported = ingest_tavlen_export(folder, *book, target);
+  } else {
+    auto has_md = md_tree_has_md_within(folder);
+    if (!has_md) return has_md.take_error();
+    if (!*has_md) return tavlen::err(kNoMarkdown);
+    ImportPlan plan;
+    auto top = plan_md_manuscript(folder, md_folder_name(folder), folder, target.draft_id, options_of(target), plan);
+    if (!top) return top;
+    plan.answer = *top;
+    imported = commit_import(plan, target);
+  }
+  if (imported) mark_prologue_and_epilogue(target.db, before);
+  return imported;
+}
+
+Result<std::string> ingest_markdown_folder(const fs::path& folder, const IngestTarget& target) {
+  if (!is_folder(folder)) return not_a_folder(folder);
+  if (auto book = tavlen_export_name(folder)) return ingest_tavlen_export(folder, *book, target);
+  ImportPlan plan;
+  auto top = plan_md_notes(folder, md_folder_name(folder), folder, target.research_id, options_of(target), plan);
+  if (!top) return top;
+  plan.answer = *top;
+  return commit_import(plan, target);
 }
 
 }  // namespace tavlen::import

@@ -12,7 +12,7 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
-#include "compile/picture_checks.h"
+#include "common/web_address.h"
 #include "import/imported_docs.h"
 #include "import/imported_pictures.h"
 #include "import/internal/md_events.h"
@@ -322,26 +322,6 @@ void trim_trailing_space(std::vector<TiptapNode>& nodes) {
   if (text.empty()) nodes.pop_back();
 }
 
-std::string percent_decode_path(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-      continue;
-    }
-    out += text[i];
-  }
-  return tavlen::is_valid_utf8(out) ? out : std::string(text);
-}
-
 namespace {
 
 // --- Links
@@ -359,10 +339,10 @@ LinkKind resolve_link(std::string_view destination, const MdImportCtx& ctx) {
     target = target.substr(0, target.find_first_of("#^"));
     return lookup(tavlen::ascii_lower(tavlen::trim_white_space(target)));
   }
-  if (compile::is_absolute_url(destination)) {
+  if (tavlen::is_absolute_url(destination)) {
     // Only addresses an export may write become links: "javascript:" or "file:" would reach the
     // editor's web view and every exported book.
-    if (auto href = compile::href_for_output(destination)) return LinkKind::external(std::move(*href));
+    if (auto href = tavlen::href_for_output(destination)) return LinkKind::external(std::move(*href));
     return LinkKind::internal(std::nullopt);
   }
   fs::path target(percent_decode_path(destination.substr(0, destination.find('#'))));
@@ -393,7 +373,7 @@ std::optional<fs::path> readable_picture(const fs::path& candidate, const fs::pa
 }
 
 std::optional<TiptapNode> picture(const std::string& address, MdImportCtx& ctx) {
-  if (!ctx.images_dir) return std::nullopt;
+  if (!ctx.pictures) return std::nullopt;
   std::string written = wikilink_unescape_dest(address);
   if (written.starts_with("http://") || written.starts_with("https://") || written.starts_with("data:"))
     return std::nullopt;
@@ -409,7 +389,7 @@ std::optional<TiptapNode> picture(const std::string& address, MdImportCtx& ctx) 
   if (!file) return std::nullopt;
   auto bytes = tavlen::read_file(*file);
   if (!bytes) return std::nullopt;
-  auto saved = save_image_bytes(*bytes, *ctx.images_dir, ctx.saved_images);
+  auto saved = ctx.pictures->add(*bytes);
   if (!saved) return std::nullopt;
   if (saved->size) return TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second);
   return TiptapNode::image(saved->name);
@@ -709,8 +689,7 @@ TiptapDoc markdown_to_tiptap_doc(std::string_view raw, MdImportCtx& ctx) {
 }
 
 std::string markdown_to_tiptap_json(std::string_view text) {
-  std::vector<fs::path> saved;
-  MdImportCtx ctx(saved);
+  MdImportCtx ctx;
   TiptapDoc doc = markdown_to_tiptap_doc(text, ctx);
   downgrade_headings(doc.content);
   return doc.to_json();
@@ -733,13 +712,14 @@ bool is_folder(const fs::path& path) {
   return fs::is_directory(path, ec);
 }
 
-void walk_guarded(const fs::path& folder, MdImageIndex& index, FolderWalkGuard& guard) {
+void walk_guarded(const fs::path& folder, MdImageIndex& index, FolderWalk& guard) {
   if (!guard.enter(folder)) return;
-  for (const auto& entry : visible_entries(folder)) {
+  for (const auto& entry : guard.entries(folder)) {
     if (is_folder(entry)) {
       walk_guarded(entry, index, guard);
       continue;
     }
+    if (!guard.take_file()) break;
     std::string name = entry.filename().native();
     std::string extension = entry.extension().native();
     if (extension.empty() || !tavlen::is_valid_utf8(name)) continue;
@@ -752,7 +732,7 @@ void walk_guarded(const fs::path& folder, MdImageIndex& index, FolderWalkGuard& 
 }  // namespace
 
 void walk(const fs::path& folder, MdImageIndex& index) {
-  FolderWalkGuard guard;
+  FolderWalk guard(folder);
   walk_guarded(folder, index, guard);
 }
 

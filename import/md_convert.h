@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "document/tiptap.h"
+#include "import/imported_pictures.h"
+#include "import/internal/percent_escapes.h"
 
 namespace tavlen::import {
 
@@ -32,17 +34,13 @@ using MdImageIndex = std::map<std::string, std::filesystem::path>;
 
 // The context of converting one Markdown text.
 struct MdImportCtx {
-  explicit MdImportCtx(std::vector<std::filesystem::path>& saved) : saved_images(saved) {}
-
   // The folder of the converted file: relative picture addresses are joined to it.
   std::filesystem::path base_dir;
-  // Every picture file stored by the conversion is appended (only files it made itself).
-  std::vector<std::filesystem::path>& saved_images;
+  // The import's pictures, which every local picture met joins; none: local pictures are left out.
+  PictureBag* pictures = nullptr;
   // Footnote bodies as TipTap JSON texts, by the number the parser gives each referenced note
   // ("1", "2", ...); rebuilt by every markdown_to_tiptap_doc.
   std::map<std::string, std::string> footnotes;
-  // The project's picture folder; none: local pictures are left out.
-  std::optional<std::filesystem::path> images_dir;
   // Lower-cased note name to document id: the targets of internal links; none in a manuscript.
   const std::unordered_map<std::string, std::string>* note_ids = nullptr;
   // Pictures of the imported folder, found by file name when an address does not resolve.
@@ -94,9 +92,6 @@ void md_push_text(std::vector<TiptapNode>& out, const std::vector<TiptapMark>& m
 // nothing is left; earlier nodes stay as they are.
 void trim_trailing_space(std::vector<TiptapNode>& nodes);
 
-// Each "%" followed by two hex digits becomes that byte; when the result is not UTF-8 the text
-// comes back unchanged.
-std::string percent_decode_path(std::string_view text);
 
 namespace md_image_index {
 // The picture extensions, lower case: png, jpg, jpeg, gif, bmp, svg, tif, tiff, webp.

@@ -10,6 +10,8 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "common/text.h"
 #include "document/unicode_chars.h"
 #include "import/internal/text_lines.h"
@@ -58,16 +60,16 @@ std::size_t leading_space(std::string_view line) {
   return n;
 }
 
-bool tree_has_md(const fs::path& folder, FolderWalkGuard& guard) {
-  if (!guard.enter(folder)) return false;
+bool tree_has_md(const fs::path& folder, FolderWalk& walk) {
+  if (!walk.enter(folder)) return false;
   bool found = false;
-  for (const auto& entry : visible_entries(folder)) {
-    if (is_md_path(entry) || (is_folder(entry) && tree_has_md(entry, guard))) {
+  for (const auto& entry : walk.entries(folder)) {
+    if (is_md_path(entry) || (is_folder(entry) && tree_has_md(entry, walk))) {
       found = true;
       break;
     }
   }
-  guard.leave();
+  walk.leave();
   return found;
 }
 
@@ -89,6 +91,13 @@ bool within(const fs::path& inner, const fs::path& outer) {
   return o == outer.end();
 }
 
+// A count as a sentence shows it: "200,000".
+std::string grouped(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 fs::path canonical_or_same(const fs::path& path) {
   std::error_code ec;
   fs::path canonical = fs::canonical(path, ec);
@@ -97,17 +106,46 @@ fs::path canonical_or_same(const fs::path& path) {
 
 }  // namespace
 
-bool FolderWalkGuard::enter(const fs::path& folder) {
-  fs::path key = canonical_or_same(folder);
-  if (!on_path_.insert(key).second) return false;
-  path_.push_back(std::move(key));
+FolderWalk::FolderWalk(const fs::path& root) : root_(canonical_or_same(root)), shown_(root) {}
+
+bool FolderWalk::enter(const fs::path& folder) {
+  if (refusal_ || !inside(folder)) return false;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  if (depth_ > kMaxWalkDepth) {
+    refusal_ = "The folder " + tavlen::path_text(shown_) + " nests folders more than " + std::to_string(kMaxWalkDepth) +
+               " deep, the most one import walks; nothing was imported.";
+    return false;
+  }
+  if (!seen_.emplace(static_cast<std::uintmax_t>(info.st_dev), static_cast<std::uintmax_t>(info.st_ino)).second)
+    return false;
+  ++depth_;
   return true;
 }
 
-void FolderWalkGuard::leave() {
-  if (path_.empty()) return;
-  on_path_.erase(path_.back());
-  path_.pop_back();
+void FolderWalk::leave() {
+  if (depth_ > 0) --depth_;
+}
+
+bool FolderWalk::take_file() {
+  if (refusal_) return false;
+  if (++files_ <= kMaxWalkFiles) return true;
+  refusal_ = "The folder " + tavlen::path_text(shown_) + " holds more than " + grouped(kMaxWalkFiles) +
+             " files, the most one import reads; nothing was imported.";
+  return false;
+}
+
+bool FolderWalk::inside(const fs::path& entry) const {
+  std::error_code ec;
+  if (!fs::is_symlink(entry, ec)) return true;
+  fs::path target = fs::canonical(entry, ec);
+  return !ec && within(target, root_);
+}
+
+std::vector<fs::path> FolderWalk::entries(const fs::path& folder) const {
+  std::vector<fs::path> out = visible_entries(folder);
+  std::erase_if(out, [&](const fs::path& entry) { return !inside(entry); });
+  return out;
 }
 
 std::string md_sort_key(const fs::path& path) {
@@ -180,9 +218,16 @@ bool is_md_path(const fs::path& path) {
   return extension == "md" || extension == "markdown";
 }
 
-bool md_tree_has_md(const fs::path& folder) {
-  FolderWalkGuard guard;
-  return tree_has_md(folder, guard);
+bool md_tree_has_md(const fs::path& folder, const fs::path& root) {
+  FolderWalk walk(root.empty() ? folder : root);
+  return tree_has_md(folder, walk);
+}
+
+Result<bool> md_tree_has_md_within(const fs::path& folder) {
+  FolderWalk walk(folder);
+  if (tree_has_md(folder, walk)) return true;
+  if (walk.refusal()) return tavlen::err(*walk.refusal());
+  return false;
 }
 
 std::optional<LongformIndex> parse_longform_index(std::string_view text) {
@@ -241,8 +286,9 @@ std::optional<LongformIndex> parse_longform_index(std::string_view text) {
   return index;
 }
 
-std::vector<MdItem> md_dir_items(const fs::path& folder) {
-  std::vector<fs::path> entries = visible_entries(folder);
+std::vector<MdItem> md_dir_items(const fs::path& folder, const fs::path& root) {
+  const FolderWalk walk(root.empty() ? folder : root);
+  std::vector<fs::path> entries = walk.entries(folder);
   std::vector<bool> taken(entries.size(), false);
   std::optional<LongformIndex> index;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -269,7 +315,7 @@ std::vector<MdItem> md_dir_items(const fs::path& folder) {
   std::vector<bool> candidate_taken;
   std::vector<std::optional<std::size_t>> entry_of;  // a candidate's index among the entries
   if (scene_folder) {
-    for (auto& path : visible_entries(*scene_folder))
+    for (auto& path : walk.entries(*scene_folder))
       if (is_md_path(path)) {
         candidates.push_back(path);
         entry_of.push_back(std::nullopt);
@@ -336,7 +382,7 @@ std::vector<MdItem> md_dir_items(const fs::path& folder) {
     if (taken[i]) continue;
     if (scene_folder && canonical_or_same(entries[i]) == canonical_or_same(*scene_folder)) continue;
     if (is_md_path(entries[i])) items.push_back(MdFile{entries[i], 0});
-    else if (is_folder(entries[i]) && md_tree_has_md(entries[i])) items.push_back(MdFolder{entries[i]});
+    else if (is_folder(entries[i]) && md_tree_has_md(entries[i], walk.root())) items.push_back(MdFolder{entries[i]});
   }
   return items;
 }

@@ -14,24 +14,51 @@
 #include <variant>
 #include <vector>
 
+#include "common/result.h"
+#include "import/internal/import_limits.h"
+
 namespace tavlen::import {
 
 // A Markdown file larger than this is read as empty when looking for an index note: no index
 // note comes near it, and reading it would cost its whole size once per listing.
 inline constexpr std::uintmax_t kMaxIndexNoteBytes = 64ull << 20;
 
-// The folders on the current path of a walk, by canonical path: a link back into the tree meets
-// a folder that is already on the path and is passed over instead of walked again without end.
-class FolderWalkGuard {
+// One walk of a chosen folder. A link is followed only while it stays inside the chosen folder;
+// each folder is walked once, known by its device and inode, however many links lead to it; the
+// walk stops with a sentence that names the limit when the folder nests too deep or holds too
+// many files.
+inline constexpr std::size_t kMaxWalkDepth = kImportLimits.walk_depth;
+inline constexpr std::size_t kMaxWalkFiles = kImportLimits.walk_files;
+
+class FolderWalk {
  public:
-  // Enters `folder` when it is not on the path already; answers whether it did.
+  // A walk of `root`, which counts as depth 0 once entered.
+  explicit FolderWalk(const std::filesystem::path& root);
+
+  // Enters `folder` when it lies inside the chosen folder, was not walked before and is not too
+  // deep; answers whether it did. Past the depth limit the walk stops with its sentence.
   bool enter(const std::filesystem::path& folder);
   // Leaves the folder entered last.
   void leave();
+  // Counts one file taken by the walk; answers false, and stops the walk with its sentence, past
+  // the file limit.
+  bool take_file();
+  // Whether an entry may be read: it is no link, or its target lies inside the chosen folder.
+  bool inside(const std::filesystem::path& entry) const;
+  // The visible entries of a folder that are inside the chosen folder, in natural order.
+  std::vector<std::filesystem::path> entries(const std::filesystem::path& folder) const;
+
+  // The sentence the walk stopped with, when it did.
+  const std::optional<std::string>& refusal() const { return refusal_; }
+  const std::filesystem::path& root() const { return root_; }
 
  private:
-  std::vector<std::filesystem::path> path_;
-  std::set<std::filesystem::path> on_path_;
+  std::filesystem::path root_;  // canonical
+  std::filesystem::path shown_; // as the author chose it
+  std::set<std::pair<std::uintmax_t, std::uintmax_t>> seen_;  // (device, inode)
+  std::size_t depth_ = 0;
+  std::size_t files_ = 0;
+  std::optional<std::string> refusal_;
 };
 
 // The entries of a folder (full paths) without hidden ones (a UTF-8 name starting with "."), in
@@ -53,9 +80,12 @@ std::string md_name_title(std::string_view name);
 // A regular file (links followed) whose extension is "md" or "markdown" in any ASCII case.
 bool is_md_path(const std::filesystem::path& path);
 
-// Whether a Markdown file lies anywhere below the folder (folder links followed, each folder on
-// the path entered once).
-bool md_tree_has_md(const std::filesystem::path& folder);
+// Whether a Markdown file lies anywhere below the folder (folder links followed while they stay
+// inside `root`, the folder itself when empty; each folder entered once).
+bool md_tree_has_md(const std::filesystem::path& folder, const std::filesystem::path& root = {});
+// The same for a chosen folder, or the walk's sentence when it found none before it stopped at a
+// limit.
+Result<bool> md_tree_has_md_within(const std::filesystem::path& folder);
 
 // What a Longform index note gives.
 struct LongformIndex {
@@ -77,7 +107,8 @@ using MdItem = std::variant<MdFile, MdFolder>;
 
 // The items of a folder in import order: scenes of an index note first (from its scene folder
 // when that lies inside the folder), then the rest in natural order; index notes and ignored
-// files are no items. Never fails.
-std::vector<MdItem> md_dir_items(const std::filesystem::path& folder);
+// files are no items; links that lead out of `root` (the folder itself when empty) are left out.
+// Never fails.
+std::vector<MdItem> md_dir_items(const std::filesystem::path& folder, const std::filesystem::path& root = {});
 
 }  // namespace tavlen::import

@@ -1,6 +1,8 @@
 // Research files: classifying an extension and copying a file into the project as a document.
 #include "import/research_files.h"
 
+#include "import/import_plan.h"
+
 #include <array>
 #include <system_error>
 
@@ -192,6 +194,40 @@ Result<binder::Document> create_webpage_document(project::Database& db, const fs
   auto prepared = prepare_webpage(project_folder, std::move(name), html, std::move(source_url), parent_id);
   if (!prepared) return prepared.take_error();
   return insert_research_file(db, std::move(*prepared));
+}
+
+PlannedDoc plan_research_copy(std::string name, const fs::path& source, const std::string& parent_id) {
+  const std::string ext = stored_extension(source);
+  const FileClass file_class = classify_file(ext);
+  const std::string id = new_uuid();
+  const std::string path = "research/" + file_class.folder + "/" + (ext.empty() ? id : id + "." + ext);
+  PlannedDoc planned;
+  planned.doc = research_record(id, parent_id, std::move(name), path, file_class.kind, file_class.mime_type);
+  planned.file = PlannedFile{path, source};
+  return planned;
+}
+
+PlannedDoc plan_research_bytes(std::string name, std::string_view extension, std::string bytes,
+                               const std::string& parent_id, std::string id) {
+  const std::string ext = clean_extension(std::string(extension));
+  const FileClass file_class = classify_file(ext);
+  if (id.empty()) id = new_uuid();
+  const std::string path = "research/" + file_class.folder + "/" + (ext.empty() ? id : id + "." + ext);
+  PlannedDoc planned;
+  planned.doc = research_record(id, parent_id, std::move(name), path, file_class.kind, file_class.mime_type);
+  planned.file = PlannedFile{path, std::move(bytes)};
+  return planned;
+}
+
+PlannedDoc plan_webpage(std::string name, std::string html, std::optional<std::string> source_url,
+                        const std::string& parent_id, std::string id) {
+  if (id.empty()) id = new_uuid();
+  const std::string path = "research/pages/" + id + ".html";
+  PlannedDoc planned;
+  planned.doc = research_record(id, parent_id, std::move(name), path, "webpage", "text/html");
+  planned.doc.source_url = std::move(source_url);
+  planned.file = PlannedFile{path, std::move(html)};
+  return planned;
 }
 
 }  // namespace tavlen::import

@@ -189,7 +189,7 @@ struct OpenNote {
 
 class Reader {
  public:
-  Reader(std::u32string chars, const RtfPictures* pictures, RtfCommentContext* comments)
+  Reader(std::u32string chars, RtfPictures* pictures, RtfCommentContext* comments)
       : c_(std::move(chars)), pictures_(pictures), comments_(comments) {}
 
   RtfParseResult run() {
@@ -529,7 +529,7 @@ class Reader {
 
   std::u32string c_;
   std::size_t i_ = 0;
-  const RtfPictures* pictures_;
+  RtfPictures* pictures_;
   RtfCommentContext* comments_;
 
   std::u32string pending_;
@@ -555,7 +555,7 @@ class Reader {
 
 }  // namespace
 
-RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, const RtfPictures* pictures,
+RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, RtfPictures* pictures,
                                         RtfCommentContext* comments) {
   return Reader(code_points(rtf), pictures, comments).run();
 }
@@ -576,7 +576,7 @@ std::string rtf_to_plain_text(std::string_view rtf) {
 }
 
 std::pair<std::optional<TiptapNode>, std::size_t> extract_pict_group(std::u32string_view c, std::size_t start,
-                                                                       std::int64_t depth, const RtfPictures* pictures) {
+                                                                       std::int64_t depth, RtfPictures* pictures) {
   std::int64_t level = depth;
   std::size_t at = start;
   bool expect = false, read = false;
@@ -625,7 +625,7 @@ std::pair<std::optional<TiptapNode>, std::size_t> extract_pict_group(std::u32str
   }
   std::optional<TiptapNode> node;
   if (read && pictures) {
-    if (auto saved = save_image_bytes(data, pictures->images_dir, pictures->created)) {
+    if (auto saved = pictures->add(data)) {
       node = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
                          : TiptapNode::image(saved->name);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "document/tiptap.h"
+#include "import/imported_pictures.h"
 
 namespace tavlen::import {
 
@@ -45,11 +46,8 @@ struct RtfCommentContext {
   std::vector<std::pair<std::string, std::string>> anchored;  // (comment id, text), closing order
 };
 
-// Where the pictures of a text go.
-struct RtfPictures {
-  std::filesystem::path images_dir;
-  std::vector<std::filesystem::path>& created;  // every picture file stored is appended
-};
+// Where the pictures of a text go: the import's pictures.
+using RtfPictures = PictureBag;
 
 struct RtfParseResult {
   std::vector<std::vector<TiptapNode>> paragraphs;
@@ -59,7 +57,7 @@ struct RtfParseResult {
 // Reads RTF bytes (UTF-8, invalid sequences replaced) into paragraphs, one more than the
 // paragraph ends read. Never fails: what cannot be read is left out. Without `pictures` no
 // picture is stored; without `comments` bookmarks mark runs with comments of no text.
-RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, const RtfPictures* pictures,
+RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, RtfPictures* pictures,
                                         RtfCommentContext* comments);
 
 // The paragraphs' texts, each trimmed, the empty ones left out, joined with "\n"; no pictures
@@ -70,7 +68,7 @@ std::string rtf_to_plain_text(std::string_view rtf);
 // `depth`): an image node when its data could be stored, and the characters read through the
 // group's closing brace.
 std::pair<std::optional<TiptapNode>, std::size_t> extract_pict_group(std::u32string_view chars, std::size_t start,
-                                                                       std::int64_t depth, const RtfPictures* pictures);
+                                                                       std::int64_t depth, RtfPictures* pictures);
 
 // The character styles ("\cs N name;") of a style sheet read from `start` inside its group at
 // `depth`, up to the group's closing brace: number to name.

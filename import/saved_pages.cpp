@@ -77,6 +77,20 @@ std::optional<std::string> saved_page_address(std::string_view html) {
   return address;
 }
 
+std::optional<PlannedDoc> plan_webarchive(const std::string& fallback_name, std::string_view bytes,
+                                          const std::string& parent_id, std::string id) {
+  auto page = read_web_archive(bytes);
+  if (!page) return std::nullopt;
+  std::string html = tavlen::utf8_lossy(page->data);
+  std::string url = tavlen::utf8_lossy(page->url);
+  std::string name;
+  if (!tavlen::trim_white_space(tavlen::utf8_lossy(fallback_name)).empty()) name = fallback_name;
+  else name = epub_extract_html_title(html).value_or(url);
+  std::optional<std::string> source;
+  if (web_address(url)) source = url;
+  return plan_webpage(std::move(name), std::move(html), std::move(source), parent_id, std::move(id));
+}
+
 std::optional<PreparedResearchFile> prepare_webarchive(const fs::path& project_folder, const std::string& fallback_name,
                                                        std::string_view bytes, const std::string& parent_id,
                                                        std::string id) {

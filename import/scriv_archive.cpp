@@ -6,7 +6,8 @@
 #include <pugixml.hpp>
 
 #include "common/text.h"
-#include "import/docx_runs.h"
+#include "import/internal/package_reader.h"
+#include "import/internal/style_kinds.h"
 #include "import/internal/xml_walk.h"
 
 namespace tavlen::import {
@@ -28,20 +29,6 @@ struct RawEntry {
 bool picture_extension(std::string_view extension) {
   return extension == "jpg" || extension == "png" || extension == "gif" || extension == "jpeg" || extension == "webp";
 }
-
-// Sizes added up against a limit without overflowing.
-class Budget {
- public:
-  explicit Budget(std::uint64_t limit) : left_(limit) {}
-  bool take(std::uint64_t size) {
-    if (size > left_) return false;
-    left_ -= size;
-    return true;
-  }
-
- private:
-  std::uint64_t left_;
-};
 
 std::string too_large_text(std::string_view name) {
   return "This .scriv ZIP holds a text too large to import (more than 64 MB): " + tavlen::utf8_lossy(name) + ".";
@@ -218,15 +205,15 @@ Result<ScrivProject> read_scriv_archive(const ZipReader& zip) {
 
   // Every size the directory records is checked before a single entry is read, so a small
   // archive that claims gigabytes is refused at once.
-  Budget held(kMaxScrivHeld), all(kMaxScrivUnpacked);
+  PackageReader held(zip, {kMaxScrivText, kMaxScrivHeld}), all(zip, {kMaxScrivText, kMaxScrivUnpacked});
   bool held_ok = true, all_ok = true;
   std::optional<std::string> oversized;
   auto text_entry = [&](std::optional<std::size_t> index) {
     if (!index) return;
     const ZipEntryInfo& info = entries[*index];
     if (info.size > kMaxScrivText && !oversized) oversized = info.name;
-    held_ok = held.take(info.size) && held_ok;
-    all_ok = all.take(info.size) && all_ok;
+    held_ok = held.claim(info.size) && held_ok;
+    all_ok = all.claim(info.size) && all_ok;
   };
   text_entry(binder);
   std::optional<std::size_t> style_table = zip.index_of(prefix + "Files/styles.xml");
@@ -234,8 +221,8 @@ Result<ScrivProject> read_scriv_archive(const ZipReader& zip) {
   text_entry(style_table);
   for (const auto& [uuid, entry] : raw) {
     for (auto index : {entry.content, entry.notes, entry.synopsis, entry.styles, entry.comments}) text_entry(index);
-    if (entry.picture) held_ok = held.take(entries[*entry.picture].size) && held_ok;
-    if (entry.content_file) all_ok = all.take(entries[entry.content_file->entry].size) && all_ok;
+    if (entry.picture) held_ok = held.claim(entries[*entry.picture].size) && held_ok;
+    if (entry.content_file) all_ok = all.claim(entries[entry.content_file->entry].size) && all_ok;
   }
   if (!all_ok) return tavlen::err(kTooLarge);
   if (!held_ok) return tavlen::err(kTooMuchHeld);

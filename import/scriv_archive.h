@@ -14,16 +14,17 @@
 
 #include "common/result.h"
 #include "common/zip_archive.h"
+#include "import/internal/import_limits.h"
 #include "import/scriv_paragraphs.h"
 
 namespace tavlen::import {
 
 // The binder and each text of an item are read whole; no real one comes near this.
-inline constexpr std::uint64_t kMaxScrivText = 64ull << 20;
+inline constexpr std::uint64_t kMaxScrivText = kImportLimits.scriv.member_bytes;
 // The texts and pictures of a project are held in memory together until they are converted.
-inline constexpr std::uint64_t kMaxScrivHeld = 512ull << 20;
+inline constexpr std::uint64_t kMaxScrivHeld = kImportLimits.scriv_held_bytes;
 // Everything the import reads, research files included (those are copied one at a time).
-inline constexpr std::uint64_t kMaxScrivUnpacked = 4ull << 30;
+inline constexpr std::uint64_t kMaxScrivUnpacked = kImportLimits.scriv.unpacked_bytes;
 
 // The content file of an item that is no text (a PDF, a picture, a web archive): read only when
 // it is stored.

@@ -1,33 +1,33 @@
-// Importing a zipped Scrivener project: the binder's items converted into an ordered list of
-// writes (labels, statuses, the two import folders, documents with their comments and targets),
-// the research files copied, and the writes replayed in one transaction, so that an import is
-// whole or absent.
+// Reading a zipped Scrivener project into an import plan: the binder's items as documents with
+// their comments, targets, labels and statuses, the pictures they show and the research files.
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/result.h"
-#include "import/ingest.h"
+#include "import/import_plan.h"
 #include "import/scriv_archive.h"
 
 namespace tavlen::import {
 
-// Imports the ".scriv" ZIP at `path`: the Draft's items into a new folder "Imported {UTC
-// %Y-%m-%d %H:%M}" at the end of the Draft, everything else but the Trash into a folder of the
-// same name at the end of Research. Answers the Draft folder's id. On failure nothing of the
-// import stays: no document, label, status, picture or research file.
-Result<std::string> ingest_scriv_zip(const std::filesystem::path& path, const IngestTarget& target);
+// Where the two import folders go.
+struct ScrivRoots {
+  std::string draft_id;
+  std::string research_id;
+};
 
-// The same for a project already read. `read_entry` reads an archive entry (the research files,
-// which are read one at a time as they are copied).
+// Reads an archive entry (the research files, which are read one at a time as they are stored).
 using ScrivEntryReader = std::function<Result<std::string>(std::size_t entry)>;
-Result<std::string> process_scrivx(const ScrivProject& project, const ScrivEntryReader& read_entry,
-                                   const IngestTarget& target);
+
+// Plans a project already read: the Draft's items into a new folder "Imported {UTC %Y-%m-%d
+// %H:%M}" at the end of the Draft, everything else but the Trash into a folder of the same name
+// at the end of Research. Answers the Draft folder's id.
+Result<std::string> plan_scrivx(const ScrivProject& project, const ScrivEntryReader& read_entry,
+                                const ScrivRoots& roots, const ReadOptions& options, ImportPlan& plan);
 
 // The synopsis to store: the item's synopsis file when it has one whose text is not empty (a
 // ".txt" trimmed, an ".rtf" as plain text), else the binder's synopsis trimmed.

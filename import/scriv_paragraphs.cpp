@@ -56,9 +56,8 @@ std::string text_of(const std::vector<TiptapNode>& nodes) {
 
 class ParagraphMapping {
  public:
-  ParagraphMapping(const std::vector<std::string>& types, const ScrivPictures& pictures,
-                   const std::optional<std::filesystem::path>& images_dir, std::vector<std::filesystem::path>& created)
-      : types_(types), pictures_(pictures), images_dir_(images_dir), created_(created) {}
+  ParagraphMapping(const std::vector<std::string>& types, const ScrivPictures& pictures, PictureBag* bag)
+      : types_(types), pictures_(pictures), bag_(bag) {}
 
   // Pictures are blocks of the document: those of a paragraph follow what it becomes, after any
   // list or typed block it joined is closed.
@@ -111,7 +110,7 @@ class ParagraphMapping {
     if (RE2::FullMatch(text, scr_img_re(), &uuid)) {
       flush_list();
       flush_block();
-      if (auto image = resolve_image_node(uuid, pictures_, images_dir_, created_)) out_.push_back(std::move(*image));
+      if (auto image = resolve_image_node(uuid, pictures_, bag_)) out_.push_back(std::move(*image));
       return;
     }
     if (type) {
@@ -181,8 +180,7 @@ class ParagraphMapping {
 
   const std::vector<std::string>& types_;
   const ScrivPictures& pictures_;
-  const std::optional<std::filesystem::path>& images_dir_;
-  std::vector<std::filesystem::path>& created_;
+  PictureBag* bag_;  // none: pictures are left out
   std::vector<TiptapNode> out_;
   ListAcc list_;
   BlockAcc block_;
@@ -209,23 +207,19 @@ std::vector<TiptapNode> clean_inline_nodes(std::vector<TiptapNode> nodes) {
 }
 
 std::optional<TiptapNode> resolve_image_node(std::string_view uuid, const ScrivPictures& item_pictures,
-                                             const std::optional<std::filesystem::path>& images_dir,
-                                             std::vector<std::filesystem::path>& created) {
+                                             PictureBag* pictures) {
   auto found = item_pictures.find(std::string(uuid));
-  if (found == item_pictures.end() || !images_dir) return std::nullopt;
-  auto saved = save_image_bytes(found->second, *images_dir, created);
+  if (found == item_pictures.end() || !pictures) return std::nullopt;
+  auto saved = pictures->add(found->second);
   if (!saved) return std::nullopt;
   if (saved->size) return TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second);
   return TiptapNode::image(saved->name);
 }
 
 TiptapDoc scriv_rtf_to_doc(std::string_view rtf, const std::vector<std::string>& paragraph_types,
-                           const ScrivPictures& item_pictures, const std::optional<std::filesystem::path>& images_dir,
-                           std::vector<std::filesystem::path>& created, RtfCommentContext* comments) {
-  std::optional<RtfPictures> pictures;
-  if (images_dir) pictures.emplace(RtfPictures{*images_dir, created});
-  RtfParseResult read = rtf_to_inline_paragraphs(rtf, pictures ? &*pictures : nullptr, comments);
-  ParagraphMapping mapping(paragraph_types, item_pictures, images_dir, created);
+                           const ScrivPictures& item_pictures, PictureBag* pictures, RtfCommentContext* comments) {
+  RtfParseResult read = rtf_to_inline_paragraphs(rtf, pictures, comments);
+  ParagraphMapping mapping(paragraph_types, item_pictures, pictures);
   for (auto& paragraph : read.paragraphs) mapping.paragraph(std::move(paragraph));
   if (comments)
     for (auto& comment : read.comments) comments->anchored.push_back(std::move(comment));

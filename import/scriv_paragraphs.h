@@ -24,8 +24,7 @@ using ScrivPictures = std::unordered_map<std::string, std::string>;
 // Scrivener paragraph style N ("h1", "h2", "paragraph", "blockquote", ...). Never fails. The
 // comments the reader closed are appended to `comments->anchored`.
 TiptapDoc scriv_rtf_to_doc(std::string_view rtf, const std::vector<std::string>& paragraph_types,
-                           const ScrivPictures& item_pictures, const std::optional<std::filesystem::path>& images_dir,
-                           std::vector<std::filesystem::path>& created, RtfCommentContext* comments);
+                           const ScrivPictures& item_pictures, PictureBag* pictures, RtfCommentContext* comments);
 
 // The text without Scrivener's tokens ("<$Scr_Cs::1>", "</$Scr_Cs>", "<!$Scr...>") and compile
 // placeholders ("<$wc>", "<$n:chapter>").
@@ -34,10 +33,10 @@ std::string strip_scriv_tokens_from_text(std::string_view text);
 // The runs with their tokens taken out; runs left empty are dropped, other nodes stay.
 std::vector<TiptapNode> clean_inline_nodes(std::vector<TiptapNode> nodes);
 
-// The picture a "{$SCRImageLink:uuid:w:h}" placeholder names, stored; none when the item pictures
-// do not hold it, there is no picture folder, or it cannot be stored.
+// The picture a "{$SCRImageLink:uuid:w:h}" placeholder names, joined to the import's pictures;
+// none when the item pictures do not hold it, pictures are left out (`pictures` none), or it is
+// no picture.
 std::optional<TiptapNode> resolve_image_node(std::string_view uuid, const ScrivPictures& item_pictures,
-                                             const std::optional<std::filesystem::path>& images_dir,
-                                             std::vector<std::filesystem::path>& created);
+                                             PictureBag* pictures);
 
 }  // namespace tavlen::import

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "import/import_plan.h"
+
 namespace tavlen::import {
 
 // Larger archives are refused unread.
@@ -29,5 +31,12 @@ struct WebArchivePage {
 // (subresources and subframes included) lacks its data, address or MIME type or holds a value
 // of the wrong kind.
 std::optional<WebArchivePage> read_web_archive(std::string_view bytes);
+
+// An archive as a planned "webpage" research document: named `fallback_name` when it is not
+// blank, else by the page's title or address; the address kept only when it is a web address
+// ("Reload from source" fetches it, and must never read a file). None when the bytes are no
+// readable archive.
+std::optional<PlannedDoc> plan_webarchive(const std::string& fallback_name, std::string_view bytes,
+                                          const std::string& parent_id, std::string id = {});
 
 }  // namespace tavlen::import

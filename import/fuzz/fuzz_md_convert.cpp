@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::filesystem::path> saved;
-  tavlen::import::MdImportCtx ctx(saved);
+  tavlen::import::MdImportCtx ctx;
   ctx.line_breaks = size % 2 == 1;
   std::string json = tavlen::import::markdown_to_tiptap_doc(text, ctx).to_json();
   if (!tavlen::document::TiptapDoc::parse_strict(json)) std::abort();

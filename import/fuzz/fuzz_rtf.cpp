@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> types{"h1", "blockquote", "verseBlock", "paragraph"};
   const std::unordered_map<std::string, std::string> texts{{"1", "one"}, {"a", "a comment"}};
   tavlen::import::RtfCommentContext comments(texts);
-  std::vector<std::filesystem::path> created;
-  auto doc = tavlen::import::scriv_rtf_to_doc(rtf, types, {}, std::nullopt, created, &comments);
+  auto doc = tavlen::import::scriv_rtf_to_doc(rtf, types, {}, nullptr, &comments);
   if (!tavlen::document::TiptapDoc::parse_strict(doc.to_json())) std::abort();
   (void)tavlen::import::rtf_to_plain_text(rtf);
   return 0;

@@ -2,6 +2,7 @@
 // alignment, meta captures, chapter lines, comments with replies and authors, and the
 // one-transaction write.
 #include "import/docx_import.h"
+#include "import/ingest.h"
 
 #include <gtest/gtest.h>
 

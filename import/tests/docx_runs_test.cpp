@@ -84,25 +84,22 @@ TEST(CollectRunNodes, UnderlineNoneAndPlainRuns) {
 }
 
 TEST(CollectRunNodes, PicturesOnlyWithAPictureFolder) {
-  fs::path images = fs::temp_directory_path() / ("tavlen-runs-" + tavlen::new_uuid());
-  fs::create_directories(images);
   std::map<std::string, std::string> media{{"rId5", *tavlen::pictures::rgba_to_png(2, 2, std::string(16, 'x'))}};
   DocxRun run;
   run.items = {item(Kind::drawing, "rId5"), item(Kind::drawing, "rId404"), item(Kind::vml_picture, "rId5")};
-  std::vector<fs::path> created;
-  RunSources with{&images, &created, &media, nullptr};
+  PictureBag created;
+  RunSources with{&created, &media, nullptr};
   std::vector<TiptapNode> inlines, pictures;
   collect_run_nodes(run, with, inlines, pictures, {});
   EXPECT_TRUE(inlines.empty());
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_EQ(pictures[0].type, NodeKind::Image);
   EXPECT_EQ(pictures[0].image_native_dims(), (std::pair{2u, 2u}));
-  EXPECT_EQ(created.size(), 1u);
+  EXPECT_EQ(created.pictures().size(), 1u);
 
   pictures.clear();
-  collect_run_nodes(run, RunSources{nullptr, &created, &media, nullptr}, inlines, pictures, {});
+  collect_run_nodes(run, RunSources{nullptr, &media, nullptr}, inlines, pictures, {});
   EXPECT_TRUE(pictures.empty() && inlines.empty());
-  fs::remove_all(images);
 }
 
 // A paragraph holding runs with the given texts, each behind a wrapper.

@@ -171,7 +171,7 @@ TEST(EpubHtml, HostileMarkup) {
 }
 
 TEST(EpubHtml, Pictures) {
-  docx_fixture::Folder store;
+  PictureBag store;
   EpubPictureMap pictures;
   int reads = 0;
   std::map<std::string, std::string> members = {{"OEBPS/Images/cover.jpg", docx_fixture::png(3, 2)},
@@ -181,7 +181,7 @@ TEST(EpubHtml, Pictures) {
     ++reads;
     return members.at(name);
   };
-  pictures.images_dir = store.path;
+  pictures.bag = &store;
   std::string html = page(
       "<p><img src=\"../Images/cover.jpg\"/></p><img src=\"/OEBPS/Images/a.png\"/>"
       "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\"><image xlink:href=\"../Images/cover.jpg\"/></svg>"
@@ -191,10 +191,10 @@ TEST(EpubHtml, Pictures) {
   EXPECT_EQ(blocks[0].image_src(), blocks[2].image_src());
   EXPECT_EQ(blocks[0].image_native_dims(), std::make_optional(std::make_pair(3u, 2u)));
   EXPECT_EQ(reads, 2);
-  EXPECT_EQ(pictures.created.size(), 2u);
+  EXPECT_EQ(store.pictures().size(), 2u);
 
   EpubPictureMap no_folder = pictures;
-  no_folder.images_dir.reset();
+  no_folder.bag = nullptr;
   no_folder.stored.clear();
   EXPECT_EQ(describe(convert(html, &no_folder)), "");
 }

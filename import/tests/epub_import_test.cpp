@@ -1,6 +1,7 @@
 // The EPUB import: the package document, typing and splitting of spine files, and whole books
 // built in the test imported into a fresh project, hostile ones included.
 #include "import/epub_import.h"
+#include "import/ingest.h"
 
 #include <gtest/gtest.h>
 

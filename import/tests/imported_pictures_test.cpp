@@ -11,6 +11,7 @@
 #include "binder/root_folders.h"
 #include "common/digest.h"
 #include "common/ids.h"
+#include "import/import_commit.h"
 #include "import/imported_docs.h"
 #include "import/tests/docx_fixtures.h"
 #include "pictures/picture_convert.h"

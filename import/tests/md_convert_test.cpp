@@ -21,8 +21,7 @@ using docx_fixture::write_file;
 
 std::string converted(std::string_view markdown, bool line_breaks = false,
                       const std::unordered_map<std::string, std::string>* note_ids = nullptr) {
-  std::vector<fs::path> saved;
-  MdImportCtx ctx(saved);
+  MdImportCtx ctx;
   ctx.note_ids = note_ids;
   ctx.line_breaks = line_breaks;
   std::string json = markdown_to_tiptap_doc(markdown, ctx).to_json();
@@ -154,8 +153,7 @@ TEST(MdConvert, PercentDecodePath) {
 
 struct PictureFolder {
   Folder vault;
-  Folder images;
-  std::vector<fs::path> saved;
+  PictureBag saved;
   MdImageIndex index;
 
   PictureFolder() {
@@ -169,9 +167,9 @@ struct PictureFolder {
   ~PictureFolder() { fs::remove(vault.path.parent_path() / ("secret-" + vault.path.filename().string() + ".png")); }
 
   std::vector<TiptapNode> convert(const std::string& markdown, fs::path root) {
-    MdImportCtx ctx(saved);
+    MdImportCtx ctx;
     ctx.base_dir = vault / "book" / "chapters";
-    ctx.images_dir = images.path;
+    ctx.pictures = &saved;
     ctx.image_index = &index;
     ctx.picture_root = std::move(root);
     return markdown_to_tiptap_doc(markdown, ctx).content;
@@ -192,8 +190,8 @@ TEST(MdConvert, PicturesFromTheFolderOnly) {
   auto escaped = f.convert("![a](my%20pic.png)", f.vault.path);
   ASSERT_EQ(escaped.size(), 1u);
   EXPECT_EQ(escaped[0].image_native_dims(), std::make_pair(3u, 2u));
-  EXPECT_TRUE(fs::exists(f.images.path / *escaped[0].image_src()));
-  EXPECT_EQ(f.saved.size(), 1u);
+  ASSERT_EQ(f.saved.pictures().size(), 1u);
+  EXPECT_EQ(f.saved.pictures()[0].name, *escaped[0].image_src());
 
   auto by_name = f.convert("![[elsewhere.png]]", f.vault.path);
   ASSERT_EQ(by_name.size(), 1u);
@@ -209,7 +207,7 @@ TEST(MdConvert, PicturesFromTheFolderOnly) {
 
   fs::create_directory_symlink(f.vault.path.parent_path(), f.vault / "book" / "chapters" / "up");
   EXPECT_TRUE(f.convert("![s](up/" + secret + ")", f.vault.path).empty());
-  EXPECT_EQ(f.saved.size(), 2u);
+  EXPECT_EQ(f.saved.pictures().size(), 2u);
 }
 
 TEST(MdConvert, PictureIndexKeepsTheFirstOfAName) {

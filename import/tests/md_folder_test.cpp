@@ -9,7 +9,7 @@
 
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
-#include "import/md_import.h"
+#include "import/ingest.h"
 #include "import/tests/docx_fixtures.h"
 #include "project/database.h"
 #include "project/services.h"

@@ -146,7 +146,6 @@ TEST(RtfReader, CharacterStylesAndAnnotations) {
 }
 
 TEST(RtfReader, PicturesAreStoredOnlyWithAFolder) {
-  docx_fixture::Folder folder;
   std::string png = docx_fixture::png(2, 3), hex;
   for (unsigned char b : png) {
     static const char* digits = "0123456789abcdef";
@@ -155,8 +154,7 @@ TEST(RtfReader, PicturesAreStoredOnlyWithAFolder) {
     if (hex.size() % 64 == 0) hex += "\n";
   }
   std::string rtf = "before{\\*\\shppict{\\pict{\\*\\picprop}\\picw2\\pngblip " + hex + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}after";
-  std::vector<fs::path> created;
-  RtfPictures pictures{folder.path, created};
+  RtfPictures pictures;
   auto result = rtf_to_inline_paragraphs(rtf, &pictures, nullptr);
   ASSERT_EQ(result.paragraphs.size(), 1u);
   const auto& nodes = result.paragraphs[0];
@@ -164,7 +162,7 @@ TEST(RtfReader, PicturesAreStoredOnlyWithAFolder) {
   EXPECT_EQ(nodes[1].type, NodeKind::Image);
   EXPECT_EQ(nodes[1].image_native_dims(), std::make_pair(2u, 3u));
   EXPECT_EQ(*nodes[2].text, "after");
-  EXPECT_EQ(created.size(), 1u);
+  EXPECT_EQ(pictures.pictures().size(), 1u);
   EXPECT_EQ(rtf_to_plain_text(rtf), "beforeafter");
   EXPECT_EQ(read(rtf), "[[" + run("before") + "," + run("after") + "]]");
 }

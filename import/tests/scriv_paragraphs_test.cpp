@@ -22,8 +22,7 @@ std::string list(std::string type, std::vector<std::string> items) {
 }
 
 std::string converted(const std::string& rtf, const std::vector<std::string>& types = {}) {
-  std::vector<fs::path> created;
-  std::string json = scriv_rtf_to_doc(rtf, types, {}, std::nullopt, created, nullptr).to_json();
+  std::string json = scriv_rtf_to_doc(rtf, types, {}, nullptr, nullptr).to_json();
   return json.substr(24, json.size() - 25);
 }
 
@@ -56,8 +55,7 @@ TEST(ScrivParagraphs, StylesMarkersListsAndBreaks) {
 }
 
 TEST(ScrivParagraphs, PicturesLinkedAndEmbedded) {
-  docx_fixture::Folder folder;
-  std::vector<fs::path> created;
+  PictureBag created;
   ScrivPictures pictures{{"ABC-123", docx_fixture::png(4, 5)}};
   std::string hex;
   for (unsigned char b : docx_fixture::png(1, 1)) {
@@ -66,24 +64,21 @@ TEST(ScrivParagraphs, PicturesLinkedAndEmbedded) {
   }
   std::string rtf = "[Blockquote] Quoted\\par {\\pict\\pngblip " + hex + "}\\par \\{$SCRImageLink:ABC-123:10:20\\}\\par "
                     "\\{$SCRImageLink:FFFF:1:1\\}";
-  auto doc = scriv_rtf_to_doc(rtf, {}, pictures, folder.path, created, nullptr);
+  auto doc = scriv_rtf_to_doc(rtf, {}, pictures, &created, nullptr);
   ASSERT_EQ(doc.content.size(), 3u);
   EXPECT_EQ(doc.content[0].type, NodeKind::Blockquote);
   // A paragraph of a picture and no words keeps its picture, after the block it ends.
   EXPECT_EQ(doc.content[1].image_native_dims(), std::make_pair(1u, 1u));
   EXPECT_EQ(doc.content[2].image_native_dims(), std::make_pair(4u, 5u));
-  EXPECT_EQ(created.size(), 2u);
+  EXPECT_EQ(created.pictures().size(), 2u);
   // Without a picture folder nothing is stored and the placeholders leave nothing.
-  std::vector<fs::path> none;
-  EXPECT_EQ(scriv_rtf_to_doc(rtf, {}, pictures, std::nullopt, none, nullptr).content.size(), 1u);
-  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(scriv_rtf_to_doc(rtf, {}, pictures, nullptr, nullptr).content.size(), 1u);
 }
 
 TEST(ScrivParagraphs, CommentsReachTheContext) {
   const std::unordered_map<std::string, std::string> texts{{"c1", "Check this"}};
   RtfCommentContext context(texts);
-  std::vector<fs::path> created;
-  auto doc = scriv_rtf_to_doc("Some \\bkmkstart c1 words\\bkmkend c1 here", {}, {}, std::nullopt, created, &context);
+  auto doc = scriv_rtf_to_doc("Some \\bkmkstart c1 words\\bkmkend c1 here", {}, {}, nullptr, &context);
   ASSERT_EQ(context.anchored.size(), 1u);
   EXPECT_EQ(context.anchored[0].second, "Check this");
   EXPECT_EQ(doc.content[0].content[1].marks[0], tavlen::document::TiptapMark::comment(context.anchored[0].first));

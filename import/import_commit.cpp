@@ -1,0 +1,172 @@
+// Storing an import plan: pictures, then research files, then one transaction for the records.
+#include "import/import_commit.h"
+
+#include <system_error>
+#include <unordered_map>
+
+#include "annotations/comments.h"
+#include "annotations/labels.h"
+#include "binder/document_create.h"
+#include "common/atomic_file.h"
+#include "common/ids.h"
+#include "common/text.h"
+#include "pictures/orphan_cleanup.h"
+#include "stats/document_targets.h"
+
+namespace tavlen::import {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using IdMap = std::unordered_map<std::string, std::string>;
+
+// What a commit has written outside the database so far, to be taken back on failure.
+struct Written {
+  std::vector<fs::path> pictures;
+  std::vector<fs::path> files;
+  std::vector<fs::path> folders;  // made by this commit, innermost last
+};
+
+// Makes the folders of `folder` that are missing, remembering each one made.
+Status make_folders(const fs::path& folder, Written& written) {
+  std::vector<fs::path> missing;
+  for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+    std::error_code ec;
+    if (fs::exists(at, ec)) break;
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    std::error_code ec;
+    fs::create_directory(*it, ec);
+    if (ec) return tavlen::err("Could not make the folder " + tavlen::path_text(*it) + ": " + ec.message() + ".");
+    written.folders.push_back(*it);
+  }
+  return {};
+}
+
+Status write_research_file(const fs::path& project_folder, const PlannedFile& file, Written& written) {
+  fs::path target = project_folder / file.path;
+  if (Status made = make_folders(target.parent_path(), written); !made) return made;
+  if (const auto* source = std::get_if<fs::path>(&file.content)) {
+    std::error_code ec;
+    fs::copy_file(*source, target, ec);
+    if (ec) {
+      // A copy cut short (a full disk) leaves no half file behind.
+      std::error_code ignored;
+      if (ec != std::errc::file_exists) fs::remove(target, ignored);
+      return tavlen::err("Could not copy " + tavlen::path_text(*source) + " into the book: " + ec.message() + ".");
+    }
+  } else if (const auto* bytes = std::get_if<std::string>(&file.content)) {
+    if (Status stored = write_file_atomic(target, *bytes); !stored) return stored;
+  } else {
+    auto read = std::get<DeferredBytes>(file.content)();
+    if (!read) return read.take_error();
+    if (Status stored = write_file_atomic(target, *read); !stored) return stored;
+  }
+  written.files.push_back(target);
+  return {};
+}
+
+// Merges planned labels or statuses into the book's list by name (ASCII case ignored), inserting
+// the missing ones; answers the plan's id -> the book's id.
+Result<IdMap> merge_list(project::Database& db, annotations::ColourList list, const std::vector<PlannedLabel>& wanted) {
+  IdMap map;
+  if (wanted.empty()) return map;
+  auto rows = annotations::get_list(db, list);
+  std::vector<annotations::Label> known = rows ? std::move(*rows) : std::vector<annotations::Label>{};
+  for (const auto& label : wanted) {
+    std::string name = tavlen::ascii_lower(label.name);
+    const annotations::Label* match = nullptr;
+    for (const auto& row : known)
+      if (tavlen::ascii_lower(row.name) == name) {
+        match = &row;
+        break;
+      }
+    if (!match) {
+      annotations::Label row{new_uuid(), label.name, label.color, static_cast<std::int32_t>(known.size())};
+      if (Status inserted = annotations::insert_into_list(db, list, row); !inserted) return inserted.take_error();
+      known.push_back(std::move(row));
+      match = &known.back();
+    }
+    map[label.id] = match->id;
+  }
+  return map;
+}
+
+std::optional<std::string> mapped(const std::optional<std::string>& id, const IdMap& map) {
+  if (!id) return std::nullopt;
+  auto found = map.find(*id);
+  return found == map.end() ? std::nullopt : std::make_optional(found->second);
+}
+
+Status write_records(project::Database& db, ImportPlan& plan) {
+  auto transaction = project::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  auto labels = merge_list(db, annotations::ColourList::labels, plan.labels);
+  if (!labels) return labels.take_error();
+  auto statuses = merge_list(db, annotations::ColourList::statuses, plan.statuses);
+  if (!statuses) return statuses.take_error();
+  for (auto& planned : plan.documents) {
+    binder::Document& doc = planned.doc;
+    if (planned.label_id) doc.label_id = mapped(planned.label_id, *labels);
+    if (planned.status_id) doc.status_id = mapped(planned.status_id, *statuses);
+    if (planned.append) {
+      auto position = binder::next_child_position(db, doc.parent_id.value_or(""));
+      if (!position) return position.take_error();
+      doc.position = *position;
+    }
+    if (Status made = binder::create_document(db, doc); !made) return made;
+    if (planned.target_words)
+      if (Status set = stats::set_document_targets(db, {doc.id}, planned.target_words); !set) return set;
+    for (const auto& c : planned.comments) {
+      annotations::Comment comment{new_uuid(), doc.id, c.anchor, c.content, c.author, c.created_at, false};
+      if (Status inserted = annotations::insert_comment(db, comment); !inserted) return inserted;
+    }
+  }
+  return transaction->commit();
+}
+
+}  // namespace
+
+Result<std::string> commit_import(ImportPlan& plan, const IngestTarget& target) {
+  Written written;
+  auto fail = [&](Error error) -> Result<std::string> {
+    for (const auto& file : written.files) {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    }
+    for (auto it = written.folders.rbegin(); it != written.folders.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove(*it, ignored);  // only when empty
+    }
+    cleanup_images(target.db, target.services, written.pictures);
+    return error;
+  };
+  if (target.images_dir)
+    for (const auto& picture : plan.pictures.pictures())
+      if (Status stored = store_planned_picture(picture, *target.images_dir, written.pictures); !stored)
+        return fail(stored.take_error());
+  for (const auto& planned : plan.documents) {
+    if (!planned.file) continue;
+    if (!target.project_folder) return fail(tavlen::err("The book has no folder to keep imported files in."));
+    if (Status stored = write_research_file(*target.project_folder, *planned.file, written); !stored)
+      return fail(stored.take_error());
+  }
+  if (Status stored = write_records(target.db, plan); !stored) return fail(stored.take_error());
+  return plan.answer;
+}
+
+void cleanup_images(project::Database& db, const project::Services& services, const std::vector<fs::path>& files) {
+  if (files.empty()) return;
+  auto used = pictures::used_picture_names(db, services);
+  if (!used) return;
+  for (const auto& file : files) {
+    if (used->count(file.filename().string())) continue;
+    std::error_code ec;
+    fs::remove(file, ec);
+  }
+}
+
+}  // namespace tavlen::import

@@ -1,0 +1,40 @@
+// The limits of every import in one record, each with the reason it stands where it does. A
+// reader reads whole what it converts, so each limit bounds the memory and time one hostile file
+// or folder can take; a file past one is refused with a sentence that names the limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavlen::import {
+
+// What one package (a ZIP container) may unpack.
+struct PackageLimits {
+  std::uint64_t member_bytes;    // one member: none of a real book comes near it (a ZIP bomb claims gigabytes)
+  std::uint64_t unpacked_bytes;  // all members one import reads together
+};
+
+struct ImportLimits {
+  // A Word manuscript is read whole into memory: larger files are refused before they are read.
+  std::uint64_t docx_file_bytes = 1ull << 30;
+  PackageLimits docx{256ull << 20, 1ull << 30};
+  // An EPUB chapter past its member limit refuses the book; another member counts as unreadable.
+  PackageLimits epub{128ull << 20, 512ull << 20};
+  // A Scrivener project's texts and pictures are held together until converted; its research
+  // files are copied one at a time, so they count only against the unpacked total.
+  PackageLimits scriv{64ull << 20, 4ull << 30};
+  std::uint64_t scriv_held_bytes = 512ull << 20;
+  // A Markdown file is read whole; none comes near this.
+  std::uint64_t markdown_file_bytes = 64ull << 20;
+  // All pictures of one import are held until the import is stored.
+  std::uint64_t picture_bytes = 1ull << 30;
+  // A folder walk: how deep it goes and how many files it takes.
+  std::size_t walk_depth = 64;
+  std::size_t walk_files = 200'000;
+  // Documents one book import makes.
+  std::size_t documents = 100'000;
+};
+
+inline constexpr ImportLimits kImportLimits{};
+
+}  // namespace tavlen::import

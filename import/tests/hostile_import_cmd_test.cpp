@@ -1,0 +1,232 @@
+// Hostile files and folders handed to the import commands as a window hands them: each either
+// imports what the author chose and nothing else, or is refused with a sentence that names the
+// file and the limit and leaves the book byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "common/digest.h"
+#include "common/json.h"
+#include "common/zip_archive.h"
+#include "import/tests/docx_fixtures.h"
+#include "testing/cmd_session.h"
+
+using tavlen::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes a file, making its folders first.
+void write_file(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  docx_fixture::write_file(file, text);
+}
+
+}  // namespace
+
+namespace {
+
+struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Session() : CmdSandbox("hostile-import"), CmdSession(static_cast<const CmdSandbox&>(*this)) {
+    ok("create_project", {{"name", "Book"}, {"parentDir", books.string()}});
+    roots = ok("get_system_folder_ids");
+  }
+  ~Session() { EXPECT_EQ(finish(), 0); }
+
+  // Every file of the book's folder with the digest of its bytes; the database's journal files,
+  // which a reader may open, are left out.
+  std::map<std::string, std::string> book_bytes() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(books / "Book")) {
+      if (!entry.is_regular_file()) continue;
+      std::string name = fs::relative(entry.path(), books / "Book").string();
+      if (name.ends_with("-wal") || name.ends_with("-shm")) continue;
+      out[name] = tavlen::sha256_hex(docx_fixture::read_file(entry.path()));
+    }
+    return out;
+  }
+  std::vector<Json> children(const std::string& parent) {
+    std::vector<Json> out;
+    for (const auto& doc : ok("get_all_documents"))
+      if (doc["parent_id"] == parent) out.push_back(doc);
+    std::sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+    return out;
+  }
+  // The names below `parent`, depth first.
+  std::vector<std::string> tree(const std::string& parent) {
+    std::vector<std::string> out;
+    for (const auto& doc : children(parent)) {
+      out.push_back(doc["name"]);
+      for (auto& name : tree(doc["id"])) out.push_back(doc["name"].get<std::string>() + "/" + name);
+    }
+    return out;
+  }
+  Json roots;
+};
+
+std::string page(const std::string& body) {
+  return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>" + body + "</body></html>";
+}
+
+// An EPUB whose spine is `chapters` in order, each member written as given.
+std::string epub(const std::vector<std::pair<std::string, std::string>>& chapters) {
+  tavlen::ZipWriter zip;
+  EXPECT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+  EXPECT_TRUE(zip.add_file("META-INF/container.xml",
+                           "<container><rootfiles><rootfile full-path=\"b.opf\"/></rootfiles></container>"));
+  std::string manifest, spine;
+  for (const auto& [name, body] : chapters) {
+    manifest += "<item id=\"" + name + "\" href=\"" + name + "\"/>";
+    spine += "<itemref idref=\"" + name + "\"/>";
+    EXPECT_TRUE(zip.add_file(name, body));
+  }
+  EXPECT_TRUE(zip.add_file("b.opf", "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>"));
+  return *zip.to_bytes();
+}
+
+// Sets the size that the central directory records for `name`, as a ZIP bomb claims it.
+void claim_size(std::string& zip, const std::string& name, std::uint32_t size) {
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4)) {
+    std::size_t length = static_cast<unsigned char>(zip[at + 28]) | static_cast<unsigned char>(zip[at + 29]) << 8;
+    if (zip.compare(at + 46, length, name) != 0) continue;
+    for (int i = 0; i < 4; ++i) zip[at + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  }
+}
+
+// Refused imports: the command, what the test makes for it (answering the path handed over), and
+// the sentence expected.
+TEST(HostileImports, RefusedWithASentenceAndTheBookUntouched) {
+  struct Case {
+    const char* name;
+    const char* command;
+    std::function<fs::path(const fs::path& work)> make;
+    std::function<std::string(const fs::path& path)> sentence;
+  };
+  const std::vector<Case> cases = {
+      {"a Markdown file over 64 MB", "import_markdown_manuscript",
+       [](const fs::path& work) {
+         write_file(work / "Novel" / "01 Small.md", "A small chapter.");
+         write_file(work / "Novel" / "02 Huge.md", "");
+         fs::resize_file(work / "Novel" / "02 Huge.md", (64ull << 20) + 1);
+         return work / "Novel";
+       },
+       [](const fs::path& path) {
+         return "The Markdown file " + (path / "02 Huge.md").string() +
+                " is larger than 64 MB, the most an import reads; nothing was imported.";
+       }},
+      {"the same among notes", "import_markdown_folder",
+       [](const fs::path& work) {
+         write_file(work / "Notes" / "huge.md", "");
+         fs::resize_file(work / "Notes" / "huge.md", (64ull << 20) + 1);
+         return work / "Notes";
+       },
+       [](const fs::path& path) {
+         return "The Markdown file " + (path / "huge.md").string() +
+                " is larger than 64 MB, the most an import reads; nothing was imported.";
+       }},
+      {"folders nested past 64", "import_markdown_manuscript",
+       [](const fs::path& work) {
+         fs::path deep = work / "Deep";
+         for (int i = 0; i < 70; ++i) deep /= "d";
+         write_file(deep / "scene.md", "Far down.");
+         return work / "Deep";
+       },
+       [](const fs::path& path) {
+         return "The folder " + path.string() + " nests folders more than 64 deep, the most one import walks; nothing was imported.";
+       }},
+      {"an EPUB chapter that unpacks past 128 MB", "import_manuscript",
+       [](const fs::path& work) {
+         std::string book = epub({{"one.xhtml", page("<p>One</p>")}, {"bomb.xhtml", page("<p>Bomb</p>")}});
+         claim_size(book, "bomb.xhtml", (128u << 20) + 1);
+         write_file(work / "bomb.epub", book);
+         return work / "bomb.epub";
+       },
+       [](const fs::path&) {
+         return std::string("The EPUB chapter bomb.xhtml unpacks to more than 128 MB, the most an import reads; nothing was imported.");
+       }},
+      {"a file chosen as a note folder", "import_markdown_folder",
+       [](const fs::path& work) {
+         write_file(work / "note.md", "Just a file.");
+         return work / "note.md";
+       },
+       [](const fs::path& path) { return "Not a folder: " + path.string(); }},
+  };
+  Session cmd;
+  for (const auto& c : cases) {
+    docx_fixture::Folder work;
+    fs::path path = c.make(work.path);
+    auto before = cmd.book_bytes();
+    EXPECT_EQ(cmd.error(c.command, {{"path", path.string()}}), c.sentence(path)) << c.name;
+    EXPECT_EQ(cmd.book_bytes(), before) << c.name;
+  }
+}
+
+// Links in a chosen folder: one to "/" and one to a file outside are not followed, and folders
+// that links reach many times over are walked once each.
+TEST(HostileImports, FolderWalksStayInsideTheChosenFolder) {
+  Session cmd;
+  docx_fixture::Folder work;
+  write_file(work / "outside" / "secret.txt", "not the author's to import");
+  write_file(work / "outside" / "Stray.md", "Outside words.");
+  fs::path notes = work / "Notes";
+  write_file(notes / "Inside.md", "Inside words.");
+  write_file(notes / "sub" / "kept.txt", "a research file");
+  fs::create_directory_symlink("/", notes / "root");
+  fs::create_symlink(work / "outside" / "secret.txt", notes / "secret.txt");
+  fs::create_directory_symlink(work / "outside", notes / "away");
+  fs::create_directory_symlink(notes / "sub", notes / "again");  // inside: walked once
+
+  std::string id = cmd.ok("import_markdown_folder", {{"path", notes.string()}});
+  EXPECT_EQ(cmd.tree(id), (std::vector<std::string>{"again", "again/kept", "Inside"}));
+  fs::path research = cmd.books / "Book" / "research";
+  std::size_t copied = 0;
+  if (fs::exists(research))
+    for (const auto& entry : fs::recursive_directory_iterator(research)) {
+      if (!entry.is_regular_file()) continue;
+      ++copied;
+      EXPECT_EQ(docx_fixture::read_file(entry.path()), "a research file");
+    }
+  EXPECT_EQ(copied, 1u);
+
+  // A manuscript whose folders link to the next one twice, twenty deep: 2^20 paths, 20 folders.
+  fs::path novel = work / "Novel";
+  write_file(novel / "Opening.md", "Start.");
+  fs::path level = novel / "l0";
+  for (int i = 0; i < 20; ++i) {
+    fs::path next = novel / ("l" + std::to_string(i + 1));
+    write_file(level / "scene.md", "Level " + std::to_string(i));
+    fs::create_directories(next);
+    fs::create_directory_symlink(next, level / "a");
+    fs::create_directory_symlink(next, level / "b");
+    level = next;
+  }
+  write_file(level / "scene.md", "Bottom.");
+  fs::create_directory_symlink("/", novel / "root");
+  std::string book = cmd.ok("import_markdown_manuscript", {{"path", novel.string()}});
+  std::size_t scenes = 0;
+  for (const auto& doc : cmd.ok("get_all_documents"))
+    if (doc["name"] == "scene") ++scenes;
+  EXPECT_EQ(scenes, 21u);
+  EXPECT_FALSE(cmd.tree(book).empty());
+}
+
+// An XHTML chapter that declares its own entities keeps none of the declaration as text.
+TEST(HostileImports, AnInternalDocumentTypeSubsetIsNoParagraph) {
+  Session cmd;
+  docx_fixture::Folder work;
+  std::string chapter = "<?xml version=\"1.0\"?><!DOCTYPE html [ <!ENTITY c \"cee\"> <!ENTITY d \"]>\"> ]>" +
+                        page("<h1>Chapter</h1><p>First &c; paragraph.</p><p>Second&nbsp;one.</p>");
+  write_file(work / "dtd.epub", epub({{"a.xhtml", chapter}}));
+  std::string id = cmd.ok("import_manuscript", {{"path", (work / "dtd.epub").string()}});
+  auto chapters = cmd.children(id);
+  ASSERT_EQ(chapters.size(), 1u);
+  std::string content = chapters[0]["content"];
+  EXPECT_EQ(content.find("]>"), std::string::npos) << content;
+  EXPECT_NE(content.find("First"), std::string::npos) << content;
+}
+
+}  // namespace
