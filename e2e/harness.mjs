@@ -17,6 +17,7 @@ const repo = resolve(here, '..');
 export const APP_URL = 'tavlen://app/index.html';
 const program = process.env.TAVLEN_BIN || join(repo, 'build/app/tavlen');
 const tool = process.env.TAVLEN_CMD || join(repo, 'build/app/tavlen-cmd');
+const closer = process.env.TAVLEN_CLOSE_WINDOW || join(repo, 'build/testing/tavlen-close-window');
 const outputDir = process.env.TAVLEN_E2E_OUTPUT || join(repo, 'build/e2e-output');
 
 // The WebKitWebDriver instances, each serving one session at a time: scripts/e2e.sh starts the
@@ -139,6 +140,33 @@ export function wordManuscript(folder, name) {
 // A document's stored body with one plain paragraph for each text.
 export function docJson(...texts) {
   return JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
+}
+
+// Adds documents to a book through tavlen-cmd, each with one paragraph of text:
+// [{name, docType, parentId?, text}] → their ids.
+export function addDocuments(book, docs) {
+  const answers = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    ...docs.map((d, i) => ({ cmd: 'create_document', args: { parentId: d.parentId ?? book.draftId, name: d.name, docType: d.docType, position: i } })),
+  ]);
+  const ids = answers.slice(1).map((a) => a.ok?.id);
+  if (!answers[0]?.ok || !ids.every(Boolean)) throw new Error(`create_document answered ${JSON.stringify(answers)}`);
+  const saves = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    ...docs.map((d, i) => ({ cmd: 'update_document_content', args: { id: ids[i], content: docJson(d.text) } })),
+  ]);
+  if (!saves.every((a) => a.ok !== undefined)) throw new Error(`update_document_content answered ${JSON.stringify(saves)}`);
+  return ids;
+}
+
+// A document's stored body as the back end holds it once no window has its book open.
+export function storedContent(book, id) {
+  const [opened, content] = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    { cmd: 'get_document_content', args: { id } },
+  ]);
+  if (!opened?.ok || !('ok' in (content ?? {}))) throw new Error(`reading the document answered ${JSON.stringify([opened, content])}`);
+  return content.ok;
 }
 
 export function sleep(ms) {
@@ -418,13 +446,14 @@ export class App {
   }
 
   // Focuses the application's front window (the newest one, such as a file dialog), waiting until
-  // the display lets it take the focus: a window just mapped may not accept it yet.
-  async focusFrontWindow() {
-    await waitFor('the front window to take the focus', async () => {
+  // the display lets it take the focus: a window just mapped may not accept it yet. Answers the
+  // window's id.
+  focusFrontWindow() {
+    return waitFor('the front window to take the focus', async () => {
       const ids = await windowsOf(this.pid());
       if (ids.length === 0) return false;
       await run('xdotool', ['windowfocus', '--sync', ids[ids.length - 1]]);
-      return true;
+      return ids[ids.length - 1];
     });
   }
 
@@ -432,6 +461,16 @@ export class App {
   async typeInWindow(text) {
     await this.focusFrontWindow();
     await run('xdotool', ['type', '--delay', '15', '--clearmodifiers', '--', text]);
+  }
+
+  // Types `text` on the real keyboard into the front window, 10 ms a key, and right after the last
+  // key, with no pause, does `then`: presses keys ("ctrl+q") or, given "close", the window's close
+  // button.
+  async typeThen(text, then) {
+    const window = await this.focusFrontWindow();
+    await run('xdotool', ['type', '--delay', '10', '--clearmodifiers', '--', text]);
+    if (then === 'close') await run(closer, [window]);
+    else await run('xdotool', ['key', '--clearmodifiers', then]);
   }
 
   // Answers the system's file dialog by typing a path into it, full or relative to the folder the

@@ -2,24 +2,7 @@
 // through the workspace window; the continuous view of a chapter and its scenes; formatting marks.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { Keys, booksFolder, createBook, docJson, runTool, sleep, startApp, waitFor, windowTitles } from './harness.mjs';
-
-// Adds documents to a book through tavlen-cmd: [{name, docType, parentId?, text}] → their ids.
-function addDocuments(book, docs) {
-  const answers = runTool([
-    { cmd: 'open_project', args: { path: book.dbPath } },
-    ...docs.map((d, i) => ({ cmd: 'create_document', args: { parentId: d.parentId ?? book.draftId, name: d.name, docType: d.docType, position: i } })),
-  ]);
-  assert.ok(answers[0]?.ok, JSON.stringify(answers[0]));
-  const ids = answers.slice(1).map((a) => a.ok?.id);
-  assert.ok(ids.every(Boolean), JSON.stringify(answers));
-  const saves = runTool([
-    { cmd: 'open_project', args: { path: book.dbPath } },
-    ...docs.map((d, i) => ({ cmd: 'update_document_content', args: { id: ids[i], content: docJson(d.text) } })),
-  ]);
-  assert.ok(saves.every((a) => a.ok !== undefined), JSON.stringify(saves));
-  return ids;
-}
+import { Keys, addDocuments, booksFolder, createBook, docJson, runTool, sleep, startApp, waitFor, windowTitles } from './harness.mjs';
 
 // Starts tavlen on a book with one chapter holding `text`, opens the chapter in a floating window
 // from its row's menu and switches the session to that window once it shows the text; answers

@@ -293,6 +293,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       if (Window* target = find_window(label)) request_close(target);
       pending->answer(ok_envelope(nullptr));
     }
+  } else if (kind == "keys-forwarded") {
+    pending->answer(ok_envelope(window->keys_forwarded));
   } else if (kind == "zoom") {
     pending->answer(handle_zoom(window, message));
   } else if (kind == "destroy") {

@@ -1,5 +1,6 @@
 // The window process: start-up, windows and their frames, quitting, and the services the back end
 // calls on the shell.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,19 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
 void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   const char* title = webkit_web_view_get_title(view);
   if (title && *title) gtk_window_set_title(GTK_WINDOW(static_cast<Window*>(data)->window), title);
+}
+
+// Counts a key event handed to the web view, once (see Window::keys_forwarded); the event goes on.
+gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  const KeySeen seen{static_cast<int>(event->type), event->time, event->hardware_keycode};
+  auto& recent = window->recent_keys;
+  if (std::find(recent.begin(), recent.end(), seen) == recent.end()) {
+    recent[window->next_recent] = seen;
+    window->next_recent = (window->next_recent + 1) % recent.size();
+    ++window->keys_forwarded;
+  }
+  return FALSE;
 }
 
 // The page closed itself (window.close()) or the automation session closed it.
@@ -286,6 +300,8 @@ Window* open_window(const std::string& label, const std::string& path, const std
     g_signal_connect(window->window, "window-state-event", G_CALLBACK(on_window_state), window);
   }
   g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window);
+  g_signal_connect(window->view, "key-press-event", G_CALLBACK(on_view_key), window);
+  g_signal_connect(window->view, "key-release-event", G_CALLBACK(on_view_key), window);
   if (label != kMainLabel) {
     g_signal_connect(window->view, "notify::title", G_CALLBACK(on_title_changed), window);
   }

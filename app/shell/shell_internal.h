@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,12 +24,27 @@ inline constexpr const char* kAppOrigin = "tavlen://app";
 inline constexpr const char* kMainLabel = "main";
 inline constexpr const char* kPopoutPrefix = "popout-";
 
+// A key event as handed to a web view: its kind, time and key code.
+struct KeySeen {
+  int type = 0;
+  guint32 time = 0;
+  guint16 keycode = 0;
+  bool operator==(const KeySeen&) const = default;
+};
+
 // One window of the process: a GTK toplevel holding one web view.
 struct Window {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool closing = false;  // the page is running its close handling
+  // The key events handed to the web view so far. The web view passes them to its page one at a
+  // time, so keys typed just before a close or a save may still wait here; the page compares this
+  // count with the keys that have reached it. The last few are kept to count each event once: a
+  // key the page leaves unhandled comes back through the window as a copy.
+  std::uint64_t keys_forwarded = 0;
+  std::array<KeySeen, 64> recent_keys{};
+  std::size_t next_recent = 0;
 };
 
 struct Shell {

@@ -193,10 +193,64 @@ export function convertFileSrc(path: string): string {
   return `tavlen-asset://localhost/${encodeURIComponent(path)}`;
 }
 
+// --- Keys on their way. The window hands its page one key event at a time, each after the page
+// has dealt with the one before, so keys typed just before a close, a quit or a save may still wait
+// in the window while the page starts saving. The window counts the key events it has handed over;
+// the page counts those that have reached it.
+let keysReceived = 0;
+// Keys the window counted that never reach this page's listeners (typed before it listened, or into
+// a frame of another origin), learnt when a wait for them gives up.
+let keysAside = 0;
+let keyWaiters: (() => void)[] = [];
+const KEY_QUIET_MS = 500;
+const KEY_WAIT_MAX_MS = 5000;
+
+function keyReceived(): void {
+  keysReceived += 1;
+  const waiting = keyWaiters;
+  keyWaiters = [];
+  waiting.forEach((wake) => wake());
+}
+
+function nextKey(ms: number): Promise<boolean> {
+  return new Promise((done) => {
+    const timer = setTimeout(() => done(false), ms);
+    keyWaiters.push(() => {
+      clearTimeout(timer);
+      done(true);
+    });
+  });
+}
+
+// Resolves once every key that the window had handed to this page when called has reached it, so
+// that what was typed is in the editors; gives up when none has come for half a second.
+export async function keysArrived(): Promise<void> {
+  if (!inDesktopShell()) return;
+  const forwarded = await send({ kind: 'keys-forwarded' }).catch(() => null);
+  if (typeof forwarded !== 'number') return;
+  const end = Date.now() + KEY_WAIT_MAX_MS;
+  while (keysReceived < forwarded - keysAside) {
+    const left = end - Date.now();
+    if (left <= 0 || !(await nextKey(Math.min(KEY_QUIET_MS, left)))) {
+      // What has not come by now is not coming to this page.
+      keysAside = forwarded - keysReceived;
+      return;
+    }
+  }
+}
+
 // Connects the page to the shell; called once at start.
 export function installBridge(): void {
   window.__tavlenEvent = deliver;
   window.__tavlenCloseRequested = closeRequested;
+  if (!inDesktopShell()) return;
+  window.addEventListener('keydown', keyReceived, true);
+  window.addEventListener('keyup', keyReceived, true);
+  void send({ kind: 'keys-forwarded' })
+    .then((forwarded) => {
+      if (typeof forwarded === 'number') keysAside = forwarded - keysReceived;
+    })
+    .catch(() => undefined);
 }
 
 // Sets the web view's zoom factor (1 = 100 %).

@@ -4,6 +4,7 @@
 import { editorCommands } from './commands';
 import type { SaveResult } from '../stats/commands';
 import { appState } from '../app/appState';
+import { keysArrived } from '../app/bridge';
 import { statsStore } from '../stats/statsStore';
 import { editorStore } from './editorStore';
 
@@ -248,8 +249,10 @@ export function registerFlusher(flush: () => Promise<void>): () => void {
   return () => flushers.delete(flush);
 }
 
-// Writes every editor's live content and sends every pending save; resolves when they have
-// answered. The window's close handling calls this before anything else.
+// Writes every editor's live content and sends every pending save, once the keys typed before
+// the call have reached the page; resolves when the saves have answered. The window's close
+// handling calls this before anything else.
 export async function flushEditorSaves(): Promise<void> {
+  await keysArrived();
   await Promise.all([...flushers].map((flush) => flush().catch(() => undefined)));
 }

@@ -8,6 +8,8 @@ import { whenFileDamaged } from '../app/commands';
 import type { ProjectPart } from '../app/projectPart';
 import { binderCommands } from '../binder/commands';
 import { binderProject } from '../binder/project';
+import { keysArrived } from '../app/bridge';
+import { flushMetaSave } from '../binder/binderActions';
 import { flushEditorSaves } from '../editor/autosave';
 import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
@@ -100,12 +102,31 @@ async function leaveProject(): Promise<void> {
   flushActiveMinutes();
 }
 
+// Everything of the open project that waits for its save: the keys typed into the window that
+// have not reached the page yet, the project style, the codex's open entry and panels, the shown
+// document's synopsis and notes, and every editor, floating windows included. Resolves once each
+// has answered; a failure is logged and the next still runs.
+async function savePending(): Promise<void> {
+  await keysArrived();
+  const saves: [string, () => Promise<void>][] = [
+    ['the project style', flushProjectStyleSave],
+    ['the codex', flushCodexSave],
+    ['the synopsis and notes', flushMetaSave],
+    ['the documents', flushEditorSaves],
+  ];
+  for (const [what, save] of saves) {
+    try {
+      await save();
+    } catch (error) {
+      console.error(`[save] saving ${what} failed`, error);
+    }
+  }
+}
+
 // What the author typed and designed in the project still open is saved before the back end
 // switches to another.
 async function saveBeforeSwitch(): Promise<void> {
-  await flushProjectStyleSave();
-  await flushCodexSave();
-  await flushEditorSaves();
+  await savePending();
   await leaveProject();
 }
 
@@ -193,9 +214,7 @@ async function rememberLastDocument(): Promise<void> {
 // Closes the open project: backs it up, marks it closed cleanly and empties the workspace.
 export async function closeProject(): Promise<void> {
   if (!appState.getState().projectOpen) return;
-  await flushProjectStyleSave();
-  await flushCodexSave();
-  await flushEditorSaves();
+  await savePending();
   await leaveProject();
   await rememberLastDocument();
   try {
@@ -213,13 +232,7 @@ export async function closeProject(): Promise<void> {
 // up (waiting at most 10 seconds) and mark the project closed cleanly when the backup answered.
 export async function closeMainWindow(): Promise<void> {
   if (!appState.getState().projectOpen) return;
-  try {
-    await flushProjectStyleSave();
-  } catch (error) {
-    console.error('Save project style before window close failed:', error);
-  }
-  await flushCodexSave();
-  await flushEditorSaves();
+  await savePending();
   try {
     await rememberLastDocument();
   } catch (error) {

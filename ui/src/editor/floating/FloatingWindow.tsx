@@ -5,7 +5,7 @@ import type { Editor } from '@tiptap/core';
 import { useEffect, useRef, useState } from 'react';
 import { editorCommands } from '../commands';
 import { statsCommands } from '../../stats/commands';
-import { emitTo, listen, onCloseRequested } from '../../app/bridge';
+import { emitTo, keysArrived, listen, onCloseRequested } from '../../app/bridge';
 import { Toast } from '../../app/Toast';
 import { settingsStore } from '../../settings/settingsStore';
 import { flushLocalBursts } from '../../stats/writingSessions';
@@ -75,7 +75,11 @@ export function FloatingWindow({ docId }: { docId: string }) {
       console.error('[floating] sending the content failed', error);
     }
   };
-  const hasPending = () => send.current.timer !== null;
+  // Sends what was typed and not yet sent, the keys still on their way to the page included.
+  const sendTyped = async (): Promise<void> => {
+    await keysArrived();
+    if (send.current.timer !== null) await sendNow();
+  };
 
   // Start: listen for the document and the workspace's requests, then ask for the document.
   useEffect(() => {
@@ -113,9 +117,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         void flushLocalBursts().finally(() => emitTo('main', 'writing-sessions-flushed', { docId }).catch(() => undefined));
       }),
       listen('sync-popout-content', () => {
-        const answer = () => emitTo('main', 'popout-content-synced', { docId }).catch(() => undefined);
-        if (hasPending()) void sendNow().finally(answer);
-        else void answer();
+        void sendTyped().finally(() => emitTo('main', 'popout-content-synced', { docId }).catch(() => undefined));
       }),
       listen(ACTIONS.find.menu, () => {
         if (document.hasFocus()) openFind(false);
@@ -127,7 +129,7 @@ export function FloatingWindow({ docId }: { docId: string }) {
         requestAnimationFrame(() => showMatch(current.view, request));
       }),
       onCloseRequested(async () => {
-        if (hasPending()) await sendNow();
+        await sendTyped();
         await flushLocalBursts();
       }),
     ];

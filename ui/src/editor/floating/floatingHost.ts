@@ -78,20 +78,24 @@ export async function openInFloatingWindow(id: string): Promise<void> {
 }
 
 // Asks every floating window for the content it has not sent yet, waits for their answers (at most
-// a second), then saves what is pending.
+// a second; a window that closes meanwhile has sent its content as it went), then saves what is
+// pending.
 export async function syncFloatingWindows(): Promise<void> {
   const waiting = new Set(appState.getState().poppedOutDocIds);
   if (waiting.size) {
     await new Promise<void>((done) => {
       const timer = setTimeout(finish, SYNC_WAIT_MS);
-      const stop = listen('popout-content-synced', (payload) => {
-        const docId = payload?.docId;
+      const answered = (docId: unknown) => {
         if (typeof docId === 'string') waiting.delete(docId);
         if (!waiting.size) finish();
-      });
+      };
+      const stops = [
+        listen('popout-content-synced', (payload) => answered(payload?.docId)),
+        listen('floating-window-closed', (payload) => answered(popoutDocId(payload?.label))),
+      ];
       function finish() {
         clearTimeout(timer);
-        stop();
+        stops.forEach((stop) => stop());
         done();
       }
       for (const id of waiting) emitTo(popoutLabel(id), 'sync-popout-content').catch(() => waiting.delete(id));

@@ -1,0 +1,55 @@
+// What is typed just before a window goes is kept: a sentence typed on the real keyboard without a
+// pause, then at once Ctrl+Q or the window's close button, in the workspace's editor and in a
+// floating window; the stored text is read afterwards through tavlen-cmd.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { addDocuments, booksFolder, createBook, startApp, storedContent, waitFor } from './harness.mjs';
+
+const BEFORE = 'The letter lay on the table.';
+const TYPED = ' She folded it twice.';
+
+const CASES = [
+  { name: 'Ctrl+Q in the editor', book: 'Quit', floating: false, then: 'ctrl+q' },
+  { name: 'Ctrl+Q in a floating window', book: 'Quit Floating', floating: true, then: 'ctrl+q' },
+  { name: "the main window's close button", book: 'Close', floating: false, then: 'close' },
+  { name: "a floating window's close button", book: 'Close Floating', floating: true, then: 'close' },
+];
+
+describe('text typed just before a window closes', () => {
+  const folder = booksFolder();
+
+  for (const { name, book: title, floating, then } of CASES) {
+    it(`is kept on ${name}`, async () => {
+      const book = createBook(folder, title);
+      const [chapter] = addDocuments(book, [{ name: 'The Letter', docType: 'chapter', text: BEFORE }]);
+      const app = await startApp({ args: [book.dbPath] });
+      const s = app.session;
+      let main = null;
+      try {
+        if (floating) {
+          main = await app.openFloating(chapter, BEFORE);
+        } else {
+          await s.click(await app.row(chapter));
+          await waitFor('the chapter in the editor', async () => (await app.editorText()) === BEFORE);
+        }
+        await s.click(await app.editor());
+        await app.pressKeysInWindow('ctrl+End');
+        await app.typeThen(TYPED, then);
+
+        if (floating && then === 'close') {
+          // Only the floating window goes; the workspace saves what it was sent.
+          await waitFor('the floating window to close', async () => (await s.windowHandles()).length === 1);
+          await s.switchToWindow(main);
+          await waitFor('the sentence stored', async () => (await app.content(chapter))?.includes(BEFORE + TYPED));
+        } else {
+          await waitFor('the application to exit', () => app.exitStatus() !== null);
+          assert.equal(app.exitStatus(), 0);
+          const stored = storedContent(book, chapter);
+          assert.ok(stored.includes(BEFORE + TYPED), stored);
+        }
+      } finally {
+        await app.close();
+      }
+    });
+  }
+});

@@ -1,0 +1,70 @@
+// @vitest-environment happy-dom
+// Keys on their way from the window to the page: a wait for them ends once as many key events have
+// reached the page as the window had handed over, and a wait for keys that never come gives up and
+// is not repeated.
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { installBridge, keysArrived } from './bridge';
+
+let forwarded = 0;
+
+beforeAll(() => {
+  window.__TAVLEN_SHELL__ = { label: 'main' };
+  (window as unknown as Record<string, unknown>).webkit = {
+    messageHandlers: {
+      tavlen: {
+        postMessage: async (message: { kind: string }) => (message.kind === 'keys-forwarded' ? { ok: forwarded } : { ok: null }),
+      },
+    },
+  };
+  installBridge();
+});
+
+afterAll(() => {
+  delete window.__TAVLEN_SHELL__;
+  delete (window as unknown as Record<string, unknown>).webkit;
+});
+
+const press = (count: number) => {
+  for (let i = 0; i < count; i++) window.dispatchEvent(new KeyboardEvent(i % 2 ? 'keyup' : 'keydown', { key: 'a' }));
+};
+
+// Whether the promise has settled after the pending microtasks and answers have run.
+async function settled(promise: Promise<void>): Promise<boolean> {
+  let done = false;
+  void promise.then(() => (done = true));
+  for (let i = 0; i < 10; i++) await Promise.resolve();
+  return done;
+}
+
+describe('keys on their way to the page', () => {
+  it('waits until the keys the window handed over have arrived', async () => {
+    await Promise.resolve();
+    forwarded = 4;
+    const waiting = keysArrived();
+    press(3);
+    expect(await settled(waiting)).toBe(false);
+    press(1);
+    expect(await settled(waiting)).toBe(true);
+  });
+
+  it('gives up on keys that do not come, and does not wait for them again', async () => {
+    vi.useFakeTimers();
+    try {
+      forwarded = 6;
+      const waiting = keysArrived();
+      expect(await settled(waiting)).toBe(false);
+      await vi.advanceTimersByTimeAsync(500);
+      expect(await settled(waiting)).toBe(true);
+      expect(await settled(keysArrived())).toBe(true);
+      // New keys are waited for again.
+      forwarded = 8;
+      const next = keysArrived();
+      press(1);
+      expect(await settled(next)).toBe(false);
+      press(1);
+      expect(await settled(next)).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
