@@ -11,7 +11,14 @@ import { codexMatcher, type CodexTextMatcher } from '../codexAids';
 import { blockText } from './displayAids';
 
 const REBUILD_DELAY_MS = 450;
-const mentionsKey = new PluginKey<DecorationSet>('codexMentions');
+
+// The marks, with the matcher they were made with: an editor kept while another document showed
+// may come back after the entries changed, and then scans its text again.
+interface Mentions {
+  marks: DecorationSet;
+  matcher: CodexTextMatcher | null;
+}
+const mentionsKey = new PluginKey<Mentions>('codexMentions');
 
 interface BlockMatch {
   entryId: string;
@@ -32,30 +39,31 @@ export function blockMatches(doc: PmNode, matcher: CodexTextMatcher): BlockMatch
   return out;
 }
 
-function decorations(doc: PmNode): DecorationSet {
+function mentions(doc: PmNode): Mentions {
   const matcher = codexMatcher();
-  if (!matcher) return DecorationSet.empty;
-  return DecorationSet.create(
+  if (!matcher) return { marks: DecorationSet.empty, matcher };
+  const marks = DecorationSet.create(
     doc,
     blockMatches(doc, matcher).map((m) => Decoration.inline(m.from, m.to, { class: 'codex-mention', 'data-codex-id': m.entryId })),
   );
+  return { marks, matcher };
 }
 
 export const CodexMentions = Extension.create({
   name: 'codexMentions',
   addProseMirrorPlugins() {
     return [
-      new Plugin<DecorationSet>({
+      new Plugin<Mentions>({
         key: mentionsKey,
         state: {
-          init: (_config, state) => decorations(state.doc),
+          init: (_config, state) => mentions(state.doc),
           apply(tr, old, _before, state) {
-            if (tr.getMeta(mentionsKey) === 'rebuild') return decorations(state.doc);
-            return tr.docChanged ? old.map(tr.mapping, tr.doc) : old;
+            if (tr.getMeta(mentionsKey) === 'rebuild') return mentions(state.doc);
+            return tr.docChanged ? { marks: old.marks.map(tr.mapping, tr.doc), matcher: old.matcher } : old;
           },
         },
         props: {
-          decorations: (state) => mentionsKey.getState(state),
+          decorations: (state) => mentionsKey.getState(state)?.marks,
         },
         view(view) {
           let timer: ReturnType<typeof setTimeout> | null = null;
@@ -69,6 +77,8 @@ export const CodexMentions = Extension.create({
             view.dispatch(view.state.tr.setMeta(mentionsKey, 'rebuild').setMeta('addToHistory', false));
           };
           const stop = on('codex-mentions-changed', () => rebuild(), { target: window });
+          // Shown again after the matcher was replaced while it was away: scanned at once.
+          if (mentionsKey.getState(view.state)?.matcher !== codexMatcher()) timer = setTimeout(rebuild, 0);
           return {
             update(updated, before) {
               if (updated.state.doc === before.doc) return;
