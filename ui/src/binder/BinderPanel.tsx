@@ -4,7 +4,7 @@ import { DndContext, DragOverlay, PointerSensor, useSensor, useSensors, type Dra
 import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { appState, getProjectDisplayTitle, showToast } from '../app/appState';
 import { binderExpansion, isExpanded, setExpanded, toggleExpanded } from './binderExpansion';
-import { addResearchDocument, binderUi, docs, importMarkdownIntoResearch, loadDocuments, findDoc, moveDocument, moveResearchNodes, moveSelection, openDocument, openResearchItem, restoreTo, roots, trashDocuments } from './binderActions';
+import { addResearchDocument, binderUi, docs, importMarkdownIntoResearch, reloadDocuments, findDoc, moveDocument, moveResearchNodes, moveSelection, openDocument, openResearchItem, restoreTo, roots, trashDocuments } from './binderActions';
 import { useDragThreshold } from './dragThreshold';
 import { CROSSING_KINDS, defaultExpanded, draftOrder, dropPlace, dropTarget, INDENT, isContainerKind, isInside, isRoot, keyMove, researchOrder, sectionOf, selectionClick, continuousClick, visibleRows, type Doc, type Row } from './tree';
 import './binder.css';
@@ -273,7 +273,7 @@ export function BinderPanel() {
       {addMenu?.section === 'research' && researchId && (
         <ResearchAddMenu researchId={researchId} rect={addMenu.rect} onClose={() => setAddMenu(null)} onMarkdown={() => setImportScreen('markdown')} />
       )}
-      {importScreen === 'manuscript' && <ImportManuscriptDialog onClose={closeImportScreen} onImported={loadDocuments} />}
+      {importScreen === 'manuscript' && <ImportManuscriptDialog onClose={closeImportScreen} onImported={reloadDocuments} />}
       {importScreen === 'guide' && <DocTypesGuide onClose={closeImportScreen} />}
       {importScreen === 'markdown' && (
         <MarkdownFolderConfirm

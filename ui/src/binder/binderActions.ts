@@ -11,6 +11,7 @@ import { isResearchTextItem } from '../pictures/fileViewer';
 import { setExpanded } from './binderExpansion';
 import { importCommands } from '../import/commands';
 import { flushEditorSaves } from '../editor/autosave';
+import { closeFloatingWindowsOf } from '../editor/floating/floatingHost';
 import { editorStore } from '../editor/editorStore';
 import { plainTextOf } from '../app/plainText';
 import { refreshProjectStats } from '../stats/statsState';
@@ -107,6 +108,13 @@ export async function loadDocuments(): Promise<void> {
   appState.setState({ documents });
   const docCounts = await statsCommands.getDocumentWordCounts();
   statsStore.setState({ docCounts });
+}
+
+// Reads the list again after documents arrived or left without typing (an import, a trash or
+// restore, a copy, a new page filled from its template), with the Draft's totals the window shows.
+export async function reloadDocuments(): Promise<void> {
+  await loadDocuments();
+  await refreshProjectStats();
 }
 
 // Reads the Draft's totals as they are: on opening a project and after a save. Changes made in the
@@ -229,7 +237,7 @@ export async function importMarkdownIntoResearch(): Promise<void> {
   if (researchId) setExpanded(researchId, true);
   binderUi.setState({ researchImporting: true });
   try {
-    if ((await importCommands.importMarkdownFolderDialog()) !== null) await loadDocuments();
+    if ((await importCommands.importMarkdownFolderDialog()) !== null) await reloadDocuments();
   } catch (error) {
     showToast(String(error));
   } finally {
@@ -256,6 +264,19 @@ export async function moveResearchNodes(ids: string[], parentId: string, index: 
   });
   if (ids.length > 1) binderUi.setState({ selection: { ids: moved.map((m) => m.id), lastClicked: moved.at(-1)?.id ?? null } });
   for (const m of moved) await binderCommands.moveResearchItem(m.id, parentId, m.index);
+}
+
+// Closes every view of the documents `ids` and of what lies inside them, as they leave for the
+// Trash or for good: the panes that show one, the floating windows that edit one (their last
+// edits saved first) and a continuous view of a folder among them.
+function closeViewsOf(ids: string[]): void {
+  const all = docs();
+  const gone = new Set(ids);
+  for (const doc of all) if (ids.some((id) => isInside(all, doc.id, id))) gone.add(doc.id);
+  clearPanesShowing(gone);
+  closeFloatingWindowsOf(gone);
+  const { activeFolderId } = appState.getState();
+  if (activeFolderId && gone.has(activeFolderId)) appState.setState({ activeFolderId: null });
 }
 
 // Closes every pane that shows one of `ids`.
@@ -296,8 +317,7 @@ async function createAndOpen(parentId: string, index: number, kind: string, name
   const answer =
     name === null ? await binderCommands.createSpecialPage(parentId, kind, index) : await binderCommands.createDocument(parentId, name, kind, index);
   const id = typeof answer?.id === 'string' ? answer.id : null;
-  await loadDocuments();
-  void refreshStats();
+  await reloadDocuments();
   if (id && kind !== 'folder') openDocument(id, { takeKeyboard: true });
   return id;
 }
@@ -382,13 +402,12 @@ export async function trashDocuments(ids: string[]): Promise<void> {
   const r = roots();
   const chosen = ids.filter((id) => ![r.draftId, r.notesId, r.researchId, r.trashId].includes(id));
   if (chosen.length === 0) return;
-  clearPanesShowing(new Set(chosen));
+  closeViewsOf(chosen);
   try {
     await Promise.all(chosen.map((id) => binderCommands.trashDocument(id)));
   } finally {
     binderUi.setState((s) => ({ selection: { ids: s.selection.ids.filter((x) => !chosen.includes(x)), lastClicked: null } }));
-    await loadDocuments();
-    void refreshProjectStats();
+    await reloadDocuments();
   }
 }
 
@@ -396,32 +415,28 @@ export async function restoreDocument(id: string): Promise<void> {
   try {
     await binderCommands.restoreDocument(id);
   } finally {
-    await loadDocuments();
-    void refreshProjectStats();
+    await reloadDocuments();
   }
 }
 
 export async function deleteDocument(id: string): Promise<void> {
-  clearPanesShowing(new Set([id]));
+  closeViewsOf([id]);
   try {
     await binderCommands.deleteDocument(id);
   } finally {
-    await loadDocuments();
-    void refreshProjectStats();
+    await reloadDocuments();
   }
 }
 
 export async function emptyTrash(): Promise<void> {
   const { trashId } = appState.getState();
   if (trashId) {
-    const inside = docs().filter((d) => d.id !== trashId && isInside(docs(), d.id, trashId));
-    clearPanesShowing(new Set(inside.map((d) => d.id)));
+    closeViewsOf(docs().filter((d) => d.parent_id === trashId).map((d) => d.id));
   }
   try {
     await binderCommands.emptyTrash();
   } finally {
-    await loadDocuments();
-    void refreshProjectStats();
+    await reloadDocuments();
   }
 }
 
@@ -553,10 +568,9 @@ export async function duplicateRows(ids: string[]): Promise<void> {
   await flushEditorSaves();
   await flushMetaSave();
   const copies = await binderCommands.duplicateDocuments(ids);
-  await loadDocuments();
+  await reloadDocuments();
   const docTargets = await binderCommands.getDocumentTargets().catch(() => binderUi.getState().docTargets);
   binderUi.setState({ docTargets });
-  void refreshProjectStats();
   if (Array.isArray(copies)) binderUi.setState({ selection: { ids: copies, lastClicked: copies.at(-1) ?? null } });
 }
 

@@ -77,6 +77,14 @@ export async function openInFloatingWindow(id: string): Promise<void> {
   }
 }
 
+// Asks the floating windows that edit one of `ids` to close, as their close button does: each
+// sends its last edits home first.
+export function closeFloatingWindowsOf(ids: ReadonlySet<string>): void {
+  for (const id of appState.getState().poppedOutDocIds) {
+    if (ids.has(id)) closeWindow(popoutLabel(id)).catch(() => undefined);
+  }
+}
+
 // Asks every floating window for the content it has not sent yet, waits for their answers (at most
 // a second; a window that closes meanwhile has sent its content as it went), then saves what is
 // pending.
