@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
-// The workspace leaves a book only after the book's design waits no more: a change still in its
-// 400 ms is saved first when the window closes, before another book opens and before the book
-// closes.
+// The workspace leaves a book only after the book's design and a document's synopsis wait no more:
+// a change still in its delay is saved first when the window closes, before another book opens and
+// before the book closes.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { appState, initialAppState } from '../app/appState';
+import { appState, initialAppState, type Document } from '../app/appState';
+import { editMetaText } from '../binder/binderActions';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { loadProjectStyle, styleProject, watchProjectStyle } from '../style/projectStyle';
 import { editStyle } from '../style/styleStore';
@@ -32,17 +33,31 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+const LEAVES: [string, () => Promise<unknown>][] = [
+  ['the window closes', () => closeMainWindow()],
+  ['another book opens', () => openProjectSafely('/books/other.tavlen')],
+  ['the book closes', () => closeProject()],
+];
+
 describe('leaving a book', () => {
-  it.each([
-    ['the window closes', () => closeMainWindow()],
-    ['another book opens', () => openProjectSafely('/books/other.tavlen')],
-    ['the book closes', () => closeProject()],
-  ])('saves a waiting change of the design first when %s', async (_when, leave) => {
+  it.each(LEAVES)('saves a waiting change of the design first when %s', async (_when, leave) => {
     editStyle((c) => void (c.body_size_pt = 13));
     await leave();
     expect(shell.calls[0]?.cmd).toBe('save_project_style');
     expect(shell.calls[0].args.config.body_size_pt).toBe(13);
     expect(shell.commands('save_project_style')).toHaveLength(1);
+  });
+
+  it.each(LEAVES)('saves a synopsis still in its 500 ms before the backup when %s', async (_when, leave) => {
+    appState.setState({ documents: [{ id: 'd1', name: 'Quay', synopsis: '', notes: '' } as Document] });
+    editMetaText('d1', { synopsis: 'The fleet returns' });
+    await leave();
+    const saved = shell.commands('update_document_meta');
+    expect(saved.map((call) => call.args.synopsis)).toEqual(['The fleet returns']);
+    const order = shell.calls.map((call) => call.cmd);
+    if (order.includes('backup_project_now')) {
+      expect(order.indexOf('update_document_meta')).toBeLessThan(order.indexOf('backup_project_now'));
+    }
   });
 
   it('reads the design after the documents', () => {
