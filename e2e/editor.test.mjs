@@ -1,10 +1,10 @@
 // Writing in the real window: a chapter added from the binder, two paragraphs typed with straight
 // quotes and two hyphens that become curly quotes and an em dash, a word made bold, undo and
 // redo, the autosave, and after a restart the same text with its bold word, stored with the back
-// end's word count of that text.
+// end's word count of that text; links to a document of the book and to the web shown as links.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { Keys, booksFolder, createBook, sleep, startApp, waitFor } from './harness.mjs';
+import { Keys, booksFolder, createBook, runTool, sleep, startApp, waitFor } from './harness.mjs';
 
 const ENTER = '\uE007';
 const LEFT = '\uE012';
@@ -85,6 +85,49 @@ describe('writing in the editor', () => {
       const stored = (await app.call('get_document_word_counts')).ok[chapter.id];
       const counted = (await app.call('count_words', { text: SHOWN.join('\n') })).ok;
       assert.deepEqual(stored, [counted.words, counted.chars]);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('shows links to a document of the book as links, as those to the web', async () => {
+    const book = createBook(folder, 'Linked');
+    const [, harbour, chapter] = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_document', args: { parentId: book.draftId, name: 'Harbour', docType: 'chapter', position: 0 } },
+      { cmd: 'create_document', args: { parentId: book.draftId, name: 'Voyage', docType: 'chapter', position: 1 } },
+    ]).map((a) => a.ok);
+    const link = (text, attrs) => ({ type: 'text', text, marks: [{ type: 'link', attrs }] });
+    const body = {
+      type: 'doc',
+      content: [
+        {
+          type: 'paragraph',
+          content: [
+            { type: 'text', text: 'See ' },
+            link('the harbour', { href: null, linkType: 'internal', docId: harbour.id }),
+            { type: 'text', text: ' and ' },
+            link('the chart', { href: 'https://example.org/chart', linkType: 'external', docId: null }),
+          ],
+        },
+      ],
+    };
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'update_document_content', args: { id: chapter.id, content: JSON.stringify(body) } },
+    ]);
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.session.click(await app.row(chapter.id));
+      await waitFor('both links in the editor', async () => (await app.texts('.editor-mount a.se-link')).join('|') === 'the harbour|the chart');
+      const looks = await app.session.execute(`
+        const look = (e) => { const s = getComputedStyle(e); return { line: s.textDecorationLine, color: s.color }; };
+        return { text: look(document.querySelector('.editor-mount .tiptap-editor p')), links: [...document.querySelectorAll('.editor-mount a.se-link')].map(look) };`);
+      for (const [i, look] of looks.links.entries()) {
+        assert.match(look.line, /underline/, `link ${i}: ${JSON.stringify(look)}`);
+        assert.notEqual(look.color, looks.text.color, `link ${i} in the text's colour`);
+      }
+      await app.screenshot('editor-links');
     } finally {
       await app.close();
     }
