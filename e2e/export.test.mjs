@@ -1,8 +1,8 @@
 // The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
 // file is missing; an EPUB for one store written where the save dialog says and checked by EPUBCheck;
 // the choices kept for the next opening and the book's particulars, which start from its name,
-// saved with its style; a PDF and a manuscript DOCX checked by qpdf and LibreOffice; the whole
-// project as a Markdown folder.
+// saved with its style; a PDF and a manuscript DOCX checked by qpdf and LibreOffice, the PDF's
+// message gone once the format changes; the whole project as a Markdown folder.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
@@ -116,6 +116,10 @@ describe('the export dialog', () => {
       await exportAs(app, pdf, 'PDF (print)');
       const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' });
       assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr);
+
+      // The PDF's message goes once another format is chosen.
+      await app.choose('.export-dialog select[aria-label="Format"]', 'DOCX');
+      await waitFor('the PDF message gone', () => app.session.execute('return !document.querySelector(".export-success, .export-warnings, .export-failed")'));
 
       const docx = join(folder, 'Harbour-manuscript.docx');
       await exportAs(app, docx, 'DOCX', true);

@@ -77,6 +77,9 @@ function ExportDialogCard() {
   const includeIds = useMemo(() => (draftId ? includedIds(documents, draftId, unticked) : null), [documents, draftId, unticked]);
   // Every document unticked: there is nothing to send.
   const nothingTicked = includeIds !== null && includeIds.length === 0;
+  // The last run's message speaks of the format it was made in.
+  const format = settings?.format;
+  useEffect(() => setOutcome(null), [format]);
 
   useEffect(() => {
     let live = true;
