@@ -1,5 +1,5 @@
 // The timeline's exports through the "Export…" menu: the picture under its proposed name at twice
-// the picture's size, the one-page PDF checked with pdfinfo and qpdf, the Word outline checked with
+// the picture's size and a notice once it is written, the one-page PDF checked with pdfinfo and qpdf, the Word outline checked with
 // unzip, every lane in the picture whatever the filter, a cancelled dialog and a failing export.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -69,6 +69,7 @@ describe('the timeline exports', () => {
       await saveInto(app, out);
       const png = join(out, 'Acts- I-II Timeline.png');
       await waitFor('the picture written', async () => existsSync(png));
+      await waitFor('the export said to be done', async () => (await app.text('.timeline-exported span')) === 'Exported to Acts- I-II Timeline.png.');
       assert.match(spawnSync('file', [png], { encoding: 'utf8' }).stdout, /PNG image data/);
       const [w, h] = pngSize(png);
       if (process.env.TAVLEN_E2E_OUTPUT) copyFileSync(png, join(process.env.TAVLEN_E2E_OUTPUT, 'timeline-export.png'));
@@ -78,6 +79,7 @@ describe('the timeline exports', () => {
       await saveInto(app, out);
       const pdf = join(out, 'Acts- I-II Timeline.pdf');
       await waitFor('the PDF written', async () => existsSync(pdf));
+      await waitFor('the PDF said to be done', async () => (await app.text('.timeline-exported span')) === 'Exported to Acts- I-II Timeline.pdf.');
       const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' });
       assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr);
       const info = spawnSync('pdfinfo', [pdf], { encoding: 'utf8' }).stdout;

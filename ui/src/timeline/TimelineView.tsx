@@ -113,6 +113,8 @@ export function TimelineView() {
   const [exportMenuOpen, setExportMenuOpen] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
+  // The name of the file the last export wrote, until dismissed or the next export.
+  const [exported, setExported] = useState<string | null>(null);
   const [uncoveredHidden, setUncoveredHidden] = useState(false);
   const [deleting, setDeleting] = useState<TimelinePlotline | null>(null);
   const [removingPeriod, setRemovingPeriod] = useState<TimelineMarker | null>(null);
@@ -534,8 +536,9 @@ export function TimelineView() {
     if (!exporter || exporting) return;
     setExporting(true);
     setProblem(null);
+    setExported(null);
     try {
-      await exporter({
+      const written = await exporter({
         lanes,
         visible,
         markers,
@@ -550,6 +553,7 @@ export function TimelineView() {
         details,
         ...(boardHandle.current?.frame?.() ?? { nameColumn: NAME_COLUMN.start, boardWidth: boardRef.current?.clientWidth ?? 0, laneHeights: {} }),
       });
+      if (written) setExported(written.slice(written.lastIndexOf('/') + 1));
     } catch (error) {
       setProblem(errorText(error));
     } finally {
@@ -700,6 +704,11 @@ export function TimelineView() {
       {exporting && (
         <Notice>
           <span>Preparing the export…</span>
+        </Notice>
+      )}
+      {exported && (
+        <Notice className="timeline-exported" onDismiss={() => setExported(null)}>
+          <span>{`Exported to ${exported}.`}</span>
         </Notice>
       )}
       {problem && (

@@ -55,11 +55,12 @@ export function readViewObject(text: unknown): Record<string, unknown> {
 
 // An export asks for its path, proposing "{base}.{ext}" under one filter; false without calling the
 // back end when the dialog is cancelled.
-async function exportTo(base: string, ext: string, filter: string, send: (outputPath: string) => Promise<unknown>): Promise<boolean> {
+// The path written, or null when the author cancelled the dialog.
+async function exportTo(base: string, ext: string, filter: string, send: (outputPath: string) => Promise<unknown>): Promise<string | null> {
   const outputPath = await saveFileDialog({ chooser: 'export', defaultName: `${base}.${ext}`, filters: [{ name: filter, extensions: [ext] }] });
-  if (!outputPath) return false;
+  if (!outputPath) return null;
   await send(outputPath);
-  return true;
+  return outputPath;
 }
 
 // The picture on one page of its own size with a 10 mm margin.

@@ -35,8 +35,9 @@ export interface ExportRequest {
   laneHeights: Readonly<Record<string, number>>;
 }
 
-// An export asks for its path itself; false when the user cancelled, an error when it failed.
-export type Exporter = (request: ExportRequest) => Promise<boolean>;
+// An export asks for its path itself and answers it; null when the user cancelled, an error when
+// it failed.
+export type Exporter = (request: ExportRequest) => Promise<string | null>;
 
 // The exports that can run; a choice without one shows disabled.
 export const exporters: Partial<Record<ExportKind, Exporter>> = { png: exportPng, pdf: exportPdf, outline: exportOutline };

@@ -75,6 +75,12 @@ describe('the picture', () => {
     expect(timelineSvg(picture)).toBe(EXPECTED);
   });
 
+  it('ends a ruler label that would run past the right edge at the edge', () => {
+    const svg = timelineSvg({ ...picture, ticks: [{ x: 150, label: 'Day 9' }, { x: 200, label: '23 Dec 2020' }] });
+    expect(svg).toContain('<text x="270" y="101" font-size="11" font-weight="600" fill="#aaa" text-anchor="middle">Day 9</text>');
+    expect(svg).toContain('<text x="334" y="101" font-size="11" font-weight="600" fill="#aaa" text-anchor="end">23 Dec 2020</text>');
+  });
+
   it.each([
     ['20 px apart: no title', 20, null, 0],
     ['60 px apart: 46 px', 60, null, 46],

@@ -146,6 +146,10 @@ export function pictureSize(picture: TimelinePicture): { width: number; height: 
   };
 }
 
+// A ruler label's width per character (11 px, semibold) and its least distance from the right edge.
+const TICK_LABEL_CHAR = 6.8;
+const TICK_LABEL_MARGIN = 6;
+
 export function timelineSvg(picture: TimelinePicture): string {
   const t = picture.theme;
   const { width, height } = pictureSize(picture);
@@ -172,7 +176,15 @@ export function timelineSvg(picture: TimelinePicture): string {
     text(x0 + m.labelX, 44 + 12 + 34 * m.row + 12, `font-size="11" font-weight="600" fill="${colour}" text-anchor="middle"`, m.label);
   }
   for (const tick of picture.ticks) {
-    if (tick.x >= 16) text(x0 + tick.x, 44 + tickTop + 11, `font-size="11" font-weight="600" fill="${escapeXml(t.muted)}" text-anchor="middle"`, tick.label);
+    // A label centred on a tick near the right edge would run off the picture: it ends at the
+    // edge's margin instead.
+    const tickLabel = (x: number, anchor: string) =>
+      text(x, 44 + tickTop + 11, `font-size="11" font-weight="600" fill="${escapeXml(t.muted)}" text-anchor="${anchor}"`, tick.label);
+    const lastX = width - TICK_LABEL_MARGIN;
+    if (tick.x < 16) {
+      // too close to the lane names for a label
+    } else if (x0 + tick.x + (tick.label.length * TICK_LABEL_CHAR) / 2 > lastX) tickLabel(lastX, 'end');
+    else tickLabel(x0 + tick.x, 'middle');
     line(x0 + tick.x, 44 + tickTop + 17, x0 + tick.x, 44 + tickTop + 25, `stroke="${escapeXml(t.border)}" stroke-width="1"`);
   }
 
