@@ -115,6 +115,8 @@ describe('the set-up wizard', () => {
 
       await goToStep(app, 5);
       await waitFor('the default backup folder', async () => (await app.text('.setup-backup-folder')) === 'Documents, a Backups folder for each book');
+      // The thresholds carry their digit grouping, also where the window's language is "C".
+      assert.deepEqual(await app.texts('[role=group][aria-label="How often"] .setup-chip'), ['Every 250 words', 'Every 500 words', 'Every 1,000 words']);
       await app.clickText(`${WIZARD} .setup-link`, 'Change…');
       await app.answerFileDialog(`${sandbox.books}/`, { folder: true });
       await waitFor('the chosen backup folder', async () => (await app.text('.setup-backup-folder')) === 'Books');

@@ -9,6 +9,7 @@ import { settingsCommands } from '../settings/commands';
 import { dictionariesInUse, SPELLCHECK_DICTIONARIES } from '../settings/spellcheckLocales';
 import { settingsStore, updateSettings, useSettings } from '../settings/settingsStore';
 import { BUILT_IN_THEMES, THEME_SWATCHES } from '../settings/themes';
+import { groupDigits } from '../app/numbers';
 import { ensureFontFaceLoaded, FALLBACK_FONT_LIST, loadFonts } from '../style/fontFaces';
 import { styleState } from '../style/styleStore';
 import { importCommands } from './commands';
@@ -267,7 +268,7 @@ function BackupsStep() {
       <Field title="How often">
         <Chips
           label="How often"
-          options={BACKUP_THRESHOLDS.map((n) => [`Every ${n.toLocaleString()} words`, n] as const)}
+          options={BACKUP_THRESHOLDS.map((n) => [`Every ${groupDigits(n)} words`, n] as const)}
           selected={(v) => v === threshold}
           onChoose={(v) => updateSettings({ backup_word_threshold: v })}
         />

@@ -51,9 +51,11 @@ export function fontCatalogue(): FontCatalogue {
 
 const facesAdded = new Set<string>();
 
+// A face shows nothing until it has loaded rather than a stand-in: a font's name or sample drawn
+// in another font would show the author the wrong face.
 function addFontFace(family: string, address: string): void {
   const element = document.createElement('style');
-  element.textContent = `@font-face { font-family: ${cssString(family)}; src: url(${cssString(address)}) format('truetype'); font-display: swap; }`;
+  element.textContent = `@font-face { font-family: ${cssString(family)}; src: url(${cssString(address)}) format('truetype'); font-display: block; }`;
   document.head.appendChild(element);
 }
 
