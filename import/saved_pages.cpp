@@ -86,6 +86,7 @@ std::optional<PlannedDoc> plan_webarchive(const std::string& fallback_name, std:
   std::string name;
   if (!tavlen::trim_white_space(tavlen::utf8_lossy(fallback_name)).empty()) name = fallback_name;
   else name = epub_extract_html_title(html).value_or(url);
+  // Only a web address is kept: "Reload from source" fetches it, and must never read a file.
   std::optional<std::string> source;
   if (web_address(url)) source = url;
   return plan_webpage(std::move(name), std::move(html), std::move(source), parent_id, std::move(id));
@@ -94,17 +95,11 @@ std::optional<PlannedDoc> plan_webarchive(const std::string& fallback_name, std:
 std::optional<PreparedResearchFile> prepare_webarchive(const fs::path& project_folder, const std::string& fallback_name,
                                                        std::string_view bytes, const std::string& parent_id,
                                                        std::string id) {
-  auto page = read_web_archive(bytes);
-  if (!page) return std::nullopt;
-  std::string html = tavlen::utf8_lossy(page->data);
-  std::string url = tavlen::utf8_lossy(page->url);
-  std::string name;
-  if (!tavlen::trim_white_space(tavlen::utf8_lossy(fallback_name)).empty()) name = fallback_name;
-  else name = epub_extract_html_title(html).value_or(url);
-  // Only a web address is kept: "Reload from source" fetches it, and must never read a file.
-  std::optional<std::string> source;
-  if (web_address(url)) source = url;
-  auto prepared = prepare_webpage(project_folder, std::move(name), html, std::move(source), parent_id, std::move(id));
+  auto planned = plan_webarchive(fallback_name, bytes, parent_id, std::move(id));
+  if (!planned) return std::nullopt;
+  binder::Document& doc = planned->doc;
+  auto prepared = prepare_webpage(project_folder, std::move(doc.name), std::get<std::string>(planned->file->content),
+                                  std::move(doc.source_url), parent_id, doc.id);
   if (!prepared) return std::nullopt;
   return std::move(*prepared);
 }
