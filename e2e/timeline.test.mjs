@@ -3,12 +3,14 @@
 // notice turned into periods; the view's settings kept over a restart and read with their limits;
 // lanes reordered by their grips and put back with undo; the header's overflow; the settings
 // panel's background picture, unit, periods, shifts, real dates and births; a start date typed
-// part by part; existing chapters added to plotlines.
+// part by part; no tooltip left on screen by the button that closed the timeline; existing
+// chapters added to plotlines.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, Keys, runTool, sleep, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, Keys, runTool, sleep, startApp, waitFor, windowsOf } from './harness.mjs';
 
 // A 4 x 4 red PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4nGM4oaEBRwzEcQDRQxGBSNLB6wAAAABJRU5ErkJggg==', 'base64');
@@ -417,6 +419,40 @@ describe('the timeline view', () => {
         });
       }
       await app.screenshot('timeline-typed-date');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('leaves no tooltip behind when its button closes the timeline', async () => {
+    const book = createBook(folder, 'Tooltips');
+    const app = await startApp({ args: [book.dbPath] });
+    const xdo = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
+    // The real pointer onto the middle of an element (the window fills the screen from its corner).
+    const pointAt = async (css) => {
+      const at = await app.session.execute(
+        'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2 + outerHeight - innerHeight];',
+        [css],
+      );
+      xdo('mousemove', String(Math.round(at[0]) - 4), String(Math.round(at[1])));
+      xdo('mousemove', String(Math.round(at[0])), String(Math.round(at[1])));
+    };
+    const tooltipShows = async () => (await windowsOf(app.pid())).length > 1;
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app);
+      // Clicked at once, before its tooltip comes, the button closes the timeline; no tooltip
+      // appears after it where the button was, in several times the half second a tooltip takes.
+      await pointAt('.timeline-close');
+      xdo('click', '1');
+      await waitFor('the timeline closed', () => app.session.execute('return !document.querySelector(".timeline-view")'));
+      await assert.rejects(waitFor('a tooltip left behind', tooltipShows, 3000), /Timed out/);
+
+      // Resting on the button shows its tooltip as before.
+      xdo('mousemove', '700', '700');
+      await openTimeline(app);
+      await pointAt('.timeline-close');
+      await waitFor('the tooltip of a button rested on', tooltipShows);
     } finally {
       await app.close();
     }

@@ -2,6 +2,7 @@
 // calls on the shell.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -141,6 +142,32 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   applog::log("shell", "did not follow a navigation to " + target);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+gboolean on_view_button_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->tooltip_held = true;
+  window->press_x = event->x_root;
+  window->press_y = event->y_root;
+  gtk_widget_trigger_tooltip_query(view);
+  return FALSE;
+}
+
+gboolean on_view_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  // A hand's tremble while clicking is not moving on.
+  constexpr double kSlack = 3;
+  if (window->tooltip_held &&
+      (std::abs(event->x_root - window->press_x) > kSlack || std::abs(event->y_root - window->press_y) > kSlack))
+    window->tooltip_held = false;
+  return FALSE;
+}
+
+// Runs before the web view's own answer, which it stops while the tooltip is held.
+gboolean on_view_query_tooltip(GtkWidget* view, gint, gint, gboolean, GtkTooltip*, gpointer data) {
+  if (!static_cast<Window*>(data)->tooltip_held) return FALSE;
+  g_signal_stop_emission_by_name(view, "query-tooltip");
+  return FALSE;
 }
 
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer) {
@@ -306,6 +333,9 @@ Window* open_window(const std::string& label, const std::string& path, const std
     g_signal_connect(window->view, "notify::title", G_CALLBACK(on_title_changed), window);
   }
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
+  g_signal_connect(window->view, "button-press-event", G_CALLBACK(on_view_button_press), window);
+  g_signal_connect(window->view, "motion-notify-event", G_CALLBACK(on_view_motion), window);
+  g_signal_connect(window->view, "query-tooltip", G_CALLBACK(on_view_query_tooltip), window);
 
   shell->windows.push_back(window);
   g_window_count = static_cast<int>(shell->windows.size());

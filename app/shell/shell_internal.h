@@ -45,6 +45,11 @@ struct Window {
   std::uint64_t keys_forwarded = 0;
   std::array<KeySeen, 64> recent_keys{};
   std::size_t next_recent = 0;
+  // A click hides the page's tooltip until the pointer moves on: the button it belonged to may
+  // have opened a menu beneath it, or gone from the page, and the web view only learns of the
+  // element under a pointer that moves.
+  bool tooltip_held = false;
+  double press_x = 0, press_y = 0;
 };
 
 struct Shell {
