@@ -69,24 +69,6 @@ std::string rebuilt_rule(std::string_view rule, const std::vector<std::string>& 
   return out;
 }
 
-// The "}" that closes the block opened at `open`, reading quoted strings (with their backslash
-// escapes) as strings, so that a brace inside a font's quoted name does not end the rule.
-std::size_t block_end(std::string_view css, std::size_t open) {
-  char quote = 0;
-  for (std::size_t i = open + 1; i < css.size(); ++i) {
-    const char c = css[i];
-    if (quote) {
-      if (c == '\\') ++i;
-      else if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (c == '}') {
-      return i;
-    }
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 std::string prune_unembedded_font_faces(std::string_view css, const std::set<std::string, std::less<>>& embedded) {
@@ -96,7 +78,7 @@ std::string prune_unembedded_font_faces(std::string_view css, const std::set<std
     const std::size_t rule = css.find(kRule, at);
     if (rule == std::string_view::npos) break;
     const std::size_t open = css.find('{', rule);
-    const std::size_t close = open == std::string_view::npos ? open : block_end(css, open);
+    const std::size_t close = open == std::string_view::npos ? open : css_block_end(css, open);
     if (close == std::string_view::npos) break;
     const std::string_view text = css.substr(rule, close + 1 - rule);
     out += css.substr(at, rule - at);
@@ -110,6 +92,22 @@ std::string prune_unembedded_font_faces(std::string_view css, const std::set<std
   }
   out += css.substr(at);
   return out;
+}
+
+std::size_t css_block_end(std::string_view css, std::size_t open) {
+  char quote = 0;
+  for (std::size_t i = open + 1; i < css.size(); ++i) {
+    const char c = css[i];
+    if (quote) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '}') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace tavlen::epub

@@ -15,4 +15,9 @@ namespace tavlen::epub {
 // ends with ";" again. An unterminated rule and what follows it are copied unchanged.
 std::string prune_unembedded_font_faces(std::string_view css, const std::set<std::string, std::less<>>& embedded);
 
+// The "}" that closes the block opened at `open`, reading quoted strings (with their backslash
+// escapes) as strings, so that a brace inside a font's quoted name does not end the rule; npos
+// when the block never closes.
+std::size_t css_block_end(std::string_view css, std::size_t open);
+
 }  // namespace tavlen::epub

@@ -26,6 +26,7 @@
 #include "epub/contents_pages.h"
 #include "epub/epub_package.h"
 #include "epub/first_paragraph.h"
+#include "epub/font_face_pruning.h"
 #include "epub/heading_hyphens.h"
 #include "epub/index_page.h"
 #include "epub/note_refs.h"
@@ -86,7 +87,8 @@ void substitute(std::string& css, const std::vector<fonts::CssSubstitution>& pai
 std::string without_unreachable_faces(std::string css) {
   std::size_t at = 0;
   while ((at = css.find("@font-face", at)) != std::string::npos) {
-    const auto close = css.find('}', at);
+    const auto open = css.find('{', at);
+    const auto close = open == std::string::npos ? open : css_block_end(css, open);
     if (close == std::string::npos) break;
     std::size_t end = close + 1;
     if (end < css.size() && css[end] == '\n') ++end;

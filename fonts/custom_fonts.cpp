@@ -20,13 +20,7 @@ void to_json(tavlen::Json& json, const CustomFontEntry& entry) {
   json["parent"] = entry.parent ? tavlen::Json(*entry.parent) : tavlen::Json();
 }
 
-bool is_safe_stem(std::string_view stem) {
-  if (stem.empty() || stem.size() > 64) return false;
-  return std::all_of(stem.begin(), stem.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-  });
-}
+bool is_safe_stem(std::string_view stem) { return style::is_safe_font_stem(stem); }
 
 std::optional<Variant> variant_from_name(std::string_view name) {
   for (Variant variant : kVariants) {

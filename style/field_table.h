@@ -262,6 +262,12 @@ std::shared_ptr<const FieldSpec<R>> required(std::string_view key, T R::*member)
   return std::make_shared<MemberField<R, T>>(key, member, Absent::required, std::nullopt);
 }
 
+// The same, read by a reader of its own (a text with a rule of its own); written as its type.
+template <class R, class T>
+std::shared_ptr<const FieldSpec<R>> required(std::string_view key, T R::*member, Status (*reader)(JsonSource&, T&)) {
+  return std::make_shared<MemberField<R, T>>(key, member, Absent::required, std::nullopt, reader);
+}
+
 // A key that reads as `missing` when absent (in an object, or past the end of an array).
 template <class R, class T>
 std::shared_ptr<const FieldSpec<R>> field(std::string_view key, T R::*member, std::type_identity_t<T> missing) {

@@ -2,6 +2,7 @@
 // family names in CSS font lists.
 #include "style/font_refs.h"
 
+#include <algorithm>
 #include <cstdio>
 
 
@@ -101,6 +102,13 @@ std::string css_string_body(std::string_view text) {
     }
   }
   return out;
+}
+
+bool is_safe_font_stem(std::string_view stem) {
+  if (stem.empty() || stem.size() > 64) return false;
+  return std::all_of(stem.begin(), stem.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
 }
 
 std::string css_quoted(std::string_view name) { return "'" + css_string_body(name) + "'"; }

@@ -68,6 +68,10 @@ struct CustomFontSpec {
   bool operator==(const CustomFontSpec&) const = default;
 };
 
+// Whether a text may be an installed font's stem: 1 to 64 ASCII letters, digits, "-" and "_". The
+// stem names files and stands in style sheets' url()s, so a style holding any other stem is refused.
+bool is_safe_font_stem(std::string_view stem);
+
 // The Typst family of a font reference of an element style: "display" gives `heading_name`,
 // "body" gives `body_name`, "sans" the metric-compatible sans that ships with the application,
 // a built-in stem its family name; any other text passes through as an installed font's name.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "common/zip_archive.h"
 #include "testing/cmd_session.h"
 #include "testing/epubcheck.h"
 
@@ -324,6 +325,36 @@ TEST(HostileInput, FontNamesCannotPlantCss) {
   EXPECT_NE(css.find("font-family: 'Y\\27 ;}@import url(http://127.0.0.1:9/p);a{b:\\27 ';"), std::string::npos)
       << css.substr(0, 600);
   EXPECT_EQ(css.find("\n@import"), std::string::npos) << css.substr(0, 2000);
+}
+
+// A font's stem cannot plant CSS either: the stem names the font's files inside a style sheet's
+// url(), so a style or a preset whose stem is more than a file stem is refused where it enters,
+// and the proof page never sees one.
+TEST(HostileInput, FontStemsCannotPlantCss) {
+  Cmd cmd;
+  cmd.book_with(kPlainChapter);
+  const std::string planted = "red;}@import url(http://127.0.0.1:9/x);body{color:red";
+  const std::string refusal = "invalid font stem \"" + planted + "\": a stem holds 1 to 64 ASCII letters";
+  Json style = cmd.ok("get_project_style");
+  style["custom_body_font"] = {{"stem", planted}, {"display", "Ok"}};
+  const std::string saved = cmd.error("save_project_style", {{"config", style}});
+  EXPECT_NE(saved.find("at `custom_body_font.stem`: " + refusal), std::string::npos) << saved;
+  const std::string proof = cmd.error("preview_section_proof", {{"docId", cmd.chapter}, {"config", style}, {"isPrint", false}});
+  EXPECT_NE(proof.find("at `custom_body_font.stem`: " + refusal), std::string::npos) << proof;
+
+  // A preset file of this installation with the stem planted in its design.
+  const Json preset = cmd.ok("create_style_preset", {{"name", "Planted"}, {"config", cmd.ok("get_project_style")}});
+  const fs::path file = cmd.root / "planted.tavlenpreset";
+  cmd.ok("export_style_preset", {{"id", preset["id"]}, {"destPath", file.string()}});
+  Json manifest = Json::parse(tavlen::ZipReader::open_file(file)->read("preset.json").value());
+  manifest["config"]["custom_body_font"] = {{"stem", planted}, {"display", "Ok"}};
+  tavlen::ZipWriter zip;
+  ASSERT_TRUE(zip.add_file("preset.json", manifest.dump(2)).ok());
+  ASSERT_TRUE(zip.write_to(file).ok());
+  const auto presets = cmd.ok("get_style_presets").size();
+  const std::string imported = cmd.error("import_style_preset_from_file", {{"zipPath", file.string()}});
+  EXPECT_NE(imported.find(refusal), std::string::npos) << imported;
+  EXPECT_EQ(cmd.ok("get_style_presets").size(), presets);
 }
 
 // Huge single values: a source field and a style text each have a named limit with a sentence,

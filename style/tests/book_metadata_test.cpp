@@ -65,6 +65,10 @@ TEST(style_json, BookMetadataAndCustomFontMessages) {
       {"{\"custom_body_font\": []}", "invalid length 0, expected struct CustomFontSpec with 2 elements"},
       {"{\"custom_body_font\": [\"x\", \"X\", \"y\"]}", "invalid length 3, expected fewer elements in array"},
       {"{\"custom_body_font\": [1]}", "invalid type: integer `1`, expected a string"},
+      {"{\"custom_body_font\": {\"stem\": \"a}b\", \"display\": \"X\"}}",
+       "invalid font stem \"a}b\": a stem holds 1 to 64 ASCII letters, digits, \"-\" and \"_\""},
+      {"{\"custom_body_font\": [\"\", \"X\"]}",
+       "invalid font stem \"\": a stem holds 1 to 64 ASCII letters, digits, \"-\" and \"_\""},
   };
   for (const auto& [json, message] : cases) {
     SCOPED_TRACE(json);

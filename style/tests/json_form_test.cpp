@@ -43,6 +43,19 @@ const RecordTable<Inner>& record_table(const Inner*) {
   return table;
 }
 
+// Two free texts: a font's stem must be a file stem, so escapes are carried by a record of its own.
+struct Texts {
+  std::string first;
+  std::string second;
+  bool operator==(const Texts&) const = default;
+};
+
+const RecordTable<Texts>& record_table(const Texts*) {
+  static const auto table =
+      make_record_table<Texts>("Texts", required("first", &Texts::first), required("second", &Texts::second));
+  return table;
+}
+
 struct Probe {
   std::string name;
   float size_pt = 11.0f;
@@ -364,14 +377,14 @@ TEST(style_json, NumbersWritten) {
 }
 
 TEST(style_json, StringEscapes) {
-  CustomFontSpec font{"\"\\\n\x01/\xC3\xA9\xF0\x9F\x98\x80", "\b\t\f\r\x1f\x7f\xE2\x80\xA8"};
-  std::string text = write_compact(font);
+  Texts texts{"\"\\\n\x01/\xC3\xA9\xF0\x9F\x98\x80", "\b\t\f\r\x1f\x7f\xE2\x80\xA8"};
+  std::string text = write_compact(texts);
   EXPECT_EQ(text,
-            "{\"stem\":\"\\\"\\\\\\n\\u0001/\xC3\xA9\xF0\x9F\x98\x80\","
-            "\"display\":\"\\b\\t\\f\\r\\u001f\x7f\xE2\x80\xA8\"}");
-  EXPECT_EQ(*read_json_text<CustomFontSpec>(text), font);
-  EXPECT_EQ(*read_json_text<CustomFontSpec>("[\"\\/\\u00e9\\uD83D\\uDE00\", \"\"]"),
-            (CustomFontSpec{"/\xC3\xA9\xF0\x9F\x98\x80", ""}));
+            "{\"first\":\"\\\"\\\\\\n\\u0001/\xC3\xA9\xF0\x9F\x98\x80\","
+            "\"second\":\"\\b\\t\\f\\r\\u001f\x7f\xE2\x80\xA8\"}");
+  EXPECT_EQ(*read_json_text<Texts>(text), texts);
+  EXPECT_EQ(*read_json_text<Texts>("[\"\\/\\u00e9\\uD83D\\uDE00\", \"\"]"),
+            (Texts{"/\xC3\xA9\xF0\x9F\x98\x80", ""}));
 }
 
 TEST(style_json, WritersAndReadersAgree) {
