@@ -51,6 +51,7 @@ bool is_book_owned(const fs::path& book_file, const fs::path& target) {
 }
 
 Status refuse_book_owned(const std::optional<fs::path>& book_file, const fs::path& target) {
+  if (target.native().find('\0') != fs::path::string_type::npos) return err(kDestinationHoldsNul);
   if (book_file && !book_file->empty() && is_book_owned(*book_file, target)) return err(kDestinationIsBook);
   return {};
 }

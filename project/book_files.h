@@ -20,7 +20,13 @@ inline constexpr const char* kDestinationIsBook =
 // "research").
 bool is_book_owned(const std::filesystem::path& book_file, const std::filesystem::path& target);
 
-// `kDestinationIsBook` when a book is open and `target` is one of its own files, else success.
+// The sentence of an export whose destination holds a NUL character: the system would read the
+// path only up to it and write another file than the one named.
+inline constexpr const char* kDestinationHoldsNul =
+    "The chosen file name holds a NUL character, which no file name can hold. Choose another name.";
+
+// `kDestinationHoldsNul` when `target` holds a NUL character; `kDestinationIsBook` when a book is
+// open and `target` is one of its own files; else success. Every export checks its destination here.
 Status refuse_book_owned(const std::optional<std::filesystem::path>& book_file,
                          const std::filesystem::path& target);
 

@@ -161,6 +161,7 @@ std::optional<std::string> manifest_text(const fs::path& folder) {
 }  // namespace
 
 Status export_preset_to_file(const PresetFonts& fonts, const StylePreset& preset, const fs::path& destination) {
+  if (destination.empty()) return err("Choose where to save the preset file first.");
   auto scratch = ScratchFolder::make("tavlen-preset-");
   if (!scratch) return scratch.take_error();
   const fs::path& folder = scratch->path();

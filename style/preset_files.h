@@ -48,7 +48,7 @@ struct PresetArchiveLimits {
 };
 
 // Writes `preset` with its installed fonts to `destination`, which is replaced only by a whole
-// archive: a failure leaves an existing file as it was.
+// archive: a failure leaves an existing file as it was. An empty destination asks for a place.
 Status export_preset_to_file(const PresetFonts& fonts, const StylePreset& preset,
                              const std::filesystem::path& destination);
 

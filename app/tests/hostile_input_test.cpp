@@ -167,6 +167,25 @@ TEST(HostileInput, ExportsNeverWriteOntoTheOpenBook) {
   expect_valid(beside);
 }
 
+// A path holding a NUL would be read by the system only up to it, writing another file than the
+// one named (the last export's, say) while the export says ok: each is refused and nothing is
+// written. A preset file without a place asks for one.
+TEST(HostileInput, OutputPathsHoldingNulAreRefused) {
+  Cmd cmd;
+  cmd.book_with(kPlainChapter);
+  const fs::path cut = cmd.books / "nul";
+  const std::string named = cut.string() + std::string("\0.pdf.txt", 9);
+  const std::string refusal = "The chosen file name holds a NUL character, which no file name can hold. Choose another name.";
+  for (const char* format : {"pdf", "epub", "docx"}) {
+    EXPECT_EQ(cmd.error("compile_document", {{"request", Cmd::request(format, named)}}), refusal) << format;
+  }
+  Json preset = cmd.ok("create_style_preset", {{"name", "Mine"}, {"config", cmd.ok("get_project_style")}});
+  EXPECT_EQ(cmd.error("export_style_preset", {{"id", preset["id"]}, {"destPath", named}}), refusal);
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_EQ(cmd.error("export_style_preset", {{"id", preset["id"]}, {"destPath", ""}}),
+            "Choose where to save the preset file first.");
+}
+
 // Devices, pipes and folders are not files: each command that reads a chosen file refuses them at
 // once (a named pipe without a writer used to hold the process for good, /dev/zero to fill its
 // memory), and a file over the kind's limit is refused before it is read.
