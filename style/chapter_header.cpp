@@ -56,7 +56,9 @@ Status deserialize_chapter_label(JsonSource& in, std::string& out) {
   auto value = in.read_any();
   if (!value) return value.take_error();
   if (value->is_string()) {
-    out = value->get<std::string>();
+    const auto& text = value->get_ref<const std::string&>();
+    if (text.size() > kMaxStyleTextBytes) return in.error(too_long_text(text.size()));
+    out = text;
   } else if (value->is_boolean()) {
     out = value->get<bool>() ? "Chapter" : "";
   } else {

@@ -393,13 +393,18 @@ TEST(HostileInput, HugeValuesMeetNamedLimits) {
     return answer.value("error", std::string("(no error) ") + answer.dump().substr(0, 200));
   };
   Json style = cmd.ok("get_project_style");
-  Json long_text = style;
-  long_text["print_specs"]["header_verso_text"] = huge;
-  const std::string too_long = error_of(long_text);
-  EXPECT_NE(too_long.find("at `print_specs.header_verso_text`: a text of 10485760 bytes, longer than the 65536 bytes "
-                          "a style text may hold"),
-            std::string::npos)
-      << too_long.substr(0, 300);
+  // The chapter label has a reader of its own (it also takes an older true or false).
+  const std::pair<const char*, const char*> texts[] = {{"print_specs", "header_verso_text"},
+                                                       {"chapter_header", "chapter_label"}};
+  for (const auto& [part, key] : texts) {
+    Json long_text = style;
+    long_text[part][key] = huge;
+    const std::string too_long = error_of(long_text);
+    EXPECT_NE(too_long.find("at `" + std::string(part) + "." + key +
+                            "`: a text of 10485760 bytes, longer than the 65536 bytes a style text may hold"),
+              std::string::npos)
+        << too_long.substr(0, 300);
+  }
   Json wrong_type = style;
   wrong_type["chapter_header"]["sink_pct"] = huge;
   const std::string quoted = error_of(wrong_type);
