@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -25,6 +26,14 @@ std::vector<std::string> picture_sources(const std::string& content) {
   std::vector<std::string> out;
   pictures::for_each_picture_src(content, [&](const std::string& src) { out.push_back(src); });
   return out;
+}
+
+std::uint32_t page_picture_side(const style::PrintSpecsConfig& print) {
+  constexpr double kDotsPerInch = 300;
+  const style::PageTrim trim = style::page_trim(print.page_size);
+  const double bleed = print.has_bleed ? 2.0 * std::max(0.0f, print.bleed_size_in) : 0.0;
+  const double side = std::max(trim.width_in, trim.height_in) + std::min(bleed, 1.0);
+  return static_cast<std::uint32_t>(std::ceil(side * kDotsPerInch));
 }
 
 bool picture_is_decodable(const fs::path& file) {

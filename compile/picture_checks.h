@@ -3,6 +3,7 @@
 // Also the addresses that external links are written with, which every writer shares.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "common/web_address.h"
 #include "compile/compile_records.h"
 #include "compile/section.h"
+#include "style/print_specs.h"
 
 namespace tavlen::compile {
 
@@ -26,6 +28,11 @@ std::vector<std::string> picture_sources(const std::string& content);
 // Whether the file is a PNG, JPEG, GIF or WebP picture that decodes whole, or an SVG drawing.
 // Answers are kept per path, size and modification time for the life of the process.
 bool picture_is_decodable(const std::filesystem::path& file);
+
+// The most pixels a picture needs on its longer side to fill the printed page at 300 dots an inch:
+// the trim's longer side with the bleed on both edges. The writers scale a larger picture down to
+// this before the engine or a reader decodes it.
+std::uint32_t page_picture_side(const style::PrintSpecsConfig& print);
 
 // The preflight issues of the sections' pictures (the title picture first, then those of the
 // content), looked up in the picture folders of `project_folder`; without a project folder only

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/applog.h"
+#include "compile/picture_checks.h"
 #include "compile/section_text.h"
 #include "epub/section_files.h"
 #include "epub/xml_escape.h"
@@ -150,8 +151,10 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
     return file ? std::optional(std::string(kImages) + *file) : std::nullopt;
   };
   params.cover_path = cover_path(cover_file_of(sections));
-  params.cover_cap = target == compile::ExportTarget::print ? 0 : kCoverCap;
-  params.body_cap = body_cap_for(target);
+  // The print target keeps what a printed page shows, and no more.
+  const std::uint32_t page_side = compile::page_picture_side(style.print_specs);
+  params.cover_cap = target == compile::ExportTarget::print ? page_side : kCoverCap;
+  params.body_cap = target == compile::ExportTarget::print ? page_side : body_cap_for(target);
   // A faded copy is a file of its own, even where a picture of the book already has its name.
   std::set<std::string> listed;
   for (const Listed& item : list.items()) listed.insert(item.file);

@@ -112,15 +112,27 @@ Image faded(VipsImage* in, std::uint8_t opacity, const std::array<std::uint8_t, 
   return Image(out);
 }
 
-// Scaled to fit within cap x cap, keeping its aspect ratio; alpha is premultiplied meanwhile so
-// no dark fringe grows at transparent edges.
-Image fitted(Image in, std::uint32_t cap) {
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+// The size a w x h picture takes to fit within cap x cap, keeping its aspect ratio; none when it
+// fits already.
+std::optional<Size> fitted_size(int w, int h, std::uint32_t cap) {
+  if (cap == 0 || (static_cast<std::uint32_t>(w) <= cap && static_cast<std::uint32_t>(h) <= cap)) return std::nullopt;
+  const double ratio = std::min(static_cast<double>(cap) / w, static_cast<double>(cap) / h);
+  return Size{static_cast<int>(std::max(1L, std::lround(w * ratio))), static_cast<int>(std::max(1L, std::lround(h * ratio)))};
+}
+
+// Scaled to `size`; alpha is premultiplied meanwhile so no dark fringe grows at transparent edges.
+Image fitted(Image in, std::optional<Size> size) {
+  if (!size) return in;
   const int w = in->Xsize;
   const int h = in->Ysize;
-  if (cap == 0 || (static_cast<std::uint32_t>(w) <= cap && static_cast<std::uint32_t>(h) <= cap)) return in;
-  const double ratio = std::min(static_cast<double>(cap) / w, static_cast<double>(cap) / h);
-  const int nw = std::max(1L, std::lround(w * ratio));
-  const int nh = std::max(1L, std::lround(h * ratio));
+  const int nw = size->width;
+  const int nh = size->height;
+  if (nw == w && nh == h) return in;
   const bool alpha = vips_image_hasalpha(in.get());
   Image source = std::move(in);
   const VipsBandFormat format = source->BandFmt;
@@ -190,12 +202,27 @@ std::optional<Encoded> reencoded(const std::string& bytes, Format format, std::u
       vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
   if (!loaded) return std::nullopt;
   Image image(loaded);
+  const std::optional<Size> size = fitted_size(image->Xsize, image->Ysize, cap);
+  // A JPEG far above its cap is decoded at a half, a quarter or an eighth of its size, which costs
+  // that much less memory and time, as long as the decoded picture is still no smaller than the result.
+  if (size && format == Format::jpeg) {
+    int shrink = 8;
+    auto shrunk_side = [&](int side) { return (side + shrink - 1) / shrink; };
+    while (shrink > 1 && (shrunk_side(image->Xsize) < size->width || shrunk_side(image->Ysize) < size->height)) shrink /= 2;
+    if (shrink > 1) {
+      VipsImage* smaller = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                                      "shrink", shrink, nullptr);
+      if (!smaller) return std::nullopt;
+      image.reset(smaller);
+    }
+  }
+  // Fitted before fading: the fade holds the whole picture in memory.
+  image = fitted(std::move(image), size);
+  if (!image) return std::nullopt;
   if (fade) {
     if (Image blended = faded(image.get(), *fade, params.fade_colour)) image = std::move(blended);
     else forget_vips_error();  // delivered unfaded
   }
-  image = fitted(std::move(image), cap);
-  if (!image) return std::nullopt;
   const bool png = fade ? !faded_as_jpeg : (vips_image_hasalpha(image.get()) || format == Format::png);
   const int quality = fade ? kFadedQuality : kQuality;
   auto out = png ? as_png(image.get()) : as_jpeg(image.get(), quality);

@@ -22,7 +22,7 @@ namespace tavlen::epub {
 inline constexpr std::uint32_t kCoverCap = 2560;
 
 // The largest width and height of every other picture: generic 1600, kindle 1236, apple 2048,
-// kobo 1264; 0 (no cap) for print.
+// kobo 1264; 0 (no cap) for print, whose package caps its pictures at what the printed page shows.
 std::uint32_t body_cap_for(compile::ExportTarget target);
 
 // The settings one build shares, read only, with every picture it optimises.

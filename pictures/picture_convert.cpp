@@ -145,4 +145,42 @@ tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width,
   return take_buffer(buffer, length);
 }
 
+tavlen::Result<std::optional<std::string>> scaled_to_fit(std::string_view bytes, int max_side) {
+  start_vips();
+  Image header;
+  header.image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+  if (!header.image) return tavlen::err(vips_failure("Could not read the picture."));
+  if (vips_image_get_width(header.image) <= max_side && vips_image_get_height(header.image) <= max_side) {
+    return std::optional<std::string>();
+  }
+  const char* loader = nullptr;
+  if (vips_image_get_string(header.image, "vips-loader", &loader) != 0 || !loader) loader = "";
+  const std::string_view format(loader);
+  // The thumbnail operation asks the loader to shrink while decoding (JPEG and WebP by whole
+  // factors) and reads the rest in order; the orientation is left for the reader to apply, as it
+  // would have applied it to the original.
+  Image image;
+  if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &image.image, max_side, "height", max_side,
+                            "size", VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr) != 0) {
+    return tavlen::err(vips_failure("Could not scale the picture."));
+  }
+  void* buffer = nullptr;
+  size_t length = 0;
+  int saved = -1;
+  if (format.starts_with("jpeg")) {
+    saved = vips_jpegsave_buffer(image.image, &buffer, &length, "Q", kJpegQuality, nullptr);
+  } else if (format.starts_with("png")) {
+    saved = vips_pngsave_buffer(image.image, &buffer, &length, nullptr);
+  } else if (format.starts_with("webp")) {
+    saved = vips_webpsave_buffer(image.image, &buffer, &length, "Q", kJpegQuality, nullptr);
+  } else if (format.starts_with("gif")) {
+    saved = vips_gifsave_buffer(image.image, &buffer, &length, nullptr);
+  } else {
+    return tavlen::err("Could not scale the picture: " + std::string(format.empty() ? "its type" : format) +
+                       " pictures are not scaled.");
+  }
+  if (saved != 0) return tavlen::err(vips_failure("Could not encode the scaled picture."));
+  return std::optional<std::string>(take_buffer(buffer, length));
+}
+
 }  // namespace tavlen::pictures

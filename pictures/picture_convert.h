@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,12 @@ tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t
 // away from zero, at least 1), a smaller one keeps its size. The cover of a recent book is made
 // so. The error is libvips' message.
 tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width, double max_height, int quality);
+
+// A JPEG, PNG, WebP or GIF picture larger than `max_side` pixels on its longer side, scaled down
+// to fit within `max_side` x `max_side` (aspect kept) and encoded again in its own format, so a
+// reader that picks its decoder by the file's name still reads it; none when it already fits.
+// The decoder shrinks while it reads and the pixels stream through, so memory stays near that of
+// the result whatever the header claims. The error is libvips' message.
+tavlen::Result<std::optional<std::string>> scaled_to_fit(std::string_view bytes, int max_side);
 
 }  // namespace tavlen::pictures

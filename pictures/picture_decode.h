@@ -1,6 +1,7 @@
 // Whether a picture's bytes decode whole: the check that tells a sound picture from one cut short.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ bool decodes_whole(std::string_view bytes);
 // The most pixels a picture may have on either side: the typesetting engine takes no more, and a
 // few kilobytes claiming more would cost gigabytes of memory once decoded.
 inline constexpr int kMaxPictureSide = 16384;
+// The most pixels a stored picture may have in all: a photograph of the largest cameras has about
+// a hundred million, while a small file claiming the most on both sides would cost gigabytes.
+inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
 
 struct PictureSize {
   int width = 0;

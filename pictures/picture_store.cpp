@@ -135,6 +135,11 @@ tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture) {
                        " pixels; a picture may have at most " + std::to_string(kMaxPictureSide) +
                        " pixels on a side. Make it smaller first.");
   }
+  if (static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height) > kMaxPicturePixels) {
+    return tavlen::err("This picture is " + std::to_string(size->width) + " × " + std::to_string(size->height) +
+                       " pixels; a picture may have at most " + std::to_string(kMaxPicturePixels / 1'000'000) +
+                       " million pixels. Make it smaller first.");
+  }
   if ((type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") &&
       !decodes_whole(picture.bytes)) {
     return tavlen::err("This picture is damaged or cut short, so it cannot be used.");

@@ -46,7 +46,7 @@ tavlen::Result<PreparedPicture> image_for_project(std::string_view extension, st
 
 // The bytes unchanged when they are a picture the store may keep: libmagic reads them as a picture
 // and libvips reads them whole (a drawing: as SVG without a document type or entities, which could
-// reach outside the file), at most `kMaxPictureSide` pixels a side. Otherwise a sentence saying
+// reach outside the file), at most `kMaxPictureSide` pixels a side and `kMaxPicturePixels` in all. Otherwise a sentence saying
 // what is wrong.
 tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture);
 

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "compile/citation_sections.h"
 #include "compile/language_tag.h"
+#include "compile/picture_checks.h"
 #include "document/tiptap.h"
 #include "fonts/font_cache.h"
 #include "style/colour_helpers.h"
@@ -103,6 +104,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
 
   auto print_copy = style::for_print(style);
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : style;
+  state.picture_side = compile::page_picture_side(print.print_specs);
   std::uint32_t estimate = estimate_page_count(sections, print, run.bodies);
   const auto& meta = request.metadata;
   run.direction = facts.direction;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -24,6 +25,9 @@ struct BuildState {
   // The picture files the markup names, as resolved: the engine world may read these and nothing
   // else.
   std::set<std::filesystem::path> picture_files;
+  // The most pixels a picture needs on a side on this run's pages: a larger one reaches the engine
+  // scaled down to it. Set from the page by each writer; the default fits a letter page.
+  std::uint32_t picture_side = 3375;
   // Picture warnings, in the order they were pushed; drained into the export's answer.
   std::vector<compile::ExportWarning> image_warnings;
   // The section being written ("" outside any section).

@@ -13,6 +13,7 @@
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "typeset/picture_checks.h"
+#include "typeset/picture_copies.h"
 #include "pictures/picture_lookup.h"
 #include "style/effective_fonts.h"
 #include "typeset/typst_text.h"
@@ -23,15 +24,6 @@ namespace tavlen::typeset {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The recorded picture files as the world's allow-list, each under its own absolute path. WebP
-// pictures go over as they are: the engine decodes them itself, and it picks the decoder by the
-// name's extension, so PNG bytes under a ".webp" name would fail.
-std::map<std::string, fs::path> recorded_files(const std::set<fs::path>& picture_files) {
-  std::map<std::string, fs::path> files;
-  for (const auto& file : picture_files) files[tavlen::path_text(file)] = file;
-  return files;
-}
 
 // The sections' first lines in `source` and the sections of the pictures, in the engine's terms.
 engine::ErrorPlaces recorded_places(const BuildState& state, const std::string& source) {
@@ -78,7 +70,7 @@ ProofWorld ProofWorld::make(std::string markup, const BuildState& build,
   ProofWorld out;
   out.places = recorded_places(build, markup);
   out.world.source = std::move(markup);
-  out.world.files = recorded_files(build.picture_files);
+  out.world.files = engine_picture_files(build.picture_files, build.picture_side);
   if (font_cache) out.world.font_paths = font_cache->font_paths();
   return out;
 }
@@ -88,7 +80,7 @@ ProofWorld ProofWorld::with_custom_world(std::string markup, const BuildState& b
   ProofWorld out;
   out.places = recorded_places(build, markup);
   out.world.source = std::move(markup);
-  out.world.files = recorded_files(build.picture_files);
+  out.world.files = engine_picture_files(build.picture_files, build.picture_side);
   out.world.font_paths = fonts.font_paths;
   return out;
 }

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "compile/book_facts.h"
 #include "compile/citation_sections.h"
+#include "compile/picture_checks.h"
 #include "document/tiptap.h"
 #include "engine/engine_host.h"
 #include "style/colour_helpers.h"
@@ -97,6 +98,7 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
 
   auto print_copy = style::for_print(input.style);
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : input.style;
+  run.build.picture_side = compile::page_picture_side(print.print_specs);
 
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
   run.direction = compile::book_direction(meta.language, title, alone, print.number_digits, run.bodies);

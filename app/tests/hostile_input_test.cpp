@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,12 +229,13 @@ const fs::path kData = TAVLEN_HOSTILE_DATA;
 Json image(const std::string& src) { return {{"type", "image"}, {"attrs", {{"src", src}}}}; }
 
 // Only pictures enter the picture store: what libmagic and a decode call a picture, at most 16384
-// pixels a side however few bytes claim more, and drawings without a document type or entities.
+// pixels a side and 100 million in all however few bytes claim more, and drawings without a document type or entities.
 TEST(HostileInput, ThePictureStoreTakesOnlyPictures) {
   Cmd cmd;
   cmd.book_with(kPlainChapter);
   const std::pair<const char*, const char*> refused[] = {
       {"giant-header.png", "This picture is 65500 × 65500 pixels; a picture may have at most 16384 pixels on a side."},
+      {"claim-16000.jpg", "This picture is 16000 × 16000 pixels; a picture may have at most 100 million pixels."},
       {"page.png", "This file is not a picture: it holds text/html."},
       {"noise.jpg", "This file is not a picture: it holds application/octet-stream."},
       {"entity.svg", "This SVG drawing declares a document type or entities"},
@@ -266,6 +269,77 @@ TEST(HostileInput, ExportsLeaveOutPicturesTheEngineCannotTake) {
   }
   Json preview = cmd.call("preview_section_svg", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")}});
   EXPECT_TRUE(preview.contains("ok")) << preview.dump().substr(0, 300);
+}
+
+// The peak resident memory of a process in megabytes (VmHWM), 0 when it cannot be read.
+long peak_megabytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+  }
+  return 0;
+}
+
+// The highest peak among the engine hosts that `pid` started and that still run.
+long engine_peak_megabytes(pid_t pid) {
+  long peak = 0;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child = 0; children >> child;) {
+      if (slurp("/proc/" + std::to_string(child) + "/cmdline").find("host.mjs") == std::string::npos) continue;
+      peak = std::max(peak, peak_megabytes(child));
+    }
+  }
+  return peak;
+}
+
+// Pictures that claim far more pixels than a page shows (a few kilobytes claiming 16000 × 16000,
+// four of them in a book from before the store's limit) reach the engine scaled down to what the
+// page needs: the PDF, the page preview and the e-book are made with the engine host under 500 MB,
+// and the PDF's pictures are no larger than the 6 × 9 inch page at 300 dots an inch.
+TEST(HostileInput, PicturesClaimingHugeSizesAreScaledToThePage) {
+  Cmd cmd;
+  Json content = doc({paragraph({text("Four pictures follow.")})});
+  for (int i = 1; i <= 4; ++i) content["content"].push_back(image("claim-" + std::to_string(i) + ".jpg"));
+  Json book = cmd.book_with(content);
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  fs::create_directories(assets);
+  for (int i = 1; i <= 4; ++i) fs::copy_file(kData / "claim-16000.jpg", assets / ("claim-" + std::to_string(i) + ".jpg"));
+  auto expect_small_engine = [&](const char* after) {
+    const long peak = engine_peak_megabytes(cmd.pid());
+    EXPECT_GT(peak, 0) << after << ": no engine host found";
+    EXPECT_LT(peak, 500) << after;
+  };
+
+  const fs::path pdf = cmd.books / "claims.pdf";
+  Json answer = cmd.compile("pdf", pdf);
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  expect_valid(pdf);
+  expect_small_engine("pdf");
+  auto [listed, images] = run("pdfimages -list '" + pdf.string() + "'");
+  ASSERT_EQ(listed, 0) << images;
+  std::istringstream rows(images);
+  int shown = 0;
+  for (std::string line; std::getline(rows, line);) {
+    std::istringstream fields(line);
+    std::string page, number, type;
+    long width = 0, height = 0;
+    if (!(fields >> page >> number >> type >> width >> height) || type != "image") continue;
+    ++shown;
+    EXPECT_LE(std::max(width, height), 2775) << line;
+  }
+  EXPECT_EQ(shown, 4) << images;
+
+  Json preview = cmd.call("preview_section_svg", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")}});
+  EXPECT_TRUE(preview.contains("ok")) << preview.dump().substr(0, 300);
+  expect_small_engine("preview");
+
+  const fs::path epub = cmd.books / "claims.epub";
+  answer = cmd.compile("epub", epub);
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  expect_valid(epub);
+  expect_small_engine("epub");
 }
 
 // An engine error names the chapter it came from, not a line of generated markup: here a
