@@ -15,6 +15,7 @@
 #include "typeset/book_source.h"
 #include "typeset/build_state.h"
 #include "typeset/page_boxes.h"
+#include "typeset/text_limits.h"
 #include "typeset/typst_direction.h"
 
 namespace tavlen::typeset {
@@ -184,6 +185,9 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::optional<citations::CitationPlan>& citation_plan) {
   TypstRun run;
   run.bodies = compile::SectionBodies(bodies);
+  for (const compile::Section& section : sections) {
+    if (auto refusal = oversized_text(section.title, run.bodies.of(section.content))) return tavlen::err(*refusal);
+  }
   style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
   BuildState& state = run.build;
   state.image_warnings.clear();

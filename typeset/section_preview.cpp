@@ -26,6 +26,7 @@
 #include "typeset/pdf_output.h"
 #include "typeset/section_markup.h"
 #include "typeset/svg_pages.h"
+#include "typeset/text_limits.h"
 #include "typeset/typst_direction.h"
 #include "typeset/typst_preamble.h"
 
@@ -132,6 +133,7 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
     const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale) {
   TypstRun run;
   Clock::time_point start = Clock::now();
+  if (auto refusal = oversized_text(input.section.title, run.bodies.of(input.section.content))) return tavlen::err(*refusal);
   std::string source = section_preview_source(run, input);
   write_debug_copy(source);
 

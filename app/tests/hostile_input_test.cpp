@@ -539,6 +539,29 @@ TEST(HostileInput, DeepNestingKeepsEveryWord) {
   }
 }
 
+// A paragraph or a word past what the engine's line breaking takes (it waited five minutes for a
+// paragraph of a million words, and a word of five megabytes outgrew its answer) is refused at
+// once by the PDF and the page preview alike, naming its chapter.
+TEST(HostileInput, TextTooLongForTheEngineIsRefusedNamingItsChapter) {
+  std::string million_words;
+  for (int i = 0; i < 1'048'576; ++i) million_words += i ? " word" : "word";
+  const std::pair<std::string, std::string> cases[] = {
+      {million_words, "“Chapter One” holds a paragraph of 1048576 words, more than the 50000 the typesetter sets in "
+                      "one paragraph. Break it into shorter paragraphs first."},
+      {std::string(5 * 1024 * 1024, 'x'), "“Chapter One” holds a word of 5242880 characters, more than the 10000 the "
+                                          "typesetter sets without a space. Break it with spaces first."},
+  };
+  for (const auto& [words, refusal] : cases) {
+    Cmd cmd;
+    cmd.book_with(doc({paragraph({text("A short one first.")}), paragraph({text(words)})}));
+    const fs::path out = cmd.books / "long.pdf";
+    EXPECT_EQ(cmd.error("compile_document", {{"request", Cmd::request("pdf", out)}}), refusal);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(cmd.error("preview_section_svg", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")}}),
+              refusal);
+  }
+}
+
 // The input closing ends nothing: every call sent before it is answered, as `printf ... |
 // tavlen-cmd` relies on. Once nobody reads the answers (the program driving tavlen-cmd ended),
 // it ends at once and stops the engine typesetting for it, instead of working minutes for no one.
@@ -556,10 +579,15 @@ TEST(HostileInput, OnlyAnAbandonedToolEndsEarly) {
     expect_valid(cmd.books / "sent.epub");
   }
   Cmd cmd("abandoned");
-  std::string million;
-  million.reserve(6'000'000);
-  for (int i = 0; i < 1'000'000; ++i) million += i % 12 ? "word " : "sentence. ";
-  cmd.book_with(doc({paragraph({text(million)})}));
+  // A million words in fifty paragraphs, each as long as the typesetter takes in one.
+  Json paragraphs = Json::array();
+  for (int p = 0; p < 50; ++p) {
+    std::string words;
+    words.reserve(120'000);
+    for (int i = 0; i < 20'000; ++i) words += i % 12 ? "word " : "sentence. ";
+    paragraphs.push_back(paragraph({text(words)}));
+  }
+  cmd.book_with(doc(std::move(paragraphs)));
   const fs::path out = cmd.books / "abandoned.pdf";
   cmd.send("compile_document", {{"request", Cmd::request("pdf", out)}});
   // Wait until the export is under way (its engine host has started); it takes minutes to finish.
