@@ -49,29 +49,39 @@ describe('the window follows changes made elsewhere', () => {
     }
   });
 
-  it('underlines a new entry in a chapter that was open before it', async () => {
+  it('underlines a new entry in a chapter that was open before it, and no longer once it is renamed', async () => {
     const book = createBook(folder, 'Names');
     const [chapter] = addDocuments(book, [{ name: 'The Quay', docType: 'chapter', text: 'Mara waited by the water.' }]);
     const app = await startApp({ args: [book.dbPath] });
     const s = app.session;
-    const underlined = () => s.execute('return [...document.querySelectorAll(".editor-mount .codex-mention")].map((m) => [m.textContent, m.dataset.codexId])');
+    const underlined = async () =>
+      JSON.stringify(await s.execute('return [...document.querySelectorAll(".editor-mount .codex-mention")].map((m) => [m.textContent, m.dataset.codexId])'));
+    // In the codex view, the open entry named `name` (stored once the back end has it); then View ▸
+    // Codex again back to the editor, and the chapter opened from the binder.
+    const nameEntryThenReturn = async (name) => {
+      await s.execute('document.querySelector(".codex-name-input").select()');
+      await s.sendKeys(await app.query('.codex-entry-page [aria-label="Name"]'), name);
+      const entry = await waitFor(`the entry named ${name}`, async () => (await app.call('get_codex_entries')).ok.find((e) => e.name === name));
+      await app.chooseFromMenuBar('View', 'Down', 'Down', 'Return');
+      await s.click(await app.row(chapter));
+      await waitFor('the chapter in the editor', async () => (await app.editorText()) === 'Mara waited by the water.');
+      return entry;
+    };
     try {
       await s.click(await app.row(chapter));
       await waitFor('the chapter in the editor', async () => (await app.editorText()) === 'Mara waited by the water.');
-      assert.deepEqual(await underlined(), []);
+      assert.equal(await underlined(), '[]');
 
-      // The character made in the codex view, then the chapter opened again from the binder.
       await openCodex(app);
       await newEntry(app, 'Characters', 'Blank');
-      const name = await app.query('.codex-entry-page [aria-label="Name"]');
-      await s.execute('document.querySelector(".codex-name-input").select()');
-      await s.sendKeys(name, 'Mara');
-      const mara = await waitFor('the entry', async () => (await app.call('get_codex_entries')).ok.find((e) => e.name === 'Mara'));
-      // View ▸ Codex again leaves the codex view.
-      await app.chooseFromMenuBar('View', 'Down', 'Down', 'Return');
-      await s.click(await app.row(chapter));
-      await waitFor('the name underlined', async () => JSON.stringify(await underlined()) === JSON.stringify([['Mara', mara.id]]));
+      const mara = await nameEntryThenReturn('Mara');
+      await waitFor('the name underlined', async () => (await underlined()) === JSON.stringify([['Mara', mara.id]]));
       await app.screenshot('codex-name-in-chapter-open-before');
+
+      await openCodex(app);
+      await s.click(await app.query(`.codex-sidebar [data-entry-id="${mara.id}"]`));
+      await nameEntryThenReturn('Marek');
+      await waitFor('the underline gone', async () => (await underlined()) === '[]');
     } finally {
       await app.close();
     }
