@@ -464,12 +464,13 @@ export class App {
   }
 
   // Types `text` on the real keyboard into the front window, 10 ms a key, and right after the last
-  // key, with no pause, does `then`: presses keys ("ctrl+q") or, given "close", the window's close
-  // button.
+  // key, with no pause, does `then`: presses keys ("ctrl+q") or, given "close", the front window's
+  // close button, given "close-main" the main window's (the process's first).
   async typeThen(text, then) {
-    const window = await this.focusFrontWindow();
+    const front = await this.focusFrontWindow();
+    const [main] = await windowsOf(this.pid());
     await run('xdotool', ['type', '--delay', '10', '--clearmodifiers', '--', text]);
-    if (then === 'close') await run(closer, [window]);
+    if (then === 'close' || then === 'close-main') await run(closer, [then === 'close' ? front : main]);
     else await run('xdotool', ['key', '--clearmodifiers', then]);
   }
 

@@ -13,6 +13,7 @@ const CASES = [
   { name: 'Ctrl+Q in a floating window', book: 'Quit Floating', floating: true, then: 'ctrl+q' },
   { name: "the main window's close button", book: 'Close', floating: false, then: 'close' },
   { name: "a floating window's close button", book: 'Close Floating', floating: true, then: 'close' },
+  { name: "the main window's close button while a floating window edits", book: 'Close Beside', floating: true, then: 'close-main' },
 ];
 
 describe('text typed just before a window closes', () => {

@@ -53,7 +53,7 @@ describe('keys on their way to the page', () => {
       forwarded = 6;
       const waiting = keysArrived();
       expect(await settled(waiting)).toBe(false);
-      await vi.advanceTimersByTimeAsync(500);
+      await vi.advanceTimersByTimeAsync(1000);
       expect(await settled(waiting)).toBe(true);
       expect(await settled(keysArrived())).toBe(true);
       // New keys are waited for again.

@@ -202,7 +202,7 @@ let keysReceived = 0;
 // a frame of another origin), learnt when a wait for them gives up.
 let keysAside = 0;
 let keyWaiters: (() => void)[] = [];
-const KEY_QUIET_MS = 500;
+const KEY_QUIET_MS = 1000;
 const KEY_WAIT_MAX_MS = 5000;
 
 function keyReceived(): void {
@@ -223,7 +223,7 @@ function nextKey(ms: number): Promise<boolean> {
 }
 
 // Resolves once every key that the window had handed to this page when called has reached it, so
-// that what was typed is in the editors; gives up when none has come for half a second.
+// that what was typed is in the editors; gives up when none has come for a second.
 export async function keysArrived(): Promise<void> {
   if (!inDesktopShell()) return;
   const forwarded = await send({ kind: 'keys-forwarded' }).catch(() => null);

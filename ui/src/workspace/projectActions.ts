@@ -11,6 +11,7 @@ import { binderProject } from '../binder/project';
 import { keysArrived } from '../app/bridge';
 import { flushMetaSave } from '../binder/binderActions';
 import { flushEditorSaves } from '../editor/autosave';
+import { closeAllFloatingWindows } from '../editor/floating/floatingHost';
 import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
 import { statsProject } from '../stats/statsState';
@@ -228,10 +229,12 @@ export async function closeProject(): Promise<void> {
   appState.setState(initialAppState(), true);
 }
 
-// What the main window does when asked to close with a project open: save what is pending, back
-// up (waiting at most 10 seconds) and mark the project closed cleanly when the backup answered.
+// What the main window does when asked to close with a project open: close its floating windows
+// (their last edits come home), save what is pending, back up (waiting at most 10 seconds) and mark
+// the project closed cleanly when the backup answered.
 export async function closeMainWindow(): Promise<void> {
   if (!appState.getState().projectOpen) return;
+  await closeAllFloatingWindows();
   await savePending();
   try {
     await rememberLastDocument();

@@ -12,6 +12,7 @@ import { createPopoutSaves, popoutDocId, popoutLabel, popoutPath, readPopoutUpda
 import { emit, on, providedDocEvent } from '../../app/events';
 
 const SYNC_WAIT_MS = 1000;
+const CLOSE_WAIT_MS = 5000;
 
 function findDoc(id: string) {
   return appState.getState().documents.find((doc) => doc.id === id) ?? null;
@@ -83,6 +84,27 @@ export function closeFloatingWindowsOf(ids: ReadonlySet<string>): void {
   for (const id of appState.getState().poppedOutDocIds) {
     if (ids.has(id)) closeWindow(popoutLabel(id)).catch(() => undefined);
   }
+}
+
+// Closes every floating window as the workspace window goes, each sending its last edits home
+// first; resolves once all have gone (at most five seconds), their edits received.
+export async function closeAllFloatingWindows(): Promise<void> {
+  const open = new Set(appState.getState().poppedOutDocIds);
+  if (!open.size) return;
+  await new Promise<void>((done) => {
+    const timer = setTimeout(finish, CLOSE_WAIT_MS);
+    const gone = (id: string | null) => {
+      if (id) open.delete(id);
+      if (!open.size) finish();
+    };
+    const stop = listen('floating-window-closed', (payload) => gone(popoutDocId(payload?.label)));
+    function finish() {
+      clearTimeout(timer);
+      stop();
+      done();
+    }
+    for (const id of [...open]) closeWindow(popoutLabel(id)).catch(() => gone(id));
+  });
 }
 
 // Asks every floating window for the content it has not sent yet, waits for their answers (at most
