@@ -1,8 +1,10 @@
 // The time board with the real mouse and keyboard: stacking rows, dragging an event along its lane
 // and into another, shortening a bar past its start, arrow moves and undo, adding on a double-click,
-// fitting after zooming; and, with real dates, the ruler's months and days, ages on the hover card
-// and clash flags with the clash toggle's title.
+// fitting after zooming; nothing painted over the empty board during a drag; and, with real dates,
+// the ruler's months and days, ages on the hover card and clash flags with the clash toggle's
+// title.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, Keys, runTool, startApp, waitFor } from './harness.mjs';
 import { event, openTimeline } from './timeline-steps.mjs';
@@ -134,6 +136,39 @@ describe('the time board', () => {
       const editorField = (label) => app.session.execute('return document.querySelector(`.timeline-event-editor [aria-label="${arguments[0]}"]`)?.value ?? null', [label]);
       await waitFor('the new event handed over', async () => (await app.text('.timeline-event-editor h3')) === 'New Timeline Event' && (await editorField('Start')) === '32');
       await app.screenshot('timeboard-new-event');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('paints nothing over the empty board while an event is dragged with the real mouse', async () => {
+    const book = createBook(folder, 'Painted');
+    const [, main] = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_timeline_plotline', args: { name: 'Main', color: '#5a8c6e', codexEntryId: null } },
+    ]);
+    runTool([{ cmd: 'open_project', args: { path: book.dbPath } }, event('Arrival', 3, { plotlineId: main.ok.id }), event('Battle', 9, { plotlineId: main.ok.id })]);
+    const app = await startApp({ args: [book.dbPath] });
+    const xdo = (...args) => spawnSync('xdotool', args.map(String));
+    try {
+      await app.row(book.draftId);
+      await openTimeline(app, BOARD);
+      const { Arrival } = await board(app);
+      const top = await app.session.execute('return outerHeight - innerHeight');
+      const lanesEnd = await app.session.execute('return document.querySelector(".tb-lanes").getBoundingClientRect().bottom');
+      // A point of the empty board under the lanes, its colour before the drag.
+      const empty = { x: Math.round(Arrival.x + 300), y: Math.round(lanesEnd + 150) };
+      const colourAt = async (name) => (await app.screenshot(name)).picture.pixel(empty.x, empty.y).join();
+      const before = await colourAt('timeboard-before-drag');
+      xdo('mousemove', Math.round(Arrival.x), Math.round(Arrival.y + top));
+      xdo('mousedown', 1);
+      try {
+        for (let i = 1; i <= 10; i++) xdo('mousemove', Math.round(Arrival.x + i * 20), Math.round(Arrival.y + top + i * 15));
+        await waitFor('the event dragged', () => app.session.execute('return !!document.querySelector(".tb-drag-cover")'));
+        assert.equal(await colourAt('timeboard-dragging'), before);
+      } finally {
+        xdo('mouseup', 1);
+      }
     } finally {
       await app.close();
     }
