@@ -205,3 +205,39 @@ TEST(TemplateCmd, HostileArchivesLeaveNoFolderAndInstallNoFont) {
   EXPECT_EQ(tavlen::read_file(cmd.books / "Odd/top.txt").value_or(""), "t");
   EXPECT_EQ(tavlen::read_file(cmd.books / "Odd/inner.txt").value_or(""), "i");
 }
+
+namespace {
+
+// A template whose design names an installed font by a stem that is no file stem (made by hand:
+// a style holding one is refused when saved) gives a book whose design reads without that font,
+// so no writer meets the stem: the e-book's style sheet holds nothing of it.
+TEST(TemplateCmd, AFontStemThatIsNoFileStemNeverReachesTheBook) {
+  Cmd cmd;
+  std::vector<Entry> entries = entries_of(exported_template(cmd));
+  const fs::path database = cmd.root / "planted.tavlen";
+  for (Entry& entry : entries) {
+    if (entry.name != "template.tavlen") continue;
+    write(database, entry.bytes);
+    scratch::run_raw_sql(database,
+                         "UPDATE project_metadata SET value = json_set(value, '$.custom_body_font', "
+                         "json('{\"stem\":\"red;}@import url(http://127.0.0.1:9/x);body{color:red\",\"display\":\"Ok\"}'))"
+                         " WHERE key = 'project_style';");
+    entry.bytes = tavlen::read_file(database).value_or("");
+  }
+  const fs::path archive = cmd.root / "planted.tavlentemplate";
+  write_archive(archive, entries);
+  cmd.ok("create_project_from_template", {{"zipPath", archive}, {"name", "Planted"}, {"parentDir", cmd.books}});
+  EXPECT_TRUE(cmd.ok("get_project_style")["custom_body_font"].is_null());
+  const fs::path epub = cmd.books / "planted.epub";
+  Json request = {{"format", "epub"}, {"target", "generic"}, {"output_path", epub.string()},
+                  {"metadata", {{"title", "Planted"}, {"author", "Ann"}}}};
+  Json answer = cmd.call("compile_document", {{"request", request}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  auto zip = tavlen::ZipReader::open_file(epub);
+  ASSERT_TRUE(zip) << zip.error();
+  const std::string css = zip->read("OEBPS/Styles/main.css").value_or("");
+  EXPECT_FALSE(css.empty());
+  EXPECT_EQ(css.find("@import"), std::string::npos) << css.substr(0, 600);
+}
+
+}  // namespace
