@@ -24,6 +24,10 @@ Status create_document(Database& db, const Document& doc) {
     shift->bind_text(1, *doc.parent_id).bind_int(2, doc.position);
     if (Status done = shift->run(); !done) return done;
   }
+  return insert_document(db, doc);
+}
+
+Status insert_document(Database& db, const Document& doc) {
   auto insert = db.prepare(
       "INSERT INTO documents (id, parent_id, name, content, doc_type, position, created_at,"
       " updated_at, synopsis, notes, label_id, status_id, system_role, original_parent_id,"

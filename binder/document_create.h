@@ -23,6 +23,11 @@ namespace tavlen::binder {
 // two statements: an insert that fails leaves the siblings shifted (same order, with a gap).
 tavlen::Status create_document(project::Database& db, const Document& doc);
 
+// Inserts a fully built record as `create_document` does, but moves no sibling: the record's
+// position is taken as its place. For a batch that appends new children in order with positions
+// it set itself (an import), where a shift per insert would read every sibling each time.
+tavlen::Status insert_document(project::Database& db, const Document& doc);
+
 // The position a node placed at `index` among the parent's current children takes: the position
 // of the child at that index (a negative index counts as 0), else the last position plus one,
 // else 0.

@@ -1,8 +1,12 @@
 // Storing an import plan: pictures, then research files, then one transaction for the records.
 #include "import/import_commit.h"
 
+#include <algorithm>
+#include <climits>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "annotations/comments.h"
 #include "annotations/labels.h"
@@ -101,6 +105,37 @@ std::optional<std::string> mapped(const std::optional<std::string>& id, const Id
   return found == map.end() ? std::nullopt : std::make_optional(found->second);
 }
 
+// Places the children of the parents the plan itself makes, in memory, exactly as inserting
+// them one by one in plan order would (an insert moves its siblings from its position on up by
+// one; an appended one goes after the last), and answers those parents. Their inserts then move
+// no sibling, so an import stays linear in its size however its readers order their documents.
+std::unordered_set<std::string> settle_positions(ImportPlan& plan) {
+  std::unordered_set<std::string> planned;
+  // Per parent: (position, document index), sorted by position.
+  std::unordered_map<std::string, std::vector<std::pair<std::int64_t, std::size_t>>> children;
+  for (std::size_t i = 0; i < plan.documents.size(); ++i) {
+    PlannedDoc& next = plan.documents[i];
+    const std::optional<std::string>& parent = next.doc.parent_id;
+    if (parent && planned.count(*parent)) {
+      auto& siblings = children[*parent];
+      const std::int64_t position =
+          next.append ? (siblings.empty() ? 0 : siblings.back().first + 1) : std::int64_t{next.doc.position};
+      auto at = std::lower_bound(siblings.begin(), siblings.end(), std::make_pair(position, std::size_t{0}),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (auto moved = at; moved != siblings.end(); ++moved) ++moved->first;
+      siblings.insert(at, {position, i});
+    }
+    planned.insert(next.doc.id);
+  }
+  for (auto& [parent, siblings] : children) {
+    for (const auto& [position, index] : siblings) {
+      plan.documents[index].doc.position = static_cast<std::int32_t>(std::min<std::int64_t>(position, INT32_MAX));
+      plan.documents[index].append = false;
+    }
+  }
+  return planned;
+}
+
 Status write_records(project::Database& db, ImportPlan& plan) {
   auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
@@ -108,16 +143,31 @@ Status write_records(project::Database& db, ImportPlan& plan) {
   if (!labels) return labels.take_error();
   auto statuses = merge_list(db, annotations::ColourList::statuses, plan.statuses);
   if (!statuses) return statuses.take_error();
+  const std::unordered_set<std::string> planned_parents = settle_positions(plan);
+  // Under a parent already in the book, the highest position met so far: a document placed past
+  // it moves no sibling, so it is inserted without the shift that reads every sibling.
+  std::unordered_map<std::string, std::int32_t> highest;
   for (auto& planned : plan.documents) {
     binder::Document& doc = planned.doc;
     if (planned.label_id) doc.label_id = mapped(planned.label_id, *labels);
     if (planned.status_id) doc.status_id = mapped(planned.status_id, *statuses);
-    if (planned.append) {
-      auto position = binder::next_child_position(db, doc.parent_id.value_or(""));
-      if (!position) return position.take_error();
-      doc.position = *position;
+    const std::string parent = doc.parent_id.value_or("");
+    if (!doc.parent_id || planned_parents.count(parent)) {
+      if (Status made = binder::insert_document(db, doc); !made) return made;
+    } else {
+      auto known = highest.find(parent);
+      if (known == highest.end() || (planned.append && known->second == INT32_MAX)) {
+        auto next = binder::next_child_position(db, parent);
+        if (!next) return next.take_error();
+        known = highest.insert_or_assign(parent, *next - 1).first;
+      }
+      if (planned.append) doc.position = known->second + 1;
+      const bool past_siblings = doc.position > known->second;
+      Status made = past_siblings ? binder::insert_document(db, doc) : binder::create_document(db, doc);
+      if (!made) return made;
+      // After a shift the siblings from the new place on stand one further.
+      known->second = past_siblings ? doc.position : known->second + 1;
     }
-    if (Status made = binder::create_document(db, doc); !made) return made;
     if (planned.target_words)
       if (Status set = stats::set_document_targets(db, {doc.id}, planned.target_words); !set) return set;
     for (const auto& c : planned.comments) {

@@ -207,6 +207,11 @@ TEST(MdImportCommands, NoteFolderIntoResearch) {
   auto alpha = cmd.children(top[1]["id"]);
   ASSERT_EQ(alpha.size(), 2u);
   EXPECT_TRUE(holds(alpha[0], "\"image\""));
+  // Notes, folders and research files each take a place of their own, in listing order.
+  for (const Json& parent : {Json(id), top[0]["id"], top[1]["id"]}) {
+    auto kids = cmd.children(parent.get<std::string>());
+    for (std::size_t i = 0; i < kids.size(); ++i) EXPECT_EQ(kids[i]["position"], i) << parent << " " << kids[i]["name"];
+  }
 }
 
 TEST(MdImportCommands, AFailedNoteFolderLeavesNothing) {
