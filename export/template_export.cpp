@@ -2,8 +2,11 @@
 #include "export/template_export.h"
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <system_error>
 
+#include "binder/document_record.h"
 #include "binder/root_folders.h"
 #include "binder/trash.h"
 #include "common/atomic_file.h"
@@ -11,6 +14,9 @@
 #include "common/json_read.h"
 #include "common/text.h"
 #include "common/zip_archive.h"
+#include "fonts/custom_fonts.h"
+#include "fonts/font_bundle.h"
+#include "pictures/orphan_cleanup.h"
 #include "project/backup_archive.h"
 #include "project/owned_folders.h"
 #include "project/project_settings.h"
@@ -33,8 +39,9 @@ const std::vector<std::string> kSkippedExtensions = {"tavlen-journal", "tavlen-w
 // How long packing the staging folder may take; its depth is bounded by the walk itself.
 constexpr std::chrono::seconds kWalkBudget{600};
 
-// What a template may unpack to. A book with its pictures and research files is large, but an
-// archive that claims more than this is a bomb or a mistake, refused before anything is written.
+// What a template may unpack to. Only the files the template's book uses are unpacked; a book
+// with its pictures and research files is large, but one that needs more than this is a bomb or
+// a mistake, refused before anything but its database is written.
 constexpr std::uint64_t kMaxEntries = 100'000;
 constexpr std::uint64_t kMaxEntrySize = 1ull << 30;
 constexpr std::uint64_t kMaxTotalSize = 4ull << 30;
@@ -67,26 +74,86 @@ Result<std::string> text_field(const Json& object, const char* key) {
   return it->get<std::string>();
 }
 
-// Unpacks every entry below `target` in the archive's order.
-Status unpack(const ZipReader& zip, const fs::path& target) {
+// The archive's file entries by the path each lands on inside the new folder (the last entry of
+// a path wins, as unpacking in order would leave it); none when a name is unsafe.
+std::optional<std::map<std::string, std::size_t>> entry_paths(const ZipReader& zip) {
+  std::map<std::string, std::size_t> paths;
   for (std::size_t i = 0; i < zip.entries().size(); ++i) {
     const std::string& name = zip.entries()[i].name;
     auto relative = safe_entry_path(name);
     const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
-    if (!relative || (relative->empty() && !folder)) return err("Template archive contains an unsafe file path.");
-    const fs::path out = target / *relative;
-    std::error_code ec;
-    if (folder) {
-      fs::create_directories(out, ec);
-      if (ec) return err(ec.message());
-      continue;
-    }
-    fs::create_directories(out.parent_path(), ec);
-    if (ec) return err(ec.message());
-    auto bytes = zip.read(i);
-    if (!bytes) return bytes.take_error();
-    if (Status written = write_file_atomic(out, *bytes); !written) return written;
+    if (!relative || (relative->empty() && !folder)) return std::nullopt;
+    if (!folder) paths[relative->generic_string()] = i;
   }
+  return paths;
+}
+
+// The places inside a book of the files its records use: its pictures in each picture folder,
+// the files its documents name, and the fonts its font list names.
+Result<std::set<std::string>> used_files(const fs::path& project_file, const fs::path& folder,
+                                         const project::Services& services) {
+  auto db = project::Database::open(project_file, services);
+  if (!db) return db.take_error();
+  auto picture_names = pictures::used_picture_names(*db, services);
+  if (!picture_names) return picture_names.take_error();
+  std::set<std::string> used;
+  for (const std::string& name : *picture_names) {
+    // A picture is found by the last part of its name in the picture folders.
+    const std::size_t cut = name.find_last_of("/\\");
+    const std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (last.empty() || last == "." || last == "..") continue;
+    for (const char* pictures_folder : {".tavlen-assets", "Images", "images"}) used.insert(std::string(pictures_folder) + "/" + last);
+  }
+  auto documents = binder::get_all_documents(*db);
+  if (!documents) return documents.take_error();
+  for (const binder::Document& doc : *documents) {
+    auto path = safe_entry_path(doc.file_path);
+    if (!doc.file_path.empty() && path) used.insert(path->generic_string());
+  }
+  auto font_list = fonts::load_manifest(folder / fonts::font_bundle::kBundleManifest);
+  if (font_list) {
+    for (const fonts::CustomFontEntry& entry : *font_list) {
+      for (const std::string& variant : entry.variants) {
+        if (auto file = fonts::custom_font_file(fs::path(fonts::font_bundle::kBundleFolder), entry.stem, variant))
+          used.insert(file->generic_string());
+      }
+    }
+  }
+  return used;
+}
+
+Status write_entry(const ZipReader& zip, std::size_t index, const fs::path& file) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) return err(ec.message());
+  auto bytes = zip.read(index);
+  if (!bytes) return bytes.take_error();
+  return write_file_atomic(file, *bytes);
+}
+
+// Unpacks the entries of `paths` that `used` names, once their total fits the limit and the disk.
+// Nothing lands on the book's file or its side files (`book_name` and what begins with it).
+Status unpack_used(const ZipReader& zip, const std::map<std::string, std::size_t>& paths,
+                   const std::set<std::string>& used, const fs::path& target, const std::string& book_name) {
+  std::vector<std::pair<std::string, std::size_t>> wanted;
+  std::uint64_t total = 0;
+  for (const auto& [path, index] : paths) {
+    if (!used.count(path) || path.starts_with(book_name)) continue;
+    wanted.emplace_back(path, index);
+    total += zip.entries()[index].size;
+  }
+  if (total > kMaxTotalSize) {
+    return err("Not a valid template file: the files its book uses unpack to more than " +
+               std::to_string(kMaxTotalSize >> 30) + " GiB.");
+  }
+  std::error_code ec;
+  const fs::space_info space = fs::space(target, ec);
+  if (!ec && total > space.available) {
+    return err("There is not enough free disk space for this template: its files need " +
+               std::to_string((total + (1 << 20) - 1) >> 20) + " MB.");
+  }
+  for (const auto& [path, index] : wanted)
+    if (Status written = write_entry(zip, index, target / path); !written) return written;
   return {};
 }
 
@@ -233,29 +300,33 @@ Result<TemplateImportResult> create_project_from_template(const fs::path& archiv
 
   auto zip = ZipReader::open_file(archive, {kMaxEntries, kMaxEntrySize});
   if (!zip) return err("Not a valid template file: " + zip.error());
-  std::uint64_t total = 0;
-  for (const auto& entry : zip->entries()) total += entry.size;
-  if (total > kMaxTotalSize) {
-    return err("Not a valid template file: it unpacks to more than " + std::to_string(kMaxTotalSize >> 30) +
-               " GiB.");
-  }
+  auto paths = entry_paths(*zip);
+  if (!paths) return err("Template archive contains an unsafe file path.");
+  auto manifest_entry = paths->find(kManifestEntry);
+  if (manifest_entry == paths->end())
+    return err("Template is missing its manifest (template.json), so it is not a valid Tavlen template.");
+  auto text = zip->read(manifest_entry->second);
+  if (!text) return text.take_error();
+  auto manifest = parse_manifest(*text);
+  if (!manifest) return manifest.take_error();
+  auto database_entry = paths->find(kDatabaseEntry);
+  if (database_entry == paths->end()) return err("Template archive is missing its project database.");
 
   fs::create_directories(target_folder, ec);
   if (ec) return err(ec.message());
   RemovedFolder removed(target_folder);
-  if (Status unpacked = unpack(*zip, target_folder); !unpacked) return unpacked.take_error();
-
-  auto text = read_file(target_folder / kManifestEntry);
-  if (!text) return err("Template is missing its manifest (template.json), so it is not a valid Tavlen template.");
-  auto manifest = parse_manifest(*text);
-  if (!manifest) return manifest.take_error();
-  fs::remove(target_folder / kManifestEntry, ec);
-
-  const fs::path database = target_folder / kDatabaseEntry;
-  if (!fs::is_regular_file(database, ec)) return err("Template archive is missing its project database.");
   const fs::path project_file = target_folder / (name + ".tavlen");
-  fs::rename(database, project_file, ec);
-  if (ec) return err(ec.message());
+  if (Status written = write_entry(*zip, database_entry->second, project_file); !written) return written.take_error();
+  if (auto font_list = paths->find(fonts::font_bundle::kBundleManifest); font_list != paths->end()) {
+    if (Status written = write_entry(*zip, font_list->second, target_folder / font_list->first); !written)
+      return written.take_error();
+  }
+  // The book's own records say which of the archive's other files it needs; nothing else is
+  // unpacked, however much the archive holds.
+  auto used = used_files(project_file, target_folder, services);
+  if (!used) return used.take_error();
+  if (Status unpacked = unpack_used(*zip, *paths, *used, target_folder, project_file.filename().string());
+      !unpacked) return unpacked.take_error();
   {
     auto db = project::Database::open(project_file, services);
     if (!db) return db.take_error();

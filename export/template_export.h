@@ -63,8 +63,11 @@ struct TemplateImportResult {
 };
 
 // Unpacks the template at `archive` into `target_folder` (which must not exist) as the book
-// `name`: "{name}.tavlen" titled `name`. Fonts are installed only once the archive, its manifest
-// and its database have checked out. Every failure after the folder was made removes it.
+// `name`: "{name}.tavlen" titled `name`. Of the archive's other files only those the book uses
+// are unpacked (its pictures, the files its documents name, the fonts its font list names), at
+// most 4 GiB in all and never more than the disk has free. Fonts are installed only once the
+// archive, its manifest and its database have checked out. Every failure after the folder was
+// made removes it.
 Result<TemplateImportResult> create_project_from_template(const std::filesystem::path& archive,
                                                           const std::filesystem::path& target_folder,
                                                           const std::string& name,

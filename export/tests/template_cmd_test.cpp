@@ -33,8 +33,12 @@ const std::string kManifest =
     "{\n  \"template_name\": \"Cosy\",\n  \"description\": \"A small book\",\n  \"creator_name\": \"Ann\",\n"
     "  \"created_with_version\": \"1.8.5\",\n  \"schema_version\": 1\n}";
 
-// A book with a chapter, a snapshot, a comment, a trashed note, a research file and a title and
-// author, exported as a template; answers the template's path.
+// Where the research file of exported_template's book is stored inside the book.
+std::string research_file;
+
+// A book with a chapter, a snapshot, a comment, a trashed note, a research file (and a stray
+// file in its research folder that no record names) and a title and author, exported as a
+// template; answers the template's path.
 fs::path exported_template(Cmd& cmd) {
   Json book = cmd.ok("create_project", {{"name", "Source"}, {"parentDir", cmd.books}});
   const fs::path folder = fs::path(book["dbPath"].get<std::string>()).parent_path();
@@ -43,7 +47,9 @@ fs::path exported_template(Cmd& cmd) {
   cmd.ok("create_comment", {{"docId", chapter["id"]}, {"anchorId", "a-1"}, {"content", "Why?"}});
   Json note = cmd.ok("create_document", {{"parentId", book["notesId"]}, {"name", "Old"}, {"docType", "note"}, {"position", 0}});
   cmd.ok("trash_document", {{"id", note["id"]}});
-  write(folder / "research/files/report.txt", "report");
+  write(cmd.root / "report.txt", "report");
+  research_file = cmd.ok("import_research_file", {{"sourcePath", cmd.root / "report.txt"}})["file_path"];
+  write(folder / "research/files/stray.txt", "stray");
   Json style = cmd.ok("get_project_style");
   style["book_metadata"]["title"] = "The Harbour";
   style["book_metadata"]["author"] = "Ann Lee";
@@ -96,7 +102,7 @@ TEST(TemplateCmd, ExportLeavesThePrivatePartsOutAndABookIsMadeFromIt) {
     EXPECT_FALSE(entry.is_folder()) << entry.name;
     EXPECT_EQ(entry.name.find("journal"), std::string::npos) << entry.name;
   }
-  for (const char* wanted : {"template.tavlen", "template.json", "research/files/report.txt"}) {
+  for (const std::string& wanted : {std::string("template.tavlen"), std::string("template.json"), research_file}) {
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
   }
   EXPECT_EQ(zip->read("template.json").value_or(""), kManifest);
@@ -131,7 +137,8 @@ TEST(TemplateCmd, ExportLeavesThePrivatePartsOutAndABookIsMadeFromIt) {
   for (const auto& doc : cmd.ok("get_all_documents")) harbour = harbour || (doc["name"] == "Harbour" && doc["parent_id"] == made["draftId"]);
   EXPECT_TRUE(harbour);
   EXPECT_FALSE(fs::exists(cmd.books / "My Novel" / "template.json"));
-  EXPECT_EQ(tavlen::read_file(cmd.books / "My Novel/research/files/report.txt").value_or(""), "report");
+  EXPECT_EQ(tavlen::read_file(cmd.books / "My Novel" / research_file).value_or(""), "report");
+  EXPECT_FALSE(fs::exists(cmd.books / "My Novel/research/files/stray.txt"));
   EXPECT_EQ(cmd.error("create_project_from_template", {{"zipPath", out}, {"name", "My Novel"}, {"parentDir", cmd.books}}),
             "A folder named \"My Novel\" already exists at that location.");
   EXPECT_EQ(cmd.error("create_project_from_template", {{"zipPath", out}, {"name", "   "}, {"parentDir", cmd.books}}),
@@ -200,10 +207,38 @@ TEST(TemplateCmd, HostileArchivesLeaveNoFolderAndInstallNoFont) {
   EXPECT_FALSE(fs::exists(cmd.books / "Hostile"));
 
   // A leading root and a step in and out again land inside the new folder.
-  write_archive(cmd.root / "odd.tavlentemplate", with(good, {{"/top.txt", "t"}, {"a/../inner.txt", "i"}}));
+  std::vector<Entry> odd = good;
+  for (Entry& e : odd) {
+    if (e.name == research_file) e.name = "/" + e.name;
+    if (e.name == "template.json") e.name = "a/../template.json";
+  }
+  write_archive(cmd.root / "odd.tavlentemplate", odd);
   cmd.ok("create_project_from_template", {{"zipPath", cmd.root / "odd.tavlentemplate"}, {"name", "Odd"}, {"parentDir", cmd.books}});
-  EXPECT_EQ(tavlen::read_file(cmd.books / "Odd/top.txt").value_or(""), "t");
-  EXPECT_EQ(tavlen::read_file(cmd.books / "Odd/inner.txt").value_or(""), "i");
+  EXPECT_EQ(tavlen::read_file(cmd.books / "Odd" / research_file).value_or(""), "report");
+}
+
+// A small archive whose entries unpack to far more than it holds: what the book does not use is
+// never unpacked, so the new book holds its own files and nothing else.
+TEST(TemplateCmd, OnlyWhatTheBookUsesIsUnpacked) {
+  Cmd cmd;
+  std::vector<Entry> entries = entries_of(exported_template(cmd));
+  const std::string zeros(256ull << 20, '\0');
+  const char* unused[] = {"padding.bin", "research/files/unused.bin", ".tavlen-assets/unused.png", "fonts/unused-regular.ttf"};
+  tavlen::ZipWriter zip;
+  for (const Entry& e : entries) ASSERT_TRUE(zip.add_file(e.name, e.bytes));
+  for (const char* name : unused) ASSERT_TRUE(zip.add_file(name, zeros, {tavlen::ZipMethod::deflate, 1}));
+  const fs::path archive = cmd.root / "padded.tavlentemplate";
+  ASSERT_TRUE(zip.write_to(archive));
+  ASSERT_LT(fs::file_size(archive), 8u << 20);
+
+  cmd.ok("create_project_from_template", {{"zipPath", archive}, {"name", "Padded"}, {"parentDir", cmd.books}});
+  const fs::path book = cmd.books / "Padded";
+  EXPECT_EQ(tavlen::read_file(book / research_file).value_or(""), "report");
+  std::uintmax_t total = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(book))
+    if (entry.is_regular_file()) total += entry.file_size();
+  EXPECT_LT(total, 16u << 20);
+  for (const char* name : unused) EXPECT_FALSE(fs::exists(book / name)) << name;
 }
 
 namespace {
