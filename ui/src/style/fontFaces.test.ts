@@ -71,7 +71,7 @@ describe('font faces', () => {
     expect(ensureFontFaceLoaded('EB Garamond')).toBe("'EB Garamond', serif");
     const added = faceRules().slice(before);
     expect(added).toEqual([
-      `@font-face { font-family: "Lora"; src: url("tavlen-asset://localhost/lora-regular.ttf") format('truetype'); font-display: swap; }`,
+      `@font-face { font-family: "Lora"; src: url("tavlen-asset://localhost/lora-regular.ttf") format('truetype'); font-display: block; }`,
     ]);
   });
 
