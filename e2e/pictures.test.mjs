@@ -36,6 +36,16 @@ async function pictureServer() {
   return { asked, base: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
 }
 
+// Adds a chapter to the Draft from the binder and puts the cursor in its text; answers it.
+async function newChapterInEditor(app, book) {
+  await app.row(book.draftId);
+  await app.addToDraft('Chapter');
+  const chapter = await app.documentNamed('New Chapter');
+  await waitFor('the chapter in the editor', async () => (await app.text('.inspector-name')) === 'New Chapter');
+  await app.session.click(await app.editor());
+  return chapter;
+}
+
 const NOT_STORED_WEB = "Couldn't save a pasted image into this project. It still points at the web and won't appear in an export.";
 
 function storedPictures(content) {
@@ -60,11 +70,7 @@ describe('pictures', () => {
     const app = await startApp({ args: [book.dbPath] });
     let stop = () => {};
     try {
-      await app.row(book.draftId);
-      await app.addToDraft('Chapter');
-      const chapter = await app.documentNamed('New Chapter');
-      await waitFor('the chapter in the editor', async () => (await app.text('.inspector-name')) === 'New Chapter');
-      await app.session.click(await app.editor());
+      const chapter = await newChapterInEditor(app, book);
 
       stop = offerOnClipboard(file);
       await app.pressKeysInWindow('ctrl+v');
@@ -95,11 +101,7 @@ describe('pictures', () => {
     const app = await startApp({ args: [book.dbPath] });
     let stop = () => {};
     try {
-      await app.row(book.draftId);
-      await app.addToDraft('Chapter');
-      const chapter = await app.documentNamed('New Chapter');
-      await waitFor('the chapter in the editor', async () => (await app.text('.inspector-name')) === 'New Chapter');
-      await app.session.click(await app.editor());
+      const chapter = await newChapterInEditor(app, book);
 
       stop = offerOnClipboard(found, 'text/html');
       await app.pressKeysInWindow('ctrl+v');
