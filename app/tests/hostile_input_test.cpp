@@ -327,7 +327,7 @@ TEST(HostileInput, PicturesClaimingHugeSizesAreScaledToThePage) {
     long width = 0, height = 0;
     if (!(fields >> page >> number >> type >> width >> height) || type != "image") continue;
     ++shown;
-    EXPECT_LE(std::max(width, height), 2775) << line;
+    EXPECT_LE(std::max(width, height), 2700) << line;
   }
   EXPECT_EQ(shown, 4) << images;
 
