@@ -14,6 +14,7 @@ import {
   emptyTrash,
   moveDocument,
   openResearchItem,
+  reloadDocuments,
   resetBinderUi,
   restoreDocument,
   setMetaOnRows,
@@ -180,6 +181,7 @@ describe('words that arrive or leave without typing', () => {
     ['emptying the Trash', () => emptyTrash()],
     ['moving', () => moveDocument('a', 'notes', 0)],
     ['duplicating', () => duplicateRows(['a'])],
+    ['reading the list after an import', () => reloadDocuments()],
   ])('%s keeps the typed words of a running sprint', async (_, change) => {
     answer = (call) => {
       if (call.cmd === 'get_project_stats') return { words: 400, chars: 2000 };
@@ -192,6 +194,25 @@ describe('words that arrive or leave without typing', () => {
     await change();
     await vi.waitFor(() => expect(statsStore.getState().projectStats).toEqual({ words: 400, chars: 2000 }));
     expect(statsStore.getState().projectStats!.words - statsStore.getState().sprintStartWords).toBe(300);
+  });
+});
+
+describe('leaving for the Trash', () => {
+  it.each([
+    ['trashed', () => trashDocuments(['f'])],
+    ['deleted', () => deleteDocument('f')],
+  ])('closes every view of a folder and of what lies inside it when it is %s', async (_, leave) => {
+    appState.setState((s) => ({
+      documents: [...s.documents, { id: 'c', name: 'Inside', parent_id: 'f', doc_type: 'chapter' }],
+      panes: [{ ...s.panes[0], activeDocId: 'c' }],
+      activeFolderId: 'f',
+    }));
+    binderUi.setState({ continuous: { ids: ['b', 'c'], lastClicked: 'c' } });
+    answer = (call) => (call.cmd === 'get_all_documents' ? appState.getState().documents : call.cmd === 'get_project_stats' ? { words: 0, chars: 0 } : {});
+    await leave();
+    expect(appState.getState().panes[0].activeDocId).toBeNull();
+    expect(appState.getState().activeFolderId).toBeNull();
+    expect(binderUi.getState().continuous.ids).toEqual(['b']);
   });
 });
 

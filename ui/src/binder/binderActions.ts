@@ -268,7 +268,7 @@ export async function moveResearchNodes(ids: string[], parentId: string, index: 
 
 // Closes every view of the documents `ids` and of what lies inside them, as they leave for the
 // Trash or for good: the panes that show one, the floating windows that edit one (their last
-// edits saved first) and a continuous view of a folder among them.
+// edits saved first), and the continuous view's sections of them.
 function closeViewsOf(ids: string[]): void {
   const all = docs();
   const gone = new Set(ids);
@@ -277,6 +277,9 @@ function closeViewsOf(ids: string[]): void {
   closeFloatingWindowsOf(gone);
   const { activeFolderId } = appState.getState();
   if (activeFolderId && gone.has(activeFolderId)) appState.setState({ activeFolderId: null });
+  const kept = (chosen: Selection): Selection =>
+    chosen.ids.some((id) => gone.has(id)) ? { ids: chosen.ids.filter((id) => !gone.has(id)), lastClicked: null } : chosen;
+  binderUi.setState((s) => ({ selection: kept(s.selection), continuous: kept(s.continuous) }));
 }
 
 // Closes every pane that shows one of `ids`.
@@ -406,7 +409,7 @@ export async function trashDocuments(ids: string[]): Promise<void> {
   try {
     await Promise.all(chosen.map((id) => binderCommands.trashDocument(id)));
   } finally {
-    binderUi.setState((s) => ({ selection: { ids: s.selection.ids.filter((x) => !chosen.includes(x)), lastClicked: null } }));
+    binderUi.setState((s) => ({ selection: { ...s.selection, lastClicked: null } }));
     await reloadDocuments();
   }
 }
