@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "common/ids.h"
 #include "import/fuzz/plan_check.h"
@@ -17,7 +18,11 @@ namespace fs = std::filesystem;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tavlen::import;
   static const fs::path folder = [] {
-    fs::path made = fs::temp_directory_path() / ("tavlen-fuzz-md-" + tavlen::new_uuid()) / "in";
+    // A folder in memory where the system has one: each input is written once, and a disk's
+    // journal would cost more than the reading.
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    fs::path made = base / ("tavlen-fuzz-md-" + tavlen::new_uuid()) / "in";
     fs::create_directories(made);
     return made;
   }();
