@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "common/text.h"
 #include "pictures/picture_store.h"
 
 namespace tavlen::import {
@@ -26,7 +27,10 @@ bool is_open_project(project::Database& db, const fs::path& project_file) {
 
 Result<std::string> run_on_own_connection(const ImportJob& job, const Importer& importer) {
   auto db = project::Database::open(job.project_file, *job.services);
-  if (!db) return db.take_error();
+  // The database's own words ("file is not a database") name no file: say which book it was.
+  if (!db)
+    return tavlen::err("The import could not open the book " + tavlen::path_text(job.project_file) + ": " + db.error() +
+                       ".");
   return importer(*db, job);
 }
 

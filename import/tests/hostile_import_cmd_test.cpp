@@ -165,6 +165,19 @@ TEST(HostileImports, RefusedWithASentenceAndTheBookUntouched) {
   }
 }
 
+// A book whose file was spoiled while it was open: the import says which book it could not open.
+TEST(HostileImports, ASpoiledBookIsNamed) {
+  Session cmd;
+  docx_fixture::Folder work;
+  write_file(work / "Notes" / "note.md", "A note.");
+  fs::path file = cmd.books / "Book" / "Book.tavlen";
+  std::string bytes = docx_fixture::read_file(file);
+  bytes.replace(0, 16, "not a database!!");
+  docx_fixture::write_file(file, bytes);
+  EXPECT_EQ(cmd.error("import_markdown_folder", {{"path", (work / "Notes").string()}}),
+            "The import could not open the book " + file.string() + ": file is not a database.");
+}
+
 // Links in a chosen folder: one to "/" and one to a file outside are not followed, and folders
 // that links reach many times over are walked once each.
 TEST(HostileImports, FolderWalksStayInsideTheChosenFolder) {
