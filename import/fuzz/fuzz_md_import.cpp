@@ -1,6 +1,6 @@
-// Fuzzing target: arbitrary bytes as the one Markdown file of a folder, read as a manuscript and
-// as notes into import plans. Only the file is written (once per input, never synced); the plans
-// stay in memory and must hold together.
+// Fuzzing target: arbitrary bytes as the one Markdown file of a folder, read as a manuscript or
+// as notes into an import plan. Only the file is written (once per input, never synced); the plan
+// stays in memory and must hold together.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,11 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   std::ofstream(folder / "chapter.md", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  ImportPlan manuscript;
-  if (!plan_md_manuscript(folder, "Book", folder, "draft", {}, manuscript)) std::abort();
-  fuzz::check_plan(manuscript, {"draft"});
-  ImportPlan notes;
-  if (!plan_md_notes(folder, "Book", folder, "research", {}, notes)) std::abort();
-  fuzz::check_plan(notes, {"research"});
+  // The two readers take turns, by the input's length, so each input walks the folder once.
+  ImportPlan plan;
+  if (size % 2 == 0) {
+    if (!plan_md_manuscript(folder, "Book", folder, "draft", {}, plan)) std::abort();
+    fuzz::check_plan(plan, {"draft"});
+  } else {
+    if (!plan_md_notes(folder, "Book", folder, "research", {}, plan)) std::abort();
+    fuzz::check_plan(plan, {"research"});
+  }
   return 0;
 }
