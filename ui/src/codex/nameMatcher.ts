@@ -1,6 +1,7 @@
 // The one rule by which codex entries are found in text: their names and aliases as whole words
 // (capitals matched only where the entry asks), exclusion phrases, the longest name first, and no
-// two matches overlapping. Also the plain text that documents are scanned as.
+// two matches overlapping; the text is read once, through a trie of the names, however many there
+// are. Also the plain text that documents are scanned as.
 import { entryAliases, fieldText } from './entryLists';
 import type { CodexEntry } from './records';
 
@@ -22,34 +23,99 @@ const WORD_CHAR = /^[\p{L}\p{N}_]$/u;
 // The characters a regular expression treats specially (with the u flag no other may be escaped).
 const SPECIAL = /[.*+?^${}()|[\]\\/]/g;
 
-function isWordChar(ch: string | undefined): boolean {
-  return ch !== undefined && WORD_CHAR.test(ch);
+function isWordPoint(point: number): boolean {
+  if (point < 0x80) return (point >= 0x30 && point <= 0x39) || (point >= 0x41 && point <= 0x5a) || (point >= 0x61 && point <= 0x7a) || point === 0x5f;
+  return WORD_CHAR.test(String.fromCodePoint(point));
 }
 
-// The whole character before a place of the text, or undefined at its start.
-function charBefore(text: string, at: number): string | undefined {
-  if (at <= 0) return undefined;
+// The code point before a place of the text, or -1 at its start.
+function pointBefore(text: string, at: number): number {
+  if (at <= 0) return -1;
   const low = text.charCodeAt(at - 1);
   if (low >= 0xdc00 && low <= 0xdfff && at >= 2) {
     const high = text.charCodeAt(at - 2);
-    if (high >= 0xd800 && high <= 0xdbff) return text.slice(at - 2, at);
+    if (high >= 0xd800 && high <= 0xdbff) return text.codePointAt(at - 2)!;
   }
-  return text[at - 1];
+  return low;
 }
 
-function charAt(text: string, at: number): string | undefined {
-  if (at >= text.length) return undefined;
-  const point = text.codePointAt(at)!;
-  return String.fromCodePoint(point);
+const width = (point: number) => (point > 0xffff ? 2 : 1);
+
+// Characters compared without their capitals meet under one key: the code point that a regular
+// expression with the flags "iu" takes to be the same character (its lower case, or the lower case
+// of its upper case), checked by such an expression so that no two characters meet that it keeps
+// apart. Kept per code point for the life of the window.
+const foldedPoints = new Map<number, number>();
+
+function foldPoint(point: number): number {
+  if (point < 0x80) return point >= 0x41 && point <= 0x5a ? point + 0x20 : point;
+  let key = foldedPoints.get(point);
+  if (key === undefined) {
+    key = sameCharacterKey(point);
+    foldedPoints.set(point, key);
+  }
+  return key;
 }
 
-function expression(terms: string[], flags: string): RegExp | null {
-  if (terms.length === 0) return null;
-  try {
-    return new RegExp(terms.map((t) => t.replace(SPECIAL, '\\$&')).join('|'), flags);
-  } catch {
-    return null;
+function sameCharacterKey(point: number): number {
+  const ch = String.fromCodePoint(point);
+  for (const candidate of [ch.toUpperCase().toLowerCase(), ch.toLowerCase()]) {
+    const key = candidate.codePointAt(0)!;
+    if (candidate.length !== width(key)) continue;
+    if (key === point) return key;
+    if (new RegExp(`^${candidate.replace(SPECIAL, '\\$&')}$`, 'iu').test(ch)) return key;
   }
+  return point;
+}
+
+// The terms of one set as a trie over code points (folded when capitals do not count): node 0 is
+// the root, `children[node]` maps a code point to the next node, and `ends[node]` says whether a
+// term ends there.
+interface TermTrie {
+  children: (Map<number, number> | undefined)[];
+  ends: boolean[];
+  fold: (point: number) => number;
+}
+
+function termTrie(terms: Iterable<string>, fold: (point: number) => number): TermTrie | null {
+  const trie: TermTrie = { children: [undefined], ends: [false], fold };
+  let any = false;
+  for (const term of terms) {
+    let node = 0;
+    for (let i = 0; i < term.length; ) {
+      const point = term.codePointAt(i)!;
+      i += width(point);
+      const key = fold(point);
+      let next = trie.children[node];
+      if (!next) trie.children[node] = next = new Map();
+      let child = next.get(key);
+      if (child === undefined) {
+        child = trie.ends.length;
+        trie.ends.push(false);
+        trie.children.push(undefined);
+        next.set(key, child);
+      }
+      node = child;
+    }
+    trie.ends[node] = true;
+    any = true;
+  }
+  return any ? trie : null;
+}
+
+// The end of the longest term that begins at `start`, or -1.
+function longestTermEnd(trie: TermTrie, text: string, start: number): number {
+  let node = 0;
+  let end = -1;
+  for (let i = start; i < text.length; ) {
+    const point = text.codePointAt(i)!;
+    const child = trie.children[node]?.get(trie.fold(point));
+    if (child === undefined) break;
+    node = child;
+    i += width(point);
+    if (trie.ends[node]) end = i;
+  }
+  return end;
 }
 
 // An entry's exclusions: "not_names" split at line breaks and commas, trimmed, lower-cased.
@@ -58,6 +124,31 @@ export function exclusionsOf(entry: Pick<CodexEntry, 'fields'>): string[] {
     .split(/[\r\n,]/)
     .map((p) => p.trim().toLowerCase())
     .filter(Boolean);
+}
+
+interface TermSet {
+  trie: TermTrie;
+  find: (s: string) => string | undefined;
+}
+
+// One set's matches, in one pass over the text: at each place where a word may begin, the longest
+// term there is taken when it ends a word too; when it does not, no shorter term is tried there.
+// A taken match is passed over whole.
+function scanSet({ trie, find }: TermSet, text: string, found: NameMatch[]): void {
+  for (let at = 0; at < text.length; ) {
+    const point = text.codePointAt(at)!;
+    if (!isWordPoint(pointBefore(text, at))) {
+      const end = longestTermEnd(trie, text, at);
+      if (end > at && (end >= text.length || !isWordPoint(text.codePointAt(end)!))) {
+        const matched = text.slice(at, end);
+        const entryId = find(matched);
+        if (entryId) found.push({ entryId, start: at, end, text: matched });
+        at = end;
+        continue;
+      }
+    }
+    at += width(point);
+  }
 }
 
 export function buildNameMatcher(entries: readonly MatcherEntry[]): NameMatcher {
@@ -76,29 +167,16 @@ export function buildNameMatcher(entries: readonly MatcherEntry[]): NameMatcher 
     const phrases = exclusionsOf(entry);
     if (phrases.length > 0) exclusions.set(entry.id, phrases);
   }
-  const longestFirst = (terms: Iterable<string>) => [...terms].sort((a, b) => b.length - a.length);
-  const sets = [
-    { re: expression(longestFirst(exact.keys()), 'gu'), find: (s: string) => exact.get(s) },
-    { re: expression(longestFirst(folded.keys()), 'giu'), find: (s: string) => folded.get(s.toLowerCase()) },
-  ].filter((set): set is { re: RegExp; find: (s: string) => string | undefined } => set.re !== null);
+  const exactTrie = termTrie(exact.keys(), (point) => point);
+  const foldedTrie = termTrie(folded.keys(), foldPoint);
+  const sets: TermSet[] = [];
+  if (exactTrie) sets.push({ trie: exactTrie, find: (s) => exact.get(s) });
+  if (foldedTrie) sets.push({ trie: foldedTrie, find: (s) => folded.get(s.toLowerCase()) });
 
   const scan = (text: string): NameMatch[] => {
     if (!text || sets.length === 0) return [];
     const found: NameMatch[] = [];
-    for (const { re, find } of sets) {
-      re.lastIndex = 0;
-      for (let m = re.exec(text); m; m = re.exec(text)) {
-        const start = m.index;
-        const end = start + m[0].length;
-        if (end === start || isWordChar(charBefore(text, start)) || isWordChar(charAt(text, end))) {
-          // Not taken: the search goes on one whole character further.
-          re.lastIndex = start + (charAt(text, start)?.length ?? 1);
-          continue;
-        }
-        const entryId = find(m[0]);
-        if (entryId) found.push({ entryId, start, end, text: m[0] });
-      }
-    }
+    for (const set of sets) scanSet(set, text, found);
     found.sort((a, b) => a.start - b.start || b.end - a.end);
     let kept = found;
     if (exclusions.size > 0) {
