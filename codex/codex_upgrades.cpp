@@ -39,9 +39,13 @@ struct EntryRow {
   std::optional<std::string> template_id;
 };
 
-// The entries of one section, read whole before anything is written.
-Result<std::vector<EntryRow>> entries_of(Database& db, std::string_view entry_type) {
-  auto stmt = sql::prepare(db, "SELECT id, fields, template_id FROM codex_entries WHERE entry_type = ?1", {entry_type});
+// The entries of one section that have no entry sections yet, read whole before anything is
+// written. The sections' entry ids are read once for the lot: the table has no index on them.
+Result<std::vector<EntryRow>> entries_to_upgrade(Database& db, std::string_view entry_type) {
+  auto stmt = sql::prepare(db,
+                           "SELECT id, fields, template_id FROM codex_entries WHERE entry_type = ?1"
+                           " AND id NOT IN (SELECT entry_id FROM codex_entry_sections)",
+                           {entry_type});
   if (!stmt) return stmt.take_error();
   std::vector<EntryRow> rows;
   Status read = stmt->each_row([&]() -> Status {
@@ -55,12 +59,6 @@ Result<std::vector<EntryRow>> entries_of(Database& db, std::string_view entry_ty
   });
   if (!read) return read.take_error();
   return rows;
-}
-
-Result<bool> has_sections(Database& db, const std::string& entry_id) {
-  auto count = sql::first_int(db, "SELECT COUNT(*) FROM codex_entry_sections WHERE entry_id = ?1", {entry_id});
-  if (!count) return count.take_error();
-  return count->value_or(0) > 0;
 }
 
 // `fields` as an object in its key order; anything else is an empty object.
@@ -157,12 +155,9 @@ Status upgrade_free_entry(Database& db, const EntryRow& entry, const Json& old) 
   return write_fields(db, entry.id, fields);
 }
 
-// Runs one entry's upgrade in a transaction of its own, skipping entries that have sections.
+// Runs one entry's upgrade in a transaction of its own.
 template <class Upgrade>
-Status upgrade_entry(Database& db, const EntryRow& entry, Upgrade&& upgrade) {
-  auto upgraded = has_sections(db, entry.id);
-  if (!upgraded) return upgraded.take_error();
-  if (*upgraded) return {};
+Status upgrade_entry(Database& db, Upgrade&& upgrade) {
   auto transaction = project::Transaction::begin(db);
   if (!transaction) return transaction.take_error();
   if (Status done = upgrade(); !done) return done;
@@ -193,10 +188,10 @@ Status categories_status(const Result<std::int64_t>& split) {
 }  // namespace
 
 Status migrate_codex_entries_to_sections(Database& db) {
-  auto entries = entries_of(db, "custom");
+  auto entries = entries_to_upgrade(db, "custom");
   if (!entries) return entries.take_error();
   for (const EntryRow& entry : *entries) {
-    Status done = upgrade_entry(db, entry, [&] {
+    Status done = upgrade_entry(db, [&] {
       const Json old = object_of(entry.fields);
       return entry.template_id ? upgrade_template_entry(db, entry, old) : upgrade_free_entry(db, entry, old);
     });
@@ -292,10 +287,10 @@ Result<std::int64_t> migrate_codex_categories_per_section(Database& db) {
 }
 
 Status migrate_one_builtin_entry_type(Database& db, const BuiltinTemplate& layout) {
-  auto entries = entries_of(db, layout.entry_type);
+  auto entries = entries_to_upgrade(db, layout.entry_type);
   if (!entries) return entries.take_error();
   for (const EntryRow& entry : *entries) {
-    Status done = upgrade_entry(db, entry, [&]() -> Status {
+    Status done = upgrade_entry(db, [&]() -> Status {
       const Json old = object_of(entry.fields);
       Json renamed = Json::object();  // old key -> the new field's id
       for (std::size_t i = 0; i < layout.sections.size(); ++i) {
