@@ -46,6 +46,17 @@ Result<Database> Database::open(const std::filesystem::path& path, const Service
   return open_project(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, services, failure);
 }
 
+Result<Database> Database::create(const std::filesystem::path& path, const Services& services,
+                                  const std::function<Status(Database&)>& fill, DbCodes* failure) {
+  const std::string& native = path.native();
+  if (native.find('\0') != std::string::npos) {
+    if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
+    return err("The project path contains a NUL character.");
+  }
+  return open_project(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, services, failure,
+                      /*foreign=*/false, &fill);
+}
+
 Result<Database> Database::open_memory(const Services& services, DbCodes* failure) {
   return open_project(":memory:", kMemoryPragmas, /*check=*/false, services, failure);
 }
@@ -94,8 +105,22 @@ Result<Database> Database::open_image(std::string_view bytes, DbCodes* failure) 
   return db;
 }
 
+namespace {
+
+// The schema and the rows `fill` writes, committed together.
+Status schema_with_rows(Database& db, const Services& services, const std::function<Status(Database&)>& fill) {
+  auto transaction = Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  if (Status made = init_schema(db, services); !made) return made;
+  if (Status filled = fill(db); !filled) return filled;
+  return transaction->commit();
+}
+
+}  // namespace
+
 Result<Database> Database::open_project(const std::string& name, const char* pragmas, bool check,
-                                        const Services& services, DbCodes* failure, bool foreign) {
+                                        const Services& services, DbCodes* failure, bool foreign,
+                                        const std::function<Status(Database&)>* fill) {
   auto db = open_named(name, kOpenFlags, true, failure, foreign);
   if (!db) return db;
   Status ready = db->exec(pragmas);
@@ -110,7 +135,7 @@ Result<Database> Database::open_project(const std::string& name, const char* pra
       ready = err("The project file fails SQLite's check of its pages: " + *verdict);
     }
   }
-  if (ready) ready = init_schema(*db, services);
+  if (ready) ready = fill ? schema_with_rows(*db, services, *fill) : init_schema(*db, services);
   if (!ready) {
     if (failure) *failure = db->last_codes();
     return ready.take_error();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ class Database {
   // error is SQLite's message text and `failure`, when given, receives SQLite's codes.
   static Result<Database> open(const std::filesystem::path& path, const Services& services,
                                DbCodes* failure = nullptr);
+  // Makes a new project file as `open` does, with the book's first rows written by `fill`: the
+  // schema, its seeds and those rows go to the disk in one transaction, and when any of them
+  // fails none does.
+  static Result<Database> create(const std::filesystem::path& path, const Services& services,
+                                 const std::function<Status(Database&)>& fill, DbCodes* failure = nullptr);
   // A new, private in-memory database with the same schema and seeds and no documents.
   static Result<Database> open_memory(const Services& services, DbCodes* failure = nullptr);
   // Another file opened only to read from it (another book, a backup's copy, a damaged file):
@@ -96,9 +102,11 @@ class Database {
   // `foreign` switches on the defensive mode and switches off trust in the file's schema.
   static Result<Database> open_named(const std::string& name, int flags, bool wait_for_locks, DbCodes* failure,
                                      bool foreign = false);
-  // Opens, sets the pragmas, checks a file's pages (`check`) and brings the schema up to date.
+  // Opens, sets the pragmas, checks a file's pages (`check`) and brings the schema up to date;
+  // with `fill`, its rows follow in the schema's transaction.
   static Result<Database> open_project(const std::string& name, const char* pragmas, bool check,
-                                       const Services& services, DbCodes* failure, bool foreign = false);
+                                       const Services& services, DbCodes* failure, bool foreign = false,
+                                       const std::function<Status(Database&)>* fill = nullptr);
   // Whether a transaction is open on the connection.
   bool in_transaction() const;
   // Records SQLite's codes of the call that just failed and answers its message.

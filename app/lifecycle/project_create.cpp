@@ -87,6 +87,22 @@ Status seed_book_metadata(project::Database& db, const project::Services& servic
   return project::save_project_style_value(db, services, std::move(*style));
 }
 
+// What every new book starts with besides its root folders: a title page and a copyright page,
+// its particulars and the built-in codex. A part that cannot be made is reported and left out;
+// the book is made without it.
+void seed_first_rows(project::Database& db, const project::Services& services, const std::string& draft_id,
+                     const std::string& name) {
+  std::int32_t position = 0;
+  for (const char* doc_type : {"title_page", "copyright"}) {
+    auto page = tavlen::bookparts::create_special_page(db, draft_id, doc_type, position++);
+    if (!page) std::fprintf(stderr, "seeding %s failed: %s\n", doc_type, page.error().c_str());
+  }
+  if (auto seeded = seed_book_metadata(db, services, name); !seeded) {
+    std::fprintf(stderr, "seeding the book's particulars failed: %s\n", seeded.error().c_str());
+  }
+  codex::seed_codex_for_new_book(db);
+}
+
 }  // namespace
 
 Status check_book_name(const std::string& name) {
@@ -132,7 +148,15 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
 
   made.note_missing_file(project_file);
   for (const char* suffix : kSideFileSuffixes) made.note_missing_file(with_suffix(project_file, suffix));
-  auto db = project::Database::open(project_file, state.services);
+  // The schema and every first row of the book are committed together, in one transaction.
+  binder::SystemFolderIds ids;
+  auto db = project::Database::create(project_file, state.services, [&](project::Database& fresh) -> Status {
+    auto roots = binder::seed_system_folders(fresh);
+    if (!roots) return roots.take_error();
+    ids = std::move(*roots);
+    seed_first_rows(fresh, state.services, ids.draft_id, name);
+    return {};
+  });
   if (!db) {
     made.undo();
     return db.take_error();
@@ -143,25 +167,10 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
     made.undo();
     return error;
   };
-  auto ids = binder::seed_system_folders(*db);
-  if (!ids) return fail(ids.take_error());
   // Reserved before the book becomes the open project, so that no other window can open the new
   // file in between.
   auto claim = app::book_lock::ensure_book_free(project_file);
   if (!claim) return fail(claim.take_error());
-
-  // Every new book opens with a title page and a copyright page. A page that cannot be made is
-  // reported and left out; the book is made without it.
-  std::int32_t position = 0;
-  for (const char* doc_type : {"title_page", "copyright"}) {
-    auto page = tavlen::bookparts::create_special_page(*db, ids->draft_id, doc_type, position++);
-    if (!page) std::fprintf(stderr, "seeding %s failed: %s\n", doc_type, page.error().c_str());
-  }
-  if (auto seeded = seed_book_metadata(*db, state.services, name); !seeded) {
-    std::fprintf(stderr, "seeding the book's particulars failed: %s\n", seeded.error().c_str());
-  }
-  // The built-in codex; a failing seed is reported and the book is made without it.
-  codex::seed_codex_for_new_book(*db);
 
   swap_database(state, std::move(*db));
   set_project_path(state, project_file);
@@ -172,7 +181,7 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
   Json answer = Json::object();
   answer["projectFolder"] = tavlen::path_text(folder);
   answer["dbPath"] = tavlen::path_text(project_file);
-  answer.update(Json(*ids));
+  answer.update(Json(ids));
   return answer;
 }
 

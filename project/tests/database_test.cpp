@@ -23,6 +23,32 @@ TEST(Database, OpeningAMissingPathCreatesASeededProject) {
   EXPECT_EQ(one(*db, "SELECT COUNT(*) FROM documents"), "0");
 }
 
+// A new book's schema, seeds and first rows reach the file in one commit: while they are being
+// written another handle sees nothing of them, and a failing row takes the schema with it.
+TEST(Database, ANewProjectIsWrittenWithItsFirstRowsInOneTransaction) {
+  scratch::Folder folder;
+  auto tables_seen_by_another = [](const fs::path& file) {
+    auto other = Database::open_read_only(file);
+    return other ? one(*other, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'") : other.error();
+  };
+  const fs::path file = folder / "new.tavlen";
+  std::string seen_while_writing;
+  auto db = Database::create(file, {}, [&](Database& fresh) -> Status {
+    seen_while_writing = tables_seen_by_another(file);
+    return fresh.exec("INSERT INTO image_names VALUES ('first.png', 'F')");
+  });
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_EQ(seen_while_writing, "0");
+  EXPECT_EQ(one(*db, "SELECT COUNT(*) FROM labels"), "6");
+  EXPECT_EQ(rows(*db, "SELECT filename FROM image_names"), std::vector<std::string>{"first.png"});
+
+  const fs::path failed = folder / "failed.tavlen";
+  auto refused = Database::create(failed, {}, [](Database&) -> Status { return err("The rows could not be made."); });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The rows could not be made.");
+  EXPECT_EQ(tables_seen_by_another(failed), "0");
+}
+
 TEST(Database, RefusedOpensLeaveTheDiskAlone) {
   scratch::Folder folder;
   auto text_file = folder / "notes.tavlen";
