@@ -1,0 +1,167 @@
+// Opening a book with a large codex through "open_project", as the window opens it: a book of
+// 2,000 codex entries (each with its entry sections and fields) and 5,000 timeline events beside
+// the same book with 1,000 entries, opened in turn. Prints both medians and their ratio (aims: the
+// larger book under 100 ms, and at most 2 for twice the codex). Then "create_project" of a new
+// book beside the same book's rows written into a new file in one transaction (the new book's
+// dump by Debian's sqlite3, replayed), and their ratio.
+//
+// Usage: build/bench/bench_book_open [runs]   (needs sqlite3 on the path)
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_app.h"
+#include "bench/median_time.h"
+#include "common/ids.h"
+#include "project/database.h"
+#include "project/services.h"
+#include "project/sql_params.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavlen::Json;
+using tavlen::bench::BenchApp;
+using tavlen::project::Database;
+namespace sql = tavlen::project::sql;
+
+constexpr int kEvents = 5000;
+constexpr const char* kSections[] = {"character", "location", "item", "custom"};
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+Json call(BenchApp& app, const std::string& cmd, const Json& args = Json::object()) {
+  auto answer = app.call(cmd, args);
+  if (!answer) fail(answer.error());
+  return std::move(*answer);
+}
+
+void check(const tavlen::Status& done) {
+  if (!done) fail(done.error());
+}
+
+// A new book "name" in `parent` with `entries` codex entries, each with two entry sections of two
+// fields and its values under them, and the timeline events; answers its project file.
+fs::path make_book(BenchApp& app, const fs::path& parent, const std::string& name, int entries) {
+  const Json made = call(app, "create_project", {{"name", name}, {"parentDir", parent.string()}});
+  call(app, "mark_project_closed_cleanly");
+  call(app, "close_project");
+  const fs::path file = made["dbPath"].get<std::string>();
+  auto db = Database::open(file, tavlen::project::Services{});
+  if (!db) fail(db.error());
+  check(db->exec("BEGIN"));
+  for (int i = 0; i < entries; ++i) {
+    const std::string id = tavlen::new_uuid();
+    const std::string sections[] = {tavlen::new_uuid(), tavlen::new_uuid()};
+    std::string fields_of[2][2];
+    Json values = Json::object();
+    for (auto& section : fields_of) {
+      for (std::string& field : section) {
+        field = tavlen::new_uuid();
+        values[field] = "A value of entry " + std::to_string(i);
+      }
+    }
+    values["summary"] = "Entry " + std::to_string(i) + " in a sentence or two.";
+    check(sql::run(*db,
+                   "INSERT INTO codex_entries (id, entry_type, name, aliases, fields, position, created_at, updated_at)"
+                   " VALUES (?1, ?2, ?3, '[]', ?4, ?5, 't', 't')",
+                   {std::string_view(id), std::string_view(kSections[i % 4]),
+                    std::string_view("Entry " + std::to_string(i)), std::string_view(values.dump()),
+                    std::int64_t{i}}));
+    for (int s = 0; s < 2; ++s) {
+      check(sql::run(*db, "INSERT INTO codex_entry_sections (id, entry_id, title, position) VALUES (?1, ?2, ?3, ?4)",
+                     {std::string_view(sections[s]), std::string_view(id),
+                      std::string_view(s == 0 ? "About" : "Story"), std::int64_t{s}}));
+      for (int f = 0; f < 2; ++f) {
+        check(sql::run(*db,
+                       "INSERT INTO codex_entry_fields (id, section_id, label, field_type, position)"
+                       " VALUES (?1, ?2, ?3, 'text', ?4)",
+                       {std::string_view(fields_of[s][f]), std::string_view(sections[s]),
+                        std::string_view("Field " + std::to_string(f)), std::int64_t{f}}));
+      }
+    }
+  }
+  for (int i = 0; i < kEvents; ++i) {
+    check(sql::run(*db,
+                   "INSERT INTO timeline_events (id, title, story_sort_key, created_at, updated_at)"
+                   " VALUES (?1, ?2, ?3, 't', 't')",
+                   {std::string_view(tavlen::new_uuid()), std::string_view("Event " + std::to_string(i)),
+                    static_cast<double>(i)}));
+  }
+  check(db->exec("COMMIT"));
+  return file;
+}
+
+// The book's rows as SQL in one transaction, by sqlite3's ".dump".
+std::string dump_of(const fs::path& file) {
+  const std::string command = "sqlite3 -readonly '" + file.string() + "' .dump";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) fail("sqlite3 cannot be run");
+  std::string text;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  if (::pclose(pipe) != 0 || text.find("COMMIT;") == std::string::npos) fail("sqlite3 could not dump " + file.string());
+  return text;
+}
+
+// One opening of the book, timed; the closing, marked clean as the window marks it, is not.
+double open_once(BenchApp& app, const fs::path& file) {
+  const double ms = tavlen::bench::median_ms(1, [&] { call(app, "open_project", {{"path", file.string()}}); });
+  call(app, "mark_project_closed_cleanly");
+  call(app, "close_project");
+  return ms;
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
+  const fs::path dir = fs::temp_directory_path() / ("tavlen-bench-open-" + tavlen::new_uuid());
+  const fs::path books = dir / "books";
+  fs::create_directories(books);
+  {
+    BenchApp app(dir / "sandbox", {});
+    const fs::path half = make_book(app, books, "Half", 1000);
+    const fs::path whole = make_book(app, books, "Whole", 2000);
+    std::vector<double> half_ms, whole_ms;
+    for (int i = 0; i < runs; ++i) {
+      half_ms.push_back(open_once(app, half));
+      whole_ms.push_back(open_once(app, whole));
+    }
+    const double a = median(whole_ms);
+    const double b = median(half_ms);
+    std::printf("opening a book with 5,000 timeline events: 2,000 codex entries %.1f ms, 1,000 entries %.1f ms, ratio %.2f\n",
+                a, b, a / b);
+
+    const Json dumped = call(app, "create_project", {{"name", "Dumped"}, {"parentDir", books.string()}});
+    const std::string dump = dump_of(dumped["dbPath"].get<std::string>());
+    int made = 0;
+    auto [create_ms, replay_ms] = tavlen::bench::median_pair_ms(
+        runs,
+        [&] { call(app, "create_project", {{"name", "New " + std::to_string(made++)}, {"parentDir", books.string()}}); },
+        [&] {
+          const fs::path copy = dir / "replayed.tavlen";
+          fs::remove(copy);
+          auto db = Database::open_bare(copy);
+          if (!db) fail(db.error());
+          check(db->exec(dump.c_str()));
+        });
+    call(app, "close_project");
+    std::printf("creating a book: create_project %.1f ms, its rows in one transaction %.1f ms, ratio %.2f\n", create_ms,
+                replay_ms, create_ms / replay_ms);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
