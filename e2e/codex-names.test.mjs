@@ -1,10 +1,14 @@
 // Codex names in the text: names underlined with their entries' ids and the card over one, the
 // "@" menu naming an entry or making a new one (both tag the chapter), the quick find, the
-// inspector's codex panel with its tags, and the entry page's mentions opening the chapter at the
-// first one.
+// inspector's codex panel with its tags, the entry page's mentions opening the chapter at the
+// first one, and the name matcher in the window's own engine on a large codex.
 import assert from 'node:assert/strict';
+import { dirname, join } from 'node:path';
 import { describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { booksFolder, createBook, runTool, sleep, startApp, waitFor } from './harness.mjs';
+
+const ui = join(dirname(fileURLToPath(import.meta.url)), '..', 'ui');
 
 const ENTER = '\uE007';
 
@@ -117,6 +121,81 @@ describe('codex names in the text', () => {
       await waitFor('the first mention selected', async () => (await s.execute('return window.getSelection().toString()')) === 'Ann');
       assert.equal(await s.execute('return document.querySelector(".codex-view") === null'), true);
       await sleep(100);
+    } finally {
+      await app.close();
+    }
+  });
+
+  // The interface's matcher, bundled on its own, scans one chapter of about 5,000 words for 300 and
+  // for 2,000 entries in the window; it must find what it finds under Node, capitals of other
+  // scripts included. The medians are reported, not judged: speed is the benchmark's.
+  it('finds the names of a large codex in a chapter in the window as under Node', async (t) => {
+    const { rolldown } = await import(join(ui, 'node_modules', 'rolldown', 'dist', 'index.mjs'));
+    const bundle = await rolldown({ input: join(ui, 'src', 'codex', 'nameMatcher.ts'), logLevel: 'silent' });
+    const code = (await bundle.generate({ format: 'iife', name: 'codexNames' })).output[0].code;
+    await bundle.close();
+
+    let seed = 11;
+    const next = () => Math.floor((seed = (seed * 1103515245 + 12345) % 2147483648) / 65536);
+    const SYLLABLES = ['ka', 'lo', 'mi', 'ren', 'tha', 'vor', 'el', 'sun', 'dra', 'fen', 'gal', 'ith', 'or', 'pa', 'qui', 'sel'];
+    const word = (parts) => Array.from({ length: parts }, () => SYLLABLES[next() % SYLLABLES.length]).join('');
+    const capital = (w) => w[0].toUpperCase() + w.slice(1);
+    const others = [
+      { id: 'greek', name: 'Σίσυφος', aliases: '[]', fields: '{}' },
+      { id: 'street', name: 'Straße', aliases: '["Kelvin Row"]', fields: '{}' },
+      { id: 'will', name: 'Will', aliases: '[]', fields: '{"match_case":"true"}' },
+    ];
+    const codex = (count) => [
+      ...others,
+      ...Array.from({ length: count - others.length }, (_, i) => ({
+        id: `e${i}`,
+        name: i % 3 === 0 ? `${capital(word(2))} ${capital(word(3))}` : capital(word(3)),
+        aliases: JSON.stringify([capital(word(2)) + 'x', capital(word(3)) + 'y']),
+        fields: '{}',
+      })),
+    ];
+    const large = codex(2000);
+    const names = large.flatMap((e) => [e.name, ...JSON.parse(e.aliases)]);
+    const COMMON = 'the harbour lights were burning low when she came down to the water and counted boats'.split(' ');
+    const SPECIAL = ['ΣΊΣΥΦΟΣ', 'σίσυφος', 'STRASSE', 'straße', 'STRAẞE', 'KELVIN ROW', '\u212aelvin row', 'will', 'Will', "Will's"];
+    const words = [];
+    for (let i = 0; i < 5000; i++) {
+      const r = next() % 100;
+      words.push(r < 2 ? names[next() % names.length] : r < 3 ? SPECIAL[next() % SPECIAL.length] : COMMON[next() % COMMON.length]);
+    }
+    const chapter = [...words, ...SPECIAL].join(' ');
+
+    const measure = `
+      const codexNames = (() => { ${code}; return codexNames; })();
+      const [codex, text] = arguments;
+      const matcher = codexNames.buildNameMatcher(codex);
+      const times = [];
+      let found = [];
+      for (let i = 0; i < 3; i++) matcher.scan(text);
+      // Ten scans a sample: the window's clock counts whole milliseconds.
+      for (let i = 0; i < 7; i++) {
+        const start = performance.now();
+        for (let j = 0; j < 10; j++) found = matcher.scan(text);
+        times.push((performance.now() - start) / 10);
+      }
+      times.sort((a, b) => a - b);
+      return { ms: times[3], found: found.map((m) => m.entryId + '@' + m.start + ':' + m.text) };`;
+    const underNode = new Function(`${code}; return codexNames;`)();
+    const expected = underNode.buildNameMatcher(large).scan(chapter).map((m) => `${m.entryId}@${m.start}:${m.text}`);
+    assert.ok(expected.length > 100, String(expected.length));
+    // Capitals of any script, "ẞ" for "ß" and the Kelvin sign for "K"; never "SS" for "ß", nor
+    // "will" for an entry that matches capitals.
+    const matchedOthers = new Set(expected.filter((m) => /^(greek|street|will)@/.test(m)).map((m) => m.replace(/@\d+/, '')));
+    assert.deepEqual([...matchedOthers].sort(), ['greek:ΣΊΣΥΦΟΣ', 'greek:σίσυφος', 'street:KELVIN ROW', 'street:STRAẞE', 'street:straße', 'street:\u212aelvin row', 'will:Will']);
+
+    const app = await startApp();
+    try {
+      const small = await app.session.execute(measure, [codex(300), chapter]);
+      const big = await app.session.execute(measure, [large, chapter]);
+      assert.deepEqual(big.found, expected);
+      const figure = `one chapter of 5,000 words in the window: 300 entries ${small.ms.toFixed(1)} ms, 2,000 entries ${big.ms.toFixed(1)} ms`;
+      t.diagnostic(figure);
+      console.log(figure);
     } finally {
       await app.close();
     }
