@@ -6,6 +6,7 @@
 
 #include "common/digest.h"
 #include "pictures/picture_convert.h"
+#include "pictures/picture_decode.h"
 #include "pictures/picture_store.h"
 
 namespace tavlen::import {
@@ -100,8 +101,9 @@ std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   Format format = sniff(bytes);
   PlannedPicture picture;
+  if (auto size = header_size(bytes); size && !pictures::fits_the_store(size->first, size->second)) return std::nullopt;
   if (format == Format::converted) {
-    auto png = pictures::picture_to_png(bytes, kMaxConvertedPixels);
+    auto png = pictures::picture_to_png(bytes, pictures::kMaxPicturePixels);
     if (!png) return std::nullopt;
     picture.bytes = std::move(*png);
   } else {

@@ -16,9 +16,10 @@
 
 namespace tavlen::import {
 
-// Pictures of other types are decoded to be stored as PNG; one whose header names more pixels
-// than this is refused before decoding (a few hundred bytes of BMP can claim gigabytes).
-inline constexpr std::uint64_t kMaxConvertedPixels = 100'000'000;
+// A picture whose header names more pixels than the store takes (more than
+// `pictures::kMaxPicturePixels` in all or `pictures::kMaxPictureSide` on a side) is left out;
+// pictures of other types are decoded to be stored as PNG, and refused before decoding when their
+// header names more (a few hundred bytes of BMP can claim gigabytes).
 
 // A stored picture: its name in the picture folder, and its size when the header shows it.
 struct SavedImage {

@@ -21,6 +21,11 @@ inline constexpr int kMaxPictureSide = 16384;
 // The most pixels a stored picture may have in all: a photograph of the largest cameras has about
 // a hundred million, while a small file claiming the most on both sides would cost gigabytes.
 inline constexpr std::uint64_t kMaxPicturePixels = 100'000'000;
+// Whether a picture of this size stays within both limits.
+constexpr bool fits_the_store(std::uint64_t width, std::uint64_t height) {
+  return width <= static_cast<std::uint64_t>(kMaxPictureSide) && height <= static_cast<std::uint64_t>(kMaxPictureSide) &&
+         width * height <= kMaxPicturePixels;
+}
 
 struct PictureSize {
   int width = 0;

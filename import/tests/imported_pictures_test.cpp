@@ -184,6 +184,9 @@ TEST(SaveImageBytes, AnswersNoneAndWritesNothingForWhatCannotBeStored) {
       {std::string("\x13\x37 not a picture at all", 22), folder.path},
       {"", folder.path},
       {huge, folder.path},
+      // More pixels than the store takes, in all and on a side.
+      {jpeg_header(16000, 16000), folder.path},
+      {jpeg_header(20000, 100), folder.path},
       {png(2, 2), not_a_folder / "pictures"},
   };
   std::vector<fs::path> created;
