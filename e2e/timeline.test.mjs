@@ -386,11 +386,12 @@ describe('the timeline view', () => {
       await app.close();
     }
   });
-  it('takes a start date typed part by part, in one go, with Tab or with separators', async () => {
+  it('takes a start date typed part by part, in one go, with Tab or with separators, and a period end emptied', async () => {
     const book = createBook(folder, 'Typed dates');
     runTool([
       { cmd: 'open_project', args: { path: book.dbPath } },
       { cmd: 'set_timeline_calendar', args: { calendar: { enabled: true, epoch_date: '2026-12-17', days_per_unit: 1, date_field_id: null } } },
+      { cmd: 'create_timeline_marker', args: { label: 'Siege', startKey: 0, endKey: null, color: '#d4a853' } },
     ]);
     const app = await startApp({ args: [book.dbPath] });
     const parts = () => app.session.execute('return [...document.querySelectorAll(".date-parts input[type=text]")].map((i) => [i.ariaLabel, i.value])');
@@ -419,6 +420,18 @@ describe('the timeline view', () => {
         });
       }
       await app.screenshot('timeline-typed-date');
+
+      // A period's end typed the same way, then emptied part by part: a single moment.
+      await app.session.click(await app.element(`return [...document.querySelectorAll('.timeline-settings-nav button')].find((b) => b.textContent === 'Periods')`));
+      const ends = '[role=group][aria-label="Ends (empty for a single moment)"]';
+      await app.session.click(await app.query(`${ends} input[aria-label="${order[0]}"]`));
+      for (const key of order.map((label) => ({ Month: '12', Day: '24', Year: '1991' })[label]).join('')) await app.session.pressKeys([key]);
+      await app.session.pressKeys(['\uE007']);
+      const endOf = async () => (await app.call('get_timeline_markers')).ok[0].end_key;
+      await waitFor('the period ended three weeks on', async () => (await endOf()) === 21);
+      await app.session.click(await app.query(`${ends} input[aria-label="${order[0]}"]`));
+      await app.session.pressKeys(['\uE003', TAB, '\uE003', TAB, '\uE003', '\uE007']);
+      await waitFor('a single moment', async () => (await endOf()) === null);
     } finally {
       await app.close();
     }

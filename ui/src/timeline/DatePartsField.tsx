@@ -8,8 +8,9 @@ const PART_LABELS: Record<PartName, string> = { day: 'Day', month: 'Month', year
 const PART_HINTS: Record<PartName, string> = { day: 'dd', month: 'mm', year: 'yyyy' };
 
 // `onTake` receives the typed date when the focus leaves the field (or on Enter) and the parts
-// form a date other than `value`, and a date picked from the calendar at once.
-export function DatePartsField({ label, value, onTake }: { label: string; value: string; onTake: (iso: string) => void }) {
+// form a date other than `value`, and a date picked from the calendar at once; with `emptiable`,
+// parts all emptied give "" (no date).
+export function DatePartsField({ label, value, onTake, emptiable = false }: { label: string; value: string; onTake: (iso: string) => void; emptiable?: boolean }) {
   const layout = useMemo(() => dateLayout(), []);
   const [parts, setParts] = useState(() => partsOfIso(value));
   const group = useRef<HTMLSpanElement>(null);
@@ -37,7 +38,9 @@ export function DatePartsField({ label, value, onTake }: { label: string; value:
   const finish = () => {
     editing.current = false;
     const iso = isoOfParts(parts);
+    const emptied = emptiable && !parts.day && !parts.month && !parts.year;
     if (iso && iso !== value) onTake(iso);
+    else if (emptied && value !== '') onTake('');
     else setParts(partsOfIso(value));
   };
 

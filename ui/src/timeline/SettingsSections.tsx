@@ -174,31 +174,26 @@ function PeriodRow({ marker: m, open, toggle, ...p }: SettingsPanelProps & { mar
       <div className="timeline-period-dates">
         {dates ? (
           <>
-            <label>
-              Starts
-              <input
-                type="date"
-                value={keyToIsoField(m.start_key, p.calendar)}
-                onChange={(e) => {
-                  const key = isoFieldToKey(e.target.value, p.calendar);
-                  if (key !== null) p.periods.setRange(m.id, key, m.end_key);
-                }}
-              />
-            </label>
-            <label>
-              Ends (empty for a single moment)
-              <input
-                type="date"
-                value={keyToIsoField(m.end_key, p.calendar)}
-                onChange={(e) => {
-                  if (e.target.value === '') p.periods.setRange(m.id, m.start_key, null);
-                  else {
-                    const key = isoFieldToKey(e.target.value, p.calendar);
-                    if (key !== null) p.periods.setRange(m.id, m.start_key, key);
-                  }
-                }}
-              />
-            </label>
+            <DatePartsField
+              label="Starts"
+              value={keyToIsoField(m.start_key, p.calendar)}
+              onTake={(iso) => {
+                const key = isoFieldToKey(iso, p.calendar);
+                if (key !== null) p.periods.setRange(m.id, key, m.end_key);
+              }}
+            />
+            <DatePartsField
+              label="Ends (empty for a single moment)"
+              emptiable
+              value={keyToIsoField(m.end_key, p.calendar)}
+              onTake={(iso) => {
+                if (iso === '') p.periods.setRange(m.id, m.start_key, null);
+                else {
+                  const key = isoFieldToKey(iso, p.calendar);
+                  if (key !== null) p.periods.setRange(m.id, m.start_key, key);
+                }
+              }}
+            />
           </>
         ) : (
           <>
@@ -255,21 +250,21 @@ export function ShiftSection(p: SettingsPanelProps) {
         Insert a chapter and everything after it has to move. This moves the whole run at once; ranges keep their length and periods move with
         them.
       </p>
-      <label>
-        Everything from
-        {dates ? (
-          <input
-            type="date"
-            value={keyToIsoField(from, p.calendar)}
-            onChange={(e) => {
-              const key = isoFieldToKey(e.target.value, p.calendar);
-              if (key !== null) setFrom(key);
-            }}
-          />
-        ) : (
+      {dates ? (
+        <DatePartsField
+          label="Everything from"
+          value={keyToIsoField(from, p.calendar)}
+          onTake={(iso) => {
+            const key = isoFieldToKey(iso, p.calendar);
+            if (key !== null) setFrom(key);
+          }}
+        />
+      ) : (
+        <label>
+          Everything from
           <NumberField label="Everything from" value={String(from)} onText={(text) => setFrom(numberOr(text, 0))} />
-        )}
-      </label>
+        </label>
+      )}
       <label>
         {`Moves by (${pluralizeUnit(word, 2)})`}
         <input type="number" step="any" value={amountText} onChange={(e) => setAmountText(e.target.value)} />
