@@ -106,14 +106,15 @@ fs::path canonical_or_same(const fs::path& path) {
 
 }  // namespace
 
-FolderWalk::FolderWalk(const fs::path& root) : root_(canonical_or_same(root)), shown_(root) {}
+FolderWalk::FolderWalk(const fs::path& root, std::size_t max_depth, std::size_t max_files)
+    : root_(canonical_or_same(root)), shown_(root), max_depth_(max_depth), max_files_(max_files) {}
 
 bool FolderWalk::enter(const fs::path& folder) {
   if (refusal_ || !inside(folder)) return false;
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  if (depth_ > kMaxWalkDepth) {
-    refusal_ = "The folder " + tavlen::path_text(shown_) + " nests folders more than " + std::to_string(kMaxWalkDepth) +
+  if (depth_ > max_depth_) {
+    refusal_ = "The folder " + tavlen::path_text(shown_) + " nests folders more than " + std::to_string(max_depth_) +
                " deep, the most one import walks; nothing was imported.";
     return false;
   }
@@ -129,8 +130,8 @@ void FolderWalk::leave() {
 
 bool FolderWalk::take_file() {
   if (refusal_) return false;
-  if (++files_ <= kMaxWalkFiles) return true;
-  refusal_ = "The folder " + tavlen::path_text(shown_) + " holds more than " + grouped(kMaxWalkFiles) +
+  if (++files_ <= max_files_) return true;
+  refusal_ = "The folder " + tavlen::path_text(shown_) + " holds more than " + grouped(max_files_) +
              " files, the most one import reads; nothing was imported.";
   return false;
 }

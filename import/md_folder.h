@@ -32,8 +32,9 @@ inline constexpr std::size_t kMaxWalkFiles = kImportLimits.walk_files;
 
 class FolderWalk {
  public:
-  // A walk of `root`, which counts as depth 0 once entered.
-  explicit FolderWalk(const std::filesystem::path& root);
+  // A walk of `root`, which counts as depth 0 once entered, within the given limits.
+  explicit FolderWalk(const std::filesystem::path& root, std::size_t max_depth = kMaxWalkDepth,
+                      std::size_t max_files = kMaxWalkFiles);
 
   // Enters `folder` when it lies inside the chosen folder, was not walked before and is not too
   // deep; answers whether it did. Past the depth limit the walk stops with its sentence.
@@ -56,6 +57,8 @@ class FolderWalk {
   std::filesystem::path root_;  // canonical
   std::filesystem::path shown_; // as the author chose it
   std::set<std::pair<std::uintmax_t, std::uintmax_t>> seen_;  // (device, inode)
+  std::size_t max_depth_;
+  std::size_t max_files_;
   std::size_t depth_ = 0;
   std::size_t files_ = 0;
   std::optional<std::string> refusal_;

@@ -138,6 +138,36 @@ TEST(MdTreeHasMd, ALinkBackToTheParentEndsTheWalk) {
   EXPECT_EQ(items(md_dir_items(t.root / "book")), std::vector<std::string>{"part/"});
 }
 
+// A walk's limits: a folder met again is entered once, a link out is no entry, and past the depth
+// or the number of files the walk stops with its sentence (small limits here stand for the real).
+TEST(FolderWalk, EntersEachFolderOnceStaysInsideAndStopsAtItsLimits) {
+  Tree t;
+  t.file("outside/secret.md");
+  t.file("book/a/scene.md");
+  t.folder("book/a/b/c");
+  fs::create_directory_symlink(t.root / "book" / "a", t.root / "book" / "again");
+  fs::create_directory_symlink(t.root / "outside", t.root / "book" / "away");
+  fs::create_symlink(t.root / "outside" / "secret.md", t.root / "book" / "secret.md");
+
+  FolderWalk walk(t.root / "book", 2, 3);
+  ASSERT_TRUE(walk.enter(t.root / "book"));
+  EXPECT_EQ(names(walk.entries(t.root / "book")), (std::vector<std::string>{"a", "again"}));
+  EXPECT_TRUE(walk.enter(t.root / "book" / "a"));
+  EXPECT_FALSE(walk.enter(t.root / "book" / "again"));  // the same folder by another path
+  EXPECT_FALSE(walk.enter(t.root / "book" / "away"));
+  EXPECT_TRUE(walk.enter(t.root / "book" / "a" / "b"));
+  EXPECT_FALSE(walk.refusal());
+  EXPECT_FALSE(walk.enter(t.root / "book" / "a" / "b" / "c"));
+  EXPECT_EQ(walk.refusal().value_or(""), "The folder " + (t.root / "book").string() +
+                                            " nests folders more than 2 deep, the most one import walks; nothing was imported.");
+
+  FolderWalk counted(t.root / "book", 64, 1'000);
+  for (int i = 0; i < 1'000; ++i) ASSERT_TRUE(counted.take_file());
+  EXPECT_FALSE(counted.take_file());
+  EXPECT_EQ(counted.refusal().value_or(""), "The folder " + (t.root / "book").string() +
+                                               " holds more than 1,000 files, the most one import reads; nothing was imported.");
+}
+
 }  // namespace
 
 // A chosen folder whose name is not UTF-8 cannot name its top folder; both imports call it
