@@ -44,6 +44,14 @@ struct PendingReply {
   }
 };
 
+// The reply and its context belong to the main thread, and so does freeing them: a command that
+// answers from a worker may hold the last reference, so the last holder, wherever it lets go, hands
+// the record back to the main thread to be freed there.
+std::shared_ptr<PendingReply> pending_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return std::shared_ptr<PendingReply>(new PendingReply(reply, context),
+                                       [](PendingReply* done) { run_on_main([done] { delete done; }); });
+}
+
 tavlen::Json ok_envelope(tavlen::Json value) {
   return tavlen::Json{{"ok", std::move(value)}};
 }
@@ -253,7 +261,7 @@ tavlen::Json handle_zoom(Window* window, const tavlen::Json& message) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto* window = static_cast<Window*>(data);
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending = pending_reply(reply, jsc_value_get_context(value));
   // Only the application's own pages reach the back end; a page of any other origin that shows
   // up in a window (a navigation, a blank page) gets a refusal and nothing runs.
   const char* uri = webkit_web_view_get_uri(window->view);

@@ -105,6 +105,9 @@ export function EditorPane(props: EditorPaneProps) {
   const { paneId, docId, settings, style } = props;
   liveSettings = settings;
   const mountRef = useRef<HTMLDivElement>(null);
+  // Set when something else placed the caret in the shown document (an entry's first mention), so
+  // that the remembered caret waiting for the first frame does not pull it back.
+  const caretPlaced = useRef(false);
   const [editor, setEditor] = useState<Editor | null>(null);
   const [rebuild, setRebuild] = useState(0);
   const [pictureDialog, setPictureDialog] = useState(false);
@@ -161,6 +164,7 @@ export function EditorPane(props: EditorPaneProps) {
     }
 
     // Cursor and scroll.
+    caretPlaced.current = false;
     const scroller = scrollContainer(element);
     const memory = recalledCursor(paneId, id);
     // Once the author has clicked or typed, the caret is theirs: a remembered one that waits for
@@ -196,6 +200,7 @@ export function EditorPane(props: EditorPaneProps) {
       takeKeyboard(current);
     }
     frame(() => {
+      if (caretPlaced.current) return;
       if (!authorActed) placeCaret();
       if (memory && scroller) scroller.scrollTop = memory.scrollTop;
     });
@@ -363,24 +368,29 @@ export function EditorPane(props: EditorPaneProps) {
     if (editor && !editorGone(editor)) refreshFocusDim(editor.view);
   }, [focusMode, settings.focusDimming, editor]);
 
-  // An entry's first mention asked for in this document: selected once the editor shows it, after
-  // 80 ms and then at each frame, up to 20 tries with the editor on screen and the codex's names
-  // ready (a busy machine may take a while to get there: the frames before count as no try, for up
-  // to 5 seconds).
+  // An entry's first mention asked for in this document: selected once the editor shows it and the
+  // codex's names are ready, tried at each frame from then on for up to 20 frames and 5 seconds. A
+  // busy machine may take long to get there: until then nothing counts, for up to a minute.
   const reveal = appState((s) => s.codexRevealRequest);
   useEffect(() => {
     if (!reveal || !editor || reveal.docId !== docId) return;
     let tries = 0;
     let frame = 0;
-    const giveUpAt = Date.now() + 5000;
+    let giveUpAt = Date.now() + 60_000;
+    let ready = false;
     const attempt = () => {
       const matcher = codexRevealMatcher();
       const shown = !editorGone(editor) && (mountRef.current?.getClientRects().length ?? 0) > 0;
+      if (shown && matcher && !ready) {
+        ready = true;
+        giveUpAt = Date.now() + 5000;
+      }
       if (shown && matcher && revealFirstMention(editor.view, matcher, reveal.entryId)) {
+        caretPlaced.current = true;
         appState.setState({ codexRevealRequest: null });
         return;
       }
-      if (shown && matcher) tries++;
+      if (ready) tries++;
       if (tries < 20 && Date.now() < giveUpAt) frame = requestAnimationFrame(attempt);
       else appState.setState({ codexRevealRequest: null });
     };
