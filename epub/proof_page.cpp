@@ -37,7 +37,9 @@
 #include "epub/section_files.h"
 #include "epub/special_pages.h"
 #include "epub/xml_escape.h"
+#include "pictures/picture_convert.h"
 #include "pictures/picture_lookup.h"
+#include "pictures/picture_sniff.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "epub/epub_css.h"
@@ -437,6 +439,14 @@ std::optional<PreviewPicture> load_preview_picture(const fs::path& folder, std::
   if (!file) return std::nullopt;
   auto bytes = read_file(*file);
   if (!bytes) return std::nullopt;
+  // The page's web view decodes what it is given: a picture larger than any e-book carries comes
+  // scaled down, in its own format, so a few bytes claiming a huge picture cost it no gigabytes.
+  if (const std::string type = pictures::sniff_mime_type(*bytes);
+      type == "image/png" || type == "image/jpeg" || type == "image/gif" || type == "image/webp") {
+    if (auto scaled = pictures::scaled_to_fit(*bytes, static_cast<int>(kCoverCap)); scaled && *scaled) {
+      bytes = std::move(**scaled);
+    }
+  }
   const auto dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? "png" : name.substr(dot + 1);
   return PreviewPicture{base64_encode(*bytes), std::string(mime_for_image_ext(ext))};

@@ -57,8 +57,9 @@ struct PreviewPicture {
   std::string base64;
   std::string media_type;
 };
-// The picture named by the last component of `path`, read whole; none when its name is empty or
-// not UTF-8, or it cannot be found or read.
+// The picture named by the last component of `path`, read whole and, when larger than `kCoverCap`
+// on a side, scaled down to it; none when its name is empty or not UTF-8, or it cannot be found
+// or read.
 std::optional<PreviewPicture> load_preview_picture(const std::filesystem::path& folder, std::string_view path);
 
 // "<img src=\"data:{type};base64,{data}\" alt=\"{escaped alt}\"/>"

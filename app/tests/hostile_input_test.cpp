@@ -340,6 +340,18 @@ TEST(HostileInput, PicturesClaimingHugeSizesAreScaledToThePage) {
   ASSERT_TRUE(answer.contains("ok")) << answer.dump();
   expect_valid(epub);
   expect_small_engine("epub");
+
+  // The e-book's proof page hands its web view pictures no larger than any e-book carries.
+  const std::string page = cmd.ok("preview_section_proof", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")},
+                                                            {"isPrint", false}});
+  const std::string data = "data:image/jpeg;base64,";
+  const auto at = page.find(data);
+  ASSERT_NE(at, std::string::npos) << page.substr(0, 400);
+  const auto end = page.find_first_of("\"')", at + data.size());
+  const fs::path encoded = cmd.books / "shown.b64";
+  std::ofstream(encoded) << page.substr(at + data.size(), end - at - data.size());
+  auto [decoded, described] = run("base64 -d '" + encoded.string() + "' | file -");
+  EXPECT_NE(described.find(", 2560x2560,"), std::string::npos) << described;
 }
 
 // An engine error names the chapter it came from, not a line of generated markup: here a
