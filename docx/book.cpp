@@ -162,7 +162,9 @@ struct WordPicture {
   int height = 0;
 };
 
-std::optional<WordPicture> picture_for_word(const std::string& bytes) {
+// The picture as the document carries it, no larger than `max_side` pixels on a side: Word and
+// its readers decode every picture whole, so a larger one goes in scaled down to what a page shows.
+std::optional<WordPicture> picture_for_word(const std::string& bytes, int max_side) {
   const auto size = pictures::picture_size(bytes);
   if (!size || size->width <= 0 || size->height <= 0) return std::nullopt;
   WordPicture picture;
@@ -173,13 +175,16 @@ std::optional<WordPicture> picture_for_word(const std::string& bytes) {
     if (!pictures::decodes_whole(bytes)) return std::nullopt;
     picture.bytes = bytes;
     picture.extension = size->format;
-    return picture;
+  } else {
+    // Any other picture Word may not show goes in as a PNG.
+    auto png = pictures::picture_to_png(bytes, pictures::kMaxPicturePixels);
+    if (!png) return std::nullopt;
+    picture.bytes = std::move(*png);
+    picture.extension = "png";
   }
-  // Any other picture Word may not show goes in as a PNG.
-  auto png = pictures::picture_to_png(bytes);
-  if (!png) return std::nullopt;
-  picture.bytes = std::move(*png);
-  picture.extension = "png";
+  if (auto scaled = pictures::scaled_to_fit(picture.bytes, max_side); scaled && *scaled) {
+    picture.bytes = std::move(**scaled);
+  }
   return picture;
 }
 
@@ -609,7 +614,9 @@ class BookWriter {
     std::optional<WordPicture> picture;
     if (in_.project_folder && !pictures::is_web_address(src)) {
       if (auto file = pictures::resolve(*in_.project_folder, src)) {
-        if (auto bytes = read_file(*file)) picture = picture_for_word(*bytes);
+        if (auto bytes = read_file(*file)) {
+          picture = picture_for_word(*bytes, static_cast<int>(compile::page_picture_side(in_.style.print_specs)));
+        }
       }
     }
     if (!picture) {

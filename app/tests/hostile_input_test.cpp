@@ -297,7 +297,8 @@ long engine_peak_megabytes(pid_t pid) {
 // Pictures that claim far more pixels than a page shows (a few kilobytes claiming 16000 × 16000,
 // four of them in a book from before the store's limit) reach the engine scaled down to what the
 // page needs: the PDF, the page preview and the e-book are made with the engine host under 500 MB,
-// and the PDF's pictures are no larger than the 6 × 9 inch page at 300 dots an inch.
+// and the PDF's and the Word document's pictures are no larger than the 6 × 9 inch page at 300
+// dots an inch.
 TEST(HostileInput, PicturesClaimingHugeSizesAreScaledToThePage) {
   Cmd cmd;
   Json content = doc({paragraph({text("Four pictures follow.")})});
@@ -340,6 +341,14 @@ TEST(HostileInput, PicturesClaimingHugeSizesAreScaledToThePage) {
   ASSERT_TRUE(answer.contains("ok")) << answer.dump();
   expect_valid(epub);
   expect_small_engine("epub");
+
+  // Word and its readers decode every picture whole too: the document carries the page's size.
+  const fs::path docx = cmd.books / "claims.docx";
+  answer = cmd.compile("docx", docx);
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  expect_valid(docx);
+  auto [unzipped, media] = run("unzip -p '" + docx.string() + "' 'word/media/*' | file -");
+  EXPECT_NE(media.find(", 2700x2700,"), std::string::npos) << media;
 
   // The e-book's proof page hands its web view pictures no larger than any e-book carries.
   const std::string page = cmd.ok("preview_section_proof", {{"docId", cmd.chapter}, {"config", cmd.ok("get_project_style")},
