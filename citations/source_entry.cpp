@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "common/text.h"
@@ -86,8 +87,9 @@ std::string text_of(const Json* value) {
   if (value->is_string()) return value->get<std::string>();
   if (value->is_number_integer()) return value->dump();
   if (value->is_number_float()) {
+    // A whole number is written without its fraction, when a long long holds it exactly.
     double d = value->get<double>();
-    if (d == static_cast<double>(static_cast<long long>(d))) return std::to_string(static_cast<long long>(d));
+    if (std::fabs(d) < 9.0e15 && d == std::trunc(d)) return std::to_string(static_cast<long long>(d));
     return value->dump();
   }
   return {};

@@ -46,18 +46,18 @@ endfunction()
 
 include(GoogleTest)
 
-# tavlen_fuzz_target(NAME SOURCE file DEPS ... [CORPUS folder])
-# A fuzzing target (LLVMFuzzerTestOneInput in SOURCE). In a fuzz build (TAVLEN_FUZZ) it links
+# tavlen_fuzz_target(NAME SOURCES ... DEPS ... [CORPUS folder])
+# A fuzzing target (LLVMFuzzerTestOneInput in the first of SOURCES). In a fuzz build (TAVLEN_FUZZ) it links
 # libFuzzer; otherwise it is a plain program that reads each file named on its command line once,
 # and with the tests on, a test replays each file of its seed corpus through it.
 function(tavlen_fuzz_target name)
-  cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(TAVLEN_FUZZ)
-    add_executable(${name} ${ARG_SOURCE})
+    add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(${name} ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/import/fuzz/replay_main.cpp)
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/import/fuzz/replay_main.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   if(ARG_CORPUS AND TAVLEN_TESTS AND NOT TAVLEN_FUZZ)
