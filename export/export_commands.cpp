@@ -89,7 +89,7 @@ void register_commands(registry::Registry& r, compile::ExportWriters writers) {
           return unless_book_owned(state, output, [&] { return export_timeline_pdf(output, png, setup); });
         },
         app_state(), arg<std::string>("outputPath"), arg<std::string>("png", &registry::read_byte_list),
-        arg<TimelinePageSetup>("page", &read_page_setup));
+        arg<TimelinePageSetup>("spec", &read_page_setup));
   r.add("export_timeline_outline_docx", Runs::main,
         [](AppState& state, const std::string& output, const TimelineOutline& outline) {
           return unless_book_owned(state, output, [&] { return export_timeline_outline_docx(output, outline); });

@@ -6,7 +6,7 @@
 //   "share_with_beta_readers" {request}          -> the book's page on the sharing service (world_share.h)
 //   "export_codex_markdown" {outputPath, book}  -> null
 //   "export_codex_docx" {outputPath, book}      -> null
-//   "export_timeline_png" {outputPath, png}, "export_timeline_pdf" {outputPath, png, page},
+//   "export_timeline_png" {outputPath, png}, "export_timeline_pdf" {outputPath, png, spec},
 //   "export_timeline_outline_docx" {outputPath, outline} -> null
 #pragma once
 

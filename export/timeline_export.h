@@ -43,7 +43,7 @@ struct TimelineOutline {
   std::vector<OutlinePlotline> plotlines;
 };
 
-// Strict readers of the arguments "page" and "outline": every key required, unknown keys ignored.
+// Strict readers of the arguments "spec" and "outline": every key required, unknown keys ignored.
 tavlen::Result<TimelinePageSetup> read_page_setup(const tavlen::Json& value);
 tavlen::Result<TimelineOutline> read_outline(const tavlen::Json& value);
 

@@ -147,7 +147,7 @@ TEST(HostileInput, ExportsNeverWriteOntoTheOpenBook) {
       {"export_codex_markdown", {{"book", codex}}},
       {"export_codex_docx", {{"book", codex}}},
       {"export_timeline_png", {{"png", png}}},
-      {"export_timeline_pdf", {{"png", png}, {"page", {{"paper", "a4"}, {"landscape", false}, {"margin_mm", 10}}}}},
+      {"export_timeline_pdf", {{"png", png}, {"spec", {{"paper", "a4"}, {"landscape", false}, {"margin_mm", 10}}}}},
       {"export_timeline_outline_docx", {{"outline", {{"title", "T"}, {"subtitle", ""}, {"plotlines", Json::array()}}}}},
       {"export_plain", {{"format", "text"}}},
       {"export_project_as_template",

@@ -118,7 +118,7 @@ export const timelineCommands = {
   exportTimelinePng: (png: Uint8Array, base: string) =>
     exportTo(base, 'png', 'PNG Image', (outputPath) => callCommand<null>('export_timeline_png', { outputPath, png: Array.from(png) })),
   exportTimelinePdf: (png: Uint8Array, base: string) =>
-    exportTo(base, 'pdf', 'PDF', (outputPath) => callCommand<null>('export_timeline_pdf', { outputPath, png: Array.from(png), page: PICTURE_PAGE })),
+    exportTo(base, 'pdf', 'PDF', (outputPath) => callCommand<null>('export_timeline_pdf', { outputPath, png: Array.from(png), spec: PICTURE_PAGE })),
   exportTimelineOutlineDocx: (outline: TimelineOutline, base: string) =>
     exportTo(base, 'docx', 'Word Document', (outputPath) => callCommand<null>('export_timeline_outline_docx', { outputPath, outline })),
 };
