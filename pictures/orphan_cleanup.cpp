@@ -40,6 +40,17 @@ void add_all_texts(Names& names, const Json& value) {
     for (const Json& child : value) add_all_texts(names, child);
 }
 
+// A codex entry's gallery under "media": the interface stores it as text holding a JSON list of
+// names (or, from older books, one name); a list stored as JSON itself is read too. Text that is
+// not JSON counts as one name, so that nothing in doubt is deleted.
+void add_gallery(Names& names, const Json& media) {
+  if (!media.is_string()) return add_all_texts(names, media);
+  const std::string& text = media.get_ref<const std::string&>();
+  Json parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return add(names, text);
+  add_all_texts(names, parsed);
+}
+
 // The six picture keys of the book design.
 Status add_style_pictures(Names& names, project::Database& db, const project::Services& services) {
   Json style;
@@ -104,7 +115,7 @@ Result<Names> used_picture_names(project::Database& db, const project::Services&
   Status codex = each_text(db, "SELECT portrait_path, fields FROM codex_entries", [&](const project::Statement& row) {
     add(names, row.optional_text_at(0));
     Json fields = Json::parse(row.text_at(1), nullptr, false);
-    if (fields.is_object() && fields.contains("media")) add_all_texts(names, fields["media"]);
+    if (fields.is_object() && fields.contains("media")) add_gallery(names, fields["media"]);
   });
   if (!codex) return codex.take_error();
   Status snapshots = each_text(db, "SELECT content, title_image FROM snapshots", [&](const project::Statement& row) {

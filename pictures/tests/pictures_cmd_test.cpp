@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "common/digest.h"
@@ -156,4 +157,34 @@ TEST(PicturesCmd, WebPicturesAreFetchedCheckedCleanedAndRepaired) {
     EXPECT_EQ(cmd.ok("get_document_content", {{"id", id}}), Json::parse(body_with_image(stored)).dump());
   EXPECT_EQ(cmd.ok("list_images"), Json::array({stored}));
   EXPECT_EQ(cmd.ok("cleanup_orphaned_images"), 0) << "the repaired picture is in use";
+}
+
+// A codex entry's gallery is stored as the interface stores it: text under "media" holding a JSON
+// list of names, or one name. The clean-up keeps every picture it names.
+TEST(PicturesCmd, TheCleanUpKeepsTheCodexGalleries) {
+  Cmd cmd;
+  Book book(cmd);
+  fs::path in = cmd.root / "in";
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    write(in / ("p" + std::to_string(i) + ".png"), make_picture("png", 2 + i, 2));
+    names.push_back(cmd.ok("upload_image", {{"sourcePath", (in / ("p" + std::to_string(i) + ".png")).string()}}));
+  }
+  const std::string& portrait = names[0];
+  const struct {
+    std::string entry;
+    std::string media;
+  } galleries[] = {
+      {"Ann", Json::array({names[1], names[2]}).dump()},  // as the entry page writes it
+      {"Bea", Json(names[3]).dump()},                     // one name as a JSON text
+      {"Cal", names[4]},                                  // one name as it is
+  };
+  for (const auto& gallery : galleries) {
+    std::string id = cmd.ok("create_codex_entry", {{"entryType", "character"}, {"name", gallery.entry}})["id"];
+    cmd.ok("update_codex_entry", {{"id", id}, {"name", gallery.entry}, {"aliases", "[]"},
+                                  {"portraitPath", gallery.entry == "Ann" ? Json(portrait) : Json(nullptr)},
+                                  {"fields", Json{{"media", gallery.media}}.dump()}});
+  }
+  EXPECT_EQ(cmd.ok("cleanup_orphaned_images"), 0);
+  for (const std::string& name : names) EXPECT_TRUE(fs::exists(book.assets() / name)) << name;
 }
