@@ -291,13 +291,20 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   }
 
   std::vector<SchemaEntry> schema;
+  // A file whose header is damaged is no database to SQLite at all: not one row of it can be
+  // read, so the book is rebuilt from its newest backup archive alone (below).
+  std::optional<std::string> unreadable;
   {
     auto scan = source.prepare(
         "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND type IN "
         "('table','index') ORDER BY rootpage");
-    if (!scan) return scan.take_error();
+    if (!scan && !is_damaged_file_error(source.last_codes())) return scan.take_error();
+    if (!scan) {
+      log_line("the file cannot be read as a database (" + scan.error() + "); only a backup can restore it");
+      unreadable = scan.error();
+    }
     // A read error part-way keeps the entries read before it.
-    for (auto row = scan->step(); row && *row; row = scan->step()) {
+    for (auto row = scan ? scan->step() : Result<bool>(false); row && *row; row = scan->step()) {
       auto type = project::recovery::sqlite::read_text(*scan, 0);
       auto name = project::recovery::sqlite::read_text(*scan, 1);
       auto sql = project::recovery::sqlite::read_text(*scan, 2);
@@ -320,7 +327,7 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
     if (entry.type == "table" && is_safe_ident(entry.name)) tables.push_back(entry.name);
   }
 
-  auto documents_info = table_info(source, "documents");
+  auto documents_info = unreadable ? Result<std::vector<ColInfo>>(std::vector<ColInfo>{}) : table_info(source, "documents");
   if (!documents_info) return documents_info.take_error();
 
   RecoveryOutcome outcome;
@@ -376,6 +383,12 @@ Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& ba
   auto restored = restore_from_newest_backup(*copy, backup_folder, stem, outcome.recovered);
   if (!restored) return restored.take_error();
   outcome.restored_from = std::move(*restored);
+  // Without an archive nothing of an unreadable file comes back: SQLite's own reason is the answer.
+  if (unreadable && outcome.restored_from.empty()) {
+    copy.reset();
+    fs::remove(copy_path, ignored);
+    return err(*unreadable);
+  }
   if (!outcome.restored_from.empty()) log_line("documents restored from " + outcome.restored_from);
   if (auto counted = project::sql::first_int(*copy, "SELECT COUNT(*) FROM documents"); counted && *counted) {
     outcome.documents = **counted;

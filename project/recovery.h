@@ -72,8 +72,11 @@ struct RecoveryOutcome {
 // then every readable row; an unreadable documents row is rebuilt, other unreadable rows are
 // dropped, and a cell of the wrong kind becomes its column's default (a documents row so mended
 // is reported). When the copy then holds fewer documents than the newest backup archive of the
-// book, the documents it lacks come from that archive with their rows in the other tables. The damaged file is opened read-only and never changed. When the copy fails SQLite's
-// integrity check it is deleted and the answer says so. Blocks the calling thread.
+// book, the documents it lacks come from that archive with their rows in the other tables; a file
+// SQLite cannot read at all (its header damaged) is rebuilt from that archive alone, and without
+// one the answer is SQLite's reason ("file is not a database"). The damaged file is opened
+// read-only and never changed. When the copy fails SQLite's integrity check it is deleted and the
+// answer says so. Blocks the calling thread.
 tavlen::Result<RecoveryOutcome> deep_recover(const fs::path& damaged, const fs::path& backup_folder,
                                              const std::string& stem);
 

@@ -575,6 +575,10 @@ struct TornBook {
       bytes << std::string(page_size, fill);
     }
   }
+  void overwrite_start(std::size_t bytes) {
+    std::fstream file_bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+    file_bytes << std::string(bytes, '\x66');
+  }
   // One backup archive of the book as it is, written by the opening after an unclean exit.
   void archive() {
     ProjectFile(file).exec("UPDATE project_metadata SET value = '0' WHERE key = 'clean_shutdown'");
@@ -610,6 +614,9 @@ TEST(Lifecycle, EveryKindOfDamageReachesTheRepairAndTheRepairBringsTheChaptersBa
       // A sync cut short: the rows on the lost pages come back from the archive.
       {"the file cut to half its size and 1,000 bytes",
        [](TornBook& t) { fs::resize_file(t.file, fs::file_size(t.file) / 2 + 1000); }},
+      // A header SQLite no longer knows: nothing of the file reads, the archive gives it all back.
+      {"the file's first 16 bytes overwritten", [](TornBook& t) { t.overwrite_start(16); }},
+      {"the file's first 100 bytes overwritten", [](TornBook& t) { t.overwrite_start(100); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
