@@ -232,8 +232,9 @@ Result<CitationPlan> build_plan(const std::vector<CitationUse>& uses, const std:
     kept.push_back(std::move(entry));
   }
   // A numbered list keeps the processor's order: its numbers are the ones the citations print, and
-  // moving an entry would put them out of order.
-  const bool numbered = std::any_of(kept.begin(), kept.end(), [](const KeptEntry& e) { return e.label.has_value(); });
+  // moving an entry would put them out of order. The numbers may stand in a label or in the text.
+  const bool numbered = style->bibliography_numbered ||
+                        std::any_of(kept.begin(), kept.end(), [](const KeptEntry& e) { return e.label.has_value(); });
   if (style->has_bibliography && style->bibliography_sorted_by_macro && !numbered) {
     file_authorless_by_title(kept, sources);
   }

@@ -2,6 +2,10 @@
 // refusals, the XML reading of the few properties the program uses, and the processor's own check.
 #include "citations/csl_style.h"
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 #include <pugixml.hpp>
 
 #include "citations/builtin_styles.h"
@@ -67,6 +71,32 @@ bool is_locale_file(std::string_view text) {
   return false;
 }
 
+namespace {
+
+// Whether `from` or a macro it calls (however deeply) prints the variable "citation-number". The
+// walk keeps its own list of nodes, so a deeply nested style cannot exhaust the call stack.
+bool prints_citation_number(pugi::xml_node root, pugi::xml_node from) {
+  std::vector<pugi::xml_node> pending{from};
+  std::set<std::string> called;
+  while (!pending.empty()) {
+    pugi::xml_node node = pending.back();
+    pending.pop_back();
+    std::string_view variables = node.attribute("variable").value();
+    for (std::size_t at = 0; at < variables.size();) {
+      std::size_t end = std::min(variables.find(' ', at), variables.size());
+      if (variables.substr(at, end - at) == "citation-number") return true;
+      at = end + 1;
+    }
+    if (pugi::xml_attribute macro = node.attribute("macro"); macro && called.insert(macro.value()).second) {
+      if (pugi::xml_node body = root.find_child_by_attribute("macro", "name", macro.value())) pending.push_back(body);
+    }
+    for (pugi::xml_node child : node.children()) pending.push_back(child);
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<StyleRead> read_style_text(std::string text) {
   pugi::xml_document doc;
   // The default parse reads no document type and expands no external entity, so a style cannot
@@ -105,6 +135,7 @@ Result<StyleRead> read_style_text(std::string text) {
   if (pugi::xml_node bibliography = root.child("bibliography")) {
     read.style.has_bibliography = true;
     read.style.bibliography_labels = !bibliography.attribute("second-field-align").empty();
+    read.style.bibliography_numbered = prints_citation_number(root, bibliography);
     for (pugi::xml_node key : bibliography.child("sort").children("key")) {
       if (key.attribute("macro")) read.style.bibliography_sorted_by_macro = true;
     }

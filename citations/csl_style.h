@@ -24,6 +24,8 @@ struct CslStyle {
   bool bibliography_sorted_by_macro = false;
   // The bibliography aligns a second field: each entry gets a label (a number, say).
   bool bibliography_labels = false;
+  // The bibliography (or a macro it calls) prints the citation number, or sorts by it.
+  bool bibliography_numbered = false;
 };
 
 // The five refusals of `load_style`; `{}` parts are filled in.

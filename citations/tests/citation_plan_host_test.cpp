@@ -350,5 +350,21 @@ TEST(CitationPlanOnHost, NumbersFollowThePrintedOrder) {
   EXPECT_EQ(labels, (std::vector<std::string>{"[1]", "[2]", "[3]", "[4]"}));
 }
 
+// A numbered list filed by a macro of the number itself, with its numbers in the text rather than in
+// a label: the entries stand in the order of their numbers, which is the order of citing.
+TEST(CitationPlanOnHost, NumbersInTheTextFollowTheOrderOfCiting) {
+  engine::EngineHost host;
+  CitationsConfig numbered = config(CitationStyleId::custom);
+  numbered.custom_csl_path = TAVLEN_SOURCE_DIR "/citations/tests/data/numbered-by-macro.csl";
+  std::vector<CitationSource> sources = {book("1", {}, "Aaaa (first-cited)", ""), book("2", {}, "Bbbb (second-cited)", ""),
+                                         book("3", {}, "Zzzz (third-cited)", ""), book("4", {}, "Xxxx (fourth-cited)", "")};
+  auto plan = build_plan({{"1", ""}, {"2", ""}, {"3", ""}, {"4", ""}}, sources, numbered, host);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  std::vector<std::string> entries;
+  for (const auto& entry : plan->bibliography) entries.push_back(plain(entry));
+  EXPECT_EQ(entries, (std::vector<std::string>{"[1] Aaaa (first-cited)", "[2] Bbbb (second-cited)",
+                                               "[3] Zzzz (third-cited)", "[4] Xxxx (fourth-cited)"}));
+}
+
 }  // namespace
 }  // namespace tavlen::citations
