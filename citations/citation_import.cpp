@@ -23,6 +23,19 @@ Format format_of(std::string_view path) {
   return Format::unknown;
 }
 
+// The BibTeX reader descends once for every brace it opens, so braces nested beyond any real entry
+// ({\"{o}} or {{NASA}} go two deep) would exhaust its stack.
+constexpr int kMaxBraceDepth = 100;
+
+bool nests_too_deep(std::string_view text) {
+  int depth = 0;
+  for (char c : text) {
+    if (c == '{' && ++depth > kMaxBraceDepth) return true;
+    if (c == '}' && depth > 0) --depth;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string could_not_read_bib(std::string_view description) {
@@ -57,8 +70,14 @@ Result<std::vector<CitationSource>> read_citation_file(const std::string& path, 
   auto text = read_text_file(path, kCitationFileLimit);
   if (!text) return text.take_error();
   Format format = format_of(path);
-  Result<std::vector<CitationSource>> read =
-      format == Format::ris ? import_ris(*text) : import_bibtex(*text, host);
+  Result<std::vector<CitationSource>> read = std::vector<CitationSource>{};
+  if (format == Format::ris) {
+    read = import_ris(*text);
+  } else if (nests_too_deep(*text)) {
+    read = err(could_not_read(path, "its braces are nested more than " + std::to_string(kMaxBraceDepth) + " deep"));
+  } else {
+    read = import_bibtex(*text, host);
+  }
   // BibTeX takes text outside entries for comments, so an export of another kind reads as an
   // empty library: that too is worth a try as RIS.
   if (format == Format::unknown && (!read || read->empty())) {

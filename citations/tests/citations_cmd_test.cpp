@@ -210,4 +210,31 @@ TEST(CitationsCommands, ValidatingCslFilesWithNoProjectOpen) {
             "invalid args `path` for command `validate_csl_file`: expected text, found the number 3");
 }
 
+// A .bib file read whole, and one whose braces nest deeper than any entry refused with a sentence
+// that names it, before the reader sees it.
+TEST(CitationsCommands, ImportingABibFileAndOneNestedTooDeep) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  const fs::path dir = cmd.root / "library";
+  fs::create_directories(dir);
+  auto put = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  // Braces nested `depth` deep inside an entry, whose own braces make one more.
+  auto nested = [](int depth) { return std::string(depth, '{') + "x" + std::string(depth, '}'); };
+  const std::string fine = put("fine.bib", "@book{deep, title = " + nested(99) + ", year = 2001}\n"
+                                           "@book{nasa, title = {The {NASA} Story}, year = 1999}\n");
+  Json read = cmd.ok("import_citation_file", {{"path", fine}});
+  ASSERT_EQ(read.size(), 2u) << read;
+  EXPECT_EQ(read[0]["title"], "x");
+  EXPECT_EQ(read[1]["title"], "The NASA Story");
+  for (int depth : {100, 100000}) {
+    const std::string deep = put("deep.bib", "@book{deep, title = " + nested(depth) + "}\n");
+    EXPECT_EQ(cmd.error("import_citation_file", {{"path", deep}}),
+              "Could not read " + deep + ": its braces are nested more than 100 deep")
+        << depth;
+  }
+}
+
 }  // namespace
