@@ -51,6 +51,20 @@ pdffonts "$out/$title.pdf" | awk 'NR == 2 { for (i = 1; i <= length($0); i++) if
   NR > 2 { fonts++; if (substr($0, col, 3) != "yes") bad = 1 } END { exit (bad || !fonts) }' || fail "the PDF has fonts that are not embedded"
 soffice --headless --convert-to pdf --outdir "$scratch/converted" "$out/$title.docx" >/dev/null 2>&1 || fail "LibreOffice cannot convert the DOCX"
 [ -f "$scratch/converted/$title.pdf" ] || fail "LibreOffice made nothing of the DOCX"
+# The book's own title and author in all six files, as a reader's tools show them.
+book_title="The Cartographer's Daughter" author="Wren Halloway"
+for target in generic apple kindle kobo; do
+  shown=$(unzip -p "$out/$title - $target.epub" '*.opf' | xmllint --xpath "concat(//*[local-name()='title'], '|', //*[local-name()='creator'])" -)
+  [ "$shown" = "$book_title|$author" ] || fail "the $target EPUB names \"$shown\", not \"$book_title|$author\""
+done
+for printed in "$out/$title.pdf" "$scratch/converted/$title.pdf"; do
+  info=$(pdfinfo "$printed")
+  for wanted in "Title: *$book_title" "Author: *$author"; do
+    grep -qx "$wanted" <<<"$info" || fail "$(basename "$printed") does not carry \"$wanted\""
+  done
+done
+heads=$(pdftotext "$out/$title.pdf" -)
+case "$heads" in *"The Cartographer’s Daughter"*) ;; *) fail "the PDF's running heads do not print the title" ;; esac
 # The Markdown export of the book, imported into a new book, gives its Draft back in order.
 # The answer line of the last call (event lines left out).
 cmd() { "$here/build/app/tavlen-cmd" 2>/dev/null | grep -v '^{"event"' | tail -n 1; }

@@ -25,7 +25,10 @@
 #include "platform/platform.h"
 #include "project/prepared_folder.h"
 #include "project/project_settings.h"
+#include "project/stored_style.h"
+#include "style/field_table.h"
 #include "style/presets.h"
+#include "style/project_style.h"
 #include "timeline/plotlines_markers.h"
 #include "timeline/timeline_events.h"
 #include "timeline/timeline_settings.h"
@@ -464,11 +467,34 @@ Result<Seeded> seed_empty(project::Database& db, const std::string& title) {
   return Seeded{{roots->draft_id, roots->notes_id, roots->research_id, roots->trash_id}, failures.count};
 }
 
+namespace {
+
+// The book's particulars in its design, over whatever design it holds: the title page, the
+// running heads and every export's metadata read them from there. A novel, written this year.
+Status write_particulars(project::Database& db) {
+  auto stored = project::read_project_style_text(db);
+  if (!stored) return stored.take_error();
+  Json design = *stored ? Json::parse(**stored, nullptr, false) : style::write_json_value(style::ProjectStyleConfig{});
+  if (!design.is_object()) return err("the stored book design is not JSON");
+  Json& particulars = design["book_metadata"];
+  if (!particulars.is_object()) particulars = Json::object();
+  particulars["title"] = kSampleBook.title;
+  particulars["subtitle"] = kSampleBook.subtitle;
+  particulars["author"] = kSampleBook.author;
+  particulars["language"] = kSampleBook.language;
+  particulars["year"] = now_rfc3339().substr(0, 4);
+  particulars["is_fiction"] = true;
+  return project::write_project_style_text(db, design.dump());
+}
+
+}  // namespace
+
 Result<Seeded> seed_into(project::Database& db, const fs::path& project_folder, const std::string& title,
                          bool presets, const fonts::FontCache* font_cache) {
   auto empty = seed_empty(db, title);
   if (!empty) return empty.take_error();
   Failures failures{empty->failed_steps};
+  if (Status written = write_particulars(db); !written) failures.note("writing the book's particulars failed: " + written.error());
   const SeedIds& ids = empty->ids;
   Seeder seeder(db, project_folder, failures);
   seeder.draft(ids.draft);

@@ -83,6 +83,16 @@ struct PresetSpec {
   std::uint8_t sink_pct = 0;
 };
 
+// The book's particulars, which its design carries onto the title page and into every export.
+struct BookParticulars {
+  const char* title;
+  const char* subtitle;
+  const char* author;
+  const char* language;
+};
+inline constexpr BookParticulars kSampleBook{"The Cartographer's Daughter", "A Voyage along the Salt Road",
+                                             "Wren Halloway", "en"};
+
 // Where the saved web pages say they came from: a host that cannot resolve.
 inline constexpr const char* kWebHost = "https://archive.tavlen-sample.invalid";
 

@@ -251,6 +251,27 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   EXPECT_TRUE(check("HOME=" + quote(seeded.box.home.string()) + " soffice --headless --convert-to pdf --outdir " +
                     quote(converted.string()) + " " + quote((out / (kTitle + ".docx")).string())));
   EXPECT_TRUE(fs::exists(converted / (kTitle + ".pdf")));
+
+  // The book's own title and author, as a reader's tools show them, in all six files.
+  const std::string title = "The Cartographer's Daughter", author = "Wren Halloway";
+  for (const char* target : {"generic", "apple", "kindle", "kobo"}) {
+    const fs::path epub = out / (kTitle + " - " + target + ".epub");
+    EXPECT_EQ(shell("unzip -p " + quote(epub.string()) + " '*.opf' | xmllint --xpath "
+                    "\"concat(//*[local-name()='title'], '|', //*[local-name()='creator'], '|', "
+                    "//*[local-name()='language'])\" -"),
+              title + "|" + author + "|en\n")
+        << target;
+  }
+  // The print PDF and LibreOffice's print of the Word file carry them as the document's own.
+  for (const fs::path& printed : {pdf, converted / (kTitle + ".pdf")}) {
+    const std::string info = shell("pdfinfo " + quote(printed.string()));
+    EXPECT_NE(info.find("Title:           " + title + "\n"), std::string::npos) << printed << info;
+    EXPECT_NE(info.find("Author:          " + author + "\n"), std::string::npos) << printed << info;
+  }
+  // The running heads print the title, with its apostrophe typeset.
+  const std::string heads = shell("pdftotext " + quote(pdf.string()) + " -");
+  EXPECT_NE(heads.find("The Cartographer\u2019s Daughter"), std::string::npos);
+  EXPECT_EQ(heads.find("Untitled"), std::string::npos);
 }
 
 // The names of every document below `root`, parents before their children, siblings by position.
