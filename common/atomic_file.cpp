@@ -7,8 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "common/text.h"
 
@@ -73,13 +71,30 @@ Status write_file_atomic(const fs::path& target, std::initializer_list<std::stri
   return {};
 }
 
+Result<std::string> read_whole_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return err(std::strerror(errno));
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::string why = std::strerror(errno);
+      ::close(fd);
+      return err(why);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
 Result<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return err("Could not read " + path_text(path) + ".");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return err("Could not read " + path_text(path) + ".");
-  return bytes.str();
+  auto bytes = read_whole_file(path);
+  if (!bytes) return err("Could not read " + path_text(path) + ".");
+  return bytes;
 }
 
 }  // namespace tavlen

@@ -20,7 +20,11 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
 // need not be copied to add a few bytes at its end).
 Status write_file_atomic(const std::filesystem::path& target, std::initializer_list<std::string_view> pieces);
 
-// Reads a whole file; an error sentence when it cannot be read.
+// Reads a whole file; the error is the system's reason alone ("No such file or directory", "Is a
+// directory"), for callers that word the sentence themselves.
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+
+// Reads a whole file; "Could not read {path}." when it cannot be read.
 Result<std::string> read_file(const std::filesystem::path& path);
 
 }  // namespace tavlen

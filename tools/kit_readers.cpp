@@ -111,7 +111,7 @@ std::string trim_parentheses(std::string_view text) {
 }  // namespace
 
 Result<std::string> read(const std::filesystem::path& path) {
-  auto text = read_file(path);
+  auto text = read_whole_file(path);
   if (!text) return err(path_text(path) + ": " + text.error());
   // Kit text becomes names, documents and JSON: bytes that are not text stop here.
   if (!is_valid_utf8(*text)) return err(path_text(path) + ": the file is not UTF-8 text");

@@ -226,6 +226,14 @@ TEST(GenreKitTemplates, AFailingVariantStopsTheRunAndKeepsWhatWasBuilt) {
   EXPECT_TRUE(fs::is_directory(box.root / "none" / "build"));
   EXPECT_TRUE(fs::is_empty(box.root / "none" / "build"));
   EXPECT_NE(empty.err.find("launch-checklist.md: "), std::string::npos) << empty.err;
+
+  // A kit file that cannot be read is named once, with the system's reason.
+  const fs::path checklist = box.root / "none" / "_shared" / "launch-checklist.md";
+  EXPECT_EQ(empty.err, checklist.string() + ": No such file or directory\n");
+  fs::create_directories(checklist);
+  const Outcome folder = box.run({"--build-genre-kits", (box.root / "none").string()});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.err, checklist.string() + ": Is a directory\n");
 }
 
 TEST(GenreKitGuide, TheGuideBookIsBuiltAndExported) {
@@ -250,6 +258,11 @@ TEST(GenreKitGuide, TheGuideBookIsBuiltAndExported) {
                               .c_str()) == 0);
   EXPECT_NE(shell("pdfinfo " + quote((out / "From Tavlen to the Stores.pdf").string())).find("Title:           From Tavlen to the Stores"),
             std::string::npos);
+  // A quoted heading is a paragraph of its own; the quote's text does not run on after it.
+  const std::string pages = shell("unzip -p " + quote((out / "From Tavlen to the Stores - generic.epub").string()) + " '*.xhtml'");
+  for (const char* heading : {"How to read this guide", "A tip"}) {
+    EXPECT_NE(pages.find("<strong>" + std::string(heading) + "</strong></p>"), std::string::npos) << heading;
+  }
 
   // A front file without its introduction.
   const fs::path source = box.copy_of(kGuide);
