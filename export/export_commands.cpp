@@ -85,11 +85,11 @@ void register_commands(registry::Registry& r, compile::ExportWriters writers) {
         },
         app_state(), arg<std::string>("outputPath"), arg<std::string>("png", &registry::read_byte_list));
   r.add("export_timeline_pdf", Runs::main,
-        [](AppState& state, const std::string& output, const std::string& png, const TimelinePageSetup& setup) {
-          return unless_book_owned(state, output, [&] { return export_timeline_pdf(output, png, setup); });
+        [](AppState& state, const std::string& output, const std::string& png, const TimelinePageSpec& spec) {
+          return unless_book_owned(state, output, [&] { return export_timeline_pdf(output, png, spec); });
         },
         app_state(), arg<std::string>("outputPath"), arg<std::string>("png", &registry::read_byte_list),
-        arg<TimelinePageSetup>("spec", &read_page_setup));
+        arg<TimelinePageSpec>("spec", &read_page_spec));
   r.add("export_timeline_outline_docx", Runs::main,
         [](AppState& state, const std::string& output, const TimelineOutline& outline) {
           return unless_book_owned(state, output, [&] { return export_timeline_outline_docx(output, outline); });

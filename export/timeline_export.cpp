@@ -132,10 +132,10 @@ docx::RunProps calibri(int size = 0) {
 
 }  // namespace
 
-Result<TimelinePageSetup> read_page_setup(const Json& value) {
+Result<TimelinePageSpec> read_page_spec(const Json& value) {
   if (!value.is_object()) return err(registry::expected_but_found("a timeline page setup (an object)", value));
   Fields f(value);
-  TimelinePageSetup out;
+  TimelinePageSpec out;
   if (auto r = f.read("paper", out.paper, true, &read_paper); !r) return err(r.error());
   if (auto r = f.read("landscape", out.landscape, true); !r) return err(r.error());
   if (auto r = f.read("margin_mm", out.margin_mm, true); !r) return err(r.error());
@@ -153,12 +153,12 @@ Result<TimelineOutline> read_outline(const Json& value) {
   return out;
 }
 
-TimelinePageLayout layout_timeline_page(int width, int height, const TimelinePageSetup& setup) {
-  const float margin = setup.margin_mm;
+TimelinePageLayout layout_timeline_page(int width, int height, const TimelinePageSpec& spec) {
+  const float margin = spec.margin_mm;
   const float iw = static_cast<float>(width) / 96.0f * 25.4f;
   const float ih = static_cast<float>(height) / 96.0f * 25.4f;
   TimelinePageLayout page;
-  switch (setup.paper) {
+  switch (spec.paper) {
     case TimelinePaper::fit:
       page.page_w = iw + 2 * margin;
       page.page_h = ih + 2 * margin;
@@ -172,7 +172,7 @@ TimelinePageLayout layout_timeline_page(int width, int height, const TimelinePag
       page.page_h = 279.4f;
       break;
   }
-  if (setup.paper != TimelinePaper::fit && setup.landscape) std::swap(page.page_w, page.page_h);
+  if (spec.paper != TimelinePaper::fit && spec.landscape) std::swap(page.page_w, page.page_h);
   const float aw = std::max(page.page_w - 2 * margin, 1.0f);
   const float ah = std::max(page.page_h - 2 * margin, 1.0f);
   const float sx = aw / iw, sy = ah / ih;
@@ -185,11 +185,11 @@ TimelinePageLayout layout_timeline_page(int width, int height, const TimelinePag
   return page;
 }
 
-Result<std::string> png_to_pdf(std::string_view png, const TimelinePageSetup& setup) {
+Result<std::string> png_to_pdf(std::string_view png, const TimelinePageSpec& spec) {
   auto pixels = decode_png(png);
   if (!pixels) return err(pixels.error());
   if (pixels->width <= 0 || pixels->height <= 0) return err("The exported image was empty.");
-  const TimelinePageLayout page = layout_timeline_page(pixels->width, pixels->height, setup);
+  const TimelinePageLayout page = layout_timeline_page(pixels->width, pixels->height, spec);
   try {
     QPDF pdf;
     pdf.emptyPDF();
@@ -283,8 +283,8 @@ tavlen::Status export_timeline_png(const std::filesystem::path& output_path, std
 }
 
 tavlen::Status export_timeline_pdf(const std::filesystem::path& output_path, std::string_view png,
-                                   const TimelinePageSetup& setup) {
-  auto pdf = png_to_pdf(png, setup);
+                                   const TimelinePageSpec& spec) {
+  auto pdf = png_to_pdf(png, spec);
   if (!pdf) return err(pdf.error());
   if (auto saved = save_export_file(output_path, *pdf); !saved) return err("Could not save the PDF: " + saved.error());
   return {};

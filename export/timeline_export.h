@@ -15,7 +15,7 @@ namespace tavlen::exports {
 enum class TimelinePaper { fit, a4, letter };
 
 // The page the picture is laid out on.
-struct TimelinePageSetup {
+struct TimelinePageSpec {
   TimelinePaper paper = TimelinePaper::fit;
   bool landscape = false;  // for an A4 or Letter page; "fit" ignores it
   float margin_mm = 0;     // on each of the four sides ("margin_mm")
@@ -44,7 +44,7 @@ struct TimelineOutline {
 };
 
 // Strict readers of the arguments "spec" and "outline": every key required, unknown keys ignored.
-tavlen::Result<TimelinePageSetup> read_page_setup(const tavlen::Json& value);
+tavlen::Result<TimelinePageSpec> read_page_spec(const tavlen::Json& value);
 tavlen::Result<TimelineOutline> read_outline(const tavlen::Json& value);
 
 // Where the picture goes on the page, in millimetres (lower-left corner from the page's left and
@@ -56,11 +56,11 @@ struct TimelinePageLayout {
 
 // The page and the picture's place for a picture of `width` x `height` pixels at 96 to the inch:
 // shrunk to fit inside the margins, never enlarged, centred.
-TimelinePageLayout layout_timeline_page(int width, int height, const TimelinePageSetup& setup);
+TimelinePageLayout layout_timeline_page(int width, int height, const TimelinePageSpec& spec);
 
 // A one-page PDF of the PNG picture, composited onto white. Errors: "Could not read the exported
 // image: {}", "The exported image was empty.", "Could not build the PDF: {}".
-tavlen::Result<std::string> png_to_pdf(std::string_view png, const TimelinePageSetup& setup);
+tavlen::Result<std::string> png_to_pdf(std::string_view png, const TimelinePageSpec& spec);
 
 // The outline as a Word document, or "Could not build the Word document: {}".
 tavlen::Result<std::string> build_outline_docx(const TimelineOutline& outline);
@@ -69,7 +69,7 @@ tavlen::Result<std::string> build_outline_docx(const TimelineOutline& outline);
 // save the PDF: {}", "Could not save the document: {}".
 tavlen::Status export_timeline_png(const std::filesystem::path& output_path, std::string_view png);
 tavlen::Status export_timeline_pdf(const std::filesystem::path& output_path, std::string_view png,
-                                   const TimelinePageSetup& setup);
+                                   const TimelinePageSpec& spec);
 tavlen::Status export_timeline_outline_docx(const std::filesystem::path& output_path, const TimelineOutline& outline);
 
 }  // namespace tavlen::exports

@@ -55,8 +55,8 @@ std::string transparent_png(int w, int h) {
   return bytes;
 }
 
-TimelinePageSetup setup_of(TimelinePaper paper, bool landscape, float margin) {
-  TimelinePageSetup s;
+TimelinePageSpec spec_of(TimelinePaper paper, bool landscape, float margin) {
+  TimelinePageSpec s;
   s.paper = paper;
   s.landscape = landscape;
   s.margin_mm = margin;
@@ -68,21 +68,21 @@ TimelinePageSetup setup_of(TimelinePaper paper, bool landscape, float margin) {
 TEST(TimelineExport, PageGeometry) {
   struct Case {
     int w, h;
-    TimelinePageSetup setup;
+    TimelinePageSpec spec;
     TimelinePageLayout want;
   };
   const Case cases[] = {
-      {1920, 1080, setup_of(TimelinePaper::fit, false, 10), {528, 305.75f, 10, 10, 508, 285.75f}},
-      {1920, 1080, setup_of(TimelinePaper::fit, true, 10), {528, 305.75f, 10, 10, 508, 285.75f}},
-      {1920, 1080, setup_of(TimelinePaper::a4, false, 10), {210, 297, 10, 95.0625f, 190, 106.875f}},
-      {1920, 1080, setup_of(TimelinePaper::a4, true, 10), {297, 210, 10, 27.09375f, 277, 155.8125f}},
+      {1920, 1080, spec_of(TimelinePaper::fit, false, 10), {528, 305.75f, 10, 10, 508, 285.75f}},
+      {1920, 1080, spec_of(TimelinePaper::fit, true, 10), {528, 305.75f, 10, 10, 508, 285.75f}},
+      {1920, 1080, spec_of(TimelinePaper::a4, false, 10), {210, 297, 10, 95.0625f, 190, 106.875f}},
+      {1920, 1080, spec_of(TimelinePaper::a4, true, 10), {297, 210, 10, 27.09375f, 277, 155.8125f}},
       // a small picture keeps its size and is centred
-      {96, 96, setup_of(TimelinePaper::letter, false, 10), {215.9f, 279.4f, 95.25f, 127, 25.4f, 25.4f}},
+      {96, 96, spec_of(TimelinePaper::letter, false, 10), {215.9f, 279.4f, 95.25f, 127, 25.4f, 25.4f}},
       // a margin of half the page leaves 1 mm
-      {960, 960, setup_of(TimelinePaper::a4, false, 105), {210, 297, 104.5f, 148, 1, 1}},
+      {960, 960, spec_of(TimelinePaper::a4, false, 105), {210, 297, 104.5f, 148, 1, 1}},
   };
   for (const Case& c : cases) {
-    const TimelinePageLayout got = layout_timeline_page(c.w, c.h, c.setup);
+    const TimelinePageLayout got = layout_timeline_page(c.w, c.h, c.spec);
     const float tolerance = 0.001f;
     EXPECT_NEAR(got.page_w, c.want.page_w, tolerance);
     EXPECT_NEAR(got.page_h, c.want.page_h, tolerance);
@@ -96,7 +96,7 @@ TEST(TimelineExport, PageGeometry) {
 TEST(TimelineExport, ThePdfPageHoldsThePictureOnWhite) {
   Scratch scratch;
   const fs::path fit = scratch.root / "fit.pdf";
-  ASSERT_TRUE(export_timeline_pdf(fit, picture_fixtures::make_picture("png", 1920, 1080), setup_of(TimelinePaper::fit, true, 10)));
+  ASSERT_TRUE(export_timeline_pdf(fit, picture_fixtures::make_picture("png", 1920, 1080), spec_of(TimelinePaper::fit, true, 10)));
   run("qpdf --check '" + fit.string() + "'");
   const std::string info = run("pdfinfo '" + fit.string() + "'");
   EXPECT_EQ(info_field(info, "Page size"), "1496.69 x 866.693 pts") << info;
@@ -106,7 +106,7 @@ TEST(TimelineExport, ThePdfPageHoldsThePictureOnWhite) {
   EXPECT_NE(images.find("1920  1080  rgb     3   8  image"), std::string::npos) << images;
 
   const fs::path a4 = scratch.root / "a4.pdf";
-  ASSERT_TRUE(export_timeline_pdf(a4, transparent_png(200, 100), setup_of(TimelinePaper::a4, false, 10)));
+  ASSERT_TRUE(export_timeline_pdf(a4, transparent_png(200, 100), spec_of(TimelinePaper::a4, false, 10)));
   EXPECT_EQ(info_field(run("pdfinfo '" + a4.string() + "'"), "Page size"), "595.276 x 841.89 pts (A4)");
   // The transparent picture prints white, not black: the page's centre pixel (inside the picture)
   // is as light as paper.
@@ -118,7 +118,7 @@ TEST(TimelineExport, ThePdfPageHoldsThePictureOnWhite) {
 TEST(TimelineExport, FailuresAndThePngAsItCame) {
   Scratch scratch;
   const std::string jpeg = picture_fixtures::make_picture("jpg", 20, 10);
-  auto pdf = export_timeline_pdf(scratch.root / "t.pdf", jpeg, setup_of(TimelinePaper::fit, false, 10));
+  auto pdf = export_timeline_pdf(scratch.root / "t.pdf", jpeg, spec_of(TimelinePaper::fit, false, 10));
   ASSERT_FALSE(pdf.ok());
   EXPECT_EQ(pdf.error().rfind("Could not read the exported image: ", 0), 0u) << pdf.error();
   EXPECT_FALSE(fs::exists(scratch.root / "t.pdf"));
@@ -128,9 +128,9 @@ TEST(TimelineExport, FailuresAndThePngAsItCame) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().rfind("Could not save the image: ", 0), 0u);
 
-  EXPECT_FALSE(read_page_setup(Json::parse(R"({"paper": "a3", "landscape": true, "margin_mm": 1})")).ok());
-  EXPECT_EQ(read_page_setup(Json::parse(R"({"paper": "a4", "landscape": true})")).error(), "missing field `margin_mm`");
-  EXPECT_NEAR(read_page_setup(Json::parse(R"({"paper": "fit", "landscape": false, "margin_mm": 2.5})"))->margin_mm, 2.5f, 0);
+  EXPECT_FALSE(read_page_spec(Json::parse(R"({"paper": "a3", "landscape": true, "margin_mm": 1})")).ok());
+  EXPECT_EQ(read_page_spec(Json::parse(R"({"paper": "a4", "landscape": true})")).error(), "missing field `margin_mm`");
+  EXPECT_NEAR(read_page_spec(Json::parse(R"({"paper": "fit", "landscape": false, "margin_mm": 2.5})"))->margin_mm, 2.5f, 0);
   EXPECT_NE(read_outline(Json::parse(R"({"title": "", "subtitle": "", "plotlines": [{"name": "A", "events": [{"title": "x"}]}]})"))
                 .error()
                 .find("missing field `date`"),
