@@ -109,6 +109,8 @@ class MarkdownWriter {
     for (const SheetField& field : fields) {
       if (!field_shown(field)) continue;
       if (field.long_) {
+        // Right after a list item its heading line would be read as part of that item.
+        if (!out.empty() && !out.ends_with("\n\n")) out += '\n';
         out += "**" + md(field.label) + "**\n\n" + md_block(field.value) + "\n\n";
       } else {
         out += "- **" + md(field.label) + ":** " + md(field.value) + "\n";

@@ -1,7 +1,9 @@
 // The codex book's reading and shared helpers as tables, and the Markdown export of one small book
 // against its golden file.
+#include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +121,15 @@ TEST(CodexMarkdown, ABookWithFrontMatterMatchesItsGoldenFile) {
   CodexMarkdown out = build_markdown(rooted, "Storm images");
   EXPECT_EQ(out.text, golden("codex_three_entries.md"));
   ASSERT_EQ(out.pictures.size(), 1u);  // the portrait and the gallery picture are one file
+
+  // Read by a CommonMark reader, a long field after a short one is a paragraph of its own, not a
+  // part of the short one's list item.
+  char* html = cmark_markdown_to_html(out.text.data(), out.text.size(), CMARK_OPT_DEFAULT);
+  const std::string read(html);
+  free(html);
+  EXPECT_NE(read.find("<li><strong>Eye colour:</strong> Grey</li>\n</ul>\n<p><strong>Bio</strong></p>"),
+            std::string::npos)
+      << read;
   EXPECT_EQ(out.pictures[0].second, "face.png");
 }
 
