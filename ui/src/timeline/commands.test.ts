@@ -21,7 +21,7 @@ afterEach(() => shell.remove());
 describe('timeline exports', () => {
   it('sends the PDF page setup under "spec"', async () => {
     dialogs.save.mockResolvedValueOnce('/b/Timeline.pdf');
-    expect(await timelineCommands.exportTimelinePdf(new Uint8Array([1, 2]), 'Timeline')).toBe(true);
+    expect(await timelineCommands.exportTimelinePdf(new Uint8Array([1, 2]), 'Timeline')).toBe('/b/Timeline.pdf');
     expect(shell.calls).toEqual([
       {
         cmd: 'export_timeline_pdf',
@@ -32,7 +32,7 @@ describe('timeline exports', () => {
 
   it('sends nothing when the dialog is cancelled', async () => {
     dialogs.save.mockResolvedValueOnce(null);
-    expect(await timelineCommands.exportTimelinePdf(new Uint8Array([1]), 'Timeline')).toBe(false);
+    expect(await timelineCommands.exportTimelinePdf(new Uint8Array([1]), 'Timeline')).toBeNull();
     expect(shell.calls).toEqual([]);
   });
 });
