@@ -16,7 +16,7 @@
 #include "docx/book.h"
 #include "document/document_commands.h"
 #include "epub/epub_package.h"
-#include "epub/proof_command.h"
+#include "epub/proof_page.h"
 #include "export/export_commands.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
@@ -36,7 +36,7 @@
 #include "timeline/timeline_services.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
-#include "typeset/typeset_commands.h"
+#include "typeset/section_preview.h"
 
 namespace tavlen::app {
 
@@ -49,7 +49,7 @@ void register_all_commands(registry::Registry& registry) {
   binder::register_binder_commands(registry);   // documents, their tree and their bodies
   tavlen::bookparts::register_commands(registry);  // special pages and the default paper
   annotations::register_commands(registry);     // snapshots, templates, comments, labels, fields
-  tavlen::citations::register_commands(registry);  // citation sources and CSL style files
+  tavlen::citations::register_commands(registry, tavlen::engine::process_hosts());  // citation sources and CSL style files
   app::lifecycle::register_commands(registry);       // create, open, close, save as, repair, discard
   tavlen::fonts::register_commands(registry);   // the built-in and custom font families
   tavlen::pictures::register_commands(registry);  // the picture store, web pictures, clean-up, repair
@@ -59,10 +59,8 @@ void register_all_commands(registry::Registry& registry) {
   tavlen::exports::register_commands(registry, export_writers());
   tavlen::timeline::register_commands(registry);  // events, plotlines, markers, calendar, shifting
   tavlen::codex::register_commands(registry);  // sections, entries, templates, layouts, type options
-  // exports, preflight and export settings
+  // exports, preflight, export settings, the previews and the page estimates
   tavlen::compile::register_commands(registry, export_writers());
-  tavlen::typeset::register_commands(registry);  // the print writer: page estimates
-  tavlen::epub::register_proof_command(registry);  // the e-book proof of one section
   // the book design: the styler's read and save; a saved style readies the fonts it names
   // and the preset library, whose files carry the installed custom fonts that a preset names
   tavlen::style::register_commands(
@@ -98,6 +96,9 @@ compile::ExportWriters export_writers() {
   writers.docx = tavlen::docx::write_docx;
   writers.pdf = tavlen::typeset::pdf_writer();
   writers.epub = tavlen::epub::write_epub;
+  writers.pdf_preview = tavlen::typeset::preview_pages;
+  writers.epub_preview = tavlen::epub::proof_pages;
+  writers.engines = tavlen::engine::process_hosts();
   return writers;
 }
 

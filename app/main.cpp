@@ -16,8 +16,8 @@
 #include "registry/command_registry.h"
 #include "tools/epub_validate.h"
 #include "tools/genre_kits.h"
+#include "tools/page_estimate_check.h"
 #include "tools/seed_demo.h"
-#include "typeset/page_estimate_check.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ tavlen::tools::epub_validate::ToolWorld tool_world() {
 const std::vector<ToolSwitch>& tool_switches() {
   static const std::vector<ToolSwitch> tools = {
       {"--seed-heading-fixture", &tavlen::compile::heading_fixture::run},
-      {"--page-estimate-check", &tavlen::typeset::page_estimate_check::run},
+      {"--page-estimate-check", &tavlen::tools::page_estimate_check::run},
       {"--export-project",
        [](const std::vector<std::string>& args) { return tavlen::tools::epub_validate::export_run(args, tool_world()); }},
       {"--validate-epub",

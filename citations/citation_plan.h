@@ -63,8 +63,7 @@ void collect_citation_uses(const document::TiptapNode& node, std::vector<Citatio
 // Formats the uses and the bibliography with the style of `config` (its `enabled` is not read).
 // Fails with `load_style`'s sentence, or the engine host's when it cannot answer.
 Result<CitationPlan> build_plan(const std::vector<CitationUse>& uses, const std::vector<CitationSource>& sources,
-                                const style::CitationsConfig& config,
-                                engine::EngineHost& host = engine::shared_host());
+                                const style::CitationsConfig& config, engine::EngineHost& host);
 
 // The width in em of a numbered bibliography's label column: the widest label in characters
 // times 0.55, plus 0.6; none when no entry has a label.

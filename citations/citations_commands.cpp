@@ -13,7 +13,7 @@
 
 namespace tavlen::citations {
 
-void register_commands(registry::Registry& r) {
+void register_commands(registry::Registry& r, engine::Hosts hosts) {
   r.add("get_citation_sources", registry::Runs::main,
         [](project::AppState& state) {
           std::lock_guard lock(state.db_mutex);
@@ -37,8 +37,9 @@ void register_commands(registry::Registry& r) {
   // Runs on the thread that delivers it; the lock is held only to read the stored list, and the
   // merged list is answered, not stored.
   r.add("import_citation_file", registry::Runs::main,
-        [](const std::string& path, project::AppState& state) -> Result<Json> {
-          auto imported = read_citation_file(path, engine::shared_host());
+        [host = hosts.exports](const std::string& path, project::AppState& state) -> Result<Json> {
+          if (!host) return err(std::string(engine::kNoHost));
+          auto imported = read_citation_file(path, *host);
           if (!imported) return imported.take_error();
           std::vector<CitationSource> stored;
           {
@@ -49,7 +50,10 @@ void register_commands(registry::Registry& r) {
         },
         registry::arg<std::string>("path"), registry::app_state());
   // Building the processor for a large style takes seconds: off the main thread.
-  r.add("validate_csl_file", registry::Runs::task, [](const std::string& path) { return validate_csl_file(path); },
+  r.add("validate_csl_file", registry::Runs::task, [host = hosts.exports](const std::string& path) -> Result<std::string> {
+          if (!host) return err(std::string(engine::kNoHost));
+          return validate_csl_file(path, *host);
+        },
         registry::arg<std::string>("path"));
 }
 

@@ -6,10 +6,12 @@
 //   "validate_csl_file" {path}          -> validate_csl_file (no project needed; runs as a task)
 #pragma once
 
+#include "engine/engine_host.h"
 #include "registry/command_registry.h"
 
 namespace tavlen::citations {
 
-void register_commands(registry::Registry& registry);
+// The citation files are read and the style files checked on the exports' host of `hosts`.
+void register_commands(registry::Registry& registry, engine::Hosts hosts);
 
 }  // namespace tavlen::citations

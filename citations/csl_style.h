@@ -64,9 +64,9 @@ Result<StyleRead> read_style_text(std::string text);
 // text (carried, or the custom file read whole as UTF-8), not a locale file, readable as CSL, not
 // dependent, and accepted by the CSL processor of the engine host. Every refusal is one of the
 // sentences above; a host that cannot run answers its own sentence. Keeps no state.
-Result<CslStyle> load_style(const style::CitationsConfig& config, engine::EngineHost& host = engine::shared_host());
+Result<CslStyle> load_style(const style::CitationsConfig& config, engine::EngineHost& host);
 
 // "validate_csl_file": the title of the style in the file at `path`, or the refusal.
-Result<std::string> validate_csl_file(std::string_view path, engine::EngineHost& host = engine::shared_host());
+Result<std::string> validate_csl_file(std::string_view path, engine::EngineHost& host);
 
 }  // namespace tavlen::citations

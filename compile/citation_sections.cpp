@@ -27,13 +27,13 @@ std::vector<citations::CitationUse> uses_in(const std::vector<Section>& sections
 
 Result<std::optional<citations::CitationPlan>> try_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies) {
+    const std::vector<citations::CitationSource>& sources, engine::EngineHost& host, SectionBodies* bodies) {
   if (sources.empty() || !style.citations.enabled) return std::optional<citations::CitationPlan>{};
   const std::vector<citations::CitationUse> uses = uses_in(sections, bodies);
   const bool uncited = std::any_of(sources.begin(), sources.end(),
                                    [](const citations::CitationSource& s) { return s.include_uncited; });
   if (uses.empty() && !uncited) return std::optional<citations::CitationPlan>{};
-  auto plan = citations::build_plan(uses, sources, style.citations);
+  auto plan = citations::build_plan(uses, sources, style.citations, host);
   if (!plan) return plan.take_error();
   return std::optional<citations::CitationPlan>(std::move(*plan));
 }
@@ -44,8 +44,8 @@ std::string citation_fallback_message(std::string_view error) {
 
 std::optional<citations::CitationPlan> build_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies) {
-  auto plan = try_citation_plan_for_sections(sections, style, sources, bodies);
+    const std::vector<citations::CitationSource>& sources, engine::EngineHost& host, SectionBodies* bodies) {
+  auto plan = try_citation_plan_for_sections(sections, style, sources, host, bodies);
   if (!plan) {
     applog::log("citations", citation_fallback_message(plan.error()));
     return std::nullopt;
@@ -74,11 +74,12 @@ std::size_t citations_before(const std::vector<Section>& sections, std::string_v
 
 PreviewCitations preview_citations(const Section& section, const std::vector<Section>* book,
                                    const style::ProjectStyleConfig& style,
-                                   const std::vector<citations::CitationSource>& sources) {
+                                   const std::vector<citations::CitationSource>& sources,
+                                   engine::EngineHost& host) {
   const bool in_book = book && std::any_of(book->begin(), book->end(),
                                            [&](const Section& s) { return s.id == section.id; });
-  if (!in_book) return {build_citation_plan_for_sections({section}, style, sources), 0};
-  return {build_citation_plan_for_sections(*book, style, sources), citations_before(*book, section.id)};
+  if (!in_book) return {build_citation_plan_for_sections({section}, style, sources, host), 0};
+  return {build_citation_plan_for_sections(*book, style, sources, host), citations_before(*book, section.id)};
 }
 
 }  // namespace tavlen::compile

@@ -15,25 +15,28 @@
 #include "compile/section.h"
 #include "compile/section_bodies.h"
 #include "document/tiptap.h"
+#include "engine/engine_host.h"
 #include "style/project_style.h"
 
 namespace tavlen::compile {
 
 // Each function reads the sections' parsed `bodies` when given them, and parses the texts itself
-// otherwise.
+// otherwise. A plan is built on the engine host it is handed.
 
 // The plan of the citation uses of `sections` (top-level nodes of each, in order). Nothing
 // (`std::nullopt` inside the result) when citations are off, there are no sources, or nothing is
 // cited and no source asks to be listed uncited; the error is the plan builder's.
 Result<std::optional<citations::CitationPlan>> try_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies = nullptr);
+    const std::vector<citations::CitationSource>& sources, engine::EngineHost& host,
+    SectionBodies* bodies = nullptr);
 
 // The same, where a failure costs the citations: the log line "falling back to no citations — …"
 // under "citations", and no plan.
 std::optional<citations::CitationPlan> build_citation_plan_for_sections(
     const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
-    const std::vector<citations::CitationSource>& sources, SectionBodies* bodies = nullptr);
+    const std::vector<citations::CitationSource>& sources, engine::EngineHost& host,
+    SectionBodies* bodies = nullptr);
 
 // The log line (and warning text) of a plan that could not be built.
 std::string citation_fallback_message(std::string_view error);
@@ -57,6 +60,7 @@ struct PreviewCitations {
 };
 PreviewCitations preview_citations(const Section& section, const std::vector<Section>* book,
                                    const style::ProjectStyleConfig& style,
-                                   const std::vector<citations::CitationSource>& sources);
+                                   const std::vector<citations::CitationSource>& sources,
+                                   engine::EngineHost& host);
 
 }  // namespace tavlen::compile

@@ -8,6 +8,7 @@
 
 #include "citations/source_store.h"
 #include "common/json_read.h"
+#include "compile/preview_commands.h"
 #include "common/text.h"
 #include "compile/manuscript_walk.h"
 #include "compile/picture_checks.h"
@@ -75,6 +76,7 @@ Status set_export_settings(project::Database& db, const std::string& settings) {
 
 void register_commands(registry::Registry& registry, ExportWriters writers) {
   using registry::Runs;
+  register_preview_commands(registry, writers);
   registry.add("compile_document", Runs::task,
                [writers = std::move(writers)](CompileRequest request, project::AppState& state) {
                  return compile_document(state, std::move(request), writers);

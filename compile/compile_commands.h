@@ -5,6 +5,7 @@
 //   "get_export_settings"                    -> the stored settings text, or null
 //   "set_export_settings" {settings}         -> stores the text after checking that it is JSON
 //   "calculate_spine_width_cmd" {pageCount, paperThickness} -> spine_width
+// and the previews' commands (compile/preview_commands.h).
 #pragma once
 
 #include <cstdint>

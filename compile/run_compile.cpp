@@ -46,20 +46,32 @@ std::string face_words(fonts::Variant variant) {
 
 bool is_print(ExportFormat format) { return format == ExportFormat::pdf || format == ExportFormat::pdfa; }
 
+// The plan of the sections on the exports' host; a pipeline handed no host plans nothing it
+// would need the host for.
+Result<std::optional<citations::CitationPlan>> plan_on(const engine::Hosts& hosts, const std::vector<Section>& sections,
+                                                       const style::ProjectStyleConfig& style,
+                                                       const std::vector<citations::CitationSource>& sources,
+                                                       SectionBodies& bodies) {
+  if (hosts.exports) return try_citation_plan_for_sections(sections, style, sources, *hosts.exports, &bodies);
+  if (sources.empty() || !style.citations.enabled) return std::optional<citations::CitationPlan>{};
+  return err(std::string(engine::kNoHost));
+}
+
 // The book's citation plan, built once for the export: the CSL processor runs once however many
-// passes the writer makes. A print book keeps one references section, titled as the bibliography,
-// when the plan has a bibliography, and none otherwise; a plan that cannot be built costs the
-// citations and, in print, says so. The Word writer builds its own plan.
+// passes the writer makes, whichever the writer. A print book keeps one references section, titled
+// as the bibliography, when the plan has a bibliography, and none otherwise; a plan that cannot be
+// built costs the citations and, in print and in Word, says so.
 std::optional<citations::CitationPlan> export_citation_plan(const CompileRequest& request,
                                                             const style::ProjectStyleConfig& style,
+                                                            const engine::Hosts& hosts,
                                                             std::vector<Section>& sections, SectionBodies& bodies,
                                                             std::vector<ExportWarning>& warnings) {
-  if (request.format == ExportFormat::docx) return std::nullopt;
-  auto plan = try_citation_plan_for_sections(sections, style, request.citation_sources, &bodies);
+  auto plan = plan_on(hosts, sections, style, request.citation_sources, bodies);
   if (!plan) {
     const std::string message = citation_fallback_message(plan.error());
     applog::log("citations", message);
     if (is_print(request.format)) warnings.push_back({"citations", message, std::nullopt});
+    if (request.format == ExportFormat::docx) warnings.push_back({"citations", plan.error(), std::nullopt});
   }
   if (!is_print(request.format)) return plan ? std::move(*plan) : std::nullopt;
   std::optional<std::string> title;
@@ -72,7 +84,10 @@ std::optional<citations::CitationPlan> export_citation_plan(const CompileRequest
   settle_references_sections(sections, title);
   // A references section that goes took its citation uses with it: the plan follows the book.
   if (citations_before(sections, {}, &bodies) != uses) {
-    return build_citation_plan_for_sections(sections, style, request.citation_sources, &bodies);
+    auto again = plan_on(hosts, sections, style, request.citation_sources, bodies);
+    if (again) return std::move(*again);
+    applog::log("citations", citation_fallback_message(again.error()));
+    return std::nullopt;
   }
   return std::move(*plan);
 }
@@ -182,7 +197,7 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
   // is parsed again when it is first read.
   SectionBodies bodies(sections);
   std::optional<citations::CitationPlan> citation_plan =
-      export_citation_plan(request, style, sections, bodies, warnings);
+      export_citation_plan(request, style, writers.engines, sections, bodies, warnings);
 
   if (request.project_images_dir) {
     auto images_dir = pictures::ensure_internal_assets_dir(fs::path(*request.project_images_dir));

@@ -3,7 +3,9 @@
 //
 // The writers live in folders above this one (they take its sections), so they reach the
 // pipeline through one record, ExportWriters, that the assembly fills: a writer plugs in there
-// and nowhere else. A format whose writer is not in the record answers a sentence saying so.
+// and nowhere else, its export beside its preview, and the engine hosts come with them. A format
+// whose writer is not in the record answers a sentence saying so. The writers never read the
+// book themselves: whatever they are handed was read here.
 #pragma once
 
 #include <filesystem>
@@ -14,9 +16,11 @@
 
 #include "citations/citation_plan.h"
 #include "compile/book_facts.h"
+#include "compile/citation_sections.h"
 #include "common/result.h"
 #include "compile/compile_records.h"
 #include "compile/section.h"
+#include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "project/database.h"
 #include "style/project_style.h"
@@ -34,8 +38,8 @@ struct WriterInput {
   // The id of the project's Draft folder: stable for the life of the book, so a writer can make
   // the book's identifier from it.
   const std::string& draft_id;
-  // The book's citation plan, built once for the export before the writer runs (the print and
-  // e-book writers take it; the Word writer builds its own); none without citations.
+  // The book's citation plan, built once for the export before the writer runs; none without
+  // citations.
   std::optional<citations::CitationPlan> citation_plan = std::nullopt;
   // The book's direction and the place of the automatic contents page, decided once for the
   // export (compile::decide_book).
@@ -46,11 +50,35 @@ struct WriterInput {
 };
 using ExportWriter = std::function<Result<std::vector<ExportWarning>>(const WriterInput& input)>;
 
+// What a preview writer is handed: one section of the book, shown on its own with the book's
+// style, and what the book around it decides for it.
+struct PreviewInput {
+  const Section& section;
+  const style::ProjectStyleConfig& style;
+  const CompileMeta& meta;
+  const std::string& project_folder;  // the book's folder, named in full
+  // The whole Draft when the preview walked it: chapter numbers and the book's pages as in the
+  // book.
+  const std::vector<Section>* all_sections;
+  // The section's citations, numbered as in the book.
+  const PreviewCitations& citations;
+  const std::shared_ptr<const fonts::FontCache>& font_cache;  // may be null
+  const std::optional<std::filesystem::path>& custom_fonts_dir;
+  float screen_scale;          // the window's device pixels per point (print pages)
+  engine::EngineHost& engine;  // the host of previews
+};
+// The section's pages: each an SVG document of the print preview, or the one HTML page of the
+// e-book proof.
+using PreviewWriter = std::function<Result<std::vector<std::string>>(const PreviewInput& input)>;
+
 // One writer per format; an empty one means the format cannot be written by this build.
 struct ExportWriters {
   ExportWriter pdf;   // "pdf" and "pdfa" (the request's format tells the standard)
   ExportWriter epub;  // "epub"
   ExportWriter docx;  // "docx"
+  PreviewWriter pdf_preview;   // the printed pages of one section
+  PreviewWriter epub_preview;  // the e-book proof of one section
+  engine::Hosts engines;       // none: citations cannot be planned nor previews typeset
 };
 
 // The sentence of an export whose walk leaves no document of the book in it.

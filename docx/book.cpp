@@ -935,20 +935,8 @@ Result<BookDocx> build_book_docx(const BookInput& input) {
 Result<std::vector<ExportWarning>> write_docx(const WriterInput& input) {
   const CompileRequest& request = input.request;
   std::vector<ExportWarning> warnings;
-  std::optional<citations::CitationPlan> plan;
+  const std::optional<citations::CitationPlan>& plan = input.citation_plan;
   compile::SectionBodies bodies(input.bodies);
-  if (input.style.citations.enabled) {
-    std::vector<citations::CitationUse> uses;
-    for (const Section& s : input.sections) {
-      if (s.kind == "index") continue;
-      for (const TiptapNode& node : bodies.of(s.content).content) citations::collect_citation_uses(node, uses);
-    }
-    if (!uses.empty() || !request.citation_sources.empty()) {
-      auto built = citations::build_plan(uses, request.citation_sources, input.style.citations);
-      if (built) plan = std::move(*built);
-      else warnings.push_back({"citations", built.error(), std::nullopt});
-    }
-  }
   BookInput book{input.sections, input.style, request.metadata, request.options, request.docx_variant,
                  request.indesign_style_map, std::nullopt, plan ? &*plan : nullptr, &input.facts, &bodies};
   if (request.project_images_dir) book.project_folder = fs::path(*request.project_images_dir);

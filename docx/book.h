@@ -83,8 +83,8 @@ Result<BookDocx> build_book_docx(const BookInput& input);
 // thousands separated by commas; a book with words never shows fewer than 100.
 std::string about_words(std::uint64_t words);
 
-// The pipeline's DOCX writer: plans the citations when the style has them, builds the book and
-// writes it to the request's output path in one step.
+// The pipeline's DOCX writer: builds the book with the export's citation plan and writes it to the
+// request's output path in one step.
 Result<std::vector<compile::ExportWarning>> write_docx(const compile::WriterInput& input);
 
 }  // namespace tavlen::docx

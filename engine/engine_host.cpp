@@ -540,6 +540,8 @@ EngineHost& preview_host() {
   return host;
 }
 
+Hosts process_hosts() { return Hosts{&shared_host(), &preview_host()}; }
+
 Result<fs::path> find_host_script(const fs::path& explicit_path, const fs::path& exe_dir) {
   std::error_code ec;
   if (!explicit_path.empty()) {

@@ -139,6 +139,19 @@ EngineHost& shared_host();
 // The host of previews and warm-ups, a process of its own: a preview never waits behind a book.
 EngineHost& preview_host();
 
+// The engine hosts a run reaches the engines through, handed down by the assembly: the layers
+// below it never pick a host themselves.
+struct Hosts {
+  EngineHost* exports = nullptr;   // whole books, citation plans, citation files, style checks
+  EngineHost* previews = nullptr;  // the preview pane
+};
+
+// The sentence of a run handed no host.
+inline constexpr std::string_view kNoHost = "The typesetting engine is not available in this build.";
+
+// The process's two hosts, as the assembly hands them down.
+Hosts process_hosts();
+
 // Where the host program is: `explicit_path` when given, else "engine/host.mjs" in `exe_dir`, else
 // "../share/tavlen/engine/host.mjs" from `exe_dir` (an installed layout), else the source tree.
 // The packages it needs sit in "node_modules" beside it in each layout.

@@ -174,7 +174,8 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   slots.image_alt_stats = {0, 0};
   set_citation_plan(run, input.citation_plan
                              ? *input.citation_plan
-                             : compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
+                             : compile::build_citation_plan_for_sections(sections, style, request.citation_sources,
+                                                                       engine::shared_host()));
   bookparts::book_index::install(run.index, sections, language);
   slots.notes_in_separate_file = target == ExportTarget::kindle && style.notes.style == style::NoteStyle::footnote;
   slots.separate_file_notes.clear();

@@ -324,9 +324,7 @@ std::string index_page(EpubRun& run, const ProofInput& input, std::string_view c
 void set_page_state(EpubRun& run, const ProofInput& input, const std::vector<Section>& listed) {
   EpubRun& slots = run;
   slots.heading_index_offset = 0;
-  compile::PreviewCitations citations =
-      compile::preview_citations(input.section, input.all_sections, input.style, input.citation_sources);
-  set_citation_plan_at(run, std::move(citations.plan), citations.before);
+  set_citation_plan_at(run, input.citations.plan, input.citations.before);
   const std::string language = input.meta.language.empty() ? "en" : input.meta.language;
   bookparts::book_index::install(run.index, listed, language);
   slots.current_link_map.clear();
@@ -607,6 +605,15 @@ std::string render_proof_xhtml(const ProofInput& input) {
     if (auto at = page.find("<html"); at != std::string::npos) page.insert(at + 5, " dir=\"rtl\" class=\"se-rtl\"");
   }
   return page;
+}
+
+Result<std::vector<std::string>> proof_pages(const compile::PreviewInput& input) {
+  const std::string pictures = tavlen::path_text(std::filesystem::path(input.project_folder) / "Images");
+  std::optional<std::string> custom_folder;
+  if (input.custom_fonts_dir) custom_folder = tavlen::path_text(*input.custom_fonts_dir);
+  return std::vector<std::string>{render_proof_xhtml(ProofInput{input.section, input.style, pictures, pictures,
+                                                                input.meta, input.font_cache.get(), custom_folder,
+                                                                input.all_sections, input.citations})};
 }
 
 }  // namespace tavlen::epub

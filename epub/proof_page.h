@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "citations/citation_source.h"
+#include "compile/citation_sections.h"
 #include "compile/compile_records.h"
+#include "compile/run_compile.h"
 #include "compile/section.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
@@ -30,7 +31,7 @@ struct ProofInput {
   const fonts::FontCache* font_cache = nullptr;  // none: the sheet keeps no font faces
   std::optional<std::string> custom_font_folder;
   const std::vector<compile::Section>* all_sections = nullptr;  // the book in order, when known
-  const std::vector<citations::CitationSource>& citation_sources;
+  const compile::PreviewCitations& citations;  // the section's citations, numbered as in the book
 };
 
 // The finished page: the raw page with the picture addresses the embedding left turned into data
@@ -39,6 +40,10 @@ struct ProofInput {
 // right-to-left book, dir="rtl" class="se-rtl" on its html element.
 // Renders in a run record of its own; never fails.
 std::string render_proof_xhtml(const ProofInput& input);
+
+// The pipeline's preview writer of the e-book proof: the one page of the section, its pictures
+// from the book's "Images" folder.
+Result<std::vector<std::string>> proof_pages(const compile::PreviewInput& input);
 // The page before the heading pass.
 std::string render_proof_xhtml_raw(EpubRun& run, const ProofInput& input);
 

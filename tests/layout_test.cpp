@@ -1,9 +1,10 @@
 // The layers of the C++ tree, read from its include lines: no two top-level folders include each
 // other, nothing below app/ includes from app/ (the benchmarks beside the layers may), a folder's
 // internal/ headers stay its own, the writers are siblings over the model: none includes
-// another, neither the shared passes of compile/ nor the style model include a writer, and no
-// writer (nor bookparts/, which they share) keeps per-thread state between runs; and the
-// importers' readers build their plans alone.
+// another, none includes project/ (they are handed what the pipeline read from the book), neither
+// the shared passes of compile/ nor the style model include a writer, and no writer (nor
+// bookparts/, which they share) keeps per-thread state between runs; and the importers' readers
+// build their plans alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -153,6 +154,11 @@ std::vector<std::string> layer_faults(const fs::path& root) {
                        to + "/:" + listed(files));
       continue;
     }
+    if (writer_folder(from) && to == "project") {
+      faults.push_back("the writer " + from + "/ includes project/; the pipeline reads the book for it:" +
+                       listed(files));
+      continue;
+    }
     if (writer_folder(to) && (from == "compile" || from == "style")) {
       faults.push_back(from + "/ sits below the writers and includes " + to + "/:" + listed(files));
       continue;
@@ -221,9 +227,9 @@ TEST(Layout, FindsBackEdgesAppIncludesAndInternalHeaders) {
   fs::remove_all(root);
 }
 
-// The writers' rules on a small tree: a writer's include of another, or of a writer by compile/
-// or style/, and per-thread state in a writer or bookparts/ are found; the writers' own includes of
-// the model below them are not.
+// The writers' rules on a small tree: a writer's include of another or of project/, a writer
+// included by compile/ or style/, and per-thread state in a writer or bookparts/ are found; the
+// writers' own includes of the model below them are not.
 TEST(Layout, WritersAreSiblingsOverTheModel) {
   const fs::path root = fs::temp_directory_path() / ("tavlen-layout-writers-" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -244,12 +250,18 @@ TEST(Layout, WritersAreSiblingsOverTheModel) {
   put("typeset/contents_page.h", "#include \"epub/toc_tree.h\"\n");
   put("compile/run_compile.cpp", "#include \"docx/book.h\"\n");
   put("bookparts/rtl.cpp", "namespace rtl {\nthread_local int BOOK = 0;\n}\n");
+  put("project/database.h", "#pragma once\n");
+  put("epub/tests/proof_test.cpp", "#include \"project/database.h\"\n");
   const auto faults = layer_faults(root);
-  ASSERT_EQ(faults.size(), 3u);
+  ASSERT_EQ(faults.size(), 4u);
   EXPECT_NE(faults[0].find("compile/ sits below the writers and includes docx/"), std::string::npos) << faults[0];
-  EXPECT_NE(faults[1].find("typeset/contents_page.h includes \"epub/toc_tree.h\""), std::string::npos) << faults[1];
-  EXPECT_NE(faults[2].find("per thread instead of in the run record:\n    bookparts/rtl.cpp"), std::string::npos)
-      << faults[2];
+  EXPECT_NE(faults[1].find("the writer epub/ includes project/; the pipeline reads the book for it:\n"
+                           "    epub/tests/proof_test.cpp includes \"project/database.h\""),
+            std::string::npos)
+      << faults[1];
+  EXPECT_NE(faults[2].find("typeset/contents_page.h includes \"epub/toc_tree.h\""), std::string::npos) << faults[2];
+  EXPECT_NE(faults[3].find("per thread instead of in the run record:\n    bookparts/rtl.cpp"), std::string::npos)
+      << faults[3];
   fs::remove_all(root);
 }
 

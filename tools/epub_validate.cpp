@@ -14,7 +14,7 @@
 #include "document/tiptap.h"
 #include "platform/platform.h"
 #include "tools/internal/child_process.h"
-#include "typeset/page_estimates.h"
+#include "compile/page_estimates.h"
 
 namespace tavlen::tools::epub_validate {
 
@@ -203,7 +203,7 @@ int run(const std::vector<std::string>& args, const ToolWorld& world) {
   std::uint32_t scene_breaks = 0;
   for (const auto& section : *sections) {
     for (const auto& node : document::TiptapDoc::parse(section.content).content) {
-      typeset::count_node_types::walk(node, {"horizontalRule", "sceneBreak"}, scene_breaks);
+      compile::count_node_types::walk(node, {"horizontalRule", "sceneBreak"}, scene_breaks);
     }
   }
   std::printf("Scene breaks in draft: %u\n\n", scene_breaks);

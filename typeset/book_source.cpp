@@ -20,7 +20,7 @@
 #include "typeset/endnotes_page.h"
 #include "typeset/first_para_markup.h"
 #include "typeset/markup_state.h"
-#include "typeset/page_estimates.h"
+#include "compile/page_estimates.h"
 #include "typeset/page_rules.h"
 #include "typeset/section_markup.h"
 #include "typeset/typst_direction.h"
@@ -105,7 +105,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
   auto print_copy = style::for_print(style);
   const style::ProjectStyleConfig& print = print_copy ? *print_copy : style;
   state.picture_side = compile::page_picture_side(print.print_specs);
-  std::uint32_t estimate = estimate_page_count(sections, print, run.bodies);
+  std::uint32_t estimate = compile::estimate_page_count(sections, print, run.bodies);
   const auto& meta = request.metadata;
   run.direction = facts.direction;
 

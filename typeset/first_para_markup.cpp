@@ -12,7 +12,7 @@
 #include "typeset/block_markup.h"
 #include "typeset/inline_markup.h"
 #include "typeset/markup_state.h"
-#include "typeset/page_estimates.h"
+#include "compile/page_estimates.h"
 
 namespace tavlen::typeset {
 
@@ -245,12 +245,12 @@ std::size_t lead_in_count(TypstRun& run, const std::vector<TiptapNode>& nodes, s
     return 0;
   }
   std::uint32_t budget = std::max<std::uint32_t>(style.drop_cap.lines, 2) * 30;
-  std::uint32_t total = para_word_count(nodes[first].content);
+  std::uint32_t total = compile::para_word_count(nodes[first].content);
   std::size_t count = 0;
   for (std::size_t i = first + 1; i < nodes.size() && count < 4 && total < budget; ++i) {
     if (!is_plain_body_para(nodes[i])) break;
     ++count;
-    total += para_word_count(nodes[i].content);
+    total += compile::para_word_count(nodes[i].content);
   }
   return count;
 }

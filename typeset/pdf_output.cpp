@@ -160,7 +160,8 @@ tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
   compile::SectionBodies bodies;
   const compile::BookFacts facts = own_facts(request, sections, style, bodies);
   auto built = build_pdf_file(request, sections, style, facts, &bodies, font_cache, standard,
-                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
+                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources,
+                                                                       engine::shared_host()));
   if (!built) return built.take_error();
   return std::move(built->warnings);
 }
@@ -172,7 +173,8 @@ tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRe
   compile::SectionBodies bodies;
   const compile::BookFacts facts = own_facts(request, sections, style, bodies);
   auto built = build_pdf_file(request, sections, style, facts, &bodies, font_cache, PdfStandard::none,
-                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources));
+                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources,
+                                                                       engine::shared_host()));
   if (!built) return built.take_error();
   return built->page_count;
 }

@@ -87,12 +87,10 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
   const std::vector<compile::Section> alone{section};
   const std::vector<compile::Section>& book = input.all_sections ? *input.all_sections : alone;
 
-  compile::PreviewCitations citations =
-      compile::preview_citations(section, input.all_sections, input.style, input.citation_sources);
   // No section is linked in a preview and no endnote is collected for a page of its own.
-  begin_markup(run.markup, {}, input.style, std::move(citations.plan));
+  begin_markup(run.markup, {}, input.style, input.citations.plan);
   MarkupState& state = run.markup;
-  state.citation_cursor = citations.before;
+  state.citation_cursor = input.citations.before;
   state.endnotes_linkable = false;
   bookparts::book_index::install(run.index, book, meta.language);
   run.build.picture_files.clear();
@@ -130,7 +128,7 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
 
 tavlen::Result<std::vector<std::string>> build_section_svg_pages(
     const SectionPreviewInput& input, const std::shared_ptr<const fonts::FontCache>& font_cache,
-    const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale) {
+    const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale, engine::EngineHost& host) {
   TypstRun run;
   Clock::time_point start = Clock::now();
   if (auto refusal = oversized_text(input.section.title, run.bodies.of(input.section.content))) return tavlen::err(*refusal);
@@ -145,7 +143,7 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
   engine::CompileOptions options;
   options.world = std::move(world.world);
   options.format = engine::OutputFormat::svg;
-  auto compiled = engine::preview_host().compile(options);
+  auto compiled = host.compile(options);
   Clock::time_point done = Clock::now();
   std::cerr << "[preview] source=" << duration_text(written - start) << " world=" << duration_text(built - written)
             << " compile=" << duration_text(done - built)
@@ -158,6 +156,12 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
   float scale = std::isnan(screen_scale) ? 1.0f : std::max(screen_scale, 1.0f);
   for (auto& svg : *pages) svg = svg_at_screen_scale(svg, scale);
   return std::move(*pages);
+}
+
+tavlen::Result<std::vector<std::string>> preview_pages(const compile::PreviewInput& input) {
+  return build_section_svg_pages(SectionPreviewInput{input.section, input.style, input.meta, input.project_folder,
+                                                     input.all_sections, input.citations},
+                                 input.font_cache, input.custom_fonts_dir, input.screen_scale, input.engine);
 }
 
 }  // namespace tavlen::typeset

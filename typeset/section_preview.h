@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "citations/citation_source.h"
 #include "common/result.h"
+#include "compile/citation_sections.h"
 #include "compile/compile_records.h"
+#include "compile/run_compile.h"
 #include "compile/section.h"
+#include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
 #include "typeset/build_state.h"
@@ -27,7 +29,7 @@ struct SectionPreviewInput {
   std::string project_folder;
   // The whole Draft when the preview walked it: citations and chapter numbers as in the book.
   const std::vector<compile::Section>* all_sections = nullptr;
-  const std::vector<citations::CitationSource>& citation_sources;
+  const compile::PreviewCitations& citations;
 };
 
 // The Typst source of one section on its own: the book's preamble, its first-paragraph and
@@ -35,10 +37,13 @@ struct SectionPreviewInput {
 // the run record it is given.
 std::string section_preview_source(TypstRun& run, const SectionPreviewInput& input);
 
-// Typesets one section on the preview host and answers its pages as SVG texts, their size in
-// device pixels at `screen_scale` (at least 1). The error is the engine's messages.
+// Typesets one section on `host` and answers its pages as SVG texts, their size in device pixels
+// at `screen_scale` (at least 1). The error is the engine's messages.
 tavlen::Result<std::vector<std::string>> build_section_svg_pages(
     const SectionPreviewInput& input, const std::shared_ptr<const fonts::FontCache>& font_cache,
-    const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale);
+    const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale, engine::EngineHost& host);
+
+// The pipeline's preview writer of printed pages.
+tavlen::Result<std::vector<std::string>> preview_pages(const compile::PreviewInput& input);
 
 }  // namespace tavlen::typeset

@@ -175,7 +175,7 @@ TEST(LoadStyle, RefusalsBeforeTheProcessor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    auto loaded = load_style(custom(c.path));
+    auto loaded = load_style(custom(c.path), engine::shared_host());
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), c.error);
   }
@@ -183,29 +183,30 @@ TEST(LoadStyle, RefusalsBeforeTheProcessor) {
 
 TEST(LoadStyle, TheProcessorHasTheLastWord) {
   Files files;
-  auto tiny = validate_csl_file(" " + files.put("tiny.csl", kMinimal) + " ");
+  auto tiny = validate_csl_file(" " + files.put("tiny.csl", kMinimal) + " ", engine::shared_host());
   ASSERT_TRUE(tiny.ok()) << tiny.error();
   EXPECT_EQ(*tiny, "Tiny & Plain");
 
   // Well-formed, with a class, a title and a citation, but an element the processor does not know.
   auto refused = validate_csl_file(files.put(
       "bogus.csl", "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\">"
-                   "<info><title>T</title></info><citation><layout><bogus/></layout></citation></style>"));
+                   "<info><title>T</title></info><citation><layout><bogus/></layout></citation></style>"),
+      engine::shared_host());
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
             "That file is not a CSL citation style Tavlen can read (citeproc-js error: Undefined node name \"bogus\".).");
 
   // The processor kept for a text is not used for a changed file at the same path.
   const std::string changing = files.put("changing.csl", kMinimal);
-  ASSERT_TRUE(validate_csl_file(changing).ok());
+  ASSERT_TRUE(validate_csl_file(changing, engine::shared_host()).ok());
   std::string broken(kMinimal);
   broken.replace(broken.find("<text variable=\"title\"/>"), 24, "<bogus/>");
   files.put("changing.csl", broken);
-  EXPECT_EQ(validate_csl_file(changing).error(),
+  EXPECT_EQ(validate_csl_file(changing, engine::shared_host()).error(),
             "That file is not a CSL citation style Tavlen can read (citeproc-js error: Undefined node name \"bogus\".).");
 
   // A path is ignored unless the style is custom.
-  auto ieee = load_style({true, CitationStyleId::ieee, files.put("elsewhere.csl", "junk"), ""});
+  auto ieee = load_style({true, CitationStyleId::ieee, files.put("elsewhere.csl", "junk"), ""}, engine::shared_host());
   ASSERT_TRUE(ieee.ok()) << ieee.error();
   EXPECT_EQ(ieee->title, "IEEE Reference Guide version 11.29.2023");
   EXPECT_EQ(ieee->text, builtin_style_text(CitationStyleId::ieee));
@@ -213,7 +214,7 @@ TEST(LoadStyle, TheProcessorHasTheLastWord) {
 
 TEST(LoadStyle, EveryBuiltinLoads) {
   for (const auto& b : kBuiltins) {
-    auto loaded = load_style({false, b.id, "", ""});
+    auto loaded = load_style({false, b.id, "", ""}, engine::shared_host());
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(loaded->title, b.title);
   }

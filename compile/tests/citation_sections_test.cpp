@@ -73,9 +73,9 @@ TEST(CitationSections, APreviewStartsAfterTheBooksCitationsOnlyForASectionOfTheB
                                      section("b", "chapter", citing({"z"}))};
   const Section outside = section("research", "chapter", citing({"z"}));
   style::ProjectStyleConfig off;  // no plan either way: only where the cursor starts is asked
-  EXPECT_EQ(preview_citations(book[1], &book, off, {}).before, 2u);
-  EXPECT_EQ(preview_citations(outside, &book, off, {}).before, 0u);
-  EXPECT_EQ(preview_citations(book[1], nullptr, off, {}).before, 0u);
+  EXPECT_EQ(preview_citations(book[1], &book, off, {}, engine::shared_host()).before, 2u);
+  EXPECT_EQ(preview_citations(outside, &book, off, {}, engine::shared_host()).before, 0u);
+  EXPECT_EQ(preview_citations(book[1], nullptr, off, {}, engine::shared_host()).before, 0u);
 }
 
 TEST(CitationSections, NoPlanWithoutSomethingToCite) {
@@ -107,7 +107,7 @@ TEST(CitationSections, NoPlanWithoutSomethingToCite) {
       {"a citation", citing_book, on, {source}, true},
   };
   for (const auto& c : cases) {
-    auto plan = try_citation_plan_for_sections(c.book, c.style, c.sources);
+    auto plan = try_citation_plan_for_sections(c.book, c.style, c.sources, engine::shared_host());
     if (c.reaches_builder) {
       ASSERT_FALSE(plan) << c.what;
       EXPECT_EQ(citation_fallback_message(plan.error()), "falling back to no citations \u2014 No custom .csl file selected.");
@@ -115,7 +115,7 @@ TEST(CitationSections, NoPlanWithoutSomethingToCite) {
       ASSERT_TRUE(plan) << c.what;
       EXPECT_FALSE(*plan) << c.what;
     }
-    EXPECT_FALSE(build_citation_plan_for_sections(c.book, c.style, c.sources)) << c.what;
+    EXPECT_FALSE(build_citation_plan_for_sections(c.book, c.style, c.sources, engine::shared_host())) << c.what;
   }
 }
 

@@ -21,6 +21,7 @@ struct Seen {
 
 ExportWriters recording(Seen& seen) {
   ExportWriters writers;
+  writers.engines = engine::process_hosts();
   writers.docx = [&seen](const WriterInput& input) -> Result<std::vector<ExportWarning>> {
     seen.sections = input.sections;
     seen.style = input.style;

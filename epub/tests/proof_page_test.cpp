@@ -105,7 +105,9 @@ struct Proof {
 
   std::string render(const compile::Section& section, const std::vector<compile::Section>* all = nullptr) {
     const std::string pictures = (book.folder / "Images").string();
-    return render_proof_xhtml(ProofInput{section, style, pictures, pictures, meta, nullptr, std::nullopt, all, sources});
+    const compile::PreviewCitations citations =
+        compile::preview_citations(section, all, style, sources, engine::shared_host());
+    return render_proof_xhtml(ProofInput{section, style, pictures, pictures, meta, nullptr, std::nullopt, all, citations});
   }
 };
 

@@ -365,8 +365,7 @@ TEST(CoverPagesPdf, EverySpecialAndBackPageACoverChapterASpreadAndEndnotes) {
     request.metadata.author_photo_path = photo.string();
     request.options.include_toc = false;
     request.project_images_dir = temp.path.string();
-    compile::ExportWriters writers;
-    writers.pdf = typeset::pdf_writer();
+    compile::ExportWriters writers = print_writers();
     auto answer = compile::run_compile(request, book.db, nullptr, writers);
     ASSERT_TRUE(answer) << answer.error();
     const std::string out = request.output_path;

@@ -19,7 +19,7 @@
 #include <vips/vips.h>
 #include "typeset/build_state.h"
 #include "typeset/tests/pdf_tools.h"
-#include "typeset/typeset_commands.h"
+#include "compile/preview_commands.h"
 
 using namespace tavlen;
 using namespace tavlen::typeset::testing;
@@ -278,7 +278,7 @@ TEST(PdfOutput, PrivateFolderIsClosedToOthers) {
 
 TEST(PdfOutput, EstimatedPageCountsOfTheDraft) {
   auto book = two_chapter_book();
-  auto counts = typeset::estimated_page_counts(book.db);
+  auto counts = compile::estimated_page_counts(book.db);
   ASSERT_TRUE(counts) << counts.error();
   EXPECT_GE((*counts)["printPages"].get<int>(), 1);
   EXPECT_GE((*counts)["docxPages"].get<int>(), 1);

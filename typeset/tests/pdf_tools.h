@@ -82,6 +82,7 @@ inline compile::CompileRequest print_request(const std::filesystem::path& out, c
 inline compile::ExportWriters print_writers() {
   compile::ExportWriters writers;
   writers.pdf = typeset::pdf_writer();
+  writers.engines = engine::process_hosts();
   return writers;
 }
 

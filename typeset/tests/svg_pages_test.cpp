@@ -13,12 +13,10 @@
 #include "compile/section.h"
 #include "compile/tests/walk_fixture.h"
 #include "engine/engine_host.h"
-#include "project/app_state.h"
 #include "style/project_style.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
 #include "typeset/section_preview.h"
-#include "typeset/typeset_commands.h"
 #include "typeset/svg_pages.h"
 #include "typeset/tests/pdf_tools.h"
 
@@ -177,29 +175,16 @@ TEST(SvgPages, SectionPreviewIsSizedForTheWindowsScale) {
   section.content =
       R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"The lamp was lit."}]}]})";
   tavlen::compile::CompileMeta meta;
-  const std::vector<tavlen::citations::CitationSource> sources;
-  tavlen::typeset::SectionPreviewInput input{section, style, meta, "/nonexistent", nullptr, sources};
+  const tavlen::compile::PreviewCitations citations;
+  tavlen::typeset::SectionPreviewInput input{section, style, meta, "/nonexistent", nullptr, citations};
 
   for (float scale : {2.0f, 0.5f}) {
-    auto pages = tavlen::typeset::build_section_svg_pages(input, nullptr, std::nullopt, scale);
+    auto pages = tavlen::typeset::build_section_svg_pages(input, nullptr, std::nullopt, scale, tavlen::engine::preview_host());
     ASSERT_TRUE(pages) << pages.error();
     ASSERT_FALSE(pages->empty());
     const char* expected = scale == 2.0f ? R"(width="1152" height="1728")" : R"(width="576" height="864")";
     for (const auto& svg : *pages) EXPECT_NE(svg.find(expected), std::string::npos) << svg.substr(0, 300);
   }
-}
-
-TEST(SvgPages, SectionPreviewNeedsAnOpenProjectInAFolder) {
-  auto state = tavlen::project::AppState::create({});
-  ASSERT_TRUE(state) << state.error();
-  const auto style = tavlen::style::default_project_style();
-  auto preview = [&] { return tavlen::typeset::preview_section_svg(**state, "c1", style, std::nullopt, false, 1.0f); };
-  ASSERT_FALSE(preview());
-  EXPECT_EQ(preview().error(), "No project open");
-  (*state)->project_path = "book.tavlen";
-  EXPECT_EQ(preview().error(), "Cannot resolve project folder");
-  (*state)->project_path = "/books/book.tavlen";
-  EXPECT_EQ(preview().error(), "Document c1 not found");
 }
 
 namespace {
@@ -257,9 +242,9 @@ TEST(SvgPages, SectionPreviewBreaksLinesAsTheExportPrints) {
   tavlen::compile::CompileMeta meta;
   meta.title = "A Book";
   meta.language = "en";
-  const std::vector<tavlen::citations::CitationSource> no_sources;
-  const std::string source = tavlen::typeset::section_preview_source(run, 
-      {sections->front(), style, meta, temp.path.string(), &*sections, no_sources});
+  const tavlen::compile::PreviewCitations no_citations;
+  const std::string source = tavlen::typeset::section_preview_source(run,
+      {sections->front(), style, meta, temp.path.string(), &*sections, no_citations});
   auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, run.build, nullptr));
   ASSERT_TRUE(preview) << preview.error();
 

@@ -1,5 +1,5 @@
 // The page-estimate check: its result line, and the tool run on a book named by a relative path.
-#include "typeset/page_estimate_check.h"
+#include "tools/page_estimate_check.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@ using namespace tavlen::typeset::testing;
 namespace fs = std::filesystem;
 
 TEST(PageEstimateCheck, RatioLineRoundsToThreeAndOneDecimalsWithTheSign) {
-  using tavlen::typeset::page_estimate_check::ratio_line;
+  using tavlen::tools::page_estimate_check::ratio_line;
   EXPECT_EQ(ratio_line(171, 160), "real / estimate ratio: 1.069  (+6.9%)");
   EXPECT_EQ(ratio_line(150, 160), "real / estimate ratio: 0.938  (-6.2%)");
   EXPECT_EQ(ratio_line(1, 1), "real / estimate ratio: 1.000  (+0.0%)");
@@ -65,7 +65,7 @@ TEST(PageEstimateCheck, ARelativeProjectPathFindsTheBooksPictures) {
     fs::remove_all(out);
     fs::create_directories(out);
     fs::current_path(c.from);
-    int status = typeset::page_estimate_check::run({c.argument, out.string()});
+    int status = tools::page_estimate_check::run({c.argument, out.string()});
     fs::current_path(was);
     ASSERT_EQ(status, 0);
     fs::path pdf = out / "book_page_estimate_check.pdf";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tavlen::typeset::page_estimate_check {
+namespace tavlen::tools::page_estimate_check {
 
 // "real / estimate ratio: 1.069  (+6.9%)" for 171 real pages against 160 estimated.
 std::string ratio_line(std::uint32_t real_pages, std::uint32_t estimated_pages);
@@ -16,4 +16,4 @@ std::string ratio_line(std::uint32_t real_pages, std::uint32_t estimated_pages);
 // The tool mode: the arguments after the switch; answers the process status.
 int run(const std::vector<std::string>& args);
 
-}  // namespace tavlen::typeset::page_estimate_check
+}  // namespace tavlen::tools::page_estimate_check

@@ -1,14 +1,16 @@
-// The pages of a nested proof joined into the first one.
+// The previews' commands on the compile side: the pages of a nested proof joined into the first
+// one, and the checks of the book and the document before a writer is handed a section.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "binder/document_create.h"
+#include "compile/preview_commands.h"
 #include "project/app_state.h"
-#include "epub/proof_command.h"
+#include "style/project_style.h"
 
-namespace tavlen::epub {
+namespace tavlen::compile {
 namespace {
 
 // Written out, so the test holds the marker to its exact bytes.
@@ -54,17 +56,43 @@ TEST(ProofPreviewCommand, ProjectPathErrorsComeAfterTheDocumentIsFound) {
   auto created = binder::create_document_at((*state)->db, doc);
   ASSERT_TRUE(created) << created.error();
 
+  // A stand-in for the e-book writer's proof: the section's title and the folder it was handed.
+  ExportWriters writers;
+  writers.engines = engine::process_hosts();
+  writers.epub_preview = [](const PreviewInput& input) -> Result<std::vector<std::string>> {
+    return std::vector<std::string>{"<h2>" + input.section.title + "</h2>" + input.project_folder};
+  };
   ProofRequest request{"missing", style::ProjectStyleConfig{}, false, std::nullopt, std::nullopt, false};
-  EXPECT_EQ(preview_section_proof(**state, request).error(), "Document missing not found");
+  EXPECT_EQ(preview_section_proof(**state, request, writers).error(), "Document missing not found");
   request.doc_id = created->id;
-  EXPECT_EQ(preview_section_proof(**state, request).error(), "No project open");
+  EXPECT_EQ(preview_section_proof(**state, request, writers).error(), "No project open");
   (*state)->project_path = "book.tavlen";
-  EXPECT_EQ(preview_section_proof(**state, request).error(), "Cannot resolve project folder");
+  EXPECT_EQ(preview_section_proof(**state, request, writers).error(), "Cannot resolve project folder");
   (*state)->project_path = "/tmp/nowhere/book.tavlen";
-  auto page = preview_section_proof(**state, request);
+  auto page = preview_section_proof(**state, request, writers);
   ASSERT_TRUE(page) << page.error();
-  EXPECT_NE(page->find("<h2>Loose</h2>"), std::string::npos);
+  EXPECT_EQ(*page, "<h2>Loose</h2>/tmp/nowhere");
+
+  // A build without the writer says so once the document is found.
+  writers.epub_preview = nullptr;
+  EXPECT_EQ(preview_section_proof(**state, request, writers).error(),
+            "The e-book preview is not available: this build has no EPUB writer.");
+}
+
+TEST(PrintPreviewCommand, NeedsAnOpenProjectInAFolder) {
+  auto state = project::AppState::create({});
+  ASSERT_TRUE(state) << state.error();
+  const auto style = style::default_project_style();
+  ExportWriters writers;
+  writers.engines = engine::process_hosts();
+  auto preview = [&] { return preview_section_svg(**state, "c1", style, std::nullopt, false, 1.0f, writers); };
+  ASSERT_FALSE(preview());
+  EXPECT_EQ(preview().error(), "No project open");
+  (*state)->project_path = "book.tavlen";
+  EXPECT_EQ(preview().error(), "Cannot resolve project folder");
+  (*state)->project_path = "/books/book.tavlen";
+  EXPECT_EQ(preview().error(), "Document c1 not found");
 }
 
 }  // namespace
-}  // namespace tavlen::epub
+}  // namespace tavlen::compile

@@ -12,7 +12,7 @@
 #include "document/tiptap.h"
 #include "style/project_style.h"
 
-namespace tavlen::typeset {
+namespace tavlen::compile {
 
 namespace count_node_types {
 // Adds 1 to `count` when the node's type is one of `names`, then walks every child, matching or
@@ -43,4 +43,4 @@ std::uint32_t estimate_docx_page_count(const std::vector<compile::Section>& sect
 // added node by node (a word split across two text nodes counts twice); children are not visited.
 std::uint32_t para_word_count(const std::vector<document::TiptapNode>& nodes);
 
-}  // namespace tavlen::typeset
+}  // namespace tavlen::compile

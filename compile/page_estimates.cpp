@@ -1,4 +1,4 @@
-#include "typeset/page_estimates.h"
+#include "compile/page_estimates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "document/unicode_chars.h"
 #include "style/print_specs.h"
 
-namespace tavlen::typeset {
+namespace tavlen::compile {
 
 namespace count_node_types {
 void walk(const document::TiptapNode& node, std::initializer_list<std::string_view> names, std::uint32_t& count) {
@@ -157,4 +157,4 @@ std::uint32_t para_word_count(const std::vector<document::TiptapNode>& nodes) {
   return words;
 }
 
-}  // namespace tavlen::typeset
+}  // namespace tavlen::compile

@@ -1,4 +1,4 @@
-#include "typeset/page_estimate_check.h"
+#include "tools/page_estimate_check.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "compile/manuscript_walk.h"
+#include "compile/page_estimates.h"
 #include "document/unicode_chars.h"
 #include "fonts/font_cache.h"
 #include "project/database.h"
@@ -16,10 +17,9 @@
 #include "style/project_style.h"
 #include "style/stored_codec.h"
 #include "typeset/engine_world.h"
-#include "typeset/page_estimates.h"
 #include "typeset/pdf_output.h"
 
-namespace tavlen::typeset::page_estimate_check {
+namespace tavlen::tools::page_estimate_check {
 
 namespace fs = std::filesystem;
 
@@ -71,7 +71,7 @@ int run(const std::vector<std::string>& args) {
 
   // The engine starts while the book is read, so the compile below finds it running.
   auto font_cache = fonts::FontCache::build_with_dir(fonts::fonts_dir(), std::nullopt);
-  std::thread warm([&font_cache] { warmup_export(*font_cache); });
+  std::thread warm([&font_cache] { typeset::warmup_export(*font_cache); });
   struct Joined {
     std::thread& thread;
     ~Joined() { thread.join(); }
@@ -101,9 +101,9 @@ int run(const std::vector<std::string>& args) {
   }
   const style::ProjectStyleConfig& style = *read;
 
-  EstimateCounts counts = estimate_counts(*sections);
+  compile::EstimateCounts counts = compile::estimate_counts(*sections);
   const auto& body = style.body_text;
-  std::uint32_t estimate = estimate_page_count(*sections, style);
+  std::uint32_t estimate = compile::estimate_page_count(*sections, style);
   std::cout << rule("Project data", 30)
             << "total_words:       " << counts.words << "\n"
             << "chapter_count:     " << counts.chapters << "\n"
@@ -124,7 +124,7 @@ int run(const std::vector<std::string>& args) {
             << "\n"
             << rule("Estimates", 34)
             << "estimated print pages: " << estimate << "\n"
-            << "estimated docx pages:  " << estimate_docx_page_count(*sections) << "\n"
+            << "estimated docx pages:  " << compile::estimate_docx_page_count(*sections) << "\n"
             << "\n";
 
   std::string stem = tavlen::path_text(project_path.stem());
@@ -144,7 +144,7 @@ int run(const std::vector<std::string>& args) {
   request.project_images_dir = tavlen::path_text(project_path.parent_path());
 
   std::cout << rule("Compiling real PDF (this can take a bit)", 2) << std::flush;
-  auto real = build_pdf_with_page_count(request, *sections, style, font_cache.get());
+  auto real = typeset::build_pdf_with_page_count(request, *sections, style, font_cache.get());
   if (!real) {
     std::cerr << "PDF compile failed: " << real.error() << "\n";
     return 1;
@@ -157,4 +157,4 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-}  // namespace tavlen::typeset::page_estimate_check
+}  // namespace tavlen::tools::page_estimate_check

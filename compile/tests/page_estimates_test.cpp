@@ -1,5 +1,5 @@
 // Page estimates of the printed book and the Word file, on the worked books and their edges.
-#include "typeset/page_estimates.h"
+#include "compile/page_estimates.h"
 
 #include <gtest/gtest.h>
 
@@ -53,22 +53,22 @@ style::ProjectStyleConfig worked_style() {
 
 TEST(PageEstimates, WorkedBooks) {
   auto justified = worked_style();
-  EXPECT_EQ(typeset::estimate_page_count(ten_chapters(), justified), 159u);
+  EXPECT_EQ(compile::estimate_page_count(ten_chapters(), justified), 159u);
 
   auto left = worked_style();
   left.body_text.text_align = "left";
-  EXPECT_EQ(typeset::estimate_page_count(ten_chapters(), left), 162u);
+  EXPECT_EQ(compile::estimate_page_count(ten_chapters(), left), 162u);
 
   auto unhyphenated = left;
   unhyphenated.body_text.hyphenate = false;
-  EXPECT_GE(typeset::estimate_page_count(ten_chapters(), unhyphenated), 162u);
+  EXPECT_GE(compile::estimate_page_count(ten_chapters(), unhyphenated), 162u);
 
-  EXPECT_EQ(typeset::estimate_docx_page_count(ten_chapters(30)), 194u);
+  EXPECT_EQ(compile::estimate_docx_page_count(ten_chapters(30)), 194u);
 }
 
 TEST(PageEstimates, EmptyAndBrokenBooksStillHaveOnePage) {
-  EXPECT_EQ(typeset::estimate_page_count({}, worked_style()), 1u);
-  EXPECT_EQ(typeset::estimate_docx_page_count({}), 1u);
+  EXPECT_EQ(compile::estimate_page_count({}, worked_style()), 1u);
+  EXPECT_EQ(compile::estimate_docx_page_count({}), 1u);
 
   // A style whose numbers make the sum no number still answers a page.
   auto broken = worked_style();
@@ -77,7 +77,7 @@ TEST(PageEstimates, EmptyAndBrokenBooksStillHaveOnePage) {
   Section s;
   s.content = "not json";
   s.opens_chapter = true;
-  EXPECT_GE(typeset::estimate_page_count({s}, broken), 1u);
+  EXPECT_GE(compile::estimate_page_count({s}, broken), 1u);
 }
 
 TEST(PageEstimates, LongTitlesAndFullPagePicturesAddPages) {
@@ -89,16 +89,16 @@ TEST(PageEstimates, LongTitlesAndFullPagePicturesAddPages) {
     s.title = std::move(title);
     return std::vector<Section>{s};
   };
-  std::uint32_t short_title = typeset::estimate_page_count(with_title("Short"), style);
+  std::uint32_t short_title = compile::estimate_page_count(with_title("Short"), style);
   // 3 lines of heading: 2 extra lines of 20 * 1.15 / (11 * 1.3) body lines each.
-  std::uint32_t three_lines = typeset::estimate_page_count(with_title(std::string(60, 'x')), style);
+  std::uint32_t three_lines = compile::estimate_page_count(with_title(std::string(60, 'x')), style);
   EXPECT_EQ(short_title, 1u);
   EXPECT_EQ(three_lines, 1u);  // the extra lines are a fraction of a page
   auto many = with_title(std::string(60, 'x'));
   for (int i = 0; i < 40; ++i) many.push_back(many.front());
   auto many_short = with_title("Short");
   for (int i = 0; i < 40; ++i) many_short.push_back(many_short.front());
-  EXPECT_GT(typeset::estimate_page_count(many, style), typeset::estimate_page_count(many_short, style));
+  EXPECT_GT(compile::estimate_page_count(many, style), compile::estimate_page_count(many_short, style));
 
   struct Case {
     const char* content;
@@ -123,7 +123,7 @@ TEST(PageEstimates, LongTitlesAndFullPagePicturesAddPages) {
       book.push_back(picture);
     }
     auto expected = static_cast<std::uint32_t>(std::max(1.0f, std::ceil(4 * c.pages)));
-    EXPECT_EQ(typeset::estimate_page_count(book, style), expected) << c.content;
+    EXPECT_EQ(compile::estimate_page_count(book, style), expected) << c.content;
   }
 }
 
@@ -133,8 +133,8 @@ TEST(PageEstimates, NodesAreCountedAtEveryDepth) {
       R"({"type":"blockquote","content":[{"type":"paragraph"}]}]},{"type":"horizontalRule"},{"type":"sceneBreak"}]})");
   std::uint32_t paragraphs = 0, breaks = 0;
   for (const auto& node : doc.content) {
-    typeset::count_node_types::walk(node, {"paragraph"}, paragraphs);
-    typeset::count_node_types::walk(node, {"horizontalRule", "sceneBreak"}, breaks);
+    compile::count_node_types::walk(node, {"paragraph"}, paragraphs);
+    compile::count_node_types::walk(node, {"horizontalRule", "sceneBreak"}, breaks);
   }
   EXPECT_EQ(paragraphs, 2u);
   EXPECT_EQ(breaks, 2u);
@@ -152,5 +152,5 @@ TEST(PageEstimates, WordsOfInlineNodes) {
       {{TiptapNode::text_node("one"), TiptapNode::hard_break(), TiptapNode::text_node("\u2003two three")}, 3},
       {{}, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(typeset::para_word_count(c.nodes), c.words);
+  for (const auto& c : cases) EXPECT_EQ(compile::para_word_count(c.nodes), c.words);
 }
