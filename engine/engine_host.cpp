@@ -228,9 +228,11 @@ std::vector<std::string> EngineHost::State::host_environment() const {
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
     if (settings.hide_system_fonts && text.rfind("FONTCONFIG_", 0) == 0) continue;
+    if (text.rfind("TAVLEN_ENGINE_RETIRE_MIB=", 0) == 0) continue;
     out.emplace_back(text);
   }
   if (settings.hide_system_fonts) out.push_back("FONTCONFIG_FILE=" + font_config_file().string());
+  if (settings.retire_mib > 0) out.push_back("TAVLEN_ENGINE_RETIRE_MIB=" + std::to_string(settings.retire_mib));
   return out;
 }
 
@@ -373,6 +375,11 @@ Result<Json> EngineHost::State::request(Json message) {
       }
       // An answer to an earlier request that was given up on is of no use any more.
       if (auto found = answer.find("id"); found != answer.end() && *found == Json(id)) {
+        // A host grown past its limit ends here; the next request starts a fresh one.
+        if (auto retiring = answer.find("retiring"); retiring != answer.end() && *retiring == Json(true)) {
+          stop(std::chrono::seconds(2));
+          applog::log(kLogTag, "engine host retired after growing past its limit; a fresh one starts with the next request");
+        }
         return answer;
       }
     }

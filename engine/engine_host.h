@@ -74,6 +74,10 @@ struct HostSettings {
   // Hide the fonts installed on the system from the engine (a private fontconfig configuration
   // whose only folder is empty); the world's font paths and the engine's own fonts stay.
   bool hide_system_fonts = true;
+  // The size in MiB past which the host retires after a typesetting, so that a fresh one takes
+  // the next request; 0 leaves the host's own limit (450 MiB, or a quarter more than it took
+  // after its second typesetting when that is more).
+  std::size_t retire_mib = 0;
 };
 
 // One engine host process, started on the first request and started again after it died. Requests

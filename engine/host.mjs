@@ -7,12 +7,15 @@
 //
 // Requests carry "id" and "op"; answers carry the same "id" and either "ok": true with "result",
 // or "ok": false with "error" (one sentence) or with "stage" and "diagnostics" (the engine's own
-// messages, for the back end to word).
+// messages, for the back end to word). An answer with "retiring": true asks the back end to end
+// this host once it has the answer and to start a fresh one for its next request.
 
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import readline from 'node:readline';
+import v8 from 'node:v8';
+import vm from 'node:vm';
 
 // Standard output carries the answers only: anything a package prints goes to standard error.
 console.log = console.info = console.debug = console.error;
@@ -362,6 +365,32 @@ function diagnosticsOf(compiler, error) {
   return (Array.isArray(full) && full.length ? full : error.shortDiagnostics).map(diagnosticFrom);
 }
 
+// The collector, called once a typesetting is done. A typeset document lives in the engine's own
+// memory, which the script's collector does not see: left to itself it lets hundreds of them pile
+// up before it frees one.
+v8.setFlagsFromString('--expose-gc');
+const collectGarbage = vm.runInNewContext('gc');
+
+// After each typesetting: the engine keeps only what that typesetting used (what the next one,
+// typically the same book or chapter with a changed style, can reuse), and the documents no longer
+// held are freed, so that a long session of exports stays about the size of one. What the engine
+// still keeps creeps up by a few MiB a book; once the host has grown past its limit it says so in
+// its answer ("retiring"), and the back end starts a fresh host for the next request.
+const retireFloorBytes = (Number(process.env.TAVLEN_ENGINE_RETIRE_MIB) || 450) * 1024 * 1024;
+const retireGrowth = 1.25;
+let sizeAfterSecond = 0;
+let typesettings = 0;
+let retiring = false;
+
+function settleTypesetting() {
+  for (const compiler of compilers.values()) compiler.evictCache(1);
+  collectGarbage();
+  const size = process.memoryUsage.rss();
+  // The first typesetting is often a warm-up; the second shows what the author's books take.
+  if (++typesettings === 2) sizeAfterSecond = size;
+  if (size > Math.max(retireFloorBytes, retireGrowth * sizeAfterSecond)) retiring = true;
+}
+
 // Loads the main source and the mapped files into a compiler and typesets the document.
 async function compileDocument(request) {
   const fontPaths = stringList(request.font_paths, 'font_paths');
@@ -452,30 +481,38 @@ const handlers = {
       throw new HostError(`The output format "${format}" is neither "pdf" nor "svg".`);
     }
     const standard = request.pdf_standard || undefined;
-    const { compiler, document } = await compileDocument(request);
-    let bytes;
     try {
-      bytes = format === 'pdf'
-        ? compiler.pdf(document, standard ? { pdfStandard: standard } : undefined)
-        : compiler.plainSvg(document);
-    } catch (e) {
-      throw exportFailure(e, standard);
+      const { compiler, document } = await compileDocument(request);
+      let bytes;
+      try {
+        bytes = format === 'pdf'
+          ? compiler.pdf(document, standard ? { pdfStandard: standard } : undefined)
+          : compiler.plainSvg(document);
+      } catch (e) {
+        throw exportFailure(e, standard);
+      }
+      writeOutput(output, bytes);
+      return { page_count: document.numOfPages };
+    } finally {
+      settleTypesetting();
     }
-    writeOutput(output, bytes);
-    return { page_count: document.numOfPages };
   },
 
   // Typesets the main source and answers the elements that match "selector" (or their "field").
   'typst.query': async (request) => {
     const selector = requiredString(request, 'selector');
     const field = typeof request.field === 'string' && request.field ? request.field : undefined;
-    const { compiler, document } = await compileDocument(request);
     try {
-      return { value: compiler.query(document, field ? { selector, field } : { selector }) };
-    } catch (e) {
-      const message = String(e?.message ?? e).replace(/^Error: /, '').replace(/^: /, '');
-      throw new HostError(
-        `The typesetting engine cannot answer the query "${selector}": ${message}.`);
+      const { compiler, document } = await compileDocument(request);
+      try {
+        return { value: compiler.query(document, field ? { selector, field } : { selector }) };
+      } catch (e) {
+        const message = String(e?.message ?? e).replace(/^Error: /, '').replace(/^: /, '');
+        throw new HostError(
+          `The typesetting engine cannot answer the query "${selector}": ${message}.`);
+      }
+    } finally {
+      settleTypesetting();
     }
   },
 };
@@ -518,16 +555,13 @@ async function answer(line) {
     return { id, ok: false, error: `The engine host does not know the request "${request?.op}".` };
   }
   try {
-    return { id, ok: true, result: await handler(request) };
+    return { id, ok: true, result: await handler(request), ...(retiring ? { retiring } : {}) };
   } catch (e) {
     if (e instanceof EngineFailure) {
       return { id, ok: false, stage: e.stage, diagnostics: e.diagnostics };
     }
     if (e instanceof HostError) return { id, ok: false, error: e.message };
     return { id, ok: false, error: `The typesetting engine failed: ${e?.message ?? e}` };
-  } finally {
-    // Drop memoised results that recent compilations did not reuse, so a long session stays small.
-    compilers.values().next().value?.evictCache(10);
   }
 }
 

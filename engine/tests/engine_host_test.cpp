@@ -191,6 +191,22 @@ TEST(EngineHost, KilledBetweenRequestsStartsAgain) {
   EXPECT_NE(host.host_pid(), first);
 }
 
+// A host grown past its limit answers, then ends; the next request starts a fresh one.
+TEST(EngineHost, RetiresPastItsSizeAndTheNextRequestStartsAFreshHost) {
+  HostSettings settings;
+  settings.retire_mib = 1;
+  EngineHost host(settings);
+  ASSERT_TRUE(host.ping().ok());
+  EXPECT_GT(host.host_pid(), 0);
+  auto out = host.compile(job(world_of(kTwoPages)));
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(pdf_pages(out->bytes), 2u);
+  EXPECT_EQ(host.host_pid(), 0);
+  out = host.compile(job(world_of(kTwoPages)));
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(pdf_pages(out->bytes), 2u);
+}
+
 TEST(EngineHost, KilledWhileWorkingFailsThatRequestOnly) {
   EngineHost host;
   ASSERT_TRUE(host.ping().ok());
