@@ -63,6 +63,14 @@ Result<Json> BenchApp::call(const std::string& cmd, const Json& args) {
   return std::move(r.value);
 }
 
+Json must(Result<Json> answer) {
+  if (!answer) {
+    std::fprintf(stderr, "%s\n", answer.error().c_str());
+    std::exit(1);
+  }
+  return std::move(*answer);
+}
+
 Status write_novel_project(BenchApp& app, const Novel& novel, const fs::path& parent) {
   if (auto made = app.call("create_project", {{"name", "Novel"}, {"parentDir", parent.string()}}); !made) {
     return made.take_error();

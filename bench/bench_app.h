@@ -29,6 +29,9 @@ class BenchApp {
   std::unique_ptr<Parts> parts_;
 };
 
+// The answer's value; ends the process with its error sentence when the call failed.
+Json must(Result<Json> answer);
+
 // Creates the project "Novel" in `parent` with one chapter document per chapter, in order, and
 // leaves it open. The error names the call that failed.
 Status write_novel_project(BenchApp& app, const Novel& novel, const std::filesystem::path& parent);

@@ -29,13 +29,6 @@ using namespace tavlen;
 
 namespace {
 
-Json must(Result<Json> answer) {
-  if (!answer) {
-    std::fprintf(stderr, "%s\n", answer.error().c_str());
-    std::exit(1);
-  }
-  return std::move(*answer);
-}
 
 void run_or_abort(const std::string& command) {
   if (std::system(command.c_str()) != 0) {
@@ -66,7 +59,7 @@ struct NewProcessTimes {
 NewProcessTimes new_process_times(bench::BenchApp& app, const fs::path& book, const fs::path& dir, int runs) {
   const fs::path docx = dir / "book.docx";
   const Json request = {{"format", "docx"}, {"target", "print"}, {"output_path", docx.string()}};
-  must(app.call("compile_document", {{"request", request}}));
+  bench::must(app.call("compile_document", {{"request", request}}));
   const fs::path ours_dir = dir / "ours";
   const fs::path office_dir = dir / "office";
   const fs::path office_profile = dir / "office-profile";
@@ -91,13 +84,13 @@ int main() {
   const fs::path out = dir / "novel.pdf";
 
   // The window's own calls: the book's style, the body a hundredth of a point larger each time.
-  const Json style = must(project.app.call("get_project_style"));
+  const Json style = bench::must(project.app.call("get_project_style"));
   int edits = 0;
   const auto export_pdf = [&] {
     Json changed = style;
     changed["body_size_pt"] = style["body_size_pt"].get<double>() + 0.01 * ++edits;
     const Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}, {"theme_config", changed}};
-    must(project.app.call("compile_document", {{"request", request}}));
+    bench::must(project.app.call("compile_document", {{"request", request}}));
   };
   auto folder = typeset::private_folder();
   if (!folder) {
@@ -155,7 +148,7 @@ int main() {
   }
   const int process_runs = 3;
   const NewProcessTimes half_times = new_process_times(project.app, book_file_in(half_dir), half_dir, process_runs);
-  must(project.app.call("close_project"));
+  bench::must(project.app.call("close_project"));
   const fs::path whole_dir = dir / "whole";
   fs::create_directories(whole_dir);
   if (auto written = bench::write_novel_project(project.app, novel, whole_dir); !written) {

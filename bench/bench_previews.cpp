@@ -15,26 +15,14 @@
 namespace fs = std::filesystem;
 using namespace tavlen;
 
-namespace {
-
-Json must(Result<Json> answer) {
-  if (!answer) {
-    std::fprintf(stderr, "%s\n", answer.error().c_str());
-    std::exit(1);
-  }
-  return std::move(*answer);
-}
-
-}  // namespace
-
 int main() {
   bench::NovelProject project("tavlen-bench-previews", TAVLEN_FONTS_DIR);
   const fs::path out = project.dir / "novel.pdf";
   // The styler's own calls: the book's style, a chapter from the middle of the book.
-  const Json style = must(project.app.call("get_project_style"));
+  const Json style = bench::must(project.app.call("get_project_style"));
   std::string chapter;
   const std::string wanted = project.novel.chapters[project.novel.chapters.size() / 2].title;
-  for (const Json& doc : must(project.app.call("get_all_documents"))) {
+  for (const Json& doc : bench::must(project.app.call("get_all_documents"))) {
     if (doc["name"] == wanted) chapter = doc["id"].get<std::string>();
   }
   if (chapter.empty()) {
@@ -48,13 +36,13 @@ int main() {
     changed["body_size_pt"] = style["body_size_pt"].get<double>() + 0.01 * ++edits;
     return changed;
   };
-  const auto svg = [&] { must(project.app.call("preview_section_svg", {{"docId", chapter}, {"config", edited()}})); };
+  const auto svg = [&] { bench::must(project.app.call("preview_section_svg", {{"docId", chapter}, {"config", edited()}})); };
   const auto proof = [&] {
-    must(project.app.call("preview_section_proof", {{"docId", chapter}, {"config", edited()}, {"isPrint", true}}));
+    bench::must(project.app.call("preview_section_proof", {{"docId", chapter}, {"config", edited()}, {"isPrint", true}}));
   };
   const auto whole = [&] {
     const Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}, {"theme_config", edited()}};
-    must(project.app.call("compile_document", {{"request", request}}));
+    bench::must(project.app.call("compile_document", {{"request", request}}));
   };
 
   // Untimed: the engine warmed, as the styler finds it after its first preview.
