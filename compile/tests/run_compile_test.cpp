@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "compile/run_compile.h"
+#include "compile/tests/cited_book.h"
 #include "compile/tests/walk_fixture.h"
 
 namespace tavlen::compile {
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 struct Seen {
   std::vector<Section> sections;
   style::ProjectStyleConfig style;
+  std::optional<citations::CitationPlan> plan;
   int calls = 0;
 };
 
@@ -25,6 +27,7 @@ ExportWriters recording(Seen& seen) {
   writers.docx = [&seen](const WriterInput& input) -> Result<std::vector<ExportWarning>> {
     seen.sections = input.sections;
     seen.style = input.style;
+    seen.plan = input.citation_plan;
     ++seen.calls;
     return std::vector<ExportWarning>{{"proof_required", "from the writer", std::nullopt}};
   };
@@ -114,6 +117,35 @@ TEST(RunCompile, AnExportWithNothingInItNeverReachesTheWriter) {
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), kNothingToExport);
   EXPECT_EQ(seen.calls, 0);
+}
+
+// The Word writer is handed the export's one plan, as the print and e-book writers are; without an
+// engine host the citations are given up with a warning and the book is still written.
+TEST(RunCompile, TheWordWriterTakesTheExportsOneCitationPlan) {
+  testing::Book b = testing::Book::make();
+  for (const testing::CitedChapter& chapter : testing::cited_chapters()) b.add("", chapter.title, "chapter", chapter.content);
+  CompileRequest request = docx_request();
+  request.citation_sources = testing::cited_sources();
+  request.theme_config = style::default_project_style();
+  request.theme_config->citations.enabled = true;
+
+  Seen seen;
+  const std::size_t before = engine::shared_host().plan_calls();
+  auto answer = run_compile(request, b.db, nullptr, recording(seen));
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(engine::shared_host().plan_calls() - before, 1u);
+  ASSERT_TRUE(seen.plan);
+  EXPECT_EQ(seen.plan->citations.size(), 3u);
+
+  ExportWriters no_host = recording(seen);
+  no_host.engines = {};
+  answer = run_compile(request, b.db, nullptr, no_host);
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_FALSE(seen.plan);
+  ASSERT_EQ(answer->size(), 2u);
+  EXPECT_EQ((*answer)[0].kind, "citations");
+  EXPECT_EQ((*answer)[0].message, engine::kNoHost);
+  EXPECT_EQ(seen.calls, 2);
 }
 
 TEST(RunCompile, AnExportNeedsAPlaceToGo) {
