@@ -127,6 +127,9 @@ describe('a new author designing a book', () => {
         last = now;
         return same;
       });
+    // The popover's buttons are pressed with Enter, as from the keyboard: the pointer lands where
+    // a button stood a moment ago, and a press outside the moving popover closes it.
+    const pressInPopover = async (text) => s.sendKeys(await app.byText('.citation-popover button', text), '\uE007');
     try {
       await bookOpen(app);
       await s.command('POST', '/window/rect', { width: 1280, height: 720 });
@@ -140,9 +143,9 @@ describe('a new author designing a book', () => {
       await s.pressKeys([Keys.control, Keys.shift, 'k']);
       await waitFor('the popover', async () => (await app.text('.citation-popover'))?.includes('Insert Citation'));
       await settled();
-      await app.clickText('.citation-popover button', '+ Add new source');
+      await pressInPopover('+ Add new source');
       await settled();
-      await app.clickText('.citation-popover button', '+ More fields');
+      await pressInPopover('+ More fields');
       await waitFor('Save source inside the window', async () => (await inWindow('.citation-popover button', 'Save source')) === 'shown');
       await app.screenshot('source-form');
 
@@ -151,14 +154,14 @@ describe('a new author designing a book', () => {
       await s.sendKeys(await app.query('.citation-popover [data-field="title"] input'), 'Counting Sheep\uE007');
       await waitFor('the source saved', async () => (await app.text('.citation-popover li.selected .citation-row-label')) === 'Hale — Counting Sheep');
       await settled();
-      await app.clickText('.citation-popover button', '+ Add new source');
+      await pressInPopover('+ Add new source');
       await s.sendKeys(await app.query('.citation-popover [data-field="title"] input'), 'Never kept\uE00C');
       await waitFor('back to the list', async () => (await app.text('.citation-popover h3')) === 'Insert Citation');
       assert.deepEqual((await app.call('get_citation_sources')).ok.map((x) => x.title), ['Counting Sheep']);
       await settled();
 
       // The Sources view's dialog: the same form, inside the window, with the same keys.
-      await app.clickText('.citation-popover button', 'See full list');
+      await pressInPopover('See full list');
       await app.clickText('.sources-view button', '+ Add a source');
       await app.clickText('.source-dialog button', '+ More fields');
       await waitFor('Save inside the window', async () => (await inWindow('.source-dialog button', 'Save')) === 'shown');

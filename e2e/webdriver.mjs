@@ -2,6 +2,19 @@
 
 export class WebDriverError extends Error {}
 
+// The key under which WebDriver passes an element to a script.
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+
+// Answers whether the element's box is the same after two frames (or a quarter of a second, should
+// the page paint no frames).
+const STANDS_STILL = `const [element, done] = arguments;
+  const box = () => { const r = element.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join(); };
+  const before = box();
+  let answered = false;
+  const answer = () => { if (!answered) { answered = true; done(box() === before); } };
+  requestAnimationFrame(() => requestAnimationFrame(answer));
+  setTimeout(answer, 250);`;
+
 export class Session {
   constructor(base, id) {
     this.base = base;
@@ -35,7 +48,16 @@ export class Session {
     const value = await this.command('POST', '/element', { using: 'css selector', value: css });
     return Object.values(value)[0];
   }
-  click(element) {
+  // Clicks an element once it stands still: the same box over two frames. The driver presses the
+  // point where the element stood when it looked, so a dialog still opening or a popover still
+  // moving would take the press elsewhere on a busy machine. One that never settles within ten
+  // seconds is clicked where it is.
+  async click(element) {
+    const end = Date.now() + 10000;
+    while (Date.now() < end) {
+      const still = await this.executeAsync(STANDS_STILL, [{ [ELEMENT_KEY]: element }]).catch(() => true);
+      if (still) break;
+    }
     return this.command('POST', `/element/${element}/click`, {});
   }
   sendKeys(element, text) {
