@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "common/text.h"
 #include "fonts/custom_fonts.h"
 #include "project/stored_style.h"
 #include "tools/epub_validate.h"
+#include "typeset/engine_world.h"
 
 namespace tavlen::tools::epub_validate {
 
@@ -147,6 +149,16 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
   const style::ProjectStyleConfig style = style_or_default(*db, world.services);
   const compile::CompileMeta meta = metadata_of(style);
   const auto font_cache = world.build_font_cache ? world.build_font_cache() : nullptr;
+  // The engine starts while the book is walked and its markup written, so that the print export
+  // finds it running.
+  std::thread warm;
+  if (pdf && font_cache) warm = std::thread([&font_cache] { typeset::warmup_export(*font_cache); });
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } joined{warm};
 
   int failed = 0;
   auto one = [&](const std::string& label_text, ExportFormat format, ExportTarget target, const fs::path& out) {
