@@ -107,7 +107,8 @@ TEST(WebSnapshotCommand, LocalAddressesAreRefusedByDefault) {
   cmd.ok("create_project", {{"name", "Guarded"}, {"parentDir", cmd.books.string()}});
   const std::string research = cmd.ok("get_system_folder_ids")["researchId"];
   EXPECT_EQ(cmd.error("fetch_web_snapshot", {{"url", server.url("/page")}, {"parentId", research}}),
-            "Tavlen couldn't reach that page. Check your internet connection and the link, then try again.");
+            "Tavlen doesn't fetch addresses on this computer or your local network. Save the page in your browser, "
+            "then import it with Import PDF below.");
 }
 
 }  // namespace
