@@ -1,9 +1,11 @@
 // Storing an import plan: its pictures through the picture store, its research files beside the
 // book, then every record in one transaction; on any failure what the import stored goes again.
+// And what an import does to the book's documents after its commit.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/result.h"
@@ -27,5 +29,13 @@ Result<std::string> commit_import(ImportPlan& plan, const IngestTarget& target);
 // project that cannot be read, leaves the files where they are.
 void cleanup_images(project::Database& db, const project::Services& services,
                     const std::vector<std::filesystem::path>& files);
+
+// The ids of every document of the project; empty when they cannot be read.
+std::unordered_set<std::string> doc_ids(project::Database& db);
+
+// Gives the documents that are not in `before` and are named "Prologue" or "Epilogue" their
+// chapter kind; a new scene of that name standing among chapters is first made a chapter and
+// loses a first block that repeats its name. Reports nothing; a failure skips the document.
+void mark_prologue_and_epilogue(project::Database& db, const std::unordered_set<std::string>& before);
 
 }  // namespace tavlen::import

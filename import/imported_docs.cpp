@@ -1,12 +1,8 @@
-// Imported documents: records, typing by title, content clean-up and the prologue and epilogue
-// marking.
+// Imported documents: records, typing by title and content clean-up.
 #include "import/imported_docs.h"
 
 #include <array>
-#include <unordered_map>
 
-#include "binder/document_body.h"
-#include "binder/document_properties.h"
 #include "common/clock.h"
 #include "common/ids.h"
 #include "common/text.h"
@@ -72,14 +68,6 @@ binder::Document make_doc(std::string id, std::string parent_id, std::string nam
 }
 
 std::string new_id() { return tavlen::new_uuid(); }
-
-std::unordered_set<std::string> doc_ids(project::Database& db) {
-  std::unordered_set<std::string> ids;
-  auto docs = binder::get_all_documents(db);
-  if (!docs) return ids;
-  for (auto& doc : *docs) ids.insert(std::move(doc.id));
-  return ids;
-}
 
 std::optional<std::string> title_to_doc_type(std::string_view title) {
   std::string lowered = tavlen::unicode_lower(title);
@@ -160,47 +148,6 @@ std::string_view canonical_node_type(std::string_view keyword) {
   if (k == "conversation") return "conversation";
   if (k == "alignmentblock") return "insetBlock";
   return "paragraph";
-}
-
-void mark_prologue_and_epilogue(project::Database& db, const std::unordered_set<std::string>& before) {
-  auto all = binder::get_all_documents(db);
-  if (!all) return;
-  std::unordered_map<std::string, std::string> type_of;
-  std::unordered_set<std::string> parents;
-  for (const auto& doc : *all) {
-    type_of[doc.id] = doc.doc_type;
-    if (doc.parent_id) parents.insert(*doc.parent_id);
-  }
-  for (const auto& doc : *all) {
-    if (before.count(doc.id)) continue;
-    std::string name = tavlen::unicode_lower(tavlen::trim_white_space(tavlen::utf8_lossy(doc.name)));
-    std::string kind;
-    if (name == "prologue" || name == "epilogue") kind = name;
-    else continue;
-    if (doc.parent_id) {
-      auto parent = type_of.find(*doc.parent_id);
-      if (parent != type_of.end() && parent->second == "chapter") continue;
-    }
-    if (doc.doc_type == "scene") {
-      if (parents.count(doc.id)) continue;
-      bool among_chapters = false;
-      for (const auto& other : *all) {
-        if (other.id != doc.id && other.parent_id == doc.parent_id && other.doc_type == "chapter") {
-          among_chapters = true;
-          break;
-        }
-      }
-      if (!among_chapters) continue;
-      if (!binder::update_document_type(db, doc.id, "chapter")) continue;
-      auto body = document::TiptapDoc::parse_strict(doc.content);
-      if (body && strip_leading_title_match(body->content, doc.name)) {
-        (void)binder::update_document_content(db, doc.id, body->to_json());
-      }
-    } else if (doc.doc_type != "chapter") {
-      continue;
-    }
-    (void)binder::set_chapter_kind(db, doc.id, kind);
-  }
 }
 
 }  // namespace tavlen::import

@@ -1,18 +1,15 @@
 // Imported documents: the records every importer builds, typing front- and back-matter pages by
-// their titles, the clean-up of imported content, and the marking of new prologue and epilogue
-// chapters after an import.
+// their titles, and the clean-up of imported content.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "binder/document_record.h"
 #include "document/tiptap.h"
-#include "project/database.h"
 
 namespace tavlen::import {
 
@@ -26,9 +23,6 @@ binder::Document make_doc(std::string id, std::string parent_id, std::string nam
 
 // A new identifier: a random UUID v4, lower-case and hyphenated.
 std::string new_id();
-
-// The ids of every document of the project; empty when they cannot be read.
-std::unordered_set<std::string> doc_ids(project::Database& db);
 
 // The front- or back-matter type a title names ("title_page", "toc", "about_author", ...), or
 // none. The title is lower-cased and trimmed, then held against fixed titles and phrases.
@@ -48,10 +42,5 @@ void downgrade_headings(std::vector<TiptapNode>& nodes);
 // The node type of a typed-marker keyword ("Verse" -> "verseBlock"), case ignored, nothing
 // trimmed; "paragraph" for anything else.
 std::string_view canonical_node_type(std::string_view keyword);
-
-// Gives the documents that are not in `before` and are named "Prologue" or "Epilogue" their
-// chapter kind; a new scene of that name standing among chapters is first made a chapter and
-// loses a first block that repeats its name. Reports nothing; a failure skips the document.
-void mark_prologue_and_epilogue(project::Database& db, const std::unordered_set<std::string>& before);
 
 }  // namespace tavlen::import

@@ -4,7 +4,7 @@
 // another, none includes project/ (they are handed what the pipeline read from the book), neither
 // the shared passes of compile/ nor the style model include a writer, and no writer (nor
 // bookparts/, which they share) keeps per-thread state between runs; and the importers' readers
-// build their plans alone.
+// build their plans alone, also through the headers of import/ they include.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -122,16 +122,31 @@ std::string reader_of(const std::string& file) {
 }
 
 // Readers turn bytes or a walked folder into an import plan: none reaches the book, the picture
-// store or the compile passes, and none includes another reader.
+// store or the compile passes, and none includes another reader, whether by its own include lines
+// or through the headers of import/ it includes.
 std::set<std::string> reader_faults(const std::vector<Include>& includes) {
+  std::map<std::string, std::vector<std::string>> targets_of;
+  for (const auto& inc : includes) targets_of[inc.file].push_back(inc.target);
   std::set<std::string> out;
-  for (const auto& inc : includes) {
-    const std::string reader = reader_of(inc.file);
+  for (const auto& [file, ignored] : targets_of) {
+    const std::string reader = reader_of(file);
     if (reader.empty()) continue;
-    const std::string to = first_part(inc.target);
-    const std::string other = reader_of(inc.target);
-    if (to == "project" || to == "pictures" || to == "compile" || (!other.empty() && other != reader))
-      out.insert(inc.file + " includes \"" + inc.target + "\"");
+    std::set<std::string> reached;
+    std::vector<std::string> open = {file};
+    while (!open.empty()) {
+      const std::string from = open.back();
+      open.pop_back();
+      const auto listed_from = targets_of.find(from);
+      if (listed_from == targets_of.end()) continue;
+      for (const auto& target : listed_from->second) {
+        if (!reached.insert(target).second) continue;
+        const std::string to = first_part(target);
+        const std::string other = reader_of(target);
+        if (to == "project" || to == "pictures" || to == "compile" || (!other.empty() && other != reader))
+          out.insert(file + " includes \"" + target + "\"" + (from == file ? "" : " through \"" + from + "\""));
+        if (to == "import") open.push_back(target);
+      }
+    }
   }
   return out;
 }
@@ -266,7 +281,8 @@ TEST(Layout, WritersAreSiblingsOverTheModel) {
 }
 
 // The readers' rule on a small tree: a reader's include of the book, the picture store, the
-// compile passes or another reader is found; the drivers' and the readers' own includes are not.
+// compile passes or another reader is found, also through a shared header of import/; the
+// drivers' and the readers' own includes are not.
 TEST(Layout, ReadersBuildPlansAlone) {
   const fs::path root = fs::temp_directory_path() / ("tavlen-layout-readers-" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -278,7 +294,9 @@ TEST(Layout, ReadersBuildPlansAlone) {
   put("pictures/picture_store.h", "#include \"project/database.h\"\n");
   put("import/import_plan.h", "#pragma once\n");
   put("import/md_convert.h", "#include \"import/import_plan.h\"\n");
-  put("import/md_reader.cpp", "#include \"import/md_convert.h\"\n");
+  put("import/md_reader.cpp", "#include \"import/md_convert.h\"\n#include \"import/imported_docs.h\"\n");
+  put("import/imported_docs.h", "#include \"binder/document_record.h\"\n");
+  put("import/docx_runs.cpp", "#include \"import/imported_pictures.h\"\n");
   put("import/scriv_paragraphs.cpp", "#include \"import/rtf_reader.h\"\n");
   put("import/import_commit.cpp", "#include \"pictures/picture_store.h\"\n#include \"project/database.h\"\n");
   put("import/tests/md_reader_test.cpp", "#include \"project/database.h\"\n");
@@ -286,9 +304,13 @@ TEST(Layout, ReadersBuildPlansAlone) {
 
   put("import/epub_nav.cpp", "#include \"import/md_convert.h\"\n#include \"pictures/picture_store.h\"\n");
   put("import/docx_import.h", "#include \"project/database.h\"\n");
+  put("import/imported_docs.h", "#include \"project/database.h\"\n");
+  put("import/imported_pictures.h", "#include \"import/md_convert.h\"\n");
   const auto faults = layer_faults(root);
   ASSERT_EQ(faults.size(), 1u);
   for (const char* line : {"import/docx_import.h includes \"project/database.h\"",
+                           "import/md_reader.cpp includes \"project/database.h\" through \"import/imported_docs.h\"",
+                           "import/docx_runs.cpp includes \"import/md_convert.h\" through \"import/imported_pictures.h\"",
                            "import/epub_nav.cpp includes \"import/md_convert.h\"",
                            "import/epub_nav.cpp includes \"pictures/picture_store.h\""})
     EXPECT_NE(faults[0].find(line), std::string::npos) << faults[0];

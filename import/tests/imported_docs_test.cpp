@@ -9,6 +9,7 @@
 #include "binder/document_create.h"
 #include "binder/root_folders.h"
 #include "common/ids.h"
+#include "import/import_commit.h"
 
 namespace {
 
