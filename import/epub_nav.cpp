@@ -2,6 +2,8 @@
 // title of an HTML page.
 #include "import/epub_nav.h"
 
+#include <algorithm>
+
 #include <pugixml.hpp>
 
 #include "common/text.h"
@@ -66,10 +68,17 @@ void put_title(EpubTitleMap& map, const std::optional<std::string>& key, std::st
   if (key && !key->empty() && !trimmed.empty()) map[*key] = std::string(trimmed);
 }
 
-bool is_stub_block(const TiptapNode& node) {
+// A block a reader sees nothing of but a break: an empty paragraph (white space and line breaks
+// at most) or a scene break.
+bool holds_nothing(const TiptapNode& node) {
   auto kind = node.type.kind();
-  return kind == document::NodeKind::Paragraph || kind == document::NodeKind::HorizontalRule ||
-         kind == document::NodeKind::Image;
+  if (kind == document::NodeKind::HorizontalRule) return true;
+  if (kind != document::NodeKind::Paragraph) return false;
+  for (const auto& inline_node : node.content) {
+    if (inline_node.type.kind() == document::NodeKind::HardBreak) continue;
+    if (!inline_node.text || !tavlen::is_blank(*inline_node.text)) return false;
+  }
+  return true;
 }
 
 std::size_t find_ascii_nocase(std::string_view text, std::string_view needle, std::size_t from) {
@@ -177,10 +186,8 @@ EpubTitleMap epub_parse_nav_doc_titles(std::string_view nav, std::string_view ba
 }
 
 bool epub_is_stub(const EpubChap& chapter) {
-  if (chapter.doc_type != "chapter" || chapter.content.size() > 2) return false;
-  for (const auto& block : chapter.content)
-    if (!is_stub_block(block)) return false;
-  return true;
+  if (chapter.doc_type != "chapter") return false;
+  return std::all_of(chapter.content.begin(), chapter.content.end(), holds_nothing);
 }
 
 std::vector<EpubChap> epub_merge_stubs(std::vector<EpubChap> chapters) {

@@ -58,8 +58,9 @@ EpubTitleMap epub_parse_ncx_titles(std::string_view ncx, std::string_view base);
 // names "toc", hrefs percent-decoded, keyed as for the NCX.
 EpubTitleMap epub_parse_nav_doc_titles(std::string_view nav, std::string_view base);
 
-// Whether a chapter is a stub: of type "chapter", with at most two blocks, each a paragraph, a
-// horizontal rule or a picture.
+// Whether a chapter is a stub: of type "chapter", its title and nothing else (no words, no
+// picture; empty paragraphs and scene breaks at most), as a book's page that only opens the
+// chapter after it. A chapter of one short paragraph keeps its title.
 bool epub_is_stub(const EpubChap& chapter);
 
 // Folds each run of stub chapters into the chapter after it; a stub before front or back

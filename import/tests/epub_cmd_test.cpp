@@ -193,6 +193,42 @@ TEST(EpubImportCommand, AnUntitledBookAndItsEpilogue) {
   EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Epilogue"}));
 }
 
+TEST(EpubImportCommand, AShortChapterKeepsItsTitleAndOnlyATitlePageMerges) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Short"}, {"parentDir", cmd.books.string()}});
+  auto page = [](const std::string& title, const std::string& body) {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + title + "</title></head><body>" + body +
+           "</body></html>";
+  };
+  tavlen::ZipWriter zip;
+  ASSERT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+  ASSERT_TRUE(zip.add_file("META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"b.opf\"/></rootfiles></container>"));
+  std::string manifest, spine;
+  for (const char* id : {"a", "b", "c", "d"}) {
+    manifest += std::string("<item id=\"") + id + "\" href=\"" + id + ".xhtml\"/>";
+    spine += std::string("<itemref idref=\"") + id + "\"/>";
+  }
+  ASSERT_TRUE(zip.add_file("b.opf", "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>"));
+  ASSERT_TRUE(zip.add_file("a.xhtml", page("a", "<h1>One</h1><p>The keeper climbed.</p><p>She waited.</p>")));
+  ASSERT_TRUE(zip.add_file("b.xhtml", page("b", "<h1>Two</h1><p>Only the wind answered.</p>")));
+  // A page that holds nothing but the title of the chapter after it.
+  ASSERT_TRUE(zip.add_file("c.xhtml", page("c", "<h1>Three</h1>")));
+  ASSERT_TRUE(zip.add_file("d.xhtml", page("Three", "<p>Morning found the lamp.</p><p>It burned.</p>")));
+  const fs::path epub = cmd.books / "short.epub";
+  ASSERT_TRUE(zip.write_to(epub));
+  Json answer = cmd.call("import_manuscript", {{"path", epub.string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  std::vector<std::string> chapters;
+  for (const auto& d : children(cmd.ok("get_all_documents"), answer["ok"])) {
+    std::string words;
+    std::vector<Json> nodes;
+    gather(Json::parse(d["content"].get<std::string>()), words, nodes);
+    chapters.push_back(d["name"].get<std::string>() + ": " + words);
+  }
+  EXPECT_EQ(chapters, (std::vector<std::string>{"One: The keeper climbed. She waited. ", "Two: Only the wind answered. ",
+                                                "Three: Morning found the lamp. It burned. "}));
+}
+
 TEST(EpubImportCommand, HostileFilesLeaveTheBookAsItWas) {
   Session cmd;
   Json book = cmd.ok("create_project", {{"name", "Hostile"}, {"parentDir", cmd.books.string()}});

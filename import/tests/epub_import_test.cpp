@@ -175,12 +175,13 @@ TEST(EpubImport, ABookComesInAsOneFolder) {
   auto imported = import_book(book(members));
   ASSERT_EQ(imported.error, "");
   EXPECT_EQ(imported.folder_name, "My & Book");
-  EXPECT_EQ(names(imported), "One:chapter, Two words:chapter");
-  ASSERT_EQ(imported.docs.size(), 2u);
-  EXPECT_EQ(imported.docs[1].position, 1);
-  auto one = TiptapDoc::parse(imported.docs[0].content);
-  ASSERT_EQ(one.content.size(), 5u);  // the opener's paragraph, three paragraphs, the picture
-  EXPECT_EQ(one.content[4].type.name(), "image");
+  // The opener has a line of its own, so it stays a page of its own.
+  EXPECT_EQ(names(imported), "Page:chapter, One:chapter, Two words:chapter");
+  ASSERT_EQ(imported.docs.size(), 3u);
+  EXPECT_EQ(imported.docs[2].position, 2);
+  auto one = TiptapDoc::parse(imported.docs[1].content);
+  ASSERT_EQ(one.content.size(), 4u);  // three paragraphs, the picture
+  EXPECT_EQ(one.content[3].type.name(), "image");
   EXPECT_EQ(imported.pictures, 1u);
 }
 

@@ -70,22 +70,33 @@ EpubChap chap(std::string title, std::string type, std::size_t paragraphs) {
 }
 
 TEST(EpubNav, StubChapters) {
-  auto merged = epub_merge_stubs({chap("Opener", "chapter", 1), chap("One", "chapter", 10), chap("Tail", "chapter", 0)});
+  // A title and nothing else (an empty paragraph or a scene break at most) opens the chapter after it.
+  EpubChap opener = chap("Opener", "chapter", 0);
+  opener.content = {TiptapNode::paragraph({TiptapNode::text_node(" ")}), TiptapNode::horizontal_rule()};
+  auto merged = epub_merge_stubs({opener, chap("One", "chapter", 10), chap("Tail", "chapter", 0)});
   ASSERT_EQ(merged.size(), 2u);
   EXPECT_EQ(merged[0].title, "One");
-  EXPECT_EQ(merged[0].content.size(), 11u);
+  EXPECT_EQ(merged[0].content.size(), 12u);
   EXPECT_EQ(merged[1].title, "Tail");
 
-  merged = epub_merge_stubs({chap("Stub", "chapter", 2), chap("Quote", "epigraph", 1), chap("One", "chapter", 3)});
+  merged = epub_merge_stubs({chap("Stub", "chapter", 0), chap("Quote", "epigraph", 1), chap("One", "chapter", 3)});
   ASSERT_EQ(merged.size(), 3u);
   EXPECT_EQ(merged[0].title, "Stub");
 
-  merged = epub_merge_stubs({chap("A", "chapter", 1), chap("B", "chapter", 2), chap("C", "chapter", 5)});
+  merged = epub_merge_stubs({chap("A", "chapter", 0), chap("B", "chapter", 0), chap("C", "chapter", 5)});
   ASSERT_EQ(merged.size(), 1u);
-  EXPECT_EQ(merged[0].content.size(), 8u);
+  EXPECT_EQ(merged[0].title, "C");
 
-  EpubChap headed = chap("H", "chapter", 1);
-  headed.content.insert(headed.content.begin(), TiptapNode::heading(1, {TiptapNode::text_node("H")}));
+  // A chapter with a word or a picture of its own keeps its title, however short.
+  EpubChap pictured = chap("Map", "chapter", 0);
+  pictured.content.push_back(TiptapNode::image("map.png"));
+  merged = epub_merge_stubs({chap("One", "chapter", 3), chap("Two", "chapter", 1), pictured, chap("Three", "chapter", 3)});
+  ASSERT_EQ(merged.size(), 4u);
+  EXPECT_EQ(merged[1].title, "Two");
+  EXPECT_EQ(merged[2].title, "Map");
+
+  EpubChap headed = chap("H", "chapter", 0);
+  headed.content.push_back(TiptapNode::heading(1, {TiptapNode::text_node("H")}));
   EXPECT_FALSE(epub_is_stub(headed));
 }
 
