@@ -472,6 +472,40 @@ void push_heading(std::vector<TiptapNode>& out, int level, std::vector<TiptapNod
   for (auto& picture : pictures) out.push_back(std::move(picture));
 }
 
+// The plain text of the inline nodes of a paragraph up to its first line break, and that break.
+std::pair<std::string, cmark_node*> first_line(cmark_node* paragraph) {
+  std::string line;
+  for (cmark_node* child = cmark_node_first_child(paragraph); child; child = cmark_node_next(child)) {
+    cmark_node_type type = cmark_node_get_type(child);
+    if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) return {std::move(line), child};
+    cmark_iter* iter = cmark_iter_new(child);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+      cmark_node* node = cmark_iter_get_node(iter);
+      auto kind = cmark_node_get_type(node);
+      if (event == CMARK_EVENT_ENTER && (kind == CMARK_NODE_TEXT || kind == CMARK_NODE_CODE)) line += literal_of(node);
+    }
+    cmark_iter_free(iter);
+  }
+  return {std::move(line), nullptr};
+}
+
+// A callout's marker line is its title alone: the lines after it in the same paragraph ("> [!note]
+// Title" then "> Body") become a paragraph of their own, the callout's first, instead of running
+// into the title. Done on the parser's tree before the quote's blocks are read.
+void split_callout_marker_line(cmark_node* quote) {
+  cmark_node* first = cmark_node_first_child(quote);
+  if (!first || cmark_node_get_type(first) != CMARK_NODE_PARAGRAPH) return;
+  auto [line, line_break] = first_line(first);
+  if (!line_break || !cmark_node_next(line_break) || !is_callout_marker(tavlen::trimmed(line))) return;
+  cmark_node* body = cmark_node_new(CMARK_NODE_PARAGRAPH);
+  while (cmark_node* rest = cmark_node_next(line_break)) {
+    cmark_node_unlink(rest);
+    cmark_node_append_child(body, rest);
+  }
+  cmark_node_free(line_break);
+  cmark_node_insert_after(first, body);
+}
+
 TiptapNode list(MdEvents& events, MdImportCtx& ctx, bool ordered) {
   std::vector<TiptapNode> items;
   ++events.containers;
@@ -531,6 +565,7 @@ std::vector<TiptapNode> md_blocks_until_end(MdEvents& events, MdImportCtx& ctx) 
         ++flattened;
         continue;
       }
+      split_callout_marker_line(node);
       ++events.containers;
       auto blocks = md_blocks_until_end(events, ctx);
       --events.containers;

@@ -310,6 +310,8 @@ std::string md_plain_text(const std::vector<TiptapNode>& nodes) {
   return tavlen::trimmed(text);
 }
 
+bool is_callout_marker(std::string_view line) { return RE2::FullMatch(line, callout_re()); }
+
 TiptapNode convert_blockquote_or_callout(std::vector<TiptapNode> blocks) {
   if (blocks.empty() || blocks.front().type != NodeKind::Paragraph) return TiptapNode::blockquote(std::move(blocks));
   std::string type, title;
@@ -318,7 +320,7 @@ TiptapNode convert_blockquote_or_callout(std::vector<TiptapNode> blocks) {
   type = tavlen::ascii_lower(type);
   std::string_view trimmed = tavlen::trim_white_space(title);
   if (!trimmed.empty()) {
-    blocks.front() = TiptapNode::paragraph({TiptapNode::text_node(std::string(trimmed))});
+    blocks.front() = TiptapNode::paragraph({TiptapNode::text_with_marks(std::string(trimmed), {{"bold", {}}})});
   } else {
     blocks.erase(blocks.begin());
     if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));

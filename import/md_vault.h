@@ -51,9 +51,13 @@ std::string wikilink_unescape_dest(std::string_view text);  // the reverse, uppe
 // nothing between nodes.
 std::string md_plain_text(const std::vector<TiptapNode>& nodes);
 
+// Whether a line of plain text is a callout's marker line ("[!warning] Title").
+bool is_callout_marker(std::string_view line);
+
 // The blocks of one block quote as a block quote, or, when its first paragraph is a callout
 // marker ("[!warning] Title"), as a written note, an inset block or a block quote by the type,
-// the marker paragraph replaced by its title (removed when there is none).
+// the marker paragraph replaced by its title in bold (removed when there is none). The converter
+// gives the marker line a paragraph of its own, so the title never runs into the body.
 TiptapNode convert_blockquote_or_callout(std::vector<TiptapNode> blocks);
 
 // The vault that holds `folder`: the folder itself or the nearest one above it that has a

@@ -69,12 +69,25 @@ TEST(MdConvert, Blocks) {
       {"a  \n   b\n", "[" + para(text("a") + R"(,{"type":"hardBreak"},)" + text("b")) + "]"},
       {"a \n  b\tc  d\n", "[" + para(text("a") + "," + text(" ") + "," + text("b c d")) + "]"},
       {"***\n", R"([{"type":"horizontalRule"}])"},
-      {"> [!WARNING] Word\n", R"([{"type":"insetBlock","content":[)" + para(text("Word")) + "]}]"},
+      {"> [!WARNING] Word\n", R"([{"type":"insetBlock","content":[)" + para(marked("Word", R"({"type":"bold"})")) + "]}]"},
       {"> [!tip]\n", R"([{"type":"writtenNote","content":[{"type":"paragraph"}]}])"},
       {"<div>\nraw\n</div>\n\nkept\n", "[" + para(text("kept")) + "]"},
       {"[[Some Note|shown]] and [[Other]]\n", "[" + para(text("shown") + "," + text(" and ") + "," + text("Other")) + "]"},
   };
   for (const auto& c : cases) EXPECT_EQ(converted(c.markdown), c.json) << c.markdown;
+}
+
+TEST(MdConvert, ACalloutsTitleStandsApartFromItsBody) {
+  const std::string note = R"([{"type":"writtenNote","content":[)" + para(marked("Keeper rule", R"({"type":"bold"})")) + "," +
+                           para(text("Never leave the lamp unattended.")) + "]}]";
+  // Inside a vault that shows line breaks and outside one alike.
+  for (bool line_breaks : {true, false}) {
+    EXPECT_EQ(converted("> [!note] Keeper rule\n> Never leave the lamp unattended.\n", line_breaks), note);
+    EXPECT_EQ(converted("> [!note] Keeper rule  \n> Never leave the lamp unattended.\n", line_breaks), note);
+  }
+  // A quote whose first line is no marker stays one paragraph.
+  EXPECT_EQ(converted("> Not [!note] a marker\n> next\n"),
+            R"([{"type":"blockquote","content":[)" + para(text("Not [!note] a marker") + "," + text(" ") + "," + text("next")) + "]}]");
 }
 
 TEST(MdConvert, LineBreaksOfAVaultThatShowsThem) {

@@ -134,6 +134,29 @@ TEST(MdImportCommands, TitlesTypesEncodingsAndPictures) {
   EXPECT_TRUE(holds(by_name["Pictured"], "\"src\":\"" + stored + "\""));
 }
 
+TEST(MdImportCommands, ACalloutKeepsItsTitleApartFromItsBody) {
+  Session cmd;
+  docx_fixture::Folder work;
+  const std::string rule = "> [!note] Keeper rule\n> Never leave the lamp unattended.\n";
+  fs::create_directories(work / "Vault" / ".obsidian");
+  write_file(work / "Vault" / "Rules.md", rule);
+  fs::create_directories(work / "Plain");
+  write_file(work / "Plain" / "Rules.md", rule);
+  const Json title = {{"type", "paragraph"},
+                      {"content", {{{"type", "text"}, {"text", "Keeper rule"}, {"marks", {{{"type", "bold"}}}}}}}};
+  const Json body = {{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Never leave the lamp unattended."}}}}};
+  // A vault shows single line breaks; a plain folder joins the lines: the callout is the same.
+  for (const char* folder : {"Vault", "Plain"}) {
+    SCOPED_TRACE(folder);
+    std::string id = cmd.ok("import_markdown_manuscript", {{"path", (work / folder).string()}});
+    auto chapters = cmd.children(id);
+    ASSERT_EQ(chapters.size(), 1u);
+    Json content = Json::parse(chapters[0]["content"].get<std::string>());
+    const Json expected = {{"type", "writtenNote"}, {"content", {title, body}}};
+    EXPECT_EQ(content["content"], Json::array({expected}));
+  }
+}
+
 TEST(MdImportCommands, RefusedFoldersAndLoops) {
   Session cmd;
   docx_fixture::Folder work;
