@@ -323,12 +323,8 @@ class DocxWalk {
     if (num && outline_.list_format(*num) != DocxListFormat::none) {
       flush_block();
       flush_meta();
-      if (!std::holds_alternative<WordEntries>(list_)) {
-        flush_list();
-        list_ = WordEntries{};
-      }
       bool ordered = outline_.list_format(*num) == DocxListFormat::ordered;
-      std::get<WordEntries>(list_).entries.push_back({num->level, ordered, std::move(inlines)});
+      add_word_entry(list_, {num->level, ordered, std::move(inlines)}, [&] { flush_list(); });
       return;
     }
     if (text == "***" || text == "* * *") {

@@ -61,6 +61,17 @@ void add_list_item(ListAcc& acc, bool bullet, std::vector<TiptapNode> line, Flus
   else add(OrderedItems{});
 }
 
+// Adds one entry of a numbering to the pending list; a pending list of plain items is flushed
+// first through `flush`.
+template <class Flush>
+void add_word_entry(ListAcc& acc, WordListEntry entry, Flush&& flush) {
+  if (!std::holds_alternative<WordEntries>(acc)) {
+    flush();
+    acc = WordEntries{};
+  }
+  std::get<WordEntries>(acc).entries.push_back(std::move(entry));
+}
+
 // A chapter being built, as far as the flushing needs it.
 template <class Chapter>
 concept HasContent = requires(Chapter c) { c.content.push_back(TiptapNode{}); };

@@ -1,6 +1,7 @@
 // The RTF reader: one pass over the text's code points with a stack of saved formatting states,
 // no recursion; a fixed set of control words honoured, the tables and page furniture skipped,
-// "\'" bytes decoded through the declared code page, footnotes kept as notes.
+// "\'" bytes decoded through the declared code page, footnotes kept as notes, table rows as
+// paragraphs with their cells apart, list numbering read as the mark of a list item.
 #include "import/rtf_reader.h"
 
 #include <unicode/ucnv.h>
@@ -12,6 +13,7 @@
 #include "common/text.h"
 #include "document/unicode_chars.h"
 #include "import/imported_docs.h"
+#include "import/imported_lists.h"
 #include "import/imported_pictures.h"
 
 namespace tavlen::import {
@@ -177,14 +179,42 @@ bool named_any(std::u32string_view name, std::initializer_list<std::string_view>
 bool is_skipped_destination(std::u32string_view name) {
   return named_any(name, {"fonttbl", "filetbl", "rsidtbl", "colortbl", "listtable", "listoverridetable",
                           "themedata", "datastore", "pgptbl", "latentstyles", "info", "colorschememapping",
-                          "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf"});
+                          "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+                          // the stand-in of a picture for readers that do not know "\shppict"
+                          "nonshppict"});
 }
+
+// The kind of list item that a paragraph's list numbering ("1.", "a)", "iv.", a bullet) shows;
+// none when the numbering holds nothing to see.
+std::optional<bool> numbering_is_ordered(std::string_view numbering) {
+  std::string_view text = tavlen::trim_white_space(numbering);
+  if (text.empty()) return std::nullopt;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return true;
+  bool letters = text.size() >= 2 && std::all_of(text.begin(), text.end() - 1, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+  return letters && (text.back() == '.' || text.back() == ')');
+}
+
+// The list numbering of the paragraph being read: whether it had one and its kind, and the
+// paragraph's list level.
+struct ParagraphList {
+  std::optional<bool> ordered;
+  std::uint64_t level = 0;
+};
 
 // A footnote being read: the paragraph it interrupts, and its own paragraphs.
 struct OpenNote {
   std::int64_t depth = 0;  // the depth of the group that holds it
   std::vector<TiptapNode> interrupted;
+  ParagraphList interrupted_list;
   std::vector<std::vector<TiptapNode>> paragraphs;
+};
+
+// A list numbering being read: the depth of its group and where its runs begin in the paragraph.
+struct OpenNumbering {
+  std::int64_t depth = 0;
+  std::size_t first_node = 0;
 };
 
 class Reader {
@@ -198,9 +228,10 @@ class Reader {
       else step();
     }
     flush();
+    if (numbering_) end_numbering();
     if (note_) end_note();
-    paragraphs_.push_back(std::move(paragraph_));
-    return {std::move(paragraphs_), std::move(closed_)};
+    push_paragraph();
+    return {std::move(paragraphs_), std::move(list_items_), std::move(closed_)};
   }
 
  private:
@@ -247,10 +278,23 @@ class Reader {
   }
 
   void after_depth_lowered() {
+    if (numbering_ && depth_ < numbering_->depth) end_numbering();
     if (note_ && depth_ < note_->depth) end_note();
   }
 
   // --- Text
+
+  // Text or a node is about to join the paragraph: the cells ended before it are set apart first.
+  void before_content() {
+    if (cell_gaps_ == 0) return;
+    pending_.append(cell_gaps_, U'\t');
+    cell_gaps_ = 0;
+  }
+
+  void text(char32_t ch) {
+    before_content();
+    pending_.push_back(ch);
+  }
 
   void flush() {
     if (pending_.empty()) return;
@@ -262,10 +306,26 @@ class Reader {
 
   void end_paragraph() {
     flush();
-    auto& target = note_ ? note_->paragraphs : paragraphs_;
-    target.push_back(std::move(paragraph_));
+    cell_gaps_ = 0;  // the cells that end a row set nothing apart
+    if (note_) note_->paragraphs.push_back(std::move(paragraph_));
+    else push_paragraph();
     paragraph_.clear();
+    list_.ordered.reset();
     annotation_ = false;
+  }
+
+  void push_paragraph() {
+    paragraphs_.push_back(std::move(paragraph_));
+    std::optional<RtfListItem> item;
+    if (list_.ordered) item = RtfListItem{*list_.ordered, list_.level};
+    list_items_.push_back(item);
+  }
+
+  void set_style(std::int32_t style) {
+    if (style == format_.style) return;
+    flush();
+    format_.style = style;
+    annotation_ = annotation_styles_.count(static_cast<std::uint32_t>(style)) > 0;
   }
 
   void set_format(RtfFormat next) {
@@ -280,9 +340,11 @@ class Reader {
 
   void start_note() {
     if (note_) return;  // a note inside a note is read as its text
+    before_content();
     flush();
-    note_ = OpenNote{depth_, std::move(paragraph_), {}};
+    note_ = OpenNote{depth_, std::move(paragraph_), list_, {}};
     paragraph_.clear();
+    list_ = {};
   }
 
   void end_note() {
@@ -304,10 +366,30 @@ class Reader {
     }
     if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
     paragraph_ = std::move(note.interrupted);
+    list_ = note.interrupted_list;
     TiptapNode ref;
     ref.type = NodeKind::FootnoteRef;
     ref.attrs.set("noteContent", TiptapDoc{"doc", std::move(blocks)}.to_json());
     paragraph_.push_back(std::move(ref));
+  }
+
+  // --- List numbering: its text is read as usual, then taken out again as the paragraph's mark.
+
+  void start_numbering() {
+    if (numbering_) return;
+    flush();
+    numbering_ = OpenNumbering{depth_, paragraph_.size()};
+  }
+
+  void end_numbering() {
+    flush();
+    std::size_t first = std::min(numbering_->first_node, paragraph_.size());
+    numbering_.reset();
+    std::string numbering;
+    for (std::size_t at = first; at < paragraph_.size(); ++at)
+      if (paragraph_[at].text) numbering += *paragraph_[at].text;
+    paragraph_.erase(paragraph_.begin() + static_cast<std::ptrdiff_t>(first), paragraph_.end());
+    if (auto ordered = numbering_is_ordered(numbering)) list_.ordered = ordered;
   }
 
   // --- Characters
@@ -345,7 +427,7 @@ class Reader {
       }
       case '\\': control(); return;
       default:
-        pending_.push_back(ch);
+        text(ch);
         ++i_;
     }
   }
@@ -365,9 +447,9 @@ class Reader {
       case '\r': end_paragraph(); return;
       case '\\':
       case '{':
-      case '}': pending_.push_back(ch); return;
-      case '~': pending_.push_back(0x00A0); return;
-      case '_': pending_.push_back(0x2011); return;
+      case '}': text(ch); return;
+      case '~': text(0x00A0); return;
+      case '_': text(0x2011); return;
       case '\'': hex_bytes(); return;
       case '*': destination(); return;
       default: return;
@@ -396,7 +478,7 @@ class Reader {
       bytes += static_cast<char>(c_[i_]);
       ++i_;
     }
-    pending_ += code_page_.decode(bytes);
+    for (char32_t decoded : code_page_.decode(bytes)) text(decoded);
   }
 
   void destination() {
@@ -406,7 +488,7 @@ class Reader {
       std::size_t after = i_ + 1 + word.size();
       return after >= c_.size() || !is_letter(c_[after]);
     };
-    if (reads("pict") || reads("shppict")) return;
+    if (reads("pict") || reads("shppict") || reads("footnote")) return;
     start_skipping(depth_ - 1);
   }
 
@@ -417,10 +499,10 @@ class Reader {
     } else if (code >= 0xDC00 && code <= 0xDFFF) {
       // A pair written as two "\u" words is one character.
       if (high_surrogate_ && word_start_ == after_high_)
-        pending_.push_back(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (static_cast<char32_t>(code) - 0xDC00));
+        text(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (static_cast<char32_t>(code) - 0xDC00));
       high_surrogate_ = 0;
     } else if (code >= 0 && code <= 0x10FFFF) {
-      pending_.push_back(static_cast<char32_t>(code));
+      text(static_cast<char32_t>(code));
     }
     // One fallback character follows, for readers that know no "\u".
     if (i_ + 3 < c_.size() && c_[i_] == '\\' && c_[i_ + 1] == '\'' && hex_value(c_[i_ + 2]) >= 0 &&
@@ -458,35 +540,49 @@ class Reader {
       next.strike = on();
       set_format(next);
     } else if (named(name, "cs")) {
-      std::int32_t style = w.param && *w.param > 0 ? *w.param : 0;
-      if (style == format_.style) return;
-      flush();
-      format_.style = style;
-      annotation_ = annotation_styles_.count(static_cast<std::uint32_t>(style)) > 0;
+      set_style(w.param && *w.param > 0 ? *w.param : 0);
+    } else if (named(name, "plain")) {
+      RtfFormat plain;
+      plain.style = format_.style;
+      set_format(plain);
+      set_style(0);
     } else if (named(name, "u")) {
       if (w.param) unicode(*w.param);
     } else if (named(name, "par")) {
       end_paragraph();
+    } else if (named_any(name, {"cell", "nestcell"})) {
+      flush();
+      ++cell_gaps_;
+    } else if (named(name, "row")) {
+      end_paragraph();
+    } else if (named_any(name, {"listtext", "pntext"})) {
+      start_numbering();
+    } else if (named(name, "ilvl")) {
+      list_.level = w.param && *w.param > 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(*w.param), kMaxListLevel) : 0;
+    } else if (named(name, "pard")) {
+      if (!numbering_) list_.level = 0;  // the numbering's own "\pard" is no new paragraph
     } else if (named(name, "line")) {
+      before_content();
       flush();
       paragraph_.push_back(TiptapNode::hard_break());
     } else if (named(name, "tab")) {
-      pending_.push_back('\t');
+      text('\t');
     } else if (named(name, "emdash")) {
-      pending_.push_back(0x2014);
+      text(0x2014);
     } else if (named(name, "endash")) {
-      pending_.push_back(0x2013);
+      text(0x2013);
     } else if (named(name, "lquote")) {
-      pending_.push_back(0x2018);
+      text(0x2018);
     } else if (named(name, "rquote")) {
-      pending_.push_back(0x2019);
+      text(0x2019);
     } else if (named(name, "ldblquote")) {
-      pending_.push_back(0x201C);
+      text(0x201C);
     } else if (named(name, "rdblquote")) {
-      pending_.push_back(0x201D);
+      text(0x201D);
     } else if (named(name, "bullet")) {
-      pending_.push_back(0x2022);
+      text(0x2022);
     } else if (named(name, "pict")) {
+      before_content();
       flush();
       auto [node, consumed] = extract_pict_group(c_, i_, depth_, pictures_);
       if (node) paragraph_.push_back(std::move(*node));
@@ -548,6 +644,10 @@ class Reader {
   std::unordered_set<std::uint32_t> annotation_styles_;
   CodePage code_page_;
   std::optional<OpenNote> note_;
+  std::optional<OpenNumbering> numbering_;
+  ParagraphList list_;                                     // of the paragraph being read
+  std::vector<std::optional<RtfListItem>> list_items_;     // of the finished paragraphs
+  std::size_t cell_gaps_ = 0;                              // cells ended since the row's last text
   std::size_t word_start_ = 0;   // where the control word read last began
   char32_t high_surrogate_ = 0;  // the first half of a pair, waiting for its second
   std::size_t after_high_ = 0;   // where the second half's word must begin
@@ -577,35 +677,36 @@ std::string rtf_to_plain_text(std::string_view rtf) {
 
 std::pair<std::optional<TiptapNode>, std::size_t> extract_pict_group(std::u32string_view c, std::size_t start,
                                                                        std::int64_t depth, RtfPictures* pictures) {
+  // The data follows the word that names its kind, after any other words of the picture and
+  // groups of its own ("\pngblip\picw24\pich16 ...", "\pngblip\bliptag255{\*\blipuid ...}...").
   std::int64_t level = depth;
   std::size_t at = start;
-  bool expect = false, read = false;
+  bool kind_named = false, read = false;
   std::string data;
   while (at < c.size()) {
     char32_t ch = c[at];
+    bool expect = kind_named && level == depth;
     if (ch == '{') {
       ++level;
       ++at;
-      expect = false;
     } else if (ch == '}') {
       --level;
       ++at;
-      expect = false;
       if (level < depth) break;
     } else if (ch == '\\') {
       if (at + 1 < c.size() && is_letter(c[at + 1])) {
         ControlWord w = read_word(c, at + 1);
         at = w.end;
-        expect = named_any(w.name, {"pngblip", "jpegblip", "emfblip", "wmetafile", "pmmetafile", "macpict",
-                                    "dibitmap", "wbitmap", "bin"});
+        if (level == depth)
+          kind_named |= named_any(w.name, {"pngblip", "jpegblip", "emfblip", "wmetafile", "pmmetafile", "macpict",
+                                           "dibitmap", "wbitmap", "bin"});
       } else if (at + 1 < c.size() && c[at + 1] == '\'') {
         at = std::min(c.size(), at + 4);
       } else {
         at = std::min(c.size(), at + 2);
       }
-    } else if (expect) {
+    } else if (expect && (hex_value(ch) >= 0 || ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r')) {
       read = true;
-      expect = false;
       int high = -1;
       for (; at < c.size(); ++at) {
         char32_t d = c[at];

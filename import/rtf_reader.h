@@ -1,6 +1,7 @@
 // The RTF reader of the Scrivener import: paragraphs of inline nodes (runs with their marks, hard
-// breaks, pictures, footnotes) and the comments anchored in them, read in one pass over any
-// bytes; its plain text for notes and synopses; and the character styles of a style sheet.
+// breaks, pictures, footnotes), the list items among them and the comments anchored in them,
+// read in one pass over any bytes; its plain text for notes and synopses; and the character
+// styles of a style sheet.
 #pragma once
 
 #include <cstddef>
@@ -49,13 +50,21 @@ struct RtfCommentContext {
 // Where the pictures of a text go: the import's pictures.
 using RtfPictures = PictureBag;
 
+// A paragraph that its list numbering ("\listtext") shows to be a list item.
+struct RtfListItem {
+  bool ordered = false;     // numbered, else bulleted
+  std::uint64_t level = 0;  // "\ilvl", 0 for the outermost
+  bool operator==(const RtfListItem&) const = default;
+};
+
 struct RtfParseResult {
   std::vector<std::vector<TiptapNode>> paragraphs;
+  std::vector<std::optional<RtfListItem>> list_items;  // one per paragraph
   std::vector<std::pair<std::string, std::string>> comments;  // (comment id, text), closing order
 };
 
 // Reads RTF bytes (UTF-8, invalid sequences replaced) into paragraphs, one more than the
-// paragraph ends read. Never fails: what cannot be read is left out. Without `pictures` no
+// paragraph ends read; a table row is one paragraph, its cells apart by tabs. Never fails: what cannot be read is left out. Without `pictures` no
 // picture is stored; without `comments` bookmarks mark runs with comments of no text.
 RtfParseResult rtf_to_inline_paragraphs(std::string_view rtf, RtfPictures* pictures,
                                         RtfCommentContext* comments);

@@ -61,14 +61,14 @@ class ParagraphMapping {
 
   // Pictures are blocks of the document: those of a paragraph follow what it becomes, after any
   // list or typed block it joined is closed.
-  void paragraph(std::vector<TiptapNode> runs) {
+  void paragraph(std::vector<TiptapNode> runs, const std::optional<RtfListItem>& item) {
     std::vector<TiptapNode> pictures;
     std::erase_if(runs, [&](TiptapNode& node) {
       if (node.type != NodeKind::Image) return false;
       pictures.push_back(std::move(node));
       return true;
     });
-    map(std::move(runs));
+    map(std::move(runs), item);
     if (pictures.empty()) return;
     flush_list();
     flush_block();
@@ -82,7 +82,7 @@ class ParagraphMapping {
   }
 
  private:
-  void map(std::vector<TiptapNode> runs) {
+  void map(std::vector<TiptapNode> runs, const std::optional<RtfListItem>& item) {
     std::optional<std::string> type;
     {
       std::string number;
@@ -111,6 +111,12 @@ class ParagraphMapping {
       flush_list();
       flush_block();
       if (auto image = resolve_image_node(uuid, pictures_, bag_)) out_.push_back(std::move(*image));
+      return;
+    }
+    if (item && !text.empty()) {
+      // A paragraph with list numbering of its own is an item whatever its style, marks kept.
+      flush_block();
+      add_word_entry(list_, {item->level, item->ordered, std::move(runs)}, [&] { flush_list(); });
       return;
     }
     if (type) {
@@ -220,7 +226,8 @@ TiptapDoc scriv_rtf_to_doc(std::string_view rtf, const std::vector<std::string>&
                            const ScrivPictures& item_pictures, PictureBag* pictures, RtfCommentContext* comments) {
   RtfParseResult read = rtf_to_inline_paragraphs(rtf, pictures, comments);
   ParagraphMapping mapping(paragraph_types, item_pictures, pictures);
-  for (auto& paragraph : read.paragraphs) mapping.paragraph(std::move(paragraph));
+  for (std::size_t at = 0; at < read.paragraphs.size(); ++at)
+    mapping.paragraph(std::move(read.paragraphs[at]), read.list_items[at]);
   if (comments)
     for (auto& comment : read.comments) comments->anchored.push_back(std::move(comment));
   return TiptapDoc{"doc", mapping.finish()};

@@ -1,5 +1,6 @@
 // Fuzzing target: arbitrary bytes read as a Scrivener text item's RTF, into a document and into
-// plain text, which must end in bounded time and memory and write JSON the document reader reads.
+// plain text, which must end in bounded time and memory, write JSON the document reader reads and
+// say of every paragraph whether it is a list item.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavlen::import::RtfCommentContext comments(texts);
   auto doc = tavlen::import::scriv_rtf_to_doc(rtf, types, {}, nullptr, &comments);
   if (!tavlen::document::TiptapDoc::parse_strict(doc.to_json())) std::abort();
+  auto read = tavlen::import::rtf_to_inline_paragraphs(rtf, nullptr, nullptr);
+  if (read.list_items.size() != read.paragraphs.size()) std::abort();
   (void)tavlen::import::rtf_to_plain_text(rtf);
   return 0;
 }

@@ -1,11 +1,12 @@
 // The RTF reader: runs and marks, character decoding with code pages, destinations, footnotes,
-// bookmarks, character styles, pictures, and hostile input.
+// bookmarks, character styles, pictures, the forms word processors write, and hostile input.
 #include "import/rtf_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "import/scriv_paragraphs.h"
 #include "import/tests/docx_fixtures.h"
 
 namespace {
@@ -69,6 +70,97 @@ TEST(RtfReader, RunsMarksAndCharacters) {
            run("b") + "]]"},
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.rtf), c.json) << c.rtf;
+}
+
+std::string hex_of(std::string_view bytes) {
+  std::string hex;
+  for (unsigned char b : bytes) {
+    hex += "0123456789abcdef"[b >> 4];
+    hex += "0123456789abcdef"[b & 15];
+  }
+  return hex;
+}
+
+// A document in short: blocks apart by " | ", <b> and <i> for bold and italic, a note as [^...],
+// a picture as [WxH], list items as "- " or "1. " behind two spaces a level.
+std::string outline(const tavlen::Json& node, std::string indent = "") {
+  std::string type = node.value("type", "");
+  std::string out;
+  auto inner = [&](std::string_view between, const std::string& deeper) {
+    std::string text;
+    bool first = true;
+    for (const auto& child : node.value("content", tavlen::Json::array())) {
+      if (!first) text += between;
+      first = false;
+      text += outline(child, deeper);
+    }
+    return text;
+  };
+  if (type == "text") {
+    out = node["text"].get<std::string>();
+    for (const auto& mark : node.value("marks", tavlen::Json::array())) {
+      std::string tag = mark["type"] == "bold" ? "b" : mark["type"] == "italic" ? "i" : mark["type"].get<std::string>();
+      out = "<" + tag + ">" + out + "</" + tag + ">";
+    }
+  } else if (type == "footnoteRef") {
+    out = "[^" + outline(tavlen::Json::parse(node["attrs"]["noteContent"].get<std::string>())) + "]";
+  } else if (type == "image") {
+    out = "[" + std::to_string(node["attrs"].value("nativeWidth", 0)) + "x" +
+          std::to_string(node["attrs"].value("nativeHeight", 0)) + "]";
+  } else if (type == "bulletList" || type == "orderedList") {
+    for (const auto& item : node["content"]) {
+      std::string marker = type == "bulletList" ? "- " : "1. ";
+      for (const auto& child : item["content"]) {
+        bool list = child["type"] == "bulletList" || child["type"] == "orderedList";
+        out += (out.empty() ? "" : " | ") + (list ? "" : indent + marker) + outline(child, indent + "  ");
+      }
+    }
+  } else {
+    out = inner(type == "doc" ? " | " : "", indent);
+  }
+  return out;
+}
+
+// The text as the Scrivener import reads it, pictures stored.
+std::string imported(const std::string& rtf) {
+  PictureBag pictures;
+  return outline(tavlen::Json::parse(scriv_rtf_to_doc(rtf, {}, {}, &pictures, nullptr).to_json()));
+}
+
+TEST(RtfReader, WordProcessorForms) {
+  const std::string png = hex_of(docx_fixture::png(24, 16));
+  struct Case {
+    std::string rtf, outline;
+  };
+  const Case cases[] = {
+      // "\plain" resets the character formatting a heading's paragraph set.
+      {"\\pard\\plain \\s1\\b\\fs32 Heading\\par \\pard\\plain \\s2 Body {\\i it}\\par \\plain\\cs3 end",
+       "<b>Heading</b> | Body <i>it</i> | end"},
+      // A footnote behind "\*", with its number in the text and again in the note.
+      {"sea.{{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain \\s87{ }{\\loch The sea was {\\i grey}.}}}} Nobody",
+       "sea.[^The sea was <i>grey</i>.] Nobody"},
+      {"a{\\*\\footnote\\ftnalt End note.}", "a[^End note.]"},
+      // Table rows: one paragraph each, the cells apart; an empty cell keeps its place.
+      {"\\trowd\\cellx100\\cellx200\\pard\\intbl{Ship}\\cell\\pard\\intbl{Cargo}\\cell\\row"
+       "\\trowd\\cellx100\\cellx200\\cellx300\\pard\\intbl\\cell\\pard\\intbl coal\\cell\\cell\\row\\pard after",
+       "Ship\tCargo | \tcoal | after"},
+      {"{\\trowd\\cellx1 \\pard\\intbl A\\nestcell B\\nestcell{\\*\\nesttableprops\\nestrow}\\cell\\row}", "A\tB"},
+      // List numbering is the mark of a list item, not its text; "\ilvl" nests.
+      {"{\\listtext\\pard\\plain  \\u8226\\'95\\tab}\\ilvl0\\ls1 \\li720{\\loch rope and {\\b tar}}\\par "
+       "\\pard\\ls1\\ilvl1{\\listtext\\pard\\plain\\f3 \\'b7\\tab}oil\\par "
+       "\\pard{\\listtext\\pard\\plain \\u61623 ?\\tab}salt\\par \\pard plain",
+       "- rope and <b>tar</b> |   - oil | - salt | plain"},
+      {"{\\listtext 1.\\tab}first\\par {\\listtext iv)\\tab}second\\par {\\pntext\\f1 a.\\tab}third\\par "
+       "{\\listtext o\\tab}bullet",
+       "1. first | 1. second | 1. third | - bullet"},
+      {"{\\listtext\\tab}not a list item", "not a list item"},
+      // A picture's data after other words of the picture, or after a group of its own.
+      {"{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn wzName}{\\sv }}}\\picscalex133\\pngblip\\picw24\\pich16\\picwgoal360 " +
+           png + "}}{\\nonshppict{\\pict\\pngblip " + png + "}}",
+       "[24x16]"},
+      {"{\\pict\\pngblip\\bliptag255{\\*\\blipuid 00112233445566778899aabbccddeeff}" + png + "}", "[24x16]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(imported(c.rtf), c.outline) << c.rtf;
 }
 
 TEST(RtfReader, HostileInputEndsInParagraphs) {
