@@ -7,6 +7,8 @@
 #include <system_error>
 #include <unordered_set>
 
+#include <unicode/uchar.h>
+
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
 #include "common/clock.h"
@@ -59,6 +61,16 @@ bool has_children(const std::vector<Document>& all, const std::string& id) {
 bool has_text(const Document& doc) {
   if (stats::count_tiptap_stats_and_pasted(doc.content, true).words > 0) return true;
   return doc.content.find("\"image\"") != std::string::npos || doc.content.find("footnoteRef") != std::string::npos;
+}
+
+// Whether an entry name gives the document's name back as the Markdown import reads a folder's
+// name: unchanged by `safe_name`, and starting with a letter, so the import's cut of the leading
+// number takes nothing of the name.
+bool name_reads_back(const std::string& name) {
+  const std::string trimmed = tavlen::trimmed(name);
+  if (trimmed.empty() || safe_name(trimmed) != trimmed) return false;
+  std::size_t at = 0;
+  return u_isalpha(static_cast<UChar32>(document::next_char(trimmed, at)));
 }
 
 // "{n} {safe name}", the number zero-padded to the width.
@@ -249,9 +261,11 @@ Status write_folder(FolderRun& run, const std::string& parent_id, const fs::path
     }
     const bool kids_below = has_children(run.all, doc.id);
     // A folder with nothing of its own is only its folder; one with a synopsis or notes keeps them
-    // in a file of its own, so nothing the author wrote is left out of the copy.
+    // in a file of its own, so nothing the author wrote is left out of the copy. So does one whose
+    // folder's name cannot give its title back: the file's heading carries it, and the Markdown
+    // import reads a file and a folder of one name as one document.
     const bool own_words = has_text(doc) || !tavlen::is_blank(doc.synopsis) || !tavlen::is_blank(doc.notes);
-    if (own_words || !kids_below) {
+    if (own_words || !kids_below || !name_reads_back(doc.name)) {
       if (Status saved = save_export_file(target / (entry + ".md"), document_file(doc, link_prefix, run.pictures)); !saved) {
         return saved;
       }

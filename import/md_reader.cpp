@@ -3,6 +3,7 @@
 #include "import/md_reader.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 #include <variant>
@@ -137,27 +138,43 @@ struct ManuscriptWalk {
     return sections;
   }
 
-  // Plans the documents of the items of a folder the walk has entered under `parent_id`.
+  // Plans the documents of the items of a folder the walk has entered under `parent_id`. A folder
+  // and a Markdown file of one name side by side ("01 Chapter One" and "01 Chapter One.md", as the
+  // program's own export writes a document that has both text and children) are one document: the
+  // file gives its title and text, the folder its children.
   void chapters(const fs::path& folder, const std::string& parent_id) {
+    const std::vector<MdItem> items = md_dir_items(folder, walk.root());
+    std::set<fs::path> owned;  // files that hold the text of a folder beside them
+    for (const auto& item : items)
+      if (const auto* dir = std::get_if<MdFolder>(&item))
+        if (const MdFile* own = own_file_of(items, *dir)) owned.insert(own->path);
     std::optional<std::string> current;
-    for (const auto& item : md_dir_items(folder, walk.root())) {
+    for (const auto& item : items) {
       if (stopped()) break;
       if (const auto* dir = std::get_if<MdFolder>(&item)) {
-        // A folder met again through a link is planned once.
-        if (!walk.enter(dir->path)) continue;
-        std::string title = md_name_title(md_sort_key(dir->path));
+        const MdFile* own = own_file_of(items, *dir);
+        // A folder met again through a link is planned once; its file is then a file like any other.
+        if (!walk.enter(dir->path)) {
+          if (own) plan_file(*own, parent_id, current);
+          continue;
+        }
+        MdSection self{md_name_title(md_sort_key(dir->path)), {}};
+        if (own) {
+          auto sections = file_sections(own->path, false);
+          if (!sections.empty()) self = std::move(sections.front());
+        }
         auto entries = walk.entries(dir->path);
         bool groups = std::any_of(entries.begin(), entries.end(), [&](const fs::path& entry) {
           return is_folder(entry) && md_tree_has_md(entry, walk.root());
         });
         if (groups) {
-          std::string id = create(parent_id, std::move(title), {}, "folder");
+          std::string id = create(parent_id, std::move(self.title), std::move(self.nodes), "folder");
           chapters(dir->path, id);
           walk.leave();
           current.reset();
           continue;
         }
-        std::string chapter = create(parent_id, std::move(title), {}, "chapter");
+        std::string chapter = create(parent_id, std::move(self.title), std::move(self.nodes), "chapter");
         for (const auto& inner : md_dir_items(dir->path, walk.root()))
           if (const auto* file = std::get_if<MdFile>(&inner))
             for (auto& section : file_sections(file->path, false))
@@ -167,18 +184,36 @@ struct ManuscriptWalk {
         continue;
       }
       const auto& file = std::get<MdFile>(item);
-      if (file.depth > 0 && current) {
-        for (auto& section : file_sections(file.path, false))
-          create(*current, std::move(section.title), std::move(section.nodes), "scene");
-        continue;
-      }
-      for (auto& section : file_sections(file.path, true)) {
-        std::string type = title_to_doc_type(section.title).value_or("chapter");
-        std::string id = create(parent_id, std::move(section.title), std::move(section.nodes), type);
-        if (type == "chapter") current = id;
-        else current.reset();
-      }
+      if (!owned.count(file.path)) plan_file(file, parent_id, current);
     }
+  }
+
+  // A file item: a scene of the current chapter when the index note nests it, else one document
+  // per level-1 section, typed by its title.
+  void plan_file(const MdFile& file, const std::string& parent_id, std::optional<std::string>& current) {
+    if (file.depth > 0 && current) {
+      for (auto& section : file_sections(file.path, false))
+        create(*current, std::move(section.title), std::move(section.nodes), "scene");
+      return;
+    }
+    for (auto& section : file_sections(file.path, true)) {
+      std::string type = title_to_doc_type(section.title).value_or("chapter");
+      std::string id = create(parent_id, std::move(section.title), std::move(section.nodes), type);
+      if (type == "chapter") current = id;
+      else current.reset();
+    }
+  }
+
+  // The Markdown file of a folder's own name beside it, when there is one.
+  static const MdFile* own_file_of(const std::vector<MdItem>& items, const MdFolder& dir) {
+    const std::string key = md_sort_key(dir.path);
+    if (key.empty()) return nullptr;
+    for (const auto& item : items) {
+      const auto* file = std::get_if<MdFile>(&item);
+      if (file && file->depth == 0 && file->path.parent_path() == dir.path.parent_path() && md_sort_key(file->path) == key)
+        return file;
+    }
+    return nullptr;
   }
 };
 

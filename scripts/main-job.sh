@@ -79,6 +79,6 @@ folder_id=$(echo "$answer" | sed -n 's/^{"ok":"\([^"]*\)"}$/\1/p')
 [ -n "$folder_id" ] || fail "the Markdown import failed: $answer"
 [ "$(echo "$draft_names" | wc -l)" = 27 ] || fail "the Draft does not hold 27 documents"
 back=$(sqlite3 "$scratch/books/Round Trip/Round Trip.tavlen" "$(echo "$tree" | sed "s/?1/'$folder_id'/")")
-# Named as exported: the export's file names have a hyphen where a title has a colon.
-[ "$back" = "$(echo "$draft_names" | tr ':' '-')" ] || fail "the imported Draft differs from the exported one"
+# Every title comes back as written, a colon in it too.
+[ "$back" = "$draft_names" ] || fail "the imported Draft differs from the exported one"
 echo "main job: the sample book was written, exported to every target and passed its checks, and came back through its Markdown export"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -259,9 +260,63 @@ TEST(ProjectExport, TheFolderImportsBackIntoANewBook) {
   ASSERT_FALSE(chapter.is_null()) << all.dump(1);
   for (const Json& d : children(chapter["id"])) scenes.push_back(d["name"]);
   // A document written both as a file and as a folder (here the folder with a synopsis) comes back
-  // as two: the file under its heading, the folder under its entry name.
-  EXPECT_EQ(top, (std::vector<std::string>{"Chapter One", "Act 1: The Storm?", "Act 1- The Storm-", "A", "B"}));
+  // once, under the heading of its file, with its children.
+  EXPECT_EQ(top, (std::vector<std::string>{"Chapter One", "Act 1: The Storm?", "A", "B"}));
   EXPECT_EQ(scenes, (std::vector<std::string>{"Scene A", "Scene B", "Scene C"}));
+  const Json act = named(children(restored["id"]), "Act 1: The Storm?");
+  ASSERT_FALSE(act.is_null());
+  ASSERT_EQ(children(act["id"]).size(), 1u);
+  EXPECT_EQ(children(act["id"])[0]["name"], "Inner");
+}
+
+TEST(ProjectExport, AChapterWithTextAndScenesComesBackOnceInOrder) {
+  Cmd cmd;
+  Json created = cmd.ok("create_project", {{"name", "Lamp"}, {"parentDir", cmd.books}});
+  for (const Json& seeded : cmd.ok("get_all_documents")) {
+    if (seeded["parent_id"] == created["draftId"]) cmd.ok("trash_document", {{"id", seeded["id"]}});
+  }
+  auto add = [&](const Json& parent, const std::string& name, const std::string& type, int position,
+                 const std::string& words) {
+    Json made = cmd.ok("create_document", {{"parentId", parent}, {"name", name}, {"docType", type}, {"position", position}});
+    if (!words.empty()) cmd.ok("update_document_content", {{"id", made["id"]}, {"content", doc(para(text(words)))}});
+    return made["id"];
+  };
+  Json one = add(created["draftId"], "Chapter One", "chapter", 0, "Its own opening words.");
+  add(one, "Scene A", "scene", 0, "Alpha walks.");
+  add(one, "Scene B", "scene", 1, "Beta runs.");
+  // A folder's name cannot hold a colon: its title comes back from the heading of a file of its own.
+  Json part = add(created["draftId"], "Part Two: The Salt Road", "folder", 1, "");
+  add(part, "Chapter Two", "chapter", 0, "Second chapter.");
+  Json summary = cmd.ok("export_project_markdown", {{"destDir", cmd.root / "exports"}});
+  // The chapter's own text lies in the file of the folder's name, beside the folder of its scenes.
+  const fs::path draft = fs::path(summary["folder"].get<std::string>()) / "Draft";
+  EXPECT_TRUE(fs::exists(draft / "01 Chapter One.md"));
+  EXPECT_TRUE(fs::exists(draft / "01 Chapter One" / "02 Scene B.md"));
+  EXPECT_EQ(read(draft / "02 Part Two- The Salt Road.md"), "# Part Two: The Salt Road\n\n");
+
+  cmd.ok("close_project");
+  Json fresh = cmd.ok("create_project", {{"name", "Again"}, {"parentDir", cmd.books}});
+  std::string id = cmd.ok("import_markdown_manuscript", {{"path", summary["folder"]}});
+  const Json all = cmd.ok("get_all_documents");
+  std::vector<std::string> tree;
+  std::function<void(const Json&, std::string)> walk = [&](const Json& parent, std::string indent) {
+    std::vector<Json> kids;
+    for (const Json& d : all) {
+      if (d["parent_id"] == parent) kids.push_back(d);
+    }
+    std::stable_sort(kids.begin(), kids.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+    for (const Json& d : kids) {
+      const std::string content = d["content"];
+      const auto at = content.find("\"text\":\"");
+      tree.push_back(indent + d["name"].get<std::string>() + " (" + d["doc_type"].get<std::string>() + ") " +
+                     (at == std::string::npos ? "" : content.substr(at + 8, content.find('"', at + 8) - at - 8)));
+      walk(d["id"], indent + "  ");
+    }
+  };
+  walk(id, "");
+  EXPECT_EQ(tree, (std::vector<std::string>{"Chapter One (chapter) Its own opening words.", "  Scene A (scene) Alpha walks.",
+                                            "  Scene B (scene) Beta runs.", "Part Two: The Salt Road (chapter) ",
+                                            "  Chapter Two (scene) Second chapter."}));
 }
 
 TEST(ProjectExport, SafeNames) {
