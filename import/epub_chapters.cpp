@@ -78,7 +78,9 @@ std::optional<std::string> type_from_epub_type(std::string_view value) {
   return std::nullopt;
 }
 
-// The scan for the file's epub:type, which stops at the element that decides.
+// The scan for the file's epub:type, which stops at the element that decides. A body typed only
+// as a whole ("frontmatter", "bodymatter", as pandoc writes it) leaves the decision to the first
+// division inside it ("titlepage").
 class BodyType : public MarkupHandler {
  public:
   std::optional<std::string> type;
@@ -94,6 +96,7 @@ class BodyType : public MarkupHandler {
       break;
     }
     in_body_ = true;
+    if (name == "body" && type && !type_from_epub_type(*type)) type.reset();
     done_ = type.has_value() || name != "body";
     return !done_;
   }

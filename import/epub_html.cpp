@@ -392,6 +392,9 @@ class Converter : public MarkupHandler {
       --depth_;
       return false;
     }
+    if (notes_section_type(attrs.type)) notes_sections_.push_back(depth_);
+    // The rule that sets a page's notes apart from its text is no scene break.
+    if (name == "hr" && !notes_sections_.empty()) return true;
     auto kind = kind_of(attrs.cls, kClassKinds);
     if (!kind) kind = kind_of(attrs.type, kTypeKinds);
     if (kind) {
@@ -408,6 +411,7 @@ class Converter : public MarkupHandler {
   void end(std::string_view raw_name) override {
     std::size_t depth = depth_;
     if (depth_ > 0) --depth_;
+    if (!notes_sections_.empty() && notes_sections_.back() == depth) notes_sections_.pop_back();
     if (label_ && label_->depth == depth) {
       end_reference();
       return;
@@ -576,6 +580,7 @@ class Converter : public MarkupHandler {
   std::vector<Capture> captures_;
   std::optional<Label> label_;
   std::size_t depth_ = 0;
+  std::vector<std::size_t> notes_sections_;  // depths of the open sections of notes
   bool in_body_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "common/json.h"
 #include "common/zip_archive.h"
 #include "import/tests/docx_fixtures.h"
+#include "import/tests/word_reading.h"
 #include "testing/cmd_session.h"
 #include "testing/epubcheck.h"
 
@@ -227,6 +228,60 @@ TEST(EpubImportCommand, AShortChapterKeepsItsTitleAndOnlyATitlePageMerges) {
   }
   EXPECT_EQ(chapters, (std::vector<std::string>{"One: The keeper climbed. She waited. ", "Two: Only the wind answered. ",
                                                 "Three: Morning found the lamp. It burned. "}));
+}
+
+TEST(EpubImportCommand, APandocBookComesBackWordForWord) {
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) GTEST_SKIP() << "this round trip needs pandoc on the PATH";
+  docx_fixture::Folder work;
+  docx_fixture::write_file(work / "lamp.png", docx_fixture::png(24, 16));
+  docx_fixture::write_file(work / "source.md", R"(---
+title: The Lamp Keeper
+author: Ann Author
+---
+
+# One
+
+The keeper climbed the *hundred* steps at dusk.[^1] The lamp was **cold**.
+
+![](lamp.png)
+
+She trimmed the wick and ***waited***.
+
+# Two
+
+Only the wind answered her that night.
+
+# Three
+
+Morning found the *lamp* still burning.[^2]
+
+[^1]: Her father had counted them, *twice*.
+[^2]: It burned for forty years.
+)");
+  const std::string folder = "'" + work.path.string() + "'";
+  ASSERT_TRUE(docx_fixture::run("cd " + folder + " && pandoc source.md -o book.epub && pandoc -t plain source.md -o plain.txt"
+                                " && pandoc -t json source.md -o tree.json"));
+
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Keeper"}, {"parentDir", cmd.books.string()}});
+  Json answer = cmd.call("import_manuscript", {{"path", (work / "book.epub").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  std::vector<std::string> pages;
+  word_reading::Reading stored;
+  word_reading::Reading::Word title;
+  title.heading = true;
+  for (const auto& d : children(cmd.ok("get_all_documents"), answer["ok"])) {
+    pages.push_back(d["name"].get<std::string>() + ":" + d["doc_type"].get<std::string>());
+    // pandoc's plain text leaves the title page out.
+    if (d["doc_type"] == "title_page") continue;
+    stored.add(d["name"], title, nullptr);
+    word_reading::read_stored(Json::parse(d["content"].get<std::string>()), stored, nullptr);
+  }
+  EXPECT_EQ(pages, (std::vector<std::string>{"The Lamp Keeper:title_page", "One:chapter", "Two:chapter", "Three:chapter"}));
+  word_reading::expect_word_for_word(docx_fixture::read_file(work / "plain.txt"),
+                                     Json::parse(docx_fixture::read_file(work / "tree.json"))["blocks"], stored);
+  // No scene break of the pages' notes sections stands in the text.
+  EXPECT_EQ(cmd.ok("get_all_documents").dump().find("horizontalRule"), std::string::npos);
 }
 
 TEST(EpubImportCommand, HostileFilesLeaveTheBookAsItWas) {
