@@ -25,21 +25,6 @@ Result<std::string> style_text(const style::CitationsConfig& config) {
   return read_text_file(path, kCslFileLimit);
 }
 
-// "line L, column C" of a byte offset, counting columns in characters.
-std::string place_of(std::string_view text, std::ptrdiff_t offset) {
-  std::size_t end = std::min(text.size(), static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)));
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 }  // namespace
 
 std::string could_not_read(std::string_view path, std::string_view reason) {
@@ -102,7 +87,7 @@ Result<StyleRead> read_style_text(std::string text) {
   // The default parse reads no document type and expands no external entity, so a style cannot
   // pull other files in.
   pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-  if (!parsed) return err(std::string(parsed.description()) + " at " + place_of(text, parsed.offset));
+  if (!parsed) return err(std::string(parsed.description()) + " at " + tavlen::text_place(text, parsed.offset));
   pugi::xml_node root = doc.document_element();
   if (std::string_view(root.name()) != "style") {
     return err("the root element is <" + std::string(root.name()) + ">, not <style>");

@@ -109,6 +109,11 @@ std::string path_text(const std::filesystem::path& path);
 // Number of Unicode scalar values in valid UTF-8 text.
 size_t utf8_length(std::string_view text);
 
+// Where byte `offset` of a text stands, for a reader's message: "line L, column C", both from 1,
+// columns counting characters. An offset past the end is the end, one below 0 the start
+// (an XML reader gives it as a signed number).
+std::string text_place(std::string_view text, std::ptrdiff_t offset);
+
 // The text in double quotes with backslash escapes: \" \\ \n \r \t and \0 by name, other control
 // characters as \u{hex}, everything else as it is. The engine's messages print texts this way,
 // and the backup and recovery log lines follow them.

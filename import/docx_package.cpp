@@ -485,7 +485,13 @@ Result<DocxRead> read_docx(std::string bytes) {
 
   PartWalker walker(pkg);
   {
-    pugi::xml_document doc = xml::parse_part(*main_text);
+    // A side part read up to a fault loses a note or a style; a main part read up to one would
+    // pass half a manuscript off as the whole, so its fault refuses the package.
+    pugi::xml_document doc;
+    pugi::xml_parse_result parsed = xml::parse_part(doc, *main_text);
+    if (!parsed)
+      return tavlen::err(kParseError + main_part + " is damaged: " + parsed.description() + " at " +
+                         tavlen::text_place(*main_text, parsed.offset));
     main_text->clear();
     main_text->shrink_to_fit();
     walker.walk(doc, PartWalker::Root::document);

@@ -28,9 +28,10 @@ struct DocxRead {
 };
 
 // Reads a package from its bytes. A file that is no ZIP archive, has no readable main document
-// part or is too large fails with "docx parse error: " and a reason; damaged or missing side
-// parts (styles, numbering, comments, notes, pictures) contribute what could be read, and an XML
-// error ends a part's reading keeping what came before it.
+// part, whose main part is no well-formed XML, or that is too large fails with "docx parse
+// error: " and a reason (naming the damaged part and the place of its fault); damaged or missing
+// side parts (styles, numbering, comments, notes, pictures) contribute what could be read, an XML
+// error ending a side part's reading keeping what came before it.
 Result<DocxRead> read_docx(std::string bytes);
 
 }  // namespace tavlen::import

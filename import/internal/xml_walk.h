@@ -65,10 +65,12 @@ inline std::string element_text(pugi::xml_node node) {
 // Parses a part, keeping what was read before an XML error. White space in text is kept (a
 // "<w:t> </w:t>" is a space); entities beyond XML's five and character references are not
 // expanded, so no entity can grow.
+inline pugi::xml_parse_result parse_part(pugi::xml_document& doc, std::string_view bytes) {
+  return doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_auto);
+}
 inline pugi::xml_document parse_part(std::string_view bytes) {
   pugi::xml_document doc;
-  (void)doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata,
-                        pugi::encoding_auto);
+  (void)parse_part(doc, bytes);
   return doc;
 }
 

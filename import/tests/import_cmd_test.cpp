@@ -305,4 +305,45 @@ TEST(ImportManuscript, BrokenFilesAndFailedWritesLeaveNothing) {
   EXPECT_TRUE(fs::exists(folder / ".tavlen-assets" / shared_name));
 }
 
+// A paragraph showing the picture of relationship rIdP.
+std::string picture_paragraph(const std::string& style = "") {
+  return "<w:p>" + (style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>") +
+         "<w:r><w:drawing><a:blip xmlns:a=\"urn:a\" r:embed=\"rIdP\"/></w:drawing></w:r></w:p>";
+}
+
+TEST(ImportManuscript, ADamagedMainPartIsRefusedAndNothingIsWritten) {
+  Session cmd;
+  fs::path folder = cmd.create_book();
+  docx_fixture::Folder work;
+  std::string body;
+  for (const char* words : {"The keeper climbed the narrow stairs before dawn.", "His lamp was trimmed and his log was dry.",
+                            "Nothing moved on the water but the gulls.", "By noon he had counted eleven ships."})
+    body += docx_fixture::para(words);
+  const std::string document = docx_fixture::document_xml(picture_paragraph() + body);
+  Json before = cmd.ok("get_all_documents");
+  auto pictures = [&] {
+    std::size_t count = 0;
+    if (fs::exists(folder / ".tavlen-assets"))
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder / ".tavlen-assets")) ++count;
+    return count;
+  };
+  std::size_t pictures_before = pictures();
+  // Cut in half, and cut short of its last closing tags only.
+  for (std::size_t keep : {document.size() / 2, document.size() - 20}) {
+    tavlen::ZipWriter zip;
+    ASSERT_TRUE(zip.add_file("_rels/.rels", docx_fixture::relationships(docx_fixture::relationship(
+                                                "rId1", "officeDocument", "word/document.xml"))));
+    ASSERT_TRUE(zip.add_file("word/document.xml", document.substr(0, keep)));
+    ASSERT_TRUE(zip.add_file("word/_rels/document.xml.rels",
+                             docx_fixture::relationships(docx_fixture::relationship("rIdP", "image", "media/p.png"))));
+    ASSERT_TRUE(zip.add_file("word/media/p.png", docx_fixture::png(5, 4)));
+    docx_fixture::write_file(work / "damaged.docx", *zip.to_bytes());
+    std::string error = cmd.error("import_manuscript", {{"path", (work / "damaged.docx").string()}});
+    EXPECT_EQ(error.rfind("docx parse error: word/document.xml is damaged: ", 0), 0u) << error;
+    EXPECT_NE(error.find(" at line 1, column "), std::string::npos) << error;
+  }
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+  EXPECT_EQ(pictures(), pictures_before);
+}
+
 }  // namespace
