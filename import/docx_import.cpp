@@ -2,6 +2,7 @@
 // Word comments with their anchors and replies, and the one-transaction write.
 #include "import/docx_import.h"
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <system_error>
@@ -265,6 +266,8 @@ class DocxWalk {
     }
     for (const auto& comment : closed) file(comment);
     std::string text(tavlen::trim_white_space(tavlen::utf8_lossy(raw_text)));
+    bool holds_note = std::any_of(inlines.begin(), inlines.end(),
+                                  [](const TiptapNode& node) { return node.type == NodeKind::FootnoteRef; });
 
     if (is_heading(kind)) {
       std::string number = numbers_.next(outline_, outline_.numbering(p));
@@ -274,6 +277,13 @@ class DocxWalk {
       kind = "h1";
     }
 
+    if (!is_heading(kind) && pictures.empty() && !text.empty() && outline_.is_caption(p)) {
+      if (TiptapNode* picture = picture_just_placed()) {
+        set_caption(*picture, std::move(inlines), text);
+        last_picture_.reset();
+        return;
+      }
+    }
     if (is_heading(kind)) {
       end_section();
       if (!text.empty()) {
@@ -283,14 +293,47 @@ class DocxWalk {
         chapter.level = kind == "h1" ? 1 : 2;
         chapters_.push_back(std::move(chapter));
       }
+    } else if (!pictures.empty() && text.empty() && !holds_note) {
+      // A paragraph that only shows pictures ends what was pending, as an empty one would, and
+      // adds no empty line to an open block.
+      flush_meta();
+      flush_list();
+      flush_block();
     } else {
-      place(p, kind, std::move(inlines), text, page_break);
+      place(p, kind, std::move(inlines), text, holds_note, page_break);
     }
+    if (pictures.empty()) {
+      if (!text.empty() || holds_note) last_picture_.reset();
+      return;
+    }
+    // A list or block still pending is appended first, so the pictures keep their place in the
+    // text after it.
+    flush_list();
+    flush_block();
     for (auto& picture : pictures) append(std::move(picture));
+    last_picture_ = PictureAt{chapters_.size(), current().content.size() - 1};
+  }
+
+  // The picture the last paragraph with anything in it placed, when nothing has come after it.
+  TiptapNode* picture_just_placed() {
+    if (!last_picture_ || last_picture_->chapters != chapters_.size()) return nullptr;
+    auto& content = current().content;
+    if (last_picture_->index + 1 != content.size() || content.back().type != NodeKind::Image) return nullptr;
+    return &content.back();
+  }
+
+  // A caption paragraph under a picture is the picture's caption, which also gives its alt text:
+  // as plain text, and as a document when it carries more than plain text (emphasis, a note).
+  static void set_caption(TiptapNode& picture, std::vector<TiptapNode> inlines, const std::string& text) {
+    picture.attrs.set("caption", text);
+    bool rich = std::any_of(inlines.begin(), inlines.end(), [](const TiptapNode& node) {
+      return node.type != NodeKind::Text || !node.marks.empty();
+    });
+    if (rich) picture.attrs.set("captionContent", TiptapDoc{"doc", {TiptapNode::paragraph(std::move(inlines))}}.to_json());
   }
 
   void place(const DocxParagraph& p, std::string_view kind, std::vector<TiptapNode> inlines, const std::string& text,
-             bool page_break) {
+             bool holds_note, bool page_break) {
     if (kind == "subheading" || kind == "attributionBlock") {
       flush_list();
       flush_block();
@@ -308,8 +351,6 @@ class DocxWalk {
       block_.push_line(std::move(inlines));
       return;
     }
-    bool holds_note = false;
-    for (const auto& node : inlines) holds_note |= node.type == NodeKind::FootnoteRef;
     if (text.empty() && !holds_note) {
       flush_meta();
       if (block_.kind) block_.push_line({});
@@ -425,6 +466,13 @@ class DocxWalk {
   std::unordered_map<std::uint64_t, std::vector<std::list<OpenComment>::iterator>> open_by_id_;
   std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> anchors_;  // word id -> anchor, doc
   bool heading_styles_ = false;
+  // Where the last pictures went: the number of chapters then (0: the opening text) and the
+  // index of the last one in that content.
+  struct PictureAt {
+    std::size_t chapters = 0;
+    std::size_t index = 0;
+  };
+  std::optional<PictureAt> last_picture_;
 };
 
 // The records of the documents: parents, types, positions and contents.

@@ -135,6 +135,20 @@ bool DocxOutline::is_number_line_style(std::string_view style_id) const {
   return found != styles.end() && style_key(found->second.name) == "chapternumber";
 }
 
+bool DocxOutline::is_caption(const DocxParagraph& paragraph) const {
+  auto caption = [](std::string_view text) { return style_key(text).ends_with("caption"); };
+  std::string id = paragraph.style.empty() ? "Normal" : paragraph.style;
+  for (int step = 0; step < kMaxStyleChain; ++step) {
+    if (caption(id)) return true;
+    auto found = styles.find(id);
+    if (found == styles.end()) return false;
+    if (caption(found->second.name)) return true;
+    if (!found->second.based_on) return false;
+    id = *found->second.based_on;
+  }
+  return false;
+}
+
 std::string_view DocxOutline::paragraph_kind(const DocxParagraph& paragraph) const {
   std::string id = paragraph.style.empty() ? "Normal" : paragraph.style;
   std::string_view kind = "paragraph";

@@ -47,6 +47,9 @@ struct DocxOutline {
   // The line above a chapter title that only shows its number ("Chapter Number", the style our
   // own export writes it in): the title carries the chapter, so the line is no text of it.
   bool is_number_line_style(std::string_view style_id) const;
+  // A caption ("Caption", and styles such as "Image Caption" named so or based on one): the
+  // style id or name along the paragraph's style chain, normalised, ends in "caption".
+  bool is_caption(const DocxParagraph& paragraph) const;
   // "h1", "h2", "subheading", "paragraph" or a block node type.
   std::string_view paragraph_kind(const DocxParagraph& paragraph) const;
   // The paragraph's own numbering, else its style chain's; a num id of 0 means none.

@@ -305,10 +305,113 @@ TEST(ImportManuscript, BrokenFilesAndFailedWritesLeaveNothing) {
   EXPECT_TRUE(fs::exists(folder / ".tavlen-assets" / shared_name));
 }
 
-// A paragraph showing the picture of relationship rIdP.
+// Word packages for the cases below: styles with pandoc's and Word's captions, a bulleted
+// numbering, and one picture (relationship rIdP).
 std::string picture_paragraph(const std::string& style = "") {
   return "<w:p>" + (style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>") +
          "<w:r><w:drawing><a:blip xmlns:a=\"urn:a\" r:embed=\"rIdP\"/></w:drawing></w:r></w:p>";
+}
+std::string styled(const std::string& text, const std::string& style) {
+  return docx_fixture::para(text, "<w:pStyle w:val=\"" + style + "\"/>");
+}
+std::string bullet(const std::string& text) {
+  return docx_fixture::para(text, "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>");
+}
+std::string word_package(const std::string& body) {
+  using docx_fixture::kW;
+  using docx_fixture::relationship;
+  auto style = [](const std::string& id, const std::string& name, const std::string& based_on) {
+    return "<w:style w:type=\"paragraph\" w:styleId=\"" + id + "\"><w:name w:val=\"" + name + "\"/>" +
+           (based_on.empty() ? "" : "<w:basedOn w:val=\"" + based_on + "\"/>") + "</w:style>";
+  };
+  std::string styles = std::string("<w:styles xmlns:w=\"") + kW + "\">" + style("Normal", "Normal", "") +
+                       style("Caption", "caption", "Normal") + style("ImageCaption", "Image Caption", "Caption") +
+                       style("Figure", "Figure", "Normal") + style("CaptionedFigure", "Captioned Figure", "Figure") +
+                       style("Verse", "Verse", "Normal") + "</w:styles>";
+  std::string numbering = std::string("<w:numbering xmlns:w=\"") + kW +
+                          "\"><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+                          "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+  return docx_fixture::package(body,
+                               relationship("rIdS", "styles", "styles.xml") + relationship("rIdN", "numbering", "numbering.xml") +
+                                   relationship("rIdP", "image", "media/p.png"),
+                               {{"word/styles.xml", styles}, {"word/numbering.xml", numbering},
+                                {"word/media/p.png", docx_fixture::png(5, 4)}});
+}
+
+// The blocks of the one document an import made, a picture as "image:" and its caption; the
+// document's id and its last picture when asked for.
+std::vector<std::string> imported_blocks(Session& cmd, const fs::path& file, std::string* id = nullptr,
+                                         Json* picture = nullptr) {
+  Json answer = cmd.call("import_manuscript", {{"path", file.string()}});
+  if (!answer.contains("ok")) return {answer.dump()};
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  Json docs = book.children(book.folder_id);
+  if (docs.size() != 1) return {docs.dump()};
+  std::vector<std::string> blocks;
+  if (id) *id = docs[0]["id"];
+  const Json body = Json::parse(docs[0]["content"].get<std::string>());
+  for (const auto& node : body["content"]) {
+    blocks.push_back(node["type"].get<std::string>());
+    if (node["type"] == "image") {
+      blocks.back() += ":" + node["attrs"].value("caption", std::string("(none)"));
+      if (picture) *picture = node;
+    }
+  }
+  return blocks;
+}
+
+TEST(ImportManuscript, PicturesKeepTheirPlaceAndTheirCaptions) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  const std::string before = docx_fixture::para("Before the list."), after = docx_fixture::para("After the picture.");
+  const std::string list = bullet("oil for the lamp") + bullet("a dry wick");
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> blocks;
+  };
+  const Case cases[] = {
+      {"a picture after a list", before + list + picture_paragraph() + after,
+       {"paragraph", "bulletList", "image:", "paragraph"}},
+      {"pandoc's figure after a list",
+       before + list + picture_paragraph("CaptionedFigure") + styled("The lamp at night", "ImageCaption") + after,
+       {"paragraph", "bulletList", "image:The lamp at night", "paragraph"}},
+      {"Word's caption under a picture", picture_paragraph() + styled("Figure 1: the lamp", "Caption"),
+       {"image:Figure 1: the lamp"}},
+      {"a caption with no picture above it", before + styled("From the keeper's log", "Caption"),
+       {"paragraph", "attributionBlock"}},
+      {"a caption under a picture that came before other text",
+       picture_paragraph() + before + styled("From the keeper's log", "Caption"),
+       {"image:", "paragraph", "attributionBlock"}},
+      {"a picture between verse lines", styled("The lamp is lit,", "Verse") + picture_paragraph() +
+                                            styled("the night is long.", "Verse"),
+       {"verseBlock", "image:", "verseBlock"}},
+  };
+  for (const auto& c : cases) {
+    docx_fixture::write_file(work / "case.docx", word_package(c.body));
+    EXPECT_EQ(imported_blocks(cmd, work / "case.docx"), c.blocks) << c.what;
+  }
+
+  // The caption is the picture's text in the e-book too.
+  Json picture;
+  std::string id;
+  docx_fixture::write_file(work / "figure.docx", word_package(picture_paragraph("CaptionedFigure") +
+                                                               "<w:p><w:pPr><w:pStyle w:val=\"ImageCaption\"/></w:pPr>"
+                                                               "<w:r><w:t xml:space=\"preserve\">The lamp </w:t></w:r>"
+                                                               "<w:r><w:rPr><w:i/></w:rPr><w:t>at night</w:t></w:r></w:p>"));
+  ASSERT_EQ(imported_blocks(cmd, work / "figure.docx", &id, &picture), std::vector<std::string>{"image:The lamp at night"});
+  Json rich = Json::parse(picture["attrs"]["captionContent"].get<std::string>());
+  EXPECT_EQ(rich["content"][0]["content"][1]["marks"][0]["type"], "italic") << rich.dump();
+  fs::path epub = work / "book.epub";
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub.string()},
+                                           {"include_ids", {id}}}}});
+  auto zip = tavlen::ZipReader::open_file(epub);
+  ASSERT_TRUE(zip) << zip.error();
+  std::string xhtml;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i)
+    if (zip->entries()[i].name.ends_with(".xhtml")) xhtml += *zip->read(i);
+  EXPECT_NE(xhtml.find("alt=\"The lamp at night\""), std::string::npos);
 }
 
 TEST(ImportManuscript, ADamagedMainPartIsRefusedAndNothingIsWritten) {
