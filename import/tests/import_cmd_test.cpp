@@ -1,17 +1,21 @@
-// "import_manuscript" as a black box: no project open, file types no importer reads, and a
-// picture folder that cannot be made.
+// "import_manuscript" as a black box: no project open, file types no importer reads, a picture
+// folder that cannot be made, Word files as pandoc and LibreOffice write them, damaged ones, and
+// round trips held word by word to pandoc's reading of their source.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "common/digest.h"
 #include "common/json.h"
 #include "import/tests/docx_fixtures.h"
+#include "import/tests/word_reading.h"
 #include "project/database.h"
 #include "testing/cmd_session.h"
 
@@ -447,6 +451,53 @@ TEST(ImportManuscript, ADamagedMainPartIsRefusedAndNothingIsWritten) {
   }
   EXPECT_EQ(cmd.ok("get_all_documents"), before);
   EXPECT_EQ(pictures(), pictures_before);
+}
+
+bool on_path(const std::string& tool) { return docx_fixture::run("command -v " + tool); }
+
+// Makes the Word file with `make` (a shell line run in a folder holding the round trip's source
+// and its picture, which writes "made.docx"), imports it, and holds the documents it made (each
+// title, then its text) to pandoc's reading of the source word by word.
+void expect_round_trip(const std::string& make) {
+  docx_fixture::Folder work;
+  fs::copy_file(fs::path(TAVLEN_TEST_DATA) / "word_round_trip.md", work / "source.md");
+  docx_fixture::write_file(work / "lamp.png", docx_fixture::png(6, 4));
+  auto in_work = [&](const std::string& line) { return docx_fixture::run("(cd '" + work.path.string() + "' && " + line + ")"); };
+  ASSERT_TRUE(in_work("pandoc -t plain source.md -o plain.txt && pandoc -t json source.md -o tree.json"));
+  ASSERT_TRUE(in_work(make)) << make;
+
+  Session cmd;
+  cmd.create_book();
+  Json answer = cmd.call("import_manuscript", {{"path", (work / "made.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  word_reading::Reading stored;
+  word_reading::Reading::Word title;
+  title.heading = true;
+  std::function<void(const Json&)> read_under = [&](const Json& parent) {
+    for (const auto& doc : book.children(parent)) {
+      stored.add(doc["name"], title, nullptr);
+      const std::string body = doc["content"].get<std::string>();
+      if (!body.empty()) word_reading::read_stored(Json::parse(body), stored, nullptr);
+      read_under(doc["id"]);
+    }
+  };
+  read_under(book.folder_id);
+  ASSERT_GT(stored.body.size(), 100u);
+  word_reading::expect_word_for_word(docx_fixture::read_file(work / "plain.txt"),
+                                     Json::parse(docx_fixture::read_file(work / "tree.json"))["blocks"], stored);
+}
+
+TEST(WordRoundTrip, PandocsDocxKeepsEveryWordMarkNoteAndPicture) {
+  if (!on_path("pandoc")) GTEST_SKIP() << "pandoc is not installed";
+  expect_round_trip("pandoc source.md -o made.docx");
+}
+
+TEST(WordRoundTrip, LibreOfficesDocxKeepsEveryWordMarkNoteAndPicture) {
+  if (!on_path("pandoc") || !on_path("soffice")) GTEST_SKIP() << "pandoc or LibreOffice (soffice) is not installed";
+  // LibreOffice writes the Word file from the OpenDocument text that pandoc makes of the source.
+  expect_round_trip("pandoc source.md -o source.odt && soffice -env:UserInstallation=file://$PWD/profile --headless "
+                    "--convert-to docx --outdir out source.odt && mv out/source.docx made.docx");
 }
 
 }  // namespace

@@ -59,7 +59,13 @@ inline void read_pandoc(const Json& node, Reading& r, Reading::Word how, std::ve
   if (!node.is_object() || !node.contains("t")) return;
   const std::string t = node["t"].get<std::string>();
   if (t == "Str") return r.add(node["c"].get<std::string>(), how, note);
-  if (t == "Image") return r.picture_at.push_back(r.body.size());
+  if (t == "Image") {
+    // A picture stands before its caption's words (its alternative text), as the plain text
+    // shows them.
+    r.picture_at.push_back(r.body.size());
+    if (node["c"].is_array() && node["c"].size() > 1) read_pandoc(node["c"][1], r, how, note);
+    return;
+  }
   if (t == "Note") {
     r.note_at.push_back(r.body.size());
     r.notes.emplace_back();
@@ -78,7 +84,10 @@ inline void read_stored(const Json& node, Reading& r, std::vector<std::string>* 
     const std::string type = child.value("type", std::string());
     return type == "text" || type == "hardBreak" || type == "footnoteRef";
   };
-  if (node.value("type", std::string()) == "image") return r.picture_at.push_back(r.body.size());
+  if (node.value("type", std::string()) == "image") {
+    r.picture_at.push_back(r.body.size());
+    return r.add(node.value("attrs", Json::object()).value("caption", std::string()), {}, note);
+  }
   if (std::none_of(content.begin(), content.end(), inline_node)) {
     for (const auto& child : content) read_stored(child, r, note);
     return;
@@ -125,8 +134,10 @@ inline void read_stored(const Json& node, Reading& r, std::vector<std::string>* 
   stand(text.size());
 }
 
-// pandoc's plain text cut into the body and each note, the notes' numbers ("[1]") left out.
+// pandoc's plain text cut into the body and each note, the notes' numbers ("[1]") and the numbers
+// of ordered list items ("2.  ") left out.
 inline std::vector<std::string> body_and_notes(std::string plain) {
+  plain = std::regex_replace(plain, std::regex("(^|\n) *[0-9]+[.)] +"), "$1");
   plain = std::regex_replace(plain, std::regex("\\[\\d+\\]"), "\x1f");  // a note's number
   std::vector<std::string> parts;
   for (std::size_t at = 0;;) {
