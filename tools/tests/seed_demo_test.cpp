@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <ctime>
@@ -274,24 +275,31 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   EXPECT_EQ(heads.find("Untitled"), std::string::npos);
 }
 
-// The names of every document below `root`, parents before their children, siblings by position.
-std::vector<std::string> tree_names(const Json& docs, const std::string& root) {
-  std::vector<std::string> names;
+// The documents below `root`, parents before their children, siblings by position.
+std::vector<const Json*> children_of(const Json& docs, const std::string& root) {
   std::vector<const Json*> children;
   for (const auto& doc : docs) {
     if (doc["parent_id"].is_string() && doc["parent_id"] == root) children.push_back(&doc);
   }
   std::stable_sort(children.begin(), children.end(),
                    [](const Json* a, const Json* b) { return (*a)["position"] < (*b)["position"]; });
-  for (const Json* child : children) {
-    names.push_back((*child)["name"].get<std::string>());
-    for (auto& name : tree_names(docs, (*child)["id"].get<std::string>())) names.push_back(std::move(name));
+  return children;
+}
+
+// The names of every document below `root`, each indented by its depth, parents before their
+// children, siblings by position.
+std::vector<std::string> tree_names(const Json& docs, const std::string& root, const std::string& indent = "") {
+  std::vector<std::string> names;
+  for (const Json* child : children_of(docs, root)) {
+    names.push_back(indent + (*child)["name"].get<std::string>());
+    for (auto& name : tree_names(docs, (*child)["id"].get<std::string>(), indent + "  ")) names.push_back(std::move(name));
   }
   return names;
 }
 
 // Exported as a Markdown folder and imported into a new book, the Draft comes back whole: its
-// parts, chapters and scenes in order, under the names they were exported with.
+// parts, chapters and scenes in order and in their places, each under its title as written (a
+// colon in it too) and once.
 void comes_back_through_its_markdown_export(const Seeded& seeded) {
   SCOPED_TRACE("the Markdown round trip");
   tavlen::testing::CmdSession cmd(seeded.box);
@@ -303,14 +311,54 @@ void comes_back_through_its_markdown_export(const Seeded& seeded) {
   cmd.ok("create_project", {{"name", "Round Trip"}, {"parentDir", seeded.box.books.string()}});
   const Json folder = cmd.ok("import_markdown_manuscript", {{"path", summary["folder"]}});
   ASSERT_TRUE(folder.is_string()) << folder.dump();
-  // Named as exported: the export's file names have a hyphen where a title has a colon.
-  std::vector<std::string> exported = before;
-  for (auto& name : exported) std::replace(name.begin(), name.end(), ':', '-');
-  EXPECT_EQ(tree_names(cmd.ok("get_all_documents"), folder.get<std::string>()), exported);
+  EXPECT_EQ(tree_names(cmd.ok("get_all_documents"), folder.get<std::string>()), before);
   cmd.finish();
 }
 
-// One book serves the checks: writing it typesets research PDFs, and exporting it every target.
+// Exported through tavlen-cmd as an EPUB for every store and imported back into the Draft, the book
+// gives every part and chapter back under its title, in the Draft's order, each chapter with its
+// text (its scenes are the chapter's text in an e-book).
+void comes_back_through_its_own_epubs(const Seeded& seeded) {
+  SCOPED_TRACE("the EPUB round trips");
+  tavlen::testing::CmdSession cmd(seeded.box);
+  Json opened = cmd.ok("open_project", {{"path", seeded.book.string()}});
+  const Json book = cmd.ok("get_all_documents");
+  std::vector<std::string> expected;
+  std::function<void(const std::string&)> walk = [&](const std::string& parent) {
+    for (const Json* doc : children_of(book, parent)) {
+      if ((*doc)["doc_type"] == "scene") continue;
+      expected.push_back((*doc)["name"]);
+      walk((*doc)["id"]);
+    }
+  };
+  walk(opened["draftId"]);
+  EXPECT_EQ(expected.size(), 15u);
+  // Each export holds the book as written, not the copies imported before it.
+  Json ids = Json::array();
+  for (const auto& doc : book)
+    if (doc["doc_type"] != "system_folder") ids.push_back(doc["id"]);
+  for (const char* target : {"generic", "apple", "kindle", "kobo"}) {
+    SCOPED_TRACE(target);
+    const fs::path out = seeded.box.root / (std::string(target) + "-again.epub");
+    cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", target}, {"output_path", out.string()},
+                                             {"metadata", {{"title", kTitle}, {"author", "Ann Author"}, {"language", "en"}}},
+                                             {"include_ids", ids}}}});
+    const Json folder = cmd.ok("import_manuscript", {{"path", out.string()}});
+    std::vector<std::string> back;
+    const Json docs = cmd.ok("get_all_documents");
+    for (const Json* doc : children_of(docs, folder.get<std::string>())) {
+      // The pages a store's book adds of its own (the contents) are no chapters.
+      if ((*doc)["doc_type"] != "part" && (*doc)["doc_type"] != "chapter") continue;
+      back.push_back((*doc)["name"]);
+      if ((*doc)["doc_type"] == "chapter") {
+        EXPECT_NE((*doc)["content"].get<std::string>().find("\"text\""), std::string::npos) << (*doc)["name"];
+      }
+    }
+    EXPECT_EQ(back, expected);
+  }
+  cmd.finish();
+}
+
 TEST(SampleBook, WrittenWithoutADisplayAndCheckedEveryWay) {
   const Seeded seeded;
   ASSERT_EQ(seeded.first.status, 0) << seeded.first.out << seeded.first.err;
@@ -320,6 +368,7 @@ TEST(SampleBook, WrittenWithoutADisplayAndCheckedEveryWay) {
   refuses_a_folder_that_holds_it(seeded);
   exports_to_every_target_and_the_files_pass_their_checkers(seeded);
   comes_back_through_its_markdown_export(seeded);
+  comes_back_through_its_own_epubs(seeded);
 }
 
 // Where the book goes without an argument, and a run whose presets cannot be written: the book is
