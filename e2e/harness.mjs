@@ -440,9 +440,10 @@ export class App {
     await run('xdotool', ['key', '--clearmodifiers', keys]);
   }
 
-  // How many windows of the application are showing (a file dialog adds one).
+  // How many windows of the application are showing (a file dialog adds one; tooltips and menus
+  // do not count).
   async windowCount() {
-    return (await windowsOf(this.pid())).length;
+    return (await workWindowsOf(this.pid())).length;
   }
 
   // Focuses the application's front window (the newest one, such as a file dialog), waiting until
@@ -450,7 +451,7 @@ export class App {
   // window's id.
   focusFrontWindow() {
     return waitFor('the front window to take the focus', async () => {
-      const ids = await windowsOf(this.pid());
+      const ids = await workWindowsOf(this.pid());
       if (ids.length === 0) return false;
       await run('xdotool', ['windowfocus', '--sync', ids[ids.length - 1]]);
       return ids[ids.length - 1];
@@ -468,7 +469,7 @@ export class App {
   // close button, given "close-main" the main window's (the process's first).
   async typeThen(text, then) {
     const front = await this.focusFrontWindow();
-    const [main] = await windowsOf(this.pid());
+    const [main] = await workWindowsOf(this.pid());
     await run('xdotool', ['type', '--delay', '10', '--clearmodifiers', '--', text]);
     if (then === 'close' || then === 'close-main') await run(closer, [then === 'close' ? front : main]);
     else await run('xdotool', ['key', '--clearmodifiers', then]);
@@ -482,10 +483,7 @@ export class App {
   // dialog closing. Keys go only to the dialog's own window: if it closes late, nothing typed for
   // another try reaches the main window.
   async answerFileDialog(path, { open = false, folder = false } = {}) {
-    const dialog = await waitFor('the file dialog', async () => {
-      const ids = await windowsOf(this.pid());
-      return ids.length > 1 && ids[ids.length - 1];
-    });
+    const dialog = await this.fileDialog();
     const showing = async () => (await windowsOf(this.pid())).includes(dialog);
     // Runs xdotool with the focus in the dialog; false once the dialog has gone.
     const inDialog = async (...args) => {
@@ -523,12 +521,19 @@ export class App {
     await waitFor('the file dialog to close', async () => !(await showing()));
   }
 
+  // Waits for the system's file dialog to show; answers its window. It is told from the windows
+  // beside it by its kind: a tooltip of the window under the pointer is a window too, and it may
+  // stand after the dialog in the display's order.
+  fileDialog() {
+    return waitFor('the file dialog', async () => {
+      const dialogs = (await windowKindsOf(this.pid())).filter((w) => w.kind === 'DIALOG');
+      return dialogs.length > 0 && dialogs[dialogs.length - 1].id;
+    });
+  }
+
   // Cancels the file dialog that shows (or is about to) with Escape, as a user would.
   async cancelFileDialog() {
-    const dialog = await waitFor('the file dialog', async () => {
-      const ids = await windowsOf(this.pid());
-      return ids.length > 1 && ids[ids.length - 1];
-    });
+    const dialog = await this.fileDialog();
     const showing = async () => (await windowsOf(this.pid())).includes(dialog);
     await waitFor('the file dialog to close', async () => {
       if (!(await showing())) return true;
@@ -545,8 +550,9 @@ export class App {
   // as it does). On a busy display the first press is now and then lost before the window has the
   // keyboard, so a menu that has not shown after a few seconds is asked for again.
   async chooseFromMenuBar(menu, ...keys) {
-    const before = await this.windowCount();
-    const shown = async () => (await this.windowCount()) > before;
+    const menus = async () => (await windowKindsOf(this.pid())).filter((w) => w.kind.endsWith('MENU')).length;
+    const before = await menus();
+    const shown = async () => (await menus()) > before;
     for (let attempt = 0; attempt < 3 && !(await shown()); attempt++) {
       await this.pressKeysInWindow(`alt+${menu[0].toLowerCase()}`);
       await waitFor(`the ${menu} menu`, shown, 5000).catch(() => {});
@@ -660,6 +666,22 @@ export async function windowsOf(pid) {
   } catch {
     return []; // xdotool answers 1 when it finds none
   }
+}
+
+// The visible X windows of a process with their kinds as their owner set them ("NORMAL",
+// "DIALOG", "TOOLTIP", "DROPDOWN_MENU", …; "" when unset or gone).
+export async function windowKindsOf(pid) {
+  const windows = [];
+  for (const id of await windowsOf(pid)) {
+    const type = await run('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE']).catch(() => '');
+    windows.push({ id, kind: /_NET_WM_WINDOW_TYPE_(\w+)/.exec(type)?.[1] ?? '' });
+  }
+  return windows;
+}
+
+// The windows of a process a user works in: its own windows and dialogs, not tooltips or menus.
+export async function workWindowsOf(pid) {
+  return (await windowKindsOf(pid)).filter((w) => w.kind === 'NORMAL' || w.kind === 'DIALOG').map((w) => w.id);
 }
 
 // The titles of the visible X windows of a process.

@@ -19,10 +19,7 @@ async function chooseExport(app, label) {
 
 // Answers the save dialog keeping the name it proposes: the folder is typed before that name.
 async function saveInto(app, folder) {
-  const dialog = await waitFor('the save dialog', async () => {
-    const ids = await windowsOf(app.pid());
-    return ids.length > 1 && ids[ids.length - 1];
-  });
+  const dialog = await app.fileDialog();
   const xdo = (...args) => spawnSync('xdotool', args, { encoding: 'utf8' });
   xdo('windowfocus', '--sync', dialog);
   await sleep(300);
