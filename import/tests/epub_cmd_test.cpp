@@ -92,13 +92,15 @@ TEST(EpubImportCommand, OurOwnBookComesBackFromEveryStore) {
                      text(" twice.")}}},
        {{"type", "horizontalRule"}},
        paragraph("Night came down.")}));
+  // A chapter of one short paragraph is a chapter of its own, not the opening of the next.
+  add(part, "Low Tide", "chapter", Json::array({paragraph("The boats lay on the mud.")}));
   add(part, "The Lighthouse", "chapter",
       Json::array({paragraph("The lamp turned all night."),
        {{"type", "image"}, {"attrs", {{"src", dawn_name}, {"sizeVariant", "m"}, {"caption", ""}}}},
        paragraph("Dawn came grey.")}));
   add(part, "Homecoming", "chapter", Json::array({paragraph("She walked the long road home."), paragraph("The door was open.")}));
   const std::vector<std::string> words = {"keepers of lights", "Boats knocked", "A gull cried", "twice.",
-                                          "Herring gulls, mostly.", "Night came down.", "lamp turned",
+                                          "Herring gulls, mostly.", "Night came down.", "boats lay on the mud", "lamp turned",
                                           "Dawn came grey.", "long road home", "door was open"};
 
   // Each export holds the book as written, not the copies imported before it.
@@ -132,7 +134,7 @@ TEST(EpubImportCommand, OurOwnBookComesBackFromEveryStore) {
     std::string joined;
     for (const auto& l : listed) joined += l + ", ";
     for (const char* page : {":title_page", ":copyright", "Dedication:dedication", ":toc",
-                             "Part One:part, The Harbour:chapter, The Lighthouse:chapter, Homecoming:chapter"})
+                             "Part One:part, The Harbour:chapter, Low Tide:chapter, The Lighthouse:chapter, Homecoming:chapter"})
       EXPECT_NE(joined.find(page), std::string::npos) << page << " in " << joined;
     for (const auto& w : words) EXPECT_NE(all.find(w), std::string::npos) << w << " in " << all;
     int pictures = 0, notes = 0, breaks = 0;
