@@ -286,12 +286,14 @@ Result<Loaded> load(project::Database& db) {
   return loaded;
 }
 
-Result<std::vector<Section>> walk_loaded_draft(project::Database& db, const std::set<std::string>* selection) {
+Result<std::vector<Section>> walk_loaded_draft(project::Database& db, const std::set<std::string>* selection,
+                                               bool count_words = true) {
   auto loaded = load(db);
   if (!loaded) return loaded.take_error();
   WalkOptions options;
   options.selection = selection;
   options.count_footnotes = loaded->count_footnotes;
+  options.count_words = count_words;
   return walk_tree(loaded->documents, loaded->draft_id, options);
 }
 
@@ -307,6 +309,10 @@ std::vector<Section> walk_tree(const std::vector<Document>& documents, const std
 
 Result<std::vector<Section>> walk_draft_with_config(project::Database& db) {
   return walk_loaded_draft(db, nullptr);
+}
+
+Result<std::vector<Section>> walk_draft_uncounted(project::Database& db) {
+  return walk_loaded_draft(db, nullptr, false);
 }
 
 Result<std::vector<Section>> walk_draft_with_selection(project::Database& db,

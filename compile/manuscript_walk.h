@@ -53,6 +53,11 @@ std::vector<Section> walk_tree(const std::vector<binder::Document>& documents,
 // sections.
 Result<std::vector<Section>> walk_draft_with_config(project::Database& db);
 
+// The whole Draft as walk_draft_with_config walks it, without counting its words: what a preview
+// reads of the rest of the book (chapter numbers, citations, the index), where counting is most
+// of the walk's time.
+Result<std::vector<Section>> walk_draft_uncounted(project::Database& db);
+
 // The walk of the whole Draft limited to the documents with these ids.
 Result<std::vector<Section>> walk_draft_with_selection(project::Database& db,
                                                        const std::set<std::string>& ids);

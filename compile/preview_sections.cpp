@@ -62,7 +62,7 @@ Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::
 
   PreviewChoice choice;
   if (type == "references" || type == "index" || type == "toc" || opens_chapter) {
-    auto walked = compile::walk_draft_with_config(db);
+    auto walked = compile::walk_draft_uncounted(db);
     if (!walked) return walked.take_error();
     choice.walked = std::move(*walked);
   }
@@ -89,7 +89,7 @@ Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::
   section.role = role;
 
   if (choice.nested && !choice.walked) {
-    auto walked = compile::walk_draft_with_config(db);
+    auto walked = compile::walk_draft_uncounted(db);
     if (!walked) return walked.take_error();
     choice.walked = std::move(*walked);
   }
