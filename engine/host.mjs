@@ -376,19 +376,28 @@ const collectGarbage = vm.runInNewContext('gc');
 // held are freed, so that a long session of exports stays about the size of one. What the engine
 // still keeps creeps up by a few MiB a book; once the host has grown past its limit it says so in
 // its answer ("retiring"), and the back end starts a fresh host for the next request.
+//
+// Freeing takes a moment (a whole book's tens of milliseconds), so it is done once the answer is
+// written, while the back end reads the output; only a host already past its limit before freeing
+// frees first, to tell in that answer whether it is still past it.
 const retireFloorBytes = (Number(process.env.TAVLEN_ENGINE_RETIRE_MIB) || 450) * 1024 * 1024;
 const retireGrowth = 1.25;
 let sizeAfterSecond = 0;
 let typesettings = 0;
 let retiring = false;
+let unsettled = false;
+
+const retireLimit = () => Math.max(retireFloorBytes, retireGrowth * sizeAfterSecond);
 
 function settleTypesetting() {
+  if (!unsettled) return;
+  unsettled = false;
   for (const compiler of compilers.values()) compiler.evictCache(1);
   collectGarbage();
   const size = process.memoryUsage.rss();
   // The first typesetting is often a warm-up; the second shows what the author's books take.
   if (++typesettings === 2) sizeAfterSecond = size;
-  if (size > Math.max(retireFloorBytes, retireGrowth * sizeAfterSecond)) retiring = true;
+  if (size > retireLimit()) retiring = true;
 }
 
 // Loads the main source and the mapped files into a compiler and typesets the document.
@@ -494,7 +503,7 @@ const handlers = {
       writeOutput(output, bytes);
       return { page_count: document.numOfPages };
     } finally {
-      settleTypesetting();
+      unsettled = true;
     }
   },
 
@@ -512,7 +521,7 @@ const handlers = {
           `The typesetting engine cannot answer the query "${selector}": ${message}.`);
       }
     } finally {
-      settleTypesetting();
+      unsettled = true;
     }
   },
 };
@@ -555,7 +564,9 @@ async function answer(line) {
     return { id, ok: false, error: `The engine host does not know the request "${request?.op}".` };
   }
   try {
-    return { id, ok: true, result: await handler(request), ...(retiring ? { retiring } : {}) };
+    const result = await handler(request);
+    if (unsettled && process.memoryUsage.rss() > retireLimit()) settleTypesetting();
+    return { id, ok: true, result, ...(retiring ? { retiring } : {}) };
   } catch (e) {
     if (e instanceof EngineFailure) {
       return { id, ok: false, stage: e.stage, diagnostics: e.diagnostics };
@@ -572,6 +583,7 @@ input.on('line', (line) => {
   if (!line.trim()) return;
   queue = queue.then(async () => {
     process.stdout.write(JSON.stringify(await answer(line)) + '\n');
+    settleTypesetting();
   });
 });
 // The back end closed the pipe: it has quit or no longer needs the host.
