@@ -69,8 +69,8 @@ std::string lead_in(bool skip_chapter_starts) {
   std::string out;
   Lines line(out);
   line("    let pg = counter(page).get().first()");
-  line("    let _sp = _start-pages-state.final()");
-  line("    let _ep = _end-pages-state.final()");
+  line("    let _sp = _marked-pages(<_start-page>)");
+  line("    let _ep = _marked-pages(<_end-page>)");
   if (!skip_chapter_starts) line("    let starts = _sp.at(str(here().page()), default: false)");
   line("    let next-starts = _sp.at(str(here().page() + 1), default: false)");
   line("    let own-end = _ep.at(str(here().page()), default: false)");
@@ -195,7 +195,7 @@ std::string footer_value(const ProjectStyleConfig& style, const TypstPreambleInp
   if (!ps.backmatter_page_numbers) {
     // Pages inside a recorded start-end pair, both ends included, stay bare; a last start without
     // its end covers its own page only.
-    body = "      let _fo = _folio-off-state.final()\n"
+    body = "      let _fo = query(<_folio-off>).map(m => m.location().page())\n"
            "      let _here = here().page()\n"
            "      let _bare = range(0, _fo.len(), step: 2).any(i => _fo.at(i) <= _here and _here <= _fo.at(i + 1, default: "
            "_fo.at(i)))\n"
@@ -272,35 +272,26 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        // it; the footer reads it.");
   line("        #let _numbering-style = state(\"_numbering-style\", \"" + first_style + "\")");
   line("");
-  line("        // Which pages start a chapter or end a section is held in two states, each marker");
-  line("        // adding the page it lands on. The page closures read the final values once per page");
-  line("        // with a dictionary lookup. Finding the markers with a query from every page's");
-  line("        // closure made layout time grow with pages times markers and made large books slow.");
-  line("        // Updating a state from inside a context is safe here: the value written is the page");
-  line("        // the marker landed on, which depends on the layout alone, so the layout settles.");
-  line("        #let _start-pages-state = state(\"_start-pages\", (:))");
-  line("        #let _end-pages-state = state(\"_end-pages\", (:))");
+  line("        // Which pages start a chapter or end a section is told by markers, a labelled metadata");
+  line("        // element each, found by their labels. The page closures read them as a dictionary of");
+  line("        // page numbers, built once per layout pass: the engine keeps the answer of a call with the");
+  line("        // same query and hands it to every later page. Finding each page's markers by filtering");
+  line("        // the query on every page made layout time grow with pages times markers; a state that");
+  line("        // the markers update from inside a context cost one more layout pass of the whole book.");
+  line("        #let _marked-pages(label) = {");
+  line("          let pages = (:)");
+  line("          for m in query(label) { pages.insert(str(m.location().page()), true) }");
+  line("          pages");
+  line("        }");
   line("        // The preview lays one section out alone and sets this state; only the folio of a");
   line("        // chapter opener reads it.");
   line("        #let _isolated-preview = state(\"_isolated-preview\", false)");
-  line("        // here() is read inside the context and captured, because the update closure runs");
-  line("        // later, without a context.");
-  line("        #let _mark-chapter-start = context {");
-  line("          let p = str(here().page())");
-  line("          _start-pages-state.update(d => { let x = d; x.insert(p, true); x })");
-  line("        }");
-  line("        #let _mark-section-end = context {");
-  line("          let p = str(here().page())");
-  line("          _end-pages-state.update(d => { let x = d; x.insert(p, true); x })");
-  line("        }");
+  line("        #let _mark-chapter-start = [#metadata(\"start-page\") <_start-page>]");
+  line("        #let _mark-section-end = [#metadata(\"end-page\") <_end-page>]");
   line("        // Back matter set without page numbers marks its first and its last page in turn, so");
   line("        // the list reads start, end, start, end, and the footer leaves every page inside a");
   line("        // pair bare. The writer only places these markers when such back matter exists.");
-  line("        #let _folio-off-state = state(\"_folio-off\", ())");
-  line("        #let _mark-folio-off = context {");
-  line("          let p = here().page()");
-  line("          _folio-off-state.update(a => a + (p,))");
-  line("        }");
+  line("        #let _mark-folio-off = [#metadata(\"folio-off\") <_folio-off>]");
   line("");
   line("        // The side margins as set below (the spine's raised to the print floor, the outside's");
   line("        // carrying any bleed), for art placed out to the page edges on either hand.");

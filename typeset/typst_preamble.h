@@ -3,15 +3,15 @@
 // with its running heads and folios, the text, paragraph and heading rules, captions, the
 // chapter-opener function chapter-header and, last, the element functions.
 //
-// Names the writer's markup relies on: the states _book-title, _chapter-title, _numbering-style,
-// _start-pages-state, _end-pages-state, _isolated-preview and _folio-off-state; the labels
-// _chapter-start-label and _section-end-label; the markers _mark-chapter-start,
-// _mark-section-end and _mark-folio-off; the lengths _m-inside and _m-outside; the functions
-// chapter-header and those of typst_elements.h.
+// Names the writer's markup relies on: the states _book-title, _chapter-title, _numbering-style
+// and _isolated-preview; the labels _chapter-start-label and _section-end-label; the markers
+// _mark-chapter-start, _mark-section-end and _mark-folio-off; the lengths _m-inside and
+// _m-outside; the functions chapter-header and those of typst_elements.h.
 //
-// The page closures never query the document: each chapter start, section end and folio-free
-// stretch records its own page in a state while it is laid out, and every page reads the final
-// states once, with a dictionary lookup. A query from each page grew with pages times markers.
+// Each chapter start, section end and folio-free stretch places a labelled marker; the page
+// closures read the markers' pages through one query a label, which the engine answers once per
+// layout pass, and look their own page up in it. Filtering a query on each page grew with pages
+// times markers, and markers that recorded their page in a state cost a further layout pass.
 #pragma once
 
 #include <string>
