@@ -6,7 +6,8 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
@@ -72,20 +73,21 @@ std::optional<std::pair<double, double>> background_size(const pugi::xml_node& s
   return std::make_pair(n[3], n[2]);
 }
 
-// Every id a subtree names: "#id" in a link attribute, "url(#id)" anywhere.
-void collect_references(const pugi::xml_node& node, std::set<std::string>& ids) {
+// Every id a subtree names: "#id" in a link attribute, "url(#id)" anywhere. The ids point into
+// the parsed document.
+void collect_references(const pugi::xml_node& node, std::vector<std::string_view>& ids) {
   for (pugi::xml_node element = node; element;) {
     if (element.type() == pugi::node_element) {
       for (pugi::xml_attribute attribute : element.attributes()) {
         std::string_view name = attribute.name();
         std::string_view value = attribute.value();
         if ((name == "href" || name == "xlink:href") && !value.empty() && value.front() == '#') {
-          ids.emplace(value.substr(1));
+          ids.push_back(value.substr(1));
         }
         for (size_t at = value.find("url(#"); at != std::string_view::npos; at = value.find("url(#", at + 5)) {
           size_t end = value.find(')', at);
           if (end == std::string_view::npos) break;
-          ids.emplace(value.substr(at + 5, end - at - 5));
+          ids.push_back(value.substr(at + 5, end - at - 5));
         }
       }
     }
@@ -101,7 +103,7 @@ void collect_references(const pugi::xml_node& node, std::set<std::string>& ids) 
 }
 
 // Every id inside the subtree of `top`, each mapped to `top`.
-void index_ids(const pugi::xml_node& top, std::map<std::string, pugi::xml_node>& owner) {
+void index_ids(const pugi::xml_node& top, std::unordered_map<std::string_view, pugi::xml_node>& owner) {
   if (pugi::xml_attribute id = top.attribute("id")) owner.emplace(id.value(), top);
   for (const pugi::xpath_node& found : top.select_nodes(".//*[@id]")) {
     owner.emplace(found.node().attribute("id").value(), top);
@@ -109,12 +111,51 @@ void index_ids(const pugi::xml_node& top, std::map<std::string, pugi::xml_node>&
 }
 
 struct Page {
-  std::vector<pugi::xml_node> parts;  // the background shapes, then the group
+  std::vector<pugi::xml_node> parts;  // the background shapes, then the group (mutable handles)
   double x = 0, y = 0;                // where the group sat in the whole document
   std::optional<std::pair<double, double>> background;
 };
 
 std::string number_text(double value) { return style::plain_f32(static_cast<float>(value)); }
+
+// Appends what pugixml writes.
+struct AppendWriter : pugi::xml_writer {
+  std::string& out;
+  explicit AppendWriter(std::string& target) : out(target) {}
+  void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// A node as a document saved without declaration or indentation writes it.
+void print_node(const pugi::xml_node& node, std::string& out) {
+  AppendWriter writer(out);
+  node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+}
+
+// The start and end tags of an element, as pugixml writes them around its children.
+struct Wrapper {
+  std::string open;
+  std::string close;
+};
+
+// The tags of `element` with its attributes, those named in `replaced` given their new values.
+Wrapper wrapper_of(const pugi::xml_node& element, const std::map<std::string_view, std::string>* replaced) {
+  pugi::xml_document doc;
+  pugi::xml_node copy = doc.append_child(element.name());
+  for (pugi::xml_attribute attribute : element.attributes()) {
+    const char* value = attribute.value();
+    if (replaced) {
+      if (auto found = replaced->find(attribute.name()); found != replaced->end()) value = found->second.c_str();
+    }
+    copy.append_attribute(attribute.name()).set_value(value);
+  }
+  // A marker child splits the element's text into what comes before its children and after.
+  constexpr std::string_view kMarker = "<tavlen-children/>";
+  copy.append_child("tavlen-children");
+  std::string text;
+  print_node(copy, text);
+  const auto marker = text.find(kMarker);
+  return {text.substr(0, marker), text.substr(marker + kMarker.size())};
+}
 
 }  // namespace
 
@@ -162,7 +203,7 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged
                        " pages where the document has " + std::to_string(expected_pages) + ".");
   }
 
-  std::map<std::string, pugi::xml_node> owner;
+  std::unordered_map<std::string_view, pugi::xml_node> owner;
   for (const auto& defs : definitions) {
     for (pugi::xml_node child : defs.children()) {
       if (child.type() == pugi::node_element) index_ids(child, owner);
@@ -171,6 +212,14 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged
   // A definition without any id cannot be named, so no page can be shown to not need it.
   std::set<pugi::xml_node> named;
   for (const auto& entry : owner) named.insert(entry.second);
+
+  // Each page is written straight from the parsed whole, node by node, in the form a document of
+  // its own would be saved in: copying a page's nodes into a document first cost more than the
+  // rest of the cut.
+  std::vector<Wrapper> defs_wrappers;
+  for (const auto& defs : definitions) defs_wrappers.push_back(wrapper_of(defs, nullptr));
+  std::string styles_text;
+  for (const auto& style : styles) print_node(style, styles_text);
 
   std::vector<std::string> out;
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -181,45 +230,45 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged
 
     // The definitions this page needs, following references between definitions too.
     std::set<pugi::xml_node> needed;
-    std::set<std::string> ids, seen;
+    std::unordered_set<std::string_view> seen;
+    std::vector<std::string_view> ids;
     for (const auto& part : page.parts) collect_references(part, ids);
     while (!ids.empty()) {
-      std::string id = *ids.begin();
-      ids.erase(ids.begin());
+      std::string_view id = ids.back();
+      ids.pop_back();
       if (!seen.insert(id).second) continue;
       auto found = owner.find(id);
       if (found == owner.end() || !needed.insert(found->second).second) continue;
       collect_references(found->second, ids);
     }
 
-    pugi::xml_document doc;
-    pugi::xml_node svg = doc.append_child("svg");
-    for (pugi::xml_attribute attribute : root.attributes()) {
-      std::string_view name = attribute.name();
-      std::string value = attribute.value();
-      if (name == "width") value = number_text(width) + "pt";
-      else if (name == "height") value = number_text(height) + "pt";
-      else if (name == "viewBox") value = "0 0 " + number_text(width) + " " + number_text(height);
-      svg.append_attribute(attribute.name()).set_value(value.c_str());
-    }
-    for (const auto& part : page.parts) svg.append_copy(part);
-    svg.last_child().remove_attribute("transform");
-    for (const auto& style : styles) svg.append_copy(style);
-    for (const auto& defs : definitions) {
-      pugi::xml_node kept;
-      for (pugi::xml_node child : defs.children()) {
+    const std::map<std::string_view, std::string> sized = {
+        {"width", number_text(width) + "pt"},
+        {"height", number_text(height) + "pt"},
+        {"viewBox", "0 0 " + number_text(width) + " " + number_text(height)}};
+    const Wrapper svg = wrapper_of(root, &sized);
+    std::string text;
+    // About a page's share of the whole and its glyphs: growing the text piece by piece costs more.
+    text.reserve(merged.size() / pages.size() + merged.size() / 8);
+    text += svg.open;
+    // The group is moved to the origin: it goes without its transform.
+    pugi::xml_node group = page.parts.back();
+    group.remove_attribute("transform");
+    for (const auto& part : page.parts) print_node(part, text);
+    text += styles_text;
+    for (size_t d = 0; d < definitions.size(); ++d) {
+      bool opened = false;
+      for (pugi::xml_node child : definitions[d].children()) {
         bool keep = child.type() != pugi::node_element || needed.count(child) > 0 || named.count(child) == 0;
         if (!keep) continue;
-        if (!kept) {
-          kept = svg.append_child("defs");
-          for (pugi::xml_attribute attribute : defs.attributes()) kept.append_copy(attribute);
-        }
-        kept.append_copy(child);
+        if (!opened) text += defs_wrappers[d].open;
+        opened = true;
+        print_node(child, text);
       }
+      if (opened) text += defs_wrappers[d].close;
     }
-    std::ostringstream text;
-    doc.save(text, "", pugi::format_raw | pugi::format_no_declaration);
-    out.push_back(text.str());
+    text += svg.close;
+    out.push_back(std::move(text));
   }
   return out;
 }
