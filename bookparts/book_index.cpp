@@ -177,10 +177,21 @@ std::string fold(std::string_view term) {
   return kept.toUTF8String(out);
 }
 
+namespace {
+
+// Whether a section's text may hold a mark: one that names no "index…" value and escapes no
+// character (which could spell one) holds none, and is not parsed. Most books have no index, and
+// parsing every chapter again only to find none slowed each preview of a single chapter.
+bool may_hold_marks(std::string_view content) {
+  return content.find("\"index") != std::string_view::npos || content.find("\\u") != std::string_view::npos;
+}
+
+}  // namespace
+
 IndexPlan build_plan(const std::vector<SectionText>& sections, std::string_view language) {
   Planner planner;
   for (size_t i = 0; i < sections.size(); ++i) {
-    if (sections[i].kind == "index") continue;
+    if (sections[i].kind == "index" || !may_hold_marks(sections[i].content)) continue;
     // A text that does not read is reported by the writer that renders it; here it adds no
     // marks.
     auto doc = document::TiptapDoc::parse_strict(sections[i].content);

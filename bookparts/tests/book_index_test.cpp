@@ -217,6 +217,20 @@ TEST_F(BookIndex, UnreadableSectionsAddNothing) {
   EXPECT_EQ(plan.groups[0].entries.at(0).sections, std::vector<size_t>{1});
 }
 
+// Sections are passed over unparsed only when their text cannot name a mark: a mark whose type
+// is spelt with an escaped letter still counts.
+TEST_F(BookIndex, MarksSpeltWithEscapesCount) {
+  std::string escaped = doc(paragraph({mark("m1", "apple")}));
+  escaped.replace(escaped.find("indexMark"), 1, "\\u0069");
+  const std::vector<Section> sections = {{"chapter", doc(paragraph({text("No marks here.")}))},
+                                         {"chapter", escaped}};
+  IndexPlan plan = build_plan({{sections[0].kind, sections[0].content},
+                               {sections[1].kind, sections[1].content}});
+  ASSERT_EQ(plan.groups.size(), 1u);
+  EXPECT_EQ(plan.groups[0].entries.at(0).term, "apple");
+  EXPECT_EQ(plan.groups[0].entries.at(0).sections, std::vector<size_t>{1});
+}
+
 TEST_F(BookIndex, RunsKeepTheirOwnPlans) {
   std::vector<Section> first = {{"chapter", doc(paragraph({mark("a", "apple")}))},
                                 {"index", doc("")}};
