@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 #include "bookparts/book_index.h"
 #include "bookparts/rtl.h"
@@ -133,7 +134,8 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
   Clock::time_point start = Clock::now();
   if (auto refusal = oversized_text(input.section.title, run.bodies.of(input.section.content))) return tavlen::err(*refusal);
   std::string source = section_preview_source(run, input);
-  write_debug_copy(source);
+  // The debug copy is written (and synced to the disk) while the engine typesets.
+  std::jthread debug_copy([copy = source] { write_debug_copy(copy); });
 
   Clock::time_point written = Clock::now();
   std::optional<std::string> custom_dir;
