@@ -135,6 +135,12 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
     }
   }
 
+  // The engine's program starts at once, while the book is opened and the fonts are listed: it
+  // takes about as long to start as those take, and the print export waits for it.
+  std::jthread starting;
+  if (pdf && world.writers.engines.exports) {
+    starting = std::jthread([host = world.writers.engines.exports] { (void)host->ping(); });
+  }
   auto db = open_book(project_path, world.services);
   if (!db) return 1;
   std::error_code ec;
@@ -149,8 +155,8 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
   const style::ProjectStyleConfig style = style_or_default(*db, world.services);
   const compile::CompileMeta meta = metadata_of(style);
   const auto font_cache = world.build_font_cache ? world.build_font_cache() : nullptr;
-  // The engine starts while the book is walked and its markup written, so that the print export
-  // finds it running.
+  // The engine readies the fonts while the book is walked and its markup written, so that the
+  // print export finds it ready.
   std::thread warm;
   if (pdf && font_cache) warm = std::thread([&font_cache] { typeset::warmup_export(*font_cache); });
   struct Joined {
