@@ -12,6 +12,7 @@
 #include "common/zip_archive.h"
 #include "import/epub_html.h"
 #include "import/imported_docs.h"
+#include "import/internal/html_title.h"
 #include "import/internal/package_reader.h"
 #include "import/internal/xml_walk.h"
 

@@ -1,6 +1,6 @@
 // Around an EPUB's chapters: percent escapes of its references, chapter titles from its NCX or
-// navigation document, stub chapters folded into the next one, its pictures found and stored
-// once each, and the title of an HTML page.
+// navigation document, stub chapters folded into the next one, and its pictures found and stored
+// once each.
 #pragma once
 
 #include <cstdint>
@@ -73,9 +73,5 @@ std::vector<EpubChap> epub_merge_stubs(std::vector<EpubChap> chapters);
 // through `save_image_bytes`; none when no candidate is found or it cannot be stored.
 std::optional<TiptapNode> epub_resolve_image(std::string_view reference, std::string_view folder,
                                              EpubPictureMap& pictures);
-
-// The trimmed text of an HTML text's first "title" element (tag case ignored, entities left as
-// written); none without a complete, non-empty one.
-std::optional<std::string> epub_extract_html_title(std::string_view html);
 
 }  // namespace tavlen::import

@@ -8,7 +8,7 @@
 #include "common/chosen_file.h"
 #include "common/text.h"
 #include "document/unicode_chars.h"
-#include "import/epub_nav.h"
+#include "import/internal/html_title.h"
 #include "import/research_files.h"
 #include "import/web_archive.h"
 

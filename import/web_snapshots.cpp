@@ -9,7 +9,7 @@
 
 #include "common/atomic_file.h"
 #include "common/text.h"
-#include "import/epub_nav.h"
+#include "import/internal/html_title.h"
 #include "import/research_files.h"
 #include "import/web_page.h"
 

@@ -7,6 +7,7 @@
 #include "import/epub_html.h"
 #include "import/epub_import.h"
 #include "import/epub_nav.h"
+#include "import/internal/html_title.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

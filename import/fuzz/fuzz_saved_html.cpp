@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "import/epub_nav.h"
+#include "import/internal/html_title.h"
 #include "import/saved_pages.h"
 #include "import/web_page.h"
 

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "import/internal/html_title.h"
+
 namespace {
 
 using namespace tavlen::import;
