@@ -103,7 +103,7 @@ std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
   PlannedPicture picture;
   if (auto size = header_size(bytes); size && !pictures::fits_the_store(size->first, size->second)) return std::nullopt;
   if (format == Format::converted) {
-    auto png = pictures::picture_to_png(bytes, pictures::kMaxPicturePixels);
+    auto png = pictures::picture_to_png(bytes, pictures::kMaxPicturePixels, pictures::PictureOrigin::outside);
     if (!png) return std::nullopt;
     picture.bytes = std::move(*png);
   } else {

@@ -37,8 +37,9 @@ struct PlannedPicture {
   std::string bytes;
 };
 
-// The picture the store keeps for these bytes: PNG, JPEG, GIF and WebP unchanged, anything else
-// libvips decodes as PNG; none for bytes that are no picture or one too large to convert.
+// The picture the store keeps for these bytes: PNG, JPEG, GIF and WebP unchanged, BMP, TIFF and
+// SVG decoded as PNG (by their own loaders only); none for bytes of any other type, that are no
+// picture, or one too large to convert.
 std::optional<PlannedPicture> prepare_picture(std::string_view bytes);
 
 // All pictures of one import together stay within this: they are held until the import is
@@ -65,9 +66,9 @@ class PictureBag {
 inline constexpr const char* kTooManyPictures =
     "The pictures of this import come to more than 1 GB, the most one import stores; nothing was imported.";
 
-// Stores picture bytes in `images_dir` under the store's name "{sha256}.{ext}": PNG, JPEG, GIF
-// and WebP unchanged, anything else libvips decodes as PNG. Answers none (and stores nothing)
-// for bytes that are no picture, one too large to convert, or a file that cannot be written.
+// Stores picture bytes in `images_dir` under the store's name "{sha256}.{ext}", as
+// `prepare_picture` gives them. Answers none (and stores nothing) for what it refuses or a file
+// that cannot be written.
 // The full path is appended to `created` only when this call made the file: equal bytes share
 // one file, which may belong to other documents.
 std::optional<SavedImage> save_image_bytes(std::string_view bytes, const std::filesystem::path& images_dir,

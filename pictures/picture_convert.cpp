@@ -8,6 +8,8 @@
 #include <limits>
 #include <mutex>
 
+#include "pictures/internal/picture_open.h"
+
 namespace tavlen::pictures {
 
 namespace {
@@ -96,10 +98,10 @@ tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t heigh
   return save_png(image.image);
 }
 
-tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels) {
+tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels, PictureOrigin origin) {
   start_vips();
   Image image;
-  image.image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  image.image = open_picture(bytes, origin);
   if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
   // Only the header has been read so far: a picture too large to hold is refused before its
   // pixels are decoded.
@@ -113,7 +115,7 @@ tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width,
   start_vips();
   // The bytes outlive the image, which decodes from them lazily.
   Image image;
-  image.image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+  image.image = open_picture(bytes);
   if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
   const int width = vips_image_get_width(image.image);
   const int height = vips_image_get_height(image.image);
@@ -148,7 +150,7 @@ tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width,
 tavlen::Result<std::optional<std::string>> scaled_to_fit(std::string_view bytes, int max_side) {
   start_vips();
   Image header;
-  header.image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+  header.image = open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL);
   if (!header.image) return tavlen::err(vips_failure("Could not read the picture."));
   if (vips_image_get_width(header.image) <= max_side && vips_image_get_height(header.image) <= max_side) {
     return std::optional<std::string>();

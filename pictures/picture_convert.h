@@ -1,5 +1,6 @@
 // Picture conversions done in memory with libvips: HEIC and HEIF photos to JPEG, clipboard pixels
-// and other decodable pictures to PNG.
+// and other decodable pictures to PNG. Every picture is read only by the loader of its type
+// (pictures/internal/picture_open.h): PNG, JPEG, GIF, WebP, TIFF, HEIF, AVIF, SVG or BMP.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,15 @@ tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes);
 // width x height x 4 bytes are given or that product overflows.
 tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t height, std::string_view pixels);
 
-// Any picture libvips can decode (BMP, TIFF, ...) as a PNG; the error is libvips' message. With
+// Where converted picture bytes come from: a book's own pictures may be of any type it stores,
+// AVIF among them; pictures taken in from outside (an import, the web) are converted only from
+// the types that arrive so (BMP, TIFF, SVG, ...), so the HEIF and AVIF decoder never reads them.
+enum class PictureOrigin { book, outside };
+
+// A picture of those types (BMP, TIFF, ...) as a PNG; the error is libvips' message. With
 // `max_pixels`, a picture whose header names more pixels is refused before it is decoded.
-tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels = 0);
+tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels = 0,
+                                           PictureOrigin origin = PictureOrigin::book);
 
 // A picture as an opaque 8-bit RGB JPEG of `quality`, without metadata: one taller than
 // `max_height` is scaled to fit within `max_width` x `max_height` (aspect kept, sides rounded half

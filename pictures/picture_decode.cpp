@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "pictures/internal/picture_open.h"
 #include "pictures/picture_convert.h"
 
 namespace tavlen::pictures {
@@ -25,8 +26,7 @@ bool decodes_whole(std::string_view bytes) {
   start_vips();
   // From memory, not by name: libvips would read "[...]" in a file name as loader options. A
   // picture cut short is refused, not padded out with grey; read once, top to bottom.
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_TRUNCATED,
-                                                "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+  VipsImage* image = open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL, VIPS_FAIL_ON_TRUNCATED);
   if (!image) {
     vips_error_clear();
     return false;
@@ -50,7 +50,7 @@ std::optional<PictureSize> picture_size(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   start_vips();
   // Opening reads the header only; the pixels would be decoded when first asked for.
-  VipsImage* image = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+  VipsImage* image = open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL);
   if (!image) {
     vips_error_clear();
     return std::nullopt;

@@ -124,7 +124,7 @@ tavlen::Result<PreparedPicture> fetched_picture(const std::string& url, const ta
     return tavlen::err(kNoPicture);
   }
   if (sniffed.starts_with("image/")) {
-    auto png = picture_to_png(response->body);
+    auto png = picture_to_png(response->body, 0, PictureOrigin::outside);
     if (png) return PreparedPicture{"png", std::move(*png)};
   }
   return tavlen::err(kNoPicture);

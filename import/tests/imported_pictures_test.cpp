@@ -159,7 +159,10 @@ TEST(SaveImageBytes, StoresByContentAndRecordsOnlyNewFiles) {
 TEST(SaveImageBytes, ConvertsOtherPicturesToPng) {
   Folder folder;
   std::vector<fs::path> created;
-  const std::pair<std::string, std::pair<uint32_t, uint32_t>> cases[] = {{bmp(), {3, 2}}, {tiff(), {4, 3}}};
+  const std::pair<std::string, std::pair<uint32_t, uint32_t>> cases[] = {
+      {bmp(), {3, 2}},
+      {tiff(), {4, 3}},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="4"/>)", {5, 4}}};
   for (const auto& [bytes, size] : cases) {
     auto saved = save_image_bytes(bytes, folder.path, created);
     ASSERT_TRUE(saved);
@@ -170,7 +173,7 @@ TEST(SaveImageBytes, ConvertsOtherPicturesToPng) {
     in.read(head.data(), 8);
     EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n", 8));
   }
-  EXPECT_EQ(created.size(), 2u);
+  EXPECT_EQ(created.size(), 3u);
 }
 
 TEST(SaveImageBytes, AnswersNoneAndWritesNothingForWhatCannotBeStored) {
@@ -187,6 +190,8 @@ TEST(SaveImageBytes, AnswersNoneAndWritesNothingForWhatCannotBeStored) {
       // More pixels than the store takes, in all and on a side.
       {jpeg_header(16000, 16000), folder.path},
       {jpeg_header(20000, 100), folder.path},
+      // A sound picture of a type no import keeps: no loader but those of the kept types reads it.
+      {"P6\n3 2\n255\n" + std::string(18, '\x40'), folder.path},
       {png(2, 2), not_a_folder / "pictures"},
   };
   std::vector<fs::path> created;
