@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/shell/menu.h"
@@ -375,7 +376,21 @@ std::optional<std::string> requested_project_path(const std::vector<std::string>
   return std::nullopt;
 }
 
+// Without a graphics device the web view's GPU painting runs on a software GL (llvmpipe), whose
+// shader compiler is slow and has been seen to crash the page's process on a busy machine; there
+// the web view paints on the CPU instead. A choice already made in the environment stands.
+namespace {
+void paint_on_cpu_without_a_gpu() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) return;
+  }
+  setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+}
+}  // namespace
+
 int run_application(const Options& options, const Hooks& hooks) {
+  paint_on_cpu_without_a_gpu();
   int argc = 1;
   std::string program = options.args.empty() ? std::string("tavlen") : options.args[0];
   char* argv_storage[] = {program.data(), nullptr};
