@@ -15,6 +15,7 @@
 #include "compile/compile_commands.h"
 #include "docx/book.h"
 #include "document/document_commands.h"
+#include "engine/engine_host.h"
 #include "epub/epub_package.h"
 #include "epub/proof_page.h"
 #include "export/export_commands.h"
@@ -76,7 +77,7 @@ void register_all_commands(registry::Registry& registry) {
         if (state.font_cache && custom_dir && uses_custom) {
           std::thread([cache = state.font_cache, style = saved, dir = *custom_dir] {
             cache->preparer().wait_idle();
-            tavlen::typeset::warmup_custom(*cache, style, dir);
+            tavlen::typeset::warmup_custom(tavlen::engine::preview_host(), *cache, style, dir);
           }).detach();
         }
       },
@@ -106,8 +107,10 @@ void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_ca
   if (!font_cache) return;
   // Both hosts start now, each on a thread of its own, so that neither the first preview nor the
   // first export waits for the engine to start.
-  std::thread([cache = font_cache] { tavlen::typeset::warmup(*cache); }).detach();
-  std::thread([cache = std::move(font_cache)] { tavlen::typeset::warmup_export(*cache); }).detach();
+  std::thread([cache = font_cache] { tavlen::typeset::warmup(tavlen::engine::preview_host(), *cache); }).detach();
+  std::thread([cache = std::move(font_cache)] {
+    tavlen::typeset::warmup(tavlen::engine::shared_host(), *cache);
+  }).detach();
 }
 
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {

@@ -121,7 +121,7 @@ int main() {
   std::size_t next_source = 0;
   const auto [ours, raw] = bench::median_pair_ms(runs, export_pdf, [&] {
     auto pdf = typeset::compile_world_to_pdf(
-        typeset::ProofWorld::make(sources[next_source++], typeset::BuildState{}, cache.get()));
+        typeset::ProofWorld::make(sources[next_source++], typeset::BuildState{}, cache.get()), tavlen::engine::shared_host());
     if (!pdf || !write_file_atomic(raw_out, pdf->bytes)) std::abort();
   });
   std::printf("pdf export with a style change: %.1f ms for %zu words, %zu footnotes (%ju bytes); engine alone: "

@@ -221,7 +221,8 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
   if (!roots) return roots.take_error();
   const BookFacts facts = decide_book(request.metadata, request.options, sections, style, bodies);
   auto written = writer(
-      WriterInput{request, sections, style, font_cache, roots->draft_id, std::move(citation_plan), facts, &bodies});
+      WriterInput{request, sections, style, font_cache, roots->draft_id, std::move(citation_plan), facts, &bodies,
+                  writers.engines.exports});
   if (!written) return written.take_error();
   for (ExportWarning& warning : *written) warnings.push_back(std::move(warning));
   return warnings;

@@ -47,6 +47,9 @@ struct WriterInput {
   // Every section's body, parsed once for the export; none: the writer parses what it reads
   // once itself.
   const SectionBodies* bodies = nullptr;
+  // The host of exports, which typesets the book and plans its citations when no plan is given;
+  // none: a writer that needs it answers that the engine is not available.
+  engine::EngineHost* engine = nullptr;
 };
 using ExportWriter = std::function<Result<std::vector<ExportWarning>>(const WriterInput& input)>;
 

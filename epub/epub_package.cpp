@@ -172,10 +172,11 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   slots.endnote_counter = 0;
   slots.endnote_collector.clear();
   slots.image_alt_stats = {0, 0};
-  set_citation_plan(run, input.citation_plan
-                             ? *input.citation_plan
-                             : compile::build_citation_plan_for_sections(sections, style, request.citation_sources,
-                                                                       engine::shared_host()));
+  std::optional<citations::CitationPlan> own_plan;
+  if (!input.citation_plan && input.engine) {
+    own_plan = compile::build_citation_plan_for_sections(sections, style, request.citation_sources, *input.engine);
+  }
+  set_citation_plan(run, input.citation_plan ? *input.citation_plan : own_plan);
   bookparts::book_index::install(run.index, sections, language);
   slots.notes_in_separate_file = target == ExportTarget::kindle && style.notes.style == style::NoteStyle::footnote;
   slots.separate_file_notes.clear();
@@ -302,7 +303,8 @@ Status build_epub(EpubRun& run, const PackageInput& input) {
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input) {
   EpubRun run;
   auto built = build_epub(run, PackageInput{input.request, input.sections, input.style, input.font_cache.get(),
-                                            input.draft_id, &input.citation_plan, &input.facts, input.bodies});
+                                            input.draft_id, &input.citation_plan, &input.facts, input.bodies,
+                                            input.engine});
   if (!built) return built.take_error();
   std::vector<compile::ExportWarning> warnings;
   const auto reasons = std::exchange(run.left_out_reasons, {});

@@ -27,13 +27,15 @@ struct PackageInput {
   // so every build of one project names the same book.
   std::string book_key;
   // The export's citation plan, built once before the writer runs; none: built here from the
-  // request's sources.
+  // request's sources on `engine`.
   const std::optional<citations::CitationPlan>* citation_plan = nullptr;
   // The export's direction and contents page, decided once before the writer runs; none: decided
   // here by the same rule (compile::decide_book).
   const compile::BookFacts* facts = nullptr;
   // Every section's body, parsed once for the export; none: parsed here as they are read.
   const compile::SectionBodies* bodies = nullptr;
+  // The host of exports, for a plan built here; none: the citations are written unplanned.
+  engine::EngineHost* engine = nullptr;
 };
 
 // "urn:isbn:{digits}" for a 10- or 13-character ISBN (hyphens, spaces and prefixes ignored);

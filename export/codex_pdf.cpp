@@ -13,6 +13,7 @@
 
 #include "common/text.h"
 #include "document/unicode_chars.h"
+#include "engine/engine_host.h"
 #include "typeset/build_state.h"
 #include "typeset/engine_world.h"
 #include "typeset/pdf_output.h"
@@ -350,7 +351,8 @@ tavlen::Result<std::string> build_pdf(const CodexBook& book, const fonts::FontCa
   // Only the pictures this build records are readable by its world.
   typeset::BuildState build;
   std::string markup = build_typst(build, book);
-  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(markup), build, font_cache));
+  auto compiled =
+      typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(markup), build, font_cache), engine::shared_host());
   if (!compiled) return compiled.take_error();
   return std::move(compiled->bytes);
 }

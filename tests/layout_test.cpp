@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <regex>
 #include <set>
@@ -88,27 +89,43 @@ std::string listed(const std::set<std::string>& lines) {
   return out.str();
 }
 
-// The writers' run state lives in run records passed along, never in per-thread slots that
-// outlive a run: the files of the writers and of bookparts/ that declare `thread_local`.
-std::set<std::string> thread_local_files(const fs::path& root) {
-  static const std::regex word(R"(\bthread_local\b)");
+// The files of `folders` whose code (comments aside) matches `pattern`; with `skip_tests`, files
+// under a tests/ folder are not read.
+std::set<std::string> files_naming(const fs::path& root, std::initializer_list<const char*> folders,
+                                   const std::regex& pattern, bool skip_tests) {
   std::set<std::string> out;
-  for (const char* folder : {"typeset", "epub", "docx", "bookparts"}) {
+  for (const char* folder : folders) {
     if (!fs::is_directory(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       if (!entry.is_regular_file() || !cxx_file(entry.path())) continue;
+      const std::string name = fs::relative(entry.path(), root).generic_string();
+      if (skip_tests && name.find("/tests/") != std::string::npos) continue;
       std::ifstream in(entry.path());
       std::string text;
       while (std::getline(in, text)) {
         const std::string code = text.substr(0, text.find("//"));
-        if (std::regex_search(code, word)) {
-          out.insert(fs::relative(entry.path(), root).generic_string());
+        if (std::regex_search(code, pattern)) {
+          out.insert(name);
           break;
         }
       }
     }
   }
   return out;
+}
+
+// The writers' run state lives in run records passed along, never in per-thread slots that
+// outlive a run: the files of the writers and of bookparts/ that declare `thread_local`.
+std::set<std::string> thread_local_files(const fs::path& root) {
+  static const std::regex word(R"(\bthread_local\b)");
+  return files_naming(root, {"typeset", "epub", "docx", "bookparts"}, word, false);
+}
+
+// The engine hosts are handed down by the assembly: the files of the writers and of the pipeline
+// (tests aside, which are callers of their own) that reach for the process's hosts themselves.
+std::set<std::string> host_picking_files(const fs::path& root) {
+  static const std::regex pick(R"(\b(shared_host|preview_host|process_hosts)\s*\()");
+  return files_naming(root, {"typeset", "epub", "docx", "compile"}, pick, true);
 }
 
 // The reader a file of import/ belongs to, by its name ("docx", "epub", "md", "scriv"), or empty
@@ -202,6 +219,10 @@ std::vector<std::string> layer_faults(const fs::path& root) {
   if (const auto slots = thread_local_files(root); !slots.empty()) {
     faults.push_back("writer state is kept per thread instead of in the run record:" + listed(slots));
   }
+  if (const auto picks = host_picking_files(root); !picks.empty()) {
+    faults.push_back("a writer or the pipeline picks an engine host instead of taking the one handed down:" +
+                     listed(picks));
+  }
   return faults;
 }
 
@@ -243,8 +264,9 @@ TEST(Layout, FindsBackEdgesAppIncludesAndInternalHeaders) {
 }
 
 // The writers' rules on a small tree: a writer's include of another or of project/, a writer
-// included by compile/ or style/, and per-thread state in a writer or bookparts/ are found; the
-// writers' own includes of the model below them are not.
+// included by compile/ or style/, per-thread state in a writer or bookparts/ and a writer that
+// picks an engine host are found; the writers' own includes of the model below them, and a
+// writer's test that picks the host it calls the writer with, are not.
 TEST(Layout, WritersAreSiblingsOverTheModel) {
   const fs::path root = fs::temp_directory_path() / ("tavlen-layout-writers-" + std::to_string(::getpid()));
   fs::remove_all(root);
@@ -260,6 +282,7 @@ TEST(Layout, WritersAreSiblingsOverTheModel) {
   EXPECT_TRUE(layer_faults(root).empty());
 
   put("epub/notes.cpp", "// no thread_local here: the notes live in the run record\nint notes;\n");
+  put("typeset/tests/pdf_test.cpp", "auto pdf = compile_world_to_pdf(world, engine::shared_host());\n");
   EXPECT_TRUE(layer_faults(root).empty());
 
   put("typeset/contents_page.h", "#include \"epub/toc_tree.h\"\n");
@@ -267,8 +290,9 @@ TEST(Layout, WritersAreSiblingsOverTheModel) {
   put("bookparts/rtl.cpp", "namespace rtl {\nthread_local int BOOK = 0;\n}\n");
   put("project/database.h", "#pragma once\n");
   put("epub/tests/proof_test.cpp", "#include \"project/database.h\"\n");
+  put("typeset/pdf_output.cpp", "auto out = engine::shared_host().compile(options);\n");
   const auto faults = layer_faults(root);
-  ASSERT_EQ(faults.size(), 4u);
+  ASSERT_EQ(faults.size(), 5u);
   EXPECT_NE(faults[0].find("compile/ sits below the writers and includes docx/"), std::string::npos) << faults[0];
   EXPECT_NE(faults[1].find("the writer epub/ includes project/; the pipeline reads the book for it:\n"
                            "    epub/tests/proof_test.cpp includes \"project/database.h\""),
@@ -277,6 +301,9 @@ TEST(Layout, WritersAreSiblingsOverTheModel) {
   EXPECT_NE(faults[2].find("typeset/contents_page.h includes \"epub/toc_tree.h\""), std::string::npos) << faults[2];
   EXPECT_NE(faults[3].find("per thread instead of in the run record:\n    bookparts/rtl.cpp"), std::string::npos)
       << faults[3];
+  EXPECT_NE(faults[4].find("picks an engine host instead of taking the one handed down:\n    typeset/pdf_output.cpp"),
+            std::string::npos)
+      << faults[4];
   fs::remove_all(root);
 }
 

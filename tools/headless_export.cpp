@@ -158,7 +158,9 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
   // The engine readies the fonts while the book is walked and its markup written, so that the
   // print export finds it ready.
   std::thread warm;
-  if (pdf && font_cache) warm = std::thread([&font_cache] { typeset::warmup_export(*font_cache); });
+  if (pdf && font_cache && world.writers.engines.exports) {
+    warm = std::thread([&font_cache, host = world.writers.engines.exports] { typeset::warmup(*host, *font_cache); });
+  }
   struct Joined {
     std::thread& thread;
     ~Joined() {

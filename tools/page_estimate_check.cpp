@@ -9,6 +9,7 @@
 #include "compile/manuscript_walk.h"
 #include "compile/page_estimates.h"
 #include "document/unicode_chars.h"
+#include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "project/database.h"
 #include "project/stored_style.h"
@@ -71,7 +72,7 @@ int run(const std::vector<std::string>& args) {
 
   // The engine starts while the book is read, so the compile below finds it running.
   auto font_cache = fonts::FontCache::build_with_dir(fonts::fonts_dir(), std::nullopt);
-  std::thread warm([&font_cache] { typeset::warmup_export(*font_cache); });
+  std::thread warm([&font_cache] { typeset::warmup(engine::shared_host(), *font_cache); });
   struct Joined {
     std::thread& thread;
     ~Joined() { thread.join(); }
@@ -144,7 +145,7 @@ int run(const std::vector<std::string>& args) {
   request.project_images_dir = tavlen::path_text(project_path.parent_path());
 
   std::cout << rule("Compiling real PDF (this can take a bit)", 2) << std::flush;
-  auto real = typeset::build_pdf_with_page_count(request, *sections, style, font_cache.get());
+  auto real = typeset::build_pdf_with_page_count(request, *sections, style, font_cache.get(), engine::shared_host());
   if (!real) {
     std::cerr << "PDF compile failed: " << real.error() << "\n";
     return 1;

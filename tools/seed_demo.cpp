@@ -144,7 +144,7 @@ class Seeder {
     std::printf("  %zu notes\n", stored);
   }
 
-  void research(const std::string& research_id, const fonts::FontCache* font_cache) {
+  void research(const std::string& research_id, const fonts::FontCache* font_cache, engine::EngineHost* engine) {
     phase("Seeding Research (PDFs + web pages)", 21);
     std::map<ResearchFolder, std::string> folders;
     std::int32_t position = 0;
@@ -177,7 +177,7 @@ class Seeder {
       auto folder = folders.find(item.folder);
       if (folder == folders.end()) continue;
       const fs::path pdf = folder_ / "research" / "files" / (new_uuid() + ".pdf");
-      if (Status built = typeset_research(item, pdf, font_cache); !built) {
+      if (Status built = typeset_research(item, pdf, font_cache, engine); !built) {
         failures_.note("PDF research doc compile failed for '" + item.title + "': " + built.error());
         continue;
       }
@@ -336,7 +336,9 @@ class Seeder {
     return text;
   }
 
-  Status typeset_research(const ResearchPdfSpec& item, const fs::path& pdf, const fonts::FontCache* font_cache) {
+  Status typeset_research(const ResearchPdfSpec& item, const fs::path& pdf, const fonts::FontCache* font_cache,
+                          engine::EngineHost* engine) {
+    if (!engine) return err(std::string(engine::kNoHost));
     compile::Section section;
     section.id = "research-note";
     section.title = item.title;
@@ -363,7 +365,8 @@ class Seeder {
     style.print_specs.running_headers = false;
     style.print_specs.page_numbers = false;
     request.theme_config = style;
-    auto built = typeset::build_pdf_to_standard(request, {section}, style, font_cache, typeset::PdfStandard::none);
+    auto built =
+        typeset::build_pdf_to_standard(request, {section}, style, font_cache, typeset::PdfStandard::none, *engine);
     if (!built) return built.take_error();
     return {};
   }
@@ -490,7 +493,7 @@ Status write_particulars(project::Database& db) {
 }  // namespace
 
 Result<Seeded> seed_into(project::Database& db, const fs::path& project_folder, const std::string& title,
-                         bool presets, const fonts::FontCache* font_cache) {
+                         bool presets, const fonts::FontCache* font_cache, engine::EngineHost* engine) {
   auto empty = seed_empty(db, title);
   if (!empty) return empty.take_error();
   Failures failures{empty->failed_steps};
@@ -499,7 +502,7 @@ Result<Seeded> seed_into(project::Database& db, const fs::path& project_folder, 
   Seeder seeder(db, project_folder, failures);
   seeder.draft(ids.draft);
   seeder.notes_phase(ids.notes);
-  seeder.research(ids.research, font_cache);
+  seeder.research(ids.research, font_cache, engine);
   seeder.trash(ids);
   seeder.codex();
   seeder.timeline();
@@ -523,7 +526,7 @@ int run(const std::vector<std::string>& args, const epub_validate::ToolWorld& wo
     return 1;
   }
   const auto font_cache = world.build_font_cache ? world.build_font_cache() : nullptr;
-  auto seeded = seed_into(*db, folder, project::kSampleTitle, true, font_cache.get());
+  auto seeded = seed_into(*db, folder, project::kSampleTitle, true, font_cache.get(), world.writers.engines.exports);
   if (!seeded) {
     std::fprintf(stderr, "%s\n", seeded.error().c_str());
     return 1;

@@ -17,6 +17,7 @@
 
 #include "binder/document_record.h"
 #include "common/result.h"
+#include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "project/database.h"
 #include "tools/epub_validate.h"
@@ -63,10 +64,11 @@ int run(const std::vector<std::string>& args, const epub_validate::ToolWorld& wo
 Result<Seeded> seed_empty(project::Database& db, const std::string& title);
 
 // The whole sample written into an open book whose folder `project_folder` holds "research/files"
-// and "research/pages". `font_cache` typesets the research PDFs; `presets` also writes the style
-// presets into the application's library.
+// and "research/pages". The research PDFs are typeset with `font_cache` on `engine` (the host of
+// exports; none: each is counted as a failure); `presets` also writes the style presets into the
+// application's library.
 Result<Seeded> seed_into(project::Database& db, const std::filesystem::path& project_folder, const std::string& title,
-                         bool presets, const fonts::FontCache* font_cache);
+                         bool presets, const fonts::FontCache* font_cache, engine::EngineHost* engine);
 
 // A new document record (new id, one time stamp, "[]" linked entries, heading shown); nothing is
 // stored.

@@ -171,9 +171,7 @@ tavlen::Result<fs::path> private_folder() {
   return folder;
 }
 
-namespace {
-
-void warm_host(engine::EngineHost& host, const fonts::FontCache& font_cache) {
+void warmup(engine::EngineHost& host, const fonts::FontCache& font_cache) {
   std::string markup = "#set page(width: 120pt, height: 300pt)\n";
   for (const auto& family : font_cache.family_names()) {
     markup += "#block[#set text(font: \"" + typeset::typst_string_literal(family) +
@@ -187,14 +185,8 @@ void warm_host(engine::EngineHost& host, const fonts::FontCache& font_cache) {
   (void)host.compile(options);
 }
 
-}  // namespace
-
-void warmup(const fonts::FontCache& font_cache) { warm_host(engine::preview_host(), font_cache); }
-
-void warmup_export(const fonts::FontCache& font_cache) { warm_host(engine::shared_host(), font_cache); }
-
-void warmup_custom(const fonts::FontCache& font_cache, const style::ProjectStyleConfig& style,
-                   const fs::path& custom_fonts_dir) {
+void warmup_custom(engine::EngineHost& host, const fonts::FontCache& font_cache,
+                   const style::ProjectStyleConfig& style, const fs::path& custom_fonts_dir) {
   auto set = font_cache.get_or_build_custom_world(style.custom_body_font, style.custom_header_font,
                                                   style::owned_font_copies(style::typst_custom_fonts(style)),
                                                   custom_fonts_dir);
@@ -202,7 +194,7 @@ void warmup_custom(const fonts::FontCache& font_cache, const style::ProjectStyle
   engine::CompileOptions options;
   options.world.source = "#set page(width: 1pt, height: 1pt)\nHello";
   options.world.font_paths = set->font_paths;
-  (void)engine::preview_host().compile(options);
+  (void)host.compile(options);
 }
 
 }  // namespace tavlen::typeset

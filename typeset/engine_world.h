@@ -56,16 +56,14 @@ std::string typst_escape_path(std::string_view path);
 // else "typeset" in the application data folder.
 tavlen::Result<std::filesystem::path> private_folder();
 
-// Typesets a throw-away paragraph in every family of the cache on the preview host, so the first
-// real compile finds the fonts loaded. Ignores every result.
-void warmup(const fonts::FontCache& font_cache);
+// Typesets a throw-away paragraph in every family of the cache on `host`, so that its first real
+// compile finds the engine running and the fonts loaded: on the preview host for the first
+// preview, on the export host while a book is read for its export. Ignores every result.
+void warmup(engine::EngineHost& host, const fonts::FontCache& font_cache);
 
-// The same on the export host: started while a book is read, the first export finds the engine
-// running and its fonts loaded rather than starting it.
-void warmup_export(const fonts::FontCache& font_cache);
-
-// Builds the custom font set of a saved style and typesets a word with it on the preview host.
-void warmup_custom(const fonts::FontCache& font_cache, const style::ProjectStyleConfig& style,
-                   const std::filesystem::path& custom_fonts_dir);
+// Builds the custom font set of a saved style and typesets a word with it on `host` (the preview
+// host).
+void warmup_custom(engine::EngineHost& host, const fonts::FontCache& font_cache,
+                   const style::ProjectStyleConfig& style, const std::filesystem::path& custom_fonts_dir);
 
 }  // namespace tavlen::typeset

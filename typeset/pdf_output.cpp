@@ -69,7 +69,7 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
                                        const fonts::FontCache* font_cache, bool forced_edges,
                                        std::uint32_t page_count, PdfStandard standard,
                                        const std::optional<citations::CitationPlan>& citation_plan,
-                                       std::string* source_out = nullptr) {
+                                       engine::EngineHost& host, std::string* source_out = nullptr) {
   std::string source =
       build_typst_source(run, request, sections, style, facts, forced_edges, page_count, citation_plan);
   // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
@@ -81,7 +81,7 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
     debug_copy = std::jthread([source_out] { write_debug_copy(*source_out); });
   }
   ProofWorld world = build_proof_world(std::move(source), run.build, style, font_cache, request.custom_fonts_dir);
-  return compile_world_to_pdf(std::move(world), standard);
+  return compile_world_to_pdf(std::move(world), host, standard);
 }
 
 // The direction and contents page of a book built outside the pipeline, by the pipeline's rule.
@@ -143,25 +143,26 @@ std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectS
   return out;
 }
 
-tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard standard) {
+tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::EngineHost& host, PdfStandard standard) {
   engine::CompileOptions options;
   options.world = std::move(world.world);
   options.places = std::move(world.places);
   options.format = engine::OutputFormat::pdf;
   if (standard == PdfStandard::a_2b) options.pdf_standard = "a-2b";
-  auto out = engine::shared_host().compile(options);
+  auto out = host.compile(options);
   if (!out) return out.take_error();
   return CompiledPdf{std::move(out->bytes), static_cast<std::uint32_t>(out->page_count)};
 }
 
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
     const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
-    const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard) {
+    const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard,
+    engine::EngineHost& host) {
   compile::SectionBodies bodies;
   const compile::BookFacts facts = own_facts(request, sections, style, bodies);
   auto built = build_pdf_file(request, sections, style, facts, &bodies, font_cache, standard,
-                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources,
-                                                                       engine::shared_host()));
+                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources, host),
+                              host);
   if (!built) return built.take_error();
   return std::move(built->warnings);
 }
@@ -169,12 +170,12 @@ tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
 tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRequest& request,
                                                         const std::vector<compile::Section>& sections,
                                                         const style::ProjectStyleConfig& style,
-                                                        const fonts::FontCache* font_cache) {
+                                                        const fonts::FontCache* font_cache, engine::EngineHost& host) {
   compile::SectionBodies bodies;
   const compile::BookFacts facts = own_facts(request, sections, style, bodies);
   auto built = build_pdf_file(request, sections, style, facts, &bodies, font_cache, PdfStandard::none,
-                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources,
-                                                                       engine::shared_host()));
+                              compile::build_citation_plan_for_sections(sections, style, request.citation_sources, host),
+                              host);
   if (!built) return built.take_error();
   return built->page_count;
 }
@@ -184,7 +185,8 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
                                         const compile::SectionBodies* bodies, const fonts::FontCache* font_cache,
                                         PdfStandard standard,
-                                        const std::optional<citations::CitationPlan>& citation_plan) {
+                                        const std::optional<citations::CitationPlan>& citation_plan,
+                                        engine::EngineHost& host) {
   TypstRun run;
   run.bodies = compile::SectionBodies(bodies);
   for (const compile::Section& section : sections) {
@@ -197,8 +199,8 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   bool forced_edges = !tavlen::is_blank(effective.forced_edge.image);
   std::optional<std::uint32_t> page_count;
   if (forced_edges) {
-    auto first =
-        build_once(run, request, sections, effective, facts, font_cache, false, 0, PdfStandard::none, citation_plan);
+    auto first = build_once(run, request, sections, effective, facts, font_cache, false, 0, PdfStandard::none,
+                            citation_plan, host);
     if (first) page_count = first->page_count;
     state.image_warnings.clear();
   }
@@ -206,7 +208,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   std::string source;
   auto start = std::chrono::steady_clock::now();
   auto compiled = build_once(run, request, sections, effective, facts, font_cache, page_count.has_value(),
-                             page_count.value_or(0), standard, citation_plan, &source);
+                             page_count.value_or(0), standard, citation_plan, host, &source);
   if (!compiled) return compiled.take_error();
   applog::log(kLogTag, "timing: typst layout+pdf " + seconds_text(std::chrono::steady_clock::now() - start) + " (" +
                            std::to_string(source.size() / 1024) + " KB source, " +
@@ -238,8 +240,9 @@ compile::ExportWriter pdf_writer() {
   return [](const compile::WriterInput& input) {
     PdfStandard standard =
         input.request.format == compile::ExportFormat::pdfa ? PdfStandard::a_2b : PdfStandard::none;
+    if (!input.engine) return tavlen::Result<std::vector<compile::ExportWarning>>(tavlen::err(std::string(engine::kNoHost)));
     auto built = build_pdf_file(input.request, input.sections, input.style, input.facts, input.bodies,
-                                input.font_cache.get(), standard, input.citation_plan);
+                                input.font_cache.get(), standard, input.citation_plan, *input.engine);
     if (!built) return tavlen::Result<std::vector<compile::ExportWarning>>(built.take_error());
     return tavlen::Result<std::vector<compile::ExportWarning>>(std::move(built->warnings));
   };

@@ -12,6 +12,7 @@
 #include "compile/compile_records.h"
 #include "compile/run_compile.h"
 #include "compile/section.h"
+#include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
 #include "typeset/engine_world.h"
@@ -35,9 +36,10 @@ struct CompiledPdf {
   std::uint32_t page_count = 0;
 };
 
-// Typesets a world on the export host as plain PDF or under a standard. The error is the
-// engine's messages, or "Cannot request A_2b: ..." / "This book cannot be written as A_2b: ...".
-tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, PdfStandard standard = PdfStandard::none);
+// Typesets a world on `host` (the host of exports) as plain PDF or under a standard. The error is
+// the engine's messages, or "Cannot request A_2b: ..." / "This book cannot be written as A_2b: ...".
+tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::EngineHost& host,
+                                                 PdfStandard standard = PdfStandard::none);
 
 struct BuiltPdf {
   std::vector<compile::ExportWarning> warnings;
@@ -45,26 +47,28 @@ struct BuiltPdf {
 };
 
 // Builds the book with the export's decisions, parsed bodies (none: parsed here) and citation plan
-// and writes it to the request's output path.
+// on `host` and writes it to the request's output path.
 tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
                                         const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
                                         const compile::SectionBodies* bodies, const fonts::FontCache* font_cache,
                                         PdfStandard standard,
-                                        const std::optional<citations::CitationPlan>& citation_plan);
+                                        const std::optional<citations::CitationPlan>& citation_plan,
+                                        engine::EngineHost& host);
 
-// The same as plain PDF with the plan of the request's sources, answering the written book's page
-// count.
+// The same as plain PDF with the plan of the request's sources, both on `host`, answering the
+// written book's page count.
 tavlen::Result<std::uint32_t> build_pdf_with_page_count(const compile::CompileRequest& request,
                                                         const std::vector<compile::Section>& sections,
                                                         const style::ProjectStyleConfig& style,
-                                                        const fonts::FontCache* font_cache);
+                                                        const fonts::FontCache* font_cache, engine::EngineHost& host);
 
-// Builds the book with the plan of the request's sources and writes it to the request's output
-// path; answers the warnings.
+// Builds the book with the plan of the request's sources, both on `host`, and writes it to the
+// request's output path; answers the warnings.
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
     const compile::CompileRequest& request, const std::vector<compile::Section>& sections,
-    const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard);
+    const style::ProjectStyleConfig& style, const fonts::FontCache* font_cache, PdfStandard standard,
+    engine::EngineHost& host);
 
 // The source beside the output for whoever debugs a book or a preview: in the private folder,
 // never in the shared temporary folder. A failure to write it is ignored.

@@ -27,7 +27,8 @@ using namespace testing;
 
 std::string assemble(const Book& book, const style::ProjectStyleConfig& style, const std::string& key = "draft-1",
                      EpubRun& into = run) {
-  auto bytes = assemble_epub(into, PackageInput{book.request, book.sections, style, nullptr, key});
+  auto bytes = assemble_epub(into, PackageInput{book.request, book.sections, style, nullptr, key, nullptr, nullptr,
+                                                nullptr, &tavlen::engine::shared_host()});
   EXPECT_TRUE(bytes) << bytes.error();
   return bytes ? *bytes : "";
 }

@@ -361,7 +361,8 @@ TEST(EpubSpecialPages, ABookWithEverySpecialPagePassesEpubcheck) {
   for (const T target : {T::generic, T::apple, T::kindle, T::kobo}) {
     SCOPED_TRACE(compile::target_name(target));
     book.request.target = target;
-    auto package = assemble_epub(run, PackageInput{book.request, sections, style, nullptr, "k"});
+    auto package = assemble_epub(run, PackageInput{book.request, sections, style, nullptr, "k", nullptr, nullptr,
+                                                   nullptr, &tavlen::engine::shared_host()});
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(testing::epubcheck_problems(*package), "");
     EXPECT_EQ(testing::link_faults(*package), std::vector<std::string>{});

@@ -403,7 +403,7 @@ TEST(SampleBookFailures, AFailedPartLeavesNoOrphans) {
                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  auto seeded_book = tavlen::tools::seed_demo::seed_into(*db, folder, "Book", false, nullptr);
+  auto seeded_book = tavlen::tools::seed_demo::seed_into(*db, folder, "Book", false, nullptr, &tavlen::engine::shared_host());
   testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(seeded_book) << seeded_book.error();

@@ -80,7 +80,7 @@ TEST(BookSource, EngineErrorsNameTheSectionOfTheirLine) {
   EXPECT_EQ(starts[1].second, "Second");
   // A failure that the writer never makes, planted at the start of the second section's markup.
   source.insert(starts[1].first, "#panic(\"planted\")\n");
-  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(source, fresh.build, nullptr));
+  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(source, fresh.build, nullptr), tavlen::engine::shared_host());
   ASSERT_FALSE(compiled.ok());
   EXPECT_NE(compiled.error().find("planted"), std::string::npos) << compiled.error();
   EXPECT_NE(compiled.error().find("(in “Second”)"), std::string::npos) << compiled.error();

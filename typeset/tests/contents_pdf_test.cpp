@@ -207,7 +207,7 @@ TEST(ReferencesPdf, ANumberedGridLeavesEmptyLabelCells) {
                                                    compile::decide_book(request.metadata, request.options, book, style, typst.bodies),
                                                    false, 0, std::nullopt) +
                        typeset::build_references_page(plan, style);
-  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), typst.build, nullptr));
+  auto compiled = typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(source), typst.build, nullptr), tavlen::engine::shared_host());
   ASSERT_TRUE(compiled) << compiled.error();
   ASSERT_TRUE(write_file_atomic(out, compiled->bytes));
   expect_qpdf_accepts(out);

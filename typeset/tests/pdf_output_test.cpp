@@ -159,7 +159,7 @@ TEST(PdfOutput, SystemFontsOutsideTheCacheStayOut) {
   TempFolder temp("pdf-output-fonts");
   auto empty_cache = fonts::FontCache::build_with_dir(temp.path / "no-fonts");
   auto world = typeset::ProofWorld::make("#set text(font: \"DejaVu Serif\")\nHello", run.build, empty_cache.get());
-  auto pdf = typeset::compile_world_to_pdf(std::move(world));
+  auto pdf = typeset::compile_world_to_pdf(std::move(world), tavlen::engine::shared_host());
   ASSERT_TRUE(pdf) << pdf.error();
   std::string fonts = run_on_pdf("pdffonts", "", pdf->bytes, temp.path);
   EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
@@ -248,7 +248,8 @@ TEST(PdfOutput, ForcedEdgesBuildTwiceAndWarnInOrder) {
   sections[1].role = compile::SectionRole::front_matter;
   fs::path out = temp.path / "book.pdf";
   auto request = print_request(out, style, compile::ExportFormat::pdf);
-  auto answer = typeset::build_pdf_to_standard(request, sections, style, nullptr, typeset::PdfStandard::none);
+  auto answer = typeset::build_pdf_to_standard(request, sections, style, nullptr, typeset::PdfStandard::none,
+                                               tavlen::engine::shared_host());
   ASSERT_TRUE(answer) << answer.error();
   std::vector<std::string> kinds;
   for (const auto& w : *answer) kinds.push_back(w.kind);
@@ -307,10 +308,10 @@ TEST(PdfOutput, PicturesTheWriterResolvedAreTheOnlyFilesOfTheWorld) {
   ASSERT_EQ(resolved, webp.string());
   auto world = typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build, nullptr);
   EXPECT_EQ(world.world.files.size(), 1u);
-  auto pdf = typeset::compile_world_to_pdf(std::move(world));
+  auto pdf = typeset::compile_world_to_pdf(std::move(world), tavlen::engine::shared_host());
   EXPECT_TRUE(pdf) << pdf.error();
   // A file the writer did not resolve cannot be read, however the markup names it.
-  auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", run.build, nullptr));
+  auto other = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#read(\"/etc/hostname\")", run.build, nullptr), tavlen::engine::shared_host());
   ASSERT_FALSE(other);
   EXPECT_NE(other.error().find("not found"), std::string::npos) << other.error();
 }
@@ -327,7 +328,7 @@ TEST(PdfOutput, APictureWhoseNameHoldsABackslashIsPrinted) {
   auto resolved = typeset::resolve_title_image_path(run.build, file.string(), std::nullopt);
   ASSERT_EQ(resolved, file.string());
   auto pdf = typeset::compile_world_to_pdf(
-      typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build, nullptr));
+      typeset::ProofWorld::make("#image(\"" + typeset::typst_escape_path(*resolved) + "\", width: 1in)", run.build, nullptr), tavlen::engine::shared_host());
   ASSERT_TRUE(pdf) << pdf.error();
   const std::string images = run_on_pdf("pdfimages", "-list", pdf->bytes, temp.path);
   // pdfimages lists a header of two lines, then the picture (and its transparency mask).

@@ -245,7 +245,7 @@ TEST(SvgPages, SectionPreviewBreaksLinesAsTheExportPrints) {
   const tavlen::compile::PreviewCitations no_citations;
   const std::string source = tavlen::typeset::section_preview_source(run,
       {sections->front(), style, meta, temp.path.string(), &*sections, no_citations});
-  auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, run.build, nullptr));
+  auto preview = tavlen::typeset::compile_world_to_pdf(tavlen::typeset::ProofWorld::make(source, run.build, nullptr), tavlen::engine::shared_host());
   ASSERT_TRUE(preview) << preview.error();
 
   const auto printed = lines_between(run_tool("pdftotext -layout '" + out.string() + "' -"), "Opening", "Closing.");
