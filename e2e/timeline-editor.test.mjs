@@ -14,7 +14,13 @@ const chapter = (parentId, name, position, more = {}) => ({ cmd: 'create_documen
 const events = async (app) => (await app.call('get_timeline_events')).ok;
 const eventNamed = async (app, title) => (await events(app)).find((e) => e.title === title);
 const heading = (app) => app.text('.timeline-event-editor h3');
-const fieldValue = (app, label) => app.session.execute('return document.querySelector(`.timeline-event-editor [aria-label="${arguments[0]}"]`)?.value ?? null', [label]);
+// A field's value; a date field's is the date its calendar holds.
+const fieldValue = (app, label) =>
+  app.session.execute(
+    `const field = document.querySelector('.timeline-event-editor [aria-label="' + arguments[0] + '"]');
+     return (field?.matches('[role=group]') ? field.querySelector('input[type=date]') : field)?.value ?? null;`,
+    [label],
+  );
 
 // Replaces a short field's text, as typing it would: End, then Backspace, then the text.
 async function retype(app, label, text) {
@@ -22,10 +28,10 @@ async function retype(app, label, text) {
   await app.session.sendKeys(field, '\uE010' + '\uE003'.repeat(6) + text);
 }
 
-// Sets a date field as the date picker would.
+// Sets a date field as its calendar would.
 function chooseDate(app, label, iso) {
   return app.session.execute(
-    `const input = document.querySelector('.timeline-event-editor input[aria-label="' + arguments[0] + '"]');
+    `const input = document.querySelector('.timeline-event-editor [aria-label="' + arguments[0] + '"] input[type=date]');
      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[1]);
      input.dispatchEvent(new Event('input', { bubbles: true }));`,
     [label, iso],

@@ -386,13 +386,15 @@ describe('the timeline view', () => {
       await app.close();
     }
   });
-  it('takes a start date typed part by part, in one go, with Tab or with separators, and a period end emptied', async () => {
+  it('takes a start date typed part by part, in one go, with Tab or with separators, an event’s start, and a period end emptied', async () => {
     const book = createBook(folder, 'Typed dates');
-    runTool([
+    const answers = runTool([
       { cmd: 'open_project', args: { path: book.dbPath } },
       { cmd: 'set_timeline_calendar', args: { calendar: { enabled: true, epoch_date: '2026-12-17', days_per_unit: 1, date_field_id: null } } },
       { cmd: 'create_timeline_marker', args: { label: 'Siege', startKey: 0, endKey: null, color: '#d4a853' } },
+      event('The gates close', 0),
     ]);
+    const gates = answers[3].ok;
     const app = await startApp({ args: [book.dbPath] });
     const parts = () => app.session.execute('return [...document.querySelectorAll(".date-parts input[type=text]")].map((i) => [i.ariaLabel, i.value])');
     try {
@@ -404,22 +406,43 @@ describe('the timeline view', () => {
       // The parts stand in the order the window's language writes dates; the keys are typed in it.
       const order = (await parts()).map(([label]) => label);
       const TAB = '\uE004';
+      // The story's start in the settings, then the start of an event in the event editor, saved
+      // with its Save button (the story then starts on 3 Dec 1991, one day a step).
+      const storyStart = '[role=group][aria-label="The story starts on"]';
+      const eventStart = '.timeline-event-editor [role=group][aria-label="Starts"]';
+      const daysFrom1991 = (iso) => (Date.parse(iso) - Date.parse('1991-12-03')) / 86_400_000;
       const cases = [
-        ['one go', { Month: '04', Day: '01', Year: '1989' }, (p) => p.join('')],
-        ['Tab', { Month: '4', Day: '2', Year: '1990' }, (p) => p.join(TAB)],
-        ['separators', { Month: '12', Day: '3', Year: '1991' }, (p) => p.join('/')],
+        ['one go', storyStart, { Month: '04', Day: '01', Year: '1989' }, (p) => p.join('')],
+        ['Tab', storyStart, { Month: '4', Day: '2', Year: '1990' }, (p) => p.join(TAB)],
+        ['separators', storyStart, { Month: '12', Day: '3', Year: '1991' }, (p) => p.join('/')],
+        ['one go as an event’s start', eventStart, { Month: '04', Day: '01', Year: '1989' }, (p) => p.join('')],
       ];
-      for (const [how, typed, keys] of cases) {
-        const first = await app.query(`.date-parts input[aria-label="${order[0]}"]`);
-        await app.session.click(first);
+      for (const [how, group, typed, keys] of cases) {
+        if (group === eventStart) {
+          await app.screenshot('timeline-typed-date');
+          await app.session.click(await app.button('Close settings'));
+          await app.session.click(await app.query(`.timeline-board [data-event-id="${gates.id}"]`));
+          await app.query(eventStart);
+        }
+        await app.session.click(await app.query(`${group} input[aria-label="${order[0]}"]`));
         for (const key of keys(order.map((label) => typed[label]))) await app.session.pressKeys([key]);
         await app.session.pressKeys(['\uE007']);
         const iso = `${typed.Year}-${typed.Month.padStart(2, '0')}-${typed.Day.padStart(2, '0')}`;
-        await waitFor(`the date typed with ${how} stored`, async () => (await app.call('get_timeline_calendar')).ok.epoch_date === iso).catch(async (error) => {
+        const stored = async () => {
+          if (group === storyStart) return (await app.call('get_timeline_calendar')).ok.epoch_date === iso;
+          return (await app.call('get_timeline_events')).ok[0].story_sort_key === daysFrom1991(iso);
+        };
+        if (group === eventStart) {
+          await app.screenshot('timeline-event-typed-date');
+          await app.session.click(await app.button('Save'));
+        }
+        await waitFor(`the date typed with ${how} stored`, stored).catch(async (error) => {
           throw new Error(`${error.message}: the parts show ${JSON.stringify(await parts())}`);
         });
       }
-      await app.screenshot('timeline-typed-date');
+
+      // The settings again for the periods.
+      await app.session.click(await app.button('Timeline settings'));
 
       // A period's end typed the same way, then emptied part by part: a single moment.
       await app.session.click(await app.element(`return [...document.querySelectorAll('.timeline-settings-nav button')].find((b) => b.textContent === 'Periods')`));

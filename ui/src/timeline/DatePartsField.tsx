@@ -1,7 +1,7 @@
 // A date field typed part by part, as date fields of a desktop work: a whole date typed in one go
 // moves from part to part by itself, Tab and the separator move on too, Backspace in an empty
 // part goes back; the calendar button beside it picks a date instead.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { dateLayout, isoOfParts, partComplete, partsOfIso, type PartName } from './dateParts';
 
 const PART_LABELS: Record<PartName, string> = { day: 'Day', month: 'Month', year: 'Year' };
@@ -9,8 +9,21 @@ const PART_HINTS: Record<PartName, string> = { day: 'dd', month: 'mm', year: 'yy
 
 // `onTake` receives the typed date when the focus leaves the field (or on Enter) and the parts
 // form a date other than `value`, and a date picked from the calendar at once; with `emptiable`,
-// parts all emptied give "" (no date).
-export function DatePartsField({ label, value, onTake, emptiable = false }: { label: string; value: string; onTake: (iso: string) => void; emptiable?: boolean }) {
+// parts all emptied give "" (no date). `caption` shows in place of the label, which still names the
+// field.
+export function DatePartsField({
+  label,
+  caption = label,
+  value,
+  onTake,
+  emptiable = false,
+}: {
+  label: string;
+  caption?: ReactNode;
+  value: string;
+  onTake: (iso: string) => void;
+  emptiable?: boolean;
+}) {
   const layout = useMemo(() => dateLayout(), []);
   const [parts, setParts] = useState(() => partsOfIso(value));
   const group = useRef<HTMLSpanElement>(null);
@@ -75,7 +88,7 @@ export function DatePartsField({ label, value, onTake, emptiable = false }: { la
 
   return (
     <div className="date-parts-field">
-      {label}
+      {caption}
       <span
         ref={group}
         className="date-parts"

@@ -25,12 +25,15 @@ import {
   keyToIsoField,
   pullEntries,
   realDatesOn,
+  registerEventFormSave,
   saveArgs,
   savedCopy,
   titleHint,
+  unsavedArgs,
   type EventForm,
   type Span,
 } from './eventForm';
+import { DatePartsField } from './DatePartsField';
 import type { TimelineEvent } from './records';
 import { exitTimelineAutoHide, timelineStore } from './timelineStore';
 import { useBirths } from './useEventDetails';
@@ -85,7 +88,12 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   const [pullNote, setPullNote] = useState<string | null>(null);
   const [pullFlash, setPullFlash] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  const savingNow = useRef(false);
+  // The running save, if any.
+  const running = useRef<Promise<void> | null>(null);
+  // The form as last changed and the selection it was filled from, ahead of the render that shows
+  // them: the workspace's save before closing reads them.
+  const formNow = useRef(form);
+  const shown = useRef(selected);
   const flashTimer = useRef<number | undefined>(undefined);
   // The start and end last taken in from the event, and whether the author has edited them since.
   const base = useRef<Span>({ start: null, end: null });
@@ -94,6 +102,8 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
     const start = formStart(selected, timelineStore.getState());
     setFilledFrom(selected);
     setFills((n) => n + 1);
+    formNow.current = start;
+    shown.current = selected;
     setForm(start);
     setSaving(false);
     setError(null);
@@ -109,18 +119,18 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   useEffect(() => () => window.clearTimeout(flashTimer.current), []);
 
   // The board may move or resize the open event meanwhile: the form follows while the author has
-  // not edited the start or the end, so a save does not put the old place back.
+  // not edited the start or the end, so a save does not put the old place back. Only a new list
+  // tells of a move: just after a save the list still holds the event as it was before.
   useEffect(() => {
-    if (selected === 'new') return;
-    const stored = events.find((e) => e.id === selected.id);
+    const open = shown.current;
+    if (open === 'new') return;
+    const stored = events.find((e) => e.id === open.id);
     if (!stored) return;
-    setForm((current) => {
-      const next = followMove(current, base.current, stored, edited.current);
-      if (!next) return current;
-      base.current = next.base;
-      return next.form;
-    });
-  }, [events, selected]);
+    const next = followMove(formNow.current, base.current, stored, edited.current);
+    if (!next) return;
+    base.current = next.base;
+    changeForm(next.form);
+  }, [events]);
 
   const titleRef = useRef<HTMLInputElement>(null);
   useEffect(() => {
@@ -137,7 +147,11 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   const isNew = selected === 'new';
   const canSave = form.title.trim() !== '' && !saving;
 
-  const update = (change: Partial<EventForm>) => setForm((f) => ({ ...f, ...change }));
+  function changeForm(next: EventForm) {
+    formNow.current = next;
+    setForm(next);
+  }
+  const update = (change: Partial<EventForm>) => changeForm({ ...formNow.current, ...change });
   const setStart = (start: number | null) => {
     edited.current.start = true;
     update({ start });
@@ -167,29 +181,43 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
     flashTimer.current = window.setTimeout(() => setPullFlash(false), 400);
   };
 
-  const save = async () => {
-    if (form.title.trim() === '' || savingNow.current) return;
-    savingNow.current = true;
+  const send = async () => {
+    const event = shown.current;
     setSaving(true);
     setError(null);
-    const { args, start, end } = saveArgs(form);
-    setForm((f) => ({ ...f, start, end }));
+    const { args, start, end } = saveArgs(formNow.current);
+    changeForm({ ...formNow.current, start, end });
     try {
-      if (selected === 'new') {
-        const made = await timelineCommands.createTimelineEvent(args);
-        timelineStore.setState({ selectedTimelineEvent: made });
-      } else {
-        await timelineCommands.updateTimelineEvent(selected.id, args);
-        timelineStore.setState({ selectedTimelineEvent: savedCopy(selected, args) });
-      }
+      const saved = event === 'new' ? await timelineCommands.createTimelineEvent(args) : savedCopy(event, args);
+      if (event !== 'new') await timelineCommands.updateTimelineEvent(event.id, args);
+      shown.current = saved;
+      base.current = { start, end };
+      timelineStore.setState({ selectedTimelineEvent: saved });
       emit('timeline-events-updated');
     } catch (failure) {
       setError(String(failure));
     } finally {
-      savingNow.current = false;
       setSaving(false);
     }
   };
+  const save = () => {
+    if (formNow.current.title.trim() === '' || running.current) return running.current;
+    running.current = send().finally(() => (running.current = null));
+    return running.current;
+  };
+
+  // Before the book is left or the window closes: a date still being typed is taken as leaving its
+  // field would take it, then what the Save button would save is saved, once any save under way
+  // has answered.
+  const root = useRef<HTMLDivElement>(null);
+  const saveUnsaved = useRef(async () => {});
+  saveUnsaved.current = async () => {
+    const active = document.activeElement;
+    if (active instanceof HTMLElement && root.current?.contains(active)) active.blur();
+    await running.current;
+    if (unsavedArgs(formNow.current, shown.current, base.current)) await save();
+  };
+  useEffect(() => registerEventFormSave(() => saveUnsaved.current()), []);
 
   const remove = async () => {
     setConfirming(false);
@@ -204,7 +232,7 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   };
 
   return (
-    <div className="timeline-event-editor" data-testid="timeline-event-editor">
+    <div ref={root} className="timeline-event-editor" data-testid="timeline-event-editor">
       <header className="timeline-editor-head">
         <h3>{isNew ? 'New Timeline Event' : 'Timeline Event'}</h3>
         <CloseButton />
@@ -231,24 +259,26 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
       <div className="timeline-editor-range">
         {dates ? (
           <>
-            <label className="timeline-editor-field">
-              <span>Starts</span>
-              <input
-                type="date"
-                aria-label="Starts"
-                value={keyToIsoField(form.start, calendar)}
-                onChange={(e) => {
-                  const key = isoFieldToKey(e.target.value, calendar);
-                  if (key !== null) setStart(key);
-                }}
-              />
-            </label>
-            <label className="timeline-editor-field">
-              <span>
-                Ends <small>if it lasts</small>
-              </span>
-              <input type="date" aria-label="Ends" value={keyToIsoField(form.end, calendar)} onChange={(e) => setEnd(isoFieldToKey(e.target.value, calendar))} />
-            </label>
+            <DatePartsField
+              label="Starts"
+              caption={<span>Starts</span>}
+              value={keyToIsoField(form.start, calendar)}
+              onTake={(iso) => {
+                const key = isoFieldToKey(iso, calendar);
+                if (key !== null) setStart(key);
+              }}
+            />
+            <DatePartsField
+              label="Ends"
+              caption={
+                <span>
+                  Ends <small>if it lasts</small>
+                </span>
+              }
+              emptiable
+              value={keyToIsoField(form.end, calendar)}
+              onTake={(iso) => setEnd(isoFieldToKey(iso, calendar))}
+            />
           </>
         ) : (
           <>

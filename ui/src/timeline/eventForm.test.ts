@@ -17,6 +17,7 @@ import {
   saveArgs,
   savedCopy,
   titleHint,
+  unsavedArgs,
   type EventForm,
 } from './eventForm';
 import { CALENDAR_OFF, type TimelineCalendar } from './storyCalendar';
@@ -165,6 +166,26 @@ describe('saving', () => {
     const saved = saveArgs(form(more));
     expect([saved.start, saved.end, saved.args.storySortKey, saved.args.endSortKey]).toEqual([start, end, start, end]);
     expect(saved.args).toMatchObject({ title: 'Storm', description: 'line', storyDateLabel: 'old', plotlineId: 'p', linkedEntryIds: '["a"]' });
+  });
+
+  // What the workspace saves of an open form before it closes: what Save would send, when it
+  // differs from the event as it stands.
+  const storm = ev('e', 6, { title: 'Storm', description: 'line', story_date_label: 'old', plotline_id: 'p', linked_entry_ids: '["a"]' });
+  const asStored = formStart(storm, fresh);
+  const base = { start: 6, end: null };
+  it.each([
+    ['nothing untouched', asStored, storm, base, null],
+    ['nothing while only the title’s spaces differ', { ...asStored, title: ' Storm  ' }, storm, base, null],
+    ['nothing without a title', { ...asStored, title: '  ', description: 'more' }, storm, base, null],
+    ['nothing for a new event without a title', form({ title: '' }), 'new', base, null],
+    ['a typed description', { ...asStored, description: 'line\nmore' }, storm, base, { description: 'line\nmore' }],
+    ['an end before the start, put in order', { ...asStored, end: 2 }, storm, base, { storySortKey: 2, endSortKey: 6 }],
+    ['nothing after the board moved an untouched event', { ...asStored, start: 9 }, storm, { start: 9, end: null }, null],
+    ['a new event with a title', form({}), 'new', base, { title: 'Storm' }],
+  ] as const)('sends %s', (_name, typed, shown, stood, expected) => {
+    const args = unsavedArgs(typed, shown, stood);
+    if (expected === null) expect(args).toBeNull();
+    else expect(args).toMatchObject(expected);
   });
 
   it('keeps the time stamps of the event it replaces', () => {

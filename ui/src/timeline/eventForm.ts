@@ -186,6 +186,33 @@ export function saveArgs(form: EventForm): { args: EventArgs; start: number; end
   };
 }
 
+// What the form's Save would send for edits not yet saved, or none: nothing without a title, and
+// for an event only what differs from it as it stands (`base`: the start and end last taken from it).
+export function unsavedArgs(form: EventForm, shown: TimelineEvent | 'new', base: Span): EventArgs | null {
+  if (form.title.trim() === '') return null;
+  const { args } = saveArgs(form);
+  if (shown === 'new') return args;
+  const stored = saveArgs({ ...formStart(shown, NO_NEW_EVENT), ...base }).args;
+  return JSON.stringify(args) === JSON.stringify(stored) ? null : args;
+}
+
+const NO_NEW_EVENT: NewEventFields = { newEventDefaultSortKey: 0, newEventLaneId: null, newEventDocumentId: null, newEventEntryIds: [] };
+
+// The open form's save of what is typed and not yet saved, which the workspace awaits before it
+// leaves the book or the window closes.
+let openFormSave: (() => Promise<void>) | null = null;
+
+export function registerEventFormSave(save: () => Promise<void>): () => void {
+  openFormSave = save;
+  return () => {
+    if (openFormSave === save) openFormSave = null;
+  };
+}
+
+export async function flushEventForm(): Promise<void> {
+  await openFormSave?.();
+}
+
 // The event as saved: the old record with the values sent, its time stamps as they were.
 export function savedCopy(old: TimelineEvent, args: EventArgs): TimelineEvent {
   return {

@@ -1,0 +1,86 @@
+// @vitest-environment happy-dom
+// What the open event form hands to the workspace's save before the book is left: what its Save
+// would send, a date still being typed in its field included; a half-typed date or a form without a
+// title keeps the event as it stands, and a save under way is not sent twice.
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
+import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
+import { TimelineInspector } from './EventEditor';
+import { flushEventForm } from './eventForm';
+import { testEvent } from './testRecords';
+import { timelineProject, timelineStore } from './timelineStore';
+
+const gates = testEvent('e1', 0, { title: 'The gates close' });
+// From 1 Jan 2000, one day a step: the event starts on 2000-01-01.
+const calendar = { enabled: true, epoch_date: '2000-01-01', days_per_unit: 1, date_field_id: null };
+
+let shell: FakeShell;
+let root: TestRoot;
+let answerCreate: (() => void) | null;
+beforeEach(() => {
+  answerCreate = null;
+  shell = installFakeShell(({ cmd, args }) => {
+    if (cmd !== 'create_timeline_event') return null;
+    return new Promise((done) => (answerCreate = () => done({ ...gates, ...args, id: 'e2' })));
+  });
+  root = mountTestRoot();
+});
+afterEach(async () => {
+  await root.unmount();
+  shell.remove();
+  timelineProject.reset('open');
+});
+
+const input = (css: string) => root.host.querySelector<HTMLInputElement>(css)!;
+
+// Types digits into each part of the "Starts" field in turn, leaving the focus in the last.
+async function typeStart(parts: Record<string, string>) {
+  for (const part of root.host.querySelectorAll<HTMLInputElement>('[aria-label="Starts"] input[type=text]')) {
+    await act(async () => part.focus());
+    for (const key of parts[part.getAttribute('aria-label')!]) {
+      await act(async () => void part.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })));
+    }
+  }
+}
+
+async function open(selected: typeof gates | 'new') {
+  timelineStore.setState({ timelineCalendar: calendar, timelineEvents: [gates], selectedTimelineEvent: selected });
+  await root.render(<TimelineInspector />);
+}
+
+const flush = () => act(() => flushEventForm());
+
+describe('the open event form before the book is left', () => {
+  it.each([
+    ['a typed title', 'The gates open', null, { title: 'The gates open', storySortKey: 0 }],
+    ['a whole date still in its field', null, { Month: '01', Day: '11', Year: '2000' }, { title: 'The gates close', storySortKey: 10 }],
+    ['a title beside a half-typed date, the date as it stood', 'The gates open', { Month: '01', Day: '11', Year: '20' }, { storySortKey: 0 }],
+    ['nothing for a form left as it was', null, null, null],
+    ['nothing for an emptied title', ' ', { Month: '01', Day: '11', Year: '2000' }, null],
+  ])('sends %s', async (_name, title, date, expected) => {
+    await open(gates);
+    if (title !== null) await typeInto(input('input[aria-label="Title"]'), title);
+    if (date) await typeStart(date);
+    await flush();
+    const sent = shell.commands('update_timeline_event');
+    if (expected === null) expect(sent).toHaveLength(0);
+    else {
+      expect(sent).toHaveLength(1);
+      expect(sent[0].args).toMatchObject(expected);
+    }
+  });
+
+  it('creates a new event once when its Save is still under way', async () => {
+    await open('new');
+    await typeInto(input('input[aria-label="Title"]'), 'The gates open');
+    await act(async () => root.host.querySelector<HTMLButtonElement>('.timeline-editor-actions .primary')!.click());
+    await act(async () => {
+      const flushed = flushEventForm();
+      answerCreate?.();
+      await flushed;
+    });
+    expect(shell.commands('create_timeline_event')).toHaveLength(1);
+    expect(shell.commands('update_timeline_event')).toHaveLength(0);
+  });
+});
