@@ -19,9 +19,29 @@ endfunction()
 
 # tavlen_test_code(TARGET)
 # Test code is compiled without optimisation: it builds about three times faster, and the code
-# under test still comes from the optimised subsystem libraries.
+# under test still comes from the optimised subsystem libraries. It is compiled with a precompiled
+# header of the outside headers nearly every test file includes (the standard library, JSON,
+# SQLite, GoogleTest), made once by tavlen_pch_tests, which saves about a quarter of each file's
+# time. A precompiled header serves only files compiled with the same options and macros, so test
+# code always takes -pthread (which several libraries under test ask for). The optimised libraries
+# take none: through a precompiled header, g++ 12 reports false array-bounds warnings inside the
+# standard library's string code at -O2.
+option(TAVLEN_PCH "Compile the test code with a precompiled header" ON)
 function(tavlen_test_code target)
-  target_compile_options(${target} PRIVATE -O0)
+  target_compile_options(${target} PRIVATE -O0 -pthread)
+  if(TAVLEN_PCH)
+    if(NOT TARGET tavlen_pch_tests)
+      file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tavlen_pch_tests.cpp CONTENT "// Carries the tests' precompiled header.\n")
+      add_library(tavlen_pch_tests STATIC ${CMAKE_BINARY_DIR}/tavlen_pch_tests.cpp)
+      target_compile_options(tavlen_pch_tests PRIVATE -O0 -pthread)
+      target_link_libraries(tavlen_pch_tests PRIVATE GTest::gtest)
+      target_precompile_headers(tavlen_pch_tests PRIVATE
+        <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>
+        <string> <string_view> <unordered_map> <variant> <vector> <nlohmann/json.hpp> <sqlite3.h>
+        <gtest/gtest.h>)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tavlen_pch_tests)
+  endif()
 endfunction()
 
 # tavlen_tests(NAME SOURCES ... [DEPS ...] [TIMEOUT seconds])
