@@ -34,6 +34,13 @@ Result<std::string> not_a_folder(const fs::path& folder) {
   return tavlen::err("Not a folder: " + tavlen::path_text(folder));
 }
 
+// The Word reader's sentences name the part of the package at fault; the author is told the file.
+std::string naming_the_docx(const std::string& error, const fs::path& path) {
+  constexpr std::string_view prefix = "docx parse error: ";
+  if (error.rfind(prefix, 0) != 0) return error;
+  return std::string(prefix) + tavlen::path_text(path) + ": " + error.substr(prefix.size());
+}
+
 }  // namespace
 
 
@@ -53,7 +60,7 @@ Result<std::string> ingest_docx(const std::filesystem::path& path, project::Data
   if (!bytes) return bytes.take_error();
   ImportPlan plan;
   auto folder = plan_docx(std::move(*bytes), parent_id, ReadOptions{images_dir.has_value(), false}, plan);
-  if (!folder) return folder;
+  if (!folder) return tavlen::err(naming_the_docx(folder.error(), path));
   plan.answer = *folder;
   return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
 }

@@ -294,7 +294,7 @@ TEST(ImportManuscript, BrokenFilesAndFailedWritesLeaveNothing) {
   docx_fixture::write_file(work / "half.docx", docx.substr(0, docx.size() / 2));
   for (const char* name : {"x.docx", "half.docx"}) {
     std::string error = cmd.error("import_manuscript", {{"path", (work / name).string()}});
-    EXPECT_EQ(error.rfind("docx parse error: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("docx parse error: " + (work / name).string() + ": ", 0), 0u) << error;
   }
   {
     auto db = tavlen::project::Database::open_bare(folder / "Book.tavlen");
@@ -446,7 +446,8 @@ TEST(ImportManuscript, ADamagedMainPartIsRefusedAndNothingIsWritten) {
     ASSERT_TRUE(zip.add_file("word/media/p.png", docx_fixture::png(5, 4)));
     docx_fixture::write_file(work / "damaged.docx", *zip.to_bytes());
     std::string error = cmd.error("import_manuscript", {{"path", (work / "damaged.docx").string()}});
-    EXPECT_EQ(error.rfind("docx parse error: word/document.xml is damaged: ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("docx parse error: " + (work / "damaged.docx").string() + ": word/document.xml is damaged: ", 0), 0u)
+        << error;
     EXPECT_NE(error.find(" at line 1, column "), std::string::npos) << error;
   }
   EXPECT_EQ(cmd.ok("get_all_documents"), before);
