@@ -99,7 +99,6 @@ tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t heigh
 }
 
 tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels, PictureOrigin origin) {
-  start_vips();
   Image image;
   image.image = open_picture(bytes, origin);
   if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
@@ -112,7 +111,6 @@ tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t
 }
 
 tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width, double max_height, int quality) {
-  start_vips();
   // The bytes outlive the image, which decodes from them lazily.
   Image image;
   image.image = open_picture(bytes);
@@ -148,7 +146,6 @@ tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width,
 }
 
 tavlen::Result<std::optional<std::string>> scaled_to_fit(std::string_view bytes, int max_side) {
-  start_vips();
   Image header;
   header.image = open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL);
   if (!header.image) return tavlen::err(vips_failure("Could not read the picture."));

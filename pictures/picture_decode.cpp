@@ -23,7 +23,6 @@ constexpr int kStripHeight = 64;
 
 bool decodes_whole(std::string_view bytes) {
   if (bytes.empty()) return false;
-  start_vips();
   // From memory, not by name: libvips would read "[...]" in a file name as loader options. A
   // picture cut short is refused, not padded out with grey; read once, top to bottom.
   VipsImage* image = open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL, VIPS_FAIL_ON_TRUNCATED);
@@ -48,7 +47,6 @@ bool decodes_whole(std::string_view bytes) {
 
 std::optional<PictureSize> picture_size(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
-  start_vips();
   // Opening reads the header only; the pixels would be decoded when first asked for.
   VipsImage* image = open_picture(bytes, PictureOrigin::book, VIPS_ACCESS_SEQUENTIAL);
   if (!image) {
