@@ -3,7 +3,8 @@
 // "compile_document" "pdf" in the same run. Every call carries a style a little different from the
 // last, as the styler's calls do, so that no run is answered from the engine's memory of the one
 // before. Prints the three medians and the two ratios of a preview to the export (target: at most
-// 0.1 each).
+// 0.1 each), and the size of the proof's answer as the window asks for it (font files by address)
+// beside the stand-alone page's (font files inline).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,9 +38,12 @@ int main() {
     return changed;
   };
   const auto svg = [&] { bench::must(project.app.call("preview_section_svg", {{"docId", chapter}, {"config", edited()}})); };
-  const auto proof = [&] {
-    bench::must(project.app.call("preview_section_proof", {{"docId", chapter}, {"config", edited()}, {"isPrint", true}}));
+  // The window's call; the answer's size as it travels to the page.
+  const auto proof_answer = [&](bool link_fonts) {
+    const Json args = {{"docId", chapter}, {"config", edited()}, {"isPrint", false}, {"linkFonts", link_fonts}};
+    return bench::must(project.app.call("preview_section_proof", args)).dump().size();
   };
+  const auto proof = [&] { proof_answer(true); };
   const auto whole = [&] {
     const Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}, {"theme_config", edited()}};
     bench::must(project.app.call("compile_document", {{"request", request}}));
@@ -58,5 +62,8 @@ int main() {
               project.novel.words, svg_ms, proof_ms, (export_for_svg + export_for_proof) / 2);
   std::printf("ratio svg / export %.3f, proof / export %.3f (target <= 0.1 each)\n", svg_ms / export_for_svg,
               proof_ms / export_for_proof);
+  const std::size_t linked = proof_answer(true), alone = proof_answer(false);
+  std::printf("proof answer %.1f kB with the font files by address, %.1f kB with them inline (ratio %.3f)\n",
+              linked / 1000.0, alone / 1000.0, static_cast<double>(linked) / static_cast<double>(alone));
   return 0;
 }

@@ -114,4 +114,20 @@ std::optional<std::string> href_for_output(std::string_view href) {
   return out;
 }
 
+std::string local_file_address(const std::filesystem::path& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string address = std::string(kLocalFileScheme) + "://localhost/";
+  for (const char c : path.string()) {
+    if (ascii_letter(c) || ascii_digit(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      address += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      address += '%';
+      address += kHex[byte >> 4];
+      address += kHex[byte & 0xF];
+    }
+  }
+  return address;
+}
+
 }  // namespace tavlen

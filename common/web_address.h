@@ -2,6 +2,7 @@
 // with, which every reader and writer shares.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,13 @@ bool is_absolute_url(std::string_view text);
 // A host name beyond ASCII is written in its IDNA form; other characters, letters beyond ASCII
 // among them, are kept as written.
 std::optional<std::string> href_for_output(std::string_view href);
+
+// The scheme of the window's local-file route, which serves the files of the folders it grants.
+inline constexpr const char* kLocalFileScheme = "tavlen-asset";
+
+// The address through which the window loads the local file at the absolute `path`:
+// "tavlen-asset://localhost/" and the path with every byte but ASCII letters, digits, "-", ".",
+// "_" and "~" percent-encoded ("/" too), so the address is safe inside a quoted CSS url().
+std::string local_file_address(const std::filesystem::path& path);
 
 }  // namespace tavlen

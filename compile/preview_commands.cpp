@@ -46,6 +46,7 @@ struct PreviewCall {
   // The document is looked for before the book's folder: the stand-by database of a window
   // without a book holds no documents, so only a document found there meets the folder's checks.
   bool document_first = false;
+  fonts::FontAddress font_address = fonts::FontAddress::data;
 };
 
 Result<std::vector<std::vector<std::string>>> run_preview(project::AppState& state, const PreviewCall& call,
@@ -81,7 +82,7 @@ Result<std::vector<std::vector<std::string>>> run_preview(project::AppState& sta
     const PreviewCitations citations =
         preview_citations(section, all, call.style, choice->citation_sources, *hosts.exports);
     auto pages = writer(PreviewInput{section, call.style, call.meta, project_folder, all, citations, font_cache,
-                                     custom_dir, call.screen_scale, *hosts.previews});
+                                     custom_dir, call.screen_scale, *hosts.previews, call.font_address});
     if (!pages) return pages.take_error();
     shown.push_back(std::move(*pages));
     return {};
@@ -111,16 +112,16 @@ struct Flag {
   static bool pass(stored value) { return value; }
 };
 
-// "nested" as a record of its own: an optional plain flag trips the compiler's uninitialised-value
-// warning inside the argument decoding.
-struct NestedFlag {
+// "nested" and "linkFonts" as records of their own: an optional plain flag trips the compiler's
+// uninitialised-value warning inside the argument decoding.
+struct OptionalFlag {
   bool on = false;
 };
 
-Result<NestedFlag> read_nested(const Json& value) {
+Result<OptionalFlag> read_flag(const Json& value) {
   auto flag = registry::read_arg<bool>(value);
   if (!flag) return flag.take_error();
-  return NestedFlag{*flag};
+  return OptionalFlag{*flag};
 }
 
 }  // namespace
@@ -166,7 +167,7 @@ Result<std::string> preview_section_proof(project::AppState& state, const ProofR
                                           const ExportWriters& writers) {
   const CompileMeta meta = request.meta ? *request.meta : proof_meta();
   auto shown = run_preview(state, PreviewCall{request.doc_id, request.config, meta, request.nested, 1.0f,
-                                              request.title_image_path, true},
+                                              request.title_image_path, true, request.font_address},
                            writers.epub_preview, writers.engines, kNoProof);
   if (!shown) return shown.take_error();
   std::vector<std::string> pages;
@@ -198,10 +199,12 @@ void register_preview_commands(registry::Registry& registry, const ExportWriters
   registry.add("preview_section_proof", Runs::task,
                [writers](project::AppState& state, std::string doc_id, style::ProjectStyleConfig config,
                          bool is_print, std::optional<CompileMeta> meta,
-                         std::optional<std::string> title_image_path,
-                         std::optional<NestedFlag> nested) -> Result<Json> {
+                         std::optional<std::string> title_image_path, std::optional<OptionalFlag> nested,
+                         std::optional<OptionalFlag> link_fonts) -> Result<Json> {
                  ProofRequest request{std::move(doc_id), std::move(config), is_print, std::move(meta),
-                                      std::move(title_image_path), nested && nested->on};
+                                      std::move(title_image_path), nested && nested->on,
+                                      link_fonts && link_fonts->on ? fonts::FontAddress::local_file
+                                                                   : fonts::FontAddress::data};
                  auto page = preview_section_proof(state, request, writers);
                  if (!page) return page.take_error();
                  return Json(std::move(*page));
@@ -209,7 +212,8 @@ void register_preview_commands(registry::Registry& registry, const ExportWriters
                registry::app_state(), registry::arg<std::string>("docId"),
                registry::arg<style::ProjectStyleConfig>("config", style::read_style_config),
                registry::arg<bool>("isPrint"), registry::opt<CompileMeta>("meta", read_compile_meta),
-               registry::opt<std::string>("titleImagePath"), registry::opt<NestedFlag>("nested", read_nested));
+               registry::opt<std::string>("titleImagePath"), registry::opt<OptionalFlag>("nested", read_flag),
+               registry::opt<OptionalFlag>("linkFonts", read_flag));
 }
 
 }  // namespace tavlen::compile

@@ -2,8 +2,9 @@
 // the writers' previews in the ExportWriters record:
 //   "get_estimated_page_counts"             -> {"printPages", "docxPages"} for the statistics views
 //   "preview_section_svg" {docId, config, meta?, nested?} -> the printed pages of the preview pane
-//   "preview_section_proof" {docId, config, isPrint, meta?, titleImagePath?, nested?}
-//                                           -> the e-book proof, one stand-alone HTML page
+//   "preview_section_proof" {docId, config, isPrint, meta?, titleImagePath?, nested?, linkFonts?}
+//                                           -> the e-book proof, one HTML page: stand-alone, or with
+//                                              its font files named by the window's addresses
 #pragma once
 
 #include <optional>
@@ -15,6 +16,7 @@
 #include "common/result.h"
 #include "compile/compile_records.h"
 #include "compile/run_compile.h"
+#include "fonts/font_cache.h"
 #include "project/app_state.h"
 #include "project/database.h"
 #include "registry/command_registry.h"
@@ -50,6 +52,9 @@ struct ProofRequest {
   std::optional<CompileMeta> meta;
   std::optional<std::string> title_image_path;  // replaces the document's own title picture
   bool nested = false;
+  // The window shows the page where its local-file route serves the font files, so it asks for
+  // them by address ("linkFonts") and loads each once; other callers get them inline.
+  fonts::FontAddress font_address = fonts::FontAddress::data;
 };
 
 // The e-book proof page, or "Document {id} not found", "No project open", "Cannot resolve project

@@ -69,6 +69,8 @@ struct PreviewInput {
   const std::optional<std::filesystem::path>& custom_fonts_dir;
   float screen_scale;          // the window's device pixels per point (print pages)
   engine::EngineHost& engine;  // the host of previews
+  // How the proof's style sheet names the font files (see fonts::FontAddress).
+  fonts::FontAddress font_address = fonts::FontAddress::data;
 };
 // The section's pages: each an SVG document of the print preview, or the one HTML page of the
 // e-book proof.

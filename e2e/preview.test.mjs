@@ -1,6 +1,7 @@
 // The inspector's device preview end to end: a chapter's printed pages as pictures with the page
-// label, the same chapter as an e-reader shows it inside its frame, and the nested choice kept
-// across a reload of the page.
+// label, the same chapter as an e-reader shows it inside its frame in the book's fonts (loaded by
+// their addresses, not carried in the page), and the nested choice kept across a reload of the
+// page.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
@@ -19,6 +20,8 @@ function prepareBook(folder) {
   ])[1].ok?.id;
   assert.ok(scene);
   const text = Array.from({ length: 40 }, (_, i) => `The herons stood in the shallows for the ${i + 1}th hour, waiting for the tide to turn.`);
+  // A line in Arabic script, which the e-reader's page sets in its Arabic face.
+  text.push('وقف مالك الحزين في المياه الضحلة.');
   const saved = runTool([
     { cmd: 'open_project', args: { path: book.dbPath } },
     { cmd: 'update_document_content', args: { id: chapter, content: docJson(...text) } },
@@ -45,9 +48,19 @@ describe('the device preview', () => {
       await s.switchToFrame(frame);
       try {
         await waitFor('the title in the frame', async () => ((await s.execute('return document.body?.textContent ?? ""')) ?? '').includes('The Mudflats'), 60000);
+        // The book's body face and the Arabic face, each loaded from its file in the fonts folder.
+        const loaded = () =>
+          s.execute(`return [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/["']/g, ''))`);
+        await waitFor('the book fonts loaded in the frame', async () => {
+          const families = await loaded();
+          return families.includes('EB Garamond') && families.includes('Amiri');
+        });
+        assert.equal(await s.execute('return document.fonts.check(\'16px "EB Garamond"\')'), true);
       } finally {
         await s.switchToFrame(null);
       }
+      const page = await s.execute('return document.querySelector(".device-preview iframe").srcdoc');
+      assert.ok(!page.includes('data:font/') && page.includes("url('tavlen-asset://localhost/"), page.slice(0, 2000));
 
       await app.screenshot('preview-kindle');
 

@@ -479,7 +479,7 @@ std::string embed_body_images_as_data_uris(std::string_view html, const fs::path
 }
 
 std::string proof_style_sheet(EpubRun& run, const ProjectStyleConfig& style, const fonts::FontCache* cache,
-                              const std::optional<std::string>& custom_font_folder) {
+                              const std::optional<std::string>& custom_font_folder, fonts::FontAddress address) {
   const std::string n = std::to_string(style.drop_cap.lines);
   const std::string base = bake_epub_css(style) +
                            "\np.se-first-paragraph.se-drop-cap::first-letter {\n    -webkit-initial-letter: " + n +
@@ -491,7 +491,7 @@ std::string proof_style_sheet(EpubRun& run, const ProjectStyleConfig& style, con
     std::set<std::string> handled;
     const auto use = [&](std::string_view stem) {
       if (stem.empty() || !handled.insert(std::string(stem)).second) return;
-      substitute(css, cache->css_substitutions(stem));
+      substitute(css, cache->css_substitutions(stem, address));
     };
     use(fonts::font_enum_id(style.body_font));
     if (style.header_font != style::HeaderFont::none) use(style::file_stem(style.header_font));
@@ -505,11 +505,14 @@ std::string proof_style_sheet(EpubRun& run, const ProjectStyleConfig& style, con
     }
     if (custom_font_folder) {
       const fs::path folder(*custom_font_folder);
-      substitute(css, cache->get_or_build_custom_css_subs(style.custom_body_font, style.custom_header_font, folder));
+      substitute(css, cache->get_or_build_custom_css_subs(style.custom_body_font, style.custom_header_font, folder,
+                                                          address));
       for (const style::CustomFontSpec* font : style::all_elem_custom_fonts(style)) {
         const bool body = style.custom_body_font && style.custom_body_font->stem == font->stem;
         const bool heading = style.custom_header_font && style.custom_header_font->stem == font->stem;
-        if (!body && !heading) substitute(css, cache->get_or_build_custom_css_subs(*font, std::nullopt, folder));
+        if (!body && !heading) {
+          substitute(css, cache->get_or_build_custom_css_subs(*font, std::nullopt, folder, address));
+        }
       }
     }
   }
@@ -518,7 +521,7 @@ std::string proof_style_sheet(EpubRun& run, const ProjectStyleConfig& style, con
     std::string amiri =
         "@font-face { font-family: 'Amiri'; font-weight: 400; font-style: normal; src: "
         "url('../fonts/amiri-regular.ttf'); }\n";
-    if (cache) substitute(amiri, cache->css_substitutions("amiri"));
+    if (cache) substitute(amiri, cache->css_substitutions("amiri", address));
     css = amiri + with_arabic_fallback(css) + mirrored_css(base);
   }
   css = without_unreachable_faces(std::move(css));
@@ -536,7 +539,8 @@ std::string render_proof_xhtml_raw(EpubRun& run, const ProofInput& input) {
   const std::vector<Section> alone = input.all_sections ? std::vector<Section>{} : std::vector<Section>{section.clone()};
   const std::vector<Section>& listed = input.all_sections ? *input.all_sections : alone;
   set_page_state(run, input, listed);
-  const std::string css = proof_style_sheet(run, style, input.font_cache, input.custom_font_folder);
+  const std::string css =
+      proof_style_sheet(run, style, input.font_cache, input.custom_font_folder, input.font_address);
   const std::string& kind = section.kind;
 
   if (kind == "toc") {
@@ -613,7 +617,8 @@ Result<std::vector<std::string>> proof_pages(const compile::PreviewInput& input)
   if (input.custom_fonts_dir) custom_folder = tavlen::path_text(*input.custom_fonts_dir);
   return std::vector<std::string>{render_proof_xhtml(ProofInput{input.section, input.style, pictures, pictures,
                                                                 input.meta, input.font_cache.get(), custom_folder,
-                                                                input.all_sections, input.citations})};
+                                                                input.all_sections, input.citations,
+                                                                input.font_address})};
 }
 
 }  // namespace tavlen::epub

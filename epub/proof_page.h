@@ -1,7 +1,8 @@
 // The proof page: one section rendered the way an e-book reader shows it, as one complete HTML
-// page that stands alone. The style sheet is inline with every font it names as a data address,
-// and every picture is a data URI, so the page needs nothing beside itself. The renderers are the
-// package's own, so the preview and the package agree.
+// page. The style sheet is inline with every font it names as a data address, and every picture is
+// a data URI, so the page needs nothing beside itself; the window's page names the font files by
+// the addresses its local-file route serves instead, so that it loads each once and not with every
+// page. The renderers are the package's own, so the preview and the package agree.
 #pragma once
 
 #include <filesystem>
@@ -32,6 +33,7 @@ struct ProofInput {
   std::optional<std::string> custom_font_folder;
   const std::vector<compile::Section>* all_sections = nullptr;  // the book in order, when known
   const compile::PreviewCitations& citations;  // the section's citations, numbered as in the book
+  fonts::FontAddress font_address = fonts::FontAddress::data;  // how the style sheet names font files
 };
 
 // The finished page: the raw page with the picture addresses the embedding left turned into data
@@ -48,10 +50,11 @@ Result<std::vector<std::string>> proof_pages(const compile::PreviewInput& input)
 std::string render_proof_xhtml_raw(EpubRun& run, const ProofInput& input);
 
 // The preview style sheet: the e-book sheet with the CSS initial-letter caps, its font files
-// replaced by data addresses from the font cache, and the right-to-left and digit additions of
-// the run's book.
+// named by the font cache's addresses of the kind asked for, and the right-to-left and digit
+// additions of the run's book.
 std::string proof_style_sheet(EpubRun& run, const style::ProjectStyleConfig& style, const fonts::FontCache* cache,
-                              const std::optional<std::string>& custom_font_folder);
+                              const std::optional<std::string>& custom_font_folder,
+                              fonts::FontAddress address = fonts::FontAddress::data);
 
 // A picture of the preview: the project's picture lookup from the folder's parent, else the file
 // of that name in the folder itself.

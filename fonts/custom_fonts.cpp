@@ -7,6 +7,7 @@
 #include "common/app_paths.h"
 #include "common/atomic_file.h"
 #include "common/text.h"
+#include "common/web_address.h"
 
 namespace tavlen::fonts {
 
@@ -155,28 +156,6 @@ void to_json(tavlen::Json& json, const CustomFontInfo& info) {
   json["asset_url"] = info.asset_url;
 }
 
-namespace {
-
-// The page's address of a local file: "tavlen-asset://localhost/" and the path encoded as a URI
-// component.
-std::string asset_address(const fs::path& file) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out = "tavlen-asset://localhost/";
-  for (unsigned char c : file.string()) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::vector<CustomFontInfo> list_custom_fonts(const fs::path& dir) {
   std::vector<CustomFontInfo> fonts;
   for (const auto& entry : read_manifest_or_empty(dir / kManifestName)) {
@@ -186,7 +165,7 @@ std::vector<CustomFontInfo> list_custom_fonts(const fs::path& dir) {
     };
     std::string_view shown = has("regular") || entry.variants.empty() ? std::string_view("regular")
                                                                       : entry.variants.front();
-    if (auto file = custom_font_file(dir, entry.stem, shown)) info.asset_url = asset_address(*file);
+    if (auto file = custom_font_file(dir, entry.stem, shown)) info.asset_url = tavlen::local_file_address(*file);
     fonts.push_back(std::move(info));
   }
   return fonts;

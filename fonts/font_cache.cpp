@@ -9,6 +9,7 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/text.h"
+#include "common/web_address.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
 #include "fonts/font_preparation.h"
@@ -71,6 +72,8 @@ struct FontCache::Family {
   mutable std::vector<FontFile> loaded;
   mutable std::once_flag css_once;
   mutable std::vector<CssSubstitution> css;
+  mutable std::once_flag linked_once;
+  mutable std::vector<CssSubstitution> linked;
 
   const std::vector<FontFile>& bytes() const {
     std::call_once(files_once, [this] {
@@ -87,11 +90,27 @@ struct FontCache::Family {
     return loaded;
   }
 
-  const std::vector<CssSubstitution>& substitutions() const {
+  static std::string relative_url(std::string_view stem, std::string_view variant) {
+    return "url('../fonts/" + std::string(stem) + "-" + std::string(variant) + ".ttf')";
+  }
+
+  // By data address the files that can be read; by the window's address every file found.
+  const std::vector<CssSubstitution>& substitutions(FontAddress address) const {
+    if (address == FontAddress::local_file) {
+      std::call_once(linked_once, [this] {
+        for (const auto& [variant, path] : files) {
+          std::error_code ec;
+          const fs::path absolute = fs::absolute(path, ec);
+          linked.push_back(CssSubstitution{relative_url(stem, variant_name(variant)),
+                                           "url('" + tavlen::local_file_address(ec ? path : absolute) + "')"});
+        }
+      });
+      return linked;
+    }
     std::call_once(css_once, [this] {
       for (const FontFile& file : bytes()) {
         css.push_back(CssSubstitution{
-            "url('../fonts/" + file.stem + "-" + file.variant + ".ttf')",
+            relative_url(file.stem, file.variant),
             "url('data:font/truetype;base64," + tavlen::base64_encode(*file.bytes) + "')"});
       }
     });
@@ -237,7 +256,8 @@ std::shared_ptr<const CustomFontSet> FontCache::get_or_build_custom_world(
 
 std::vector<CssSubstitution> FontCache::get_or_build_custom_css_subs(
     const std::optional<style::CustomFontSpec>& body,
-    const std::optional<style::CustomFontSpec>& heading, const fs::path& custom_dir) const {
+    const std::optional<style::CustomFontSpec>& heading, const fs::path& custom_dir,
+    FontAddress address) const {
   std::vector<CssSubstitution> subs;
   for (const auto& font : font_bundle::fonts_referenced_by(body, heading, {})) {
     auto family = custom_family(font, custom_dir);
@@ -245,7 +265,7 @@ std::vector<CssSubstitution> FontCache::get_or_build_custom_css_subs(
       applog::log("custom_fonts", "No font files for " + font.display + " for CSS embed");
       continue;
     }
-    const auto& own = family->substitutions();
+    const auto& own = family->substitutions(address);
     subs.insert(subs.end(), own.begin(), own.end());
   }
   return subs;
@@ -283,9 +303,9 @@ std::vector<FontFile> FontCache::header_files_for(style::HeaderFont choice) cons
   return family ? files_for(*family) : std::vector<FontFile>{};
 }
 
-std::vector<CssSubstitution> FontCache::css_substitutions(std::string_view stem) const {
+std::vector<CssSubstitution> FontCache::css_substitutions(std::string_view stem, FontAddress address) const {
   const Family* family = find(stem);
-  return family ? family->substitutions() : std::vector<CssSubstitution>{};
+  return family ? family->substitutions(address) : std::vector<CssSubstitution>{};
 }
 
 std::string font_enum_id(style::BodyFont family) { return std::string(style::file_stem(family)); }

@@ -47,11 +47,17 @@ struct FontFile {
 };
 
 // A text to find in a book style sheet and what replaces it: a family file's relative address
-// "url('../fonts/{stem}-{variant}.ttf')" and the same file as a data address.
+// "url('../fonts/{stem}-{variant}.ttf')" and the same file by another address (see FontAddress).
 struct CssSubstitution {
   std::string find;
   std::string replace;
 };
+
+// How a style sheet of its own names a family file: inline as a data address
+// ("url('data:font/truetype;base64,…')"), which needs nothing beside the sheet, or by the
+// window's address of the file on disk (`local_file_address`), which the window loads once and
+// keeps.
+enum class FontAddress { data, local_file };
 
 // The fonts a typesetting world is given when a style names custom fonts added after start-up:
 // every file of the start-up cache and the files of those families.
@@ -97,7 +103,8 @@ class FontCache {
   // The files of the heading font choice: "none" (headings in the body font) gives none.
   std::vector<FontFile> header_files_for(style::HeaderFont choice) const;
   // The style-sheet substitutions of the family's files, built on the first call.
-  std::vector<CssSubstitution> css_substitutions(std::string_view stem) const;
+  std::vector<CssSubstitution> css_substitutions(std::string_view stem,
+                                                 FontAddress address = FontAddress::data) const;
 
   // The custom families loaded at start-up, by stem.
   const std::set<std::string>& startup_custom_stems() const { return startup_custom_; }
@@ -116,7 +123,7 @@ class FontCache {
   std::vector<CssSubstitution> get_or_build_custom_css_subs(
       const std::optional<style::CustomFontSpec>& body,
       const std::optional<style::CustomFontSpec>& heading,
-      const std::filesystem::path& custom_dir) const;
+      const std::filesystem::path& custom_dir, FontAddress address = FontAddress::data) const;
   // Drops what was built since start-up for this family, after its files changed.
   void forget_custom(std::string_view stem) const;
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/web_address.h"
 
 namespace tavlen::app::shell {
 
-inline constexpr const char* kAssetScheme = "tavlen-asset";
+inline constexpr const char* kAssetScheme = tavlen::kLocalFileScheme;
 
 class AssetScope {
  public:

@@ -1,6 +1,7 @@
 // "preview_section_proof" through tavlen-cmd: pages a browser parses and that stand alone (every
 // address a data URL or a fragment), the pages of special sections, nested mode, soft hyphens in
-// long chapter titles, a right-to-left book, the title picture argument and the errors.
+// long chapter titles, a right-to-left book, the title picture argument, the window's page that
+// names its font files by address, and the errors.
 #include <gtest/gtest.h>
 
 #include <gumbo.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/digest.h"
 #include "common/json.h"
 #include "epub/tests/epub_fixture.h"
 #include "testing/cmd_session.h"
@@ -223,6 +225,69 @@ TEST(ProofPreview, RightToLeftBookEmbedsItsArabicFace) {
   const auto faces = faces_of(page, "'Amiri'");
   ASSERT_FALSE(faces.empty());
   EXPECT_NE(faces.front().find("url('data:font/"), std::string::npos) << faces.front().substr(0, 120);
+}
+
+// The file a local-file address names: the address's path, percent-decoded.
+fs::path file_of_address(const std::string& address) {
+  const std::string prefix = "tavlen-asset://localhost/";
+  if (address.rfind(prefix, 0) != 0) return {};
+  std::string path;
+  for (std::size_t i = prefix.size(); i < address.size(); ++i) {
+    if (address[i] == '%' && i + 2 < address.size()) {
+      path += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += address[i];
+    }
+  }
+  return path;
+}
+
+// With "linkFonts" the page is the stand-alone page with each font file named by its local-file
+// address in place of its data address: nothing else changes, and every address names the font's
+// file (the built-in folder's, the custom fonts folder's) with those very bytes.
+TEST(ProofPreview, WindowsPageNamesItsFontFilesByAddress) {
+  Cmd cmd;
+  cmd.open_book();
+  cmd.ok("upload_custom_fonts", {{"paths", {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}}});
+  const std::string chapter = cmd.add("The Lamp", "chapter", Json::array({paragraph("The lamp was lit.")}), 10);
+  const std::string arabic = cmd.add("فصل", "chapter", Json::array({paragraph("مرحبا بالعالم")}), 11);
+  Json custom = cmd.style;
+  custom["custom_body_font"] = {{"stem", "dejavuserif"}, {"display", "DejaVu Serif"}};
+  struct Case {
+    std::string id;
+    Json style;
+    std::string language;
+    std::string family;
+  } cases[] = {{chapter, cmd.style, "en", "EB Garamond"},
+               {arabic, cmd.style, "ar", "'Amiri'"},
+               {chapter, custom, "en", "DejaVu Serif"}};
+  for (const Case& c : cases) {
+    Json args = cmd.proof_args(c.id);
+    args["config"] = c.style;
+    args["meta"] = meta(c.language);
+    const std::string alone = cmd.proof(args);
+    args["linkFonts"] = true;
+    const std::string linked = cmd.proof(args);
+    EXPECT_FALSE(faces_of(linked, c.family).empty()) << c.family;
+    EXPECT_EQ(linked.find("data:font/"), std::string::npos) << c.family;
+    EXPECT_LT(linked.size() * 10, alone.size()) << c.family;
+
+    std::string inlined = linked;
+    std::size_t named = 0;
+    for (auto at = inlined.find("url('tavlen-asset:"); at != std::string::npos;
+         at = inlined.find("url('tavlen-asset:", at + 1)) {
+      const std::size_t from = at + 5, end = inlined.find('\'', from);
+      const fs::path file = file_of_address(inlined.substr(from, end - from));
+      std::ifstream in(file, std::ios::binary);
+      ASSERT_TRUE(in) << c.family << ": " << file;
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      inlined.replace(from, end - from, "data:font/truetype;base64," + tavlen::base64_encode(bytes));
+      ++named;
+    }
+    EXPECT_GT(named, 0u) << c.family;
+    EXPECT_TRUE(inlined == alone) << c.family;
+  }
 }
 
 TEST(ProofPreview, TitlePictureArgument) {

@@ -95,6 +95,21 @@ TEST(AssetScope, AddressPathsDecode) {
   }
 }
 
+// The addresses the back end writes into pages (a style sheet's url('…')) come back to the route
+// as the same path, and hold nothing that would end the quoted url() early.
+TEST(AssetScope, LocalFileAddressesComeBackAsTheirPath) {
+  const std::string origin = "tavlen-asset://localhost";
+  for (const char* path : {"/usr/share/tavlen/fonts/lora-regular.ttf", "/home/me/My Fonts (old)/it's 100%.ttf",
+                           "/home/me/\xC3\xA9t\xC3\xA9/a\"b\\c#d?e.ttf"}) {
+    const std::string address = tavlen::local_file_address(path);
+    ASSERT_EQ(address.rfind(origin + "/", 0), 0u) << address;
+    EXPECT_EQ(address.find_first_of("'\"() \\#?", origin.size()), std::string::npos) << address;
+    auto back = asset_path_from_uri_path(address.substr(origin.size()));
+    ASSERT_TRUE(back.ok()) << address;
+    EXPECT_EQ(back->string(), path);
+  }
+}
+
 TEST(AssetScope, ContentTypes) {
   EXPECT_EQ(content_type_for("/a/B.PNG"), "image/png");
   EXPECT_EQ(content_type_for("/a/notes.md"), "text/plain; charset=utf-8");

@@ -61,7 +61,7 @@ describe('the device preview', () => {
     await show('kindle');
     await settle();
     const [call] = shell.commands('preview_section_proof');
-    expect(call.args).toMatchObject({ docId: 'ch1', isPrint: false, titleImagePath: 'owl.png', nested: false });
+    expect(call.args).toMatchObject({ docId: 'ch1', isPrint: false, titleImagePath: 'owl.png', nested: false, linkFonts: true });
     const frame = root.host.querySelector('iframe')!;
     expect(frame.getAttribute('sandbox')).toBe('');
     expect(frame.getAttribute('srcdoc')).toContain('<h1>One</h1>');

@@ -29,9 +29,10 @@ export interface PreviewArgs {
 export const compileCommands = {
   // The printed pages of a document, one SVG text a page.
   previewSectionSvg: (args: PreviewArgs) => callCommand<string[]>('preview_section_svg', { ...args }),
-  // The document as an e-reader shows it: one stand-alone HTML page.
+  // The document as an e-reader shows it: one HTML page whose font files the window loads by
+  // their addresses (once, then from its cache) instead of inside every answer.
   previewSectionProof: (args: PreviewArgs & { titleImagePath: string | null }) =>
-    callCommand<string>('preview_section_proof', { ...args, isPrint: false }),
+    callCommand<string>('preview_section_proof', { ...args, isPrint: false, linkFonts: true }),
   compileDocument: (request: CompileRequest) => callCommand<ExportWarning[]>('compile_document', { request }),
   // The Draft, or the ticked documents (null: all), as one Markdown or plain-text file.
   exportPlain: (args: { format: 'markdown' | 'txt'; outputPath: string; includeIds: string[] | null; omitStruckText: boolean }) =>
