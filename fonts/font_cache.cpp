@@ -94,15 +94,19 @@ struct FontCache::Family {
     return "url('../fonts/" + std::string(stem) + "-" + std::string(variant) + ".ttf')";
   }
 
-  // By data address the files that can be read; by the window's address every file found.
+  // By data address the files that can be read; by the window's address every file found, with
+  // the file's change time as a query the local-file route ignores, so that a family built anew
+  // after its files were replaced is loaded anew rather than from the web view's cache.
   const std::vector<CssSubstitution>& substitutions(FontAddress address) const {
     if (address == FontAddress::local_file) {
       std::call_once(linked_once, [this] {
         for (const auto& [variant, path] : files) {
           std::error_code ec;
           const fs::path absolute = fs::absolute(path, ec);
-          linked.push_back(CssSubstitution{relative_url(stem, variant_name(variant)),
-                                           "url('" + tavlen::local_file_address(ec ? path : absolute) + "')"});
+          std::string address = tavlen::local_file_address(ec ? path : absolute);
+          const auto changed = fs::last_write_time(path, ec);
+          if (!ec) address += "?v=" + std::to_string(changed.time_since_epoch().count());
+          linked.push_back(CssSubstitution{relative_url(stem, variant_name(variant)), "url('" + address + "')"});
         }
       });
       return linked;

@@ -55,8 +55,8 @@ struct CssSubstitution {
 
 // How a style sheet of its own names a family file: inline as a data address
 // ("url('data:font/truetype;base64,…')"), which needs nothing beside the sheet, or by the
-// window's address of the file on disk (`local_file_address`), which the window loads once and
-// keeps.
+// window's address of the file on disk (`local_file_address` with "?v={change time}"), which the
+// window loads once and keeps.
 enum class FontAddress { data, local_file };
 
 // The fonts a typesetting world is given when a style names custom fonts added after start-up:

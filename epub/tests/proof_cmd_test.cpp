@@ -227,12 +227,12 @@ TEST(ProofPreview, RightToLeftBookEmbedsItsArabicFace) {
   EXPECT_NE(faces.front().find("url('data:font/"), std::string::npos) << faces.front().substr(0, 120);
 }
 
-// The file a local-file address names: the address's path, percent-decoded.
+// The file a local-file address names: the address's path, before any query, percent-decoded.
 fs::path file_of_address(const std::string& address) {
   const std::string prefix = "tavlen-asset://localhost/";
   if (address.rfind(prefix, 0) != 0) return {};
   std::string path;
-  for (std::size_t i = prefix.size(); i < address.size(); ++i) {
+  for (std::size_t i = prefix.size(); i < address.size() && address[i] != '?'; ++i) {
     if (address[i] == '%' && i + 2 < address.size()) {
       path += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -288,6 +288,23 @@ TEST(ProofPreview, WindowsPageNamesItsFontFilesByAddress) {
     EXPECT_GT(named, 0u) << c.family;
     EXPECT_TRUE(inlined == alone) << c.family;
   }
+
+  // A custom file replaced under its name gets a new address, so the window does not show the
+  // copy it keeps of the old one.
+  Json args = cmd.proof_args(chapter);
+  args["config"] = custom;
+  args["linkFonts"] = true;
+  const auto regular_address = [&] {
+    const std::string page = cmd.proof(args);
+    const auto at = page.find("dejavuserif-regular.ttf");
+    return at == std::string::npos ? std::string() : page.substr(at, page.find('\'', at) - at);
+  };
+  const std::string before = regular_address();
+  cmd.ok("upload_custom_font_variant", {{"stem", "dejavuserif"}, {"display", "DejaVu Serif"}, {"variant", "regular"},
+                                        {"srcPath", "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"}});
+  const std::string after = regular_address();
+  EXPECT_NE(before.find("?v="), std::string::npos) << before;
+  EXPECT_NE(after, before);
 }
 
 TEST(ProofPreview, TitlePictureArgument) {
