@@ -1,14 +1,14 @@
 // The end-to-end harness: starts the real tavlen window on a fresh sandbox through WebKitWebDriver,
 // calls commands through the page, and keeps screenshots in the test output.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
-import { Keys, Session } from './webdriver.mjs';
+import { Keys, Session, WebDriverTimeout } from './webdriver.mjs';
 
 export { Keys } from './webdriver.mjs';
 
@@ -47,17 +47,24 @@ async function startDriver() {
 }
 process.on('exit', () => ownDrivers.forEach((child) => child.kill()));
 
-// True when the process `pid` listens on the TCP port `port`.
-function listensOn(pid, port) {
+// The TCP sockets of this machine on the port `port`, as a process's descriptors name them: the
+// ones listening on it, or the ones connected to it from another port.
+function socketsOn(port, { connected = false } = {}) {
   const hex = `:${port.toString(16).toUpperCase().padStart(4, '0')}`;
   const sockets = new Set();
   for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
     const rows = existsSync(table) ? readFileSync(table, 'utf8').split('\n').slice(1) : [];
     for (const row of rows) {
-      const [, local, , state, , , , , , inode] = row.trim().split(/\s+/);
-      if (local?.endsWith(hex) && state === '0A') sockets.add(`socket:[${inode}]`);
+      const [, local, remote, state, , , , , , inode] = row.trim().split(/\s+/);
+      if (connected ? remote?.endsWith(hex) && state === '01' : local?.endsWith(hex) && state === '0A') sockets.add(`socket:[${inode}]`);
     }
   }
+  return sockets;
+}
+
+// True when the process `pid` listens on the TCP port `port`.
+function listensOn(pid, port) {
+  const sockets = socketsOn(port);
   try {
     return readdirSync(`/proc/${pid}/fd`).some((fd) => {
       try {
@@ -82,16 +89,22 @@ function freePort() {
   });
 }
 
+// How long the driver may take to answer a new session: it starts the application and waits
+// until the window connects to it. That takes about a second, hardly more on a machine loaded
+// three times over; a start not answered by this bound is stuck (the driver itself would wait
+// without end).
+const SESSION_START_MS = 90000;
+
 // Opens a session on the first driver that has none.
 async function createSession(capabilities) {
   for (const url of drivers) {
     try {
-      return await Session.create(url, capabilities);
+      return await Session.create(url, capabilities, SESSION_START_MS);
     } catch (error) {
       if (!String(error.message).includes('Maximum number of active sessions')) throw error;
     }
   }
-  return Session.create(await startDriver(), capabilities);
+  return Session.create(await startDriver(), capabilities, SESSION_START_MS);
 }
 
 // Runs back-end commands through tavlen-cmd on a sandbox of its own (or the one given, which is
@@ -265,16 +278,169 @@ export async function startApp({ args = [], sandbox = makeSandbox(), instance = 
   if (!firstRun) markSetupDone(sandbox);
   const exports = Object.entries(env).map(([name, value]) => `export ${name}='${String(value).replaceAll("'", "'\\''")}'\n`);
   if (exports.length > 0) writeFileSync(join(sandbox.root, `${instance}.env`), exports.join(''));
-  const session = await createSession({
+  const capabilities = {
     'webkitgtk:browserOptions': {
       binary: join(here, 'launch-app.sh'),
       args: [sandbox.root, instance, program, ...args, '--automation'],
     },
-  });
+  };
+  let session;
+  for (let attempt = 1; !session; attempt++) {
+    try {
+      session = await createSession(capabilities);
+    } catch (error) {
+      if (!(error instanceof WebDriverTimeout)) throw error;
+      const waiting = reportStuckStart(sandbox, instance, error);
+      await endStuckStart(sandbox, instance);
+      // Only a start lost between the driver and the web engine is tried again: tavlen's own code
+      // stuck, or tavlen gone, is a fault of the application, which the test shows.
+      if (attempt > 1 || !waiting) throw error;
+      console.error('tavlen was waiting in its main loop: the start is tried once more.');
+      rmSync(join(sandbox.root, `${instance}.status`), { force: true });
+    }
+  }
   const app = new App(session, sandbox, instance);
   (sandbox.apps ??= new Set()).add(app);
   await app.ready();
   return app;
+}
+
+// What a start that never reached the driver leaves to find its cause by: the application's log
+// and output (copied into the test output, since the sandbox goes with the test), the processes
+// of the start, who holds the address the driver expects tavlen's automation on, and the
+// threads' stacks of tavlen, its web engine processes and the driver. Printed on the test's error
+// output. Answers whether tavlen's main thread was waiting in its main loop, idle.
+function reportStuckStart(sandbox, instance, error) {
+  let waiting = false;
+  const folder = join(outputDir, `stuck-start-${new Date().toISOString().replace(/[:.]/g, '-')}`);
+  mkdirSync(folder, { recursive: true });
+  const lines = [`${error.message}. What the start left (kept in ${folder}):`];
+  const logs = [
+    [join(sandbox.root, `${instance}.log`), `${instance}-output.log`],
+    [join(sandbox.appData, 'logs/app.log'), `${instance}-app.log`],
+  ];
+  for (const [file, name] of logs) {
+    if (!existsSync(file)) {
+      lines.push(`--- ${name}: none`);
+      continue;
+    }
+    copyFileSync(file, join(folder, name));
+    lines.push(`--- the end of ${name}:`, ...readFileSync(file, 'utf8').trimEnd().split('\n').slice(-40));
+  }
+  const processes = startProcesses(sandbox);
+  if (processes.length === 0) {
+    lines.push('--- no process of this start runs: the driver never started the application, or it ended');
+  } else {
+    const table = spawnSync('ps', ['-o', 'pid,ppid,stat,wchan:32,etime,time,args', '--forest', '-p', processes.map((p) => p.pid).join(',')], {
+      encoding: 'utf8',
+    });
+    lines.push('--- the processes of the start:', table.stdout.trimEnd());
+    for (const { pid } of processes.filter((p) => p.name === 'tavlen')) lines.push(...inspectorReport(pid));
+    for (const { pid, name } of processes.filter((p) => p.name === 'tavlen' || p.name.startsWith('WebKit'))) {
+      const stacks = spawnSync('gdb', ['-p', String(pid), '-batch', '-nx', '-iex', 'set print thread-events off', '-ex', 'thread apply all bt'], {
+        encoding: 'utf8',
+        timeout: 120000,
+      });
+      const text = stacks.error ? `gdb could not run: ${stacks.error.message}` : `${stacks.stdout}${stacks.stderr}`;
+      writeFileSync(join(folder, `stacks-${name}-${pid}.txt`), text);
+      lines.push(`--- the threads of ${name} (${pid}):`, text.trimEnd());
+      if (name === 'tavlen') waiting = waitsInMainLoop(text);
+    }
+  }
+  writeFileSync(join(folder, 'report.txt'), lines.join('\n') + '\n');
+  console.error(lines.join('\n'));
+  return waiting;
+}
+
+// True when gdb's stacks show the main thread inside GTK's main loop with none of tavlen's own
+// code above it: the loop waits for work, and tavlen blocks nothing.
+function waitsInMainLoop(stacks) {
+  const main = stacks.split(/^Thread /m).find((thread) => thread.startsWith('1 (')) ?? '';
+  const frames = main.split('\n').filter((line) => /^#\d+ /.test(line));
+  const loop = frames.findIndex((frame) => / gtk_main \(/.test(frame));
+  return loop > 0 && !frames.slice(0, loop).some((frame) => frame.includes('tavlen'));
+}
+
+// Where the driver expects tavlen's automation (the address it gave in WEBKIT_INSPECTOR_SERVER),
+// and which processes listen there and are connected there: a start is lost when tavlen does not
+// listen, or the driver talks to another program.
+function inspectorReport(pid) {
+  let address;
+  try {
+    address = /(?:^|\0)WEBKIT_INSPECTOR_SERVER=([^\0]*)/.exec(readFileSync(`/proc/${pid}/environ`, 'utf8'))?.[1];
+  } catch {
+    return []; // gone meanwhile
+  }
+  const port = Number(address?.split(':').pop());
+  if (!port) return ['--- tavlen was given no automation address'];
+  const holders = (sockets) => {
+    const found = [];
+    for (const entry of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
+      try {
+        if (readdirSync(`/proc/${entry}/fd`).some((fd) => sockets.has(readlinkSync(`/proc/${entry}/fd/${fd}`)))) {
+          found.push(`${entry} (${readFileSync(`/proc/${entry}/comm`, 'utf8').trim()})`);
+        }
+      } catch {
+        // gone meanwhile
+      }
+    }
+    return found.join(', ') || 'none';
+  };
+  return [
+    `--- tavlen's automation address: ${address}; listening there: ${holders(socketsOn(port))}; connected to it: ${holders(socketsOn(port, { connected: true }))}`,
+  ];
+}
+
+// The processes of a start in `sandbox`: the launcher the driver ran, tavlen, and whatever they
+// started (the web engine's processes), with the driver above them: [{pid, ppid, name}].
+function startProcesses(sandbox) {
+  const all = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The name stands in brackets and may itself hold spaces or brackets.
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const cmdline = readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+      all.push({ pid: Number(entry), ppid, name, cmdline });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = new Set(sandboxProcesses(sandbox).map((p) => p.pid));
+  for (const p of all) if (p.cmdline.split('\0').includes(sandbox.root)) ours.add(p.pid);
+  for (let grown = true; grown; ) {
+    grown = false;
+    for (const p of all) {
+      if (!ours.has(p.pid) && ours.has(p.ppid)) {
+        ours.add(p.pid);
+        grown = true;
+      }
+    }
+  }
+  const driver = all.filter((p) => p.name === 'WebKitWebDriver' && all.some((c) => ours.has(c.pid) && c.ppid === p.pid));
+  return [...driver, ...all.filter((p) => ours.has(p.pid))].map(({ pid, ppid, name }) => ({ pid, ppid, name }));
+}
+
+// Ends the processes of a stuck start: tavlen is quit as a user would (Ctrl+Q in its window), so
+// that its book is closed properly; what still runs after a while (all of it, when tavlen's main
+// loop is stuck) is killed.
+async function endStuckStart(sandbox, instance) {
+  const own = () => startProcesses(sandbox).filter((p) => p.name !== 'WebKitWebDriver');
+  const app = new App(null, sandbox, instance);
+  if (app.running()) {
+    await app.pressKeysInWindow('ctrl+q').catch(() => {});
+    await waitFor('the stuck start to quit', () => own().length === 0, 20000).catch(() => {});
+  }
+  for (const { pid } of own()) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+  await waitFor('the stuck start to end', () => own().length === 0, 10000).catch(() => {});
 }
 
 export class App {
