@@ -1,9 +1,11 @@
-// Atomic file writes and whole-file reads.
+// Atomic and scratch file writes, and whole-file reads.
 #include "common/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -22,7 +24,34 @@ Status fail(const fs::path& target, const std::string& why) {
   return err("Could not write " + path_text(target) + ": " + why + ".");
 }
 
+// Writes every piece to `fd`; 0, or the errno of the write that failed.
+int write_all(int fd, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view bytes : pieces) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t written = ::write(fd, data, left);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      data += written;
+      left -= static_cast<size_t>(written);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+Status write_scratch_file(const fs::path& target, std::string_view bytes) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(target, std::strerror(errno));
+  int failed = write_all(fd, {bytes});
+  if (::close(fd) != 0 && failed == 0) failed = errno;
+  if (failed) return fail(target, std::strerror(failed));
+  return {};
+}
 
 Status write_file_atomic(const fs::path& target, std::string_view bytes) {
   return write_file_atomic(target, {bytes});
@@ -42,21 +71,10 @@ Status write_file_atomic(const fs::path& target, std::initializer_list<std::stri
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(target, std::strerror(errno));
-  for (std::string_view bytes : pieces) {
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-      ssize_t written = ::write(fd, data, left);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        std::string why = std::strerror(errno);
-        ::close(fd);
-        fs::remove(temp, ec);
-        return fail(target, why);
-      }
-      data += written;
-      left -= static_cast<size_t>(written);
-    }
+  if (int failed = write_all(fd, pieces)) {
+    ::close(fd);
+    fs::remove(temp, ec);
+    return fail(target, std::strerror(failed));
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     std::string why = std::strerror(errno);
@@ -74,10 +92,14 @@ Status write_file_atomic(const fs::path& target, std::initializer_list<std::stri
 Result<std::string> read_whole_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return err(std::strerror(errno));
-  std::string bytes;
-  char buffer[65536];
+  // Read straight into a text of the file's size, grown only if the file grows meanwhile: a few
+  // megabytes read through a small buffer were copied twice and reallocated on the way.
+  struct stat info {};
+  std::string bytes(::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0, '\0');
+  size_t filled = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(std::max<size_t>(bytes.size() * 2, 65536));
+    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       std::string why = std::strerror(errno);
@@ -85,9 +107,10 @@ Result<std::string> read_whole_file(const fs::path& path) {
       return err(why);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    filled += static_cast<size_t>(n);
   }
   ::close(fd);
+  bytes.resize(filled);
   return bytes;
 }
 

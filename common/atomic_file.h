@@ -1,4 +1,5 @@
-// The one atomic file write: a temporary file beside the target, then a rename over it.
+// The one atomic file write (a temporary file beside the target, then a rename over it), scratch
+// files for one exchange, and whole-file reads.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,11 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
 // The same with the file's bytes given in pieces, written one after the other (so a large text
 // need not be copied to add a few bytes at its end).
 Status write_file_atomic(const std::filesystem::path& target, std::initializer_list<std::string_view> pieces);
+
+// Writes `bytes` to `target` (created or emptied, readable by its owner only) without syncing it
+// to the disk: for scratch files that live for one exchange with another process and are removed
+// after it. On failure, a sentence naming the target.
+Status write_scratch_file(const std::filesystem::path& target, std::string_view bytes);
 
 // Reads a whole file; the error is the system's reason alone ("No such file or directory", "Is a
 // directory"), for callers that word the sentence themselves.

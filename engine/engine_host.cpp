@@ -435,7 +435,7 @@ Result<CompileOutput> EngineHost::compile(const CompileOptions& options) {
   fs::path output = s.job_file(job, options.format == OutputFormat::pdf ? ".pdf" : ".svg");
   JobFiles cleanup{{main_file, output}};
 
-  if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
+  if (auto written = tavlen::write_scratch_file(main_file, options.world.source); !written) {
     return written.take_error();
   }
   Json message = world_request(options.world, main_file);
@@ -460,7 +460,7 @@ Result<Json> EngineHost::query(const QueryOptions& options) {
   fs::path main_file = s.job_file(s.next_id, ".typ");
   JobFiles cleanup{{main_file}};
 
-  if (auto written = tavlen::write_file_atomic(main_file, options.world.source); !written) {
+  if (auto written = tavlen::write_scratch_file(main_file, options.world.source); !written) {
     return written.take_error();
   }
   Json message = world_request(options.world, main_file);
@@ -483,12 +483,12 @@ Result<Json> EngineHost::State::csl_request(const char* op, std::string_view sty
   fs::path plan_file = job_file(job, ".json");
   JobFiles cleanup{{style_file, locale_file, plan_file}};
 
-  if (auto written = tavlen::write_file_atomic(style_file, style_text); !written) return written.take_error();
-  if (auto written = tavlen::write_file_atomic(locale_file, locale_text); !written) return written.take_error();
+  if (auto written = tavlen::write_scratch_file(style_file, style_text); !written) return written.take_error();
+  if (auto written = tavlen::write_scratch_file(locale_file, locale_text); !written) return written.take_error();
   Json message{{"op", op}, {"style", tavlen::path_text(style_file)}, {"locale", tavlen::path_text(locale_file)}};
   if (plan) {
     std::string plan_text = plan->dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (auto written = tavlen::write_file_atomic(plan_file, plan_text); !written) return written.take_error();
+    if (auto written = tavlen::write_scratch_file(plan_file, plan_text); !written) return written.take_error();
     message["plan"] = tavlen::path_text(plan_file);
   }
   auto answer = request(std::move(message));
@@ -513,7 +513,7 @@ Result<EngineHost::BibtexParse> EngineHost::parse_bibtex(std::string_view text) 
   if (auto made = s.make_private_dir(); !made) return made.take_error();
   fs::path text_file = s.job_file(s.next_id, ".bib");
   JobFiles cleanup{{text_file}};
-  if (auto written = tavlen::write_file_atomic(text_file, text); !written) return written.take_error();
+  if (auto written = tavlen::write_scratch_file(text_file, text); !written) return written.take_error();
   auto answer = s.request(Json{{"op", "bibtex.parse"}, {"text", tavlen::path_text(text_file)}});
   if (!answer) return answer.take_error();
   if (!answered_ok(*answer)) return err(failure_sentence(*answer, ""));

@@ -102,6 +102,29 @@ TEST_F(AtomicFile, FolderThatCannotBeMadeFailsWithASentence) {
   EXPECT_EQ(read_file(dir / "file").value(), "x");
 }
 
+TEST_F(AtomicFile, ScratchFileIsTheOwnersAloneAndReplacesALongerText) {
+  fs::path target = dir / "job-1.typ";
+  ASSERT_TRUE(write_scratch_file(target, std::string(200000, 'a')).ok());
+  ASSERT_TRUE(write_scratch_file(target, "short").ok());
+  EXPECT_EQ(read_file(target).value(), "short");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  Status missing = write_scratch_file(dir / "gone" / "job-2.typ", "x");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("job-2.typ"), std::string::npos);
+}
+
+TEST_F(AtomicFile, ReadsWholeFilesOfAnySize) {
+  // Past the first guess of the size both ways: a file larger than any one read, and a file the
+  // system reports as empty that is not.
+  std::string large(3 * 65536 + 17, 'x');
+  large[large.size() - 1] = 'y';
+  ASSERT_TRUE(write_file_atomic(dir / "large", large).ok());
+  EXPECT_EQ(read_file(dir / "large").value(), large);
+  ASSERT_TRUE(write_file_atomic(dir / "empty", "").ok());
+  EXPECT_EQ(read_file(dir / "empty").value(), "");
+  EXPECT_NE(read_whole_file("/proc/self/status").value().find("Name:"), std::string::npos);
+}
+
 TEST_F(AtomicFile, TargetThatIsAFolderFailsCleanly) {
   fs::path target = dir / "occupied";
   fs::create_directories(target / "inner");
