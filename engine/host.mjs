@@ -453,11 +453,24 @@ function exportFailure(e, standard) {
   return new EngineFailure('export', diagnostics);
 }
 
+// Writes a PDF's bytes or an SVG's text. The text is written as it is encoded, without first
+// being copied into a buffer of its own: for an SVG of a few megabytes the copy cost several
+// times the write.
 function writeOutput(file, bytes) {
+  let fd;
   try {
-    fs.writeFileSync(file, bytes, { mode: 0o600 });
+    fd = fs.openSync(file, 'w', 0o600);
+    if (typeof bytes === 'string') {
+      const written = fs.writeSync(fd, bytes);
+      // A short write (a full disk) is finished from the encoded bytes, or fails with the reason.
+      if (written < Buffer.byteLength(bytes)) fs.writeFileSync(fd, Buffer.from(bytes).subarray(written));
+    } else {
+      fs.writeFileSync(fd, bytes);
+    }
   } catch (e) {
     throw new HostError(`Cannot write the typesetting engine's output "${file}": ${e.message}.`);
+  } finally {
+    if (fd !== undefined) fs.closeSync(fd);
   }
 }
 
