@@ -153,10 +153,10 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
             << "\n";
   if (!compiled) return compiled.take_error();
 
-  auto pages = split_svg_pages(compiled->bytes, static_cast<std::size_t>(compiled->page_count));
+  auto pages = split_svg_pages(std::move(compiled->bytes), static_cast<std::size_t>(compiled->page_count));
   if (!pages) return pages.take_error();
   float scale = std::isnan(screen_scale) ? 1.0f : std::max(screen_scale, 1.0f);
-  for (auto& svg : *pages) svg = svg_at_screen_scale(svg, scale);
+  for (auto& svg : *pages) svg_at_screen_scale(svg, scale);
   return std::move(*pages);
 }
 

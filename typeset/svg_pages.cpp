@@ -1,11 +1,14 @@
 #include "typeset/svg_pages.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -159,9 +162,10 @@ Wrapper wrapper_of(const pugi::xml_node& element, const std::map<std::string_vie
 
 }  // namespace
 
-tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged, std::size_t expected_pages) {
+tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std::size_t expected_pages) {
   pugi::xml_document whole;
-  pugi::xml_parse_result parsed = whole.load_buffer(merged.data(), merged.size(), pugi::parse_default);
+  // Parsed in its own text, which outlives the parsed whole: a few megabytes not copied again.
+  pugi::xml_parse_result parsed = whole.load_buffer_inplace(merged.data(), merged.size(), pugi::parse_default);
   if (!parsed) return tavlen::err(std::string(kUnreadable) + ": " + parsed.description() + ".");
   pugi::xml_node root = whole.document_element();
   if (std::string_view(root.name()) != "svg") return tavlen::err(std::string(kUnreadable) + ": it has no svg root.");
@@ -221,8 +225,14 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged
   std::string styles_text;
   for (const auto& style : styles) print_node(style, styles_text);
 
-  std::vector<std::string> out;
-  for (size_t i = 0; i < pages.size(); ++i) {
+  // Each group is moved to the origin: it goes without its transform. Done before the pages are
+  // written, which only read the parsed whole and so are written side by side.
+  for (const Page& page : pages) {
+    pugi::xml_node group = page.parts.back();
+    group.remove_attribute("transform");
+  }
+
+  const auto write_page = [&](size_t i) {
     const Page& page = pages[i];
     double width = page.background ? page.background->first : *total_width;
     double height = i + 1 < pages.size() ? pages[i + 1].y - page.y : *total_height - page.y;
@@ -251,9 +261,6 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged
     // About a page's share of the whole and its glyphs: growing the text piece by piece costs more.
     text.reserve(merged.size() / pages.size() + merged.size() / 8);
     text += svg.open;
-    // The group is moved to the origin: it goes without its transform.
-    pugi::xml_node group = page.parts.back();
-    group.remove_attribute("transform");
     for (const auto& part : page.parts) print_node(part, text);
     text += styles_text;
     for (size_t d = 0; d < definitions.size(); ++d) {
@@ -268,35 +275,46 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged
       if (opened) text += defs_wrappers[d].close;
     }
     text += svg.close;
-    out.push_back(std::move(text));
+    return text;
+  };
+
+  std::vector<std::string> out(pages.size());
+  std::atomic<size_t> next{0};
+  const auto write_pages = [&] {
+    for (size_t i = next++; i < pages.size(); i = next++) out[i] = write_page(i);
+  };
+  {
+    const size_t threads_at_most = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min(pages.size(), threads_at_most) - (pages.empty() ? 0 : 1);
+    std::vector<std::jthread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(write_pages);
+    write_pages();
   }
   return out;
 }
 
-std::string svg_at_screen_scale(std::string_view svg, float scale) {
+void svg_at_screen_scale(std::string& svg, float scale) {
   const float factor = scale * 1.3333334f;
-  std::string out;
-  std::string_view rest = svg;
+  size_t from = 0;
   for (std::string_view attribute : {std::string_view("width=\""), std::string_view("height=\"")}) {
-    size_t at = rest.find(attribute);
+    std::string_view text = svg;
+    size_t at = text.find(attribute, from);
     if (at == std::string_view::npos) break;
     size_t open = at + attribute.size();
-    size_t close = rest.find('"', open);
+    size_t close = text.find('"', open);
     if (close == std::string_view::npos) break;
-    std::string_view value = rest.substr(open, close - open);
+    std::string_view value = text.substr(open, close - open);
     if (value.size() < 2 || value.substr(value.size() - 2) != "pt") break;
     value.remove_suffix(2);
     float points = 0;
     if (!value.empty() && value.front() == '+') value.remove_prefix(1);
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), points);
     if (ec != std::errc() || end != value.data() + value.size()) points = 0;
-    out.append(rest.substr(0, open));
-    out += style::plain_f32(std::round(points * factor));
-    out += '"';
-    rest.remove_prefix(close + 1);
+    // Rewritten in its place: a page of a few hundred kilobytes is not copied for two numbers.
+    const std::string pixels = style::plain_f32(std::round(points * factor));
+    svg.replace(open, close - open, pixels);
+    from = open + pixels.size() + 1;
   }
-  out.append(rest);
-  return out;
 }
 
 }  // namespace tavlen::typeset

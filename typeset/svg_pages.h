@@ -17,11 +17,11 @@ namespace tavlen::typeset {
 // and its view box from 0 0, and holds the page's background and group moved to the origin, and
 // only the definitions the page refers to. Fails when the text is not such a document or when it
 // holds another number of pages than `expected_pages`.
-tavlen::Result<std::vector<std::string>> split_svg_pages(std::string_view merged, std::size_t expected_pages);
+tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std::size_t expected_pages);
 
-// The page's size in device pixels: the first width="…pt" and the first height="…pt" after it
-// multiplied by `scale` x 1.3333334 and rounded, the "pt" dropped. Every other length keeps its
-// points; a first width that is not in points leaves the text unchanged.
-std::string svg_at_screen_scale(std::string_view svg, float scale);
+// The page's size in device pixels, rewritten in place: the first width="…pt" and the first
+// height="…pt" after it multiplied by `scale` x 1.3333334 and rounded, the "pt" dropped. Every other
+// length keeps its points; a first width that is not in points leaves the text unchanged.
+void svg_at_screen_scale(std::string& svg, float scale);
 
 }  // namespace tavlen::typeset

@@ -160,7 +160,11 @@ TEST(SvgPages, ScreenScaleRewritesOnlyTheRootSize) {
       {R"(<svg width="pt" height="abcpt">)", 1.0f, R"(<svg width="0" height="0">)"},
       {R"(<svg viewBox="0 0 1 1">)", 2.0f, R"(<svg viewBox="0 0 1 1">)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(svg_at_screen_scale(c.svg, c.scale), c.expected) << c.svg;
+  for (const auto& c : cases) {
+    std::string svg = c.svg;
+    svg_at_screen_scale(svg, c.scale);
+    EXPECT_EQ(svg, c.expected) << c.svg;
+  }
 }
 
 TEST(SvgPages, SectionPreviewIsSizedForTheWindowsScale) {
