@@ -22,6 +22,10 @@ namespace {
 
 constexpr const char* kUnreadable = "The typesetting engine's SVG cannot be read";
 
+// The size of an engine's SVG (a few pages of a novel) from which its pages are written side by
+// side.
+constexpr std::size_t kWrittenAloneBelow = 1 << 20;
+
 // A number as the SVG writes it; none when the text is not exactly one number.
 std::optional<double> parse_number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -284,7 +288,10 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     for (size_t i = next++; i < pages.size(); i = next++) out[i] = write_page(i);
   };
   {
-    const size_t threads_at_most = std::max(1u, std::thread::hardware_concurrency());
+    // Starting a thread costs little on an idle machine but can wait milliseconds for a core on a
+    // busy one, so a small document is written on this thread alone.
+    const size_t threads_at_most =
+        merged.size() < kWrittenAloneBelow ? 1 : std::max(1u, std::thread::hardware_concurrency());
     const size_t helpers = std::min(pages.size(), threads_at_most) - (pages.empty() ? 0 : 1);
     std::vector<std::jthread> threads;
     for (size_t t = 0; t < helpers; ++t) threads.emplace_back(write_pages);

@@ -143,6 +143,42 @@ TEST(SvgPages, RefusesWhatItCannotSplit) {
   EXPECT_FALSE(split_svg_pages("<svg width=\"10pt\" height=\"10pt\"><g transform=\"rotate(90)\"/></svg>", 1));
 }
 
+// A chapter's SVG runs to megabytes, and its pages are written side by side: each still comes out
+// in its place with its own definitions only.
+TEST(SvgPages, PagesOfALargeDocumentKeepTheirOrderAndDefinitions) {
+  const int kPages = 24;
+  std::string svg = "<svg viewBox=\"0 0 100 " + std::to_string(100 * kPages) + "\" width=\"100pt\" height=\"" +
+                    std::to_string(100 * kPages) +
+                    "pt\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+  std::string defs = "<defs>";
+  for (int page = 0; page < kPages; ++page) {
+    svg += "<path fill=\"#fff\" d=\"M 0 0v 100 h 100 v -100 Z \"/><g transform=\"matrix(1 0 0 1 0 " +
+           std::to_string(100 * page) + ")\">";
+    for (int use = 0; use < 1200; ++use) {
+      svg += "<use xlink:href=\"#g" + std::to_string(page) + "\" x=\"" + std::to_string(use % 90) + "\" y=\"1\"/>";
+    }
+    svg += "</g>";
+    defs += "<symbol id=\"g" + std::to_string(page) + "\"><path d=\"M 0 0 L " + std::to_string(page) + " 1\"/></symbol>";
+  }
+  svg += defs + "</defs></svg>";
+  ASSERT_GT(svg.size(), 1u << 20);
+
+  auto pages = split_svg_pages(svg, kPages);
+  ASSERT_TRUE(pages) << pages.error();
+  ASSERT_EQ(pages->size(), static_cast<std::size_t>(kPages));
+  for (int page = 0; page < kPages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string((*pages)[page].c_str()));
+    std::set<std::string> named, defined;
+    references(doc.document_element(), named, defined);
+    const std::set<std::string> own = {"g" + std::to_string(page)};
+    EXPECT_EQ(named, own);
+    EXPECT_EQ(defined, own);
+    EXPECT_STREQ(doc.document_element().attribute("viewBox").value(), "0 0 100 100");
+  }
+}
+
 TEST(SvgPages, ScreenScaleRewritesOnlyTheRootSize) {
   struct Case {
     const char* svg;
