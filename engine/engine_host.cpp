@@ -183,7 +183,8 @@ struct EngineHost::State {
   Status make_private_dir();
   Status write_font_config();
   fs::path font_config_file() const { return private_dir / "fonts.conf"; }
-  // The host's environment: ours, with the private font configuration when system fonts are hidden.
+  // The host's environment: ours without the extra certificates (it fetches nothing), with the
+  // private font configuration when system fonts are hidden.
   std::vector<std::string> host_environment() const;
   fs::path job_file(uint64_t job, const char* suffix) const {
     return private_dir / ("job-" + std::to_string(job) + suffix);
@@ -229,6 +230,9 @@ std::vector<std::string> EngineHost::State::host_environment() const {
     std::string_view text(*entry);
     if (settings.hide_system_fonts && text.rfind("FONTCONFIG_", 0) == 0) continue;
     if (text.rfind("TAVLEN_ENGINE_RETIRE_MIB=", 0) == 0) continue;
+    // The host opens no connection, and Node.js reads and parses the whole bundle this names
+    // before it runs a line of the host (tens of milliseconds on every start).
+    if (text.rfind("NODE_EXTRA_CA_CERTS=", 0) == 0) continue;
     out.emplace_back(text);
   }
   if (settings.hide_system_fonts) out.push_back("FONTCONFIG_FILE=" + font_config_file().string());
@@ -409,6 +413,16 @@ EngineHost::EngineHost(HostSettings settings) : state_(std::make_unique<State>()
 
 EngineHost::~EngineHost() {
   std::lock_guard lock(state_->mutex);
+  // The system takes a while to free a host that typeset a long book; nothing here needs it gone,
+  // so it is reaped on a thread of its own (or by the system, when this process is ending).
+  if (pid_t child = state_->pid.exchange(0); child > 0) {
+    kill(child, SIGKILL);
+    std::thread([child] {
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  }
   state_->stop();
   if (!state_->private_dir.empty()) {
     std::error_code ec;
