@@ -155,11 +155,11 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
   const style::ProjectStyleConfig style = style_or_default(*db, world.services);
   const compile::CompileMeta meta = metadata_of(style);
   const auto font_cache = world.build_font_cache ? world.build_font_cache() : nullptr;
-  // The engine readies the fonts while the book is walked and its markup written, so that the
-  // print export finds it ready.
+  // The engine loads and lists the fonts while the book is walked and its markup written, so that
+  // the print export finds it ready; one word is enough, as the export follows at once.
   std::thread warm;
   if (pdf && font_cache && world.writers.engines.exports) {
-    warm = std::thread([&font_cache, host = world.writers.engines.exports] { typeset::warmup(*host, *font_cache); });
+    warm = std::thread([&font_cache, host = world.writers.engines.exports] { typeset::ready_engine(*host, *font_cache); });
   }
   struct Joined {
     std::thread& thread;

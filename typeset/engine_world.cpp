@@ -171,18 +171,38 @@ tavlen::Result<fs::path> private_folder() {
   return folder;
 }
 
-void warmup(engine::EngineHost& host, const fonts::FontCache& font_cache) {
+namespace {
+
+// One word on a page of its own with the given fonts.
+tavlen::Status typeset_a_word(engine::EngineHost& host, const std::vector<fs::path>& font_paths) {
+  engine::CompileOptions options;
+  options.world.source = "#set page(width: 1pt, height: 1pt)\nHello";
+  options.world.font_paths = font_paths;
+  auto done = host.compile(options);
+  if (!done) return done.take_error();
+  return {};
+}
+
+}  // namespace
+
+tavlen::Status warmup(engine::EngineHost& host, const fonts::FontCache& font_cache) {
   std::string markup = "#set page(width: 120pt, height: 300pt)\n";
   for (const auto& family : font_cache.family_names()) {
     markup += "#block[#set text(font: \"" + typeset::typst_string_literal(family) +
-              "\", size: 11pt)The quick brown fox jumps over the lazy dog. ABCDEFGHIJKLMNOPQRSTUVWXYZ "
+              "\", size: 11pt)\nThe quick brown fox jumps over the lazy dog. ABCDEFGHIJKLMNOPQRSTUVWXYZ "
               "abcdefghijklmnopqrstuvwxyz 0123456789.]\n";
   }
   markup += "Hello";
   engine::CompileOptions options;
   options.world.source = std::move(markup);
   options.world.font_paths = font_cache.font_paths();
-  (void)host.compile(options);
+  auto done = host.compile(options);
+  if (!done) return done.take_error();
+  return {};
+}
+
+tavlen::Status ready_engine(engine::EngineHost& host, const fonts::FontCache& font_cache) {
+  return typeset_a_word(host, font_cache.font_paths());
 }
 
 void warmup_custom(engine::EngineHost& host, const fonts::FontCache& font_cache,
@@ -191,10 +211,7 @@ void warmup_custom(engine::EngineHost& host, const fonts::FontCache& font_cache,
                                                   style::owned_font_copies(style::typst_custom_fonts(style)),
                                                   custom_fonts_dir);
   if (!set) return;
-  engine::CompileOptions options;
-  options.world.source = "#set page(width: 1pt, height: 1pt)\nHello";
-  options.world.font_paths = set->font_paths;
-  (void)host.compile(options);
+  (void)typeset_a_word(host, set->font_paths);
 }
 
 }  // namespace tavlen::typeset

@@ -58,8 +58,14 @@ tavlen::Result<std::filesystem::path> private_folder();
 
 // Typesets a throw-away paragraph in every family of the cache on `host`, so that its first real
 // compile finds the engine running and the fonts loaded: on the preview host for the first
-// preview, on the export host while a book is read for its export. Ignores every result.
-void warmup(engine::EngineHost& host, const fonts::FontCache& font_cache);
+// preview, on the export host for the first export. Answers how the compile went,
+// which the callers, warming up on a thread, may leave unread.
+tavlen::Status warmup(engine::EngineHost& host, const fonts::FontCache& font_cache);
+
+// Typesets one word on `host` with the cache's fonts, so that the engine is loaded and has listed
+// the fonts when the real compile comes: for a process that exports at once, where typesetting
+// every family first would only delay the export. Answers as `warmup` does.
+tavlen::Status ready_engine(engine::EngineHost& host, const fonts::FontCache& font_cache);
 
 // Builds the custom font set of a saved style and typesets a word with it on `host` (the preview
 // host).

@@ -165,6 +165,18 @@ TEST(PdfOutput, SystemFontsOutsideTheCacheStayOut) {
   EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
 }
 
+// Both warm-ups typeset their markup with the built-in fonts, so that the engine has loaded what
+// the first real compile needs; a warm-up the engine refuses loads nothing.
+TEST(PdfOutput, WarmUpsTypesetWithTheBuiltInFonts) {
+  auto cache = fonts::FontCache::build_with_dir(TAVLEN_FONTS_DIR);
+  ASSERT_GT(cache->family_names().size(), 1u);
+  engine::EngineHost host;
+  auto warmed = typeset::warmup(host, *cache);
+  EXPECT_TRUE(warmed) << warmed.error();
+  auto readied = typeset::ready_engine(host, *cache);
+  EXPECT_TRUE(readied) << readied.error();
+}
+
 TEST(PdfOutput, BleedFollowsWhatThePagesPrint) {
   auto plain = six_by_nine(false);
   Section chapter;
