@@ -221,7 +221,7 @@ Status EngineHost::State::write_font_config() {
       "<fontconfig>\n  <dir>" + xml_text(tavlen::path_text(empty)) + "</dir>\n"
       "  <cachedir>" + xml_text(tavlen::path_text(private_dir / "font-cache")) + "</cachedir>\n"
       "</fontconfig>\n";
-  return tavlen::write_file_atomic(font_config_file(), config);
+  return tavlen::write_scratch_file(font_config_file(), config);
 }
 
 std::vector<std::string> EngineHost::State::host_environment() const {
