@@ -2,10 +2,8 @@
 #include "common/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -92,14 +90,10 @@ Status write_file_atomic(const fs::path& target, std::initializer_list<std::stri
 Result<std::string> read_whole_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return err(std::strerror(errno));
-  // Read straight into a text of the file's size, grown only if the file grows meanwhile: a few
-  // megabytes read through a small buffer were copied twice and reallocated on the way.
-  struct stat info {};
-  std::string bytes(::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0, '\0');
-  size_t filled = 0;
+  std::string bytes;
+  char buffer[65536];
   for (;;) {
-    if (filled == bytes.size()) bytes.resize(std::max<size_t>(bytes.size() * 2, 65536));
-    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       std::string why = std::strerror(errno);
@@ -107,10 +101,9 @@ Result<std::string> read_whole_file(const fs::path& path) {
       return err(why);
     }
     if (n == 0) break;
-    filled += static_cast<size_t>(n);
+    bytes.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  bytes.resize(filled);
   return bytes;
 }
 

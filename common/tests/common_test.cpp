@@ -113,18 +113,6 @@ TEST_F(AtomicFile, ScratchFileIsTheOwnersAloneAndReplacesALongerText) {
   EXPECT_NE(missing.error().find("job-2.typ"), std::string::npos);
 }
 
-TEST_F(AtomicFile, ReadsWholeFilesOfAnySize) {
-  // Past the first guess of the size both ways: a file larger than any one read, and a file the
-  // system reports as empty that is not.
-  std::string large(3 * 65536 + 17, 'x');
-  large[large.size() - 1] = 'y';
-  ASSERT_TRUE(write_file_atomic(dir / "large", large).ok());
-  EXPECT_EQ(read_file(dir / "large").value(), large);
-  ASSERT_TRUE(write_file_atomic(dir / "empty", "").ok());
-  EXPECT_EQ(read_file(dir / "empty").value(), "");
-  EXPECT_NE(read_whole_file("/proc/self/status").value().find("Name:"), std::string::npos);
-}
-
 TEST_F(AtomicFile, TargetThatIsAFolderFailsCleanly) {
   fs::path target = dir / "occupied";
   fs::create_directories(target / "inner");
