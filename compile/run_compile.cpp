@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "binder/root_folders.h"
 #include "common/applog.h"
@@ -225,6 +227,12 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
                   writers.engines.exports});
   if (!written) return written.take_error();
   for (ExportWarning& warning : *written) warnings.push_back(std::move(warning));
+  // A long book's sections and parsed bodies take tens of milliseconds to free, which the answer
+  // need not wait for; when no thread can be had they are freed here.
+  try {
+    std::thread([sections = std::move(sections), bodies = std::move(bodies)] {}).detach();
+  } catch (const std::system_error&) {
+  }
   return warnings;
 }
 
