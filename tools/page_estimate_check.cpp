@@ -72,7 +72,7 @@ int run(const std::vector<std::string>& args) {
 
   // The engine starts while the book is read, so the compile below finds it running.
   auto font_cache = fonts::FontCache::build_with_dir(fonts::fonts_dir(), std::nullopt);
-  std::thread warm([&font_cache] { typeset::warmup(engine::shared_host(), *font_cache); });
+  std::thread warm([&font_cache] { typeset::ready_engine(engine::shared_host(), *font_cache); });
   struct Joined {
     std::thread& thread;
     ~Joined() { thread.join(); }
