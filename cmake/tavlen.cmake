@@ -25,8 +25,13 @@ endfunction()
 # time. A precompiled header serves only files compiled with the same options and macros, so test
 # code always takes -pthread (which several libraries under test ask for). The optimised libraries
 # take none: through a precompiled header, g++ 12 reports false array-bounds warnings inside the
-# standard library's string code at -O2.
+# standard library's string code at -O2. Test files are also compiled in batches of eight, each
+# batch as one file (a unity build), which halves their time again: the header work and the
+# templates GoogleTest and JSON instantiate are done once a batch. A test file that could clash
+# with another in its batch (helpers of the same name, a fixture used as the base of its tests)
+# keeps its helpers and tests in a namespace named after the file.
 option(TAVLEN_PCH "Compile the test code with a precompiled header" ON)
+option(TAVLEN_UNITY "Compile the test code in batches of eight files (a unity build)" ON)
 function(tavlen_test_code target)
   target_compile_options(${target} PRIVATE -O0 -pthread)
   if(TAVLEN_PCH)
@@ -41,6 +46,9 @@ function(tavlen_test_code target)
         <gtest/gtest.h>)
     endif()
     target_precompile_headers(${target} REUSE_FROM tavlen_pch_tests)
+  endif()
+  if(TAVLEN_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
 

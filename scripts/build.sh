@@ -3,10 +3,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
+# CI builds with warnings as errors and without the benchmarks, which no test runs.
+werror=OFF bench=ON
+[ "${CI:-}" = "true" ] && werror=ON bench=OFF
 # The sharing and report service's address comes from TAVLEN_SERVICE_URL (none when unset), so a
 # build made for the tests and one made to run never keep each other's.
-cmake -S "$here" -B "$here/build" -G Ninja -DTAVLEN_WERROR=$werror \
+cmake -S "$here" -B "$here/build" -G Ninja -DTAVLEN_WERROR=$werror -DTAVLEN_BENCH=$bench \
   -DTAVLEN_SERVICE_URL="${TAVLEN_SERVICE_URL-}" -DTAVLEN_COMMUNITY_URL="${TAVLEN_COMMUNITY_URL-}" >/dev/null
 cmake --build "$here/build" -j "${TAVLEN_JOBS:-$(nproc)}"

@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace snapshots_test {
 
 std::string paragraph(const std::string& text) {
   return R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":")" + text + R"("}]}]})";
@@ -190,4 +190,4 @@ TEST(Snapshots, RestoreOfASnapshotThatIsNotThere) {
   EXPECT_EQ(safe.error(), "Query returned no rows");
 }
 
-}  // namespace
+}  // namespace snapshots_test

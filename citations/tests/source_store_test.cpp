@@ -6,7 +6,7 @@
 #include "project/project_settings.h"
 
 namespace tavlen::citations {
-namespace {
+namespace source_store_test {
 
 project::Database fresh() {
   auto db = project::Database::open_memory({});
@@ -71,5 +71,5 @@ TEST(SourceStore, UnreadableTextReadsEmptyAndIsKeptBeforeTheNextSave) {
   }
 }
 
-}  // namespace
+}  // namespace source_store_test
 }  // namespace tavlen::citations

@@ -16,7 +16,7 @@
 namespace fs = std::filesystem;
 using tavlen::Json;
 
-namespace {
+namespace codex_seeds_cmd_test {
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -92,8 +92,6 @@ std::string listed(const Json& list, const char* key) {
   }
   return out;
 }
-
-}  // namespace
 
 TEST(CodexSeeds, NewBooksStartWithTheBuiltInCodex) {
   tavlen::testing::CmdSandbox box("codex-new");
@@ -231,3 +229,5 @@ TEST(CodexSeeds, ATemplateLeftByAnEarlierAttemptCountsAsSeeded) {
   EXPECT_EQ(book.rows("SELECT COUNT(*) FROM codex_template_sections"), "11");
   EXPECT_EQ(book.rows("SELECT value FROM project_metadata WHERE key = 'codex_builtin_templates_seeded'"), "1");
 }
+
+}  // namespace codex_seeds_cmd_test

@@ -11,7 +11,7 @@
 
 using tavlen::Json;
 
-namespace {
+namespace codex_templates_cmd_test {
 
 struct Book : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
   std::string db_path;
@@ -42,8 +42,6 @@ struct Book : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
                " codex_entry_sections WHERE entry_id = '" + entry + "' ORDER BY position, title");
   }
 };
-
-}  // namespace
 
 TEST(CodexTemplates, EditsReachTheCopiesAndDeletingTheTemplateKeepsThem) {
   Book book;
@@ -197,3 +195,5 @@ TEST(CodexTypeOptions, StoredAsSentInTheOrderCreated) {
   book.ok("delete_codex_type_option", {{"id", second["id"]}});
   EXPECT_EQ(book.ok("get_codex_type_options").size(), 3u);
 }
+
+}  // namespace codex_templates_cmd_test

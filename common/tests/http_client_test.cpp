@@ -10,7 +10,7 @@
 using namespace tavlen;
 using namespace std::chrono_literals;
 
-namespace {
+namespace http_client_test {
 
 using tavlen::testing::reply;
 using tavlen::testing::send_all;
@@ -55,8 +55,6 @@ class HttpClientTest : public ::testing::Test {
   }
   tavlen::testing::LocalServer server{answer};
 };
-
-}  // namespace
 
 TEST_F(HttpClientTest, GetAnswersStatusContentTypeAndBodyAndSendsTheHeaders) {
   HttpOptions options = quick();
@@ -150,3 +148,5 @@ TEST_F(HttpClientTest, RefusedConnectionsAndOtherSchemesAreErrors) {
     EXPECT_EQ(response.error(), c.error);
   }
 }
+
+}  // namespace http_client_test

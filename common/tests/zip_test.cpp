@@ -12,7 +12,7 @@
 using namespace tavlen;
 namespace fs = std::filesystem;
 
-namespace {
+namespace zip_test {
 
 bool on_path(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -79,8 +79,6 @@ class ZipTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
 };
-
-}  // namespace
 
 TEST_F(ZipTest, RoundTripsEveryMethodThroughMemoryAndFile) {
   struct File {
@@ -307,3 +305,5 @@ TEST(ZipWriter, RefusesEntriesItCannotWriteWell) {
   EXPECT_NE(error_of(zip->read("missing.txt")).find("no entry named \"missing.txt\""),
             std::string::npos);
 }
+
+}  // namespace zip_test

@@ -15,7 +15,7 @@
 #include "compile/tests/walk_fixture.h"
 
 namespace tavlen::compile {
-namespace {
+namespace picture_repair_test {
 
 namespace fs = std::filesystem;
 using tavlen::testing::LocalServer;
@@ -77,5 +77,5 @@ TEST(PictureRepair, StoresUnderTheHashAndWarnsForWhatFailed) {
   fs::remove_all(images);
 }
 
-}  // namespace
+}  // namespace picture_repair_test
 }  // namespace tavlen::compile

@@ -3,7 +3,7 @@
 
 #include "document/pasted_text.h"
 
-namespace {
+namespace pasted_text_test {
 
 std::string doc(const std::string& blocks) { return R"({"type":"doc","content":[)" + blocks + "]}"; }
 
@@ -16,8 +16,6 @@ std::string para(const std::string& inlines, const std::string& attrs = "") {
 std::string para_with_new_attrs(const std::string& inlines, const std::string& attrs) {
   return R"({"type":"paragraph","content":[)" + inlines + R"(],"attrs":)" + attrs + "}";
 }
-
-}  // namespace
 
 TEST(PastedText, StoredAndEditorFormsConvertBothWays) {
   const std::string P = R"({"type":"pasted"})", B = R"({"type":"bold"})";
@@ -126,3 +124,5 @@ TEST(PastedText, RichTextInsideAttributesKeepsItsMarks) {
   EXPECT_EQ(pasted_text::inline_len(tavlen::Json::parse(R"({"type":"text"})")), 0u);
   EXPECT_EQ(pasted_text::inline_len(tavlen::Json::parse(R"({"type":"hardBreak"})")), 1u);
 }
+
+}  // namespace pasted_text_test

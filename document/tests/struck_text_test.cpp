@@ -5,7 +5,7 @@
 
 using namespace tavlen::document;
 
-namespace {
+namespace struck_text_test {
 
 std::string doc(const std::string& blocks) { return R"({"type":"doc","content":[)" + blocks + "]}"; }
 std::string para(const std::string& inlines) { return R"({"type":"paragraph","content":[)" + inlines + "]}"; }
@@ -22,8 +22,6 @@ std::string note(const std::string& body_inlines) {
   }
   return R"({"type":"footnoteRef","attrs":{"noteContent":")" + escaped + R"("}})";
 }
-
-}  // namespace
 
 TEST(StruckText, RunsFootnotesAndBlocksDisappearAndGapsAreTidied) {
   const std::string HB = R"({"type":"hardBreak"})";
@@ -84,3 +82,5 @@ TEST(StruckText, NodeWorkerReportsChanges) {
   Json leaf = Json::parse(t("x"));
   EXPECT_FALSE(strip_struck_node(leaf));
 }
+
+}  // namespace struck_text_test

@@ -14,7 +14,7 @@
 #include "epub/tests/epub_fixture.h"
 
 namespace tavlen::epub {
-namespace {
+namespace block_xhtml_test {
 
 // The run record the renderers under test read and fill.
 EpubRun run;
@@ -513,5 +513,5 @@ TEST(EpubText, NotesInsideNotesAndIndexMarksInNotesLinkWithinThePackage) {
   }
 }
 
-}  // namespace
+}  // namespace block_xhtml_test
 }  // namespace tavlen::epub

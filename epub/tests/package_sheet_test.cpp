@@ -19,7 +19,7 @@
 #include "epub/epub_css.h"
 
 namespace tavlen::epub {
-namespace {
+namespace package_sheet_test {
 
 // The run record the renderers under test read and fill.
 EpubRun run;
@@ -376,5 +376,5 @@ TEST(EpubFonts, AnArabicBookWithItsFontsPassesEpubcheckForEveryTarget) {
   }
 }
 
-}  // namespace
+}  // namespace package_sheet_test
 }  // namespace tavlen::epub

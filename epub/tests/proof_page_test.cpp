@@ -19,7 +19,7 @@
 #include "epub/tests/epub_fixture.h"
 
 namespace tavlen::epub {
-namespace {
+namespace proof_page_test {
 
 // The run record the renderers under test read and fill.
 EpubRun run;
@@ -488,5 +488,5 @@ TEST(ProofPage, AProofAfterAKindleExportKeepsEveryFootnote) {
   EXPECT_EQ(body(), fresh);
 }
 
-}  // namespace
+}  // namespace proof_page_test
 }  // namespace tavlen::epub

@@ -7,7 +7,7 @@
 #include "epub/tests/epub_fixture.h"
 
 namespace tavlen::epub {
-namespace {
+namespace section_files_test {
 
 // The run record the renderers under test read and fill.
 EpubRun run;
@@ -80,5 +80,5 @@ TEST(SectionFiles, PlainBodyEscapesTextAndNumbersHeadingsFromTheOffset) {
   EXPECT_EQ(body, "\n<h2 id=\"h-4\">A &amp; B</h2>\n<p class=\"se-indent\">x &lt; y</p>");
 }
 
-}  // namespace
+}  // namespace section_files_test
 }  // namespace tavlen::epub

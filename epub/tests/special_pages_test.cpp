@@ -18,7 +18,7 @@
 #include "epub/tests/epub_fixture.h"
 
 namespace tavlen::epub {
-namespace {
+namespace special_pages_test {
 
 // The run record the renderers under test read and fill.
 EpubRun run;
@@ -423,5 +423,5 @@ TEST(EpubSpecialPages, HeadingsOfDedicationAndBackMatterPagesAreReachedFromTheCo
   }
 }
 
-}  // namespace
+}  // namespace special_pages_test
 }  // namespace tavlen::epub

@@ -8,7 +8,7 @@
 #include "epub/tests/epub_fixture.h"
 
 namespace tavlen::epub {
-namespace {
+namespace toc_tree_test {
 
 // The run record the renderers under test read and fill.
 EpubRun run;
@@ -108,5 +108,5 @@ TEST(TocTree, ContentsTitles) {
   EXPECT_NE(styled.find("<nav style=\"font-style: italic;\">"), std::string::npos) << styled;
 }
 
-}  // namespace
+}  // namespace toc_tree_test
 }  // namespace tavlen::epub

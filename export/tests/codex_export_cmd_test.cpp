@@ -20,7 +20,7 @@ using tavlen::Json;
 namespace office = tavlen::docx::testing;
 using tavlen::typeset::testing::run_tool;
 
-namespace {
+namespace codex_export_cmd_test {
 
 struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
   Cmd() : CmdSandbox("codex-export"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
@@ -61,8 +61,6 @@ struct Book {
       ]})");
   }
 };
-
-}  // namespace
 
 TEST(CodexExportCmd, MarkdownWritesTheFileAndEachPictureOnce) {
   Cmd cmd;
@@ -180,3 +178,5 @@ TEST(CodexExportCmd, PdfSheetsPrintAsWritten) {
                 .rfind("Could not save the PDF: ", 0),
             0u);
 }
+
+}  // namespace codex_export_cmd_test

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using tavlen::Json;
 using tavlen::typeset::testing::run_tool;
 
-namespace {
+namespace timeline_export_cmd_test {
 
 struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
   Cmd() : CmdSandbox("timeline-export"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
@@ -37,4 +37,4 @@ TEST(TimelineExportCmd, ThePdfTakesItsPageSetupAsSpec) {
   cmd.finish();
 }
 
-}  // namespace
+}  // namespace timeline_export_cmd_test

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using namespace tavlen::fonts;
 using tavlen::style::CustomFontSpec;
 
-namespace {
+namespace custom_fonts_test {
 
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
 const fs::path kSerif = kDejaVu / "DejaVuSerif.ttf";
@@ -80,8 +80,6 @@ std::vector<CustomFontEntry> manifest_of(const fs::path& dir) {
   EXPECT_TRUE(entries.ok()) << entries.error();
   return entries ? *entries : std::vector<CustomFontEntry>{};
 }
-
-}  // namespace
 
 TEST(CustomFontNames, UnsafeStemsAndVariantsBuildNoPath) {
   const fs::path dir = "/data/custom_fonts";
@@ -440,3 +438,5 @@ TEST(CustomFontCache, NewerRequestReplacesTheWaitingOne) {
   // The next save of a prepared font starts nothing.
   EXPECT_FALSE(prepare_custom_fonts(*cache, {serif, std::nullopt, {}, custom}));
 }
+
+}  // namespace custom_fonts_test

@@ -12,7 +12,7 @@
 #include "document/tiptap.h"
 #include "import/tests/docx_fixtures.h"
 
-namespace {
+namespace docx_import_test {
 
 using namespace tavlen;
 using namespace docx_fixture;
@@ -223,4 +223,4 @@ TEST(DocxImport, AFailedWriteLeavesNothing) {
   EXPECT_EQ(whole.pictures, 1u);
 }
 
-}  // namespace
+}  // namespace docx_import_test

@@ -7,7 +7,7 @@
 #include "import/docx_runs.h"
 #include "import/tests/docx_fixtures.h"
 
-namespace {
+namespace docx_package_test {
 
 using namespace tavlen::import;
 using namespace docx_fixture;
@@ -320,4 +320,4 @@ TEST(DocxReader, HundredThousandNestedTablesReadWithoutExhaustingTheStack) {
   EXPECT_EQ(texts(*read), std::vector<std::string>{"deep"});
 }
 
-}  // namespace
+}  // namespace docx_package_test

@@ -23,7 +23,7 @@
 using tavlen::Json;
 namespace fs = std::filesystem;
 
-namespace {
+namespace epub_cmd_test {
 
 struct Session : tavlen::testing::SandboxSession {
   Session() : SandboxSession("epub-cmd") {}
@@ -319,4 +319,4 @@ TEST(EpubImportCommand, HostileFilesLeaveTheBookAsItWas) {
   EXPECT_EQ(pictures(), pictures_before);
 }
 
-}  // namespace
+}  // namespace epub_cmd_test

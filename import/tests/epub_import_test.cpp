@@ -14,7 +14,7 @@
 #include "import/epub_html.h"
 #include "import/tests/docx_fixtures.h"
 
-namespace {
+namespace epub_import_test {
 
 using namespace tavlen;
 using namespace tavlen::import;
@@ -268,4 +268,4 @@ TEST(EpubImport, HostileBooksLeaveTheProjectAsItWas) {
   EXPECT_EQ(import_book(epub).pictures, 2u);
 }
 
-}  // namespace
+}  // namespace epub_import_test

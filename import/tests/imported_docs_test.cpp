@@ -11,7 +11,7 @@
 #include "common/ids.h"
 #include "import/import_commit.h"
 
-namespace {
+namespace imported_docs_test {
 
 using namespace tavlen::import;
 using tavlen::document::NodeKind;
@@ -153,4 +153,4 @@ TEST(MarkPrologueAndEpilogue, MarksOnlyNewChaptersAndScenesAmongChapters) {
   EXPECT_FALSE(p.get(old_prologue).chapter_kind);
 }
 
-}  // namespace
+}  // namespace imported_docs_test

@@ -16,7 +16,7 @@
 #include "import/tests/docx_fixtures.h"
 #include "pictures/picture_convert.h"
 
-namespace {
+namespace imported_pictures_test {
 
 using namespace tavlen::import;
 namespace fs = std::filesystem;
@@ -222,4 +222,4 @@ TEST(CleanupImages, KeepsPicturesThatADocumentShows) {
   EXPECT_FALSE(fs::exists(images / unused->name));
 }
 
-}  // namespace
+}  // namespace imported_pictures_test

@@ -17,7 +17,7 @@ using tavlen::Json;
 namespace fs = std::filesystem;
 using docx_fixture::write_file;
 
-namespace {
+namespace md_import_cmd_test {
 
 struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
   Session() : CmdSandbox("md-import-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {
@@ -295,4 +295,4 @@ TEST(MdImportCommands, TheProgramsOwnExportComesBack) {
   EXPECT_EQ(cmd.pictures(), std::vector<std::string>{tavlen::sha256_hex(png) + ".png"});
 }
 
-}  // namespace
+}  // namespace md_import_cmd_test

@@ -9,7 +9,7 @@
 
 #include "common/ids.h"
 
-namespace {
+namespace md_vault_test {
 
 using namespace tavlen::import;
 using tavlen::document::NodeKind;
@@ -122,4 +122,4 @@ TEST(ObsidianShowsLineBreaks, ReadsTheVaultSetting) {
   fs::remove_all(root);
 }
 
-}  // namespace
+}  // namespace md_vault_test

@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 using tavlen::Json;
 
-namespace {
+namespace research_cmd_test {
 
 struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
   Cmd() : CmdSandbox("research"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
@@ -34,8 +34,6 @@ struct Book {
 };
 
 Json children(Cmd& cmd, const std::string& parent) { return cmd.ok("get_research_items", {{"parentId", parent}}); }
-
-}  // namespace
 
 TEST(ResearchCmd, FoldersGoLastEvenWhenPositionsHaveGaps) {
   Cmd cmd;
@@ -145,3 +143,5 @@ TEST(ResearchCmd, DeletingAFolderLeavesItsFilesOnDisk) {
   EXPECT_TRUE(fs::exists(book.folder / a["file_path"].get<std::string>()));
   EXPECT_TRUE(fs::exists(book.folder / b["file_path"].get<std::string>()));
 }
+
+}  // namespace research_cmd_test

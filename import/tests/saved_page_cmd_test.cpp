@@ -13,7 +13,7 @@
 using tavlen::Json;
 namespace fs = std::filesystem;
 
-namespace {
+namespace saved_page_cmd_test {
 
 struct Session : tavlen::testing::SandboxSession {
   Session() : SandboxSession("saved-page-cmd") {}
@@ -87,4 +87,4 @@ TEST(SavedPageCommand, PagesPdfsAndArchives) {
   EXPECT_EQ(files_under(folder / "research"), files);
 }
 
-}  // namespace
+}  // namespace saved_page_cmd_test

@@ -27,7 +27,7 @@
 using tavlen::Json;
 namespace fs = std::filesystem;
 
-namespace {
+namespace scriv_cmd_test {
 
 struct Session : tavlen::testing::SandboxSession {
   Session() : SandboxSession("scriv-cmd") {}
@@ -407,4 +407,4 @@ TEST(ScrivImportCommand, HostileArchivesLeaveTheBookAsItWas) {
   EXPECT_EQ(state(), before);
 }
 
-}  // namespace
+}  // namespace scriv_cmd_test

@@ -6,7 +6,7 @@
 
 #include "import/tests/docx_fixtures.h"
 
-namespace {
+namespace scriv_paragraphs_test {
 
 using namespace tavlen::import;
 using tavlen::document::NodeKind;
@@ -89,4 +89,4 @@ TEST(ScrivParagraphs, TokensAndPlaceholdersAreStripped) {
   EXPECT_EQ(strip_scriv_tokens_from_text("a < b > c <$ 1>"), "a < b > c <$ 1>");
 }
 
-}  // namespace
+}  // namespace scriv_paragraphs_test

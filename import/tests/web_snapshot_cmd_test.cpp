@@ -16,7 +16,7 @@ using tavlen::testing::reply;
 using tavlen::testing::send_all;
 namespace fs = std::filesystem;
 
-namespace {
+namespace web_snapshot_cmd_test {
 
 struct Session : tavlen::testing::SandboxSession {
   Session() : SandboxSession("web-snapshot-cmd") {}
@@ -111,4 +111,4 @@ TEST(WebSnapshotCommand, LocalAddressesAreRefusedByDefault) {
             "then import it with Import PDF below.");
 }
 
-}  // namespace
+}  // namespace web_snapshot_cmd_test

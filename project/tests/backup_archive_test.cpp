@@ -16,7 +16,7 @@
 namespace fs = std::filesystem;
 using book::Book;
 
-namespace {
+namespace backup_archive_test {
 
 // Every event a backup sends, as "name:payload".
 struct Events {
@@ -351,8 +351,6 @@ TEST_F(BackupArchive, TheRescueArchiveTakesEverythingBelowTheProjectFolder) {
   EXPECT_EQ(*zip->read("My Book.tavlen"), scratch::read_text(book.file));
 }
 
-}  // namespace
-
 TEST_F(BackupArchive, RotationKeepsTheNewestArchiveThatHeldMoreDocuments) {
   auto base = fs::file_time_type::clock::now() - std::chrono::hours(24);
   fs::create_directories(backups);
@@ -394,3 +392,5 @@ TEST_F(BackupArchive, RotationKeepsTheNewestArchiveThatHeldMoreDocuments) {
   EXPECT_FALSE(fs::exists(full));
   EXPECT_TRUE(fs::exists(refilled));
 }
+
+}  // namespace backup_archive_test

@@ -16,7 +16,7 @@ using book::Book;
 using tavlen::project::recovery::RecoveredDoc;
 using tavlen::project::recovery::RecoveryKind;
 
-namespace {
+namespace recovery_test {
 
 // The temporary copies that recovery takes out of archives, to show none is left behind.
 size_t temporary_copies() {
@@ -386,8 +386,6 @@ TEST_F(DeepRecovery, OnlySingleCreateStatementsOfTheDamagedSchemaAreReplayed) {
             std::string::npos);
 }
 
-}  // namespace
-
 TEST_F(DeepRecovery, CellsOfTheWrongKindBecomeTheirColumnsDefaultAndAreListed) {
   scratch::run_raw_sql(book.file,
                        "UPDATE documents SET name = x'4368617074657220c3a9' WHERE id = 'ch-1';"
@@ -487,3 +485,5 @@ TEST_F(DeepRecovery, DocumentsTheDamagedFileLostComeBackFromTheNewestBackup) {
   EXPECT_TRUE(alone->nothing_recovered());
   EXPECT_TRUE(alone->restored_from.empty());
 }
+
+}  // namespace recovery_test

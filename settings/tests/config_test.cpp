@@ -12,7 +12,7 @@ using tavlen::settings::Config;
 using tavlen::Json;
 namespace fs = std::filesystem;
 
-namespace {
+namespace config_test {
 
 const char* kRequiredOnly =
     R"({"theme":"ink-quill","editor_font":"Crimson Pro","drag_threshold":6,"autosave_interval_ms":300})";
@@ -33,8 +33,6 @@ class SettingsFolder : public testing::Test {
 
   scratch::Folder folder_;
 };
-
-}  // namespace
 
 TEST(ConfigRecord, KeysDefaultsAndMissingValuesFollowTheTable) {
   struct Row {
@@ -358,3 +356,5 @@ TEST(DefaultBackupDir, FirstExistingOfDownloadsDesktopDocuments) {
   }
   ::setenv("HOME", old_home.c_str(), 1);
 }
+
+}  // namespace config_test

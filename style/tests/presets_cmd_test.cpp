@@ -15,7 +15,7 @@
 namespace fs = std::filesystem;
 using tavlen::Json;
 
-namespace {
+namespace presets_cmd_test {
 
 // A sandbox whose processes keep their temporary folders in it, so that leftovers show.
 struct Box : tavlen::testing::CmdSandbox {
@@ -274,4 +274,4 @@ TEST(PresetCommands, HandMadeArchivesGetTheirExactAnswers) {
   EXPECT_TRUE(cmd.scratch_left().empty());
 }
 
-}  // namespace
+}  // namespace presets_cmd_test

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace kits = tavlen::tools::genre_kits;
 using tavlen::Json;
 
-namespace {
+namespace kit_templates_test {
 
 const fs::path kFixture = fs::path(TAVLEN_TEST_DATA) / "kit";
 const fs::path kKits = fs::path(TAVLEN_SOURCE_DIR) / "tools" / "kits";
@@ -76,8 +76,6 @@ tavlen::Result<fs::path> build_and_open(const fs::path& kit, const kits::Variant
 }
 
 kits::Variant outline_variant(const fs::path& kit) { return {"Fixture Outline", "A fixture.", kit / "outline.md", "outline"}; }
-
-}  // namespace
 
 TEST(GenreKitsWriter, LaysOutTheFixtureKit) {
   Sandbox box;
@@ -297,3 +295,5 @@ TEST(GenreKitGuide, EbookMarkdownAndChapterOrder) {
             "0 title_page Title Page\n1 copyright Copyright\n2 toc Contents\n3 preface Introduction\n4 chapter \n"
             "5 chapter Chapter 10. A\n6 chapter Bee\n");
 }
+
+}  // namespace kit_templates_test

@@ -22,7 +22,7 @@ using namespace tavlen;
 using tavlen::Json;
 using namespace tavlen::typeset::testing;
 
-namespace {
+namespace block_markup_test {
 
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
@@ -51,8 +51,6 @@ Json footnote(const std::string& t) {
   Json note{{"type", "doc"}, {"content", Json::array({para(t)})}};
   return node("footnoteRef", {}, {{"noteContent", note.dump()}});
 }
-
-}  // namespace
 
 TEST(BlockMarkup, NodesAsMarkup) {
   FreshBuild build;
@@ -352,3 +350,5 @@ TEST(BlockMarkup, PicturesOnFileAsFiguresAndPages) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_TRUE(run.build.image_warnings.empty());
 }
+
+}  // namespace block_markup_test

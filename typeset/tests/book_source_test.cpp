@@ -10,12 +10,10 @@
 
 using namespace tavlen;
 
-namespace {
+namespace book_source_test {
 
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
-
-}  // namespace
 
 TEST(BookSource, PageGeometryAddsBleedAndRaisesTheGutter) {
   style::ProjectStyleConfig style;
@@ -85,3 +83,5 @@ TEST(BookSource, EngineErrorsNameTheSectionOfTheirLine) {
   EXPECT_NE(compiled.error().find("planted"), std::string::npos) << compiled.error();
   EXPECT_NE(compiled.error().find("(in “Second”)"), std::string::npos) << compiled.error();
 }
+
+}  // namespace book_source_test

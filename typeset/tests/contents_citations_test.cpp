@@ -19,7 +19,7 @@ using namespace tavlen;
 using namespace tavlen::typeset::testing;
 using compile::Section;
 
-namespace {
+namespace contents_citations_test {
 
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
@@ -60,8 +60,6 @@ struct Fresh {
     run.index = {};
   }
 };
-
-}  // namespace
 
 TEST(ContentsPage, EntriesByStyle) {
   Fresh fresh;
@@ -261,3 +259,5 @@ TEST(IndexPage, BodyMarkup) {
   EXPECT_NE(typeset::build_index_body_typst(plan, roman).find("_numbering-style.at(b) == _numbering-style.at(a)"),
             std::string::npos);
 }
+
+}  // namespace contents_citations_test

@@ -28,7 +28,7 @@ using compile::Section;
 using compile::SectionRole;
 namespace fs = std::filesystem;
 
-namespace {
+namespace cover_pages_test {
 
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
@@ -63,8 +63,6 @@ std::string rule(int n) {
 }
 
 bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
-
-}  // namespace
 
 TEST(CoverOpener, PictureFillsTheTopAndTheTitleIsLetteredOverIt) {
   bookparts::rtl::set_book(run.direction, "en", false);
@@ -272,8 +270,6 @@ TEST(FullPagePicture, SinglePagesAndSpreadsBySideAndBleed) {
   bookparts::rtl::set_book(run.direction, "en", false);
 }
 
-namespace {
-
 // The pages of pdftotext's output (form feeds between them).
 std::vector<std::string> pages_of(const std::string& text) {
   std::vector<std::string> pages;
@@ -305,8 +301,6 @@ int page_with(const std::vector<std::string>& pages, const std::string& text) {
   }
   return 0;
 }
-
-}  // namespace
 
 TEST(CoverPagesPdf, EverySpecialAndBackPageACoverChapterASpreadAndEndnotes) {
   TempFolder temp("cover-pages-pdf");
@@ -409,3 +403,5 @@ TEST(CoverPagesPdf, EverySpecialAndBackPageACoverChapterASpreadAndEndnotes) {
     }
   }
 }
+
+}  // namespace cover_pages_test

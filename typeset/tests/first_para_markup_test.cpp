@@ -26,7 +26,7 @@ using tavlen::Json;
 using namespace tavlen::typeset::testing;
 namespace fs = std::filesystem;
 
-namespace {
+namespace first_para_markup_test {
 
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
@@ -69,7 +69,6 @@ style::ProjectStyleConfig with_first(style::FirstPara kind) {
   return style;
 }
 
-
 // A line of a printed page as pdftotext -bbox-layout reads it: its box and its words.
 struct PrintedLine {
   double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
@@ -111,8 +110,6 @@ const PrintedLine* line_starting(const std::vector<PrintedLine>& lines, const st
   }
   return nullptr;
 }
-
-}  // namespace
 
 TEST(FirstParaMarkup, WordTokensKeepTheirSpaces) {
   struct Case {
@@ -408,3 +405,4 @@ TEST(FirstParaMarkup, PrintedCapitalIsTheLetterAndItsLinesAreJustified) {
   EXPECT_GT(next->y_min, short_line->y_min + 2 * (short_line->y_max - short_line->y_min));
 }
 
+}  // namespace first_para_markup_test

@@ -12,7 +12,7 @@
 using namespace tavlen;
 namespace fs = std::filesystem;
 
-namespace {
+namespace page_rules_test {
 
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
@@ -32,8 +32,6 @@ typeset::TypstPage bled_page() {
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-}  // namespace
 
 TEST(TypstPageRules, BackgroundLayers) {
   Pictures pictures;
@@ -159,3 +157,5 @@ TEST(TypstPageRules, SubheadingFunctions) {
   std::string both = typeset::build_subheading_functions(run, style);
   EXPECT_TRUE(has(both, "#let subheading-block(content)") && has(both, "#let heading3-block(content)"));
 }
+
+}  // namespace page_rules_test

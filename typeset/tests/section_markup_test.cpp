@@ -28,7 +28,7 @@ using compile::Section;
 using compile::SectionRole;
 namespace fs = std::filesystem;
 
-namespace {
+namespace section_markup_test {
 
 // The run record the writer functions under test read and fill.
 typeset::TypstRun run;
@@ -42,8 +42,6 @@ std::string render(const Section& s, const std::vector<Section>& all, const styl
 }
 
 constexpr const char* kEnd = "\n#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
-
-}  // namespace
 
 TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
   run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
@@ -432,8 +430,6 @@ TEST(SectionMarkup, TitlePageInTypeOrAsAPicture) {
   EXPECT_NE(fit.find(typeset::typst_left_page(run.direction, "here().page()")), std::string::npos) << fit;
 }
 
-namespace {
-
 std::string doc_text(std::initializer_list<Json> blocks) { return doc(blocks).dump(); }
 
 std::string pdftotext(const fs::path& pdf, int page = 0) {
@@ -448,8 +444,6 @@ std::string squeeze(std::string text) {
   }
   return out;
 }
-
-}  // namespace
 
 TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
   TempFolder temp("section-markup-pdf");
@@ -531,3 +525,5 @@ TEST(SectionMarkupPdf, ABookWithEveryBlockTypePrints) {
     EXPECT_TRUE(found % 2 == 1) << title << " on page " << found;
   }
 }
+
+}  // namespace section_markup_test

@@ -20,7 +20,7 @@
 #include "typeset/svg_pages.h"
 #include "typeset/tests/pdf_tools.h"
 
-namespace {
+namespace svg_pages_test {
 
 // The run record the writer functions under test read and fill.
 tavlen::typeset::TypstRun run;
@@ -83,8 +83,6 @@ void references(const pugi::xml_node& node, std::set<std::string>& named, std::s
     references(element, named, defined);
   }
 }
-
-}  // namespace
 
 TEST(SvgPages, SplitPagesMatchThePdfOfTheSameSource) {
   auto svg = typeset(kThreePages, tavlen::engine::OutputFormat::svg);
@@ -227,8 +225,6 @@ TEST(SvgPages, SectionPreviewIsSizedForTheWindowsScale) {
   }
 }
 
-namespace {
-
 // The lines of `text` (pdftotext -layout's output) from the one that holds `first` to the one that
 // holds `last`, each with its runs of spaces made one and trimmed.
 std::vector<std::string> lines_between(const std::string& text, const std::string& first, const std::string& last) {
@@ -254,8 +250,6 @@ std::vector<std::string> lines_between(const std::string& text, const std::strin
   }
   return lines;
 }
-
-}  // namespace
 
 // The preview shows the lines the export prints: both sources open with the same head, so both
 // break lines first-fit.
@@ -294,3 +288,5 @@ TEST(SvgPages, SectionPreviewBreaksLinesAsTheExportPrints) {
   ASSERT_GT(printed.size(), 10u);
   EXPECT_EQ(previewed, printed);
 }
+
+}  // namespace svg_pages_test

@@ -11,7 +11,7 @@
 namespace tavlen::typeset {
 
 using namespace style;
-namespace {
+namespace typst_elements_test {
 
 // A change to the style or the direction, and the texts the element functions must and must not hold.
 struct Case {
@@ -227,5 +227,5 @@ TEST(typst_elements, AlignmentWidthsAndLeading) {
   });
 }
 
-}  // namespace
+}  // namespace typst_elements_test
 }  // namespace tavlen::typeset

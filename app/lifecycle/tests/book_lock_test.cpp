@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace book_lock_test {
 
 class BookLock : public ::testing::Test {
  protected:
@@ -62,8 +62,6 @@ class BookLock : public ::testing::Test {
 
   fs::path root_, data_, books_;
 };
-
-}  // namespace
 
 TEST_F(BookLock, KeyIsTheDigestOfTheLowerCasedCanonicalPath) {
   const fs::path a = books_ / "A" / "A.tavlen";
@@ -192,3 +190,5 @@ TEST_F(BookLock, TheBookAskedForAtStartUpIsOpenedOnlyWhenItIsFree) {
   ASSERT_TRUE(count->step().value_or(false));
   EXPECT_EQ(count->int_at(0), 4);
 }
+
+}  // namespace book_lock_test

@@ -76,7 +76,7 @@ TEST(LifecycleRules, TheRunawayFolderIsTheOneDirectlyInsideTheBase) {
   }
 }
 
-namespace {
+namespace lifecycle_rules_test {
 
 class FolderCopy : public ::testing::Test {
  protected:
@@ -110,8 +110,6 @@ class FolderCopy : public ::testing::Test {
 
   fs::path root_, source_, target_;
 };
-
-}  // namespace
 
 TEST_F(FolderCopy, CopiesFilesWithTheirPermissionsAndFollowsFolderLinks) {
   fs::create_directories(source_ / "images");
@@ -170,3 +168,5 @@ TEST_F(FolderCopy, APassedDeadlineNamesTheFolderBeingCopied) {
                 "\" than a project folder should hold — check that this project's .tavlen file "
                 "lives in its own folder, alongside only its own Images/research folders.");
 }
+
+}  // namespace lifecycle_rules_test
