@@ -1,14 +1,14 @@
 // The end-to-end harness: starts the real tavlen window on a fresh sandbox through WebKitWebDriver,
 // calls commands through the page, and keeps screenshots in the test output.
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
-import { Keys, Session, WebDriverTimeout } from './webdriver.mjs';
+import { Keys, Session } from './webdriver.mjs';
 
 export { Keys } from './webdriver.mjs';
 
@@ -95,16 +95,36 @@ function freePort() {
 // without end).
 const SESSION_START_MS = 90000;
 
-// Opens a session on the first driver that has none.
-async function createSession(capabilities) {
-  for (const url of drivers) {
-    try {
-      return await Session.create(url, capabilities, SESSION_START_MS);
-    } catch (error) {
-      if (!String(error.message).includes('Maximum number of active sessions')) throw error;
-    }
+// A start that never reached the driver; `ended` when tavlen ended before it did.
+class StuckStart extends Error {
+  constructor(message, ended = false) {
+    super(message);
+    this.ended = ended;
   }
-  return Session.create(await startDriver(), capabilities, SESSION_START_MS);
+}
+
+// Opens a session on the first driver that has none. The wait ends after SESSION_START_MS, or as
+// soon as `ended()` tells that the application ended: the driver never answers a start whose
+// browser ended before connecting to it.
+async function createSession(capabilities, ended = () => false) {
+  const stop = new AbortController();
+  const timer = setTimeout(() => stop.abort(new StuckStart(`POST /session: no answer from the driver within ${SESSION_START_MS / 1000} s`)), SESSION_START_MS);
+  const watch = setInterval(() => {
+    if (ended()) stop.abort(new StuckStart('POST /session: tavlen ended before it reached the driver, which then never answers', true));
+  }, 100);
+  try {
+    for (const url of drivers) {
+      try {
+        return await Session.create(url, capabilities, stop.signal);
+      } catch (error) {
+        if (!String(error.message).includes('Maximum number of active sessions')) throw error;
+      }
+    }
+    return await Session.create(await startDriver(), capabilities, stop.signal);
+  } finally {
+    clearTimeout(timer);
+    clearInterval(watch);
+  }
 }
 
 // Runs back-end commands through tavlen-cmd on a sandbox of its own (or the one given, which is
@@ -285,18 +305,24 @@ export async function startApp({ args = [], sandbox = makeSandbox(), instance = 
     },
   };
   let session;
+  // The launcher writes tavlen's exit status when it ends; one left by an earlier run of this
+  // instance in the sandbox does not count.
+  const status = join(sandbox.root, `${instance}.status`);
+  const written = () => statSync(status, { throwIfNoEntry: false })?.mtimeMs;
   for (let attempt = 1; !session; attempt++) {
+    const before = written();
     try {
-      session = await createSession(capabilities);
+      session = await createSession(capabilities, () => written() !== before);
     } catch (error) {
-      if (!(error instanceof WebDriverTimeout)) throw error;
-      const waiting = reportStuckStart(sandbox, instance, error);
+      if (!(error instanceof StuckStart)) throw error;
+      const why = reportStuckStart(sandbox, instance, error);
       await endStuckStart(sandbox, instance);
-      // Only a start lost between the driver and the web engine is tried again: tavlen's own code
-      // stuck, or tavlen gone, is a fault of the application, which the test shows.
-      if (attempt > 1 || !waiting) throw error;
-      console.error('tavlen was waiting in its main loop: the start is tried once more.');
-      rmSync(join(sandbox.root, `${instance}.status`), { force: true });
+      // Only a start lost outside tavlen is tried again: between the driver and the web engine, or
+      // at the display. tavlen's own code stuck, or tavlen ended otherwise, is a fault of the
+      // application, which the test shows.
+      if (attempt > 1 || !why) throw error;
+      console.error(`${why}: the start is tried once more.`);
+      rmSync(status, { force: true });
     }
   }
   const app = new App(session, sandbox, instance);
@@ -309,9 +335,10 @@ export async function startApp({ args = [], sandbox = makeSandbox(), instance = 
 // and output (copied into the test output, since the sandbox goes with the test), the processes
 // of the start, who holds the address the driver expects tavlen's automation on, and the
 // threads' stacks of tavlen, its web engine processes and the driver. Printed on the test's error
-// output. Answers whether tavlen's main thread was waiting in its main loop, idle.
+// output. Answers why the start was lost outside tavlen, or null: tavlen's main thread waiting in
+// its main loop, idle, or tavlen refused by the display.
 function reportStuckStart(sandbox, instance, error) {
-  let waiting = false;
+  let why = null;
   const folder = join(outputDir, `stuck-start-${new Date().toISOString().replace(/[:.]/g, '-')}`);
   mkdirSync(folder, { recursive: true });
   const lines = [`${error.message}. What the start left (kept in ${folder}):`];
@@ -319,6 +346,9 @@ function reportStuckStart(sandbox, instance, error) {
     [join(sandbox.root, `${instance}.log`), `${instance}-output.log`],
     [join(sandbox.appData, 'logs/app.log'), `${instance}-app.log`],
   ];
+  // The X server's and the driver's own output, when scripts/e2e.sh started them.
+  const run = process.env.TAVLEN_E2E_WORK;
+  if (run) logs.push([join(run, 'xvfb.log'), 'xvfb.log'], [join(run, 'webdriver.log'), 'webdriver.log']);
   for (const [file, name] of logs) {
     if (!existsSync(file)) {
       lines.push(`--- ${name}: none`);
@@ -328,8 +358,14 @@ function reportStuckStart(sandbox, instance, error) {
     lines.push(`--- the end of ${name}:`, ...readFileSync(file, 'utf8').trimEnd().split('\n').slice(-40));
   }
   const processes = startProcesses(sandbox);
+  if (error.ended) {
+    const status = readFileSync(join(sandbox.root, `${instance}.status`), 'utf8').trim();
+    lines.push(`--- tavlen ended with status ${status}`);
+    const output = readFileSync(join(sandbox.root, `${instance}.log`), 'utf8');
+    if (status === '101' && output.includes('could not open a window')) why = 'the display refused tavlen';
+  }
   if (processes.length === 0) {
-    lines.push('--- no process of this start runs: the driver never started the application, or it ended');
+    lines.push(`--- no process of this start runs${error.ended ? '' : ': the driver never started the application'}`);
   } else {
     const table = spawnSync('ps', ['-o', 'pid,ppid,stat,wchan:32,etime,time,args', '--forest', '-p', processes.map((p) => p.pid).join(',')], {
       encoding: 'utf8',
@@ -344,12 +380,12 @@ function reportStuckStart(sandbox, instance, error) {
       const text = stacks.error ? `gdb could not run: ${stacks.error.message}` : `${stacks.stdout}${stacks.stderr}`;
       writeFileSync(join(folder, `stacks-${name}-${pid}.txt`), text);
       lines.push(`--- the threads of ${name} (${pid}):`, text.trimEnd());
-      if (name === 'tavlen') waiting = waitsInMainLoop(text);
+      if (name === 'tavlen' && waitsInMainLoop(text)) why = 'tavlen was waiting in its main loop';
     }
   }
   writeFileSync(join(folder, 'report.txt'), lines.join('\n') + '\n');
   console.error(lines.join('\n'));
-  return waiting;
+  return why;
 }
 
 // True when gdb's stacks show the main thread inside GTK's main loop with none of tavlen's own

@@ -2,9 +2,6 @@
 
 export class WebDriverError extends Error {}
 
-// A request the driver did not answer within the time it was given.
-export class WebDriverTimeout extends WebDriverError {}
-
 // The key under which WebDriver passes an element to a script.
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -24,10 +21,9 @@ export class Session {
     this.id = id;
   }
 
-  // Opens a session, which starts the browser; fails with WebDriverTimeout when the driver has not
-  // answered after `timeoutMs` (unbounded when not given).
-  static async create(base, capabilities, timeoutMs) {
-    const value = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } }, timeoutMs);
+  // Opens a session, which starts the browser; `signal` gives up the wait (failing with its reason).
+  static async create(base, capabilities, signal) {
+    const value = await request(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } }, signal);
     return new Session(base, value.sessionId);
   }
 
@@ -152,23 +148,14 @@ export class Session {
 
 export const Keys = { control: '\uE009', shift: '\uE008', alt: '\uE00A' };
 
-async function request(base, method, path, body, timeoutMs) {
-  let response;
-  let text;
-  try {
-    response = await fetch(base + path, {
-      method,
-      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: timeoutMs === undefined ? undefined : AbortSignal.timeout(timeoutMs),
-    });
-    text = await response.text();
-  } catch (error) {
-    if (error?.name === 'TimeoutError') {
-      throw new WebDriverTimeout(`${method} ${path}: no answer from the driver within ${Math.round(timeoutMs / 1000)} s`);
-    }
-    throw error;
-  }
+async function request(base, method, path, body, signal) {
+  const response = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal,
+  });
+  const text = await response.text();
   let parsed;
   try {
     parsed = JSON.parse(text);

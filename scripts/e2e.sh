@@ -27,6 +27,8 @@ export XDG_CACHE_HOME="$work/cache" TAVLEN_CONFIG_DIR="$work/settings"
 export XDG_RUNTIME_DIR="$work/runtime"
 # The tests' sandboxes go inside the work folder too, so the clean-up removes any left behind.
 export TMPDIR="$work"
+# Where the X server's and the driver's output are, for the harness's report on a lost start.
+export TAVLEN_E2E_WORK="$work"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$TAVLEN_CONFIG_DIR"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
