@@ -22,6 +22,9 @@ void LinePrinter::print(const Json& line) {
   out_.flush();
 }
 
+// The lock is kept for good.
+void LinePrinter::end() { mutex_.lock(); }
+
 decltype(registry::EventEmitter::sink) LinePrinter::event_sink() {
   return [this](const std::string&, const std::string& name, const Json& payload) {
     print(Json{{"event", name}, {"payload", payload}});

@@ -23,6 +23,9 @@ class LinePrinter {
   void print(const tavlen::Json& line);
   // An event sink for `AppHandle::events` that prints {"event": name, "payload": payload}.
   decltype(registry::EventEmitter::sink) event_sink();
+  // Writes nothing more: a print from then on waits until the process ends. For a process about to
+  // end whose answers nobody reads.
+  void end();
 
  private:
   std::mutex mutex_;

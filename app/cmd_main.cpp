@@ -1,7 +1,6 @@
 // tavlen-cmd: the back end without a window, driven by JSON lines on standard input. Test
 // support for black-box tests; it honours TAVLEN_CONFIG_DIR and XDG_DATA_HOME like the
 // application, so a test can keep it out of the real home folder.
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,10 +43,12 @@ int main(int argc, char** argv) {
   app.app_state = state->get();
   app.config_state = config_state.get();
 
-  tavlen::app::cmd_driver::end_when_abandoned(STDOUT_FILENO, [] {
-    for (tavlen::engine::EngineHost* host : {&tavlen::engine::shared_host(), &tavlen::engine::preview_host()}) {
-      if (const int pid = host->host_pid(); pid > 0) ::kill(pid, SIGKILL);
-    }
+  // An abandoned run ends without exit's clean-up, so the hosts are closed (their folders removed)
+  // first. The printer ends before them: the call whose engine was killed must not answer into the
+  // closed pipe, which would end the process by its signal.
+  tavlen::app::cmd_driver::end_when_abandoned(STDOUT_FILENO, [&printer] {
+    printer.end();
+    tavlen::engine::close_process_hosts();
   });
 
   tavlen::registry::Registry commands;

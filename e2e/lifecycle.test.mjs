@@ -3,7 +3,7 @@
 // "New Window" starts a second process beside the first; a book open in one window is refused to
 // another until the first closes it.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { createBook, makeSandbox, processGone, sandboxProcesses, startApp, waitFor, windowsOf } from './harness.mjs';
@@ -19,10 +19,18 @@ const toastText = (app) => app.session.execute("return document.querySelector('.
 const closeProjectFromMenu = (app) => app.chooseFromMenuBar('File', 'Up', 'Return');
 
 describe('the window process', () => {
-  it('quits with status 0 on Ctrl+Q and keeps the window frame', async () => {
-    const app = await startApp();
+  it('quits with status 0 on Ctrl+Q, keeps the window frame and leaves no engine folder', async () => {
+    // A temporary folder of its own shows what the engine hosts, started as the window opens,
+    // leave behind.
+    const sandbox = makeSandbox();
+    const tmp = join(sandbox.root, 'tmp');
+    mkdirSync(tmp);
+    const engineFolders = () => readdirSync(tmp).filter((name) => name.startsWith('tavlen-engine-'));
+    const app = await startApp({ sandbox, env: { TMPDIR: tmp } });
     try {
+      await waitFor('both engine hosts started', () => engineFolders().length === 2);
       assert.equal(await app.quit(), 0);
+      assert.deepEqual(engineFolders(), []);
       assert.ok(processGone(app.pid()));
       const state = JSON.parse(
         readFileSync(join(app.sandbox.config, 'com.tavlen.app/.window-state.json'), 'utf8'),

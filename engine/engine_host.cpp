@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -165,6 +166,10 @@ fs::path exe_dir() {
 struct EngineHost::State {
   HostSettings settings;
   std::mutex mutex;         // one request at a time over the one pipe
+  // Held while the private folder is made or removed and while a host process is started or
+  // stopped, never across a request's wait, so that closing never waits behind a long request.
+  std::mutex life;
+  std::atomic<bool> closed{false};
   std::atomic<int> pid{0};  // the running host, or 0
   int to_host = -1;         // our end of the host's standard input
   int from_host = -1;       // our end of the host's standard output
@@ -192,6 +197,8 @@ struct EngineHost::State {
 };
 
 Status EngineHost::State::make_private_dir() {
+  std::lock_guard hold(life);
+  if (closed) return err(std::string(kHostClosed));
   if (!private_dir.empty()) return {};
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
@@ -211,7 +218,8 @@ Status EngineHost::State::make_private_dir() {
 Status EngineHost::State::write_font_config() {
   fs::path empty = private_dir / "no-system-fonts";
   std::error_code ec;
-  fs::create_directories(empty, ec);
+  // Not create_directories: a private folder removed by closing must not come back.
+  fs::create_directory(empty, ec);
   if (ec) {
     return err("Cannot create the typesetting engine's font folder \"" + tavlen::path_text(empty) +
                "\": " + ec.message() + ".");
@@ -247,6 +255,9 @@ Status EngineHost::State::start() {
   if (settings.hide_system_fonts) {
     if (auto written = write_font_config(); !written) return written;
   }
+  // Closing kills the host it finds running, so no host may start once it has begun.
+  std::lock_guard hold(life);
+  if (closed) return err(std::string(kHostClosed));
 
   int input[2], output[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
@@ -254,8 +265,8 @@ Status EngineHost::State::start() {
   }
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, output) != 0) {
     int saved = errno;
-    close(input[0]);
-    close(input[1]);
+    ::close(input[0]);
+    ::close(input[1]);
     return err(std::string("The typesetting engine cannot start: ") + std::strerror(saved) + ".");
   }
   // The host reads requests from input[1] as its standard input and writes answers to output[1]
@@ -283,11 +294,11 @@ Status EngineHost::State::start() {
   int rc = posix_spawnp(&child, settings.node.c_str(), &actions, &attributes, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(input[1]);
-  close(output[1]);
+  ::close(input[1]);
+  ::close(output[1]);
   if (rc != 0) {
-    close(input[0]);
-    close(output[0]);
+    ::close(input[0]);
+    ::close(output[0]);
     return err("The typesetting engine cannot start: \"" + settings.node + "\" (Node.js) " +
                (rc == ENOENT ? std::string("was not found") : std::strerror(rc)) + ".");
   }
@@ -300,11 +311,13 @@ Status EngineHost::State::start() {
 }
 
 int EngineHost::State::stop(std::chrono::milliseconds grace) {
-  if (to_host >= 0) close(to_host);
-  if (from_host >= 0) close(from_host);
+  if (to_host >= 0) ::close(to_host);
+  if (from_host >= 0) ::close(from_host);
   to_host = from_host = -1;
   pending.clear();
   int status = 0;
+  // Closing meanwhile finds either this host or no process at all.
+  std::lock_guard hold(life);
   pid_t child = pid.exchange(0);
   if (child <= 0) return status;
   // A host that closed its output is on its way out; waiting a moment keeps the reason it ended.
@@ -339,6 +352,7 @@ bool EngineHost::State::alive() {
 }
 
 Result<Json> EngineHost::State::request(Json message) {
+  if (closed) return err(std::string(kHostClosed));
   if (pid != 0 && !alive()) {
     int status = stop(std::chrono::seconds(2));
     applog::log(kLogTag,
@@ -353,6 +367,8 @@ Result<Json> EngineHost::State::request(Json message) {
   std::string line = message.dump() + "\n";
   auto died = [&]() -> tavlen::Error {
     int status = stop(std::chrono::seconds(2));
+    // Killed by closing: the process may be ending, and its log with it.
+    if (closed) return err(std::string(kHostClosed));
     std::string how = status_text(status);
     applog::log(kLogTag, "engine host stopped during a request (" + how + ")");
     return err("The typesetting engine stopped unexpectedly (" + how +
@@ -412,21 +428,38 @@ EngineHost::EngineHost(HostSettings settings) : state_(std::make_unique<State>()
 }
 
 EngineHost::~EngineHost() {
+  close();
+  // A request under way fails at once; the state goes when it has let go.
   std::lock_guard lock(state_->mutex);
+  state_->stop();
+}
+
+void EngineHost::close() {
+  State& s = *state_;
+  std::lock_guard hold(s.life);
+  if (s.closed.exchange(true)) return;
+  pid_t child = s.pid.exchange(0);
+  if (child > 0) kill(child, SIGKILL);
+  if (!s.private_dir.empty()) {
+    std::error_code ec;
+    fs::remove_all(s.private_dir, ec);
+    // A file the host was creating as it was killed can outlast the first removal.
+    if (fs::exists(s.private_dir, ec) && child > 0) {
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      child = 0;
+      fs::remove_all(s.private_dir, ec);
+    }
+  }
   // The system takes a while to free a host that typeset a long book; nothing here needs it gone,
   // so it is reaped on a thread of its own (or by the system, when this process is ending).
-  if (pid_t child = state_->pid.exchange(0); child > 0) {
-    kill(child, SIGKILL);
+  if (child > 0) {
     std::thread([child] {
       int status = 0;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
     }).detach();
-  }
-  state_->stop();
-  if (!state_->private_dir.empty()) {
-    std::error_code ec;
-    fs::remove_all(state_->private_dir, ec);
   }
 }
 
@@ -551,14 +584,35 @@ Result<Json> EngineHost::plan_csl(std::string_view style_text, std::string_view 
 
 std::size_t EngineHost::plan_calls() const { return plan_calls_.load(); }
 
-EngineHost& shared_host() {
-  static EngineHost host;
-  return host;
+namespace {
+
+struct ProcessHosts {
+  EngineHost exports;
+  EngineHost previews;
+};
+
+// Made on first use and never destroyed: a thread still running while the process ends (a
+// window's warm-up) would otherwise reach a destroyed host. Closing at exit ends their processes
+// and removes their folders instead.
+ProcessHosts& process_host_pair() {
+  static ProcessHosts* const hosts = [] {
+    auto* made = new ProcessHosts();
+    std::atexit(close_process_hosts);
+    return made;
+  }();
+  return *hosts;
 }
 
-EngineHost& preview_host() {
-  static EngineHost host;
-  return host;
+}  // namespace
+
+EngineHost& shared_host() { return process_host_pair().exports; }
+
+EngineHost& preview_host() { return process_host_pair().previews; }
+
+void close_process_hosts() {
+  ProcessHosts& hosts = process_host_pair();
+  hosts.exports.close();
+  hosts.previews.close();
 }
 
 Hosts process_hosts() { return Hosts{&shared_host(), &preview_host()}; }

@@ -80,12 +80,15 @@ struct HostSettings {
   std::size_t retire_mib = 0;
 };
 
+// The sentence of every request to a host that was closed.
+inline constexpr std::string_view kHostClosed = "The typesetting engine has been shut down: the program is ending.";
+
 // One engine host process, started on the first request and started again after it died. Requests
 // from several threads are answered one at a time.
 class EngineHost {
  public:
   explicit EngineHost(HostSettings settings = {});
-  ~EngineHost();  // stops the host and removes its private folder
+  ~EngineHost();  // closes the host, after the request under way has ended
   EngineHost(const EngineHost&) = delete;
   EngineHost& operator=(const EngineHost&) = delete;
 
@@ -131,6 +134,11 @@ class EngineHost {
   // The running host's process id, or 0 when none runs.
   int host_pid() const;
 
+  // Ends the host for good: the running host is killed, the private folder removed, and every
+  // request from then on answers kHostClosed without starting a host. Callable from any thread at
+  // any time, also while a request runs (that request fails at once); closing twice does nothing.
+  void close();
+
  private:
   struct State;
   std::unique_ptr<State> state_;
@@ -142,6 +150,11 @@ EngineHost& shared_host();
 
 // The host of previews and warm-ups, a process of its own: a preview never waits behind a book.
 EngineHost& preview_host();
+
+// Closes the two hosts above. It runs by itself when the process exits normally; a process that
+// ends otherwise (std::_Exit) calls it first. The two hosts are never destroyed, so a thread still
+// running while the process ends reaches a closed host, never a destroyed one, and starts nothing.
+void close_process_hosts();
 
 // The engine hosts a run reaches the engines through, handed down by the assembly: the layers
 // below it never pick a host themselves.

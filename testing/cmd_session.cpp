@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -25,8 +26,10 @@ CmdSandbox::CmdSandbox(const std::string& name) {
   data = root / "data";
   config = root / "config";
   books = root / "books";
+  tmp = root / "tmp";
   fs::create_directories(home / "Documents");  // where the default backup folder goes
   fs::create_directories(books);
+  fs::create_directories(tmp);
 }
 
 CmdSandbox::~CmdSandbox() {
@@ -37,8 +40,15 @@ CmdSandbox::~CmdSandbox() {
 std::vector<std::string> CmdSandbox::environment() const {
   std::vector<std::string> env = {"HOME=" + home.string(), "XDG_DATA_HOME=" + data.string(),
                                   "XDG_CONFIG_HOME=" + (home / ".config").string(),
-                                  "TAVLEN_CONFIG_DIR=" + config.string(), "PATH=/usr/bin:/bin"};
-  env.insert(env.end(), extra_environment.begin(), extra_environment.end());
+                                  "TAVLEN_CONFIG_DIR=" + config.string(), "TMPDIR=" + tmp.string(),
+                                  "PATH=/usr/bin:/bin"};
+  // An added variable takes the place of one of the same name (the first of two would count).
+  for (const std::string& extra : extra_environment) {
+    const std::string name = extra.substr(0, extra.find('=') + 1);
+    auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    if (same != env.end()) *same = extra;
+    else env.push_back(extra);
+  }
   return env;
 }
 

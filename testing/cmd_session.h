@@ -17,6 +17,8 @@ namespace tavlen::testing {
 // A fresh temporary folder holding the folders a tavlen-cmd process uses; removed at the end.
 struct CmdSandbox {
   std::filesystem::path root, home, data, config, books;
+  // The processes' temporary folder (TMPDIR), so that whatever they leave behind shows here.
+  std::filesystem::path tmp;
 
   explicit CmdSandbox(const std::string& name = "cmd");
   ~CmdSandbox();

@@ -120,6 +120,16 @@ bool running(pid_t pid) {
   return state && state->first != 'Z';
 }
 
+// The engine hosts' private folders left in a process's temporary folder.
+std::vector<std::string> engine_folders(const fs::path& tmp) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("tavlen-engine-", 0) == 0) left.push_back(name);
+  }
+  return left;
+}
+
 // An export or a preset file written onto the open book's own files would destroy the book; each
 // is refused and the book stays as it was.
 TEST(HostileInput, ExportsNeverWriteOntoTheOpenBook) {
@@ -586,6 +596,7 @@ TEST(HostileInput, TextTooLongForTheEngineIsRefusedNamingItsChapter) {
 // The input closing ends nothing: every call sent before it is answered, as `printf ... |
 // tavlen-cmd` relies on. Once nobody reads the answers (the program driving tavlen-cmd ended),
 // it ends at once and stops the engine typesetting for it, instead of working minutes for no one.
+// Either way the engine hosts' private folders go with it.
 TEST(HostileInput, OnlyAnAbandonedToolEndsEarly) {
   {
     Cmd cmd("sent");
@@ -598,6 +609,7 @@ TEST(HostileInput, OnlyAnAbandonedToolEndsEarly) {
     EXPECT_EQ(cmd.finish(), 0);
     expect_valid(cmd.books / "sent.pdf");
     expect_valid(cmd.books / "sent.epub");
+    EXPECT_EQ(engine_folders(cmd.tmp), std::vector<std::string>{});
   }
   Cmd cmd("abandoned");
   // A million words in fifty paragraphs, each as long as the typesetter takes in one.
@@ -628,6 +640,7 @@ TEST(HostileInput, OnlyAnAbandonedToolEndsEarly) {
     EXPECT_FALSE(running(host)) << "the engine host " << host << " still runs";
   }
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(engine_folders(cmd.tmp), std::vector<std::string>{});
 }
 
 // A run carrying a mark thousands of times keeps it once, so the typesetter neither crashes nor

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <qpdf/QPDF.hh>
 #include <sstream>
 #include <thread>
@@ -228,6 +229,47 @@ TEST(EngineHost, KilledWhileWorkingFailsThatRequestOnly) {
   auto out = host.compile(job(world_of(kTwoPages)));
   ASSERT_TRUE(out.ok()) << out.error();
   EXPECT_EQ(pdf_pages(out->bytes), 2u);
+}
+
+// Closing, idle or in the middle of a long typesetting, kills the host and removes its private
+// folder; from then on every request is refused with a sentence and no host starts again.
+TEST(EngineHost, ClosedHostsLeaveNothingAndStartNothing) {
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "busy" : "idle");
+    EngineHost host;
+    ASSERT_TRUE(host.ping().ok());
+    const int pid = host.host_pid();
+    // The host is started as `node host.mjs <private folder>`.
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path folder = cmdline.substr(cmdline.rfind('\0', cmdline.size() - 2) + 1, std::string::npos).c_str();
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+
+    std::optional<tavlen::Result<CompileOutput>> slow;
+    std::thread working;
+    if (busy) {
+      const long idle = cpu_ticks(pid);
+      working = std::thread([&] { slow = host.compile(job(world_of(kSlow))); });
+      wait_for([&] { return cpu_ticks(pid) > idle + 20; });
+    }
+    host.close();
+    if (working.joinable()) working.join();
+    if (busy) {
+      ASSERT_TRUE(slow && !slow->ok());
+      EXPECT_EQ(slow->error(), kHostClosed);
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(host.host_pid(), 0);
+    wait_for([&] { return kill(pid, 0) != 0; });
+
+    auto refused = host.compile(job(world_of(kTwoPages)));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), kHostClosed);
+    EXPECT_EQ(host.ping().error(), kHostClosed);
+    EXPECT_EQ(host.host_pid(), 0);
+    EXPECT_FALSE(fs::exists(folder));
+    host.close();
+  }
 }
 
 TEST(EngineHost, TimeOutStopsTheHost) {
