@@ -173,14 +173,19 @@ tavlen::Result<fs::path> private_folder() {
 
 namespace {
 
-// One word on a page of its own with the given fonts.
-tavlen::Status typeset_a_word(engine::EngineHost& host, const std::vector<fs::path>& font_paths) {
+// Typesets `source` with the given fonts and drops the output.
+tavlen::Status typeset_throwaway(engine::EngineHost& host, std::string source, const std::vector<fs::path>& font_paths) {
   engine::CompileOptions options;
-  options.world.source = "#set page(width: 1pt, height: 1pt)\nHello";
+  options.world.source = std::move(source);
   options.world.font_paths = font_paths;
   auto done = host.compile(options);
   if (!done) return done.take_error();
   return {};
+}
+
+// One word on a page of its own with the given fonts.
+tavlen::Status typeset_a_word(engine::EngineHost& host, const std::vector<fs::path>& font_paths) {
+  return typeset_throwaway(host, "#set page(width: 1pt, height: 1pt)\nHello", font_paths);
 }
 
 }  // namespace
@@ -193,12 +198,7 @@ tavlen::Status warmup(engine::EngineHost& host, const fonts::FontCache& font_cac
               "abcdefghijklmnopqrstuvwxyz 0123456789.]\n";
   }
   markup += "Hello";
-  engine::CompileOptions options;
-  options.world.source = std::move(markup);
-  options.world.font_paths = font_cache.font_paths();
-  auto done = host.compile(options);
-  if (!done) return done.take_error();
-  return {};
+  return typeset_throwaway(host, std::move(markup), font_cache.font_paths());
 }
 
 tavlen::Status ready_engine(engine::EngineHost& host, const fonts::FontCache& font_cache) {
