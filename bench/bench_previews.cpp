@@ -4,7 +4,7 @@
 // last, as the styler's calls do, so that no run is answered from the engine's memory of the one
 // before. Prints the three medians and the two ratios of a preview to the export (target: at most
 // 0.1 each), and the size of the proof's answer as the window asks for it (font files by address)
-// beside the stand-alone page's (font files inline).
+// beside the stand-alone page's (font files inline), and the size of the SVG answer.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +37,10 @@ int main() {
     changed["body_size_pt"] = style["body_size_pt"].get<double>() + 0.01 * ++edits;
     return changed;
   };
-  const auto svg = [&] { bench::must(project.app.call("preview_section_svg", {{"docId", chapter}, {"config", edited()}})); };
+  const auto svg_answer = [&] {
+    return bench::must(project.app.call("preview_section_svg", {{"docId", chapter}, {"config", edited()}}));
+  };
+  const auto svg = [&] { svg_answer(); };
   // The window's call; the answer's size as it travels to the page.
   const auto proof_answer = [&](bool link_fonts) {
     const Json args = {{"docId", chapter}, {"config", edited()}, {"isPrint", false}, {"linkFonts", link_fonts}};
@@ -63,6 +66,8 @@ int main() {
   std::printf("ratio svg / export %.3f, proof / export %.3f (target <= 0.1 each)\n", svg_ms / export_for_svg,
               proof_ms / export_for_proof);
   const std::size_t linked = proof_answer(true), alone = proof_answer(false);
+  const Json pages = svg_answer();
+  std::printf("svg answer %.1f kB for %zu pages\n", pages.dump().size() / 1000.0, pages.size());
   std::printf("proof answer %.1f kB with the font files by address, %.1f kB with them inline (ratio %.3f)\n",
               linked / 1000.0, alone / 1000.0, static_cast<double>(linked) / static_cast<double>(alone));
   return 0;

@@ -507,9 +507,12 @@ const handlers = {
       const { compiler, document } = await compileDocument(request);
       let bytes;
       try {
+        // The SVG is the engine's own web renderer's: the same pages as its plain writer's in
+        // half the time and less than half the text (glyph outlines in font units, shorter ids,
+        // no indentation).
         bytes = format === 'pdf'
           ? compiler.pdf(document, standard ? { pdfStandard: standard } : undefined)
-          : compiler.plainSvg(document);
+          : compiler.svg(document);
       } catch (e) {
         throw exportFailure(e, standard);
       }

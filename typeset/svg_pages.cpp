@@ -24,7 +24,7 @@ constexpr const char* kUnreadable = "The typesetting engine's SVG cannot be read
 
 // The size of an engine's SVG (a few pages of a novel) from which its pages are written side by
 // side.
-constexpr std::size_t kWrittenAloneBelow = 1 << 20;
+constexpr std::size_t kWrittenAloneBelow = 1 << 19;
 
 // A number as the SVG writes it; none when the text is not exactly one number.
 std::optional<double> parse_number(std::string_view text) {
@@ -58,26 +58,75 @@ std::optional<double> parse_length(std::string_view text) {
   return parse_number(text);
 }
 
-// The offset of a page group: none when its transform is anything but a plain move.
+// The offset of a page group, "translate(x, y)": none when its transform is anything else.
 std::optional<std::pair<double, double>> page_offset(const pugi::xml_node& group) {
   pugi::xml_attribute transform = group.attribute("transform");
   if (!transform) return std::make_pair(0.0, 0.0);
   std::string_view text = transform.value();
-  if (text.substr(0, 7) != "matrix(" || text.back() != ')') return std::nullopt;
-  auto m = parse_numbers(text.substr(7, text.size() - 8));
-  if (m.size() != 6 || m[0] != 1 || m[1] != 0 || m[2] != 0 || m[3] != 1) return std::nullopt;
-  return std::make_pair(m[4], m[5]);
+  constexpr std::string_view kTranslate = "translate(";
+  if (text.substr(0, kTranslate.size()) != kTranslate || text.back() != ')') return std::nullopt;
+  auto m = parse_numbers(text.substr(kTranslate.size(), text.size() - kTranslate.size() - 1));
+  if (m.empty() || m.size() > 2) return std::nullopt;
+  return std::make_pair(m[0], m.size() == 2 ? m[1] : 0.0);
 }
 
-// The page size a background shape "M 0 0v H h W v -H Z" draws.
-std::optional<std::pair<double, double>> background_size(const pugi::xml_node& shape) {
-  std::string d = shape.attribute("d").value();
+// The size a page's fill "M 0 0 L 0 H L W H L W 0 Z" draws: the first shape down the page
+// group's first children, reached through groups that do not move it.
+std::optional<std::pair<double, double>> fill_size(const pugi::xml_node& group) {
+  pugi::xml_node node = group.first_child();
+  while (node && std::string_view(node.name()) == "g") {
+    std::string_view transform = node.attribute("transform").value();
+    if (!transform.empty() && transform != "translate(0.000,0.000)") return std::nullopt;
+    node = node.first_child();
+  }
+  if (!node || std::string_view(node.name()) != "path") return std::nullopt;
+  std::string d = node.attribute("d").value();
   for (char& c : d) {
-    if (std::strchr("MvhZ", c)) c = ' ';
+    if (c == 'M' || c == 'L' || c == 'Z') c = ' ';
   }
   auto n = parse_numbers(d);
-  if (n.size() != 5 || n[0] != 0 || n[1] != 0 || n[4] != -n[2]) return std::nullopt;
-  return std::make_pair(n[3], n[2]);
+  if (n.size() != 8 || n[0] != 0 || n[1] != 0 || n[2] != 0 || n[3] != n[5] || n[4] != n[6] || n[7] != 0) {
+    return std::nullopt;
+  }
+  return std::make_pair(n[4], n[3]);
+}
+
+// A page's size: the one its fill draws, exact; else the one the engine writes on its group, in
+// whole points rounded up; none when it writes none.
+std::optional<std::pair<double, double>> page_size(const pugi::xml_node& group) {
+  if (auto filled = fill_size(group)) return filled;
+  auto width = parse_length(group.attribute("data-page-width").value());
+  auto height = parse_length(group.attribute("data-page-height").value());
+  if (!width || !height) return std::nullopt;
+  return std::make_pair(*width, *height);
+}
+
+// Takes out what only a viewer of the engine's own serves: the invisible text layer kept for
+// selecting (HTML in "foreignObject") and the script calls of its internal links. A page is shown
+// as a picture, where neither selects nor runs.
+void drop_viewer_parts(const pugi::xml_node& top) {
+  std::vector<pugi::xml_node> layers;
+  std::vector<std::pair<pugi::xml_node, pugi::xml_attribute>> scripts;
+  for (pugi::xml_node element = top; element;) {
+    bool descend = true;
+    if (element.type() == pugi::node_element) {
+      if (std::string_view(element.name()) == "foreignObject") {
+        layers.push_back(element);
+        descend = false;
+      } else if (pugi::xml_attribute script = element.attribute("onclick")) {
+        scripts.emplace_back(element, script);
+      }
+    }
+    if (descend && element.first_child()) {
+      element = element.first_child();
+      continue;
+    }
+    while (element != top && !element.next_sibling()) element = element.parent();
+    if (element == top) break;
+    element = element.next_sibling();
+  }
+  for (pugi::xml_node layer : layers) layer.parent().remove_child(layer);
+  for (auto& [element, script] : scripts) element.remove_attribute(script);
 }
 
 // Every id a subtree names: "#id" in a link attribute, "url(#id)" anywhere. The ids point into
@@ -118,9 +167,9 @@ void index_ids(const pugi::xml_node& top, std::unordered_map<std::string_view, p
 }
 
 struct Page {
-  std::vector<pugi::xml_node> parts;  // the background shapes, then the group (mutable handles)
+  std::vector<pugi::xml_node> parts;  // what came before the group, then the group (mutable handles)
   double x = 0, y = 0;                // where the group sat in the whole document
-  std::optional<std::pair<double, double>> background;
+  std::optional<std::pair<double, double>> size;
 };
 
 std::string number_text(double value) { return style::plain_f32(static_cast<float>(value)); }
@@ -195,9 +244,7 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
       Page page;
       page.x = offset->first;
       page.y = offset->second;
-      for (const auto& part : pending) {
-        if (!page.background && std::string_view(part.name()) == "path") page.background = background_size(part);
-      }
+      page.size = page_size(child);
       page.parts = std::move(pending);
       page.parts.push_back(child);
       pending.clear();
@@ -234,13 +281,15 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
   for (const Page& page : pages) {
     pugi::xml_node group = page.parts.back();
     group.remove_attribute("transform");
+    for (const auto& part : page.parts) drop_viewer_parts(part);
   }
 
   const auto write_page = [&](size_t i) {
     const Page& page = pages[i];
-    double width = page.background ? page.background->first : *total_width;
-    double height = i + 1 < pages.size() ? pages[i + 1].y - page.y : *total_height - page.y;
-    if (page.background) height = page.background->second;
+    double width = page.size ? page.size->first : *total_width;
+    double height = page.size                  ? page.size->second
+                    : i + 1 < pages.size() ? pages[i + 1].y - page.y
+                                           : *total_height - page.y;
 
     // The definitions this page needs, following references between definitions too.
     std::set<pugi::xml_node> needed;
@@ -259,6 +308,8 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     const std::map<std::string_view, std::string> sized = {
         {"width", number_text(width) + "pt"},
         {"height", number_text(height) + "pt"},
+        {"data-width", number_text(width)},
+        {"data-height", number_text(height)},
         {"viewBox", "0 0 " + number_text(width) + " " + number_text(height)}};
     const Wrapper svg = wrapper_of(root, &sized);
     std::string text;

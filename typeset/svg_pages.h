@@ -11,12 +11,14 @@
 
 namespace tavlen::typeset {
 
-// Cuts the engine's SVG of a whole document (every page one below the other: per page an
-// optional background shape and a group, the shared definitions after the last page) into one
-// SVG document per page. Each page's root has the page's width and height in points ("432pt")
-// and its view box from 0 0, and holds the page's background and group moved to the origin, and
-// only the definitions the page refers to. Fails when the text is not such a document or when it
-// holds another number of pages than `expected_pages`.
+// Cuts the engine's SVG of a whole document (every page one below the other: the shared styles
+// and definitions, then per page a group moved by "translate(x, y)" and carrying its size in
+// "data-page-width" and "data-page-height", in whole points rounded up) into one SVG document per
+// page. Each page's root has the page's width and height in points ("432pt"; exact when the page
+// has a fill, which draws it) and its view box from 0 0, and holds the page's group moved to the
+// origin, the styles, and only the definitions the page refers to; the text layer a viewer selects
+// in and the script calls of internal links are left out. Fails when the text is not such a
+// document or when it holds another number of pages than `expected_pages`.
 tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std::size_t expected_pages);
 
 // The page's size in device pixels, rewritten in place: the first width="…pt" and the first

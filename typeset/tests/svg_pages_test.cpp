@@ -33,14 +33,15 @@ namespace fs = std::filesystem;
 using tavlen::typeset::testing::TempFolder;
 
 // Pages of three sizes, each with letters of its own, a picture on the second and a clipped shape on
-// the third, so each page needs definitions the others do not.
+// the third, so each page needs definitions the others do not; the third links back to the first.
+// Filled, as a book's pages are: the fill gives a page its exact size.
 constexpr const char* kThreePages =
-    "#set page(width: 432pt, height: 648pt)\n"
-    "= Opening\nAbc abc abc.\n"
+    "#set page(width: 432pt, height: 648pt, fill: white)\n"
+    "= Opening <opening>\nAbc abc abc.\n"
     "#page(width: 300pt, height: 400pt)[Xyz #box(image(bytes(\"<svg xmlns='http://www.w3.org/2000/svg' "
     "width='10' height='10'><rect width='10' height='10' fill='red'/></svg>\"), width: 1cm))]\n"
     "#page(width: 612.5pt, height: 792pt)[#box(clip: true, radius: 4pt, width: 20pt, height: 20pt, "
-    "fill: gradient.linear(red, blue))[Qqq]]\n";
+    "fill: gradient.linear(red, blue))[Qqq] #link(<opening>)[Back]]\n";
 
 tavlen::Result<tavlen::engine::CompileOutput> typeset(const std::string& source,
                                                       tavlen::engine::OutputFormat format) {
@@ -96,6 +97,13 @@ TEST(SvgPages, SplitPagesMatchThePdfOfTheSameSource) {
   auto pages = split_svg_pages(svg->bytes, static_cast<std::size_t>(svg->page_count));
   ASSERT_TRUE(pages) << pages.error();
   ASSERT_EQ(pages->size(), 3u);
+  // What the whole defines (it names a few ids it never defines: the outline of a space, "#").
+  std::set<std::string> whole_named, whole_defined;
+  {
+    pugi::xml_document whole;
+    ASSERT_TRUE(whole.load_string(svg->bytes.c_str()));
+    references(whole.document_element(), whole_named, whole_defined);
+  }
   std::vector<std::set<std::string>> defined_per_page;
   for (size_t i = 0; i < pages->size(); ++i) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
@@ -112,9 +120,14 @@ TEST(SvgPages, SplitPagesMatchThePdfOfTheSameSource) {
       EXPECT_FALSE(child.attribute("transform")) << "the page sits at the origin";
     }
     EXPECT_EQ(groups, 1);
+    // A picture of a page: no text layer for selecting, no script.
+    EXPECT_FALSE(root.select_node(".//*[local-name()='foreignObject']")) << (*pages)[i].substr(0, 300);
+    EXPECT_FALSE(root.select_node(".//*[@onclick]"));
     std::set<std::string> named, defined;
     references(root, named, defined);
-    for (const auto& id : named) EXPECT_TRUE(defined.count(id)) << "missing definition " << id;
+    for (const auto& id : named) {
+      EXPECT_TRUE(defined.count(id) || !whole_defined.count(id)) << "missing definition " << id;
+    }
     defined_per_page.push_back(defined);
   }
   // Each page carries only what it shows: the glyphs of one page are not in the others.
@@ -145,20 +158,22 @@ TEST(SvgPages, RefusesWhatItCannotSplit) {
 // in its place with its own definitions only.
 TEST(SvgPages, PagesOfALargeDocumentKeepTheirOrderAndDefinitions) {
   const int kPages = 24;
-  std::string svg = "<svg viewBox=\"0 0 100 " + std::to_string(100 * kPages) + "\" width=\"100pt\" height=\"" +
+  std::string svg = "<svg viewBox=\"0 0 100 " + std::to_string(100 * kPages) + "\" width=\"100\" height=\"" +
                     std::to_string(100 * kPages) +
-                    "pt\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
-  std::string defs = "<defs>";
+                    "\" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs>";
   for (int page = 0; page < kPages; ++page) {
-    svg += "<path fill=\"#fff\" d=\"M 0 0v 100 h 100 v -100 Z \"/><g transform=\"matrix(1 0 0 1 0 " +
-           std::to_string(100 * page) + ")\">";
-    for (int use = 0; use < 1200; ++use) {
-      svg += "<use xlink:href=\"#g" + std::to_string(page) + "\" x=\"" + std::to_string(use % 90) + "\" y=\"1\"/>";
+    svg += "<path id=\"g" + std::to_string(page) + "\" d=\"M 0 0 L " + std::to_string(page) + " 1\"/>";
+  }
+  svg += "</defs>";
+  for (int page = 0; page < kPages; ++page) {
+    svg += "<g class=\"typst-page\" transform=\"translate(0, " + std::to_string(100 * page) +
+           ")\" data-page-width=\"100\" data-page-height=\"100\">";
+    for (int use = 0; use < 1500; ++use) {
+      svg += "<use href=\"#g" + std::to_string(page) + "\" x=\"" + std::to_string(use % 90) + "\" y=\"1\"/>";
     }
     svg += "</g>";
-    defs += "<symbol id=\"g" + std::to_string(page) + "\"><path d=\"M 0 0 L " + std::to_string(page) + " 1\"/></symbol>";
   }
-  svg += defs + "</defs></svg>";
+  svg += "</svg>";
   ASSERT_GT(svg.size(), 1u << 20);
 
   auto pages = split_svg_pages(svg, kPages);
