@@ -1,16 +1,21 @@
 // Process entry: reads the command line and hands over to a tool mode or the windowed application.
+// The window's shell is a module loaded only for a window: the tool modes never load GTK or
+// WebKitGTK, whose libraries took tens of milliseconds of every start.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/app_core.h"
 #include "app/lifecycle/project_lifecycle.h"
-#include "app/shell/shell.h"
-#include "app/shell/window_commands.h"
+#include "app/shell/window_module.h"
 #include "assets/assets.h"
 #include "compile/heading_fixture.h"
+#include "platform/platform.h"
 #include "project/app_state.h"
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
@@ -53,19 +58,47 @@ const std::vector<ToolSwitch>& tool_switches() {
   return tools;
 }
 
+// The window's module: beside the executable in the build tree, in TAVLEN_WINDOW_MODULE_DIR
+// (relative to the executable's folder) once installed. Loaded with every symbol bound at once, so
+// that a module that does not fit this executable is refused here with the loader's sentence.
+tavlen::Result<const tavlen::app::shell::WindowModule*> load_window_module() {
+  namespace fs = std::filesystem;
+  namespace shell = tavlen::app::shell;
+  auto exe = tavlen::platform::executable_path();
+  if (!exe) return tavlen::err("its own path is unknown (" + exe.error() + ")");
+  const fs::path dir = exe->parent_path();
+  fs::path file = dir / shell::kWindowModuleFile;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) file = (dir / TAVLEN_WINDOW_MODULE_DIR / shell::kWindowModuleFile).lexically_normal();
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!handle) return tavlen::err(dlerror());
+  using Entry = const shell::WindowModule* (*)();
+  auto entry = reinterpret_cast<Entry>(dlsym(handle, shell::kWindowModuleEntry));
+  if (!entry) return tavlen::err(file.string() + " has no entry " + shell::kWindowModuleEntry);
+  return entry();
+}
+
 int run_windowed(std::vector<std::string> args) {
+  auto loaded = load_window_module();
+  if (!loaded) {
+    std::fprintf(stderr, "Tavlen could not open a window: its module could not be loaded (%s).\n",
+                 loaded.error().c_str());
+    return 101;
+  }
+  const tavlen::app::shell::WindowModule& shell = **loaded;
   tavlen::registry::TaskRuntime runtime;
   tavlen::registry::AppHandle app;
   app.runtime = &runtime;
-  app.events.sink = [](const std::string& window, const std::string& name,
-                       const tavlen::Json& payload) { tavlen::app::shell::emit(window, name, payload); };
-  app.allow_asset_folder = tavlen::app::shell::allow_asset_folder;
-  app.note_recent_document = tavlen::app::shell::note_recent_document;
-  app.read_clipboard_picture = tavlen::app::shell::read_clipboard_picture;
+  app.events.sink = [emit = shell.emit](const std::string& window, const std::string& name,
+                                        const tavlen::Json& payload) { emit(window, name, payload); };
+  app.allow_asset_folder = shell.allow_asset_folder;
+  app.note_recent_document = shell.note_recent_document;
+  app.read_clipboard_picture = shell.read_clipboard_picture;
+  app.read_clipboard_text = shell.read_clipboard_text;
 
   tavlen::registry::Registry commands;
   tavlen::app::register_all_commands(commands);
-  tavlen::app::shell::register_window_commands(commands);
+  shell.register_window_commands(commands);
 
   std::unique_ptr<tavlen::project::AppState> app_state;
   std::unique_ptr<tavlen::settings::ConfigState> config_state;
@@ -76,7 +109,7 @@ int run_windowed(std::vector<std::string> args) {
     // engine warms up with them on a thread of its own sharing the cache.
     auto font_cache = tavlen::app::build_font_cache();
     tavlen::app::start_engine_warmup(font_cache);
-    tavlen::app::shell::allow_asset_folder(font_cache->builtin_dir(), false);
+    shell.allow_asset_folder(font_cache->builtin_dir(), false);
     auto state = tavlen::project::AppState::create(tavlen::app::build_services());
     if (!state) return tavlen::err("Failed to init DB: " + state.error());
     app_state = std::move(*state);
@@ -101,7 +134,7 @@ int run_windowed(std::vector<std::string> args) {
     invocation.name = std::move(call.name);
     invocation.args = std::move(call.args);
     invocation.window = std::move(call.window);
-    invocation.window_scale = tavlen::app::shell::window_scale_factor(invocation.window);
+    invocation.window_scale = shell.window_scale_factor(invocation.window);
     invocation.respond = [respond = std::move(call.respond)](tavlen::registry::Reply reply) {
       respond(reply.ok, std::move(reply.value));
     };
@@ -117,7 +150,7 @@ int run_windowed(std::vector<std::string> args) {
   tavlen::app::shell::Options options;
   options.args = std::move(args);
   options.fixed_window = std::getenv("TAVLEN_FIXED_WINDOW") != nullptr;
-  return tavlen::app::shell::run_application(options, hooks);
+  return shell.run_application(options, hooks);
 }
 
 }  // namespace

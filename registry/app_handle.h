@@ -47,6 +47,9 @@ struct AppHandle {
   // Reads the clipboard's picture; called on the thread that runs the window's loop. The error
   // is the clipboard's sentence (no picture on it, for one).
   std::function<tavlen::Result<ClipboardPicture>()> read_clipboard_picture;
+  // Reads the clipboard's plain text exactly as the system gives it (line ends and all); called on
+  // the thread that runs the window's loop. The error is the clipboard's sentence.
+  std::function<tavlen::Result<std::string>()> read_clipboard_text;
 };
 
 }  // namespace tavlen::registry

@@ -83,6 +83,11 @@ void show_main_window();
 // thread only (the commands that call it run there).
 tavlen::Result<registry::ClipboardPicture> read_clipboard_picture();
 
+// The clipboard's text exactly as the system gives it (line ends and all; empty when the system
+// reports empty text), or an error sentence when there is no display, no text (a picture or
+// other data only) or the text cannot be converted. Main thread only.
+tavlen::Result<std::string> read_clipboard_text();
+
 // The display scale factor of the window with that label; none when no such window is open.
 // Main thread only.
 std::optional<double> window_scale_factor(const std::string& label);

@@ -113,6 +113,22 @@ TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
   EXPECT_TRUE(fs::exists(out / "book - kindle.epub"));
 }
 
+// The window's libraries are a module the executable loads only to open a window: a tool mode
+// loads neither GTK nor WebKitGTK, and without a display the module still loads, binds every
+// symbol it takes from the executable, and refuses the missing display in its own sentence.
+TEST(ToolModes, StartWithoutTheWindowsLibrariesWhichLoadForAWindow) {
+  Tool tool;
+  Outcome run = tool.run({"--export-project"}, "LD_DEBUG=libs");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("calling init: /"), std::string::npos) << "the loader's trace is missing";
+  for (const char* library : {"libgtk-3.so", "libgdk-3.so", "libwebkit2gtk-4.1.so"}) {
+    EXPECT_EQ(run.err.find(library), std::string::npos) << library << " was loaded";
+  }
+  run = tool.run({});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(run.err, "Tavlen could not open a window: no display is available.\n");
+}
+
 TEST(ValidateEpub, PassesABookWithASceneBreakThroughEpubcheck) {
   Tool tool;
   fs::create_directories(tool.root / "v");

@@ -1,13 +1,13 @@
-// The system clipboard's plain text through GTK.
-#include "document/clipboard_text.h"
-
+// The system clipboard's plain text through GTK, for pastes whose text the web view could not hand
+// over ("paste_clipboard_text").
 #include <gtk/gtk.h>
 
+#include "app/shell/shell.h"
 #include "common/text.h"
 
-namespace tavlen::document {
+namespace tavlen::app::shell {
 
-tavlen::Result<std::string> paste_clipboard_text() {
+tavlen::Result<std::string> read_clipboard_text() {
   // Tool modes and the command-line driver run without a display: there is no clipboard.
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return tavlen::err("The clipboard can't be opened because no display is open.");
@@ -37,4 +37,4 @@ tavlen::Result<std::string> paste_clipboard_text() {
   return answer;
 }
 
-}  // namespace tavlen::document
+}  // namespace tavlen::app::shell

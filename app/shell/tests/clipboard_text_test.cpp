@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "document/clipboard_text.h"
+#include "app/shell/shell.h"
 #include "document/document_commands.h"
 
 namespace {
@@ -22,11 +22,17 @@ tavlen::registry::Reply call_paste(tavlen::registry::AppHandle& app) {
 }  // namespace
 
 TEST(ClipboardText, WithoutADisplayTheCommandAnswersAnError) {
-  if (gdk_display_get_default()) GTEST_SKIP() << "a display is open";
+  const std::string sentence = "The clipboard can't be opened because no display is open.";
+  // Without a window (tavlen-cmd, the tool modes) the command has no clipboard to read.
   tavlen::registry::AppHandle app;
   tavlen::registry::Reply reply = call_paste(app);
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.value, "The clipboard can't be opened because no display is open.");
+  EXPECT_EQ(reply.value, sentence);
+  if (gdk_display_get_default()) GTEST_SKIP() << "a display is open";
+  app.read_clipboard_text = tavlen::app::shell::read_clipboard_text;
+  reply = call_paste(app);
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.value, sentence);
 }
 
 TEST(ClipboardText, TextComesBackUnchangedAndOtherDataIsAnError) {
@@ -34,7 +40,7 @@ TEST(ClipboardText, TextComesBackUnchangedAndOtherDataIsAnError) {
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   for (const char* text : {"one\r\ntwo\rthree\n", "", "caf\xC3\xA9 \xF0\x9F\x98\x80"}) {
     gtk_clipboard_set_text(clipboard, text, -1);
-    auto answer = tavlen::document::paste_clipboard_text();
+    auto answer = tavlen::app::shell::read_clipboard_text();
     ASSERT_TRUE(answer.ok()) << answer.error();
     EXPECT_EQ(*answer, text);
   }
@@ -42,6 +48,7 @@ TEST(ClipboardText, TextComesBackUnchangedAndOtherDataIsAnError) {
   gtk_clipboard_set_image(clipboard, picture);
   g_object_unref(picture);
   tavlen::registry::AppHandle app;
+  app.read_clipboard_text = tavlen::app::shell::read_clipboard_text;
   tavlen::registry::Reply reply = call_paste(app);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.value, "The clipboard holds no text.");
