@@ -3,12 +3,14 @@
 // part goes back; the calendar button beside it picks a date instead.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { dateLayout, isoOfParts, partComplete, partsOfIso, type PartName } from './dateParts';
+import { useSaveOnLeave } from './leaveSaves';
 
 const PART_LABELS: Record<PartName, string> = { day: 'Day', month: 'Month', year: 'Year' };
 const PART_HINTS: Record<PartName, string> = { day: 'dd', month: 'mm', year: 'yyyy' };
 
-// `onTake` receives the typed date when the focus leaves the field (or on Enter) and the parts
-// form a date other than `value`, and a date picked from the calendar at once; with `emptiable`,
+// `onTake` receives the typed date when the focus leaves the field (or on Enter, or when the field
+// goes away or the book is left while a date is being typed) and the parts form a date other than
+// `value`, and a date picked from the calendar at once; with `emptiable`,
 // parts all emptied give "" (no date). `caption` shows in place of the label, which still names the
 // field.
 export function DatePartsField({
@@ -56,6 +58,9 @@ export function DatePartsField({
     else if (emptied && value !== '') onTake('');
     else setParts(partsOfIso(value));
   };
+  useSaveOnLeave(() => {
+    if (editing.current) finish();
+  });
 
   const keyDown = (index: number) => (e: ReactKeyboardEvent<HTMLInputElement>) => {
     const part = layout.parts[index];

@@ -1,13 +1,15 @@
 // @vitest-environment happy-dom
 // What the open event form hands to the workspace's save before the book is left: what its Save
 // would send, a date still being typed in its field included; a half-typed date or a form without a
-// title keeps the event as it stands, and a save under way is not sent twice.
+// title keeps the event as it stands, and a save under way is not sent twice. When the form goes
+// (the timeline is left, the inspector closed) or shows another event, the same is saved; what
+// cannot be saved comes back with the form.
 import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { mountTestRoot, typeInto, type TestRoot } from '../testing/render';
 import { TimelineInspector } from './EventEditor';
-import { flushEventForm } from './eventForm';
+import { flushTimelineSaves } from './leaveSaves';
 import { testEvent } from './testRecords';
 import { timelineProject, timelineStore } from './timelineStore';
 
@@ -18,9 +20,12 @@ const calendar = { enabled: true, epoch_date: '2000-01-01', days_per_unit: 1, da
 let shell: FakeShell;
 let root: TestRoot;
 let answerCreate: (() => void) | null;
+let updateFails: boolean;
 beforeEach(() => {
   answerCreate = null;
+  updateFails = false;
   shell = installFakeShell(({ cmd, args }) => {
+    if (cmd === 'update_timeline_event' && updateFails) throw 'FOREIGN KEY constraint failed';
     if (cmd !== 'create_timeline_event') return null;
     return new Promise((done) => (answerCreate = () => done({ ...gates, ...args, id: 'e2' })));
   });
@@ -49,7 +54,7 @@ async function open(selected: typeof gates | 'new') {
   await root.render(<TimelineInspector />);
 }
 
-const flush = () => act(() => flushEventForm());
+const flush = () => act(() => flushTimelineSaves());
 
 describe('the open event form before the book is left', () => {
   it.each([
@@ -76,11 +81,60 @@ describe('the open event form before the book is left', () => {
     await typeInto(input('input[aria-label="Title"]'), 'The gates open');
     await act(async () => root.host.querySelector<HTMLButtonElement>('.timeline-editor-actions .primary')!.click());
     await act(async () => {
-      const flushed = flushEventForm();
+      const flushed = flushTimelineSaves();
       answerCreate?.();
       await flushed;
     });
     expect(shell.commands('create_timeline_event')).toHaveLength(1);
     expect(shell.commands('update_timeline_event')).toHaveLength(0);
+  });
+});
+
+describe('the open event form when it goes or shows another event', () => {
+  const title = () => input('input[aria-label="Title"]').value;
+  const leave = () => root.render(<></>);
+
+  it.each([
+    ['a typed title', 'The gates open', null, { title: 'The gates open', storySortKey: 0 }],
+    ['a whole date still in its field', null, { Month: '01', Day: '11', Year: '2000' }, { title: 'The gates close', storySortKey: 10 }],
+  ])('saves %s when the form goes', async (_name, typed, date, expected) => {
+    await open(gates);
+    if (typed !== null) await typeInto(input('input[aria-label="Title"]'), typed);
+    if (date) await typeStart(date);
+    await leave();
+    await flush();
+    expect(shell.commands('update_timeline_event').map((c) => c.args)).toMatchObject([expected]);
+    expect(timelineStore.getState().selectedTimelineEvent).toMatchObject(expected.title ? { title: expected.title } : {});
+  });
+
+  it.each([
+    ['an emptied title', false, null],
+    ['a save that failed', true, 'FOREIGN KEY constraint failed'],
+  ])('shows the edits again after %s', async (_name, fails, error) => {
+    updateFails = fails;
+    await open(gates);
+    await typeInto(input('input[aria-label="Title"]'), fails ? 'The gates open' : '');
+    await typeStart({ Month: '01', Day: '11', Year: '2000' });
+    await leave();
+    await flush();
+    expect(shell.commands('update_timeline_event')).toHaveLength(fails ? 1 : 0);
+    // Opened again from the board's list, read anew.
+    timelineStore.setState({ selectedTimelineEvent: { ...gates } });
+    await root.render(<TimelineInspector />);
+    expect([title(), input('[aria-label="Starts"] input[type=date]').value]).toEqual([fails ? 'The gates open' : '', '2000-01-11']);
+    expect(root.host.querySelector('[role=alert]')?.textContent ?? null).toBe(error && `⚠ ${error}`);
+  });
+
+  it.each([
+    ['saves the edits of one event when another is opened, which stays open', testEvent('e3', 5, { title: 'The siege' }), 'The siege'],
+    ['keeps the edits of an event opened again from a list read anew', { ...gates }, 'The gates open'],
+  ])('%s', async (_name, next, shown) => {
+    await open(gates);
+    await typeInto(input('input[aria-label="Title"]'), 'The gates open');
+    await act(async () => timelineStore.setState({ selectedTimelineEvent: next }));
+    await flush();
+    expect(shell.commands('update_timeline_event').map((c) => c.args)).toMatchObject([{ id: 'e1', title: 'The gates open' }]);
+    expect(timelineStore.getState().selectedTimelineEvent).toMatchObject({ id: next.id });
+    expect(title()).toBe(shown);
   });
 });

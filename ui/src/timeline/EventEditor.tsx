@@ -2,7 +2,7 @@
 // deleted, or, with nothing selected, the way to start.
 import './eventEditor.css';
 import '../annotations/annotations.css';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 import { appState } from '../app/appState';
 import type { Doc } from '../app/documents';
@@ -13,27 +13,31 @@ import { CodexEntryPicker } from '../codex/CodexEntryPicker';
 import { codexStore } from '../codex/codexStore';
 import { buildNameMatcher } from '../codex/nameMatcher';
 import { FieldEditor } from '../editor/FieldEditor';
-import { timelineCommands } from './commands';
+import { timelineCommands, type EventArgs } from './commands';
 import { documentEntries } from './documentEntries';
 import {
   documentChoices,
   elapsedHint,
   followMove,
   formAges,
+  formEdited,
   formStart,
+  heldKey,
   isoFieldToKey,
   keyToIsoField,
   pullEntries,
   realDatesOn,
-  registerEventFormSave,
   saveArgs,
   savedCopy,
+  spanOf,
   titleHint,
   unsavedArgs,
   type EventForm,
+  type HeldForm,
   type Span,
 } from './eventForm';
 import { DatePartsField } from './DatePartsField';
+import { track, useSaveOnLeave } from './leaveSaves';
 import type { TimelineEvent } from './records';
 import { exitTimelineAutoHide, timelineStore } from './timelineStore';
 import { useBirths } from './useEventDetails';
@@ -64,6 +68,32 @@ export function TimelineInspector() {
   );
 }
 
+// Stores an event as the form sends it: the answered event for a new one, else the old record with
+// the values sent.
+async function storeEvent(event: TimelineEvent | 'new', args: EventArgs): Promise<TimelineEvent> {
+  if (event === 'new') return timelineCommands.createTimelineEvent(args);
+  await timelineCommands.updateTimelineEvent(event.id, args);
+  return savedCopy(event, args);
+}
+
+// After a save: the selection, while it is still the event saved, becomes the event as saved, and
+// the views reload.
+function showSaved(event: TimelineEvent | 'new', saved: TimelineEvent) {
+  if (timelineStore.getState().selectedTimelineEvent === event) timelineStore.setState({ selectedTimelineEvent: saved });
+  emit('timeline-events-updated');
+}
+
+// The edits held for an event's form; setting none lets them go (`only` when they are still those).
+const heldFor = (of: TimelineEvent | 'new') => timelineStore.getState().heldEventForms[heldKey(of)] ?? null;
+function hold(of: TimelineEvent | 'new', held: HeldForm | null, only?: HeldForm) {
+  const forms = { ...timelineStore.getState().heldEventForms };
+  const key = heldKey(of);
+  if (only && forms[key] !== only) return;
+  if (held) forms[key] = held;
+  else delete forms[key];
+  timelineStore.setState({ heldEventForms: forms });
+}
+
 // A number field's text as a key: blank gives none.
 const numberOrNone = (text: string) => (text.trim() === '' ? null : Number(text));
 
@@ -88,30 +118,41 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   const [pullNote, setPullNote] = useState<string | null>(null);
   const [pullFlash, setPullFlash] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  // The running save, if any.
-  const running = useRef<Promise<void> | null>(null);
+  // The save under way, if any: the event it saves and the event as saved, or null when it failed.
+  const running = useRef<{ of: TimelineEvent | 'new'; done: Promise<TimelineEvent | null> } | null>(null);
   // The form as last changed and the selection it was filled from, ahead of the render that shows
-  // them: the workspace's save before closing reads them.
+  // them: the saves when the form goes or shows another event read them.
   const formNow = useRef(form);
   const shown = useRef(selected);
+  const filled = useRef(form);
   const flashTimer = useRef<number | undefined>(undefined);
   // The start and end last taken in from the event, and whether the author has edited them since.
   const base = useRef<Span>({ start: null, end: null });
   const edited = useRef({ start: false, end: false });
+  // The form as it stood when the selection became another event, saved after that render.
+  const left = useRef<HeldForm | null>(null);
+  const current = (): HeldForm => ({ of: shown.current, form: formNow.current, base: base.current, edited: { ...edited.current }, error: null });
   if (filledFrom !== selected) {
-    const start = formStart(selected, timelineStore.getState());
+    // The same event opened again keeps what the form shows; edits of another are saved, and
+    // edits held for this one come back.
+    const was = filledFrom !== null && shown.current !== selected ? current() : null;
+    const same = was && was.of !== 'new' && selected !== 'new' && was.of.id === selected.id;
+    if (was && !same) left.current = was;
+    const held = same ? was : heldFor(selected);
+    const start = held?.form ?? formStart(selected, timelineStore.getState());
     setFilledFrom(selected);
     setFills((n) => n + 1);
     formNow.current = start;
     shown.current = selected;
+    filled.current = held ? formStart(selected, timelineStore.getState()) : start;
     setForm(start);
     setSaving(false);
-    setError(null);
+    setError(held?.error ?? null);
     setPullNote(null);
     setPullFlash(false);
     setConfirming(false);
-    base.current = { start: start.start, end: start.end };
-    edited.current = { start: false, end: false };
+    base.current = held?.base ?? { start: start.start, end: start.end };
+    edited.current = held ? { ...held.edited } : { start: false, end: false };
   }
   useEffect(() => {
     window.clearTimeout(flashTimer.current);
@@ -181,49 +222,95 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
     flashTimer.current = window.setTimeout(() => setPullFlash(false), 400);
   };
 
-  const send = async () => {
+  const send = async (): Promise<TimelineEvent | null> => {
     const event = shown.current;
     setSaving(true);
     setError(null);
     const { args, start, end } = saveArgs(formNow.current);
     changeForm({ ...formNow.current, start, end });
     try {
-      const saved = event === 'new' ? await timelineCommands.createTimelineEvent(args) : savedCopy(event, args);
-      if (event !== 'new') await timelineCommands.updateTimelineEvent(event.id, args);
-      shown.current = saved;
-      base.current = { start, end };
-      timelineStore.setState({ selectedTimelineEvent: saved });
-      emit('timeline-events-updated');
+      const saved = await storeEvent(event, args);
+      if (shown.current === event) {
+        shown.current = saved;
+        base.current = { start, end };
+      }
+      showSaved(event, saved);
+      return saved;
     } catch (failure) {
-      setError(String(failure));
+      if (shown.current === event) setError(String(failure));
+      return null;
     } finally {
       setSaving(false);
     }
   };
   const save = () => {
-    if (formNow.current.title.trim() === '' || running.current) return running.current;
-    running.current = send().finally(() => (running.current = null));
-    return running.current;
+    if (formNow.current.title.trim() === '' || running.current) return running.current?.done;
+    const done = send().finally(() => (running.current = null));
+    running.current = { of: shown.current, done };
+    return done;
   };
 
-  // Before the book is left or the window closes: a date still being typed is taken as leaving its
-  // field would take it, then what the Save button would save is saved, once any save under way
-  // has answered.
-  const root = useRef<HTMLDivElement>(null);
-  const saveUnsaved = useRef(async () => {});
-  saveUnsaved.current = async () => {
-    const active = document.activeElement;
-    if (active instanceof HTMLElement && root.current?.contains(active)) active.blur();
-    await running.current;
-    if (unsavedArgs(formNow.current, shown.current, base.current)) await save();
+  // The event a form left for `of` is to be saved onto, once any save under way has answered: the
+  // event as that save stored it when it was the same one.
+  const settled = async (of: TimelineEvent | 'new'): Promise<{ event: TimelineEvent | 'new'; base: Span | null }> => {
+    const under = running.current;
+    const saved = under ? await under.done : null;
+    return under?.of === of && saved ? { event: saved, base: spanOf(saved) } : { event: of, base: null };
   };
-  useEffect(() => registerEventFormSave(() => saveUnsaved.current()), []);
+
+  // A form that is no longer shown (`leaving`: it went away; else it shows another event now) is
+  // saved as its Save would save it. What cannot be saved is held for the form's return to that
+  // selection, with the failure; after a failure while another event is shown, the event the
+  // edits belong to is shown again.
+  const keepLeft = async (was: HeldForm, leaving: boolean) => {
+    if (leaving && formEdited(was.form, filled.current, was.base)) hold(was.of, was);
+    const { event, base: savedBase } = await settled(was.of);
+    const args = unsavedArgs(was.form, event, savedBase ?? was.base);
+    if (!args) {
+      // Saved by the Save under way.
+      if (event !== was.of) hold(was.of, null, was);
+      return;
+    }
+    try {
+      const saved = await storeEvent(event, args);
+      hold(was.of, null, was);
+      showSaved(event, saved);
+    } catch (failure) {
+      hold(event, { ...was, of: event, error: String(failure) });
+      if (!leaving) timelineStore.setState({ selectedTimelineEvent: event });
+    }
+  };
+  useLayoutEffect(() => {
+    // Held edits come back once.
+    if (heldFor(shown.current)) hold(shown.current, null);
+    const was = left.current;
+    left.current = null;
+    if (was) void track(keepLeft(was, false));
+  }, [fills]);
+
+  // When the form goes (the timeline is left, the inspector closed) and before the book is left or
+  // the window closes: what is typed is saved as the Save button would save it. The first await lets
+  // a date still being typed reach the form.
+  const gone = useRef(false);
+  useSaveOnLeave(async (leaving) => {
+    await null;
+    if (gone.current) return;
+    if (!leaving) {
+      const { event, base: savedBase } = await settled(shown.current);
+      if (unsavedArgs(formNow.current, event, savedBase ?? base.current)) await save();
+      return;
+    }
+    // The selection was cleared (the event deleted, the book closed): nothing of it is kept.
+    if (timelineStore.getState().selectedTimelineEvent !== shown.current) return;
+    await keepLeft(current(), true);
+  });
 
   const remove = async () => {
     setConfirming(false);
     if (selected === 'new') return;
     try {
       await timelineCommands.deleteTimelineEvent(selected.id);
+      gone.current = true;
       timelineStore.setState({ selectedTimelineEvent: null });
       emit('timeline-events-updated');
     } catch (failure) {
@@ -232,7 +319,7 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   };
 
   return (
-    <div ref={root} className="timeline-event-editor" data-testid="timeline-event-editor">
+    <div className="timeline-event-editor" data-testid="timeline-event-editor">
       <header className="timeline-editor-head">
         <h3>{isNew ? 'New Timeline Event' : 'Timeline Event'}</h3>
         <CloseButton />

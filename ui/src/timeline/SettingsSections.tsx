@@ -7,6 +7,7 @@ import type { CustomFieldDef } from '../annotations/records';
 import { codexStore } from '../codex/codexStore';
 import { sectionEntries } from '../codex/entryLists';
 import { DatePartsField } from './DatePartsField';
+import { useSaveOnLeave } from './leaveSaves';
 import { periodDateText } from './lanes';
 import { PALETTE_COLOURS, type TimelineMarker } from './records';
 import type { SettingsPanelProps } from './SettingsPanel';
@@ -132,6 +133,7 @@ function PeriodRow({ marker: m, open, toggle, ...p }: SettingsPanelProps & { mar
     if (name !== null && name !== m.label) p.periods.rename(m.id, name);
     setName(null);
   };
+  useSaveOnLeave(takeName);
   return (
     <div className="timeline-period-row" data-period-id={m.id}>
       <button

@@ -26,6 +26,7 @@ import { exporters, type ExportKind } from './exportMenu';
 import { axisRange, clampScale, MAX_SCALE, MIN_SCALE, NAME_COLUMN, START_SCALE } from './geometry';
 import { entryLaneMove, reorderedPlotlines, type LaneDrop } from './laneOrder';
 import { LaneHeader, LaneLabel, LaneMenu } from './LaneHeader';
+import { useDelayedSaves } from './leaveSaves';
 import { StoryOrder } from './StoryGrid';
 import { TimeBoard } from './TimeBoard';
 import {
@@ -208,18 +209,19 @@ export function TimelineView() {
     });
   }, [namesKey, loading, fetchEvents]);
 
-  // Saving the view settings 300 ms after the last change.
+  // The view settings, the plotlines' names, the unit label and the calendar are saved a moment
+  // after their last change, and at once when the view goes.
+  const later = useDelayedSaves();
   useEffect(() => {
     if (loading) return;
     const text = settingsText(settings);
-    if (text === lastSaved.current) return;
-    const timer = window.setTimeout(() => {
+    later('view', 300, () => {
+      if (text === lastSaved.current) return;
       lastSaved.current = text;
-      void timelineCommands.setTimelineView(JSON.parse(text)).catch(() => {});
       flashSaved();
-    }, 300);
-    return () => window.clearTimeout(timer);
-  }, [settings, loading, flashSaved]);
+      return timelineCommands.setTimelineView(JSON.parse(text)).catch(() => {});
+    });
+  }, [settings, loading, flashSaved, later]);
 
   const visible = useMemo(() => visibleEvents(events, documents, trashId), [events, documents, trashId]);
   const choices = useMemo(() => groupingChoices(visible, codexSections, codexEntries), [visible, codexSections, codexEntries]);
@@ -330,7 +332,6 @@ export function TimelineView() {
   const dropLaneRef = useRef<(laneId: string, drop: LaneDrop) => void>(() => {});
 
   // Plotline operations.
-  const renameTimers = useRef(new Map<string, number>());
   const addPlotline = async () => {
     const color = PALETTE_COLOURS[plotlinesRef.current.length % PALETTE_COLOURS.length];
     try {
@@ -343,16 +344,10 @@ export function TimelineView() {
   };
   const renamePlotline = (id: string, name: string) => {
     setPlotlines(plotlinesRef.current.map((p) => (p.id === id ? { ...p, name } : p)));
-    const timers = renameTimers.current;
-    window.clearTimeout(timers.get(id));
-    timers.set(
-      id,
-      window.setTimeout(() => {
-        timers.delete(id);
-        const current = plotlinesRef.current.find((p) => p.id === id);
-        if (current) void timelineCommands.updateTimelinePlotline(current).catch(() => {});
-      }, 500),
-    );
+    later(`plotline ${id}`, 500, () => {
+      const current = plotlinesRef.current.find((p) => p.id === id);
+      return current && timelineCommands.updateTimelinePlotline(current).catch(() => {});
+    });
   };
   const recolourPlotline = (id: string, color: string) => {
     const current = plotlinesRef.current.find((p) => p.id === id);
@@ -488,32 +483,16 @@ export function TimelineView() {
     await timelineCommands.deleteTimelineMarker(marker.id).catch(() => fetchMarkers());
   };
 
-  // The unit label and the calendar are saved 500 ms after their last change.
-  const unitTimer = useRef(0);
   const changeUnitLabel = (label: string) => {
     timelineStore.setState({ timelineUnitLabel: label });
-    window.clearTimeout(unitTimer.current);
-    unitTimer.current = window.setTimeout(() => {
-      void timelineCommands.setTimelineUnitLabel(label.trim() || 'Day').then(flashSaved, () => {});
-    }, 500);
+    later('unit', 500, () => timelineCommands.setTimelineUnitLabel(label.trim() || 'Day').then(flashSaved, () => {}));
   };
-  const calendarTimer = useRef(0);
   const changeCalendar = (next: TimelineCalendar) => {
     const completed = completeCalendar(timelineStore.getState().timelineCalendar, next, eventsRef.current, todayIso());
     timelineStore.setState({ timelineCalendar: completed });
-    window.clearTimeout(calendarTimer.current);
-    calendarTimer.current = window.setTimeout(() => {
-      void timelineCommands.setTimelineCalendar(completed).then(flashSaved, () => {});
-    }, 500);
+    later('calendar', 500, () => timelineCommands.setTimelineCalendar(completed).then(flashSaved, () => {}));
   };
-  useEffect(
-    () => () => {
-      window.clearTimeout(unitTimer.current);
-      window.clearTimeout(calendarTimer.current);
-      window.clearTimeout(savedTimer.current);
-    },
-    [],
-  );
+  useEffect(() => () => window.clearTimeout(savedTimer.current), []);
 
   // Moves everything at or after the cut-off.
   const shift = async (fromKey: number, delta: number) => {

@@ -186,32 +186,36 @@ export function saveArgs(form: EventForm): { args: EventArgs; start: number; end
   };
 }
 
+// Whether the form holds edits that `from` (the values it was filled with, its start and end
+// replaced by `base`, the span last taken in from the event) does not.
+export function formEdited(form: EventForm, from: EventForm, base: Span): boolean {
+  return JSON.stringify(saveArgs(form).args) !== JSON.stringify(saveArgs({ ...from, ...base }).args);
+}
+
 // What the form's Save would send for edits not yet saved, or none: nothing without a title, and
 // for an event only what differs from it as it stands (`base`: the start and end last taken from it).
 export function unsavedArgs(form: EventForm, shown: TimelineEvent | 'new', base: Span): EventArgs | null {
   if (form.title.trim() === '') return null;
-  const { args } = saveArgs(form);
-  if (shown === 'new') return args;
-  const stored = saveArgs({ ...formStart(shown, NO_NEW_EVENT), ...base }).args;
-  return JSON.stringify(args) === JSON.stringify(stored) ? null : args;
+  if (shown !== 'new' && !formEdited(form, formStart(shown, NO_NEW_EVENT), base)) return null;
+  return saveArgs(form).args;
 }
 
 const NO_NEW_EVENT: NewEventFields = { newEventDefaultSortKey: 0, newEventLaneId: null, newEventDocumentId: null, newEventEntryIds: [] };
 
-// The open form's save of what is typed and not yet saved, which the workspace awaits before it
-// leaves the book or the window closes.
-let openFormSave: (() => Promise<void>) | null = null;
+// The span of an event as stored.
+export const spanOf = (event: TimelineEvent): Span => ({ start: event.story_sort_key, end: event.end_sort_key ?? null });
 
-export function registerEventFormSave(save: () => Promise<void>): () => void {
-  openFormSave = save;
-  return () => {
-    if (openFormSave === save) openFormSave = null;
-  };
+// A form that went away with edits not yet saved (it had no title, or its save failed): shown
+// again, with the failure, when the form next shows the same event (or a new one).
+export interface HeldForm {
+  of: TimelineEvent | 'new';
+  form: EventForm;
+  base: Span;
+  edited: { start: boolean; end: boolean };
+  error: string | null;
 }
 
-export async function flushEventForm(): Promise<void> {
-  await openFormSave?.();
-}
+export const heldKey = (of: TimelineEvent | 'new'): string => (of === 'new' ? 'new' : of.id);
 
 // The event as saved: the old record with the values sent, its time stamps as they were.
 export function savedCopy(old: TimelineEvent, args: EventArgs): TimelineEvent {

@@ -4,6 +4,7 @@
 import { create } from 'zustand';
 import { appState } from '../app/appState';
 import type { ProjectPart } from '../app/projectPart';
+import type { HeldForm } from './eventForm';
 import type { TimelineEvent, TimelinePlotline } from './records';
 import { CALENDAR_OFF, type TimelineCalendar } from './storyCalendar';
 
@@ -18,6 +19,9 @@ export interface TimelineState {
   timelineEvents: TimelineEvent[];
   timelineUnitLabel: string;
   timelineCalendar: TimelineCalendar;
+  // Edits of the event form not yet saved while it does not show them, by event id ("new" for a
+  // new event).
+  heldEventForms: Record<string, HeldForm>;
 }
 
 const initialTimeline = (): TimelineState => ({
@@ -31,6 +35,7 @@ const initialTimeline = (): TimelineState => ({
   timelineEvents: [],
   timelineUnitLabel: 'Day',
   timelineCalendar: CALENDAR_OFF,
+  heldEventForms: {},
 });
 
 export const timelineStore = create<TimelineState>()(initialTimeline);

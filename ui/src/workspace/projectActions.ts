@@ -25,7 +25,7 @@ import { getCurrentFilePath, type OpenResult, workspaceCommands } from './comman
 import { backgroundProject } from './projectBackground';
 import { importCommands } from '../import/commands';
 import { BOOK_IMPORT_FAILED } from '../import/newBook';
-import { flushEventForm } from '../timeline/eventForm';
+import { flushTimelineSaves } from '../timeline/leaveSaves';
 import { timelineProject } from '../timeline/timelineStore';
 
 // The repair offer: the path of the last "wal_recoverable" answer and what was to follow the
@@ -106,15 +106,15 @@ async function leaveProject(): Promise<void> {
 
 // Everything of the open project that waits for its save: the keys typed into the window that
 // have not reached the page yet, the project style, the codex's open entry and panels, the shown
-// document's synopsis and notes, the timeline's open event form, and every editor, floating
-// windows included. Resolves once each has answered; a failure is logged and the next still runs.
+// document's synopsis and notes, the timeline's open event form and settings, and every editor,
+// floating windows included. Resolves once each has answered; a failure is logged and the next still runs.
 async function savePending(): Promise<void> {
   await keysArrived();
   const saves: [string, () => Promise<void>][] = [
     ['the project style', flushProjectStyleSave],
     ['the codex', flushCodexSave],
     ['the synopsis and notes', flushMetaSave],
-    ['the timeline event', flushEventForm],
+    ['the timeline', flushTimelineSaves],
     ['the documents', flushEditorSaves],
   ];
   for (const [what, save] of saves) {
