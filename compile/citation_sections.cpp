@@ -79,7 +79,10 @@ PreviewCitations preview_citations(const Section& section, const std::vector<Sec
   const bool in_book = book && std::any_of(book->begin(), book->end(),
                                            [&](const Section& s) { return s.id == section.id; });
   if (!in_book) return {build_citation_plan_for_sections({section}, style, sources, host), 0};
-  return {build_citation_plan_for_sections(*book, style, sources, host), citations_before(*book, section.id)};
+  auto plan = build_citation_plan_for_sections(*book, style, sources, host);
+  // Without a plan no citation is written, so the chapters in front are not read for their count.
+  if (!plan) return {};
+  return {std::move(plan), citations_before(*book, section.id)};
 }
 
 }  // namespace tavlen::compile

@@ -101,60 +101,67 @@ std::optional<std::pair<double, double>> page_size(const pugi::xml_node& group) 
   return std::make_pair(*width, *height);
 }
 
-// Takes out what only a viewer of the engine's own serves: the invisible text layer kept for
-// selecting (HTML in "foreignObject") and the script calls of its internal links. A page is shown
-// as a picture, where neither selects nor runs.
-void drop_viewer_parts(const pugi::xml_node& top) {
-  std::vector<pugi::xml_node> layers;
-  std::vector<std::pair<pugi::xml_node, pugi::xml_attribute>> scripts;
-  for (pugi::xml_node element = top; element;) {
-    bool descend = true;
-    if (element.type() == pugi::node_element) {
-      if (std::string_view(element.name()) == "foreignObject") {
-        layers.push_back(element);
-        descend = false;
-      } else if (pugi::xml_attribute script = element.attribute("onclick")) {
-        scripts.emplace_back(element, script);
-      }
-    }
-    if (descend && element.first_child()) {
-      element = element.first_child();
-      continue;
-    }
-    while (element != top && !element.next_sibling()) element = element.parent();
-    if (element == top) break;
-    element = element.next_sibling();
-  }
-  for (pugi::xml_node layer : layers) layer.parent().remove_child(layer);
-  for (auto& [element, script] : scripts) element.remove_attribute(script);
+// Where a node's text begins in the engine's text: the "<" of an element, the first character of
+// a text. None when the parser cannot tell.
+std::optional<size_t> start_of(const pugi::xml_node& node) {
+  const ptrdiff_t at = node.offset_debug();
+  if (at < 0) return std::nullopt;
+  if (node.type() == pugi::node_element) return at == 0 ? std::nullopt : std::optional<size_t>(at - 1);
+  if (node.type() == pugi::node_cdata) return at < 9 ? std::nullopt : std::optional<size_t>(at - 9);
+  return static_cast<size_t>(at);
 }
 
-// Every id a subtree names: "#id" in a link attribute, "url(#id)" anywhere. The ids point into
-// the parsed document.
-void collect_references(const pugi::xml_node& node, std::vector<std::string_view>& ids) {
-  for (pugi::xml_node element = node; element;) {
-    if (element.type() == pugi::node_element) {
-      for (pugi::xml_attribute attribute : element.attributes()) {
-        std::string_view name = attribute.name();
-        std::string_view value = attribute.value();
-        if ((name == "href" || name == "xlink:href") && !value.empty() && value.front() == '#') {
-          ids.push_back(value.substr(1));
-        }
-        for (size_t at = value.find("url(#"); at != std::string_view::npos; at = value.find("url(#", at + 5)) {
-          size_t end = value.find(')', at);
-          if (end == std::string_view::npos) break;
-          ids.push_back(value.substr(at + 5, end - at - 5));
-        }
-      }
+// The text of a node: from its start to the start of what follows it, or to its parent's end tag,
+// whose parent ends at `parent_end`. Empty when the parser cannot tell.
+std::string_view text_of(std::string_view text, const pugi::xml_node& node, size_t parent_end) {
+  auto begin = start_of(node);
+  std::optional<size_t> end;
+  if (pugi::xml_node next = node.next_sibling()) {
+    end = start_of(next);
+  } else if (size_t close = text.rfind("</", parent_end == 0 ? 0 : parent_end - 1); close != std::string_view::npos) {
+    end = close;
+  }
+  if (!begin || !end || *end < *begin || *end > text.size()) return {};
+  return text.substr(*begin, *end - *begin);
+}
+
+// The text without what only a viewer of the engine's own serves: the invisible text layer kept
+// for selecting (HTML in "foreignObject") and the script calls of its internal links. A page is
+// shown as a picture, where neither selects nor runs. The engine quotes every attribute with double
+// quotes and escapes every "<" in a text, so both are found by their tags.
+void append_without_viewer_parts(std::string_view text, std::string& out) {
+  constexpr std::string_view kLayer = "<foreignObject", kLayerEnd = "</foreignObject>", kScript = " onclick=\"";
+  size_t from = 0;
+  while (from < text.size()) {
+    const size_t layer = text.find(kLayer, from), script = text.find(kScript, from);
+    const size_t at = std::min(layer, script);
+    if (at == std::string_view::npos) break;
+    out.append(text.substr(from, at - from));
+    size_t end = std::string_view::npos;
+    if (at == layer) {
+      const size_t tag_end = text.find('>', at);
+      if (tag_end != std::string_view::npos && text[tag_end - 1] == '/') end = tag_end + 1;
+      else if (size_t close = text.find(kLayerEnd, at); close != std::string_view::npos) end = close + kLayerEnd.size();
+    } else if (size_t quote = text.find('"', at + kScript.size()); quote != std::string_view::npos) {
+      end = quote + 1;
     }
-    // Depth first through the subtree of `node`, without leaving it.
-    if (element.first_child()) {
-      element = element.first_child();
-      continue;
-    }
-    while (element != node && !element.next_sibling()) element = element.parent();
-    if (element == node) break;
-    element = element.next_sibling();
+    if (end == std::string_view::npos) return out.append(text.substr(at)), void();
+    from = end;
+  }
+  out.append(text.substr(from));
+}
+
+// Every id a text names: "#id" in a link attribute ("href" or "xlink:href"), "url(#id)" anywhere.
+void collect_references(std::string_view text, std::vector<std::string_view>& ids) {
+  for (size_t at = text.find("href=\"#"); at != std::string_view::npos; at = text.find("href=\"#", at + 7)) {
+    const size_t end = text.find('"', at + 7);
+    if (end == std::string_view::npos) break;
+    ids.push_back(text.substr(at + 7, end - at - 7));
+  }
+  for (size_t at = text.find("url(#"); at != std::string_view::npos; at = text.find("url(#", at + 5)) {
+    const size_t end = text.find(')', at);
+    if (end == std::string_view::npos) break;
+    ids.push_back(text.substr(at + 5, end - at - 5));
   }
 }
 
@@ -167,8 +174,8 @@ void index_ids(const pugi::xml_node& top, std::unordered_map<std::string_view, p
 }
 
 struct Page {
-  std::vector<pugi::xml_node> parts;  // what came before the group, then the group (mutable handles)
-  double x = 0, y = 0;                // where the group sat in the whole document
+  std::vector<std::string_view> parts;  // the texts of what came before the group, then the group's
+  double x = 0, y = 0;                  // where the group sat in the whole document
   std::optional<std::pair<double, double>> size;
 };
 
@@ -216,9 +223,12 @@ Wrapper wrapper_of(const pugi::xml_node& element, const std::map<std::string_vie
 }  // namespace
 
 tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std::size_t expected_pages) {
+  const std::string_view text = merged;
   pugi::xml_document whole;
-  // Parsed in its own text, which outlives the parsed whole: a few megabytes not copied again.
-  pugi::xml_parse_result parsed = whole.load_buffer_inplace(merged.data(), merged.size(), pugi::parse_default);
+  // Parsed from a copy, so that the pages are cut from the engine's own text as it stands: writing
+  // the parsed nodes out again cost more than the rest of the cut.
+  pugi::xml_parse_result parsed =
+      whole.load_buffer(merged.data(), merged.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!parsed) return tavlen::err(std::string(kUnreadable) + ": " + parsed.description() + ".");
   pugi::xml_node root = whole.document_element();
   if (std::string_view(root.name()) != "svg") return tavlen::err(std::string(kUnreadable) + ": it has no svg root.");
@@ -228,16 +238,24 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
   if (!total_width || !total_height) {
     return tavlen::err(std::string(kUnreadable) + ": its size is not in points.");
   }
+  const auto unplaced = [] { return tavlen::err(std::string(kUnreadable) + ": a part of it cannot be placed."); };
 
+  struct Definitions {
+    pugi::xml_node node;
+    size_t end = 0;
+  };
   std::vector<Page> pages;
-  std::vector<pugi::xml_node> definitions, styles, pending;
+  std::vector<Definitions> definitions;
+  std::string styles_text;
+  std::vector<std::string_view> pending;
   for (pugi::xml_node child : root.children()) {
-    if (child.type() != pugi::node_element) continue;
-    std::string_view name = child.name();
+    std::string_view part = text_of(text, child, text.size());
+    if (part.empty()) return unplaced();
+    std::string_view name = child.type() == pugi::node_element ? child.name() : "";
     if (name == "defs") {
-      definitions.push_back(child);
+      definitions.push_back({child, static_cast<size_t>(part.data() - text.data()) + part.size()});
     } else if (name == "style") {
-      styles.push_back(child);
+      styles_text += part;
     } else if (name == "g") {
       auto offset = page_offset(child);
       if (!offset) return tavlen::err(std::string(kUnreadable) + ": a page is placed by an unknown transform.");
@@ -246,11 +264,11 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
       page.y = offset->second;
       page.size = page_size(child);
       page.parts = std::move(pending);
-      page.parts.push_back(child);
+      page.parts.push_back(part);
       pending.clear();
       pages.push_back(std::move(page));
-    } else {
-      pending.push_back(child);
+    } else if (child.type() == pugi::node_element) {
+      pending.push_back(part);
     }
   }
   if (pages.size() != expected_pages) {
@@ -258,30 +276,28 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
                        " pages where the document has " + std::to_string(expected_pages) + ".");
   }
 
-  std::unordered_map<std::string_view, pugi::xml_node> owner;
-  for (const auto& defs : definitions) {
-    for (pugi::xml_node child : defs.children()) {
-      if (child.type() == pugi::node_element) index_ids(child, owner);
-    }
-  }
-  // A definition without any id cannot be named, so no page can be shown to not need it.
-  std::set<pugi::xml_node> named;
-  for (const auto& entry : owner) named.insert(entry.second);
-
-  // Each page is written straight from the parsed whole, node by node, in the form a document of
-  // its own would be saved in: copying a page's nodes into a document first cost more than the
-  // rest of the cut.
+  // Each definition with its text; the ids inside it name it.
+  struct Definition {
+    std::string_view text;
+    bool named = false;
+  };
+  std::vector<std::vector<Definition>> children(definitions.size());
+  std::unordered_map<std::string_view, std::pair<size_t, size_t>> owner;
   std::vector<Wrapper> defs_wrappers;
-  for (const auto& defs : definitions) defs_wrappers.push_back(wrapper_of(defs, nullptr));
-  std::string styles_text;
-  for (const auto& style : styles) print_node(style, styles_text);
-
-  // Each group is moved to the origin: it goes without its transform. Done before the pages are
-  // written, which only read the parsed whole and so are written side by side.
-  for (const Page& page : pages) {
-    pugi::xml_node group = page.parts.back();
-    group.remove_attribute("transform");
-    for (const auto& part : page.parts) drop_viewer_parts(part);
+  for (size_t d = 0; d < definitions.size(); ++d) {
+    defs_wrappers.push_back(wrapper_of(definitions[d].node, nullptr));
+    for (pugi::xml_node child : definitions[d].node.children()) {
+      std::string_view part = text_of(text, child, definitions[d].end);
+      if (part.empty()) return unplaced();
+      const size_t index = children[d].size();
+      children[d].push_back({part, false});
+      if (child.type() != pugi::node_element) continue;
+      std::unordered_map<std::string_view, pugi::xml_node> ids;
+      index_ids(child, ids);
+      for (const auto& entry : ids) owner.emplace(entry.first, std::make_pair(d, index));
+      // A definition without any id cannot be named, so no page can be shown to not need it.
+      children[d][index].named = !ids.empty();
+    }
   }
 
   const auto write_page = [&](size_t i) {
@@ -291,18 +307,35 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
                     : i + 1 < pages.size() ? pages[i + 1].y - page.y
                                            : *total_height - page.y;
 
+    // The page's own text, its group moved to the origin: without its transform.
+    std::string body;
+    body.reserve(merged.size() / pages.size() + 1024);
+    for (size_t p = 0; p < page.parts.size(); ++p) {
+      std::string_view part = page.parts[p];
+      if (p + 1 == page.parts.size()) {
+        const size_t tag_end = part.find('>');
+        const size_t transform = part.substr(0, tag_end).find(" transform=\"");
+        const size_t quote = transform == std::string_view::npos ? transform : part.find('"', transform + 12);
+        if (quote != std::string_view::npos) {
+          body.append(part.substr(0, transform));
+          part.remove_prefix(quote + 1);
+        }
+      }
+      append_without_viewer_parts(part, body);
+    }
+
     // The definitions this page needs, following references between definitions too.
-    std::set<pugi::xml_node> needed;
+    std::set<std::pair<size_t, size_t>> needed;
     std::unordered_set<std::string_view> seen;
     std::vector<std::string_view> ids;
-    for (const auto& part : page.parts) collect_references(part, ids);
+    collect_references(body, ids);
     while (!ids.empty()) {
       std::string_view id = ids.back();
       ids.pop_back();
       if (!seen.insert(id).second) continue;
       auto found = owner.find(id);
       if (found == owner.end() || !needed.insert(found->second).second) continue;
-      collect_references(found->second, ids);
+      collect_references(children[found->second.first][found->second.second].text, ids);
     }
 
     const std::map<std::string_view, std::string> sized = {
@@ -312,25 +345,25 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
         {"data-height", number_text(height)},
         {"viewBox", "0 0 " + number_text(width) + " " + number_text(height)}};
     const Wrapper svg = wrapper_of(root, &sized);
-    std::string text;
+    std::string out;
     // About a page's share of the whole and its glyphs: growing the text piece by piece costs more.
-    text.reserve(merged.size() / pages.size() + merged.size() / 8);
-    text += svg.open;
-    for (const auto& part : page.parts) print_node(part, text);
-    text += styles_text;
+    out.reserve(body.size() + styles_text.size() + merged.size() / 8);
+    out += svg.open;
+    out += body;
+    out += styles_text;
     for (size_t d = 0; d < definitions.size(); ++d) {
       bool opened = false;
-      for (pugi::xml_node child : definitions[d].children()) {
-        bool keep = child.type() != pugi::node_element || needed.count(child) > 0 || named.count(child) == 0;
-        if (!keep) continue;
-        if (!opened) text += defs_wrappers[d].open;
+      for (size_t c = 0; c < children[d].size(); ++c) {
+        const Definition& child = children[d][c];
+        if (child.named && !needed.count({d, c})) continue;
+        if (!opened) out += defs_wrappers[d].open;
         opened = true;
-        print_node(child, text);
+        out += child.text;
       }
-      if (opened) text += defs_wrappers[d].close;
+      if (opened) out += defs_wrappers[d].close;
     }
-    text += svg.close;
-    return text;
+    out += svg.close;
+    return out;
   };
 
   std::vector<std::string> out(pages.size());

@@ -72,10 +72,25 @@ TEST(CitationSections, APreviewStartsAfterTheBooksCitationsOnlyForASectionOfTheB
   const std::vector<Section> book = {section("a", "chapter", citing({"x", "y"})),
                                      section("b", "chapter", citing({"z"}))};
   const Section outside = section("research", "chapter", citing({"z"}));
-  style::ProjectStyleConfig off;  // no plan either way: only where the cursor starts is asked
-  EXPECT_EQ(preview_citations(book[1], &book, off, {}, engine::shared_host()).before, 2u);
-  EXPECT_EQ(preview_citations(outside, &book, off, {}, engine::shared_host()).before, 0u);
-  EXPECT_EQ(preview_citations(book[1], nullptr, off, {}, engine::shared_host()).before, 0u);
+  std::vector<citations::CitationSource> sources;
+  for (const char* id : {"x", "y", "z"}) {
+    citations::CitationSource source;
+    source.id = id;
+    source.title = std::string("Book ") + id;
+    sources.push_back(source);
+  }
+  style::ProjectStyleConfig on;
+  on.citations.enabled = true;
+  const PreviewCitations in_book = preview_citations(book[1], &book, on, sources, engine::shared_host());
+  ASSERT_TRUE(in_book.plan);
+  EXPECT_EQ(in_book.before, 2u);
+  EXPECT_EQ(preview_citations(outside, &book, on, sources, engine::shared_host()).before, 0u);
+  EXPECT_EQ(preview_citations(book[1], nullptr, on, sources, engine::shared_host()).before, 0u);
+  // Without a plan nothing is cited, so the book in front is not counted.
+  style::ProjectStyleConfig off;
+  const PreviewCitations unplanned = preview_citations(book[1], &book, off, sources, engine::shared_host());
+  EXPECT_FALSE(unplanned.plan);
+  EXPECT_EQ(unplanned.before, 0u);
 }
 
 TEST(CitationSections, NoPlanWithoutSomethingToCite) {
