@@ -6,7 +6,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -15,6 +17,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace tavlen::typeset {
@@ -35,10 +40,43 @@ std::optional<std::array<double, 4>> own_media_box(QPDFObjectHandle page) {
   return numbers;
 }
 
-QPDFObjectHandle box_of(float x0, float y0, float x1, float y1) {
-  std::vector<QPDFObjectHandle> items;
-  for (float v : {x0, y0, x1, y1}) items.push_back(QPDFObjectHandle::newReal(static_cast<double>(v), 4, true));
-  return QPDFObjectHandle::newArray(items);
+// The boxes' numbers as the file writes them, each worked out once: a long book's pages share a
+// handful.
+class BoxNumbers {
+ public:
+  QPDFObjectHandle box_of(float x0, float y0, float x1, float y1) {
+    std::vector<QPDFObjectHandle> items;
+    for (float v : {x0, y0, x1, y1}) items.push_back(QPDFObjectHandle::newReal(text_of(v)));
+    return QPDFObjectHandle::newArray(items);
+  }
+
+ private:
+  const std::string& text_of(float v) {
+    auto [at, added] = texts_.try_emplace(v);
+    if (added) at->second = QUtil::double_to_string(static_cast<double>(v), 4, true);
+    return at->second;
+  }
+  std::map<float, std::string> texts_;
+};
+
+// Gives each page with its own MediaBox of four numbers its BleedBox and TrimBox, `b` points in
+// from the outer edge, the top and the bottom; `first` is the index in the book of pages[0].
+void set_boxes(const std::vector<QPDFObjectHandle>& pages, std::size_t first, float b, bool right_to_left) {
+  BoxNumbers numbers;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    auto media = own_media_box(pages[i]);
+    if (!media) continue;
+    auto x0 = static_cast<float>((*media)[0]);
+    auto y0 = static_cast<float>((*media)[1]);
+    auto x1 = static_cast<float>((*media)[2]);
+    auto y1 = static_cast<float>((*media)[3]);
+    bool odd = (first + i + 1) % 2 == 1;
+    bool outer_right = odd != right_to_left;
+    QPDFObjectHandle page = pages[i];
+    page.replaceKey("/BleedBox", numbers.box_of(x0, y0, x1, y1));
+    page.replaceKey("/TrimBox", outer_right ? numbers.box_of(x0, y0 + b, x1 - b, y1 - b)
+                                            : numbers.box_of(x0 + b, y0 + b, x1, y1 - b));
+  }
 }
 
 // Replaces every "<00AD>" (any case) in a character map text with "<002D>"; answers whether any
@@ -57,16 +95,25 @@ bool soft_hyphens_as_hyphens(std::string& cmap) {
   return changed;
 }
 
-// A font's character map with every soft hyphen read as "-": the map's stream and its new text,
-// or none when it has no soft hyphen.
-std::optional<std::pair<QPDFObjectHandle, std::string>> spell_out_hyphens_of(QPDFObjectHandle font) {
+// A font's character map whose soft hyphens now read "-": the font it was reached through (none
+// for a font written into its resources), the map's stream and its new text.
+struct ChangedMap {
+  std::optional<QPDFObjGen> font;
+  QPDFObjectHandle stream;
+  std::string text;
+};
+
+// The font's changed character map, or none when it has no soft hyphen.
+std::optional<ChangedMap> spell_out_hyphens_of(QPDFObjectHandle font) {
   if (!font.isDictionary() || !font.hasKey("/ToUnicode")) return std::nullopt;
   QPDFObjectHandle cmap = font.getKey("/ToUnicode");
   if (!cmap.isStream()) return std::nullopt;
   auto data = cmap.getStreamData(qpdf_dl_generalized);
   std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
   if (!soft_hyphens_as_hyphens(text)) return std::nullopt;
-  return std::make_pair(cmap, std::move(text));
+  std::optional<QPDFObjGen> key;
+  if (font.isIndirect()) key = font.getObjGen();
+  return ChangedMap{key, cmap, std::move(text)};
 }
 
 // The engine draws the hyphen that line breaking adds as a glyph whose text is a soft hyphen, so
@@ -74,9 +121,8 @@ std::optional<std::pair<QPDFObjectHandle, std::string>> spell_out_hyphens_of(QPD
 // hyphen the author typed is only ever drawn where it breaks the line, so it reads "-" too.
 // Only the fonts that the pages and their form pictures use are read: reading every object of a
 // long book took longer than typesetting it.
-std::vector<std::pair<QPDFObjectHandle, std::string>> spell_out_inserted_hyphens(
-    const std::vector<QPDFObjectHandle>& pages) {
-  std::vector<std::pair<QPDFObjectHandle, std::string>> changed;
+std::vector<ChangedMap> spell_out_inserted_hyphens(const std::vector<QPDFObjectHandle>& pages) {
+  std::vector<ChangedMap> changed;
   std::set<QPDFObjGen> seen;
   auto fonts_of = [&](QPDFObjectHandle resources) {
     if (!resources.isDictionary() || !resources.hasKey("/Font")) return;
@@ -112,31 +158,45 @@ std::optional<std::size_t> classic_xref_offset(const std::string& pdf) {
   return offset;
 }
 
+// One object of the update: its number and generation, and its text between "obj" and "endobj".
+struct ChangedObject {
+  int id = 0;
+  int generation = 0;
+  std::string body;
+};
+
+// The pages and the character maps as the update writes them, in that order.
+std::vector<ChangedObject> changed_objects(const std::vector<QPDFObjectHandle>& pages,
+                                           const std::vector<ChangedMap>& cmaps) {
+  std::vector<ChangedObject> objects;
+  for (QPDFObjectHandle page : pages) {
+    if (!page.isIndirect()) continue;
+    objects.push_back({page.getObjectID(), page.getGeneration(), page.unparseResolved()});
+  }
+  for (const ChangedMap& cmap : cmaps) {
+    QPDFObjectHandle stream = cmap.stream;
+    if (!stream.isIndirect()) continue;
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : stream.getDict().ditems()) {
+      if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") dict.replaceKey(key, value);
+    }
+    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(cmap.text.size())));
+    objects.push_back({stream.getObjectID(), stream.getGeneration(),
+                       dict.unparse() + "\nstream\n" + cmap.text + "\nendstream"});
+  }
+  return objects;
+}
+
 // The changed objects as an incremental update to append: the engine's file stays byte for byte
 // in front, so nothing else of it is read or written again.
 std::string update_of(const std::string& pdf, QPDF& doc, std::size_t previous_xref,
-                      const std::vector<QPDFObjectHandle>& pages,
-                      const std::vector<std::pair<QPDFObjectHandle, std::string>>& cmaps) {
+                      const std::vector<ChangedObject>& objects) {
   std::map<int, std::pair<int, std::size_t>> offsets;  // object -> (generation, offset)
   std::string out = "\n";
-  auto begin_object = [&](QPDFObjectHandle object) {
-    offsets[object.getObjectID()] = {object.getGeneration(), pdf.size() + out.size()};
-    out += std::to_string(object.getObjectID()) + " " + std::to_string(object.getGeneration()) + " obj\n";
-  };
-  for (QPDFObjectHandle page : pages) {
-    if (!page.isIndirect()) continue;
-    begin_object(page);
-    out += page.unparseResolved() + "\nendobj\n";
-  }
-  for (auto [cmap, text] : cmaps) {
-    if (!cmap.isIndirect()) continue;
-    begin_object(cmap);
-    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-    for (auto& [key, value] : cmap.getDict().ditems()) {
-      if (key != "/Length" && key != "/Filter" && key != "/DecodeParms") dict.replaceKey(key, value);
-    }
-    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(text.size())));
-    out += dict.unparse() + "\nstream\n" + text + "\nendstream\nendobj\n";
+  for (const ChangedObject& object : objects) {
+    offsets[object.id] = {object.generation, pdf.size() + out.size()};
+    out += std::to_string(object.id) + " " + std::to_string(object.generation) + " obj\n" + object.body +
+           "\nendobj\n";
   }
   const std::size_t xref = pdf.size() + out.size();
   out += "xref\n";
@@ -154,6 +214,129 @@ std::string update_of(const std::string& pdf, QPDF& doc, std::size_t previous_xr
   return out;
 }
 
+// A long book's pages in parts, each read, boxed and written out by its own reading of the file
+// on a thread of its own: the parsing that dominates the pass takes a fraction of the time. Only
+// for the engine's plain page tree, one /Pages node whose /Kids are every page, each an object of
+// its own; none otherwise, for the whole-book pass.
+struct PagePart {
+  QPDF doc;
+  std::size_t first = 0, end = 0;
+  std::vector<QPDFObjectHandle> pages;
+  std::vector<ChangedMap> cmaps;
+  std::vector<ChangedObject> page_objects;
+  std::vector<std::pair<std::optional<QPDFObjGen>, ChangedObject>> map_objects;  // by the font reached through
+  std::string error;
+  bool plain = true;
+};
+
+constexpr std::size_t kPagesPerPart = 64;
+constexpr std::size_t kMostParts = 4;
+
+// The pages' kids when every one is an object of its own, listed once, and they are the whole
+// /Count; none otherwise.
+std::optional<QPDFObjectHandle> plain_kids(QPDF& doc) {
+  QPDFObjectHandle tree = doc.getRoot().getKey("/Pages");
+  if (!tree.isDictionary()) return std::nullopt;
+  QPDFObjectHandle kids = tree.getKey("/Kids"), count = tree.getKey("/Count");
+  if (!kids.isArray() || !count.isInteger()) return std::nullopt;
+  const int n = kids.getArrayNItems();
+  if (count.getIntValue() != n) return std::nullopt;
+  std::set<QPDFObjGen> seen;
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle kid = kids.getArrayItem(i);
+    if (!kid.isIndirect() || !seen.insert(kid.getObjGen()).second) return std::nullopt;
+  }
+  return kids;
+}
+
+// One part's pass: its pages must each be a /Page dictionary.
+void pass_on_part(PagePart& part, const std::string& pdf, float bleed_pt, bool right_to_left, bool opened) {
+  try {
+    if (!opened) {
+      part.doc.setSuppressWarnings(true);
+      part.doc.processMemoryFile("print.pdf", pdf.data(), pdf.size());
+    }
+    QPDFObjectHandle kids = part.doc.getRoot().getKey("/Pages").getKey("/Kids");
+    for (std::size_t i = part.first; i < part.end; ++i) {
+      QPDFObjectHandle page = kids.getArrayItem(static_cast<int>(i));
+      if (!page.isDictionary() || !page.getKey("/Type").isNameAndEquals("/Page")) {
+        part.plain = false;
+        return;
+      }
+      part.pages.push_back(page);
+    }
+    set_boxes(part.pages, part.first, bleed_pt, right_to_left);
+    part.cmaps = spell_out_inserted_hyphens(part.pages);
+    part.page_objects = changed_objects(part.pages, {});
+    for (const ChangedMap& cmap : part.cmaps) {
+      for (ChangedObject& object : changed_objects({}, {cmap})) part.map_objects.emplace_back(cmap.font, std::move(object));
+    }
+  } catch (const std::exception& e) {
+    part.error = e.what();
+  }
+}
+
+// The update made in parts, exactly as the whole-book pass would make it: every part's pages in
+// order, then each font's map once, in the order the pages first reach it. None when the file is
+// not a long book in the plain page tree, or a part failed (the whole-book pass then runs and
+// says why).
+std::optional<std::string> update_in_parts(const std::string& pdf, std::size_t previous_xref, float bleed_pt,
+                                           bool right_to_left, std::shared_ptr<void>* parsed) {
+  auto parts = std::make_shared<std::vector<std::unique_ptr<PagePart>>>();
+  parts->push_back(std::make_unique<PagePart>());
+  PagePart& head = *parts->front();
+  std::size_t pages = 0;
+  try {
+    head.doc.setSuppressWarnings(true);
+    head.doc.processMemoryFile("print.pdf", pdf.data(), pdf.size());
+    auto kids = plain_kids(head.doc);
+    if (!kids) return std::nullopt;
+    pages = static_cast<std::size_t>(kids->getArrayNItems());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t count = std::min({pages / kPagesPerPart, kMostParts, cores});
+  if (count < 2) return std::nullopt;
+  for (std::size_t k = 1; k < count; ++k) parts->push_back(std::make_unique<PagePart>());
+  for (std::size_t k = 0; k < count; ++k) {
+    (*parts)[k]->first = pages * k / count;
+    (*parts)[k]->end = pages * (k + 1) / count;
+  }
+  std::vector<std::thread> threads;
+  try {
+    for (std::size_t k = 1; k < count; ++k) {
+      threads.emplace_back(pass_on_part, std::ref(*(*parts)[k]), std::cref(pdf), bleed_pt, right_to_left, false);
+    }
+  } catch (const std::system_error&) {
+    for (auto& thread : threads) thread.join();
+    return std::nullopt;
+  }
+  pass_on_part(head, pdf, bleed_pt, right_to_left, true);
+  for (auto& thread : threads) thread.join();
+
+  std::vector<ChangedObject> objects;
+  for (const auto& part : *parts) {
+    if (!part->error.empty() || !part->plain) return std::nullopt;
+    for (const ChangedObject& object : part->page_objects) objects.push_back(object);
+  }
+  std::set<QPDFObjGen> fonts;
+  for (const auto& part : *parts) {
+    for (const auto& [font, object] : part->map_objects) {
+      if (font && !fonts.insert(*font).second) continue;
+      objects.push_back(object);
+    }
+  }
+  std::string update;
+  try {
+    update = update_of(pdf, head.doc, previous_xref, objects);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (parsed) *parsed = std::move(parts);
+  return update;
+}
+
 }  // namespace
 
 tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left) {
@@ -165,15 +348,19 @@ tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_le
 
 tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, bool right_to_left,
                                               std::shared_ptr<void>* parsed) {
+  const float b = bleed_in * 72.0f;
+  const std::optional<std::size_t> previous = classic_xref_offset(pdf);
+  if (previous) {
+    if (auto update = update_in_parts(pdf, *previous, b, right_to_left, parsed)) return std::move(*update);
+  }
   struct Parsed {
     QPDF doc;
     std::vector<QPDFObjectHandle> pages;
-    std::vector<std::pair<QPDFObjectHandle, std::string>> cmaps;
+    std::vector<ChangedMap> cmaps;
   };
   auto held = std::make_shared<Parsed>();
   QPDF& doc = held->doc;
   std::vector<QPDFObjectHandle>& pages = held->pages;
-  const float b = bleed_in * 72.0f;
   try {
     doc.setSuppressWarnings(true);
     doc.processMemoryFile("print.pdf", pdf.data(), pdf.size());
@@ -182,27 +369,15 @@ tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, 
     return tavlen::err(std::string("could not re-open the PDF (") + e.what() + ")");
   }
   try {
-    for (size_t i = 0; i < pages.size(); ++i) {
-      auto media = own_media_box(pages[i]);
-      if (!media) continue;
-      auto x0 = static_cast<float>((*media)[0]);
-      auto y0 = static_cast<float>((*media)[1]);
-      auto x1 = static_cast<float>((*media)[2]);
-      auto y1 = static_cast<float>((*media)[3]);
-      bool odd = (i + 1) % 2 == 1;
-      bool outer_right = odd != right_to_left;
-      pages[i].replaceKey("/BleedBox", box_of(x0, y0, x1, y1));
-      pages[i].replaceKey("/TrimBox", outer_right ? box_of(x0, y0 + b, x1 - b, y1 - b)
-                                                  : box_of(x0 + b, y0 + b, x1, y1 - b));
-    }
+    set_boxes(pages, 0, b, right_to_left);
     auto& cmaps = held->cmaps = spell_out_inserted_hyphens(pages);
-    if (auto previous = classic_xref_offset(pdf)) {
-      std::string update = update_of(pdf, doc, *previous, pages, cmaps);
+    if (previous) {
+      std::string update = update_of(pdf, doc, *previous, changed_objects(pages, cmaps));
       if (parsed) *parsed = std::move(held);
       return update;
     }
-    for (auto& [cmap, text] : cmaps) {
-      cmap.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    for (ChangedMap& cmap : cmaps) {
+      cmap.stream.replaceStreamData(cmap.text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
     QPDFWriter writer(doc);
     writer.setOutputMemory();

@@ -92,3 +92,37 @@ TEST(PageBoxes, HyphensAddedByLineBreakingReadAsHyphens) {
   // The typed hyphen stays a hyphen.
   EXPECT_NE(plain.find(" - "), std::string::npos) << plain;
 }
+
+// A long book is boxed in parts on threads of their own: every page keeps the outer edge of its
+// own number across the parts' seams, and each font's map is changed once.
+TEST(PageBoxes, ALongBookBoxedInPartsMatchesPageByPage) {
+  TempFolder temp("page-boxes-long");
+  const int pages = 300;
+  engine::CompileOptions options;
+  options.world.source =
+      "#set page(width: 441pt, height: 666pt)\n"
+      "#set text(font: \"DejaVu Sans\", lang: \"en\", hyphenate: true)\n"
+      "#set par(justify: true, linebreaks: \"simple\")\n"
+      "#for i in range(" + std::to_string(pages) + ") [#box(width: 40pt)[Typesetting #i] #pagebreak(weak: true)]\n";
+  options.world.font_paths = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+  auto out = engine::shared_host().compile(options);
+  ASSERT_TRUE(out) << out.error();
+  const std::string exported = out->bytes;
+  std::string pdf = exported;
+  ASSERT_TRUE(typeset::set_page_boxes(pdf, 0.125f, false));
+  ASSERT_EQ(pdf.compare(0, exported.size(), exported), 0);
+  const std::string update = pdf.substr(exported.size());
+  std::size_t maps = 0;
+  for (std::size_t at = 0; (at = update.find("\nendstream\nendobj\n", at)) != std::string::npos; ++at) ++maps;
+  EXPECT_EQ(maps, 1u);
+  std::string info = run_on_pdf("pdfinfo", "-box -f 1 -l " + std::to_string(pages), pdf, temp.path);
+  for (int page = 1; page <= pages; ++page) {
+    ASSERT_EQ(pdfinfo_box(info, page, "BleedBox"), "0.00 0.00 441.00 666.00") << page;
+    ASSERT_EQ(pdfinfo_box(info, page, "TrimBox"), page % 2 == 1 ? "0.00 9.00 432.00 657.00" : "9.00 9.00 441.00 657.00")
+        << page;
+  }
+  std::string check = run_on_pdf("qpdf", "--check", pdf, temp.path);
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+  std::string plain = run_on_pdf("pdftotext", "-raw -f 299 -l 300", pdf, temp.path, "-");
+  EXPECT_NE(plain.find("Type-\nsetting"), std::string::npos) << plain;
+}

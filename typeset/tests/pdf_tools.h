@@ -37,7 +37,9 @@ inline std::string run_on_pdf(const std::string& tool, const std::string& option
 // The numbers of `box` for `page` in pdfinfo -box output, single-spaced: "0.00 9.00 432.00 657.00";
 // "" when pdfinfo listed none.
 inline std::string pdfinfo_box(const std::string& info, int page, const std::string& box) {
-  std::string key = "Page    " + std::to_string(page) + " " + box + ":";
+  // pdfinfo right-aligns the page number in four places.
+  std::string number = std::to_string(page);
+  std::string key = "Page " + std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number + " " + box + ":";
   auto at = info.find(key);
   if (at == std::string::npos) return "";
   auto end = info.find('\n', at);
