@@ -132,8 +132,11 @@ std::string_view text_of(std::string_view text, const pugi::xml_node& node, size
 void append_without_viewer_parts(std::string_view text, std::string& out) {
   constexpr std::string_view kLayer = "<foreignObject", kLayerEnd = "</foreignObject>", kScript = " onclick=\"";
   size_t from = 0;
+  // The next of each, found again only once passed: a page has many layers and few links.
+  size_t layer = text.find(kLayer), script = text.find(kScript);
   while (from < text.size()) {
-    const size_t layer = text.find(kLayer, from), script = text.find(kScript, from);
+    if (layer < from) layer = text.find(kLayer, from);
+    if (script < from) script = text.find(kScript, from);
     const size_t at = std::min(layer, script);
     if (at == std::string_view::npos) break;
     out.append(text.substr(from, at - from));
@@ -174,8 +177,8 @@ void index_ids(const pugi::xml_node& top, std::unordered_map<std::string_view, p
 }
 
 struct Page {
-  std::vector<std::string_view> parts;  // the texts of what came before the group, then the group's
-  double x = 0, y = 0;                  // where the group sat in the whole document
+  std::string_view text;  // from the group's "<" to the next page's, or to the root's end tag
+  double x = 0, y = 0;    // where the group sat in the whole document
   std::optional<std::pair<double, double>> size;
 };
 
@@ -224,52 +227,70 @@ Wrapper wrapper_of(const pugi::xml_node& element, const std::map<std::string_vie
 
 tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std::size_t expected_pages) {
   const std::string_view text = merged;
+  const auto unreadable = [](const std::string& why) { return tavlen::err(std::string(kUnreadable) + ": " + why + "."); };
+
+  // The pages are found by their groups' start, which the engine writes on page groups alone (a
+  // text holds no "<"); each is read on its own, side by side, and what comes before the first is
+  // read here: the root, its styles and the shared definitions.
+  constexpr std::string_view kPageStart = "<g class=\"typst-page\"";
+  std::vector<size_t> starts;
+  for (size_t at = text.find(kPageStart); at != std::string_view::npos; at = text.find(kPageStart, at + 1)) {
+    starts.push_back(at);
+  }
+  const size_t root_end = text.rfind("</svg>");
+  if (root_end == std::string_view::npos || (!starts.empty() && starts.back() > root_end)) {
+    return unreadable("it does not end as an SVG document");
+  }
+  std::string head(text.substr(0, starts.empty() ? root_end : starts.front()));
+  head += "</svg>";
   pugi::xml_document whole;
-  // Parsed from a copy, so that the pages are cut from the engine's own text as it stands: writing
-  // the parsed nodes out again cost more than the rest of the cut.
-  pugi::xml_parse_result parsed =
-      whole.load_buffer(merged.data(), merged.size(), pugi::parse_default, pugi::encoding_utf8);
-  if (!parsed) return tavlen::err(std::string(kUnreadable) + ": " + parsed.description() + ".");
+  pugi::xml_parse_result parsed = whole.load_buffer(head.data(), head.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!parsed) return unreadable(parsed.description());
   pugi::xml_node root = whole.document_element();
-  if (std::string_view(root.name()) != "svg") return tavlen::err(std::string(kUnreadable) + ": it has no svg root.");
+  if (std::string_view(root.name()) != "svg") return unreadable("it has no svg root");
 
   auto total_width = parse_length(root.attribute("width").value());
   auto total_height = parse_length(root.attribute("height").value());
-  if (!total_width || !total_height) {
-    return tavlen::err(std::string(kUnreadable) + ": its size is not in points.");
-  }
-  const auto unplaced = [] { return tavlen::err(std::string(kUnreadable) + ": a part of it cannot be placed."); };
+  if (!total_width || !total_height) return unreadable("its size is not in points");
 
   struct Definitions {
     pugi::xml_node node;
     size_t end = 0;
   };
-  std::vector<Page> pages;
   std::vector<Definitions> definitions;
-  std::string styles_text;
-  std::vector<std::string_view> pending;
+  std::string styles_text, before_pages;
   for (pugi::xml_node child : root.children()) {
-    std::string_view part = text_of(text, child, text.size());
-    if (part.empty()) return unplaced();
+    std::string_view part = text_of(head, child, head.size());
+    if (part.empty()) return unreadable("a part of it cannot be placed");
     std::string_view name = child.type() == pugi::node_element ? child.name() : "";
     if (name == "defs") {
-      definitions.push_back({child, static_cast<size_t>(part.data() - text.data()) + part.size()});
+      definitions.push_back({child, static_cast<size_t>(part.data() - head.data()) + part.size()});
     } else if (name == "style") {
       styles_text += part;
     } else if (name == "g") {
-      auto offset = page_offset(child);
-      if (!offset) return tavlen::err(std::string(kUnreadable) + ": a page is placed by an unknown transform.");
-      Page page;
-      page.x = offset->first;
-      page.y = offset->second;
-      page.size = page_size(child);
-      page.parts = std::move(pending);
-      page.parts.push_back(part);
-      pending.clear();
-      pages.push_back(std::move(page));
+      return unreadable("a group stands where no page is marked");
     } else if (child.type() == pugi::node_element) {
-      pending.push_back(part);
+      before_pages += part;
     }
+  }
+
+  // Each page's place and size, from its group's start tag.
+  std::vector<Page> pages;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const size_t end = i + 1 < starts.size() ? starts[i + 1] : root_end;
+    const size_t tag_end = text.find('>', starts[i]);
+    if (tag_end == std::string_view::npos || tag_end >= end) return unreadable("a page is cut short");
+    std::string tag(text.substr(starts[i], tag_end - starts[i]));
+    if (tag.back() == '/') tag.pop_back();
+    tag += "/>";
+    pugi::xml_document start;
+    if (!start.load_buffer(tag.data(), tag.size(), pugi::parse_default, pugi::encoding_utf8)) {
+      return unreadable("a page's group cannot be read");
+    }
+    auto offset = page_offset(start.document_element());
+    if (!offset) return unreadable("a page is placed by an unknown transform");
+    pages.push_back({text.substr(starts[i], end - starts[i]), offset->first, offset->second,
+                     page_size(start.document_element())});
   }
   if (pages.size() != expected_pages) {
     return tavlen::err("The typesetting engine's SVG holds " + std::to_string(pages.size()) +
@@ -287,8 +308,8 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
   for (size_t d = 0; d < definitions.size(); ++d) {
     defs_wrappers.push_back(wrapper_of(definitions[d].node, nullptr));
     for (pugi::xml_node child : definitions[d].node.children()) {
-      std::string_view part = text_of(text, child, definitions[d].end);
-      if (part.empty()) return unplaced();
+      std::string_view part = text_of(head, child, definitions[d].end);
+      if (part.empty()) return unreadable("a part of it cannot be placed");
       const size_t index = children[d].size();
       children[d].push_back({part, false});
       if (child.type() != pugi::node_element) continue;
@@ -300,29 +321,36 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     }
   }
 
-  const auto write_page = [&](size_t i) {
+  // A page that is not one whole group: none when it is.
+  const auto write_page = [&](size_t i, std::string& out) -> std::optional<std::string> {
     const Page& page = pages[i];
-    double width = page.size ? page.size->first : *total_width;
-    double height = page.size                  ? page.size->second
+    std::optional<std::pair<double, double>> size = page.size;
+    {
+      pugi::xml_document own;
+      if (!own.load_buffer(page.text.data(), page.text.size(), pugi::parse_default, pugi::encoding_utf8)) {
+        return "a page cannot be read";
+      }
+      pugi::xml_node group = own.first_child();
+      if (!group || group.next_sibling() || std::string_view(group.name()) != "g") return "a page is not one group";
+      if (auto filled = fill_size(group)) size = filled;
+    }
+    double width = size ? size->first : *total_width;
+    double height = size                       ? size->second
                     : i + 1 < pages.size() ? pages[i + 1].y - page.y
                                            : *total_height - page.y;
 
     // The page's own text, its group moved to the origin: without its transform.
-    std::string body;
-    body.reserve(merged.size() / pages.size() + 1024);
-    for (size_t p = 0; p < page.parts.size(); ++p) {
-      std::string_view part = page.parts[p];
-      if (p + 1 == page.parts.size()) {
-        const size_t tag_end = part.find('>');
-        const size_t transform = part.substr(0, tag_end).find(" transform=\"");
-        const size_t quote = transform == std::string_view::npos ? transform : part.find('"', transform + 12);
-        if (quote != std::string_view::npos) {
-          body.append(part.substr(0, transform));
-          part.remove_prefix(quote + 1);
-        }
-      }
-      append_without_viewer_parts(part, body);
+    std::string body = before_pages;
+    body.reserve(page.text.size() + before_pages.size());
+    std::string_view group = page.text;
+    const size_t tag_end = group.find('>');
+    const size_t transform = group.substr(0, tag_end).find(" transform=\"");
+    const size_t quote = transform == std::string_view::npos ? transform : group.find('"', transform + 12);
+    if (quote != std::string_view::npos) {
+      body.append(group.substr(0, transform));
+      group.remove_prefix(quote + 1);
     }
+    append_without_viewer_parts(group, body);
 
     // The definitions this page needs, following references between definitions too.
     std::set<std::pair<size_t, size_t>> needed;
@@ -345,7 +373,6 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
         {"data-height", number_text(height)},
         {"viewBox", "0 0 " + number_text(width) + " " + number_text(height)}};
     const Wrapper svg = wrapper_of(root, &sized);
-    std::string out;
     // About a page's share of the whole and its glyphs: growing the text piece by piece costs more.
     out.reserve(body.size() + styles_text.size() + merged.size() / 8);
     out += svg.open;
@@ -363,13 +390,14 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
       if (opened) out += defs_wrappers[d].close;
     }
     out += svg.close;
-    return out;
+    return std::nullopt;
   };
 
   std::vector<std::string> out(pages.size());
+  std::vector<std::optional<std::string>> failed(pages.size());
   std::atomic<size_t> next{0};
   const auto write_pages = [&] {
-    for (size_t i = next++; i < pages.size(); i = next++) out[i] = write_page(i);
+    for (size_t i = next++; i < pages.size(); i = next++) failed[i] = write_page(i, out[i]);
   };
   {
     // Starting a thread costs little on an idle machine but can wait milliseconds for a core on a
@@ -380,6 +408,9 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     std::vector<std::jthread> threads;
     for (size_t t = 0; t < helpers; ++t) threads.emplace_back(write_pages);
     write_pages();
+  }
+  for (const auto& failure : failed) {
+    if (failure) return unreadable(*failure);
   }
   return out;
 }
