@@ -8,7 +8,6 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -18,8 +17,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace tavlen::typeset {
@@ -60,8 +57,8 @@ class BoxNumbers {
 };
 
 // Gives each page with its own MediaBox of four numbers its BleedBox and TrimBox, `b` points in
-// from the outer edge, the top and the bottom; `first` is the index in the book of pages[0].
-void set_boxes(const std::vector<QPDFObjectHandle>& pages, std::size_t first, float b, bool right_to_left) {
+// from the outer edge, the top and the bottom.
+void set_boxes(const std::vector<QPDFObjectHandle>& pages, float b, bool right_to_left) {
   BoxNumbers numbers;
   for (size_t i = 0; i < pages.size(); ++i) {
     auto media = own_media_box(pages[i]);
@@ -70,7 +67,7 @@ void set_boxes(const std::vector<QPDFObjectHandle>& pages, std::size_t first, fl
     auto y0 = static_cast<float>((*media)[1]);
     auto x1 = static_cast<float>((*media)[2]);
     auto y1 = static_cast<float>((*media)[3]);
-    bool odd = (first + i + 1) % 2 == 1;
+    bool odd = (i + 1) % 2 == 1;
     bool outer_right = odd != right_to_left;
     QPDFObjectHandle page = pages[i];
     page.replaceKey("/BleedBox", numbers.box_of(x0, y0, x1, y1));
@@ -95,10 +92,8 @@ bool soft_hyphens_as_hyphens(std::string& cmap) {
   return changed;
 }
 
-// A font's character map whose soft hyphens now read "-": the font it was reached through (none
-// for a font written into its resources), the map's stream and its new text.
+// A font's character map whose soft hyphens now read "-": the map's stream and its new text.
 struct ChangedMap {
-  std::optional<QPDFObjGen> font;
   QPDFObjectHandle stream;
   std::string text;
 };
@@ -111,9 +106,7 @@ std::optional<ChangedMap> spell_out_hyphens_of(QPDFObjectHandle font) {
   auto data = cmap.getStreamData(qpdf_dl_generalized);
   std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
   if (!soft_hyphens_as_hyphens(text)) return std::nullopt;
-  std::optional<QPDFObjGen> key;
-  if (font.isIndirect()) key = font.getObjGen();
-  return ChangedMap{key, cmap, std::move(text)};
+  return ChangedMap{cmap, std::move(text)};
 }
 
 // The engine draws the hyphen that line breaking adds as a glyph whose text is a soft hyphen, so
@@ -214,129 +207,6 @@ std::string update_of(const std::string& pdf, QPDF& doc, std::size_t previous_xr
   return out;
 }
 
-// A long book's pages in parts, each read, boxed and written out by its own reading of the file
-// on a thread of its own: the parsing that dominates the pass takes a fraction of the time. Only
-// for the engine's plain page tree, one /Pages node whose /Kids are every page, each an object of
-// its own; none otherwise, for the whole-book pass.
-struct PagePart {
-  QPDF doc;
-  std::size_t first = 0, end = 0;
-  std::vector<QPDFObjectHandle> pages;
-  std::vector<ChangedMap> cmaps;
-  std::vector<ChangedObject> page_objects;
-  std::vector<std::pair<std::optional<QPDFObjGen>, ChangedObject>> map_objects;  // by the font reached through
-  std::string error;
-  bool plain = true;
-};
-
-constexpr std::size_t kPagesPerPart = 64;
-constexpr std::size_t kMostParts = 4;
-
-// The pages' kids when every one is an object of its own, listed once, and they are the whole
-// /Count; none otherwise.
-std::optional<QPDFObjectHandle> plain_kids(QPDF& doc) {
-  QPDFObjectHandle tree = doc.getRoot().getKey("/Pages");
-  if (!tree.isDictionary()) return std::nullopt;
-  QPDFObjectHandle kids = tree.getKey("/Kids"), count = tree.getKey("/Count");
-  if (!kids.isArray() || !count.isInteger()) return std::nullopt;
-  const int n = kids.getArrayNItems();
-  if (count.getIntValue() != n) return std::nullopt;
-  std::set<QPDFObjGen> seen;
-  for (int i = 0; i < n; ++i) {
-    QPDFObjectHandle kid = kids.getArrayItem(i);
-    if (!kid.isIndirect() || !seen.insert(kid.getObjGen()).second) return std::nullopt;
-  }
-  return kids;
-}
-
-// One part's pass: its pages must each be a /Page dictionary.
-void pass_on_part(PagePart& part, const std::string& pdf, float bleed_pt, bool right_to_left, bool opened) {
-  try {
-    if (!opened) {
-      part.doc.setSuppressWarnings(true);
-      part.doc.processMemoryFile("print.pdf", pdf.data(), pdf.size());
-    }
-    QPDFObjectHandle kids = part.doc.getRoot().getKey("/Pages").getKey("/Kids");
-    for (std::size_t i = part.first; i < part.end; ++i) {
-      QPDFObjectHandle page = kids.getArrayItem(static_cast<int>(i));
-      if (!page.isDictionary() || !page.getKey("/Type").isNameAndEquals("/Page")) {
-        part.plain = false;
-        return;
-      }
-      part.pages.push_back(page);
-    }
-    set_boxes(part.pages, part.first, bleed_pt, right_to_left);
-    part.cmaps = spell_out_inserted_hyphens(part.pages);
-    part.page_objects = changed_objects(part.pages, {});
-    for (const ChangedMap& cmap : part.cmaps) {
-      for (ChangedObject& object : changed_objects({}, {cmap})) part.map_objects.emplace_back(cmap.font, std::move(object));
-    }
-  } catch (const std::exception& e) {
-    part.error = e.what();
-  }
-}
-
-// The update made in parts, exactly as the whole-book pass would make it: every part's pages in
-// order, then each font's map once, in the order the pages first reach it. None when the file is
-// not a long book in the plain page tree, or a part failed (the whole-book pass then runs and
-// says why).
-std::optional<std::string> update_in_parts(const std::string& pdf, std::size_t previous_xref, float bleed_pt,
-                                           bool right_to_left, std::shared_ptr<void>* parsed) {
-  auto parts = std::make_shared<std::vector<std::unique_ptr<PagePart>>>();
-  parts->push_back(std::make_unique<PagePart>());
-  PagePart& head = *parts->front();
-  std::size_t pages = 0;
-  try {
-    head.doc.setSuppressWarnings(true);
-    head.doc.processMemoryFile("print.pdf", pdf.data(), pdf.size());
-    auto kids = plain_kids(head.doc);
-    if (!kids) return std::nullopt;
-    pages = static_cast<std::size_t>(kids->getArrayNItems());
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t count = std::min({pages / kPagesPerPart, kMostParts, cores});
-  if (count < 2) return std::nullopt;
-  for (std::size_t k = 1; k < count; ++k) parts->push_back(std::make_unique<PagePart>());
-  for (std::size_t k = 0; k < count; ++k) {
-    (*parts)[k]->first = pages * k / count;
-    (*parts)[k]->end = pages * (k + 1) / count;
-  }
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t k = 1; k < count; ++k) {
-      threads.emplace_back(pass_on_part, std::ref(*(*parts)[k]), std::cref(pdf), bleed_pt, right_to_left, false);
-    }
-  } catch (const std::system_error&) {
-    for (auto& thread : threads) thread.join();
-    return std::nullopt;
-  }
-  pass_on_part(head, pdf, bleed_pt, right_to_left, true);
-  for (auto& thread : threads) thread.join();
-
-  std::vector<ChangedObject> objects;
-  for (const auto& part : *parts) {
-    if (!part->error.empty() || !part->plain) return std::nullopt;
-    for (const ChangedObject& object : part->page_objects) objects.push_back(object);
-  }
-  std::set<QPDFObjGen> fonts;
-  for (const auto& part : *parts) {
-    for (const auto& [font, object] : part->map_objects) {
-      if (font && !fonts.insert(*font).second) continue;
-      objects.push_back(object);
-    }
-  }
-  std::string update;
-  try {
-    update = update_of(pdf, head.doc, previous_xref, objects);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  if (parsed) *parsed = std::move(parts);
-  return update;
-}
-
 }  // namespace
 
 tavlen::Status set_page_boxes(std::string& pdf, float bleed_in, bool right_to_left) {
@@ -350,9 +220,6 @@ tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, 
                                               std::shared_ptr<void>* parsed) {
   const float b = bleed_in * 72.0f;
   const std::optional<std::size_t> previous = classic_xref_offset(pdf);
-  if (previous) {
-    if (auto update = update_in_parts(pdf, *previous, b, right_to_left, parsed)) return std::move(*update);
-  }
   struct Parsed {
     QPDF doc;
     std::vector<QPDFObjectHandle> pages;
@@ -369,7 +236,7 @@ tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, 
     return tavlen::err(std::string("could not re-open the PDF (") + e.what() + ")");
   }
   try {
-    set_boxes(pages, 0, b, right_to_left);
+    set_boxes(pages, b, right_to_left);
     auto& cmaps = held->cmaps = spell_out_inserted_hyphens(pages);
     if (previous) {
       std::string update = update_of(pdf, doc, *previous, changed_objects(pages, cmaps));

@@ -178,7 +178,7 @@ void index_ids(const pugi::xml_node& top, std::unordered_map<std::string_view, p
 
 struct Page {
   std::string_view text;  // from the group's "<" to the next page's, or to the root's end tag
-  double x = 0, y = 0;    // where the group sat in the whole document
+  double y = 0;           // where the group sat in the whole document
   std::optional<std::pair<double, double>> size;
 };
 
@@ -289,8 +289,7 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     }
     auto offset = page_offset(start.document_element());
     if (!offset) return unreadable("a page is placed by an unknown transform");
-    pages.push_back({text.substr(starts[i], end - starts[i]), offset->first, offset->second,
-                     page_size(start.document_element())});
+    pages.push_back({text.substr(starts[i], end - starts[i]), offset->second, page_size(start.document_element())});
   }
   if (pages.size() != expected_pages) {
     return tavlen::err("The typesetting engine's SVG holds " + std::to_string(pages.size()) +

@@ -93,9 +93,9 @@ TEST(PageBoxes, HyphensAddedByLineBreakingReadAsHyphens) {
   EXPECT_NE(plain.find(" - "), std::string::npos) << plain;
 }
 
-// A long book is boxed in parts on threads of their own: every page keeps the outer edge of its
-// own number across the parts' seams, and each font's map is changed once.
-TEST(PageBoxes, ALongBookBoxedInPartsMatchesPageByPage) {
+// A long book: every page keeps the outer edge of its own number, and each font's map is changed
+// once however many pages reach it.
+TEST(PageBoxes, ALongBookIsBoxedPageByPage) {
   TempFolder temp("page-boxes-long");
   const int pages = 300;
   engine::CompileOptions options;
