@@ -79,11 +79,12 @@ std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& s
   const std::string folio = style.print_specs.restart_numbering_at_chapter_one
                                 ? "numbering(_numbering-style.at(at), ..counter(page).at(at))"
                                 : "str(counter(page).at(at).first())";
-  // An item on a chapter's opening page takes its number where the chapter starts.
+  // An item on a chapter's opening page takes its number where the chapter starts, the first
+  // start on that page; the starts are gathered by page once, not searched for every item.
   const std::string body_markup =
-      "#context {\nlet _toc-starts = query(<_chapter-start>)\nlet _toc-folio(loc) = {\n"
-      "  let s = _toc-starts.find(m => m.location().page() == loc.page())\n"
-      "  let at = if s == none { loc } else { s.location() }\n  " +
+      "#context {\nlet _toc-starts = (:)\nfor m in query(<_chapter-start>) {\n"
+      "  let p = str(m.location().page())\n  if p not in _toc-starts { _toc-starts.insert(p, m.location()) }\n}\n"
+      "let _toc-folio(loc) = {\n  let at = _toc-starts.at(str(loc.page()), default: loc)\n  " +
       folio + "\n}\n" + entries + "}\n";
   const std::string body = apply_element_style_gap(run, toc.body_style, style, body_markup, false);
 

@@ -63,14 +63,13 @@ struct PageValues {
   std::string head_size;
 };
 
-// Lead-in of the page closures. The chapter-start test is left out for a folio that chapter
-// openers keep, and then the first page carries a folio in the one-section preview.
+// Lead-in of the page closures, which look their page up in the page sets _sp and _ep of the
+// context around them. The chapter-start test is left out for a folio that chapter openers keep,
+// and then the first page carries a folio in the one-section preview.
 std::string lead_in(bool skip_chapter_starts) {
   std::string out;
   Lines line(out);
   line("    let pg = counter(page).get().first()");
-  line("    let _sp = _marked-pages(<_start-page>)");
-  line("    let _ep = _marked-pages(<_end-page>)");
   if (!skip_chapter_starts) line("    let starts = _sp.at(str(here().page()), default: false)");
   line("    let next-starts = _sp.at(str(here().page() + 1), default: false)");
   line("    let own-end = _ep.at(str(here().page()), default: false)");
@@ -193,14 +192,8 @@ std::string footer_value(const ProjectStyleConfig& style, const TypstPreambleInp
       break;
   }
   if (!ps.backmatter_page_numbers) {
-    // Pages inside a recorded start-end pair, both ends included, stay bare; a last start without
-    // its end covers its own page only.
-    body = "      let _fo = query(<_folio-off>).map(m => m.location().page())\n"
-           "      let _here = here().page()\n"
-           "      let _bare = range(0, _fo.len(), step: 2).any(i => _fo.at(i) <= _here and _here <= _fo.at(i + 1, default: "
-           "_fo.at(i)))\n"
-           "      if not _bare {\n" +
-           body + "\n      }";
+    // The bare pages are gathered once, around the page closures.
+    body = "      if not _bare-pages.at(str(here().page()), default: false) {\n" + body + "\n      }";
   }
   return "context {\n" + lead_in(ps.chapter_opener_page_numbers) + body + "\n    }\n  }";
 }
@@ -273,11 +266,7 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        #let _numbering-style = state(\"_numbering-style\", \"" + first_style + "\")");
   line("");
   line("        // Which pages start a chapter or end a section is told by markers, a labelled metadata");
-  line("        // element each, found by their labels. The page closures read them as a dictionary of");
-  line("        // page numbers, built once per layout pass: the engine keeps the answer of a call with the");
-  line("        // same query and hands it to every later page. Finding each page's markers by filtering");
-  line("        // the query on every page made layout time grow with pages times markers; a state that");
-  line("        // the markers update from inside a context cost one more layout pass of the whole book.");
+  line("        // element each, found by their labels and gathered into a dictionary of page numbers.");
   line("        #let _marked-pages(label) = {");
   line("          let pages = (:)");
   line("          for m in query(label) { pages.insert(str(m.location().page()), true) }");
@@ -307,16 +296,38 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("            outside: " + outside + "in,");
   line("        ),");
   line("        fill: rgb(\"" + page_colour + "\"),");
+  line("        )");
+  line("");
+  line("        // The running heads and folios are set inside one context around the whole book, which");
+  line("        // gathers the marked pages once per layout pass; each page closure then looks its own");
+  line("        // page up. Gathered in every page's closure, as a query or as a dictionary the engine");
+  line("        // cannot keep between pages, they made layout time and memory grow with pages times");
+  line("        // markers; markers that wrote their page into a state cost a further layout pass.");
+  line("        #show: book => context {");
+  line("        let _sp = _marked-pages(<_start-page>)");
+  line("        let _ep = _marked-pages(<_end-page>)");
+  if (!ps.backmatter_page_numbers) {
+    // Pages inside a recorded start-end pair, both ends included, stay bare; a last start without
+    // its end covers its own page only.
+    line("        let _fo = query(<_folio-off>).map(m => m.location().page())");
+    line("        let _bare-pages = (:)");
+    line("        for i in range(0, _fo.len(), step: 2) {");
+    line("          for p in range(_fo.at(i), _fo.at(i + 1, default: _fo.at(i)) + 1) { _bare-pages.insert(str(p), true) }");
+    line("        }");
+  }
+  line("        set page(");
   out += "        header: ";
   out += header_value(style, input, page);
   out += ",\n  footer: ";
   out += footer_value(style, input, page);
-
-  // Part C: numbering, text, paragraphs, headings, captions, the chapter opener, the elements.
   out += ",\n";
   line("        numbering: \"" + one + "\",");
   line("        )");
+  line("        book");
+  line("        }");
   line("");
+
+  // Part C: text, paragraphs, headings, captions, the chapter opener, the elements.
   line("        #set text(");
   line("        font: \"" + body_family + "\",");
   line("        size: " + plain(style.body_size_pt) + "pt,");

@@ -8,10 +8,11 @@
 // _mark-chapter-start, _mark-section-end and _mark-folio-off; the lengths _m-inside and
 // _m-outside; the functions chapter-header and those of typst_elements.h.
 //
-// Each chapter start, section end and folio-free stretch places a labelled marker; the page
-// closures read the markers' pages through one query a label, which the engine answers once per
-// layout pass, and look their own page up in it. Filtering a query on each page grew with pages
-// times markers, and markers that recorded their page in a state cost a further layout pass.
+// Each chapter start, section end and folio-free stretch places a labelled marker. The running
+// heads and folios are set inside one context around the whole book, which gathers the markers'
+// pages into dictionaries once per layout pass; each page's closure looks its own page up. Queries
+// from every page's closure grew with pages times markers, and markers that recorded their page
+// in a state cost a further layout pass.
 #pragma once
 
 #include <string>
