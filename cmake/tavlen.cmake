@@ -52,14 +52,15 @@ function(tavlen_test_code target)
   endif()
 endfunction()
 
-# tavlen_tests(NAME SOURCES ... [DEPS ...] [TIMEOUT seconds])
+# tavlen_tests(NAME SOURCES ... [DEPS ...] [TIMEOUT seconds] [LABELS ...])
 # One GoogleTest executable registered with CTest; each test runs in the folder of its sources and
-# is stopped after TIMEOUT seconds (300 unless told).
+# is stopped after TIMEOUT seconds (300 unless told). Tests that need an X display carry the label
+# "display": scripts/test.sh runs those on a private one.
 function(tavlen_tests name)
   if(NOT TAVLEN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -69,27 +70,38 @@ function(tavlen_tests name)
   target_compile_definitions(${name} PRIVATE
     TAVLEN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVLEN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${labels})
 endfunction()
 
 include(GoogleTest)
 
 # tavlen_fuzz_target(NAME SOURCES ... DEPS ... [CORPUS folder])
 # A fuzzing target (LLVMFuzzerTestOneInput in the first of SOURCES). In a fuzz build (TAVLEN_FUZZ) it links
-# libFuzzer; otherwise it is a plain program that reads each file named on its command line once,
-# and with the tests on, a test replays each file of its seed corpus through it.
+# libFuzzer, for long runs (scripts/fuzz.sh); otherwise it is a plain program that reads each file
+# named on its command line once, and with the tests on, a test replays each file of its seed
+# corpus through it.
 function(tavlen_fuzz_target name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(TAVLEN_FUZZ)
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # What scripts/fuzz.sh runs: one file per target, holding the folder of its seeds.
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets/${name} "${ARG_CORPUS}\n")
   else()
     add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/import/fuzz/replay_main.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   if(ARG_CORPUS AND TAVLEN_TESTS AND NOT TAVLEN_FUZZ)
-    file(GLOB corpus ${ARG_CORPUS}/*)
+    # A seed added to the folder configures the build again, so the replay takes it.
+    file(GLOB corpus CONFIGURE_DEPENDS ${ARG_CORPUS}/*)
+    if(NOT corpus)
+      message(FATAL_ERROR "The seed corpus of ${name} (${ARG_CORPUS}) holds no file.")
+    endif()
     add_test(NAME ${name}.SeedCorpusReplay COMMAND ${name} ${corpus})
   endif()
 endfunction()

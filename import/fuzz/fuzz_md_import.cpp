@@ -15,17 +15,33 @@
 
 namespace fs = std::filesystem;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace tavlen::import;
-  static const fs::path folder = [] {
-    // A folder in memory where the system has one: each input is written once, and a disk's
-    // journal would cost more than the reading.
+namespace {
+
+// A folder in memory where the system has one: each input is written once, and a disk's journal
+// would cost more than the reading. Removed when the process ends, so that a run of many
+// processes (libFuzzer's fork mode) leaves none behind.
+struct InputFolder {
+  fs::path root;
+  fs::path in;
+  InputFolder() {
     std::error_code ec;
     fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path made = base / ("tavlen-fuzz-md-" + tavlen::new_uuid()) / "in";
-    fs::create_directories(made);
-    return made;
-  }();
+    root = base / ("tavlen-fuzz-md-" + tavlen::new_uuid());
+    in = root / "in";
+    fs::create_directories(in);
+  }
+  ~InputFolder() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tavlen::import;
+  static const InputFolder input;
+  const fs::path& folder = input.in;
   std::ofstream(folder / "chapter.md", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   // The two readers take turns, by the input's length, so each input walks the folder once.

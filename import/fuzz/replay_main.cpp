@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
+    // Named before it runs, so that the log of a crash names the file that caused it.
+    std::cerr << "replaying " << argv[i] << "\n";
     std::ifstream in(argv[i], std::ios::binary);
     if (!in) {
       std::cerr << "cannot read " << argv[i] << "\n";
