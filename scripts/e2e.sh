@@ -9,14 +9,15 @@ export TAVLEN_BIN="${TAVLEN_BIN:-$here/build/app/tavlen}"
 export TAVLEN_E2E_OUTPUT="${TAVLEN_E2E_OUTPUT:-$here/build/e2e-output}"
 [ -x "$TAVLEN_BIN" ] || { echo "No tavlen executable at $TAVLEN_BIN: build first." >&2; exit 1; }
 
+# shellcheck source=scripts/xvfb.sh
+. "$here/scripts/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavlen-e2e-run.XXXXXX")
-xvfb_pid=""
 driver_pid=""
 cleanup() {
   # A process ended by the signal answers 143 to wait; under set -e that must not become the
   # script's own exit status.
   if [ -n "$driver_pid" ]; then kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_xvfb
   rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -32,18 +33,8 @@ export TAVLEN_E2E_WORK="$work"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$TAVLEN_CONFIG_DIR"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
-# Xvfb picks a free display itself and writes its number to the descriptor given, so runs started
-# at the same moment never race for one.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 200); do
-  display=$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)
-  [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
-  sleep 0.05
-done
-[ -n "$display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$display"
+start_xvfb "$work"
+export DISPLAY="$xvfb_display"
 
 # True once the driver started here listens on $port: a port another program holds (another run's
 # driver, say) also answers connections, while this driver gives up on it and ends.

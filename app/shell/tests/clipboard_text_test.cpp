@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "app/shell/shell.h"
 #include "document/document_commands.h"
 
@@ -36,7 +39,12 @@ TEST(ClipboardText, WithoutADisplayTheCommandAnswersAnError) {
 }
 
 TEST(ClipboardText, TextComesBackUnchangedAndOtherDataIsAnError) {
-  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display (the end-to-end tests run one)";
+  if (!gtk_init_check(nullptr, nullptr)) {
+    // CI runs this test on a display of its own (scripts/test.sh), so there a missing one is a fault.
+    const char* ci = std::getenv("CI");
+    if (ci && std::string_view(ci) == "true") FAIL() << "no display: scripts/test.sh runs the tests labelled \"display\" on one";
+    GTEST_SKIP() << "no display: scripts/test.sh runs the tests labelled \"display\" on one";
+  }
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   for (const char* text : {"one\r\ntwo\rthree\n", "", "caf\xC3\xA9 \xF0\x9F\x98\x80"}) {
     gtk_clipboard_set_text(clipboard, text, -1);
