@@ -3,7 +3,8 @@
 // never touch a picture. Each libvips function the code calls (internal/lazy_vips_symbols.inc) is
 // defined here as a trampoline that jumps to the real function; the first call through any of
 // them loads the library and looks them all up, keeping the call's arguments as they were, so
-// the variadic ones (the options lists) pass through unchanged. x86-64 System V only.
+// the variadic ones (the options lists) pass through unchanged. x86-64 System V only: elsewhere
+// (or with -DTAVLEN_LAZY_VIPS=OFF) the build links libvips directly and leaves this file out.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 #include <mutex>
 
 #if !defined(__x86_64__) || !defined(__linux__)
-#error "the libvips trampolines are written for x86-64 Linux"
+#error "the libvips trampolines are written for x86-64 Linux: configure with -DTAVLEN_LAZY_VIPS=OFF"
 #endif
 
 // Where each trampoline jumps: empty until the library is loaded.

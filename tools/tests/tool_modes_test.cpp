@@ -114,15 +114,18 @@ TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
 }
 
 // The window's libraries are a module the executable loads only to open a window, and libvips is
-// loaded on the first call into it: a tool mode that opens no window and reads no picture loads
-// none of them. Without a display the window's module still loads, binds every symbol it takes
-// from the executable, and refuses the missing display in its own sentence.
+// loaded on the first call into it (where the build loads it so: x86-64 Linux): a tool mode that
+// opens no window and reads no picture loads none of them. Without a display the window's module
+// still loads, binds every symbol it takes from the executable, and refuses the missing display in
+// its own sentence.
 TEST(ToolModes, StartWithoutTheWindowOrPictureLibrariesWhichLoadWhenUsed) {
   Tool tool;
   Outcome run = tool.run({"--export-project"}, "LD_DEBUG=libs");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("calling init: /"), std::string::npos) << "the loader's trace is missing";
-  for (const char* library : {"libgtk-3.so", "libgdk-3.so", "libwebkit2gtk-4.1.so", "libvips.so"}) {
+  std::vector<const char*> unloaded{"libgtk-3.so", "libgdk-3.so", "libwebkit2gtk-4.1.so"};
+  if (TAVLEN_LAZY_VIPS) unloaded.push_back("libvips.so");
+  for (const char* library : unloaded) {
     EXPECT_EQ(run.err.find(library), std::string::npos) << library << " was loaded";
   }
   run = tool.run({});
