@@ -11,7 +11,7 @@ const AFTER = 'The boats came in after dusk.';
 
 describe('snapshots and labels', () => {
   const folder = booksFolder();
-  let book = null;
+  let book;
   let chapter;
   let firstDraft;
   before(async () => {
@@ -19,7 +19,7 @@ describe('snapshots and labels', () => {
     const cmd = startCmd();
     try {
       const created = await cmd.ask('create_project', { name: 'Tides', parentDir: folder });
-      if (!created.ok) return;
+      assert.ok(created.ok, `create_project answered ${JSON.stringify(created)}`);
       book = created.ok.dbPath;
       const made = await cmd.ask('create_document', { parentId: created.ok.draftId, name: 'Low Water', docType: 'chapter', position: 0 });
       chapter = made.ok.id;
@@ -32,8 +32,7 @@ describe('snapshots and labels', () => {
     }
   });
 
-  it('compares a snapshot with the current text in the view and restores it', async (t) => {
-    if (!book) return t.skip('no project creation in this build');
+  it('compares a snapshot with the current text in the view and restores it', async () => {
     const app = await startApp({ args: [book] });
     try {
       await app.session.click(await app.row(chapter));
@@ -108,8 +107,7 @@ describe('snapshots and labels', () => {
     }
   });
 
-  it('adds a label and a status in the Metadata Manager and gives them to the chapter', async (t) => {
-    if (!book) return t.skip('no project creation in this build');
+  it('adds a label and a status in the Metadata Manager and gives them to the chapter', async () => {
     const app = await startApp({ args: [book] });
     try {
       await app.session.click(await app.row(chapter));

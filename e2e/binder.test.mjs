@@ -36,8 +36,7 @@ describe('binder, inspector and outliner', () => {
   const folder = booksFolder();
   const book = createBook(folder, 'Harbour').dbPath;
 
-  it('builds a book from the binder and keeps a dragged scene after a restart', async (t) => {
-    if (!book) return t.skip('no project creation in this build');
+  it('builds a book from the binder and keeps a dragged scene after a restart', async () => {
     let app = await startApp({ args: [book] });
     let chapterTwo;
     let scene;
@@ -106,8 +105,7 @@ describe('binder, inspector and outliner', () => {
     }
   });
 
-  it('trashes and restores, edits synopsis and notes, and shows them in the outliner', async (t) => {
-    if (!book) return t.skip('no project creation in this build');
+  it('trashes and restores, edits synopsis and notes, and shows them in the outliner', async () => {
     const app = await startApp({ args: [book] });
     try {
       const ui = on(app);
@@ -159,8 +157,7 @@ describe('binder, inspector and outliner', () => {
     }
   });
 
-  it('sets a label and a status from the inspector and from the row menu', async (t) => {
-    if (!book) return t.skip('no project creation in this build');
+  it('sets a label and a status from the inspector and from the row menu', async () => {
     const app = await startApp({ args: [book] });
     try {
       const ui = on(app);
@@ -237,14 +234,14 @@ describe('binder, inspector and outliner', () => {
       const part = await app.documentNamed('New Part');
       const titles = () => app.session.execute('return [...document.querySelectorAll(".outliner-table tbody tr")].map((tr) => tr.dataset.rowDoc)');
       const ids = await titles();
-      await app.session.execute('document.querySelector(`[data-row-doc="${arguments[0]}"] .outliner-title`).focus()', [ids[ids.length - 2]]);
+      await app.runOn(`[data-row-doc="${ids[ids.length - 2]}"] .outliner-title`, 'arguments[0].focus()');
       await app.session.pressKeys(['\uE015']);
       await waitFor('the last row focused', () =>
         app.session.execute('return document.activeElement?.closest("tr")?.dataset.rowDoc === arguments[0]', [part.id]),
       );
       await app.session.pressKeys(['\uE032']);
       const nameField = await app.query('.outliner-table input[aria-label=Name]');
-      await app.session.execute('document.querySelector(".outliner-table input[aria-label=Name]").select()');
+      await app.runOn('.outliner-table input[aria-label=Name]', 'arguments[0].select()');
       await app.session.sendKeys(nameField, 'shore' + ENTER);
       await waitFor('the renamed part', async () => (await app.doc(part.id))?.name === 'shore');
       const box = (css) => app.session.execute('const r = document.querySelector(arguments[0]).getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top, h: r.height};', [css]);

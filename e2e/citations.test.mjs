@@ -103,7 +103,7 @@ describe('citations', () => {
       const focusedLocator = 'const f = document.querySelector(".citation-popover .citation-locator input"); return document.activeElement === f && f.value';
       await waitFor('the locator focused', async () => (await s.execute(focusedLocator)) === '42');
       const locator = await app.query('.citation-popover .citation-locator input');
-      await s.execute('document.querySelector(".citation-popover .citation-locator input").select()');
+      await app.runOn('.citation-popover .citation-locator input', 'arguments[0].select()');
       await s.sendKeys(locator, '7\uE007');
       await waitFor('the changed citation in the text', async () => (await app.editorText()) === `${TEXT}[Smith 2020, 7]`);
       await waitFor('the changed citation stored', async () => citationNodes(await app.content(chapter))[0]?.locator === '7');

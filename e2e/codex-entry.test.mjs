@@ -31,7 +31,7 @@ function page(app) {
     input: (label) => app.query(`.codex-entry-page [aria-label="${label}"]`),
     // Selects the text of the page's input matching `css`, for typing over it.
     async selectText(css) {
-      await s.execute('document.querySelector(arguments[0]).select()', [css]);
+      await app.runOn(css, 'arguments[0].select()');
     },
   };
 }

@@ -83,7 +83,7 @@ describe('the export dialog', () => {
       await app.clickText('.export-dialog [role="tab"]', 'Metadata');
       const title = await app.query('.export-dialog input[aria-label="Title"]');
       assert.equal(await app.session.execute('return document.querySelector(".export-dialog input[aria-label=Title]").value'), 'Harbour');
-      await app.session.execute('document.querySelector(".export-dialog input[aria-label=Title]").select()');
+      await app.runOn('.export-dialog input[aria-label=Title]', 'arguments[0].select()');
       await app.session.sendKeys(title, 'Harbour Lights');
       await waitFor('the title saved', async () => (await app.call('get_project_style')).ok?.book_metadata?.title === 'Harbour Lights');
     } finally {

@@ -141,9 +141,9 @@ describe('find and replace', () => {
     // The continuous view, then the chapter and, with Shift, the scene: both in its selection.
     await s.execute("window.__tavlenEvent('menu:toggle-continuous')");
     await s.click(await app.row(book.chapter));
-    await s.execute(
-      'document.querySelector(`[data-row-id="${arguments[0]}"]`).dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))',
-      [book.scene],
+    await app.runOn(
+      `[data-row-id="${book.scene}"]`,
+      'arguments[0].dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))',
     );
     await waitFor('two sections', () => s.execute('return document.querySelectorAll(".scriv-editor-content").length === 2'));
     await waitFor('the sections\' texts', async () => (await app.text('.scriv-scroll'))?.includes('the haven wall'));

@@ -245,7 +245,7 @@ describe('a new author designing a book', () => {
       assert.equal(await field('Author'), '');
 
       // The author can still change them, and the change is kept.
-      await app.session.execute('document.querySelector(\'.export-dialog input[aria-label="Title"]\').select()');
+      await app.runOn('.export-dialog input[aria-label="Title"]', 'arguments[0].select()');
       await app.session.sendKeys(await app.query('.export-dialog input[aria-label="Title"]'), 'Tide Tables');
       await waitFor('the changed title stored', async () => (await storedStyle(app)).book_metadata.title === 'Tide Tables');
     } finally {

@@ -59,7 +59,7 @@ describe('the window follows changes made elsewhere', () => {
     // In the codex view, the open entry named `name` (stored once the back end has it); then View ▸
     // Codex again back to the editor, and the chapter opened from the binder.
     const nameEntryThenReturn = async (name) => {
-      await s.execute('document.querySelector(".codex-name-input").select()');
+      await app.runOn('.codex-name-input', 'arguments[0].select()');
       await s.sendKeys(await app.query('.codex-entry-page [aria-label="Name"]'), name);
       const entry = await waitFor(`the entry named ${name}`, async () => (await app.call('get_codex_entries')).ok.find((e) => e.name === name));
       await app.chooseFromMenuBar('View', 'Down', 'Down', 'Return');

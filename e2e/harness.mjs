@@ -8,9 +8,9 @@ import { dirname, join, resolve } from 'node:path';
 import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
-import { Keys, Session } from './webdriver.mjs';
+import { Keys, Session, elementArg } from './webdriver.mjs';
 
-export { Keys } from './webdriver.mjs';
+export { Keys, elementArg } from './webdriver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '..');
@@ -544,6 +544,12 @@ export class App {
     return this.element('return document.querySelector(arguments[0])', css);
   }
 
+  // Runs `script` in the page on the first element matching `css`, once there is one: the element
+  // is arguments[0], `args` follow it. For a field the page shows later, select() or focus() it.
+  async runOn(css, script, ...args) {
+    return this.session.execute(script, [elementArg(await this.query(css)), ...args]);
+  }
+
   // Clicks the first element matching `css`, once there is one.
   async clickOn(css) {
     await this.session.click(await this.query(css));
@@ -565,7 +571,7 @@ export class App {
 
   // Opens the menu of a document's binder row from the keyboard (Shift+F10 on the focused row).
   async openRowMenu(id) {
-    await this.session.execute('document.querySelector(`[data-row-id="${arguments[0]}"]`).focus()', [id]);
+    await this.runOn(`[data-row-id="${id}"]`, 'arguments[0].focus()');
     await this.session.pressKeys([Keys.shift, '\uE03A']);
   }
 

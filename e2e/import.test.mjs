@@ -187,7 +187,7 @@ describe('importing manuscripts and notes', () => {
     await waitFor('the guide again', guideOpen);
     assert.equal(await selectedTab(), 'chapter');
     // Escape pressed with the focus in the find field closes the guide alone.
-    await app.session.execute('document.querySelector(\'input[aria-label="Find in this document"]\').focus()');
+    await app.runOn('input[aria-label="Find in this document"]', 'arguments[0].focus()');
     await app.pressKeysInWindow('Escape');
     await waitFor('the guide closed', async () => !(await guideOpen()));
     assert.equal(await app.session.execute('return !!document.querySelector(".find-bar")'), true);

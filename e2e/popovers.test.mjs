@@ -230,7 +230,7 @@ describe('annotation popovers', () => {
       await s.pressKeys([Keys.alt, Keys.shift, 'x']);
       const again = await app.query(termField);
       assert.equal(await s.execute('return document.querySelector(arguments[0]).value', [termField]), 'lights');
-      await s.execute('document.querySelector(arguments[0]).select()', [termField]);
+      await app.runOn(termField, 'arguments[0].select()');
       await s.sendKeys(again, 'harbour');
       const fieldValue = () => s.execute('return document.querySelector(arguments[0]).value', [termField]);
       await waitFor('the new term in the field', async () => (await fieldValue()) === 'harbour');

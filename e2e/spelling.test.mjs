@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, runTool, sleep, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, elementArg, runTool, sleep, startApp, waitFor } from './harness.mjs';
 
 const marked = (app, within = '.editor-mount') =>
   app.session.execute(`return [...document.querySelectorAll(arguments[0] + ' .spell-error')].map((e) => e.textContent)`, [within]);
@@ -105,10 +105,11 @@ describe('spell checking', () => {
       // Checking switched off: every mark goes at once, in the pane and in the synopsis.
       await app.pressKeysInWindow('ctrl+comma');
       await app.clickOn('[role=tab][data-tab=editor]');
-      await app.session.execute(
-        `const row = [...document.querySelectorAll('label, .settings-row')].find((e) => e.textContent.includes('Enable spellcheck'));
-         row.querySelector('input, button, [role=switch]').click();`,
+      const spellcheck = await app.element(
+        `return [...document.querySelectorAll('label, .settings-row')].find((e) => e.textContent.includes('Enable spellcheck'))
+           ?.querySelector('input, button, [role=switch]')`,
       );
+      await app.session.execute('arguments[0].click()', [elementArg(spellcheck)]);
       await waitFor('no marks anywhere', async () => (await marked(app, 'body')).length === 0);
     } finally {
       await app.close();

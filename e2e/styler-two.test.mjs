@@ -27,7 +27,7 @@ const panel = (app, title) => press(app, title, '.styler-nav');
 // Types `text` over the contents of the field `css`.
 async function typeOver(app, css, text) {
   const input = await app.query(css);
-  await app.session.execute('const f = document.querySelector(arguments[0]); f.focus(); f.select();', [css]);
+  await app.runOn(css, 'arguments[0].focus(); arguments[0].select();');
   await app.session.sendKeys(input, text);
 }
 

@@ -27,7 +27,7 @@ function storeText(dbPath, text) {
 async function typeSetting(app, key, text, field = 'input[type=text]') {
   const css = `[data-key="${key}"] ${field}`;
   const input = await app.query(css);
-  await app.session.execute('const f = document.querySelector(arguments[0]); f.focus(); f.select();', [css]);
+  await app.runOn(css, 'arguments[0].focus(); arguments[0].select();');
   await app.session.sendKeys(input, text);
 }
 
@@ -92,7 +92,7 @@ describe('the styler', () => {
       await press(app, 'Chapter design', '.styler-nav');
       await press(app, 'Change…');
       const size = await app.query('[role=dialog] input');
-      await app.session.execute("document.querySelector('[role=dialog] input').select();");
+      await app.runOn('[role=dialog] input', 'arguments[0].select()');
       await app.session.sendKeys(size, '55');
       await press(app, 'Apply', '[role=dialog]');
       await waitFor('the picture size stored', async () => (await storedStyle(app)).doc_image_size === 55);

@@ -97,7 +97,7 @@ describe('the time board', () => {
       });
 
       // Arrow Right moves a focused event by one; Ctrl+Z puts it back.
-      await app.session.execute(`document.querySelector('[data-event-id="${at.Delta.id}"]').focus()`);
+      await app.runOn(`[data-event-id="${at.Delta.id}"]`, 'arguments[0].focus()');
       await app.session.pressKeys(['\uE014']);
       await waitFor('moved by one', async () => (await stored(app)).Delta.story_sort_key === 41);
       await app.session.pressKeys([Keys.control, 'z']);

@@ -126,7 +126,7 @@ describe('the timeline event editor', () => {
       // The open event is moved on the board a step to the right meanwhile (its keyboard move; the
       // mouse drags have their own test with the time board): the form follows, and saving keeps
       // the move.
-      await app.session.execute('document.querySelector(`.timeline-board [data-event-id="${arguments[0]}"]`).focus()', [meeting.id]);
+      await app.runOn(`.timeline-board [data-event-id="${meeting.id}"]`, 'arguments[0].focus()');
       await app.session.pressKeys(['\uE014']);
       const dragged = await waitFor('the move stored', async () => {
         const key = (await eventNamed(app, 'Meeting')).story_sort_key;

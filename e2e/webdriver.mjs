@@ -2,8 +2,10 @@
 
 export class WebDriverError extends Error {}
 
-// The key under which WebDriver passes an element to a script.
+// The key under which WebDriver passes an element to a script; an element's reference as a
+// script's argument.
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
+export const elementArg = (element) => ({ [ELEMENT_KEY]: element });
 
 // Answers whether the element's box is the same after two frames (or a quarter of a second, should
 // the page paint no frames).
@@ -56,7 +58,7 @@ export class Session {
   async click(element) {
     const end = Date.now() + 10000;
     while (Date.now() < end) {
-      const still = await this.executeAsync(STANDS_STILL, [{ [ELEMENT_KEY]: element }]).catch(() => true);
+      const still = await this.executeAsync(STANDS_STILL, [elementArg(element)]).catch(() => true);
       if (still) break;
     }
     return this.command('POST', `/element/${element}/click`, {});

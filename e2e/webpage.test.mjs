@@ -102,7 +102,7 @@ describe('web pages in research', () => {
 
       // The server's new edition replaces the stored copy and the frame is built anew.
       server.edition = 'Second edition';
-      await app.session.execute('document.querySelector(".file-viewer iframe").dataset.old = "1"');
+      await app.runOn('.file-viewer iframe', 'arguments[0].dataset.old = "1"');
       await app.session.click(await app.button('Reload from source'));
       await waitFor('the frame rebuilt', () =>
         app.session.execute('const f = document.querySelector(".file-viewer iframe"); return !!f && !f.dataset.old'),
@@ -129,7 +129,7 @@ describe('web pages in research', () => {
 
       // The address stays and can be changed and fetched again.
       const field = await app.query('#web-page-url');
-      await app.session.execute('document.querySelector("#web-page-url").select()');
+      await app.runOn('#web-page-url', 'arguments[0].select()');
       await app.session.sendKeys(field, `http://${base}/closed` + ENTER);
       await waitFor('the refusal', async () => (await app.text('[aria-label="New Web Page"] [role=alert] p')) === REFUSED);
       await app.screenshot('webpage-refused');
