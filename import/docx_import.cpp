@@ -90,8 +90,10 @@ bool is_block_kind(std::string_view kind) {
 
 class DocxWalk {
  public:
-  DocxWalk(const DocxRead& read, PictureBag* pictures) : pkg_(read.package), outline_(read.outline) {
+  DocxWalk(const DocxRead& read, PictureBag* pictures, TextBudget& text)
+      : pkg_(read.package), outline_(read.outline), text_(text) {
     sources_.pictures = pictures;
+    sources_.text = &text;
     sources_.media = &pkg_.media;
     for (const auto& comment : pkg_.comments) comments_by_id_.emplace(comment.id, &comment);
     opening_.id = new_id();
@@ -148,10 +150,19 @@ class DocxWalk {
   void flush_block() { append(block_.flush()); }
   void flush_meta() { import::flush_meta(meta_, chapters_, opening_.synopsis, opening_.notes); }
   void file(const OpenComment& open) {
-    FiledComment filed{open.anchor, flatten_comment_paragraphs(pkg_.blocks, open.comment->items),
-                       comment_time(open.comment->date), comment_author(open.comment->author)};
     anchors_[open.word_id] = {open.anchor, current().id};
-    current().comments.push_back(std::move(filed));
+    // Each anchor stores the comment again: its text counts every time.
+    const std::string& text = comment_text(*open.comment);
+    if (!text_.take(text.size())) return;
+    current().comments.push_back(
+        {open.anchor, text, comment_time(open.comment->date), comment_author(open.comment->author)});
+  }
+  // A comment's text, flattened once however many anchors it has.
+  const std::string& comment_text(const DocxComment& comment) {
+    auto found = comment_texts_.find(&comment);
+    if (found == comment_texts_.end())
+      found = comment_texts_.emplace(&comment, flatten_comment_paragraphs(pkg_.blocks, comment.items)).first;
+    return found->second;
   }
   void file_all_open() {
     for (const auto& open : open_) file(open);
@@ -286,7 +297,9 @@ class DocxWalk {
     }
     if (is_heading(kind)) {
       end_section();
-      if (!text.empty()) {
+      // A heading's number may stand in for its text: a long numbering text repeated at every
+      // heading counts as it is made.
+      if (!text.empty() && text_.take(text.size())) {
         ChapterBuf chapter;
         chapter.id = new_id();
         chapter.title = text;
@@ -438,10 +451,10 @@ class DocxWalk {
         if (anchor == anchors_.end()) continue;
         auto found = documents.find(anchor->second.second);
         if (found != documents.end()) {
-          ChapterBuf* doc = found->second;
-          doc->comments.push_back({anchor->second.first,
-                                   without_reply_prefix(flatten_comment_paragraphs(pkg_.blocks, comment.items)),
-                                   comment_time(comment.date), comment_author(comment.author)});
+          std::string reply = without_reply_prefix(comment_text(comment));
+          if (text_.take(reply.size()))
+            found->second->comments.push_back(
+                {anchor->second.first, std::move(reply), comment_time(comment.date), comment_author(comment.author)});
         }
         break;
       }
@@ -452,7 +465,9 @@ class DocxWalk {
   const DocxOutline& outline_;
   RunSources sources_;
   DocxNoteBodies notes_;
+  TextBudget& text_;
   std::unordered_map<std::uint64_t, const DocxComment*> comments_by_id_;
+  std::unordered_map<const DocxComment*, std::string> comment_texts_;
 
   std::vector<ChapterBuf> chapters_;
   ChapterBuf opening_;
@@ -522,7 +537,8 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
                               ImportPlan& plan) {
   auto read = read_docx(std::move(bytes));
   if (!read) return read.take_error();
-  std::vector<ChapterBuf> chapters = DocxWalk(*read, options.pictures ? &plan.pictures : nullptr).run();
+  std::vector<ChapterBuf> chapters = DocxWalk(*read, options.pictures ? &plan.pictures : nullptr, plan.text).run();
+  if (plan.text.over()) return tavlen::err(too_much_text());
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
   PlannedDoc folder = planned(make_doc(new_id(), parent_id,
                                        "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M"),
@@ -536,6 +552,7 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
     PlannedDoc doc = planned(std::move(docs[i]));
     for (auto& c : chapters[i].comments)
       doc.comments.push_back({std::move(c.anchor), std::move(c.content), std::move(c.author), std::move(c.created_at)});
+    if (!count_text(plan.text, doc)) return tavlen::err(too_much_text());
     plan.documents.push_back(std::move(doc));
   }
   return folder_id;

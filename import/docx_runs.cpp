@@ -40,6 +40,11 @@ bool counts_as_text(DocxWrap wrap) { return wrap != DocxWrap::deleted; }
 void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vector<TiptapNode>& inlines,
                        std::vector<TiptapNode>& pictures, const std::vector<std::string>& open_comments,
                        const std::optional<TiptapMark>& link) {
+  // Every run inside a link carries a copy of its address, and one relationship may give its
+  // address to every link of the file: the copies count.
+  if (link && sources.text)
+    if (const auto* href = link->attrs.find("href"); href && href->is_string())
+      if (!sources.text->take(href->get<std::string>().size())) return;
   std::vector<TiptapMark> marks;
   if (run.props.bold) marks.push_back(plain_mark("bold"));
   if (run.props.italic) marks.push_back(plain_mark("italic"));
@@ -80,6 +85,9 @@ void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vecto
         const auto& bodies = item.kind == Kind::footnote_ref ? sources.notes->footnotes : sources.notes->endnotes;
         auto body = bodies.find(item.note_id);
         if (body == bodies.end()) break;
+        // Each reference holds a copy of the body: one note cited a hundred thousand times would
+        // otherwise make gigabytes.
+        if (sources.text && !sources.text->take(body->second.size())) break;
         flush_text();
         TiptapNode note;
         note.type = document::NodeKind::FootnoteRef;

@@ -14,6 +14,7 @@
 #include "import/docx_model.h"
 #include "import/imported_pictures.h"
 #include "import/internal/style_kinds.h"
+#include "import/internal/text_budget.h"
 
 namespace tavlen::import {
 
@@ -32,13 +33,15 @@ struct RunSources {
   PictureBag* pictures = nullptr;                           // none: pictures are left out
   const std::map<std::string, std::string>* media = nullptr;  // relationship id -> bytes
   const DocxNoteBodies* notes = nullptr;                    // none: note references add nothing
+  TextBudget* text = nullptr;                               // none: copies are not counted
 };
 
 // Appends a run's inline nodes to `inlines` and its pictures, as image nodes, to `pictures`.
 // Text carries the marks bold, italic, underline, strike, then `link` when given, then one comment
 // mark per open comment id in order; a line break or carriage return is a "hardBreak", a symbol
 // its character, no-break and soft hyphens U+2011 and U+00AD, tabs a tab character, and a note
-// reference with a known body a "footnoteRef".
+// reference with a known body a "footnoteRef". A note's body and a link's address are copied to
+// each reference and counted against `sources.text`: a copy that passes it is left out.
 void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vector<TiptapNode>& inlines,
                        std::vector<TiptapNode>& pictures, const std::vector<std::string>& open_comments,
                        const std::optional<TiptapMark>& link = std::nullopt);

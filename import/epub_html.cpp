@@ -634,16 +634,26 @@ void strip_label(std::vector<TiptapNode>& body, std::string_view label) {
   else first.text = std::string(rest);
 }
 
-void place_in(std::vector<TiptapNode>& nodes, const EpubNotes& notes, bool in_note) {
+// The notes placed so far, each body's stored text made once for its key and number, and the
+// budget every reference's copy counts against.
+struct NotePlacing {
+  const EpubNotes& notes;
+  TextBudget* text;
+  std::unordered_map<std::string, std::string> made;  // key, NUL, number shown -> document JSON
+};
+
+void place_in(std::vector<TiptapNode>& nodes, NotePlacing& placing, bool in_note) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (placing.text && placing.text->over()) return;
     TiptapNode& node = nodes[i];
     const document::Json* key = node.type == NodeKind::FootnoteRef ? node.attrs.find("noteKey") : nullptr;
     if (!key) {
-      place_in(node.content, notes, in_note);
+      place_in(node.content, placing, in_note);
       continue;
     }
     std::string label;
     if (const auto* shown = node.attrs.find("noteLabel"); shown && shown->is_string()) label = shown->get<std::string>();
+    const EpubNotes& notes = placing.notes;
     auto body = key->is_string() && !in_note ? notes.bodies.find(key->get<std::string>()) : notes.bodies.end();
     if (body == notes.bodies.end()) {
       // No note to carry: the number stays as the book showed it.
@@ -654,12 +664,19 @@ void place_in(std::vector<TiptapNode>& nodes, const EpubNotes& notes, bool in_no
       }
       continue;
     }
-    std::vector<TiptapNode> blocks = body->second;
-    place_in(blocks, notes, true);
-    strip_label(blocks, label);
-    if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
+    auto made = placing.made.try_emplace(body->first + '\0' + label);
+    if (made.second) {
+      std::vector<TiptapNode> blocks = body->second;
+      place_in(blocks, placing, true);
+      strip_label(blocks, label);
+      if (blocks.empty()) blocks.push_back(TiptapNode::paragraph({}));
+      made.first->second = document::TiptapDoc{"doc", std::move(blocks)}.to_json();
+    }
+    // Each reference holds a copy of its note: one note cited a hundred thousand times would
+    // otherwise make gigabytes.
+    if (placing.text && !placing.text->take(made.first->second.size())) return;
     node.attrs = {};
-    node.attrs.set("noteContent", document::TiptapDoc{"doc", std::move(blocks)}.to_json());
+    node.attrs.set("noteContent", made.first->second);
   }
 }
 
@@ -695,7 +712,10 @@ std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_v
   return blocks;
 }
 
-void epub_place_notes(std::vector<TiptapNode>& blocks, const EpubNotes& notes) { place_in(blocks, notes, false); }
+void epub_place_notes(std::vector<TiptapNode>& blocks, const EpubNotes& notes, TextBudget* text) {
+  NotePlacing placing{notes, text, {}};
+  place_in(blocks, placing, false);
+}
 
 std::string epub_tag_name(std::string_view name) {
   std::string lowered = tavlen::ascii_lower(tavlen::utf8_lossy(name));

@@ -13,6 +13,7 @@
 
 #include "document/tiptap.h"
 #include "import/epub_nav.h"
+#include "import/internal/text_budget.h"
 
 namespace tavlen::import {
 
@@ -41,7 +42,8 @@ std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_v
 
 // Fills the footnote placeholders in `blocks` with the bodies of `notes`, the reference's own
 // number left out of the body; a reference whose note was never met keeps its number as text.
-void epub_place_notes(std::vector<TiptapNode>& blocks, const EpubNotes& notes);
+// Each copy counts against `text` when given; once it is spent the rest is left as it is.
+void epub_place_notes(std::vector<TiptapNode>& blocks, const EpubNotes& notes, TextBudget* text = nullptr);
 
 // The lower-case local name of an element or attribute name ("epub:type" -> "type").
 std::string epub_tag_name(std::string_view name);

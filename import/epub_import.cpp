@@ -214,7 +214,8 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   }
   if (members.over_budget()) return tavlen::err(kTooLarge);
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
-  for (auto& chapter : chapters) epub_place_notes(chapter.content, notes);
+  for (auto& chapter : chapters) epub_place_notes(chapter.content, notes, &plan.text);
+  if (plan.text.over()) return tavlen::err(too_much_text());
   chapters = epub_merge_stubs(std::move(chapters));
   if (chapters.size() > kMaxEpubDocuments)
     return tavlen::err("This EPUB has too many chapters to import (more than 100,000).");
@@ -231,8 +232,10 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
     EpubChap& chapter = chapters[i];
     downgrade_headings(chapter.content);
     std::string json = chapter.content.empty() ? std::string() : TiptapDoc{"doc", std::move(chapter.content)}.to_json();
-    plan.documents.push_back(planned(make_doc(new_id(), folder_id, chapter.title, std::move(json), chapter.doc_type,
-                                              static_cast<std::int32_t>(i), chapter.synopsis, "")));
+    PlannedDoc doc = planned(make_doc(new_id(), folder_id, chapter.title, std::move(json), chapter.doc_type,
+                                      static_cast<std::int32_t>(i), chapter.synopsis, ""));
+    if (!count_text(plan.text, doc)) return tavlen::err(too_much_text());
+    plan.documents.push_back(std::move(doc));
   }
   return folder_id;
 }

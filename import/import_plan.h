@@ -14,6 +14,7 @@
 #include "binder/document_record.h"
 #include "common/result.h"
 #include "import/imported_pictures.h"
+#include "import/internal/text_budget.h"
 
 namespace tavlen::import {
 
@@ -84,7 +85,18 @@ struct ImportPlan {
   std::vector<PlannedLabel> labels;
   std::vector<PlannedLabel> statuses;
   PictureBag pictures;  // the pictures the documents show
+  TextBudget text;      // the text the readers make, counted as they make it
   std::string answer;   // the id the import answers: its top folder
 };
+
+// Counts the text a planned document holds (name, content, synopsis, notes, comments, a saved
+// page's bytes) against an import's budget; false once the import passes it.
+inline bool count_text(TextBudget& text, const PlannedDoc& doc) {
+  std::uint64_t bytes = doc.doc.name.size() + doc.doc.content.size() + doc.doc.synopsis.size() + doc.doc.notes.size();
+  for (const auto& comment : doc.comments) bytes += comment.content.size();
+  if (doc.file)
+    if (const auto* held = std::get_if<std::string>(&doc.file->content)) bytes += held->size();
+  return text.take(bytes);
+}
 
 }  // namespace tavlen::import

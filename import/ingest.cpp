@@ -60,6 +60,7 @@ Result<std::string> ingest_docx(const std::filesystem::path& path, project::Data
   if (!bytes) return bytes.take_error();
   ImportPlan plan;
   auto folder = plan_docx(std::move(*bytes), parent_id, ReadOptions{images_dir.has_value(), false}, plan);
+  if (!folder && plan.text.over()) return tavlen::err(too_much_text(path));
   if (!folder) return tavlen::err(naming_the_docx(folder.error(), path));
   plan.answer = *folder;
   return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
@@ -74,6 +75,7 @@ Result<std::string> ingest_epub(const std::filesystem::path& path, project::Data
   if (!zip) return zip.take_error();
   ImportPlan plan;
   auto folder = plan_epub(*zip, parent_id, ReadOptions{images_dir.has_value(), false}, plan);
+  if (!folder && plan.text.over()) return tavlen::err(too_much_text(path));
   if (!folder) return folder;
   plan.answer = *folder;
   return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
@@ -89,6 +91,7 @@ Result<std::string> ingest_scriv_zip(const std::filesystem::path& path, const In
   auto draft = plan_scrivx(*project, [shared](std::size_t entry) { return shared->read(entry); },
                            ScrivRoots{target.draft_id, target.research_id},
                            ReadOptions{target.images_dir.has_value(), target.project_folder.has_value()}, plan);
+  if (!draft && plan.text.over()) return tavlen::err(too_much_text(path));
   if (!draft) return draft;
   plan.answer = *draft;
   return commit_import(plan, target);

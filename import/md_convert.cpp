@@ -607,6 +607,9 @@ std::vector<TiptapNode> md_inline_until_end(MdEvents& events, MdImportCtx& ctx, 
   std::vector<TiptapNode> out;
   std::vector<TiptapMark> marks;
   std::vector<LinkKind> links;
+  // Every text inside a link carries a copy of its address, and one reference definition may
+  // give its address to thousands of links: the copies count.
+  auto link_copy_fits = [&] { return links.empty() || !ctx.text || ctx.text->take(links.back().address.size()); };
   for (;;) {
     const MdEvents::Event& event = events.peek();
     if (event.type == CMARK_EVENT_DONE) break;
@@ -644,13 +647,14 @@ std::vector<TiptapNode> md_inline_until_end(MdEvents& events, MdImportCtx& ctx, 
       if (auto image = picture(address, ctx)) out.push_back(std::move(*image));
     } else if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE) {
       events.take();
-      md_push_text(out, marks, links, literal_of(node));
+      if (link_copy_fits()) md_push_text(out, marks, links, literal_of(node));
     } else if (type == CMARK_NODE_FOOTNOTE_REFERENCE) {
       // The parser numbers the notes it found a definition for; an undefined "[^x]" stays text.
       std::string number = literal_of(node);
       events.skip();
       auto note = ctx.footnotes.find(number);
-      if (note != ctx.footnotes.end()) {
+      // Each reference holds a copy of its note, counted as it is made.
+      if (note != ctx.footnotes.end() && (!ctx.text || ctx.text->take(note->second.size()))) {
         TiptapNode ref;
         ref.type = NodeKind::FootnoteRef;
         ref.attrs.set("noteContent", note->second);
@@ -659,7 +663,7 @@ std::vector<TiptapNode> md_inline_until_end(MdEvents& events, MdImportCtx& ctx, 
     } else if (type == CMARK_NODE_SOFTBREAK) {
       events.take();
       if (ctx.line_breaks) out.push_back(TiptapNode::hard_break());
-      else md_push_text(out, marks, links, " ");
+      else if (link_copy_fits()) md_push_text(out, marks, links, " ");
     } else if (type == CMARK_NODE_LINEBREAK) {
       events.take();
       out.push_back(TiptapNode::hard_break());

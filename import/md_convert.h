@@ -15,6 +15,7 @@
 #include "document/tiptap.h"
 #include "import/imported_pictures.h"
 #include "import/internal/percent_escapes.h"
+#include "import/internal/text_budget.h"
 
 namespace tavlen::import {
 
@@ -50,6 +51,9 @@ struct MdImportCtx {
   // Pictures are read only from inside this folder (links followed): the imported folder, or the
   // vault that holds it. None: `base_dir` is the limit.
   std::optional<std::filesystem::path> picture_root;
+  // The import's text, which each note copied to a reference counts against; none: not counted.
+  // A reference whose copy passes it is left out (the import is then refused).
+  TextBudget* text = nullptr;
 };
 
 // One open link of the inline converter: an external address, or an internal link with the

@@ -78,6 +78,7 @@ struct ManuscriptWalk {
   bool line_breaks = false;                                // soft line breaks show
   std::unordered_map<std::string, std::int32_t> children;  // planned children by parent id
   std::optional<std::string> refusal;                      // a file too large
+  fs::path reading;                                        // the file read last
 
   bool stopped() const { return refusal || walk.refusal(); }
 
@@ -92,8 +93,12 @@ struct ManuscriptWalk {
     std::string content = nodes.empty() ? std::string() : TiptapDoc{"doc", std::move(nodes)}.to_json();
     std::string id = new_id();
     std::int32_t position = children[parent_id]++;
-    plan.documents.push_back(
-        planned(make_doc(id, parent_id, std::move(title), std::move(content), doc_type, position, "", "")));
+    PlannedDoc doc = planned(make_doc(id, parent_id, std::move(title), std::move(content), doc_type, position, "", ""));
+    if (!count_text(plan.text, doc)) {
+      if (!refusal) refusal = too_much_text(reading.empty() ? walk.root() : reading);
+      return id;
+    }
+    plan.documents.push_back(std::move(doc));
     return id;
   }
 
@@ -101,6 +106,7 @@ struct ManuscriptWalk {
   // renaming the file's own section when that has no blocks yet. None once the walk stopped.
   std::vector<MdSection> file_sections(const fs::path& file, bool split) {
     if (stopped() || !walk.take_file()) return {};
+    reading = file;
     auto text = read_markdown(file);
     if (!text) {
       refusal = text.error();
@@ -115,7 +121,12 @@ struct ManuscriptWalk {
     ctx.image_index = &image_index;
     ctx.line_breaks = line_breaks;
     ctx.picture_root = picture_root;
+    ctx.text = &plan.text;
     TiptapDoc doc = markdown_to_tiptap_doc(front.body, ctx);
+    if (plan.text.over()) {
+      refusal = too_much_text(file);
+      return {};
+    }
     bool titled = false;
     for (auto& node : doc.content) {
       if (node.type == NodeKind::Heading && node.heading_level() == 1) {
@@ -227,6 +238,7 @@ struct PendingMdNote {
   std::string body;
   fs::path base_dir;
   std::int32_t position = 0;
+  fs::path file;
 };
 
 struct NoteWalk {
@@ -296,7 +308,7 @@ struct NoteWalk {
         note_ids.try_emplace(tavlen::ascii_lower(stem), id);
         if (front.title) note_ids.try_emplace(tavlen::ascii_lower(*front.title), id);
         notes.push_back({id, parent_id, front.title ? *front.title : stem, std::move(front.body),
-                         entry.has_parent_path() ? entry.parent_path() : folder, position});
+                         entry.has_parent_path() ? entry.parent_path() : folder, position, entry});
         continue;
       }
       std::error_code regular;
@@ -363,11 +375,15 @@ Result<std::string> plan_md_notes(const fs::path& folder, const std::string& nam
     ctx.image_index = &index;
     ctx.line_breaks = line_breaks;
     ctx.picture_root = picture_root;
+    ctx.text = &plan.text;
     TiptapDoc doc = markdown_to_tiptap_doc(note.body, ctx);
     std::string().swap(note.body);
+    if (plan.text.over()) return tavlen::err(too_much_text(note.file));
     downgrade_headings(doc.content);
-    plan.documents.push_back(
-        planned(make_doc(note.id, note.parent_id, note.name, doc.to_json(), "note", note.position, "", "")));
+    PlannedDoc planned_note =
+        planned(make_doc(note.id, note.parent_id, note.name, doc.to_json(), "note", note.position, "", ""));
+    if (!count_text(plan.text, planned_note)) return tavlen::err(too_much_text(note.file));
+    plan.documents.push_back(std::move(planned_note));
   }
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
   return top_id;

@@ -4,6 +4,8 @@
 #include "import/scriv_import.h"
 
 #include <chrono>
+#include <unordered_map>
+#include <variant>
 
 #include "bookparts/special_page.h"
 #include "common/clock.h"
@@ -31,8 +33,9 @@ constexpr const char* kGlobalAnchor = "global";
 // The binder walked into planned documents, in the order they are written.
 class ScrivWalk {
  public:
-  ScrivWalk(const ScrivProject& project, const ReadOptions& options, PictureBag& pictures, std::string research_folder)
-      : project_(project), keep_(options), pictures_(options.pictures ? &pictures : nullptr),
+  ScrivWalk(const ScrivProject& project, const ReadOptions& options, PictureBag& pictures, TextBudget& text,
+            std::string research_folder)
+      : project_(project), keep_(options), pictures_(options.pictures ? &pictures : nullptr), text_(text),
         research_folder_(std::move(research_folder)) {}
 
   std::vector<PlannedDoc> docs;
@@ -40,13 +43,31 @@ class ScrivWalk {
 
   // A text or folder item and its subtree; other items go to import_scriv_unrecognized_item.
   void import_scriv_item(const ScrivItem& item, const std::string& parent_id, std::int32_t position, bool in_draft) {
+    // A binder may list one text thousands of times, each listing a document of its own: the
+    // walk stops once the text it made passes the budget, and the import is refused.
+    if (text_.over()) return;
     std::optional<std::string> type = document_type(item, in_draft);
     if (!type) {
       import_scriv_unrecognized_item(item, parent_id, in_draft);
       return;
     }
-    const ScrivDocData* data = files_of(item);
     std::string id = new_id();
+    // A listing like one met before is the same document again: its text is converted once.
+    std::string key = item.uuid + '\0' + *type + '\0' + item.title + '\0' + item.synopsis + '\0' + item.notes;
+    if (auto seen = converted_.find(key); seen != converted_.end()) {
+      const PlannedDoc& first = docs[seen->second];
+      PlannedDoc doc = planned(make_doc(id, parent_id, item.title, first.doc.content, *type, position,
+                                        first.doc.synopsis, first.doc.notes));
+      doc.label_id = item.label_id;
+      doc.status_id = item.status_id;
+      doc.target_words = item.target_words;
+      doc.comments = first.comments;
+      if (!count_text(text_, doc)) return;
+      docs.push_back(std::move(doc));
+      children(item, id, in_draft);
+      return;
+    }
+    const ScrivDocData* data = files_of(item);
     RtfCommentContext context(data ? data->comments : kNoComments);
     bool text_read = false;
     std::string body;
@@ -63,6 +84,8 @@ class ScrivWalk {
       for (const auto& key : data->comment_order)
         if (!text_read || !context.anchored_keys.count(key))
           doc.comments.push_back(comment(kGlobalAnchor, data->comments.at(key)));
+    if (!count_text(text_, doc)) return;
+    converted_.emplace(std::move(key), docs.size());
     docs.push_back(std::move(doc));
     children(item, id, in_draft);
   }
@@ -91,6 +114,7 @@ class ScrivWalk {
       // Each note stands first in "Unknown", so the latest such item leads.
       planned.doc = make_doc(id, *unknown_folder_, item.title, "", "note", 0, "", "");
     }
+    if (!count_text(text_, planned)) return;
     docs.push_back(std::move(planned));
     children(item, id, in_draft);
   }
@@ -151,14 +175,17 @@ class ScrivWalk {
   const ScrivProject& project_;
   ReadOptions keep_;
   PictureBag* pictures_;
+  TextBudget& text_;
   std::string research_folder_;
   std::optional<std::string> unknown_folder_;
+  std::unordered_map<std::string, std::size_t> converted_;  // a listing's item and names -> its document in `docs`
 };
 
 // Plans the research files of the walked documents: a web archive becomes a saved page, read now;
 // any other file is read from the archive only when the plan is stored.
-void plan_research_files(ScrivWalk& walk, const ScrivEntryReader& read_entry) {
+void plan_research_files(ScrivWalk& walk, const ScrivEntryReader& read_entry, TextBudget& text) {
   for (const auto& [index, content] : walk.research) {
+    if (text.over()) return;
     PlannedDoc& planned = walk.docs[index];
     const binder::Document doc = planned.doc;
     const std::string parent = doc.parent_id.value_or("");
@@ -172,6 +199,9 @@ void plan_research_files(ScrivWalk& walk, const ScrivEntryReader& read_entry) {
     }
     research->doc.synopsis = doc.synopsis;
     research->doc.notes = doc.notes;
+    // A saved page is held until the plan is stored, once for each listing of its item.
+    if (research->file)
+      if (const auto* page = std::get_if<std::string>(&research->file->content)) text.take(page->size());
     planned.doc = std::move(research->doc);
     planned.file = std::move(research->file);
   }
@@ -203,7 +233,7 @@ Result<std::string> plan_scrivx(const ScrivProject& project, const ScrivEntryRea
   const std::string draft_id = draft_folder.doc.id;
   const std::string research_id = research_folder.doc.id;
 
-  ScrivWalk walk(project, options, plan.pictures, research_id);
+  ScrivWalk walk(project, options, plan.pictures, plan.text, research_id);
   walk.docs.push_back(std::move(draft_folder));
   walk.docs.push_back(std::move(research_folder));
   // Every Draft folder of the binder fills the one Draft import folder, one after the other.
@@ -215,8 +245,10 @@ Result<std::string> plan_scrivx(const ScrivProject& project, const ScrivEntryRea
       walk.import_scriv_item(item, research_id, in_research++, false);
     }
   }
+  if (plan.text.over()) return tavlen::err(too_much_text());
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
-  plan_research_files(walk, read_entry);
+  plan_research_files(walk, read_entry, plan.text);
+  if (plan.text.over()) return tavlen::err(too_much_text());
 
   for (const auto& label : binder->labels) plan.labels.push_back({label.id, label.name, label.color});
   for (const auto& status : binder->statuses) plan.statuses.push_back({status.id, status.name, kNewStatusColor});

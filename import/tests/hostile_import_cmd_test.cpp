@@ -3,8 +3,12 @@
 // file and the limit and leaves the book byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -242,4 +246,78 @@ TEST(HostileImports, AnInternalDocumentTypeSubsetIsNoParagraph) {
   EXPECT_NE(content.find("First"), std::string::npos) << content;
 }
 
+// The peak resident memory of a process in megabytes (VmHWM), 0 when it cannot be read.
+long peak_megabytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+  return 0;
+}
+
+// Small files whose one part every reference stores again (a note cited 100,000 times, a comment
+// anchored 20,000 times, a binder listing one text 5,000 times): each is refused with a sentence
+// naming the file and the limit, the book untouched, and the import's process stays far below a
+// gigabyte. The process runs capped at 3 GB, so that a file that does blow up fails here alone.
+TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
+  struct Case {
+    const char* name;
+    const char* command;
+    std::function<fs::path(const fs::path& work)> make;
+  };
+  auto copied = [](const char* file) {
+    return [file](const fs::path& work) {
+      fs::copy_file(fs::path(TAVLEN_TEST_DATA) / file, work / file);
+      return work / file;
+    };
+  };
+  // One note of 920 KB cited 100,000 times in one paragraph.
+  auto amplifier = [](const fs::path& file) {
+    std::string text = "# A\n\nStart ";
+    for (int i = 0; i < 100'000; ++i) text += "[^n] ";
+    text += "\n\n[^n]: ";
+    for (int i = 0; i < 40'000; ++i) text += "The long note goes on. ";
+    write_file(file, text + "\n");
+  };
+  const std::vector<Case> cases = {
+      {"a Word footnote", "import_manuscript", copied("docx-footnote-amplify.docx")},
+      {"a Word comment", "import_manuscript", copied("docx-comment-amplify.docx")},
+      {"an EPUB note", "import_manuscript", copied("epub-note-amplify.epub")},
+      {"a Scrivener binder", "import_manuscript", copied("scriv-binder-repeat.scriv.zip")},
+      {"a Markdown note in a manuscript", "import_markdown_manuscript",
+       [&](const fs::path& work) {
+         amplifier(work / "Novel" / "a.md");
+         return work / "Novel" / "a.md";
+       }},
+      {"a Markdown note among notes", "import_markdown_folder",
+       [&](const fs::path& work) {
+         amplifier(work / "Notes" / "a.md");
+         return work / "Notes" / "a.md";
+       }},
+  };
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  rlimit capped = before;
+  capped.rlim_cur = std::min<rlim_t>(before.rlim_max, 3'000'000'000ull);
+  for (const auto& c : cases) {
+    docx_fixture::Folder work;
+    fs::path file = c.make(work.path);
+    // Markdown is chosen as its folder.
+    fs::path chosen = c.command == std::string("import_manuscript") ? file : file.parent_path();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    Session cmd;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    auto book = cmd.book_bytes();
+    EXPECT_EQ(cmd.error(c.command, {{"path", chosen.string()}}),
+              "The import of " + file.string() +
+                  " would make more than 256 MB of text, the most one import makes (a note, comment or text repeated "
+                  "at each of its references counts each time); nothing was imported.")
+        << c.name;
+    EXPECT_EQ(cmd.book_bytes(), book) << c.name;
+    const long peak = peak_megabytes(cmd.pid());
+    EXPECT_GT(peak, 0) << c.name;
+    EXPECT_LT(peak, 1000) << c.name;
+  }
+}
+
 }  // namespace
+
