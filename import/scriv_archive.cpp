@@ -199,7 +199,7 @@ Result<ScrivProject> read_scriv_archive(const ZipReader& zip) {
     else if (file.starts_with("content.")) {
       std::string extension = tavlen::ascii_lower(file.substr(8));
       entry.picture = picture_extension(extension) ? std::optional<std::size_t>(i) : std::nullopt;
-      entry.content_file = ScrivContentFile{std::move(extension), i};
+      entry.content_file = ScrivContentFile{std::move(extension), i, entries[i].size};
     }
   }
 

@@ -31,6 +31,7 @@ inline constexpr std::uint64_t kMaxScrivUnpacked = kImportLimits.scriv.unpacked_
 struct ScrivContentFile {
   std::string extension;  // the name after "content.", lower-cased
   std::size_t entry = 0;  // its index in the archive
+  std::uint64_t size = 0; // unpacked, as the archive's directory records it
 };
 
 // What the import knows of one binder item's files.

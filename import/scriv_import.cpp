@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "bookparts/special_page.h"
@@ -184,7 +185,11 @@ class ScrivWalk {
 // Plans the research files of the walked documents: a web archive becomes a saved page, read now;
 // any other file is read from the archive only when the plan is stored.
 void plan_research_files(ScrivWalk& walk, const ScrivEntryReader& read_entry, TextBudget& text) {
+  std::unordered_set<std::size_t> planned_entries;
   for (const auto& [index, content] : walk.research) {
+    // A file the binder lists again is copied again for each listing: each copy after the first
+    // counts, as a repeated text does.
+    if (!planned_entries.insert(content.entry).second) text.take(content.size);
     if (text.over()) return;
     PlannedDoc& planned = walk.docs[index];
     const binder::Document doc = planned.doc;

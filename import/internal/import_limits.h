@@ -35,9 +35,10 @@ struct ImportLimits {
   std::size_t documents = 100'000;
   // The text one import's documents hold once converted: their contents, names, synopses, notes
   // and comments, and every copy of a part they hold once per reference (a note's body at each of
-  // its references, a comment at each of its anchors, a binder's text at each of its listings)
-  // counted as it is made. A 2.3-million-word book holds about 40 MB; a few kilobytes of notes
-  // cited a hundred thousand times would make gigabytes.
+  // its references, a comment at each of its anchors, a link's address at each of its runs, a
+  // binder's text or file at each of its listings) counted as it is made. A 2.3-million-word book
+  // stores about 20 MB; a few kilobytes of notes cited a hundred thousand times would make
+  // gigabytes.
   std::uint64_t document_text_bytes = 256ull << 20;
 };
 

@@ -36,8 +36,8 @@ class TextBudget {
 inline std::string too_much_text(const std::filesystem::path& file = {}) {
   return (file.empty() ? std::string("This import") : "The import of " + tavlen::path_text(file)) +
          " would make more than " + std::to_string(kImportLimits.document_text_bytes >> 20) +
-         " MB of text, the most one import makes (a note, comment or text repeated at each of its references counts "
-         "each time); nothing was imported.";
+         " MB of text, the most one import makes (a note, comment, text or file repeated at each of its "
+         "references counts each time); nothing was imported.";
 }
 
 }  // namespace tavlen::import

@@ -255,7 +255,7 @@ long peak_megabytes(pid_t pid) {
 }
 
 // Small files whose one part every reference stores again (a note cited 100,000 times, a comment
-// anchored 20,000 times, a binder listing one text 5,000 times): each is refused with a sentence
+// anchored 20,000 times, a binder listing one text 5,000 times or one file 200 times): each is refused with a sentence
 // naming the file and the limit, the book untouched, and the import's process stays far below a
 // gigabyte. The process runs capped at 3 GB, so that a file that does blow up fails here alone.
 TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
@@ -283,6 +283,20 @@ TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
       {"a Word comment", "import_manuscript", copied("docx-comment-amplify.docx")},
       {"an EPUB note", "import_manuscript", copied("epub-note-amplify.epub")},
       {"a Scrivener binder", "import_manuscript", copied("scriv-binder-repeat.scriv.zip")},
+      {"a Scrivener research file", "import_manuscript",
+       [](const fs::path& work) {
+         // One 2 MB file listed 200 times: each listing copies it.
+         std::string listings;
+         for (int i = 0; i < 200; ++i) listings += "<BinderItem UUID=\"P\" Type=\"PDF\"><Title>Paper</Title></BinderItem>";
+         tavlen::ZipWriter zip;
+         EXPECT_TRUE(zip.add_file("R.scriv/R.scrivx", "<ScrivenerProject><Binder><BinderItem UUID=\"D\" Type=\"DraftFolder\">"
+                                                      "<Title>Draft</Title></BinderItem><BinderItem UUID=\"F\" "
+                                                      "Type=\"ResearchFolder\"><Title>Research</Title><Children>" +
+                                                          listings + "</Children></BinderItem></Binder></ScrivenerProject>"));
+         EXPECT_TRUE(zip.add_file("R.scriv/Files/Data/P/content.pdf", std::string(2u << 20, '%')));
+         write_file(work / "research.zip", *zip.to_bytes());
+         return work / "research.zip";
+       }},
       {"a Markdown note in a manuscript", "import_markdown_manuscript",
        [&](const fs::path& work) {
          amplifier(work / "Novel" / "a.md");
@@ -309,8 +323,8 @@ TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
     auto book = cmd.book_bytes();
     EXPECT_EQ(cmd.error(c.command, {{"path", chosen.string()}}),
               "The import of " + file.string() +
-                  " would make more than 256 MB of text, the most one import makes (a note, comment or text repeated "
-                  "at each of its references counts each time); nothing was imported.")
+                  " would make more than 256 MB of text, the most one import makes (a note, comment, text or file "
+                  "repeated at each of its references counts each time); nothing was imported.")
         << c.name;
     EXPECT_EQ(cmd.book_bytes(), book) << c.name;
     const long peak = peak_megabytes(cmd.pid());
