@@ -708,7 +708,8 @@ std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_v
 std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_view path, EpubPictureMap& pictures) {
   EpubNotes notes = epub_find_notes({{path, html}});
   auto blocks = epub_html_to_tiptap(html, path, pictures, notes);
-  epub_place_notes(blocks, notes);
+  TextBudget text;
+  epub_place_notes(blocks, notes, &text);
   return blocks;
 }
 

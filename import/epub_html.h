@@ -37,7 +37,8 @@ EpubNotes epub_find_notes(const std::vector<std::pair<std::string_view, std::str
 std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_view path, EpubPictureMap& pictures,
                                             EpubNotes& notes);
 
-// The same for a document on its own: its notes are those of the document itself.
+// The same for a document on its own: its notes are those of the document itself, their copies
+// held to an import's text budget (past it the rest of the references stay unfilled).
 std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_view path, EpubPictureMap& pictures);
 
 // Fills the footnote placeholders in `blocks` with the bodies of `notes`, the reference's own
