@@ -1,6 +1,8 @@
 // Speed of a citation plan of 400 citations of 150 sources on a warm engine host, against plain
-// Node running the CSL processor with a prebuilt engine on the same items, in the same run. Prints
-// both medians and their ratio per style (the aim is at most 1.3).
+// Node running the CSL processor with a prebuilt engine on the same items, the two in turn in the
+// same run (each round one plan, then one Node process that renders twice untimed and times the
+// third). Prints both medians and their ratio per style (the aim is at most 1.3).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,7 @@ int main() {
   const auto all_uses = uses();
   int status = 0;
   tavlen::engine::EngineHost host;
+  std::vector<double> node_ms;
   for (auto id : {tavlen::style::CitationStyleId::chicago_notes, tavlen::style::CitationStyleId::ieee}) {
     tavlen::style::CitationsConfig config;
     config.enabled = true;
@@ -67,8 +70,6 @@ int main() {
       std::fprintf(stderr, "%s\n", warm.error().c_str());
       return 2;
     }
-    double ours = tavlen::bench::median_ms(kRuns, [&] { (void)build_plan(all_uses, all_sources, config, host); });
-
     auto style = read_style_text(std::string(builtin_style_text(id)));
     auto request = plan_request(all_uses, all_sources, style && style->style.style_class == StyleClass::note).request;
     (void)tavlen::write_file_atomic(dir / "plan.json", request.dump());
@@ -76,14 +77,25 @@ int main() {
     (void)tavlen::write_file_atomic(dir / "locale.xml", en_us_locale_text());
     std::string command = "node '" TAVLEN_ENGINE_DIR "/../bench/bench_citations_node.mjs' '" TAVLEN_ENGINE_DIR "' '" +
                           (dir / "style.csl").string() + "' '" + (dir / "locale.xml").string() + "' '" +
-                          (dir / "plan.json").string() + "' " + std::to_string(kRuns);
-    FILE* node = popen(command.c_str(), "r");
-    double plain = 0;
-    if (!node || std::fscanf(node, "%lf", &plain) != 1) {
-      std::fprintf(stderr, "The Node baseline did not answer.\n");
-      status = 2;
-    }
-    if (node) pclose(node);
+                          (dir / "plan.json").string() + "' 1 2";
+    // The second median is of the whole Node processes; the renders they timed are read instead.
+    const auto [ours, node_process_ms] = tavlen::bench::median_pair_ms(
+        kRuns, [&] { (void)build_plan(all_uses, all_sources, config, host); },
+        [&] {
+          // The process's own start and engine build are not timed: it prints its one timed render.
+          FILE* node = popen(command.c_str(), "r");
+          double ms = 0;
+          if (!node || std::fscanf(node, "%lf", &ms) != 1) {
+            std::fprintf(stderr, "The Node baseline did not answer.\n");
+            status = 2;
+          }
+          if (node) pclose(node);
+          node_ms.push_back(ms);
+        });
+    (void)node_process_ms;
+    std::sort(node_ms.begin(), node_ms.end());
+    const double plain = node_ms[node_ms.size() / 2];
+    node_ms.clear();
     std::printf("%-14s build_plan %.1f ms, plain Node %.1f ms, ratio %.2f\n",
                 std::string(builtin_style_file(id)).c_str(), ours, plain, plain > 0 ? ours / plain : 0.0);
   }

@@ -1,12 +1,13 @@
 // The baseline of bench_citations: plain Node running the CSL processor with an engine built once,
-// on the same items and citations. Prints the median milliseconds of one full render.
+// on the same items and citations. Renders `warm` times untimed, then prints the median
+// milliseconds of `runs` full renders.
 //
-// Usage: node bench_citations_node.mjs <engine folder> <style> <locale> <plan.json> <runs>
+// Usage: node bench_citations_node.mjs <engine folder> <style> <locale> <plan.json> <runs> [warm]
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 
-const [engineDir, stylePath, localePath, planPath, runsText] = process.argv.slice(2);
+const [engineDir, stylePath, localePath, planPath, runsText, warmText] = process.argv.slice(2);
 const CSL = createRequire(path.join(engineDir, 'host.mjs'))('citeproc');
 const styleText = fs.readFileSync(stylePath, 'utf8');
 const localeText = fs.readFileSync(localePath, 'utf8');
@@ -22,12 +23,13 @@ const citations = plan.citations.map((c, index) => ({
   properties: { noteIndex: c.note ?? 0 },
 }));
 const times = [];
-for (let i = 0; i < Number(runsText); i++) {
+const warm = Number(warmText ?? 0);
+for (let i = 0; i < warm + Number(runsText); i++) {
   const start = process.hrtime.bigint();
   engine.rebuildProcessorState(citations, 'html', plan.uncited);
   engine.setOutputFormat('html');
   engine.makeBibliography();
-  times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  if (i >= warm) times.push(Number(process.hrtime.bigint() - start) / 1e6);
 }
 times.sort((a, b) => a - b);
 process.stdout.write(`${times[Math.floor(times.length / 2)]}\n`);

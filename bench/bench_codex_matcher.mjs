@@ -1,9 +1,15 @@
-// The codex name matcher scanning a 150,000-word manuscript for 300 entries with 600 aliases (the
-// interface's module, loaded through Vite under Node) beside one plain regular expression of the
-// same alternation run over the same text, then for 2,000 entries with 4,000 aliases beside its own
-// 300-entry run: the expression is no peer there, taking minutes under Node. Prints the medians and
-// both ratios (aims: at most 1.5 against the expression, and at most 1.5 for 2,000 entries against
-// 300, the matcher's time following the text and not the number of names).
+// The codex name matcher (the interface's module, loaded through Vite) on a 150,000-word manuscript
+// with 300 entries and 600 aliases, beside one plain regular expression of the same alternation run
+// over the same text, and with 2,000 entries and 4,000 aliases beside its own 300-entry run: the
+// expression is no peer there, taking minutes. Each run times building the matcher from the
+// entries and scanning the text, apart. Every side is warmed first (two untimed rounds, so the JIT
+// has compiled each before any is timed), then the sides run in turn within each round: the 300
+// matcher, the expression, the 2,000 matcher. Prints the medians and both scan ratios (aims: at
+// most 1.5 against the expression, and at most 1.5 for 2,000 entries against 300, the matcher's
+// time following the text and not the number of names).
+//
+// The engine is Node's V8, named in the output; the window runs the matcher under WebKit's
+// JavaScriptCore, whose times differ ("codex-names.test.mjs" reports the matcher in the window).
 //
 // Usage: node bench/bench_codex_matcher.mjs [runs]
 import path from 'node:path';
@@ -55,37 +61,49 @@ const time = (work) => {
   return [Number(process.hrtime.bigint() - start) / 1e6, result];
 };
 
-// The median of the matcher on one generated book, and with `withPeer` the plain expression's,
-// run in turn with it.
-function measure(count, withPeer) {
+// One generated book with its plain expression.
+function prepare(count) {
   const { entries, names, text } = book(count);
   const plain = new RegExp([...names].sort((a, b) => b.length - a.length).map(escape).join('|'), 'giu');
-  const matcher = buildNameMatcher(entries);
-  const ours = [];
-  const peer = [];
-  let found = 0;
-  let peerFound = 0;
-  for (let i = 0; i < runs; i++) {
-    const [a, matches] = time(() => matcher.scan(text));
-    ours.push(a);
-    found = matches.length;
-    if (!withPeer) continue;
-    const [b, count] = time(() => [...text.matchAll(plain)].length);
-    peer.push(b);
-    peerFound = count;
-  }
-  const a = median(ours);
-  const size = `${count.toLocaleString('en')} entries, ${(2 * count).toLocaleString('en')} aliases`;
-  let line = `codex names in 150,000 words (${size}): matcher ${a.toFixed(1)} ms (${found} names)`;
-  if (withPeer) {
-    const b = median(peer);
-    line += `, one RegExp ${b.toFixed(1)} ms (${peerFound} matches), ratio ${(a / b).toFixed(2)}`;
-  }
-  console.log(line);
-  return a;
+  return { count, entries, text, plain, build: [], scan: [], peer: [], found: 0, peerFound: 0 };
 }
 
-const small = measure(300, true);
-const large = measure(2000, false);
+const small = prepare(300);
+const large = prepare(2000);
+
+function matcherRound(side, timed) {
+  const [built, matcher] = time(() => buildNameMatcher(side.entries));
+  const [scanned, matches] = time(() => matcher.scan(side.text));
+  side.found = matches.length;
+  if (timed) {
+    side.build.push(built);
+    side.scan.push(scanned);
+  }
+}
+
+function peerRound(side, timed) {
+  const [b, count] = time(() => [...side.text.matchAll(side.plain)].length);
+  side.peerFound = count;
+  if (timed) side.peer.push(b);
+}
+
+for (let round = 0; round < 2 + runs; round++) {
+  const timed = round >= 2;
+  matcherRound(small, timed);
+  peerRound(small, timed);
+  matcherRound(large, timed);
+}
 await vite.close();
-console.log(`2,000 entries against 300: ratio ${(large / small).toFixed(2)}`);
+
+const size = (side) => `${side.count.toLocaleString('en')} entries, ${(2 * side.count).toLocaleString('en')} aliases`;
+console.log(`engine: Node ${process.version} (V8 ${process.versions.v8}), not the window's JavaScriptCore; ` +
+  `median of ${runs} runs after 2 untimed`);
+for (const side of [small, large]) {
+  console.log(`codex names in 150,000 words (${size(side)}): build ${median(side.build).toFixed(1)} ms, ` +
+    `scan ${median(side.scan).toFixed(1)} ms (${side.found} names)`);
+}
+const smallScan = median(small.scan);
+console.log(`one RegExp over the same text (${size(small)}): ${median(small.peer).toFixed(1)} ms ` +
+  `(${small.peerFound} matches); matcher scan / RegExp ${(smallScan / median(small.peer)).toFixed(2)}`);
+console.log(`2,000 entries against 300: scan ratio ${(median(large.scan) / smallScan).toFixed(2)}, ` +
+  `build and scan ratio ${((median(large.build) + median(large.scan)) / (median(small.build) + smallScan)).toFixed(2)}`);

@@ -1,6 +1,6 @@
 // Speed of building the font cache over the shipped fonts folder beside reading the same font
-// files whole, in the same run: the start-up only looks at the folder, so the build should take at
-// most half as long as the read. Prints both medians and their ratio; exits 1 when the build is
+// files whole, the two in turn in the same run: the start-up only looks at the folder, so the
+// build should take at most half as long as the read. Prints both medians and their ratio; exits 1 when the build is
 // slower than that.
 #include <algorithm>
 #include <chrono>
@@ -23,15 +23,15 @@ int main(int argc, char** argv) {
   }
   constexpr int kRuns = 41;
   std::size_t bytes = 0;
-  // Both read from the page cache: the first pass of each warms it.
-  double read = tavlen::bench::median_ms(kRuns, [&] {
-    bytes = 0;
-    for (const auto& file : files) bytes += tavlen::read_file(file).value_or(std::string()).size();
-  });
   std::size_t slots = 0;
-  double build = tavlen::bench::median_ms(kRuns, [&] {
-    slots = tavlen::fonts::FontCache::build_with_dir(dir)->typst_slot_count();
-  });
+  // Both read from the page cache: the first pass of each warms it. The two run in turn.
+  const auto [read, build] = tavlen::bench::median_pair_ms(
+      kRuns,
+      [&] {
+        bytes = 0;
+        for (const auto& file : files) bytes += tavlen::read_file(file).value_or(std::string()).size();
+      },
+      [&] { slots = tavlen::fonts::FontCache::build_with_dir(dir)->typst_slot_count(); });
   const double ratio = build / read;
   std::printf("fonts folder: %zu families, %zu files, %.1f MB\n", cache->body_family_count(), slots,
               bytes / 1e6);

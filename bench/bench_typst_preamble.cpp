@@ -1,5 +1,6 @@
-// Speed of baking the Typst preamble beside typesetting it, in the same run: the default style's
-// preamble is baked, then compiled with one chapter of about 3,000 words through the engine host.
+// Speed of baking the Typst preamble beside typesetting it, in turn in the same run: the default
+// style's preamble is baked (a batch of 200 bakes a round, to be measurable), then compiled with
+// one chapter of about 3,000 words through the engine host.
 // Every build and preview bakes once, so the baking should cost at most 1 % of the typesetting it
 // comes with. Prints both medians and their ratio; exits 1 above 1 %.
 #include <cstdio>
@@ -39,9 +40,6 @@ int main() {
   input.title = "The Salt Road";
   input.page = {6.125f, 9.25f, 1.0f, 1.375f, 1.25f, 0.875f};
 
-  std::size_t baked = 0;
-  double bake = tavlen::bench::median_ms(2001, [&] { baked = to_typst_preamble_impl(style, input).size(); });
-
   tavlen::engine::EngineHost host;
   tavlen::engine::CompileOptions job;
   job.world.source = to_typst_preamble_impl(style, input) + chapter();
@@ -52,17 +50,25 @@ int main() {
     return 2;
   }
   int pages = first->page_count;
-  double compile = tavlen::bench::median_ms(9, [&] {
-    auto pdf = host.compile(job);
-    pages = pdf.ok() ? pdf->page_count : 0;
-  });
+  std::size_t baked = 0;
+  constexpr int kBatch = 200;
+  const auto [batch, compile] = tavlen::bench::median_pair_ms(
+      9,
+      [&] {
+        for (int i = 0; i < kBatch; ++i) baked = to_typst_preamble_impl(style, input).size();
+      },
+      [&] {
+        auto pdf = host.compile(job);
+        pages = pdf.ok() ? pdf->page_count : 0;
+      });
+  const double bake = batch / kBatch;
   if (pages == 0) {
     std::fprintf(stderr, "A later typesetting failed.\n");
     return 2;
   }
   const double share = 100.0 * bake / compile;
   std::printf("default preamble: %zu bytes\n", baked);
-  std::printf("bake preamble: %.1f us (median of 2001)\n", 1000.0 * bake);
+  std::printf("bake preamble: %.1f us (median of 9 batches of %d)\n", 1000.0 * bake, kBatch);
   std::printf("typeset preamble + one chapter (%d pages) through the engine host: %.1f ms (median of 9)\n", pages,
               compile);
   std::printf("bake / typeset: %.3f %% (at most 1 %% wanted)\n", share);
