@@ -15,6 +15,7 @@
 #include "app/shell/window_module.h"
 #include "assets/assets.h"
 #include "compile/heading_fixture.h"
+#include "engine/engine_host.h"
 #include "platform/platform.h"
 #include "project/app_state.h"
 #include "registry/app_handle.h"
@@ -160,7 +161,10 @@ int main(int argc, char** argv) {
   if (args.size() >= 2) {
     for (const auto& tool : tool_switches()) {
       if (args[1] == tool.flag) {
-        return tool.run(std::vector<std::string>(args.begin() + 2, args.end()));
+        const int status = tool.run(std::vector<std::string>(args.begin() + 2, args.end()));
+        // The process ends with the tool: the engine it started is reaped first, not left behind.
+        tavlen::engine::close_process_hosts(tavlen::engine::EngineHost::Reap::before_returning);
+        return status;
       }
     }
   }

@@ -434,7 +434,7 @@ EngineHost::~EngineHost() {
   state_->stop();
 }
 
-void EngineHost::close() {
+void EngineHost::close(Reap reap) {
   State& s = *state_;
   std::lock_guard hold(s.life);
   if (s.closed.exchange(true)) return;
@@ -451,6 +451,12 @@ void EngineHost::close() {
       child = 0;
       fs::remove_all(s.private_dir, ec);
     }
+  }
+  if (child > 0 && reap == Reap::before_returning) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    child = 0;
   }
   // The system takes a while to free a host that typeset a long book; nothing here needs it gone,
   // so it is reaped on a thread of its own (or by the system, when this process is ending).
@@ -597,7 +603,7 @@ struct ProcessHosts {
 ProcessHosts& process_host_pair() {
   static ProcessHosts* const hosts = [] {
     auto* made = new ProcessHosts();
-    std::atexit(close_process_hosts);
+    std::atexit([] { close_process_hosts(); });
     return made;
   }();
   return *hosts;
@@ -609,10 +615,10 @@ EngineHost& shared_host() { return process_host_pair().exports; }
 
 EngineHost& preview_host() { return process_host_pair().previews; }
 
-void close_process_hosts() {
+void close_process_hosts(EngineHost::Reap reap) {
   ProcessHosts& hosts = process_host_pair();
-  hosts.exports.close();
-  hosts.previews.close();
+  hosts.exports.close(reap);
+  hosts.previews.close(reap);
 }
 
 Hosts process_hosts() { return Hosts{&shared_host(), &preview_host()}; }

@@ -134,10 +134,15 @@ class EngineHost {
   // The running host's process id, or 0 when none runs.
   int host_pid() const;
 
+  // How closing frees the killed host's process. The window lets a thread of its own reap it, as
+  // the system takes a while to free a host that typeset a long book and nothing waits on it; a
+  // tool about to end waits for it, so that it leaves no process behind.
+  enum class Reap { in_background, before_returning };
+
   // Ends the host for good: the running host is killed, the private folder removed, and every
   // request from then on answers kHostClosed without starting a host. Callable from any thread at
   // any time, also while a request runs (that request fails at once); closing twice does nothing.
-  void close();
+  void close(Reap reap = Reap::in_background);
 
  private:
   struct State;
@@ -154,7 +159,7 @@ EngineHost& preview_host();
 // Closes the two hosts above. It runs by itself when the process exits normally; a process that
 // ends otherwise (std::_Exit) calls it first. The two hosts are never destroyed, so a thread still
 // running while the process ends reaches a closed host, never a destroyed one, and starts nothing.
-void close_process_hosts();
+void close_process_hosts(EngineHost::Reap reap = EngineHost::Reap::in_background);
 
 // The engine hosts a run reaches the engines through, handed down by the assembly: the layers
 // below it never pick a host themselves.

@@ -2,6 +2,8 @@
 // "--validate-epub", no display, on a book made through tavlen-cmd; outputs checked with qpdf
 // and EPUBCheck.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,21 @@ TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
   EXPECT_NE(run.err.find("Project style could not be read ("), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("1 target(s) failed to export\n"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(out / "book - kindle.epub"));
+}
+
+// The export reaps the engine process it started before it ends. This test stands in for the
+// system's reaper of the export's descendants: a process the export left unreaped, even one
+// already ended, would be handed to it when the export exits.
+TEST(ExportProject, ReapsTheEngineItStarted) {
+  Tool tool;
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const Outcome run = tool.run({"--export-project", tool.book.string(), "out", "pdf"});
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<pid_t> left;
+  int status = 0;
+  for (pid_t child; (child = ::waitpid(-1, &status, 0)) > 0;) left.push_back(child);
+  EXPECT_TRUE(left.empty()) << left.size() << " process(es) left behind";
 }
 
 // The window's libraries are a module the executable loads only to open a window, and libvips is
