@@ -236,6 +236,8 @@ class DocxWalk {
   }
 
   void paragraph(const DocxParagraph& p) {
+    // Once the text passes the budget the import is refused: the rest is not converted.
+    if (text_.over()) return;
     std::string style = p.style.empty() ? "Normal" : p.style;
     if (outline_.is_toc_style(style) || outline_.is_number_line_style(style)) return;
     std::string_view kind = outline_.paragraph_kind(p);

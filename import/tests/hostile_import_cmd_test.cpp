@@ -255,7 +255,8 @@ long peak_megabytes(pid_t pid) {
 }
 
 // Small files whose one part every reference stores again (a note cited 100,000 times, a comment
-// anchored 20,000 times, a binder listing one text 5,000 times or one file 200 times): each is refused with a sentence
+// anchored 20,000 times, a link address given to 100,000 links, a binder listing one text 5,000
+// times or one file 200 times): each is refused with a sentence
 // naming the file and the limit, the book untouched, and the import's process stays far below a
 // gigabyte. The process runs capped at 3 GB, so that a file that does blow up fails here alone.
 TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
@@ -281,6 +282,16 @@ TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
   const std::vector<Case> cases = {
       {"a Word footnote", "import_manuscript", copied("docx-footnote-amplify.docx")},
       {"a Word comment", "import_manuscript", copied("docx-comment-amplify.docx")},
+      {"a Word link", "import_manuscript",
+       [](const fs::path& work) {
+         // One relationship's 1 MB address given to 100,000 links.
+         std::string body;
+         for (int i = 0; i < 100'000; ++i) body += "<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>x</w:t></w:r></w:hyperlink></w:p>";
+         std::string address = "https://example.com/" + std::string(1u << 20, 'p');
+         write_file(work / "links.docx",
+                    docx_fixture::package(body, docx_fixture::relationship("rId9", "hyperlink", address, true)));
+         return work / "links.docx";
+       }},
       {"an EPUB note", "import_manuscript", copied("epub-note-amplify.epub")},
       {"a Scrivener binder", "import_manuscript", copied("scriv-binder-repeat.scriv.zip")},
       {"a Scrivener research file", "import_manuscript",
