@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "codex/codex_upgrades.h"
+#include "common/chosen_file.h"
 #include "common/clock.h"
 #include "common/ids.h"
 #include "common/json_read.h"
@@ -137,6 +138,8 @@ SourceBook::~SourceBook() {
 Result<std::unique_ptr<SourceBook>> open_source(const fs::path& chosen, const std::optional<fs::path>& open_book) {
   if (!has_book_extension(chosen)) return err(kChooseBook);
   if (open_book && !open_book->empty() && same_file(chosen, *open_book)) return err(kSameBook);
+  // SQLite would wait for good on a named pipe in the book's place.
+  if (Status regular = check_regular_file(chosen); !regular) return regular.take_error();
 
   auto book = std::make_unique<SourceBook>();
   {

@@ -54,6 +54,18 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path) {
   return RegularFile(file.release(), static_cast<std::uint64_t>(st.st_size));
 }
 
+Status check_regular_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return err("Could not read " + path_text(path) + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return err("Could not read " + path_text(path) + ": " + std::string(kNotRegularFile));
+  }
+  return {};
+}
+
 Result<std::optional<std::string>> read_at_most(const RegularFile& file, std::uint64_t max_bytes) {
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(std::min(file.size(), max_bytes)));

@@ -43,6 +43,13 @@ class RegularFile {
 // directory"; "Is a directory" for a folder) or kNotRegularFile.
 Result<RegularFile> open_regular_file(const std::filesystem::path& path);
 
+// For a file chosen by name that a library opens by itself (SQLite, a ZIP or picture reader, a
+// copy): refuses, without opening it, a path that names a device, pipe or socket (also behind a
+// link), which would hold the library's open or read for good: "Could not read {path}: it is not
+// a regular file". A path that names nothing, or a folder, passes, so that the caller's own
+// sentence for a missing file or a folder stands.
+Status check_regular_file(const std::filesystem::path& path);
+
 // The rest of an open file, read until its end or until more than `max_bytes` have come (a file
 // that grows while it is read stops there too). None past the limit; the system's reason when a
 // read fails.

@@ -10,6 +10,7 @@
 #include "binder/root_folders.h"
 #include "binder/trash.h"
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/ids.h"
 #include "common/json_read.h"
 #include "common/text.h"
@@ -293,6 +294,7 @@ Result<TemplateImportResult> create_project_from_template(const fs::path& archiv
     return err("A folder named \"" + name + "\" already exists at that location.");
   }
   // A pipe or a folder is refused before the reader would wait on it or fail on it.
+  if (Status regular = check_regular_file(archive); !regular) return regular.take_error();
   const auto status = fs::status(archive, ec);
   if (ec) return err(ec.message());
   if (fs::is_directory(status)) return err(std::make_error_code(std::errc::is_a_directory).message());

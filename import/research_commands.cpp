@@ -11,6 +11,7 @@
 #include "binder/document_properties.h"
 #include "binder/root_folders.h"
 #include "binder/trash.h"
+#include "common/chosen_file.h"
 #include "common/clock.h"
 #include "common/ids.h"
 #include "common/text.h"
@@ -35,6 +36,8 @@ struct ImportTarget {
 
 Result<binder::Document> import_research_file(AppState& state, const Text& source_path,
                                               const ImportTarget& target) {
+  // A pipe would hold the copy, and every command after it, for good.
+  if (Status regular = tavlen::check_regular_file(source_path); !regular) return regular.take_error();
   std::lock_guard path_lock(state.project_path_mutex);
   std::lock_guard db_lock(state.db_mutex);
   auto found = project::project_folder_of(state.project_path);

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
 
 namespace tavlen::settings {
@@ -74,6 +75,7 @@ tavlen::Result<Words> remove_words_from_dictionary(ConfigState& state, const Wor
 }
 
 tavlen::Result<std::string> read_dictionary_file(const std::string& path) {
+  if (tavlen::Status regular = tavlen::check_regular_file(path); !regular) return regular.take_error();
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   if (ec) return err("Couldn't open " + path + ": " + ec.message());

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
 #include "settings/internal/strict_json.h"
 
@@ -131,6 +132,7 @@ tavlen::Error not_a_theme(const std::string& why) {
 
 Result<CustomTheme> import_theme_from_path(const std::string& path) {
   fs::path source(path);
+  if (Status regular = tavlen::check_regular_file(source); !regular) return regular.take_error();
   std::error_code ec;
   // The size first: it refuses folders, devices and pipes before anything is read.
   uintmax_t size = fs::file_size(source, ec);

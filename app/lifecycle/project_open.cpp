@@ -10,6 +10,7 @@
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
 #include "codex/codex_upgrades.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
 #include "project/backup_archive.h"
 #include "project/backup_triggers.h"
@@ -71,6 +72,8 @@ Result<fs::path> existing_project_file(const std::string& path) {
   auto resolved = app::commands::resolve_project_path(given);
   if (!resolved) return resolved.take_error();
   if (is_missing(*resolved)) return err(missing_book_message(*resolved));
+  // SQLite would wait for good on a named pipe in the book's place.
+  if (Status regular = tavlen::check_regular_file(*resolved); !regular) return regular.take_error();
   return std::move(*resolved);
 }
 
@@ -138,6 +141,7 @@ Result<Json> finish_opening_project(registry::AppHandle& app, project::AppState&
 
 std::optional<project::Database> open_requested_book(const fs::path& project_file,
                                                   const project::Services& services) {
+  if (!tavlen::check_regular_file(project_file)) return std::nullopt;
   auto claim = app::book_lock::ensure_book_free(project_file);
   if (!claim) return std::nullopt;
   if (is_emptied(project_file)) return std::nullopt;

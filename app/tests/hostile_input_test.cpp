@@ -234,6 +234,49 @@ TEST(HostileInput, ChosenFilesAreRegularFilesWithinALimit) {
   EXPECT_NE(huge.find("huge.ttf: it is larger than 64 MB, the most a font file may have"), std::string::npos) << huge;
 }
 
+// A named pipe where the author chose a file to read: a book to open or to take codex entries from,
+// a template, a preset, a theme, a word list, a font, a picture, a research file. SQLite or the
+// reader behind each command used to wait on it for good, and with it every later call. Each
+// refuses it at once with a sentence naming the file, and the process answers the next call.
+TEST(HostileInput, PipesChosenAsFilesAreRefusedAtOnce) {
+  Cmd cmd;
+  const Json book = cmd.book_with(kPlainChapter);
+  const std::string research = cmd.ok("get_system_folder_ids")["researchId"].get<std::string>();
+  struct Case {
+    const char* command;
+    const char* file;  // the pipe's name, with the extension the command looks for
+    Json args;         // the path goes under "path" unless `key` names another argument
+    const char* key = "path";
+  };
+  const Case cases[] = {
+      {"preview_codex_import", "other.tavlen", Json::object()},
+      {"import_codex_entries", "series.tavlen", {{"ids", Json::array({"x"})}}},
+      {"open_project", "book.tavlen", Json::object()},
+      {"repair_and_open_project", "damaged.tavlen", Json::object()},
+      {"create_project_from_template", "kit.tavlen-template", {{"name", "Kit"}, {"parentDir", cmd.books}}, "zipPath"},
+      {"import_style_preset_from_file", "style.tavlen-preset", Json::object(), "zipPath"},
+      {"import_custom_theme", "theme.json", Json::object()},
+      {"read_dictionary_file", "words.dic", Json::object()},
+      {"upload_custom_font_variant", "bold.ttf", {{"stem", "mine"}, {"display", "Mine"}, {"variant", "bold"}}, "srcPath"},
+      {"set_bg_image", "window.png", Json::object(), "sourcePath"},
+      {"upload_document_title_image", "title.png", {{"documentId", cmd.chapter}}, "sourcePath"},
+      {"import_research_file", "notes.pdf", Json::object(), "sourcePath"},
+      {"import_research_file_to", "more.pdf", {{"parentId", research}}, "sourcePath"},
+  };
+  for (const Case& c : cases) {
+    const fs::path pipe = cmd.root / c.file;
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    Json args = c.args;
+    args[c.key] = pipe.string();
+    const Json answer = cmd.call(c.command, args);
+    ASSERT_TRUE(answer.contains("error")) << c.command << ": " << answer.dump();
+    EXPECT_NE(answer["error"].get<std::string>().find(pipe.string()), std::string::npos)
+        << c.command << ": " << answer["error"];
+    // The process still answers, with the book it had open.
+    EXPECT_EQ(cmd.ok("get_current_file"), book["dbPath"]) << c.command;
+  }
+}
+
 const fs::path kData = TAVLEN_HOSTILE_DATA;
 
 Json image(const std::string& src) { return {{"type", "image"}, {"attrs", {{"src", src}}}}; }
