@@ -3,7 +3,10 @@
 // the same book with 1,000 entries, opened in turn. Prints both medians and their ratio (aims: the
 // larger book under 100 ms, and at most 2 for twice the codex). Then "create_project" of a new
 // book beside the same book's rows written into a new file in one transaction (the new book's
-// dump by Debian's sqlite3, replayed), and their ratio.
+// dump by Debian's sqlite3, replayed), and their ratio. Last, the first opening of a book whose
+// codex entries were just made with "create_codex_entry", as the codex's "New Entry" and the "@"
+// menu make them (no entry sections yet, which that opening gives them): 2,000 entries beside
+// 1,000 (aims: under 100 ms, and at most 2.4 for twice the entries).
 //
 // Usage: build/bench/bench_book_open [runs]   (needs sqlite3 on the path)
 #include <algorithm>
@@ -118,6 +121,30 @@ double open_once(BenchApp& app, const fs::path& file) {
   return ms;
 }
 
+// A new book "name" in `parent` whose `entries` codex entries were made one by one through
+// "create_codex_entry", spread over the four default sections, and which has not been opened
+// since; answers its project file.
+fs::path book_of_new_entries(BenchApp& app, const fs::path& parent, const std::string& name, int entries) {
+  const Json made = call(app, "create_project", {{"name", name}, {"parentDir", parent.string()}});
+  for (int i = 0; i < entries; ++i) {
+    call(app, "create_codex_entry", {{"entryType", kSections[i % 4]}, {"name", "Entry " + std::to_string(i)}});
+  }
+  call(app, "mark_project_closed_cleanly");
+  call(app, "close_project");
+  return made["dbPath"].get<std::string>();
+}
+
+// The first opening of a fresh copy of `file`, timed; each run copies the book as it was made.
+double first_open_of_copy(BenchApp& app, const fs::path& file, const fs::path& runs_dir) {
+  const fs::path folder = runs_dir / tavlen::new_uuid();
+  fs::create_directories(folder);
+  const fs::path copy = folder / file.filename();
+  fs::copy_file(file, copy);
+  const double ms = open_once(app, copy);
+  fs::remove_all(folder);
+  return ms;
+}
+
 double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -160,6 +187,17 @@ int main(int argc, char** argv) {
     call(app, "close_project");
     std::printf("creating a book: create_project %.1f ms, its rows in one transaction %.1f ms, ratio %.2f\n", create_ms,
                 replay_ms, create_ms / replay_ms);
+
+    const fs::path fresh_half = book_of_new_entries(app, books, "New Half", 1000);
+    const fs::path fresh_whole = book_of_new_entries(app, books, "New Whole", 2000);
+    std::vector<double> first_whole, first_half;
+    for (int i = 0; i < runs; ++i) {
+      first_whole.push_back(first_open_of_copy(app, fresh_whole, dir / "runs"));
+      first_half.push_back(first_open_of_copy(app, fresh_half, dir / "runs"));
+    }
+    const double first_whole_ms = median(first_whole), first_half_ms = median(first_half);
+    std::printf("first opening after create_codex_entry: 2,000 new entries %.1f ms, 1,000 new entries %.1f ms, ratio %.2f\n",
+                first_whole_ms, first_half_ms, first_whole_ms / first_half_ms);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

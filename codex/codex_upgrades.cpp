@@ -2,6 +2,7 @@
 #include "codex/codex_upgrades.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,61 +69,104 @@ Json object_of(std::string_view text) {
   return std::move(*value);
 }
 
-Status write_fields(Database& db, const std::string& entry_id, const Json& fields) {
-  return sql::run(db, "UPDATE codex_entries SET fields = ?1 WHERE id = ?2",
-                  {std::string_view(fields.dump()), std::string_view(entry_id)});
-}
+// The rows an entry upgrade writes, through statements prepared once for the whole step: an
+// upgrade touches every entry of a book that has no sections yet (all of them, the first time a
+// book of new entries opens), and preparing each statement again would cost more than running it.
+class LayoutWriter {
+ public:
+  static Result<LayoutWriter> prepare(Database& db) {
+    auto section = db.prepare(
+        "INSERT INTO codex_entry_sections (id,entry_id,title,position,template_section_id) VALUES (?1,?2,?3,?4,NULL)");
+    if (!section) return section.take_error();
+    auto field = db.prepare(
+        "INSERT INTO codex_entry_fields (id,section_id,label,field_type,options,position,template_field_id)"
+        " VALUES (?1,?2,?3,?4,?5,?6,NULL)");
+    if (!field) return field.take_error();
+    auto fields = db.prepare("UPDATE codex_entries SET fields = ?1 WHERE id = ?2");
+    if (!fields) return fields.take_error();
+    return LayoutWriter(std::move(*section), std::move(*field), std::move(*fields));
+  }
 
-// An untitled section at position 0, linked to nothing.
-Result<std::string> untitled_section(Database& db, const std::string& entry_id) {
-  CodexEntrySection section{new_uuid(), entry_id, "", 0, std::nullopt};
-  if (Status made = create_codex_entry_section(db, section); !made) return made.take_error();
-  return section.id;
-}
+  // A section of the entry, linked to no template section; answers its new id.
+  Result<std::string> section(const std::string& entry_id, std::string_view title, double position) {
+    std::string id = new_uuid();
+    section_.reset();
+    section_.bind_text(1, id).bind_text(2, entry_id).bind_text(3, title).bind_real(4, position);
+    if (Status done = section_.run(); !done) return done.take_error();
+    return id;
+  }
+
+  // A field of a section, linked to no template field; answers its new id.
+  Result<std::string> field(const std::string& section_id, std::string_view label, std::string_view type,
+                            std::string_view options, double position) {
+    std::string id = new_uuid();
+    field_.reset();
+    field_.bind_text(1, id).bind_text(2, section_id).bind_text(3, label).bind_text(4, type).bind_text(5, options);
+    field_.bind_real(6, position);
+    if (Status done = field_.run(); !done) return done.take_error();
+    return id;
+  }
+
+  Status fields(const std::string& entry_id, const Json& values) {
+    const std::string text = values.dump();
+    fields_.reset();
+    fields_.bind_text(1, text).bind_text(2, entry_id);
+    return fields_.run();
+  }
+
+ private:
+  LayoutWriter(project::Statement section, project::Statement field, project::Statement fields)
+      : section_(std::move(section)), field_(std::move(field)), fields_(std::move(fields)) {}
+  project::Statement section_, field_, fields_;
+};
 
 struct TemplateFieldRow {
   std::string id, label, field_type, options;
 };
 
+// A template's fields in their order, read once per template for all the entries made from it.
+Result<std::vector<TemplateFieldRow>> template_fields_of(Database& db, const std::string& template_id) {
+  std::vector<TemplateFieldRow> rows;
+  auto stmt = sql::prepare(db,
+                           "SELECT id, label, field_type, options FROM codex_template_fields WHERE template_id = ?1"
+                           " ORDER BY position",
+                           {std::string_view(template_id)});
+  if (!stmt) return stmt.take_error();
+  Status read = stmt->each_row([&]() -> Status {
+    TemplateFieldRow row;
+    Status texts = sql::text_columns(
+        *stmt, {{&row.id, "id"}, {&row.label, "label"}, {&row.field_type, "field_type"}, {&row.options, "options"}});
+    if (texts) rows.push_back(std::move(row));
+    return texts;
+  });
+  if (!read) return read.take_error();
+  return rows;
+}
+
 // A template-made custom entry: one field per template field; "notes" and the entry's own keys
 // stay, "category" goes.
-Status upgrade_template_entry(Database& db, const EntryRow& entry, const Json& old) {
-  std::vector<TemplateFieldRow> template_fields;
-  {
-    auto stmt = sql::prepare(db,
-                             "SELECT id, label, field_type, options FROM codex_template_fields WHERE template_id = ?1"
-                             " ORDER BY position",
-                             {std::string_view(*entry.template_id)});
-    if (!stmt) return stmt.take_error();
-    Status read = stmt->each_row([&]() -> Status {
-      TemplateFieldRow row;
-      Status texts = sql::text_columns(
-          *stmt, {{&row.id, "id"}, {&row.label, "label"}, {&row.field_type, "field_type"}, {&row.options, "options"}});
-      if (texts) template_fields.push_back(std::move(row));
-      return texts;
-    });
-    if (!read) return read;
-  }
+Status upgrade_template_entry(LayoutWriter& write, const std::vector<TemplateFieldRow>& template_fields,
+                              const EntryRow& entry, const Json& old) {
   if (template_fields.empty()) return {};
-  auto section = untitled_section(db, entry.id);
+  auto section = write.section(entry.id, "", 0);
   if (!section) return section.take_error();
   Json fields = Json::object();
   for (std::size_t i = 0; i < template_fields.size(); ++i) {
     const TemplateFieldRow& t = template_fields[i];
-    CodexEntryField field{new_uuid(), *section, t.label, t.field_type, t.options, static_cast<double>(i), std::nullopt};
-    if (Status made = create_codex_entry_field(db, field); !made) return made;
+    auto field = write.field(*section, t.label, t.field_type, t.options, static_cast<double>(i));
+    if (!field) return field.take_error();
     auto value = old.find(t.id);
-    fields[field.id] = value != old.end() ? *value : Json("");
+    fields[*field] = value != old.end() ? *value : Json("");
   }
   if (auto notes = old.find("notes"); notes != old.end()) fields["notes"] = *notes;
   for (const auto& [key, value] : old.items()) {
     if (is_own_key(key)) fields[key] = value;
   }
-  return write_fields(db, entry.id, fields);
+  return write.fields(entry.id, fields);
 }
 
 // A free custom entry: one field per free key, described by "__field_meta__".
-Status upgrade_free_entry(Database& db, const EntryRow& entry, const Json& old) {
+Status upgrade_free_entry(LayoutWriter& write, const EntryRow& entry, const Json& old) {
   Json meta = Json::object();
   if (auto described = old.find("__field_meta__"); described != old.end() && described->is_string()) {
     meta = object_of(described->get_ref<const std::string&>());
@@ -132,7 +176,7 @@ Status upgrade_free_entry(Database& db, const EntryRow& entry, const Json& old) 
     if (key != "category" && key != "notes" && key != "__field_meta__" && !is_own_key(key)) free_keys.push_back(key);
   }
   if (free_keys.empty()) return {};
-  auto section = untitled_section(db, entry.id);
+  auto section = write.section(entry.id, "", 0);
   if (!section) return section.take_error();
   Json fields = Json::object();
   for (std::size_t i = 0; i < free_keys.size(); ++i) {
@@ -143,25 +187,50 @@ Status upgrade_free_entry(Database& db, const EntryRow& entry, const Json& old) 
       if (auto t = description->find("type"); t != description->end() && t->is_string()) type = t->get<std::string>();
       if (auto o = description->find("options"); o != description->end()) options = o->dump();
     }
-    CodexEntryField field{new_uuid(), *section, key, type, options, static_cast<double>(i), std::nullopt};
-    if (Status made = create_codex_entry_field(db, field); !made) return made;
-    fields[field.id] = old.at(key);
+    auto field = write.field(*section, key, type, options, static_cast<double>(i));
+    if (!field) return field.take_error();
+    fields[*field] = old.at(key);
   }
   if (auto category = old.find("category"); category != old.end()) fields["category"] = *category;
   if (auto notes = old.find("notes"); notes != old.end()) fields["notes"] = *notes;
   for (const auto& [key, value] : old.items()) {
     if (is_own_key(key)) fields[key] = value;
   }
-  return write_fields(db, entry.id, fields);
+  return write.fields(entry.id, fields);
 }
 
-// Runs one entry's upgrade in a transaction of its own.
-template <class Upgrade>
-Status upgrade_entry(Database& db, Upgrade&& upgrade) {
-  auto transaction = project::Transaction::begin(db);
-  if (!transaction) return transaction.take_error();
-  if (Status done = upgrade(); !done) return done;
-  return transaction->commit();
+// The built-in layout for an entry of a built-in section: every section and field, each value
+// under an old key moved to its new field's id at exactly the old key's place.
+Status upgrade_builtin_entry(LayoutWriter& write, const BuiltinTemplate& layout, const EntryRow& entry) {
+  const Json old = object_of(entry.fields);
+  Json renamed = Json::object();  // old key -> the new field's id
+  for (std::size_t i = 0; i < layout.sections.size(); ++i) {
+    const LayoutSection& s = layout.sections[i];
+    auto section = write.section(entry.id, s.title, static_cast<double>(i));
+    if (!section) return section.take_error();
+    for (std::size_t j = 0; j < s.fields.size(); ++j) {
+      const LayoutField& f = s.fields[j];
+      auto field = write.field(*section, f.label, f.field_type, "[]", static_cast<double>(j));
+      if (!field) return field.take_error();
+      if (old.contains(f.old_key)) renamed[f.old_key] = *field;
+    }
+  }
+  Json fields = Json::object();
+  for (const auto& [key, value] : old.items()) {
+    auto to = renamed.find(key);
+    fields[to != renamed.end() ? to->get<std::string>() : key] = value;
+  }
+  return write.fields(entry.id, fields);
+}
+
+// The built-in entries of one section without sections, in the step's transaction.
+Status upgrade_builtin_entries(Database& db, LayoutWriter& write, const BuiltinTemplate& layout) {
+  auto entries = entries_to_upgrade(db, layout.entry_type);
+  if (!entries) return entries.take_error();
+  for (const EntryRow& entry : *entries) {
+    if (Status done = upgrade_builtin_entry(write, layout, entry); !done) return done;
+  }
+  return {};
 }
 
 void report_failure(const char* step, const Status& done) {
@@ -190,14 +259,29 @@ Status categories_status(const Result<std::int64_t>& split) {
 Status migrate_codex_entries_to_sections(Database& db) {
   auto entries = entries_to_upgrade(db, "custom");
   if (!entries) return entries.take_error();
+  if (entries->empty()) return {};
+  // One transaction for the whole step: a commit of its own for each entry would cost a sync of
+  // the disk per entry, and a failure leaves no entry half upgraded.
+  auto transaction = project::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  auto write = LayoutWriter::prepare(db);
+  if (!write) return write.take_error();
+  std::map<std::string, std::vector<TemplateFieldRow>> templates;
   for (const EntryRow& entry : *entries) {
-    Status done = upgrade_entry(db, [&] {
-      const Json old = object_of(entry.fields);
-      return entry.template_id ? upgrade_template_entry(db, entry, old) : upgrade_free_entry(db, entry, old);
-    });
-    if (!done) return done;
+    const Json old = object_of(entry.fields);
+    if (!entry.template_id) {
+      if (Status done = upgrade_free_entry(*write, entry, old); !done) return done;
+      continue;
+    }
+    auto known = templates.find(*entry.template_id);
+    if (known == templates.end()) {
+      auto rows = template_fields_of(db, *entry.template_id);
+      if (!rows) return rows.take_error();
+      known = templates.emplace(*entry.template_id, std::move(*rows)).first;
+    }
+    if (Status done = upgrade_template_entry(*write, known->second, entry, old); !done) return done;
   }
-  return {};
+  return transaction->commit();
 }
 
 Status migrate_sectionless_template_fields(Database& db) {
@@ -287,42 +371,24 @@ Result<std::int64_t> migrate_codex_categories_per_section(Database& db) {
 }
 
 Status migrate_one_builtin_entry_type(Database& db, const BuiltinTemplate& layout) {
-  auto entries = entries_to_upgrade(db, layout.entry_type);
-  if (!entries) return entries.take_error();
-  for (const EntryRow& entry : *entries) {
-    Status done = upgrade_entry(db, [&]() -> Status {
-      const Json old = object_of(entry.fields);
-      Json renamed = Json::object();  // old key -> the new field's id
-      for (std::size_t i = 0; i < layout.sections.size(); ++i) {
-        const LayoutSection& s = layout.sections[i];
-        CodexEntrySection section{new_uuid(), entry.id, s.title, static_cast<double>(i), std::nullopt};
-        if (Status made = create_codex_entry_section(db, section); !made) return made;
-        for (std::size_t j = 0; j < s.fields.size(); ++j) {
-          const LayoutField& f = s.fields[j];
-          CodexEntryField field{new_uuid(), section.id, f.label, f.field_type, "[]", static_cast<double>(j),
-                                std::nullopt};
-          if (Status made = create_codex_entry_field(db, field); !made) return made;
-          if (old.contains(f.old_key)) renamed[f.old_key] = field.id;
-        }
-      }
-      // Each moved value takes exactly its old key's place.
-      Json fields = Json::object();
-      for (const auto& [key, value] : old.items()) {
-        auto to = renamed.find(key);
-        fields[to != renamed.end() ? to->get<std::string>() : key] = value;
-      }
-      return write_fields(db, entry.id, fields);
-    });
-    if (!done) return done;
-  }
-  return {};
+  auto transaction = project::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  auto write = LayoutWriter::prepare(db);
+  if (!write) return write.take_error();
+  if (Status done = upgrade_builtin_entries(db, *write, layout); !done) return done;
+  return transaction->commit();
 }
 
 Status migrate_builtin_codex_entries_to_sections(Database& db) {
+  // The three sections in one transaction, as one step.
+  auto transaction = project::Transaction::begin(db);
+  if (!transaction) return transaction.take_error();
+  auto write = LayoutWriter::prepare(db);
+  if (!write) return write.take_error();
   for (const BuiltinTemplate& layout : builtin_templates()) {
-    if (Status done = migrate_one_builtin_entry_type(db, layout); !done) return done;
+    if (Status done = upgrade_builtin_entries(db, *write, layout); !done) return done;
   }
-  return {};
+  return transaction->commit();
 }
 
 void upgrade_codex_at_open(Database& db) {

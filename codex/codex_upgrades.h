@@ -17,7 +17,7 @@ namespace tavlen::codex {
 // Custom entries without entry sections: those made from a template get one untitled section with a
 // field per template field; free ones get a field per free key (described by "__field_meta__").
 // Their values move under the new fields' ids; "notes", "category" (free entries only) and the
-// entry's own current keys stay. Each entry in one transaction.
+// entry's own current keys stay. The whole step in one transaction: a failure leaves nothing of it.
 Status migrate_codex_entries_to_sections(project::Database& db);
 
 // Each template's fields without a section move into a new untitled section of it at position 0.
@@ -29,8 +29,8 @@ Status migrate_sectionless_template_fields(project::Database& db);
 Result<std::int64_t> migrate_codex_categories_per_section(project::Database& db);
 
 // Entries of the built-in sections without entry sections get their template's full layout; the
-// values under the old keys move into the new fields, each at the place of its old key. Each entry
-// in one transaction.
+// values under the old keys move into the new fields, each at the place of its old key. Each call
+// in one transaction (the three built-in sections together in one): a failure leaves nothing of it.
 Status migrate_one_builtin_entry_type(project::Database& db, const BuiltinTemplate& layout);
 Status migrate_builtin_codex_entries_to_sections(project::Database& db);
 

@@ -219,6 +219,36 @@ TEST(CodexSeeds, AFailingStepIsReportedAndTheBookOpens) {
       << book.app_log();
 }
 
+// Entries made with "create_codex_entry" have no sections; the next opening gives each its layout,
+// all of them in one transaction (one commit of its own per entry made the first opening of a book
+// of 2,000 new entries take seconds). A failure part of the way leaves no entry upgraded, is
+// reported, and the opening after it upgrades them all.
+TEST(CodexSeeds, NewEntriesGetTheirLayoutsAtTheNextOpeningAllOrNone) {
+  Book book;
+  {
+    tavlen::testing::CmdSession cmd(book);
+    cmd.ok("open_project", {{"path", book.folder}});
+    for (const char* section : {"character", "character", "location", "item", "custom"}) {
+      cmd.ok("create_codex_entry", {{"entryType", section}, {"name", std::string("New ") + section}});
+    }
+  }
+  const std::string layouts =
+      "SELECT e.entry_type || ':' || COUNT(DISTINCT s.id) || '/' || COUNT(f.id) FROM codex_entries e"
+      " LEFT JOIN codex_entry_sections s ON s.entry_id = e.id LEFT JOIN codex_entry_fields f ON f.section_id = s.id"
+      " GROUP BY e.id ORDER BY e.entry_type, e.name";
+  EXPECT_EQ(book.rows(layouts), "character:0/0 character:0/0 custom:0/0 item:0/0 location:0/0");
+  // The twelfth field of the opening fails: the first character's ten fields went in before it.
+  book.run("CREATE TRIGGER full BEFORE INSERT ON codex_entry_fields WHEN (SELECT COUNT(*) FROM codex_entry_fields) >= 11"
+           " BEGIN SELECT RAISE(ABORT, 'full'); END");
+  book.open();
+  EXPECT_EQ(book.rows(layouts), "character:0/0 character:0/0 custom:0/0 item:0/0 location:0/0");
+  EXPECT_NE(book.errors().find("migrate_builtin_codex_entries_to_sections failed: full\n"), std::string::npos)
+      << book.errors();
+  book.run("DROP TRIGGER full");
+  book.open();
+  EXPECT_EQ(book.rows(layouts), "character:7/10 character:7/10 custom:0/0 item:2/3 location:2/3");
+}
+
 TEST(CodexSeeds, ATemplateLeftByAnEarlierAttemptCountsAsSeeded) {
   Book book;
   book.run("DELETE FROM project_metadata WHERE key = 'codex_builtin_templates_seeded';"
