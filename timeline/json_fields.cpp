@@ -1,6 +1,8 @@
 // Reading the fields of argument records and nullable real columns.
 #include "timeline/internal/json_fields.h"
 
+#include <cmath>
+
 namespace tavlen::timeline {
 
 namespace {
@@ -17,6 +19,23 @@ Error wrong_type(const char* key, const char* expected, const Json& value) {
 Error missing(const char* key) { return err(std::string("missing field `") + key + "`"); }
 
 }  // namespace
+
+Status check_span(double start, std::optional<double> end, const char* what) {
+  const std::string the = std::string("The ") + what + "'s ";
+  if (!std::isfinite(start)) return err(the + "start is not a finite number, so it has no place on the timeline.");
+  if (!end) return {};
+  if (!std::isfinite(*end)) return err(the + "end is not a finite number, so it has no place on the timeline.");
+  if (std::string_view(what) == "event" && *end < start) {
+    return err("The event's end comes before its start. An event cannot end before it begins.");
+  }
+  return {};
+}
+
+Status check_marker_label(std::string_view label) {
+  if (label.size() <= kMaxLabelBytes) return {};
+  return err("A marker's label may hold at most " + std::to_string(kMaxLabelBytes) + " bytes; this one has " +
+             std::to_string(label.size()) + ".");
+}
 
 std::string describe(const Json& value) {
   if (value.is_null()) return "null";

@@ -136,6 +136,8 @@ Status insert_timeline_marker(Database& db, const TimelineMarker& marker) {
 
 Result<TimelineMarker> create_timeline_marker(Database& db, std::string_view label, double start_key,
                                               std::optional<double> end_key, std::string_view color) {
+  if (Status label_fits = check_marker_label(label); !label_fits) return label_fits.take_error();
+  if (Status placed = check_span(start_key, end_key, "marker"); !placed) return placed.take_error();
   TimelineMarker marker{new_uuid(),         std::string(label), start_key, end_key, std::string(color),
                         end_key.has_value(), now_rfc3339()};
   if (Status inserted = insert_timeline_marker(db, marker); !inserted) return inserted.take_error();
@@ -144,6 +146,8 @@ Result<TimelineMarker> create_timeline_marker(Database& db, std::string_view lab
 
 Status update_timeline_marker(Database& db, std::string_view id, std::string_view label, double start_key,
                               std::optional<double> end_key, std::string_view color) {
+  if (Status label_fits = check_marker_label(label); !label_fits) return label_fits;
+  if (Status placed = check_span(start_key, end_key, "marker"); !placed) return placed;
   return sql::run(db,
                   "UPDATE timeline_markers SET label=?1, start_key=?2, end_key=?3, color=?4, draw_band=?5 WHERE id=?6",
                   {label, start_key, optional_real(end_key), color, std::int64_t{end_key ? 1 : 0}, id});

@@ -55,6 +55,9 @@ Result<TimelineEvent> event_from_row(const Statement& row) {
 
 // Inserts one event with its flag; the record is built from the values, not read back.
 Result<TimelineEvent> insert_event(Database& db, const EventFields& fields, const std::string& now) {
+  if (Status placed = check_span(fields.story_sort_key, fields.end_sort_key, "event"); !placed) {
+    return placed.take_error();
+  }
   auto follows = title_follows_for(db, std::nullopt, fields.title, fields.document_id);
   if (!follows) return follows.take_error();
   TimelineEvent event{new_uuid(),         fields.title,       fields.description, fields.story_date_label,
@@ -151,6 +154,7 @@ Result<TimelineEvent> create_timeline_event(Database& db, const EventFields& fie
 }
 
 Status update_timeline_event(Database& db, std::string_view id, const EventFields& fields) {
+  if (Status placed = check_span(fields.story_sort_key, fields.end_sort_key, "event"); !placed) return placed;
   const std::string now = now_rfc3339();
   auto follows = title_follows_for(db, std::string(id), fields.title, fields.document_id);
   if (!follows) return follows.take_error();
@@ -169,6 +173,7 @@ Status update_timeline_event(Database& db, std::string_view id, const EventField
 
 Status update_timeline_event_sort_key(Database& db, std::string_view id, double story_sort_key,
                                       std::optional<double> end_sort_key) {
+  if (Status placed = check_span(story_sort_key, end_sort_key, "event"); !placed) return placed;
   const std::string now = now_rfc3339();
   Status updated =
       sql::run(db, "UPDATE timeline_events SET story_sort_key=?1, end_sort_key=?2, updated_at=?3 WHERE id=?4",
@@ -204,6 +209,9 @@ Result<std::vector<TimelineEvent>> create_timeline_events_batch(Database& db,
   for (const NewTimelineEvent& item : items) {
     EventFields fields{item.title,       item.description, item.story_date_label, item.story_sort_key,
                        item.plotline_id, item.document_id, item.end_sort_key,    compact_entry_ids(item.linked_entry_ids)};
+    if (Status placed = check_span(item.story_sort_key, item.end_sort_key, "event"); !placed) {
+      return err("event " + std::to_string(created.size()) + ": " + placed.error());
+    }
     auto event = insert_event(db, fields, now);
     if (!event) return event.take_error();
     created.push_back(std::move(*event));

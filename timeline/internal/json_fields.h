@@ -1,9 +1,12 @@
 // What the timeline's files share: optional values to JSON, the readers of an argument record's
-// fields, a nullable real column, and the tolerant list reader that skips unreadable rows.
+// fields, the checks of places on the axis and of labels, a nullable real column, and the tolerant
+// list reader that skips unreadable rows.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/applog.h"
@@ -28,6 +31,15 @@ Status required_text(const Json& object, const char* key, std::string& out);
 Status required_number(const Json& object, const char* key, double& out);
 Status optional_text(const Json& object, const char* key, std::optional<std::string>& out);
 Status optional_number(const Json& object, const char* key, std::optional<double>& out);
+
+// A start and an optional end on the axis, of an event (`what` "event") or a marker: each must be a
+// finite number (SQLite would store an infinity, which reads back as no number and loses the
+// place for good), and an event's end may not come before its start.
+Status check_span(double start, std::optional<double> end, const char* what);
+
+// The most bytes a marker's label may hold: the limit of every text of the book's design.
+inline constexpr std::size_t kMaxLabelBytes = 64 * 1024;
+Status check_marker_label(std::string_view label);
 
 // A number or NULL, as a parameter.
 inline project::sql::Param optional_real(const std::optional<double>& value) {

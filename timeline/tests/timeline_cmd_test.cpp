@@ -299,3 +299,56 @@ TEST(TimelineCommands, StoryDatesBecomePeriodsOrAreCleared) {
   EXPECT_EQ(book.ok("get_timeline_markers").size(), 2u);
   EXPECT_EQ(book.ok("story_date_label_count"), 0);
 }
+
+// Places on the axis stay finite numbers: a shift that would carry a key past the largest number
+// stored an infinity, which read back as null and lost the event's place for good. Such shifts, an
+// event that ends before it starts and a marker's label past the text limit are refused with a
+// sentence, and nothing changes.
+TEST(TimelineCommands, PlacesStayFiniteAndInOrder) {
+  Book book;
+  const std::string far = book.event("far", 1e308, {{"endSortKey", 1e308}})["id"].get<std::string>();
+  const std::string near = book.event("near", 1)["id"].get<std::string>();
+  const Json marker = book.ok("create_timeline_marker", {{"label", "M"}, {"startKey", -1e308}, {"color", "#0"}});
+  const std::string before = book.events();
+  const std::string off = "Shifting by that much would carry an event or a marker past the largest number the timeline "
+                          "can hold, where it would lose its place. Nothing was moved.";
+  const std::string backwards = "The event's end comes before its start. An event cannot end before it begins.";
+  const std::string long_label(64 * 1024 + 1, 'x');
+  const Json event_args = {{"title", "e"}, {"description", ""}, {"storyDateLabel", ""}, {"linkedEntryIds", "[]"}};
+  auto with = [](Json args, const Json& more) {
+    args.update(more);
+    return args;
+  };
+  struct Case {
+    const char* command;
+    Json args;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"shift_timeline_events", {{"delta", 1e308}, {"fromKey", 0}}, off},
+      {"shift_timeline_events", {{"delta", 1e308}, {"ids", Json::array({near, far})}}, off},
+      {"shift_timeline_events", {{"delta", 1e308}, {"ids", Json::array({near, near})}}, off},
+      {"shift_timeline_events", {{"delta", -1e308}, {"ids", Json::array()}, {"markerIds", Json::array({marker["id"]})}}, off},
+      {"create_timeline_event", with(event_args, {{"storySortKey", 5}, {"endSortKey", 4}}), backwards},
+      {"update_timeline_event", with(event_args, {{"id", near}, {"storySortKey", 5}, {"endSortKey", 4}}), backwards},
+      {"update_timeline_event_sort_key", {{"id", near}, {"storySortKey", 5}, {"endSortKey", -5}}, backwards},
+      {"create_timeline_events_batch",
+       {{"events", Json::array({{{"title", "x"}, {"description", ""}, {"story_date_label", ""}, {"story_sort_key", 2},
+                                 {"end_sort_key", 1}}})}},
+       "event 0: " + backwards},
+      {"create_timeline_marker", {{"label", long_label}, {"startKey", 1}, {"color", "#0"}},
+       "A marker's label may hold at most 65536 bytes; this one has 65537."},
+      {"update_timeline_marker", {{"id", marker["id"]}, {"label", long_label}, {"startKey", 1}, {"color", "#0"}},
+       "A marker's label may hold at most 65536 bytes; this one has 65537."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(book.error(c.command, c.args), c.sentence) << c.command << " " << c.args.dump().substr(0, 200);
+    EXPECT_EQ(book.events(), before) << c.command;
+  }
+  EXPECT_EQ(book.sql("SELECT label || start_key FROM timeline_markers"), "M-1.0e+308");
+  EXPECT_EQ(book.sql("SELECT COUNT(*) FROM timeline_events"), "2");
+  // A shift that stays within the numbers still moves, and an end equal to the start is a point.
+  EXPECT_EQ(book.ok("shift_timeline_events", {{"delta", -1e308}, {"ids", Json::array({far})}}), 1);
+  book.ok("update_timeline_event_sort_key", {{"id", near}, {"storySortKey", 2}, {"endSortKey", 2}});
+  EXPECT_EQ(book.events(), "far@0.0-0.0 near@2.0-2.0");
+}
