@@ -53,7 +53,9 @@ void register_reads_and_tree(registry::Registry& r) {
         app_state(), arg<Text>("id"));
   r.add("update_document_content", Runs::main,
         [](const Text& id, const Text& content, const std::optional<std::int64_t>&, const std::optional<std::int64_t>&,
-           const std::optional<std::int64_t>&, AppState& state) {
+           const std::optional<std::int64_t>&, AppState& state) -> Result<Json> {
+          // A window left with no book (closed, or its book failed to open) may still send a save.
+          if (!state.book_open()) return err(kNoBookOpen);
           std::lock_guard lock(state.db_mutex);
           return save_document(state.db, state.services, id, content, std::chrono::system_clock::now());
         },

@@ -26,6 +26,9 @@ tavlen::Result<std::string> get_document_content(project::Database& db, std::str
 // chapter marking). An unchanged body keeps its updated_at; an unknown id changes nothing.
 tavlen::Status update_document_content(project::Database& db, std::string_view id, std::string_view content);
 
+// The answer to a save while no book is open.
+inline constexpr const char* kNoBookOpen = "No book is open, so these changes could not be saved.";
+
 // Saves a body given in editor form at `now`: stores it (an unchanged body leaves updated_at
 // alone), then tells `services.body_saved` and answers what it answers (an empty object without
 // it). A document that does not exist answers an error and nothing is written. Statements run one

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "compile/manuscript_walk.h"
 #include "compile/picture_checks.h"
+#include "compile/text_limits.h"
 #include "fonts/custom_fonts.h"
 #include "project/book_files.h"
 #include "project/project_settings.h"
@@ -60,7 +61,10 @@ Result<std::vector<PreflightIssue>> preflight_check(project::AppState& state) {
   std::lock_guard lock(state.db_mutex);
   auto sections = walk_draft_with_config(state.db);
   if (!sections) return sections.take_error();
-  return preflight_issues(*sections, folder);
+  std::vector<PreflightIssue> issues = preflight_issues(*sections, folder);
+  // A section the print writer would refuse is told here, before the author starts the export.
+  for (PreflightIssue& issue : text_issues(*sections)) issues.push_back(std::move(issue));
+  return issues;
 }
 
 float spine_width(std::uint32_t page_count, std::optional<float> paper_thickness) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "style/field_table.h"
+#include "style/json_io.h"
 
 namespace tavlen::compile {
 
@@ -38,6 +39,14 @@ class Fields {
     if (!m) return;
     if (!m->is_string()) return wrong(key, "a text");
     out = m->get<std::string>();
+  }
+  // A text of the book's details, held to the limit of the style's texts that it comes from: a
+  // title of megabytes would be carried into every page and file of the export.
+  void book_text(const char* key, std::string& out) {
+    text(key, out);
+    if (ok() && out.size() > style::kMaxStyleTextBytes) {
+      fail("`" + std::string(key) + "` in " + where_ + " is " + style::too_long_text(out.size()));
+    }
   }
   void optional_text(const char* key, std::optional<std::string>& out) {
     const Json* m = member(key);
@@ -165,15 +174,15 @@ Json to_json_value(const CompileRequest& request) {
 Result<CompileMeta> read_compile_meta(const Json& value) {
   CompileMeta meta;
   Fields f(value, "`metadata`");
-  f.text("title", meta.title);
-  f.text("subtitle", meta.subtitle);
-  f.text("author", meta.author);
-  f.text("publisher", meta.publisher);
-  f.text("language", meta.language);
-  f.text("year", meta.year);
+  f.book_text("title", meta.title);
+  f.book_text("subtitle", meta.subtitle);
+  f.book_text("author", meta.author);
+  f.book_text("publisher", meta.publisher);
+  f.book_text("language", meta.language);
+  f.book_text("year", meta.year);
   f.flag("is_fiction", meta.is_fiction);
-  f.text("author_photo_path", meta.author_photo_path);
-  f.text("contact_info", meta.contact_info);
+  f.book_text("author_photo_path", meta.author_photo_path);
+  f.book_text("contact_info", meta.contact_info);
   if (!f.ok()) return f.error();
   return meta;
 }

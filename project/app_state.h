@@ -50,9 +50,11 @@ struct AppState {
   std::mutex db_mutex;
   Database db;
 
-  // The open project file; empty while no project is open.
+  // The open project file; empty while no project is open. `untitled` (under the same mutex) is
+  // set while a new untitled book, which has no file yet, is open in memory.
   std::mutex project_path_mutex;
   std::filesystem::path project_path;
+  bool untitled = false;
 
   // The path asked to be opened (command line or the system's open request), taken once by
   // "get_pending_file_to_open".
@@ -71,6 +73,12 @@ struct AppState {
     std::lock_guard lock(project_path_mutex);
     if (project_path.empty()) return std::nullopt;
     return project_path;
+  }
+
+  // Whether a book is open: a project file, or an untitled book in memory.
+  bool book_open() {
+    std::lock_guard lock(project_path_mutex);
+    return !project_path.empty() || untitled;
   }
 
   // The folder of the open project file (`project_folder_of`). Takes the path lock; a caller that

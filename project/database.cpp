@@ -1,7 +1,10 @@
 // The project database handle: opening, pragmas, compacted copies, statements and transactions.
 #include "project/database.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <optional>
 
 #include "common/text.h"
 #include "project/schema.h"
@@ -231,11 +234,42 @@ DbCodes codes_now(sqlite3* conn) {
   return DbCodes{extended & 0xff, extended};
 }
 
+// A write that failed because the book's file can no longer be written: gone from its place
+// (moved, renamed or deleted; SQLite then refuses every write as if the file were read-only) or
+// made read-only with its folder. SQLite's own words ("attempt to write a readonly database",
+// "disk I/O error") would tell the author nothing of either; none for any other failure.
+std::optional<std::string> unwritable_file(sqlite3* conn, int code) {
+  if (code != SQLITE_READONLY && code != SQLITE_IOERR && code != SQLITE_CANTOPEN) return std::nullopt;
+  const char* name = sqlite3_db_filename(conn, "main");
+  if (!name || !*name || sqlite3_db_readonly(conn, "main") != 0) return std::nullopt;
+  const std::filesystem::path file(name);
+  const std::string shown = "“" + path_text(file) + "”";
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec) && !ec) {
+    return "The book's file can no longer be written: it is no longer at " + shown +
+           ". It was moved, renamed or deleted while the book was open, so this change was not saved. Open the "
+           "book from its new place to go on.";
+  }
+  const std::filesystem::path journal = file.native() + "-journal";
+  const bool journal_locked = std::filesystem::exists(journal, ec) && ::access(journal.c_str(), W_OK) != 0;
+  if (::access(file.c_str(), W_OK) != 0 || ::access(file.parent_path().c_str(), W_OK) != 0 || journal_locked) {
+    return "The book's file " + shown +
+           " can no longer be written: it or its folder no longer allows changes (it may have been made "
+           "read-only), so this change was not saved. Allow changes to the folder again to go on.";
+  }
+  return std::nullopt;
+}
+
+Error failure_of(sqlite3* conn) {
+  if (auto unwritable = unwritable_file(conn, sqlite3_extended_errcode(conn) & 0xff)) return Error{std::move(*unwritable)};
+  return Error{sqlite3_errmsg(conn)};
+}
+
 }  // namespace
 
 Error Database::last_error() const {
   if (failed_) *failed_ = codes_now(conn_);
-  return Error{sqlite3_errmsg(conn_)};
+  return failure_of(conn_);
 }
 
 bool Database::in_transaction() const { return sqlite3_get_autocommit(conn_) == 0; }
@@ -308,7 +342,7 @@ Result<bool> Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   if (failed_) *failed_ = codes_now(conn_);
-  return Error{sqlite3_errmsg(conn_)};
+  return failure_of(conn_);
 }
 
 Status Statement::run() {

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "common/applog.h"
 #include "project/sql_params.h"
 #include "stats/counting_switches.h"
 #include "stats/manuscript_counts.h"
@@ -60,9 +61,26 @@ Result<bool> counts_toward_manuscript(Database& db, std::string_view id) {
   return *row && stmt->int_at(0) != 0;
 }
 
-}  // namespace
+// The answer of a save: the body's counts and their change, and the day's and the Draft's totals as
+// they are stored now.
+Result<SaveResult> answer_of(Database& db, const DocumentCount& before, const DocumentCount& after,
+                             tavlen::SystemTime at) {
+  SaveResult result;
+  result.words = after.words;
+  result.chars = after.chars;
+  result.words_delta = after.words - before.words;
+  result.chars_delta = after.chars - before.chars;
+  result.today = day_key(at);
+  auto draft = get_draft_stats(db);
+  if (!draft) return draft.take_error();
+  result.draft_words = draft->words;
+  result.draft_chars = draft->chars;
+  result.today_activity = activity_for(db, result.today);
+  return result;
+}
 
-Result<SaveResult> count_saved_body(Database& db, const project::BodyChange& change) {
+// The counts written and the day stepped for a stored body, answered with the reads of the answer.
+Result<SaveResult> count_and_step(Database& db, const project::BodyChange& change) {
   // The counts, the day's step and the reads of the answer share one transaction, after the
   // text's own UPDATE has committed: one commit in place of one per statement, and a failure
   // rolls them back together without costing the text (the next save repairs the counts).
@@ -79,19 +97,23 @@ Result<SaveResult> count_saved_body(Database& db, const project::BodyChange& cha
   DayChange day{*counts, before.words, after.words, before.pasted_words, after.pasted_words};
   if (Status stepped = apply_day_step(db, change.at, change.doc_id, day); !stepped) return stepped.take_error();
 
-  SaveResult result;
-  result.words = after.words;
-  result.chars = after.chars;
-  result.words_delta = after.words - before.words;
-  result.chars_delta = after.chars - before.chars;
-  result.today = day_key(change.at);
-  auto draft = get_draft_stats(db);
-  if (!draft) return draft.take_error();
-  result.draft_words = draft->words;
-  result.draft_chars = draft->chars;
-  result.today_activity = activity_for(db, result.today);
+  auto answer = answer_of(db, before, after, change.at);
+  if (!answer) return answer;
   if (Status committed = transaction->commit(); !committed) return committed.take_error();
-  return result;
+  return answer;
+}
+
+}  // namespace
+
+Result<SaveResult> count_saved_body(Database& db, const project::BodyChange& change) {
+  auto counted = count_and_step(db, change);
+  if (counted) return counted;
+  // The text itself is stored: the save succeeded, and the next one writes the counts again. The
+  // answer is what can still be read, so that no failure is answered for a stored text.
+  applog::log("save", "the counts of a stored save were not written: " + counted.error());
+  const bool footnotes = get_count_footnotes(db).value_or(false);
+  return answer_of(db, count_tiptap_stats_and_pasted(change.before, footnotes),
+                   count_tiptap_stats_and_pasted(change.after, footnotes), change.at);
 }
 
 Status count_replaced_body(Database& db, const project::BodyChange& change) {

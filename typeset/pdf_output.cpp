@@ -11,11 +11,11 @@
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "compile/citation_sections.h"
+#include "compile/text_limits.h"
 #include "style/colour_helpers.h"
 #include "typeset/book_source.h"
 #include "typeset/build_state.h"
 #include "typeset/page_boxes.h"
-#include "typeset/text_limits.h"
 #include "typeset/typst_direction.h"
 
 namespace tavlen::typeset {
@@ -190,7 +190,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   TypstRun run;
   run.bodies = compile::SectionBodies(bodies);
   for (const compile::Section& section : sections) {
-    if (auto refusal = oversized_text(section.title, run.bodies.of(section.content))) return tavlen::err(*refusal);
+    if (auto refusal = compile::oversized_text(section.title, run.bodies.of(section.content))) return tavlen::err(*refusal);
   }
   style::ProjectStyleConfig effective = with_effective_bleed(style, sections);
   BuildState& state = run.build;

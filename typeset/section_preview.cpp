@@ -13,6 +13,7 @@
 #include "compile/book_facts.h"
 #include "compile/citation_sections.h"
 #include "compile/picture_checks.h"
+#include "compile/text_limits.h"
 #include "document/tiptap.h"
 #include "engine/engine_host.h"
 #include "style/colour_helpers.h"
@@ -27,7 +28,6 @@
 #include "typeset/pdf_output.h"
 #include "typeset/section_markup.h"
 #include "typeset/svg_pages.h"
-#include "typeset/text_limits.h"
 #include "typeset/typst_direction.h"
 #include "typeset/typst_preamble.h"
 
@@ -132,7 +132,7 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
     const std::optional<std::filesystem::path>& custom_fonts_dir, float screen_scale, engine::EngineHost& host) {
   TypstRun run;
   Clock::time_point start = Clock::now();
-  if (auto refusal = oversized_text(input.section.title, run.bodies.of(input.section.content))) return tavlen::err(*refusal);
+  if (auto refusal = compile::oversized_text(input.section.title, run.bodies.of(input.section.content))) return tavlen::err(*refusal);
   std::string source = section_preview_source(run, input);
   // The debug copy is written (and synced to the disk) while the engine typesets.
   std::jthread debug_copy([copy = source] { write_debug_copy(copy); });

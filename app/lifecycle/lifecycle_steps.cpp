@@ -28,9 +28,10 @@ void swap_database(project::AppState& state, project::Database db) {
   state.db = std::move(db);
 }
 
-void set_project_path(project::AppState& state, const std::optional<fs::path>& project_file) {
+void set_project_path(project::AppState& state, const std::optional<fs::path>& project_file, bool untitled) {
   std::lock_guard lock(state.project_path_mutex);
   state.project_path = project_file.value_or(fs::path());
+  state.untitled = !project_file && untitled;
 }
 
 void remember_created_here(const fs::path& project_file) {

@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 // Puts `db` in place of the open database; the one held before is closed.
 void swap_database(project::AppState& state, project::Database db);
-// Sets the open project file, or clears it.
-void set_project_path(project::AppState& state, const std::optional<fs::path>& project_file);
+// Sets the open project file, or clears it; without a file, `untitled` tells whether an untitled
+// book is open in memory or none at all.
+void set_project_path(project::AppState& state, const std::optional<fs::path>& project_file, bool untitled = false);
 
 // The book this window created and still has open: only that one may be discarded. Creating a
 // book sets it; every other change of the open project clears it.

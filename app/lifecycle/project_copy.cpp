@@ -68,6 +68,8 @@ Result<Json> save_project_as(project::AppState& state, const std::string& name,
 
 Status save_project_copy(project::AppState& state, const std::string& path) {
   if (auto checked = check_path_text(path); !checked) return checked;
+  // Without a book the stand-by database would be copied: a new, empty book that nobody asked for.
+  if (!state.current_project_path()) return err("No project open");
   std::lock_guard lock(state.db_mutex);
   return state.db.backup_to(fs::path(path));
 }

@@ -69,7 +69,7 @@ Status open_standby(project::AppState& state, bool seed_codex = false) {
   if (!db) return db.take_error();
   if (seed_codex) codex::seed_codex_for_new_book(*db);
   swap_database(state, std::move(*db));
-  set_project_path(state, std::nullopt);
+  set_project_path(state, std::nullopt, /*untitled=*/seed_codex);
   app::book_lock::release();
   forget_created_here();
   return {};

@@ -63,6 +63,52 @@ TEST(CompileCommands, PreflightListsAWebAndAMissingPicture) {
     {"kind":"missing_file","document":"Chapter Two","src":"note-lost.png"}])"));
 }
 
+// A chapter that the print writer would refuse (a paragraph or a word past the typesetter's limits)
+// is told before the export, naming it, beside the pictures' issues.
+TEST(CompileCommands, PreflightListsAChapterThePdfWouldRefuse) {
+  Cmd cmd;
+  Json book = cmd.create_book("Long");
+  const std::string draft = book["draftId"].get<std::string>();
+  auto paragraph = [](const std::string& words) {
+    return Json{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", words}}}}};
+  };
+  std::string endless;
+  for (int i = 0; i < 50'001; ++i) endless += "word ";
+  cmd.add(draft, "Endless", "chapter", 0, doc({paragraph("Fine."), paragraph(endless)}));
+  cmd.add(draft, "Fine", "chapter", 1, doc({paragraph("Short and sweet.")}));
+  cmd.add(draft, "Unbroken", "chapter", 2, doc({paragraph(std::string(10'001, 'x')), image("lost.png")}));
+  EXPECT_EQ(cmd.ok("preflight_check"), Json::parse(R"([
+    {"kind":"missing_file","document":"Unbroken","src":"lost.png"},
+    {"kind":"long_paragraph","document":"Endless","src":"50001 words, at most 50000"},
+    {"kind":"long_word","document":"Unbroken","src":"10001 characters, at most 10000"}])"));
+}
+
+// Every text of the book's details is held to the limit of the design's texts and refused at once,
+// naming it; a title of megabytes used to be typeset for many seconds and gigabytes.
+TEST(CompileCommands, BookDetailsPastTheTextLimitAreRefused) {
+  Cmd cmd;
+  Json book = cmd.create_book("Details");
+  cmd.add(book["draftId"].get<std::string>(), "Chapter One", "chapter", 0,
+          doc({{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Text."}}}}}}));
+  const fs::path out = cmd.books / "details.pdf";
+  const std::string huge(64 * 1024 + 1, 'T');
+  for (const char* field : {"title", "subtitle", "author", "publisher", "language", "year", "author_photo_path",
+                            "contact_info"}) {
+    Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()},
+                    {"metadata", {{"title", "Details"}}}};
+    request["metadata"][field] = huge;
+    const std::string refused = cmd.error("compile_document", {{"request", request}});
+    EXPECT_NE(refused.find("`" + std::string(field) + "` in `metadata` is a text of 65537 bytes, longer than the 65536"),
+              std::string::npos) << refused;
+    EXPECT_FALSE(fs::exists(out)) << field;
+  }
+  // The same limit holds where the details are stored, with the book's design.
+  Json style = cmd.ok("get_project_style");
+  style["book_metadata"]["isbn"] = huge;
+  const std::string stored = cmd.error("save_project_style", {{"config", style}});
+  EXPECT_NE(stored.find("65537 bytes"), std::string::npos) << stored;
+}
+
 TEST(CompileCommands, ExportSettingsRoundTripAndRefuseNonJson) {
   Cmd cmd;
   cmd.create_book("Settings");

@@ -406,6 +406,45 @@ TEST(Lifecycle, DiscardTakesAwayOnlyTheBookJustCreatedHere) {
   }
 }
 
+// Saves and copies say what happened in words: with no book open, a copy writes nothing and a save
+// says there is no book; once the book's file was deleted, or its folder renamed, while it was open,
+// a save says that the file can no longer be written and where it was.
+TEST(Lifecycle, SavesWithoutABookOrItsFileSaySo) {
+  Sandbox box;
+  Cmd cmd(box);
+  const fs::path copy = box.books / "copy.tavlen";
+  EXPECT_EQ(cmd.error("save_project_copy", {{"path", copy}}), "No project open");
+  EXPECT_FALSE(fs::exists(copy));
+  const Json body = {{"type", "doc"}, {"content", Json::array()}};
+  EXPECT_EQ(cmd.error("update_document_content", {{"id", "gone"}, {"content", body.dump()}}),
+            "No book is open, so these changes could not be saved.");
+  // An untitled book is a book: a save of a document it lacks says so.
+  cmd.ok("new_project");
+  EXPECT_EQ(cmd.error("update_document_content", {{"id", "gone"}, {"content", body.dump()}}),
+            "This document no longer exists, so its changes could not be saved.");
+
+  const std::function<void(const fs::path&)> mishaps[] = {
+      [](const fs::path& file) { fs::remove(file); },
+      [](const fs::path& file) { fs::rename(file.parent_path(), file.parent_path().string() + " moved"); },
+  };
+  int n = 0;
+  for (const auto& mishap : mishaps) {
+    const std::string name = "Lost " + std::to_string(++n);
+    const Json book = cmd.ok("create_project", {{"name", name}, {"parentDir", box.books}});
+    const fs::path file = book["dbPath"].get<std::string>();
+    const std::string id = cmd.ok("create_document", {{"parentId", book["draftId"]}, {"name", "One"},
+                                                      {"docType", "chapter"}, {"position", 0}})["id"]
+                               .get<std::string>();
+    EXPECT_TRUE(cmd.ok("update_document_content", {{"id", id}, {"content", body.dump()}}).is_object());
+    mishap(file);
+    EXPECT_EQ(cmd.error("update_document_content", {{"id", id}, {"content", "{\"type\":\"doc\"}"}}),
+              "The book's file can no longer be written: it is no longer at “" + file.string() +
+                  "”. It was moved, renamed or deleted while the book was open, so this change was not saved. Open "
+                  "the book from its new place to go on.")
+        << name;
+  }
+}
+
 TEST(Lifecycle, TheAssetScopeIsTheOpenBooksFolderOnly) {
   Sandbox box;
   Cmd cmd(box);

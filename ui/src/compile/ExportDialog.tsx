@@ -474,6 +474,8 @@ const ISSUE_TEXTS: Record<string, string> = {
   missing_file: 'a picture that is missing',
   bad_hash: 'a picture whose file changed',
   undecodable: 'a file that is not a picture',
+  long_paragraph: 'a paragraph too long for the PDF; break it into shorter ones',
+  long_word: 'a word too long for the PDF; break it with spaces',
 };
 
 function issueText(issue: PreflightIssue): string {

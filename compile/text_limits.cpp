@@ -1,12 +1,12 @@
 // Counting the words of each paragraph and the characters of each word, for the print writer's
 // limits.
-#include "typeset/text_limits.h"
+#include "compile/text_limits.h"
 
 #include <algorithm>
 
 #include "common/text.h"
 
-namespace tavlen::typeset {
+namespace tavlen::compile {
 
 namespace {
 
@@ -78,20 +78,41 @@ void read_node(const document::TiptapNode& node, Largest& largest) {
 
 }  // namespace
 
-std::optional<std::string> oversized_text(std::string_view title, const document::TiptapDoc& body) {
+std::optional<TextOverLimit> text_over_limit(const document::TiptapDoc& body) {
   Largest largest;
   for (const document::TiptapNode& node : body.content) read_node(node, largest);
-  const std::string named = "“" + std::string(title) + "”";
   if (largest.paragraph_words > kMaxParagraphWords) {
-    return named + " holds a paragraph of " + std::to_string(largest.paragraph_words) + " words, more than the " +
-           std::to_string(kMaxParagraphWords) + " the typesetter sets in one paragraph. Break it into shorter "
-           "paragraphs first.";
+    return TextOverLimit{"long_paragraph", largest.paragraph_words, kMaxParagraphWords};
   }
   if (largest.word_characters > kMaxWordCharacters) {
-    return named + " holds a word of " + std::to_string(largest.word_characters) + " characters, more than the " +
-           std::to_string(kMaxWordCharacters) + " the typesetter sets without a space. Break it with spaces first.";
+    return TextOverLimit{"long_word", largest.word_characters, kMaxWordCharacters};
   }
   return std::nullopt;
 }
 
-}  // namespace tavlen::typeset
+std::optional<std::string> oversized_text(std::string_view title, const document::TiptapDoc& body) {
+  auto over = text_over_limit(body);
+  if (!over) return std::nullopt;
+  const std::string named = "“" + std::string(title) + "”";
+  if (over->kind == "long_paragraph") {
+    return named + " holds a paragraph of " + std::to_string(over->size) + " words, more than the " +
+           std::to_string(over->limit) + " the typesetter sets in one paragraph. Break it into shorter "
+           "paragraphs first.";
+  }
+  return named + " holds a word of " + std::to_string(over->size) + " characters, more than the " +
+         std::to_string(over->limit) + " the typesetter sets without a space. Break it with spaces first.";
+}
+
+std::vector<PreflightIssue> text_issues(const std::vector<Section>& sections) {
+  std::vector<PreflightIssue> issues;
+  for (const Section& section : sections) {
+    auto over = text_over_limit(document::TiptapDoc::parse(section.content));
+    if (!over) continue;
+    const char* unit = over->kind == "long_paragraph" ? " words" : " characters";
+    issues.push_back(PreflightIssue{over->kind, section.title,
+                                    std::to_string(over->size) + unit + ", at most " + std::to_string(over->limit)});
+  }
+  return issues;
+}
+
+}  // namespace tavlen::compile
