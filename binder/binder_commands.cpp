@@ -19,6 +19,7 @@
 #include "binder/root_folders.h"
 #include "binder/trash.h"
 #include "project/app_state.h"
+#include "project/sql_params.h"
 
 namespace tavlen::binder {
 
@@ -54,10 +55,19 @@ void register_reads_and_tree(registry::Registry& r) {
   r.add("update_document_content", Runs::main,
         [](const Text& id, const Text& content, const std::optional<std::int64_t>&, const std::optional<std::int64_t>&,
            const std::optional<std::int64_t>&, AppState& state) -> Result<Json> {
-          // A window left with no book (closed, or its book failed to open) may still send a save.
-          if (!state.book_open()) return err(kNoBookOpen);
-          std::lock_guard lock(state.db_mutex);
-          return save_document(state.db, state.services, id, content, std::chrono::system_clock::now());
+          Result<Json> saved = [&] {
+            std::lock_guard lock(state.db_mutex);
+            return save_document(state.db, state.services, id, content, std::chrono::system_clock::now());
+          }();
+          // A window left with no book (closed, or its book failed to open) may still send a save:
+          // its document is not gone, there is no book to hold it. (Documents written into the
+          // stand-by itself, as the back end's own tests do, make it a book of sorts.)
+          if (!saved && saved.error() == kNoSuchDocument && !state.book_open()) {
+            std::lock_guard lock(state.db_mutex);
+            auto written = project::sql::first_int(state.db, "SELECT COUNT(*) FROM documents WHERE system_role IS NULL");
+            if (written && written->value_or(0) == 0) return err(kNoBookOpen);
+          }
+          return saved;
         },
         arg<Text>("id"), arg<Text>("content"), opt<std::int64_t>("wordCount"), opt<std::int64_t>("charCount"),
         opt<std::int64_t>("pastedWords"), app_state());

@@ -15,8 +15,6 @@ using tavlen::Status;
 
 namespace {
 
-constexpr const char* kNoSuchDocument = "This document no longer exists, so its changes could not be saved.";
-
 // The stored body of a document: the text, none when the document does not exist, or the
 // database's error.
 Result<std::optional<std::string>> stored_body(Database& db, std::string_view id) {

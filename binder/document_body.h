@@ -26,7 +26,8 @@ tavlen::Result<std::string> get_document_content(project::Database& db, std::str
 // chapter marking). An unchanged body keeps its updated_at; an unknown id changes nothing.
 tavlen::Status update_document_content(project::Database& db, std::string_view id, std::string_view content);
 
-// The answer to a save while no book is open.
+// The answer to a save of a document that is not stored, and to one while no book is open.
+inline constexpr const char* kNoSuchDocument = "This document no longer exists, so its changes could not be saved.";
 inline constexpr const char* kNoBookOpen = "No book is open, so these changes could not be saved.";
 
 // Saves a body given in editor form at `now`: stores it (an unchanged body leaves updated_at

@@ -32,8 +32,9 @@ void to_json(tavlen::Json& json, const SaveResult& result);
 // Counts a body saved from the editor: writes the document's counts, runs the day step (counting
 // only for a document of a counting type inside the Draft tree) and answers the new counts with
 // today's activity and the manuscript's totals. The text's UPDATE has committed before; these
-// steps run in one transaction, so a failure answers the database's message and leaves the counts
-// as they were (the next save repairs them).
+// steps run in one transaction, so a failure leaves the counts as they were (the next save repairs
+// them, and the failure is logged) and the answer is read without them: the save itself stands.
+// Only a failure to read the answer is answered.
 tavlen::Result<SaveResult> count_saved_body(project::Database& db, const project::BodyChange& change);
 
 // Counts a body that was replaced without being writing (a snapshot restore): writes the new

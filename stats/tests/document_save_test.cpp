@@ -63,6 +63,8 @@ TEST(DocumentSave, AMissingDocumentIsAnErrorAndWritesNothing) {
   EXPECT_FALSE(tavlen::binder::replace_document_text(b.db, book::counting(), "no-such-id", words(5), kNoon));
 }
 
+// The text is stored before its counts: a save whose counts fail still succeeded, and answers the
+// body's own counts, so that no failure is told for a stored text.
 TEST(DocumentSave, AFailedCountKeepsTheTextAndLeavesEveryCountAsItWas) {
   Book b;
   const std::string scene = b.add(b.roots.draft_id, "scene", words(3));
@@ -74,8 +76,9 @@ TEST(DocumentSave, AFailedCountKeepsTheTextAndLeavesEveryCountAsItWas) {
   // The day step fails after the document's counts were written in the same transaction.
   book::exec(b.db, "CREATE TRIGGER stop_day BEFORE UPDATE ON writing_activity BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
   auto saved = book::save(b.db, scene, words(9), kNoon);
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "disk full");
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(saved->words, 9);
+  EXPECT_EQ(saved->words_delta, 5);
   EXPECT_EQ(*tavlen::binder::get_document_content(b.db, scene), words(9));
   EXPECT_EQ(b.value(counts), "4");
   EXPECT_EQ(b.value(day), "1");
