@@ -46,6 +46,7 @@ struct ChapterBuf {
   std::string notes;
   std::vector<FiledComment> comments;
   int level = 1;  // 1 for a level-1 heading or a chapter line, 2 for a level-2 heading
+  std::size_t pictures_left_out = 0;  // pictures whose bytes could not be read
 };
 
 struct OpenComment {
@@ -95,6 +96,7 @@ class DocxWalk {
     sources_.pictures = pictures;
     sources_.text = &text;
     sources_.media = &pkg_.media;
+    sources_.relationships = &pkg_.relationships;
     for (const auto& comment : pkg_.comments) comments_by_id_.emplace(comment.id, &comment);
     opening_.id = new_id();
     opening_.title = "Prologue";
@@ -246,6 +248,7 @@ class DocxWalk {
     std::vector<TiptapNode> inlines, pictures;
     std::vector<OpenComment> closed;
     std::string raw_text;
+    std::size_t left_out = sources_.pictures ? sources_.pictures->left_out() : 0;
     for (const auto& child : p.children) {
       if (child.wrap == DocxWrap::deleted && child.kind == DocxChild::Kind::run) continue;
       switch (child.kind) {
@@ -278,6 +281,7 @@ class DocxWalk {
       }
     }
     for (const auto& comment : closed) file(comment);
+    std::size_t lost = sources_.pictures ? sources_.pictures->left_out() - left_out : 0;
     std::string text(tavlen::trim_white_space(tavlen::utf8_lossy(raw_text)));
     bool holds_note = std::any_of(inlines.begin(), inlines.end(),
                                   [](const TiptapNode& node) { return node.type == NodeKind::FootnoteRef; });
@@ -290,6 +294,7 @@ class DocxWalk {
       kind = "h1";
     }
 
+    if (!is_heading(kind)) current().pictures_left_out += lost;
     if (!is_heading(kind) && pictures.empty() && !text.empty() && outline_.is_caption(p)) {
       if (TiptapNode* picture = picture_just_placed()) {
         set_caption(*picture, std::move(inlines), text);
@@ -308,6 +313,7 @@ class DocxWalk {
         chapter.level = kind == "h1" ? 1 : 2;
         chapters_.push_back(std::move(chapter));
       }
+      current().pictures_left_out += lost;
     } else if (!pictures.empty() && text.empty() && !holds_note) {
       // A paragraph that only shows pictures ends what was pending, as an empty one would, and
       // adds no empty line to an open block.
@@ -546,6 +552,10 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
                                        "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M"),
                                        "", "folder", 0, "", ""));
   folder.append = true;
+  std::vector<std::pair<std::string, std::size_t>> left_out;
+  for (const auto& chapter : chapters)
+    if (chapter.pictures_left_out > 0) left_out.emplace_back(chapter.title, chapter.pictures_left_out);
+  folder.doc.notes = pictures_left_out_notice(left_out);
   std::string folder_id = folder.doc.id;
   std::vector<binder::Document> docs = assemble(chapters, folder_id);
   plan.documents.reserve(plan.documents.size() + docs.size() + 1);

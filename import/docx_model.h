@@ -46,6 +46,7 @@ struct DocxRunItem {
   Kind kind = Kind::text;
   std::string text;
   std::uint64_t note_id = 0;
+  std::string alt;  // drawing, vml_picture: the picture's description (empty when it has none)
 };
 
 struct DocxRun {
@@ -154,7 +155,7 @@ struct DocxPackage {
   std::vector<DocxNote> footnotes;
   std::vector<DocxNote> endnotes;
   std::map<std::string, DocxRelationship> relationships;  // of the main part, by id
-  std::map<std::string, std::string> media;  // relationship id -> bytes of its internal target
+  std::map<std::string, std::string> media;  // the bytes of each internal target a picture names, read once
 };
 
 }  // namespace tavlen::import

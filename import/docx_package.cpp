@@ -368,7 +368,7 @@ class PartWalker {
     DocxRun& run = paragraph(parent).children[parent.child].run;
     using Kind = DocxRunItem::Kind;
     auto add = [&](Kind kind, std::string text = {}, std::uint64_t note = 0) {
-      run.items.push_back(DocxRunItem{kind, std::move(text), note});
+      run.items.push_back(DocxRunItem{kind, std::move(text), note, {}});
     };
     if (name == "rPr") read_run_props(node, run.props);
     else if (name == "t" || name == "delText") add(Kind::text, xml::element_text(node));
@@ -391,20 +391,33 @@ class PartWalker {
     } else if (name == "drawing" || name == "pict" || name == "object") {
       // The pictures inside: a:blip r:embed in drawings, v:imagedata r:id in VML shapes. A
       // drawing's alternate content is walked like any other element here: only pictures are
-      // taken from it, and equal relationship ids are taken once.
+      // taken from it, and equal relationship ids are taken once. The description written for
+      // readers who cannot see the picture comes before it: the drawing's (wp:docPr, its "descr"
+      // or else its "title"), else the picture's own (pic:cNvPr), or a VML shape's "alt".
       std::unordered_set<std::string> seen;
+      std::string drawing_alt, picture_alt;
+      auto description = [](pugi::xml_node of) {
+        std::string text = xml::attr_text(of, "descr");
+        return text.empty() ? xml::attr_text(of, "title") : text;
+      };
       xml::walk(
           node,
           [&](pugi::xml_node inner) {
             std::string_view inner_name = xml::local_name(inner);
             std::string id;
             Kind kind = Kind::drawing;
-            if (inner_name == "blip") id = xml::attr_text(inner, "embed");
+            if (inner_name == "docPr") drawing_alt = description(inner);
+            else if (inner_name == "cNvPr") picture_alt = description(inner);
+            else if (inner_name == "shape") picture_alt = xml::attr_text(inner, "alt");
+            else if (inner_name == "blip") id = xml::attr_text(inner, "embed");
             else if (inner_name == "imagedata") {
               id = xml::attr_text(inner, "id");
               kind = Kind::vml_picture;
             }
-            if (!id.empty() && seen.insert(id).second) add(kind, id);
+            if (!id.empty() && seen.insert(id).second) {
+              add(kind, id);
+              run.items.back().alt = std::string(tavlen::trim_white_space(drawing_alt.empty() ? picture_alt : drawing_alt));
+            }
             return true;
           },
           [](pugi::xml_node) {});
@@ -504,8 +517,9 @@ Result<DocxRead> read_docx(std::string bytes) {
   for (const auto& id : picture_ids(pkg.blocks)) {
     auto rel = pkg.relationships.find(id);
     if (rel == pkg.relationships.end() || rel->second.external) continue;
+    if (pkg.media.count(rel->second.target)) continue;
     auto picture = parts.read(rel->second.target);
-    if (picture) pkg.media[id] = std::move(*picture);
+    if (picture) pkg.media[rel->second.target] = std::move(*picture);
   }
   read.outline = read_docx_outline(styles_part.empty() ? "" : read_or_empty(parts, styles_part),
                                    numbering_part.empty() ? "" : read_or_empty(parts, numbering_part));

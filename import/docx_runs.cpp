@@ -15,20 +15,20 @@ namespace {
 
 TiptapMark plain_mark(const char* type) { return TiptapMark{type, {}}; }
 
-void store_picture_of(std::string_view bytes, const RunSources& sources, std::vector<TiptapNode>& pictures) {
-  if (bytes.empty() || !sources.pictures) return;
-  auto saved = sources.pictures->add(bytes);
+// The picture a relationship names, prepared once per package part however often it is shown,
+// with its description.
+void picture_by_relationship(const DocxRunItem& item, const RunSources& sources, std::vector<TiptapNode>& pictures) {
+  if (!sources.pictures || !sources.media || !sources.relationships || item.text.empty()) return;
+  auto rel = sources.relationships->find(item.text);
+  if (rel == sources.relationships->end() || rel->second.external) return;
+  auto found = sources.media->find(rel->second.target);
+  if (found == sources.media->end() || found->second.empty()) return;
+  auto saved = sources.pictures->add_part(found->first, found->second);
   if (!saved) return;
-  pictures.push_back(saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
-                                 : TiptapNode::image(saved->name));
-}
-
-void picture_by_relationship(const std::string& rel_id, const RunSources& sources,
-                             std::vector<TiptapNode>& pictures) {
-  if (!sources.pictures || !sources.media || rel_id.empty()) return;
-  auto found = sources.media->find(rel_id);
-  if (found == sources.media->end()) return;
-  store_picture_of(found->second, sources, pictures);
+  TiptapNode image = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
+                                 : TiptapNode::image(saved->name);
+  if (!item.alt.empty()) image.attrs.set("alt", item.alt);
+  pictures.push_back(std::move(image));
 }
 
 bool is_text_item(DocxRunItem::Kind kind) { return kind == DocxRunItem::Kind::text; }
@@ -96,7 +96,7 @@ void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vecto
         break;
       }
       case Kind::drawing:
-      case Kind::vml_picture: picture_by_relationship(item.text, sources, pictures); break;
+      case Kind::vml_picture: picture_by_relationship(item, sources, pictures); break;
       case Kind::field_begin:
       case Kind::field_separate:
       case Kind::field_end:

@@ -31,9 +31,10 @@ struct DocxNoteBodies {
 // What a run needs beyond the open comments: where its pictures go and what its references name.
 struct RunSources {
   PictureBag* pictures = nullptr;                           // none: pictures are left out
-  const std::map<std::string, std::string>* media = nullptr;  // relationship id -> bytes
+  const std::map<std::string, std::string>* media = nullptr;  // package part -> bytes
   const DocxNoteBodies* notes = nullptr;                    // none: note references add nothing
   TextBudget* text = nullptr;                               // none: copies are not counted
+  const std::map<std::string, DocxRelationship>* relationships = nullptr;  // by id: where pictures are
 };
 
 // Appends a run's inline nodes to `inlines` and its pictures, as image nodes, to `pictures`.

@@ -94,7 +94,8 @@ bool picture_member(std::string_view name) {
   auto dot = name.rfind('.');
   std::string extension = tavlen::ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
   return extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "gif" ||
-         extension == "webp" || extension == "svg";
+         extension == "webp" || extension == "svg" || extension == "heic" || extension == "heif" ||
+         extension == "bmp" || extension == "tif" || extension == "tiff";
 }
 
 // A page whose content went to the notes at its references, leaving at most its headings, gives
@@ -203,9 +204,12 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   EpubNotes notes = epub_find_notes(pages);
 
   std::vector<EpubChap> chapters;
+  std::vector<std::pair<std::string, std::size_t>> left_out;
   for (const auto& file : book->spine) {
     std::size_t bodies = notes.bodies.size();
+    std::size_t lost = plan.pictures.left_out();
     std::vector<TiptapNode> blocks = epub_html_to_tiptap(file.html, file.path, pictures, notes);
+    if (plan.pictures.left_out() > lost) left_out.emplace_back(file.title, plan.pictures.left_out() - lost);
     if (members.over_budget()) break;
     if (notes.bodies.size() > bodies && only_headings(blocks)) continue;
     auto guide = book->guide.find(file.path);
@@ -223,7 +227,7 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   std::string name = book->package.title.empty()
                          ? "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M")
                          : book->package.title;
-  PlannedDoc folder = planned(make_doc(new_id(), parent_id, name, "", "folder", 0, "", ""));
+  PlannedDoc folder = planned(make_doc(new_id(), parent_id, name, "", "folder", 0, "", pictures_left_out_notice(left_out)));
   folder.append = true;
   std::string folder_id = folder.doc.id;
   plan.documents.reserve(plan.documents.size() + chapters.size() + 1);

@@ -25,12 +25,14 @@ bool is_open_project(project::Database& db, const fs::path& project_file) {
   return !open.empty() && fs::equivalent(open, project_file, ec) && !ec;
 }
 
+// The database's own words ("file is not a database") name no file: say which book it was.
+Result<std::string> book_not_opened(const fs::path& project_file, const std::string& error) {
+  return tavlen::err("The import could not open the book " + tavlen::path_text(project_file) + ": " + error + ".");
+}
+
 Result<std::string> run_on_own_connection(const ImportJob& job, const Importer& importer) {
   auto db = project::Database::open(job.project_file, *job.services);
-  // The database's own words ("file is not a database") name no file: say which book it was.
-  if (!db)
-    return tavlen::err("The import could not open the book " + tavlen::path_text(job.project_file) + ": " + db.error() +
-                       ".");
+  if (!db) return book_not_opened(job.project_file, db.error());
   return importer(*db, job);
 }
 
@@ -44,16 +46,24 @@ Result<std::string> run_import_job(registry::AppHandle& app, project::AppState& 
   job.project_file = *project_file;
   job.source = source;
   job.services = &state.services;
+  std::error_code ec;
+  bool had_images_dir = fs::exists(project_file->parent_path() / ".tavlen-assets", ec);
   auto images = pictures::get_images_dir(project_file);
   if (images) job.images_dir = *images;
+  // A refused import leaves the book's folder as it found it: a picture folder made for it and
+  // still empty goes again (removing a folder that holds anything fails and keeps it).
+  auto answer = [&](Result<std::string> result) {
+    if (!result && !had_images_dir && job.images_dir) fs::remove(*job.images_dir, ec);
+    return result;
+  };
   {
     std::lock_guard lock(state.db_mutex);
-    if (!is_open_project(state.db, job.project_file)) return tavlen::err(kNoProject);
+    if (!is_open_project(state.db, job.project_file)) return answer(tavlen::err(kNoProject));
     auto roots = binder::seed_system_folders(state.db);
-    if (!roots) return roots.take_error();
+    if (!roots) return answer(book_not_opened(job.project_file, roots.error()));
     job.roots = std::move(*roots);
   }
-  if (!app.runtime) return tavlen::err("The import cannot run: the worker pool is not running.");
+  if (!app.runtime) return answer(tavlen::err("The import cannot run: the worker pool is not running."));
 
   std::promise<Result<std::string>> done;
   std::future<Result<std::string>> outcome = done.get_future();
@@ -66,7 +76,7 @@ Result<std::string> run_import_job(registry::AppHandle& app, project::AppState& 
       done.set_value(tavlen::err("The import stopped unexpectedly."));
     }
   });
-  return outcome.get();
+  return answer(outcome.get());
 }
 
 }  // namespace tavlen::import

@@ -7,6 +7,7 @@
 #include "common/digest.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_decode.h"
+#include "pictures/picture_sniff.h"
 #include "pictures/picture_store.h"
 
 namespace tavlen::import {
@@ -69,6 +70,11 @@ Size webp_size(std::string_view b) {
   return std::nullopt;
 }
 
+bool is_heif_photo(std::string_view b) {
+  std::string type = pictures::sniff_mime_type(b);
+  return type == "image/heic" || type == "image/heif" || type == "image/heic-sequence" || type == "image/heif-sequence";
+}
+
 std::string_view extension_of(Format format) {
   switch (format) {
     case Format::png: return "png";
@@ -102,7 +108,13 @@ std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
   Format format = sniff(bytes);
   PlannedPicture picture;
   if (auto size = header_size(bytes); size && !pictures::fits_the_store(size->first, size->second)) return std::nullopt;
-  if (format == Format::converted) {
+  if (format == Format::converted && is_heif_photo(bytes)) {
+    // A phone's photo, converted as one that is uploaded or pasted.
+    auto jpeg = pictures::image_for_project("heic", std::string(bytes));
+    if (!jpeg) return std::nullopt;
+    picture.bytes = std::move(jpeg->bytes);
+    format = Format::jpeg;
+  } else if (format == Format::converted) {
     auto png = pictures::picture_to_png(bytes, pictures::kMaxPicturePixels, pictures::PictureOrigin::outside);
     if (!png) return std::nullopt;
     picture.bytes = std::move(*png);
@@ -116,7 +128,10 @@ std::optional<PlannedPicture> prepare_picture(std::string_view bytes) {
 std::optional<SavedImage> PictureBag::add(std::string_view bytes) {
   if (over_budget_) return std::nullopt;
   auto picture = prepare_picture(bytes);
-  if (!picture) return std::nullopt;
+  if (!picture) {
+    ++left_out_;
+    return std::nullopt;
+  }
   SavedImage saved{picture->name, header_size(picture->bytes)};
   if (names_.count(picture->name)) return saved;
   if (picture->bytes.size() > kMaxImportPictureBytes - bytes_) {
@@ -127,6 +142,32 @@ std::optional<SavedImage> PictureBag::add(std::string_view bytes) {
   names_.insert(picture->name);
   pictures_.push_back(std::move(*picture));
   return saved;
+}
+
+std::optional<SavedImage> PictureBag::add_part(const std::string& part, std::string_view bytes) {
+  if (auto known = parts_.find(part); known != parts_.end()) {
+    if (!known->second && !over_budget_) ++left_out_;
+    return known->second;
+  }
+  auto saved = add(bytes);
+  parts_.emplace(part, saved);
+  return saved;
+}
+
+std::string pictures_left_out_notice(const std::vector<std::pair<std::string, std::size_t>>& by_document) {
+  std::size_t total = 0;
+  for (const auto& entry : by_document) total += entry.second;
+  if (total == 0) return {};
+  if (total == 1)
+    for (const auto& [title, count] : by_document)
+      if (count == 1) return "1 picture of the imported file could not be read and was left out, in \u201C" + title + "\u201D.";
+  std::string places;
+  for (const auto& [title, count] : by_document) {
+    if (count == 0) continue;
+    if (!places.empty()) places += ", ";
+    places += std::to_string(count) + " in \u201C" + title + "\u201D";
+  }
+  return std::to_string(total) + " pictures of the imported file could not be read and were left out: " + places + ".";
 }
 
 std::optional<SavedImage> save_image_bytes(std::string_view bytes, const fs::path& images_dir,

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -38,8 +39,8 @@ struct PlannedPicture {
 };
 
 // The picture the store keeps for these bytes: PNG, JPEG, GIF and WebP unchanged, BMP, TIFF and
-// SVG decoded as PNG (by their own loaders only); none for bytes of any other type, that are no
-// picture, or one too large to convert.
+// SVG decoded as PNG (by their own loaders only), HEIC and HEIF photos as JPEG (as an uploaded
+// one); none for bytes of any other type, that are no picture, or one too large to convert.
 std::optional<PlannedPicture> prepare_picture(std::string_view bytes);
 
 // All pictures of one import together stay within this: they are held until the import is
@@ -52,19 +53,31 @@ class PictureBag {
   // Plans the picture and answers its name and size; none for what `prepare_picture` refuses,
   // or once the pictures pass kMaxImportPictureBytes (the import is then refused).
   std::optional<SavedImage> add(std::string_view bytes);
+  // The same for the bytes of one part of the imported file, named `part`: a part shown many
+  // times is prepared once per import.
+  std::optional<SavedImage> add_part(const std::string& part, std::string_view bytes);
   const std::vector<PlannedPicture>& pictures() const { return pictures_; }
   bool over_budget() const { return over_budget_; }
+  // How many pictures were left out so far: bytes that are no picture the store can read or
+  // convert, or one too large.
+  std::size_t left_out() const { return left_out_; }
 
  private:
   std::vector<PlannedPicture> pictures_;
   std::unordered_set<std::string> names_;
+  std::unordered_map<std::string, std::optional<SavedImage>> parts_;
   std::uint64_t bytes_ = 0;
+  std::size_t left_out_ = 0;
   bool over_budget_ = false;
 };
 
 // The sentence of an import whose pictures pass kMaxImportPictureBytes.
 inline constexpr const char* kTooManyPictures =
     "The pictures of this import come to more than 1 GB, the most one import stores; nothing was imported.";
+
+// What an import notes on its folder when pictures of the file were left out: how many, and in
+// which documents (title, count, in order); empty when none were.
+std::string pictures_left_out_notice(const std::vector<std::pair<std::string, std::size_t>>& by_document);
 
 // Stores picture bytes in `images_dir` under the store's name "{sha256}.{ext}", as
 // `prepare_picture` gives them. Answers none (and stores nothing) for what it refuses or a file

@@ -41,6 +41,15 @@ std::string naming_the_docx(const std::string& error, const fs::path& path) {
   return std::string(prefix) + tavlen::path_text(path) + ": " + error.substr(prefix.size());
 }
 
+// The XML reader's words on a damaged binder file name neither the project nor what is wrong in an
+// author's terms.
+std::string naming_the_scrivener_project(const std::string& error, const fs::path& path) {
+  constexpr std::string_view prefix = "XML parse error: ";
+  if (error.rfind(prefix, 0) != 0) return error;
+  return "The Scrivener project " + tavlen::path_text(path) + " cannot be imported: its binder file (.scrivx) is damaged (" +
+         error.substr(prefix.size()) + "). Nothing was imported.";
+}
+
 }  // namespace
 
 
@@ -92,7 +101,7 @@ Result<std::string> ingest_scriv_zip(const std::filesystem::path& path, const In
                            ScrivRoots{target.draft_id, target.research_id},
                            ReadOptions{target.images_dir.has_value(), target.project_folder.has_value()}, plan);
   if (!draft && plan.text.over()) return tavlen::err(too_much_text(path));
-  if (!draft) return draft;
+  if (!draft) return tavlen::err(naming_the_scrivener_project(draft.error(), path));
   plan.answer = *draft;
   return commit_import(plan, target);
 }

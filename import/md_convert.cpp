@@ -4,6 +4,7 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <re2/re2.h>
 
 #include <algorithm>
 #include <memory>
@@ -372,12 +373,9 @@ std::optional<fs::path> readable_picture(const fs::path& candidate, const fs::pa
   return real;
 }
 
-std::optional<TiptapNode> picture(const std::string& address, MdImportCtx& ctx) {
-  if (!ctx.pictures) return std::nullopt;
-  std::string written = wikilink_unescape_dest(address);
-  if (written.starts_with("http://") || written.starts_with("https://") || written.starts_with("data:"))
-    return std::nullopt;
-  if (written.empty()) return std::nullopt;
+// The file a picture address names: as written, percent-decoded, or by its file name among the
+// folder's pictures.
+std::optional<fs::path> picture_file(const std::string& written, MdImportCtx& ctx) {
   const fs::path& root = ctx.picture_root ? *ctx.picture_root : ctx.base_dir;
   std::string decoded = percent_decode_path(written);
   std::optional<fs::path> file = readable_picture(ctx.base_dir / written, root);
@@ -386,13 +384,57 @@ std::optional<TiptapNode> picture(const std::string& address, MdImportCtx& ctx) 
     auto found = ctx.image_index->find(tavlen::ascii_lower(fs::path(decoded).filename().native()));
     if (found != ctx.image_index->end()) file = readable_picture(found->second, root);
   }
+  return file;
+}
+
+// What a picture's bracketed text says to a reader who cannot see it. A note vault writes a
+// picture's display size there ("100", "100x145", "text|100"), and an embed without text repeats
+// the file's name: neither describes the picture.
+std::string picture_description(std::string text, const std::string& address) {
+  static const RE2 size("\\s*\\d+(?:\\s*x\\s*\\d+)?\\s*");
+  if (auto bar = text.rfind('|'); bar != std::string::npos && RE2::FullMatch(text.substr(bar + 1), size))
+    text.erase(bar);
+  text = std::string(tavlen::trim_white_space(text));
+  if (RE2::FullMatch(text, size) || text == address || text == fs::path(address).filename().native()) return {};
+  return text;
+}
+
+std::optional<TiptapNode> picture(const std::string& address, const std::string& alt, MdImportCtx& ctx) {
+  if (!ctx.pictures) return std::nullopt;
+  std::string written = wikilink_unescape_dest(address);
+  if (written.starts_with("http://") || written.starts_with("https://") || written.starts_with("data:"))
+    return std::nullopt;
+  if (written.empty()) return std::nullopt;
+  std::optional<fs::path> file = picture_file(written, ctx);
+  // A fragment or a query (a vault's "pic.png#interface") names a part of the picture, not
+  // another file.
+  if (auto cut = written.find_first_of("#?"); !file && cut != std::string::npos && cut > 0)
+    file = picture_file(written.substr(0, cut), ctx);
   if (!file) return std::nullopt;
   auto bytes = tavlen::read_file(*file);
   if (!bytes) return std::nullopt;
   auto saved = ctx.pictures->add(*bytes);
   if (!saved) return std::nullopt;
-  if (saved->size) return TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second);
-  return TiptapNode::image(saved->name);
+  TiptapNode image = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
+                                 : TiptapNode::image(saved->name);
+  if (std::string description = picture_description(alt, written); !description.empty())
+    image.attrs.set("alt", description);
+  return image;
+}
+
+// The words inside an inline node (a picture's bracketed text), line breaks as spaces.
+std::string inline_words(cmark_node* node) {
+  std::string words;
+  cmark_iter* iter = cmark_iter_new(node);
+  for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* inner = cmark_iter_get_node(iter);
+    auto kind = cmark_node_get_type(inner);
+    if (event != CMARK_EVENT_ENTER) continue;
+    if (kind == CMARK_NODE_TEXT || kind == CMARK_NODE_CODE) words += literal_of(inner);
+    else if (kind == CMARK_NODE_SOFTBREAK || kind == CMARK_NODE_LINEBREAK) words += ' ';
+  }
+  cmark_iter_free(iter);
+  return words;
 }
 
 // --- Clean-up of inline content
@@ -643,8 +685,9 @@ std::vector<TiptapNode> md_inline_until_end(MdEvents& events, MdImportCtx& ctx, 
       links.push_back(resolve_link(url_of(node), ctx));
     } else if (type == CMARK_NODE_IMAGE) {
       std::string address = url_of(node);
+      std::string alt = inline_words(node);
       events.skip();
-      if (auto image = picture(address, ctx)) out.push_back(std::move(*image));
+      if (auto image = picture(address, alt, ctx)) out.push_back(std::move(*image));
     } else if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE) {
       events.take();
       if (link_copy_fits()) md_push_text(out, marks, links, literal_of(node));

@@ -239,8 +239,7 @@ class Reader {
 
   void open_group() {
     if (stack_.size() >= kMaxRtfGroups) {
-      // Past the limit a group is skipped whole; it saved no state, so its end restores none.
-      if (!skipping_) start_skipping(depth_);
+      // Past the limit a group saves no state, so its end restores none; its words still count.
       ++unsaved_;
     } else {
       stack_.push_back(format_);
@@ -504,12 +503,17 @@ class Reader {
     } else if (code >= 0 && code <= 0x10FFFF) {
       text(static_cast<char32_t>(code));
     }
-    // One fallback character follows, for readers that know no "\u".
-    if (i_ + 3 < c_.size() && c_[i_] == '\\' && c_[i_ + 1] == '\'' && hex_value(c_[i_ + 2]) >= 0 &&
-        hex_value(c_[i_ + 3]) >= 0)
-      i_ += 4;
-    else if (i_ < c_.size() && c_[i_] != '\\' && c_[i_] != '{' && c_[i_] != '}')
-      ++i_;
+    // The characters that stand in for it, for readers that know no "\u" ("\uc" says how many); an
+    // escaped byte counts as one, and a brace or another control word ends them.
+    for (std::int32_t left = format_.fallback; left > 0; --left) {
+      if (i_ + 3 < c_.size() && c_[i_] == '\\' && c_[i_ + 1] == '\'' && hex_value(c_[i_ + 2]) >= 0 &&
+          hex_value(c_[i_ + 3]) >= 0)
+        i_ += 4;
+      else if (i_ < c_.size() && c_[i_] != '\\' && c_[i_] != '{' && c_[i_] != '}')
+        ++i_;
+      else
+        break;
+    }
     if (code >= 0xD800 && code <= 0xDBFF) after_high_ = i_;
   }
 
@@ -544,10 +548,13 @@ class Reader {
     } else if (named(name, "plain")) {
       RtfFormat plain;
       plain.style = format_.style;
+      plain.fallback = format_.fallback;
       set_format(plain);
       set_style(0);
     } else if (named(name, "u")) {
       if (w.param) unicode(*w.param);
+    } else if (named(name, "uc")) {
+      if (w.param && *w.param >= 0) format_.fallback = *w.param;
     } else if (named(name, "par")) {
       end_paragraph();
     } else if (named_any(name, {"cell", "nestcell"})) {

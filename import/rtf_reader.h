@@ -23,8 +23,8 @@ namespace tavlen::import {
 using document::TiptapMark;
 using document::TiptapNode;
 
-// Groups nest at most this deep; a "{" deeper than that is skipped with its whole group, so that
-// the saved formatting states stay few whatever a file holds.
+// Groups nest at most this deep; a "{" deeper than that saves no formatting of its own, so that
+// the saved states stay few whatever a file holds: its text is read in the formatting around it.
 inline constexpr std::size_t kMaxRtfGroups = 10'000;
 
 // The character formatting in force.
@@ -34,6 +34,7 @@ struct RtfFormat {
   bool italic = false;
   bool underline = false;
   bool strike = false;
+  std::int32_t fallback = 1;  // the characters after a "\u" that stand in for it ("\uc"), skipped
 };
 
 // The comments of a Scrivener text: their texts by key, and what the reader and the paragraph

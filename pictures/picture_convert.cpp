@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "pictures/internal/picture_open.h"
+#include "pictures/picture_decode.h"
 
 namespace tavlen::pictures {
 
@@ -71,6 +72,9 @@ tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes) {
     vips_error_clear();
     return tavlen::err(kFailed);
   }
+  // Only the header has been read: a photo too large for the store is refused before its pixels
+  // are decoded.
+  if (!fits_the_store(vips_image_get_width(photo.image), vips_image_get_height(photo.image))) return tavlen::err(kFailed);
   void* buffer = nullptr;
   size_t length = 0;
   if (vips_jpegsave_buffer(photo.image, &buffer, &length, "Q", kJpegQuality, nullptr) != 0) {

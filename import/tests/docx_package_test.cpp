@@ -110,7 +110,7 @@ TEST(DocxRelationships, TargetsResolveAndExternalOnesAreNotRead) {
                                 {{"word/media/x.png", picture}, {"media/a.png", picture}}));
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->package.media.size(), 2u);
-  EXPECT_EQ(read->package.media.at("rIdA"), picture);
+  EXPECT_EQ(read->package.media.at("word/media/x.png"), picture);
   EXPECT_TRUE(read->package.relationships.at("rIdC").external);
 }
 

@@ -33,7 +33,7 @@ TEST(StyleNameToNodeType, PairsTrimmedScrivenerNames) {
   for (const auto& [name, answer] : cases) EXPECT_EQ(style_name_to_node_type(name), answer) << name;
 }
 
-DocxRunItem item(Kind kind, std::string text = {}, uint64_t note = 0) { return DocxRunItem{kind, std::move(text), note}; }
+DocxRunItem item(Kind kind, std::string text = {}, uint64_t note = 0) { return DocxRunItem{kind, std::move(text), note, {}}; }
 
 std::string marks_of(const TiptapNode& node) {
   std::string out;
@@ -84,11 +84,12 @@ TEST(CollectRunNodes, UnderlineNoneAndPlainRuns) {
 }
 
 TEST(CollectRunNodes, PicturesOnlyWithAPictureFolder) {
-  std::map<std::string, std::string> media{{"rId5", *tavlen::pictures::rgba_to_png(2, 2, std::string(16, 'x'))}};
+  std::map<std::string, std::string> media{{"word/media/p.png", *tavlen::pictures::rgba_to_png(2, 2, std::string(16, 'x'))}};
+  std::map<std::string, DocxRelationship> relationships{{"rId5", {"word/media/p.png", false}}};
   DocxRun run;
   run.items = {item(Kind::drawing, "rId5"), item(Kind::drawing, "rId404"), item(Kind::vml_picture, "rId5")};
   PictureBag created;
-  RunSources with{&created, &media, nullptr};
+  RunSources with{&created, &media, nullptr, nullptr, &relationships};
   std::vector<TiptapNode> inlines, pictures;
   collect_run_nodes(run, with, inlines, pictures, {});
   EXPECT_TRUE(inlines.empty());
@@ -98,7 +99,7 @@ TEST(CollectRunNodes, PicturesOnlyWithAPictureFolder) {
   EXPECT_EQ(created.pictures().size(), 1u);
 
   pictures.clear();
-  collect_run_nodes(run, RunSources{nullptr, &media, nullptr}, inlines, pictures, {});
+  collect_run_nodes(run, RunSources{nullptr, &media, nullptr, nullptr, &relationships}, inlines, pictures, {});
   EXPECT_TRUE(pictures.empty() && inlines.empty());
 }
 

@@ -169,6 +169,32 @@ TEST(HostileImports, RefusedWithASentenceAndTheBookUntouched) {
   }
 }
 
+// Refusals that name the file and say what is wrong, and leave no picture folder behind that the
+// import made for nothing.
+TEST(HostileImports, RefusalsNameTheFileAndLeaveNoEmptyPictureFolder) {
+  Session cmd;
+  docx_fixture::Folder work;
+  tavlen::ZipWriter project;
+  EXPECT_TRUE(project.add_file("P.scriv/P.scrivx",
+                               "<?xml version=\"1.0\"?><ScrivenerProject><Binder><BinderItem UUID=\"A\" "
+                               "Type=\"DraftFolder\"><Title>Draft</Title></Binder></ScrivenerProject>"));
+  write_file(work / "damaged.zip", *project.to_bytes());
+  write_file(work / "noise.docx", std::string(3000, '\x17'));
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {work / "damaged.zip", "The Scrivener project " + (work / "damaged.zip").string() +
+                                 " cannot be imported: its binder file (.scrivx) is damaged (Start-end tags mismatch). "
+                                 "Nothing was imported."},
+      {work / "noise.docx", "docx parse error: " + (work / "noise.docx").string() +
+                                ": Could not read the ZIP archive: it is not a ZIP archive."},
+  };
+  const fs::path assets = cmd.books / "Book" / ".tavlen-assets";
+  fs::remove_all(assets);
+  for (const auto& [path, sentence] : cases) {
+    EXPECT_EQ(cmd.error("import_manuscript", {{"path", path.string()}}), sentence);
+    EXPECT_FALSE(fs::exists(assets)) << path;
+  }
+}
+
 // A book whose file was spoiled while it was open: the import says which book it could not open.
 TEST(HostileImports, ASpoiledBookIsNamed) {
   Session cmd;

@@ -165,7 +165,8 @@ TEST(RtfReader, WordProcessorForms) {
 
 TEST(RtfReader, HostileInputEndsInParagraphs) {
   std::string nested = std::string(20'000, '{') + "deep" + std::string(20'000, '}') + "after";
-  EXPECT_EQ(read(nested), "[[" + run("after") + "]]");
+  // Groups past the depth limit save no formatting, and their words still count.
+  EXPECT_EQ(read(nested), "[[" + run("deep") + "," + run("after") + "]]");
   std::string shallow = std::string(5'000, '{') + "kept" + std::string(5'000, '}');
   EXPECT_EQ(read(shallow), "[[" + run("kept") + "]]");
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -325,6 +326,43 @@ The end of the watch came at dawn.
   EXPECT_EQ(stored.picture_at.size(), 1u);
 }
 
+// The text of every document, by name.
+std::map<std::string, std::string> texts_by_name(const Json& docs) {
+  std::map<std::string, std::string> out;
+  for (const auto& doc : docs) {
+    std::string text;
+    std::function<void(const Json&)> gather = [&](const Json& node) {
+      if (node.contains("text")) text += node["text"].get<std::string>();
+      if (node.contains("content"))
+        for (const auto& child : node["content"]) gather(child);
+    };
+    if (!doc["content"].get<std::string>().empty()) gather(Json::parse(doc["content"].get<std::string>()));
+    out[doc["name"]] += text;
+  }
+  return out;
+}
+
+// Texts as word processors write them: the characters after a "\u" that stand in for it, as many
+// as "\uc" says, and words nested ten thousand groups deep.
+TEST(ScrivImportCommand, UnicodeFallbacksAndDeepGroupsKeepEveryWord) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Rtf"}, {"parentDir", cmd.books.string()}});
+  const fs::path data = TAVLEN_TEST_DATA;
+
+  std::map<std::string, std::string> files;
+  files["My Novel.scrivx"] = binder(item("D", "DraftFolder", "Draft", "", item("UC", "Text", "Fallbacks")));
+  files["Files/Data/UC/content.rtf"] = docx_fixture::read_file(data / "rtf-uc2.rtf");
+  docx_fixture::write_file(cmd.books / "uc.zip", zip_of(files));
+  cmd.ok("import_manuscript", {{"path", (cmd.books / "uc.zip").string()}});
+  auto texts = texts_by_name(cmd.ok("get_all_documents"));
+  EXPECT_EQ(texts["Fallbacks"], "\u201Chi\u201D\u2018hi\u2019\uF0B7\u03B1\u00E4");
+
+  cmd.ok("import_manuscript", {{"path", (data / "rtf-deep-groups-levels.scriv.zip").string()}});
+  texts = texts_by_name(cmd.ok("get_all_documents"));
+  for (const char* depth : {"10", "50", "100", "200", "1000", "10000"})
+    EXPECT_EQ(texts[std::string("d") + depth], std::string("Before.  core") + depth + "  After.") << depth;
+}
+
 TEST(ScrivImportCommand, HostileArchivesLeaveTheBookAsItWas) {
   Session cmd;
   Json book = cmd.ok("create_project", {{"name", "Hostile"}, {"parentDir", cmd.books.string()}});
@@ -383,7 +421,9 @@ TEST(ScrivImportCommand, HostileArchivesLeaveTheBookAsItWas) {
   }
   const std::vector<std::pair<std::string, std::string>> cases = {
       {with_binder(binder("")), "This .scriv project's binder appears to be empty."},
-      {with_binder("<ScrivenerProject><Binder><BinderItem></Binder>"), "XML parse error: "},
+      {with_binder("<ScrivenerProject><Binder><BinderItem></Binder>"),
+       "The Scrivener project " + (cmd.books / "case.zip").string() +
+           " cannot be imported: its binder file (.scrivx) is damaged (Start-end tags mismatch). Nothing was imported."},
       {with_binder(binder(deep)), "This .scriv project's binder is nested too deeply to import."},
       {too_big, "This .scriv ZIP holds a text too large to import (more than 64 MB): " + kRoot + "Files/Data/SC1/content.rtf."},
       {research_bomb, "This .scriv ZIP is too large to import: it unpacks to more than 4 GB."},

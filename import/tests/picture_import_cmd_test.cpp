@@ -1,0 +1,204 @@
+// The pictures of imported files through the import commands, read back from the stored
+// documents: their descriptions, photos of a type the store converts, pictures whose bytes cannot
+// be read, and one picture shown many times.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/zip_archive.h"
+#include "import/tests/docx_fixtures.h"
+#include "pictures/picture_convert.h"
+#include "testing/cmd_session.h"
+#include "testing/epubcheck.h"
+
+using tavlen::Json;
+namespace fs = std::filesystem;
+
+namespace picture_import_cmd_test {
+
+const fs::path kData = TAVLEN_TEST_DATA;
+
+struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
+  Session() : CmdSandbox("picture-import-cmd"), CmdSession(static_cast<const CmdSandbox&>(*this)) {
+    ok("create_project", {{"name", "Book"}, {"parentDir", books.string()}});
+  }
+  ~Session() { EXPECT_EQ(finish(), 0); }
+
+  fs::path assets() const { return books / "Book" / ".tavlen-assets"; }
+
+  // The documents below `parent`, depth first in binder order.
+  std::vector<Json> below(const std::string& parent) {
+    Json all = ok("get_all_documents");
+    std::vector<Json> out;
+    std::function<void(const std::string&)> walk = [&](const std::string& id) {
+      std::vector<Json> children;
+      for (const auto& doc : all)
+        if (doc["parent_id"] == id) children.push_back(doc);
+      std::sort(children.begin(), children.end(), [](const Json& a, const Json& b) { return a["position"] < b["position"]; });
+      for (auto& child : children) {
+        out.push_back(child);
+        walk(child["id"]);
+      }
+    };
+    walk(parent);
+    return out;
+  }
+
+  // The image nodes of every document below `parent`, in order.
+  std::vector<Json> images(const std::string& parent) {
+    std::vector<Json> out;
+    std::function<void(const Json&)> gather = [&](const Json& node) {
+      if (node.value("type", "") == "image") out.push_back(node);
+      if (node.contains("content"))
+        for (const auto& child : node["content"]) gather(child);
+    };
+    for (const auto& doc : below(parent))
+      if (!doc["content"].get<std::string>().empty()) gather(Json::parse(doc["content"].get<std::string>()));
+    return out;
+  }
+
+  Json folder(const std::string& id) {
+    for (const auto& doc : ok("get_all_documents"))
+      if (doc["id"] == id) return doc;
+    return Json();
+  }
+};
+
+std::string alt_of(const Json& image) {
+  const Json& attrs = image["attrs"];
+  return attrs.contains("alt") && attrs["alt"].is_string() ? attrs["alt"].get<std::string>() : "";
+}
+
+// What `file` makes of a stored picture: its type by content, told by a tool of its own.
+std::string file_type(const fs::path& picture) {
+  std::string out;
+  FILE* pipe = popen(("file -b '" + picture.string() + "'").c_str(), "r");
+  if (!pipe) return out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+// The members of a ZIP file, for a copy with some of them replaced.
+std::map<std::string, std::string> members(const fs::path& zip_file) {
+  auto zip = tavlen::ZipReader::open_file(zip_file);
+  EXPECT_TRUE(zip) << zip.error();
+  std::map<std::string, std::string> out;
+  for (std::size_t i = 0; i < zip->entries().size(); ++i) out[zip->entries()[i].name] = *zip->read(i);
+  return out;
+}
+std::string zipped(const std::map<std::string, std::string>& parts) {
+  tavlen::ZipWriter zip;
+  for (const auto& [name, bytes] : parts) EXPECT_TRUE(zip.add_file(name, bytes));
+  return *zip.to_bytes();
+}
+
+// A description written for readers who cannot see the picture comes in as its "alt": Word's
+// drawing description, a Markdown picture's bracketed text, in a vault also behind an address
+// with a fragment. A display size or a repeated file name is no description.
+TEST(PictureImport, DescriptionsComeInAsAlt) {
+  Session cmd;
+  std::string word = cmd.ok("import_manuscript", {{"path", (kData / "jpg.docx").string()}});
+  auto pictures = cmd.images(word);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(alt_of(pictures[0]), "Harbour");
+  EXPECT_EQ(pictures[0]["attrs"]["caption"], "Harbour");  // the caption paragraph under it
+
+  // The forms of a vault's note, A to I: wikilink embeds with sizes and fragments, and Markdown
+  // pictures beside the note, with a fragment, and up a folder.
+  std::string vault = cmd.ok("import_markdown_folder", {{"path", (kData / "vault-picture-forms").string()}});
+  pictures = cmd.images(vault);
+  std::vector<std::string> alts;
+  for (const auto& picture : pictures) alts.push_back(alt_of(picture));
+  EXPECT_EQ(alts, (std::vector<std::string>{"", "", "", "", "alt e", "alt f", "alt g", "", ""}));
+  for (const auto& picture : pictures) EXPECT_TRUE(fs::exists(cmd.assets() / picture["attrs"]["src"].get<std::string>()));
+}
+
+// A phone's HEIC photo inside a Word file or an EPUB comes in as a JPEG, beside a JPEG one; the
+// EPUB made again of the imported book passes EPUBCheck.
+TEST(PictureImport, AHeicPhotoComesInAsAJpeg) {
+  Session cmd;
+  std::string word = cmd.ok("import_manuscript", {{"path", (kData / "heic.docx").string()}});
+  std::string book = cmd.ok("import_manuscript", {{"path", (kData / "heic.epub").string()}});
+  auto from_word = cmd.images(word), from_book = cmd.images(book);
+  ASSERT_EQ(from_word.size(), 1u);
+  ASSERT_EQ(from_book.size(), 2u);
+  EXPECT_EQ(alt_of(from_word[0]), "Harbour");
+  for (const auto& picture : {from_word[0], from_book[0], from_book[1]}) {
+    std::string src = picture["attrs"]["src"];
+    EXPECT_TRUE(src.ends_with(".jpg")) << src;
+    EXPECT_TRUE(file_type(cmd.assets() / src).starts_with("JPEG image data")) << src;
+    EXPECT_TRUE(picture["attrs"]["nativeWidth"].is_number()) << src;
+  }
+  EXPECT_EQ(cmd.folder(word)["notes"], "");
+
+  const fs::path out = cmd.books / "again.epub";
+  Json ids = Json::array({book});
+  for (const auto& doc : cmd.below(book)) ids.push_back(doc["id"]);
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
+                                           {"metadata", {{"title", "Harbour"}, {"author", "Ann"}, {"language", "en"}}},
+                                           {"include_ids", ids}}}});
+  const fs::path report = out.string() + ".txt";
+  int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + out.string() + "' >'" +
+                            report.string() + "' 2>&1").c_str());
+  std::string verdict = docx_fixture::read_file(report);
+  EXPECT_TRUE(status == 0 && verdict.find("No errors or warnings detected") != std::string::npos) << verdict;
+}
+
+// A picture whose bytes no reader can make sense of is left out, and the imported folder's notes
+// say how many and where; the rest of the book comes in.
+TEST(PictureImport, PicturesThatCannotBeReadAreCountedWhereTheyWere) {
+  Session cmd;
+  auto parts = members(kData / "jpg.docx");
+  parts["word/media/rId20.jpg"] = "these bytes are no picture of any kind";
+  docx_fixture::Folder work;
+  docx_fixture::write_file(work / "spoiled.docx", zipped(parts));
+  std::string word = cmd.ok("import_manuscript", {{"path", (work / "spoiled.docx").string()}});
+  EXPECT_TRUE(cmd.images(word).empty());
+  EXPECT_EQ(cmd.folder(word)["notes"],
+            "1 picture of the imported file could not be read and was left out, in \u201CChapter One\u201D.");
+  std::string text;
+  for (const auto& doc : cmd.below(word)) text += doc["content"].get<std::string>();
+  EXPECT_NE(text.find("After the photo."), std::string::npos);
+}
+
+// One picture of a few megabytes that twenty thousand drawings show comes in as one stored file
+// that every drawing names.
+TEST(PictureImport, OnePictureShownManyTimesIsStoredOnce) {
+  Session cmd;
+  std::string noise(1400 * 1400 * 4, '\0');
+  unsigned seed = 7;
+  for (auto& byte : noise) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  std::string jpeg = *tavlen::pictures::cover_jpeg(*tavlen::pictures::rgba_to_png(1400, 1400, noise), 1400, 1400, 100);
+  ASSERT_GT(jpeg.size(), 3u << 20);
+  std::string drawing =
+      "<w:r><w:drawing><wp:inline xmlns:wp=\"urn:wp\"><wp:docPr id=\"1\" name=\"p\" descr=\"Static\"/>"
+      "<a:blip xmlns:a=\"urn:a\" r:embed=\"rIdPic\"/></wp:inline></w:drawing></w:r>";
+  std::string body = docx_fixture::para("Chapter One", "<w:pStyle w:val=\"Heading1\"/>");
+  for (int i = 0; i < 20'000; ++i) body += "<w:p>" + drawing + "</w:p>";
+  docx_fixture::Folder work;
+  docx_fixture::write_file(work / "repeated.docx",
+                           docx_fixture::package(body, docx_fixture::relationship("rIdPic", "image", "media/noise.jpeg"),
+                                                 {{"word/media/noise.jpeg", jpeg}}));
+  std::string word = cmd.ok("import_manuscript", {{"path", (work / "repeated.docx").string()}});
+  auto pictures = cmd.images(word);
+  ASSERT_EQ(pictures.size(), 20'000u);
+  std::string src = pictures[0]["attrs"]["src"];
+  EXPECT_TRUE(std::all_of(pictures.begin(), pictures.end(), [&](const Json& p) {
+    return p["attrs"]["src"] == src && alt_of(p) == "Static";
+  }));
+  std::size_t stored = 0;
+  for (const auto& entry : fs::directory_iterator(cmd.assets())) stored += entry.is_regular_file();
+  EXPECT_EQ(stored, 1u);
+  EXPECT_EQ(docx_fixture::read_file(cmd.assets() / src), jpeg);
+}
+
+}  // namespace picture_import_cmd_test
