@@ -1,9 +1,10 @@
 // Snapshots and labels as an author uses them: a chapter's snapshot compared with its current text
-// in the snapshot view beside the editor and restored (the text it had is kept as a snapshot), and
-// a label and a status added in the Metadata Manager and given to the chapter.
+// in the snapshot view beside the editor and restored (the text it had is kept as a snapshot), the
+// counts the inspector shows following the restored text, and a label and a status added in the
+// Metadata Manager and given to the chapter.
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
-import { booksFolder, docJson, startApp, startCmd, waitFor } from './harness.mjs';
+import { addDocuments, booksFolder, createBook, docJson, runTool, startApp, startCmd, waitFor } from './harness.mjs';
 
 const ENTER = '\uE007';
 const BEFORE = 'The boats came in before dawn.';
@@ -136,6 +137,35 @@ describe('snapshots and labels', () => {
         const doc = (await app.call('get_all_documents')).ok.find((d) => d.id === chapter);
         return doc.label_id === label.id && doc.status_id === status.id;
       });
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('shows the restored text\'s words in the inspector and the Draft\'s total', async () => {
+    // A chapter of three words whose snapshot had seven, beside another of four.
+    const counted = createBook(folder, 'Counted');
+    const [short] = addDocuments(counted, [
+      { name: 'Short', docType: 'chapter', text: 'Three words here.' },
+      { name: 'Other', docType: 'chapter', text: 'Four more words here.' },
+    ]);
+    runTool([
+      { cmd: 'open_project', args: { path: counted.dbPath } },
+      { cmd: 'create_snapshot', args: { documentId: short, content: docJson('Seven words were here in the morning.'), message: 'Longer' } },
+    ]);
+    const app = await startApp({ args: [counted.dbPath] });
+    const words = async (id) => Number((await app.text(`[data-testid=${id}]`))?.replace(/\D/g, '') ?? NaN);
+    try {
+      await app.session.click(await app.row(short));
+      await waitFor('the chapter\'s three words', async () => (await words('doc-words')) === 3);
+      const draft = await words('draft-words');
+      await app.clickText('[role=tab]', 'Versions');
+      await app.session.click(await app.element('return [...document.querySelectorAll(".versions-row")].find((r) => r.textContent.includes("Longer"))?.firstChild'));
+      await waitFor('restore offered', () => app.session.execute('return !document.querySelector(".snapshot-head button.primary")?.disabled'));
+      await app.session.click(await app.byText('.snapshot-pane button', 'Confirm restore'));
+      await app.clickText('[role=alertdialog][aria-label="Restore this snapshot?"] button', 'Restore');
+      await waitFor('seven words, four more in the Draft', async () => (await words('doc-words')) === 7 && (await words('draft-words')) === draft + 4);
+      await app.screenshot('restored-counts');
     } finally {
       await app.close();
     }

@@ -148,7 +148,15 @@ describe('binder, inspector and outliner', () => {
       await app.session.click(await app.button('Move to Trash'));
       await waitFor('the scene in the Trash', async () => (await app.doc(scene.id))?.parent_id === roots.trashId);
       await app.session.click(await app.row(roots.trashId));
+      // "Empty Trash" says which word confirms it; cancelled here.
+      await app.session.click(await app.button('Empty Trash'));
+      await waitFor('the word to type', async () => (await app.text('[role=dialog][aria-label="Empty Trash"]'))?.includes('Type DELETE to confirm'));
+      await app.clickText('[role=dialog][aria-label="Empty Trash"] button', 'Cancel');
       const restore = `[data-row-id="${scene.id}"] [aria-label="Restore to original location"]`;
+      // A right-click on the trashed row leaves nothing over it: the first click restores.
+      await app.session.execute('window.__rightClicked = false; addEventListener("contextmenu", () => setTimeout(() => (window.__rightClicked = true)), { once: true })');
+      await app.clickInWindow(await app.row(scene.id), 3);
+      await waitFor('the right-click taken', () => app.session.execute('return window.__rightClicked'));
       await app.clickOn(restore);
       await waitFor('the scene back in its chapter', async () => (await app.doc(scene.id))?.parent_id === home);
       await waitFor('the binder to show it restored', () => app.session.execute('return !document.querySelector(arguments[0])', [restore]));

@@ -114,6 +114,14 @@ describe('the export dialog', () => {
 
       const pdf = join(folder, 'Harbour-print.pdf');
       await exportAs(app, pdf, 'PDF (print)');
+      // Notes or not, the dialog says where the file went and offers its folder; notes that say the
+      // same of several chapters come as one line.
+      await app.screenshot('export-pdf-notes');
+      assert.equal(await app.text('.export-success'), `Exported to ${pdf}. Show in Folder`);
+      const notes = await app.texts('.export-warnings li');
+      const order = notes.filter((note) => note.includes('placed above your front matter'));
+      assert.equal(order.length, 1, notes.join('\n'));
+      assert.ok(order[0].startsWith('\u201cLow Tide\u201d and \u201cHigh Water\u201d (2 documents): each is a chapter document'), order[0]);
       const qpdf = spawnSync('qpdf', ['--check', pdf], { encoding: 'utf8' });
       assert.equal(qpdf.status, 0, qpdf.stdout + qpdf.stderr);
 

@@ -1,10 +1,11 @@
 // Find and replace as an author uses them: the editor's find bar with match case and whole word,
 // stepping and replacing all in the shown document; then the project search over titles, text,
 // synopses and notes, grouped by area, with Replace All changing the stored documents but not the
-// Trash; and the find bar over the sections of the continuous view.
+// Trash, also beyond the thousand matches the list shows; and the find bar over the sections of the
+// continuous view.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { booksFolder, startApp, startCmd, waitFor } from './harness.mjs';
+import { addDocuments, booksFolder, createBook, runTool, startApp, startCmd, waitFor } from './harness.mjs';
 
 const text = (value, marks) => (marks ? { type: 'text', text: value, marks } : { type: 'text', text: value });
 const para = (...content) => ({ type: 'paragraph', content });
@@ -116,6 +117,8 @@ describe('find and replace', () => {
     await waitFor('the scene open with its match active', async () =>
       (await app.editorText())?.includes('storm') && (await app.text('.editor-mount .tiptap-editor .search-match-active')) === 'harbour',
     );
+    // The binder marks the scene, not the document shown before.
+    assert.deepEqual(await app.session.execute('return [...document.querySelectorAll(".binder [aria-selected=true]")].map((r) => r.dataset.rowId)'), [book.scene]);
     await app.screenshot('project-search');
 
     // Replace All, then every stored document but the trashed one says haven.
@@ -171,5 +174,35 @@ describe('find and replace', () => {
     await waitFor('both sections saved', async () =>
       (await app.content(book.scene)).includes('the cove wall') && (await app.content(book.chapter)).includes('coves everywhere, cove Street'),
     );
+  });
+});
+
+describe('Replace All in a book with more matches than the list shows', () => {
+  const folder = booksFolder();
+
+  it('replaces every match and says how many in how many documents', async () => {
+    // 24 chapters of 50 matches each: 1,200, beyond the list's thousand.
+    const book = createBook(folder, 'Many Harbours');
+    const line = Array.from({ length: 50 }, (_, i) => `harbour ${i}`).join(', ');
+    const chapters = addDocuments(book, Array.from({ length: 24 }, (_, i) => ({ name: `Chapter ${i + 1}`, docType: 'chapter', text: line })));
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      await app.row(chapters[0]);
+      await app.pressKeysInWindow('ctrl+shift+f');
+      await app.session.sendKeys(await app.query('input[aria-label="Search project"]'), 'harbour');
+      await waitFor('the capped list', async () => (await app.text('.ps-summary'))?.startsWith('1000+'));
+      await app.session.click(await app.button('Show replace'));
+      await app.session.sendKeys(await app.query('input[aria-label="Replace with"]'), 'haven');
+      await app.session.click(await app.button('Replace All'));
+      const message = await waitFor('the message', async () => ((await app.text('.toast')) ?? '').startsWith('Replaced') && app.text('.toast'));
+      assert.equal(message, 'Replaced 1,200 matches in 24 documents.');
+      await app.screenshot('replace-all-beyond-the-list');
+      await waitFor('nothing left', async () => (await app.text('.ps-summary')) === 'No results');
+      assert.equal(await app.quit(), 0);
+      const [, ...stored] = runTool([{ cmd: 'open_project', args: { path: book.dbPath } }, ...chapters.map((id) => ({ cmd: 'get_document_content', args: { id } }))]);
+      for (const { ok } of stored) assert.ok(!ok.includes('harbour') && ok.includes('haven 49'), ok);
+    } finally {
+      await app.close();
+    }
   });
 });

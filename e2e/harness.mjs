@@ -674,13 +674,38 @@ export class App {
 
   // Types `text` on the real keyboard into the front window, 10 ms a key, and right after the last
   // key, with no pause, does `then`: presses keys ("ctrl+q") or, given "close", the front window's
-  // close button, given "close-main" the main window's (the process's first).
+  // close button, given "close-main" the main window's (the process's first), given {click:
+  // element, type} clicks the middle of that element of the front window's page with the real
+  // mouse and then types `type`, if given, 10 ms a key.
   async typeThen(text, then) {
     const front = await this.focusFrontWindow();
     const [main] = await workWindowsOf(this.pid());
+    if (then.click) await this.pointAt(front, then.click);
     await run('xdotool', ['type', '--delay', '10', '--clearmodifiers', '--', text]);
-    if (then === 'close' || then === 'close-main') await run(closer, [then === 'close' ? front : main]);
+    if (then.click) {
+      await run('xdotool', ['click', '1']);
+      if (then.type) await run('xdotool', ['type', '--delay', '10', '--clearmodifiers', '--', then.type]);
+    } else if (then === 'close' || then === 'close-main') await run(closer, [then === 'close' ? front : main]);
     else await run('xdotool', ['key', '--clearmodifiers', then]);
+  }
+
+  // Clicks the middle of an element of the front window's page with the real mouse (`button` 3:
+  // the right one), as an author does: the click goes through the window, in order with the keys
+  // typed before it.
+  async clickInWindow(element, button = 1) {
+    await this.pointAt(await this.focusFrontWindow(), element);
+    await run('xdotool', ['click', String(button)]);
+  }
+
+  // Moves the real pointer over the middle of an element of the page in the X window `id` (the
+  // page sits below the window's menu bar, if it has one).
+  async pointAt(id, element) {
+    const [x, y] = await this.session.execute(
+      `const r = arguments[0].getBoundingClientRect();
+       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2 + outerHeight - innerHeight)]`,
+      [{ 'element-6066-11e4-a52e-4f735466cecf': element }],
+    );
+    await run('xdotool', ['mousemove', '--window', id, String(x), String(y)]);
   }
 
   // Answers the system's file dialog by typing a path into it, full or relative to the folder the

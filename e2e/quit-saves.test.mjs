@@ -1,10 +1,13 @@
 // What is typed just before a window goes is kept: a sentence typed on the real keyboard without a
 // pause, then at once Ctrl+Q or the window's close button, in the workspace's editor, in a
 // floating window and in the notes of the timeline's open event; the stored text is read afterwards
-// through tavlen-cmd.
+// through tavlen-cmd. So is what is typed just before the author moves on with a click of the
+// real mouse (another chapter, another codex entry, the chapter beside the codex panel): the keys
+// reach the field they were typed into, and the click comes after them.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { addDocuments, booksFolder, createBook, runTool, startApp, storedContent, waitFor } from './harness.mjs';
+import { openCodex } from './codex-steps.mjs';
 import { event, openTimeline } from './timeline-steps.mjs';
 
 const BEFORE = 'The letter lay on the table.';
@@ -73,4 +76,148 @@ describe('text typed just before a window closes', () => {
       }
     });
   }
+});
+
+describe('a name typed into the binder and not confirmed', () => {
+  const folder = booksFolder();
+
+  it('is kept on Ctrl+Q', async () => {
+    const book = createBook(folder, 'Rename');
+    const [chapter] = addDocuments(book, [{ name: 'The Letter', docType: 'chapter', text: BEFORE }]);
+    const app = await startApp({ args: [book.dbPath] });
+    try {
+      // The menu from the real keyboard: keys the window counts, as an author's are.
+      await app.session.click(await app.row(chapter));
+      await app.pressKeysInWindow('shift+F10');
+      await app.clickText('[role=menuitem]', 'Rename');
+      await app.query('.binder-rename');
+      await app.typeThen('The Folded Letter', 'ctrl+q');
+      await waitFor('the application to exit', () => app.exitStatus() !== null);
+      assert.equal(app.exitStatus(), 0);
+      const [, docs] = runTool([{ cmd: 'open_project', args: { path: book.dbPath } }, { cmd: 'get_all_documents' }]);
+      assert.equal(docs.ok.find((d) => d.id === chapter).name, 'The Folded Letter');
+    } finally {
+      await app.close();
+    }
+  });
+});
+
+// Fast typing, then at once a click elsewhere, twenty times over.
+const TRIES = 20;
+
+// The book's codex entries as stored, by name.
+function storedEntries(book) {
+  const [opened, entries] = runTool([{ cmd: 'open_project', args: { path: book.dbPath } }, { cmd: 'get_codex_entries', args: {} }]);
+  assert.ok(opened?.ok && entries?.ok, JSON.stringify([opened, entries]));
+  return Object.fromEntries(entries.ok.map((e) => [e.name, JSON.parse(e.fields || '{}')]));
+}
+
+// A book with two chapters and the codex entries "Mara" and "Ivo", named in the first chapter.
+function twoOfEach(folder, title) {
+  const book = createBook(folder, title);
+  const chapters = addDocuments(book, [
+    { name: 'The Quay', docType: 'chapter', text: 'Mara waited by the water.' },
+    { name: 'The Storm', docType: 'chapter', text: 'Ivo came at night.' },
+  ]);
+  const answers = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Mara' } },
+    { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Ivo' } },
+  ]);
+  const entries = answers.slice(1).map((a) => a.ok?.id);
+  assert.ok(entries.every(Boolean), JSON.stringify(answers));
+  return { book, chapters, entries };
+}
+
+// The plain text of a stored document body.
+const plain = (body) => JSON.stringify(JSON.parse(body)).match(/"text":"[^"]*"/g).map((t) => t.slice(8, -1)).join('');
+
+describe('text typed just before the author moves on', () => {
+  const folder = booksFolder();
+
+  it('is kept in the synopsis and notes when another chapter is clicked at once', async () => {
+    const { book, chapters } = twoOfEach(folder, 'Move On');
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    const typed = { Synopsis: ['', ''], Notes: ['', ''] };
+    try {
+      await s.click(await app.row(chapters[0]));
+      for (let i = 0; i < TRIES; i++) {
+        const [here, next] = i % 2 ? [1, 0] : [0, 1];
+        const field = i % 4 < 2 ? 'Synopsis' : 'Notes';
+        const css = `.sc-field[aria-label=${field}]`;
+        if (!(await s.execute('return !!document.querySelector(arguments[0])', [css]))) await s.click(await app.button(field));
+        await waitFor(`the ${field.toLowerCase()} of chapter ${here + 1}`, async () => (await app.text(css)) === typed[field][here]);
+        await app.clickInWindow(await app.query(css));
+        await app.pressKeysInWindow('ctrl+End');
+        const text = ` S${i}QZX7.`;
+        await app.typeThen(text, { click: await app.row(chapters[next]) });
+        typed[field][here] += text;
+      }
+      assert.equal(await app.quit(), 0);
+      const stored = Object.fromEntries(runTool([{ cmd: 'open_project', args: { path: book.dbPath } }, { cmd: 'get_all_documents' }])[1].ok.map((d) => [d.id, d]));
+      chapters.forEach((id, n) => assert.deepEqual([stored[id].synopsis, stored[id].notes], [typed.Synopsis[n], typed.Notes[n]]));
+    } finally {
+      await app.close();
+    }
+  });
+
+  it("is kept in an entry's description when another entry is clicked at once", async () => {
+    const { book, chapters, entries } = twoOfEach(folder, 'Move On Codex');
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    const typed = ['', ''];
+    try {
+      await app.row(chapters[0]);
+      await openCodex(app);
+      await s.click(await app.query(`.codex-sidebar [data-entry-id="${entries[0]}"]`));
+      const description = '.codex-entry-page [aria-label=Description]';
+      for (let i = 0; i < TRIES; i++) {
+        const [here, next] = i % 2 ? [1, 0] : [0, 1];
+        await app.query(`[data-entry-page="${entries[here]}"]`);
+        await waitFor(`the description of entry ${here + 1}`, async () => (await s.execute('return document.querySelector(arguments[0])?.value', [description])) === typed[here]);
+        await app.clickInWindow(await app.query(description));
+        await app.pressKeysInWindow('ctrl+End');
+        const text = ` D${i}PQRST.`;
+        await app.typeThen(text, { click: await app.query(`.codex-sidebar [data-entry-id="${entries[next]}"]`) });
+        typed[here] += text;
+      }
+      assert.equal(await app.quit(), 0);
+      const stored = storedEntries(book);
+      assert.deepEqual([stored.Mara.notes ?? '', stored.Ivo.notes ?? ''], typed);
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('goes to the chapter when it is clicked right after typing in the codex panel beside it', async () => {
+    const { book, chapters, entries } = twoOfEach(folder, 'Beside');
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    let side = '';
+    let body = 'Mara waited by the water.';
+    try {
+      await s.click(await app.row(chapters[0]));
+      await waitFor('the chapter in the editor', async () => (await app.editorText()) === body);
+      await s.click(await app.button('Switch to Codex'));
+      await s.click(await app.query(`.codex-panel-row[data-entry-id="${entries[0]}"]`));
+      const description = '.codex-profile [aria-label=Description]';
+      for (let i = 0; i < TRIES; i++) {
+        await app.clickInWindow(await app.query(description));
+        await app.pressKeysInWindow('ctrl+End');
+        const [there, here] = [` Side${i}.`, ` Body${i}.`];
+        await app.typeThen(there, { click: await app.editor(), type: here });
+        side += there;
+        body += here;
+        await waitFor('both texts on screen', async () =>
+          (await app.editorText()) === body && (await s.execute('return document.querySelector(arguments[0]).value', [description])) === side,
+        );
+      }
+      assert.equal(await app.quit(), 0);
+      assert.equal(plain(storedContent(book, chapters[0])), body);
+      assert.equal(storedEntries(book).Mara.notes, side);
+    } finally {
+      await app.close();
+    }
+  });
 });

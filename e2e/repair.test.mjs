@@ -1,11 +1,13 @@
 // A book whose binder page is damaged, opened from the start screen: the repair is offered, the
 // book is repaired from what the file and its newest backup still hold, and its chapters are back.
+// A backup archive opened with File ▸ Open is no damaged book: it is said to be a backup, with how
+// to open it, and nothing is offered, repaired or written.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { closeSync, mkdirSync, openSync, writeSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, readdirSync, writeSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { booksFolder, docJson, makeSandbox, runTool, startApp, startCmd, waitFor } from './harness.mjs';
+import { booksFolder, createBook, docJson, makeSandbox, runTool, startApp, startCmd, waitFor } from './harness.mjs';
 
 const CHAPTERS = ['Landfall', 'Harbour Lights', 'The Reef'];
 
@@ -90,6 +92,33 @@ describe('a damaged book', () => {
         assert.ok(await app.row(doc.id), `${name} in the binder`);
       }
       await app.screenshot('repaired-book');
+    } finally {
+      await app.close();
+    }
+  });
+
+  it('is not what a backup archive is: File ▸ Open says it is a backup and how to open it', async () => {
+    const sandbox = makeSandbox();
+    const book = createBook(folder, 'Kept');
+    const backups = join(folder, 'kept-backups');
+    // Backups of the author's sandbox go to a folder of their own, so that what is there can be compared.
+    const [settings] = runTool([{ cmd: 'get_global_config' }], sandbox);
+    runTool([{ cmd: 'update_global_config', args: { newConfig: { ...settings.ok, backup_dir: backups } } }], sandbox);
+    runTool([{ cmd: 'open_project', args: { path: book.dbPath } }, { cmd: 'backup_project_now' }, { cmd: 'mark_project_closed_cleanly' }], sandbox);
+    const archive = await waitFor('the backup archive', () => readdirSync(backups, { recursive: true }).find((name) => name.endsWith('.zip')));
+    const before = readdirSync(backups, { recursive: true }).sort();
+
+    const app = await startApp({ sandbox, args: [book.dbPath] });
+    try {
+      await app.row(book.draftId);
+      await app.pressKeysInWindow('ctrl+o');
+      await app.answerFileDialog(join(backups, archive), { open: true });
+      await waitFor('the message', async () =>
+        (await app.text('.toast'))?.includes(`is a Tavlen backup archive, not a book. To open it, unzip it, then open the book “Kept.tavlen” inside.`),
+      );
+      await app.screenshot('backup-archive-opened');
+      assert.equal(await app.session.execute('return document.querySelector(\'[role="dialog"] h2\')?.textContent ?? null'), null);
+      assert.deepEqual(readdirSync(backups, { recursive: true }).sort(), before);
     } finally {
       await app.close();
     }

@@ -1,6 +1,8 @@
 // Opening a book: the command, the finishing steps every opening shares, the repair of a damaged
 // file, and the small commands of an open project's life.
+#include <fstream>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "app/commands/project_path.h"
@@ -12,6 +14,7 @@
 #include "codex/codex_upgrades.h"
 #include "common/chosen_file.h"
 #include "common/text.h"
+#include "common/zip_archive.h"
 #include "project/backup_archive.h"
 #include "project/backup_triggers.h"
 #include "project/project_settings.h"
@@ -55,6 +58,35 @@ bool is_emptied(const fs::path& path) {
   return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
 }
 
+// The name of the book a Tavlen backup archive holds: an entry "{name}.tavlen" at its top level.
+std::optional<std::string> backed_up_book(const fs::path& archive) {
+  auto zip = tavlen::ZipReader::open_file(archive);
+  if (!zip) return std::nullopt;
+  for (const auto& entry : zip->entries()) {
+    const std::string& name = entry.name;
+    if (name.find('/') == std::string::npos && name.size() > 7 && name.ends_with(".tavlen")) return name;
+  }
+  return std::nullopt;
+}
+
+// An archive is no damaged book, and the repair could not read it either: answers the sentence
+// that says what it is. Any other file may be a book whose first page was damaged, which the
+// repair may still rebuild from its backups.
+std::optional<std::string> not_a_book(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char head[4] = {};
+  in.read(head, sizeof head);
+  if (std::string_view(head, static_cast<std::size_t>(in.gcount())) != std::string_view("PK\x03\x04", 4)) {
+    return std::nullopt;
+  }
+  const std::string name = "“" + tavlen::utf8_lossy(file.filename().native()) + "”";
+  if (auto book = backed_up_book(file)) {
+    return name + " is a Tavlen backup archive, not a book. To open it, unzip it, then open the book “" +
+           tavlen::utf8_lossy(*book) + "” inside.";
+  }
+  return name + " is a ZIP archive, not a Tavlen book.";
+}
+
 std::string missing_book_message(const fs::path& project_file) {
   std::string stem = tavlen::utf8_lossy(project_file.stem().native());
   return "Couldn't find " + (stem.empty() ? std::string("the book") : "“" + stem + "”") +
@@ -74,6 +106,7 @@ Result<fs::path> existing_project_file(const std::string& path) {
   if (is_missing(*resolved)) return err(missing_book_message(*resolved));
   // SQLite would wait for good on a named pipe in the book's place.
   if (Status regular = tavlen::check_regular_file(*resolved); !regular) return regular.take_error();
+  if (auto other = not_a_book(*resolved)) return err(*other);
   return std::move(*resolved);
 }
 
@@ -165,19 +198,38 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, project::AppState
   const std::string stem = project_file->stem().native();
   if (stem.empty() || !tavlen::is_valid_utf8(stem)) return err("Cannot resolve project name");
 
+  // Whether the backup folder was there before the repair (a configured one is made when missing).
+  std::error_code ec;
   Result<fs::path> backup_folder = err("");
+  std::optional<fs::path> configured;
+  bool configured_existed = false;
   {
     std::lock_guard lock(settings.mutex);
+    if (settings.config.backup_dir) {
+      configured = fs::path(*settings.config.backup_dir);
+      configured_existed = fs::exists(*configured, ec);
+    }
     backup_folder = project::backup::resolve_backup_dir(settings.config, stem);
   }
   if (!backup_folder) return backup_folder.take_error();
-
+  const bool had_backup_folder = configured == *backup_folder ? configured_existed : fs::exists(*backup_folder, ec);
   auto rescue = project::backup::raw_rescue_zip(folder, stem, *backup_folder);
   if (!rescue) return rescue.take_error();
 
-  std::error_code ec;
-  fs::remove(fs::path(project_file->native() + "-wal"), ec);
-  fs::remove(fs::path(project_file->native() + "-shm"), ec);
+  // The side files go, so the rescue archive is all that holds them; a repair that fails with
+  // none removed has changed nothing, and takes its archive (and a folder it made) away again.
+  bool side_files_removed = fs::remove(fs::path(project_file->native() + "-wal"), ec);
+  side_files_removed = fs::remove(fs::path(project_file->native() + "-shm"), ec) || side_files_removed;
+  const auto failed = [&](std::string why) -> Result<Json> {
+    if (side_files_removed) {
+      return err(why + " A backup of the broken project folder was saved to " + tavlen::path_text(*rescue) +
+                 " before anything was changed.");
+    }
+    std::error_code ignored;
+    fs::remove(*rescue, ignored);
+    if (!had_backup_folder) fs::remove(*backup_folder, ignored);  // only when empty
+    return err(why + " Nothing was changed.");
+  };
 
   // Reopened without its side files; any failure of that (not only a damaged file) goes on to
   // the rebuild. An emptied file is not reopened, which would write a new book into it.
@@ -190,19 +242,17 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, project::AppState
     }
   }
 
-  const std::string kept = "A backup of the broken project folder was saved to " +
-                           tavlen::path_text(*rescue) + " before anything was changed.";
   auto rebuilt = project::recovery::deep_recover(*project_file, *backup_folder, stem);
   if (!rebuilt) {
-    return err("Repair failed. The project file itself is damaged beyond the automatic recovery. " +
-               kept + " Original error: " + rebuilt.error());
+    return failed("Repair failed. The project file itself is damaged beyond the automatic recovery (" +
+                  rebuilt.error() + ").");
   }
   if (rebuilt->nothing_recovered()) {
     std::error_code ignored;
     fs::remove(rebuilt->repaired_path, ignored);
-    return err("Nothing could be recovered: the project file holds no readable documents and no "
-               "backup archive of the book was found in " + tavlen::path_text(*backup_folder) +
-               ". The file was left as it is. " + kept);
+    return failed("Nothing could be recovered: the project file holds no readable documents and no "
+                  "backup archive of the book was found in " + tavlen::path_text(*backup_folder) +
+                  ". The file was left as it is.");
   }
   fs::rename(rebuilt->repaired_path, *project_file, ec);
   if (ec) return err(ec.message());

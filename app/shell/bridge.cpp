@@ -302,7 +302,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       pending->answer(ok_envelope(nullptr));
     }
   } else if (kind == "keys-forwarded") {
-    pending->answer(ok_envelope(window->keys_forwarded));
+    pending->answer(ok_envelope(keys_sent_or_held(window)));
+  } else if (kind == "keys-reached") {
+    // The page has the keys it was asked about; pointer presses held for them go on.
+    pending->answer(ok_envelope(nullptr));
+    keys_reached(window, message.value("count", std::uint64_t{0}));
   } else if (kind == "zoom") {
     pending->answer(handle_zoom(window, message));
   } else if (kind == "destroy") {

@@ -86,6 +86,7 @@ void on_destroy(GtkWidget*, gpointer data) {
       send_event(main, "floating-window-closed", tavlen::Json{{"label", window->label}});
     }
   }
+  drop_held_input(window);
   delete window;
   if (shell && shell->windows.empty()) end_event_loop();
 }
@@ -106,17 +107,14 @@ void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   if (title && *title) gtk_window_set_title(GTK_WINDOW(static_cast<Window*>(data)->window), title);
 }
 
-// Counts a key event handed to the web view, once (see Window::keys_forwarded); the event goes on.
+// Counts a key event handed to the web view, once (see Window::keys_forwarded), unless it waits
+// behind a held pointer press.
 gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  auto* window = static_cast<Window*>(data);
-  const KeySeen seen{static_cast<int>(event->type), event->time, event->hardware_keycode};
-  auto& recent = window->recent_keys;
-  if (std::find(recent.begin(), recent.end(), seen) == recent.end()) {
-    recent[window->next_recent] = seen;
-    window->next_recent = (window->next_recent + 1) % recent.size();
-    ++window->keys_forwarded;
-  }
-  return FALSE;
+  return hold_key(static_cast<Window*>(data), event) ? TRUE : FALSE;
+}
+
+gboolean on_view_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+  return hold_button(static_cast<Window*>(data), event) ? TRUE : FALSE;
 }
 
 // The page closed itself (window.close()) or the automation session closed it.
@@ -147,6 +145,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 gboolean on_view_button_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
   auto* window = static_cast<Window*>(data);
+  if (hold_button(window, event)) return TRUE;
   window->tooltip_held = true;
   window->press_x = event->x_root;
   window->press_y = event->y_root;
@@ -335,6 +334,7 @@ Window* open_window(const std::string& label, const std::string& path, const std
   }
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
   g_signal_connect(window->view, "button-press-event", G_CALLBACK(on_view_button_press), window);
+  g_signal_connect(window->view, "button-release-event", G_CALLBACK(on_view_button_release), window);
   g_signal_connect(window->view, "motion-notify-event", G_CALLBACK(on_view_motion), window);
   g_signal_connect(window->view, "query-tooltip", G_CALLBACK(on_view_query_tooltip), window);
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,6 +46,15 @@ struct Window {
   std::uint64_t keys_forwarded = 0;
   std::array<KeySeen, 64> recent_keys{};
   std::size_t next_recent = 0;
+  // Pointer presses wait for the keys handed on before them: the web view passes keys and pointer
+  // events to its page on separate queues, so a click could reach the page before keys typed
+  // first. A press that comes while keys are on their way waits here, with every key and press
+  // after it, until the page has said that it has the keys (see input_order.cpp).
+  std::deque<GdkEvent*> held_input{};
+  std::uint64_t keys_confirmed = 0;  // the page has had this many of keys_forwarded
+  std::uint64_t keys_awaited = 0;    // asked of the page, 0 while nothing is asked
+  unsigned held_timeout = 0;         // gives the held events up to the page if it never answers
+  bool replaying = false;
   // A click hides the page's tooltip until the pointer moves on: the button it belonged to may
   // have opened a menu beneath it, or gone from the page, and the web view only learns of the
   // element under a pointer that moves.
@@ -84,6 +94,16 @@ Window* focused_window();
 // Opens a window with its own web view showing `path` of the interface ("/index.html").
 Window* open_window(const std::string& label, const std::string& path, const std::string& title,
                     int width, int height);
+// Keys and pointer presses handed to a window's web view in the order they came (input_order.cpp):
+// the view's key and button handlers answer whether an event waits; the page's answer that it has
+// `count` keys lets the waiting ones go on; a window going drops what waits for it.
+bool hold_key(Window* window, GdkEventKey* event);
+bool hold_button(Window* window, GdkEventButton* event);
+void keys_reached(Window* window, std::uint64_t count);
+void drop_held_input(Window* window);
+// The keys handed to the page so far and those waiting behind a held press.
+std::uint64_t keys_sent_or_held(const Window* window);
+
 // The window's close request, as from its close button: the page decides when it goes.
 void request_close(Window* window);
 // Removes the window at once.

@@ -13,6 +13,7 @@
 
 #include "common/atomic_file.h"
 #include "common/json.h"
+#include "common/zip_archive.h"
 #include "project/database.h"
 #include "testing/cmd_session.h"
 
@@ -507,7 +508,7 @@ TEST(Lifecycle, ADamagedBookIsRepairedAndOpened) {
   EXPECT_TRUE(rescued);
 }
 
-TEST(Lifecycle, ARepairThatCannotRebuildNamesTheRescueArchive) {
+TEST(Lifecycle, ARepairThatCannotRebuildChangesNothingAndLeavesNothingBehind) {
   Sandbox box;
   box.write_settings({{"backup_dir", (box.root / "backups").string()}});
   const fs::path file = box.books / "Junk" / "Junk.tavlen";
@@ -515,14 +516,35 @@ TEST(Lifecycle, ARepairThatCannotRebuildNamesTheRescueArchive) {
   std::ofstream(file) << std::string(8192, 'j');
   Cmd cmd(box);
   std::string error = cmd.error("repair_and_open_project", {{"path", file}});
-  const std::string start =
-      "Repair failed. The project file itself is damaged beyond the automatic recovery. A backup "
-      "of the broken project folder was saved to " + (box.root / "backups").string() + "/Junk_pre-repair_";
-  EXPECT_EQ(error.rfind(start, 0), 0u) << error;
-  EXPECT_NE(error.find(" before anything was changed. Original error: "), std::string::npos);
+  EXPECT_EQ(error.rfind("Repair failed. The project file itself is damaged beyond the automatic recovery (", 0), 0u)
+      << error;
+  EXPECT_TRUE(error.ends_with(". Nothing was changed.")) << error;
+  EXPECT_FALSE(fs::exists(box.root / "backups"));
   EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
   EXPECT_EQ(cmd.error("repair_and_open_project", {{"path", box.books / "None" / "None.tavlen"}}),
             "Couldn't find “None”. It may have been moved, renamed or deleted.");
+}
+
+TEST(Lifecycle, AnArchiveIsNeitherOpenedNorRepairedAndABackupSaysHowToOpenIt) {
+  Sandbox box;
+  box.write_settings({{"backup_dir", (box.root / "backups").string()}});
+  fs::create_directories(box.books / "Kept");
+  const fs::path backup = box.books / "Kept" / "Kept_2026-01-01.zip";
+  const fs::path other = box.books / "Kept" / "Pictures.zip";
+  for (const auto& [archive, entry] : {std::pair{backup, "Kept.tavlen"}, std::pair{other, "gull.png"}}) {
+    tavlen::ZipWriter zip;
+    ASSERT_TRUE(zip.add_file(entry, std::string("SQLite format 3") + std::string(1, 0)));
+    ASSERT_TRUE(zip.write_to(archive));
+  }
+  Cmd cmd(box);
+  const std::string said_of_backup =
+      "“Kept_2026-01-01.zip” is a Tavlen backup archive, not a book. To open it, unzip it, then open the "
+      "book “Kept.tavlen” inside.";
+  EXPECT_EQ(cmd.error("open_project", {{"path", backup}}), said_of_backup);
+  EXPECT_EQ(cmd.error("repair_and_open_project", {{"path", backup}}), said_of_backup);
+  EXPECT_EQ(cmd.error("open_project", {{"path", other}}), "“Pictures.zip” is a ZIP archive, not a Tavlen book.");
+  EXPECT_FALSE(fs::exists(box.root / "backups"));
+  EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
 }
 
 TEST(Lifecycle, ABookThatWasNotClosedCleanlyIsBackedUpWhenItOpens) {
@@ -701,10 +723,14 @@ TEST(Lifecycle, AnEmptiedBookFileIsDamagedAndNeverWrittenOver) {
   std::string nothing = cmd.error("repair_and_open_project", {{"path", torn.file}});
   EXPECT_EQ(nothing.rfind("Nothing could be recovered: the project file holds no readable documents and "
                           "no backup archive of the book was found in " + archives.string() +
-                          ". The file was left as it is. A backup of the broken project folder was saved to ",
+                          ". The file was left as it is. Nothing was changed.",
                           0),
             0u)
       << nothing;
+  // The repair changed nothing, so it keeps no rescue archive of the folder.
+  for (const auto& entry : fs::directory_iterator(archives)) {
+    EXPECT_EQ(entry.path().filename().string().find("pre-repair"), std::string::npos) << entry.path();
+  }
   EXPECT_EQ(fs::file_size(torn.file), 0u);
   EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
 

@@ -7,6 +7,9 @@ import { flushEditorSaves } from '../editor/autosave';
 import type { Snapshot } from './records';
 import { annotationsStore } from './annotationStore';
 import { emit } from '../app/events';
+import { statsCommands } from '../stats/commands';
+import { refreshProjectStats } from '../stats/statsState';
+import { statsStore } from '../stats/statsStore';
 
 // The "Show changes" switch, kept across restarts as "1" or "0".
 export const SHOW_CHANGES_KEY = 'tavlen.versions.showChanges';
@@ -193,6 +196,12 @@ export async function confirmSnapshotRestore(): Promise<RestoreOutcome | null> {
   });
   closeSnapshotView();
   if (getActiveDoc()?.id === docId) await loadSnapshots(docId);
+  // The restored text's words replace the ones the window counted (the inspector, the Draft's total).
+  void statsCommands
+    .getDocumentWordCounts()
+    .then((counts) => statsStore.setState({ docCounts: counts }))
+    .catch(() => undefined)
+    .then(refreshProjectStats);
   // Open editors of the document show the restored text.
   emit('content-replaced', { docId });
   return { imageRestored: restore.image_restored, imageMissing: !!snap.title_image && !restore.image_restored };

@@ -15,6 +15,7 @@ declare global {
     __tavlenClock?: { advance(seconds: number): void };
     __tavlenEvent?: (name: string, payload: unknown) => void;
     __tavlenCloseRequested?: () => boolean;
+    __tavlenKeysUpTo?: (count: number) => void;
   }
 }
 
@@ -222,28 +223,54 @@ function nextKey(ms: number): Promise<boolean> {
   });
 }
 
-// Resolves once every key that the window had handed to this page when called has reached it, so
-// that what was typed is in the editors; gives up when none has come for a second.
-export async function keysArrived(): Promise<void> {
-  if (!inDesktopShell()) return;
-  const forwarded = await send({ kind: 'keys-forwarded' }).catch(() => null);
-  if (typeof forwarded !== 'number') return;
+// Resolves once the page has `count` of the keys the window handed to it; gives up when none has
+// come for a second.
+async function keysUpTo(count: number): Promise<void> {
   const end = Date.now() + KEY_WAIT_MAX_MS;
-  while (keysReceived < forwarded - keysAside) {
+  while (keysReceived < count - keysAside) {
     const left = end - Date.now();
     if (left <= 0 || !(await nextKey(Math.min(KEY_QUIET_MS, left)))) {
       // What has not come by now is not coming to this page.
-      keysAside = forwarded - keysReceived;
+      keysAside = count - keysReceived;
       return;
     }
   }
 }
 
+// Resolves once every key that the window had handed to this page when called has reached it, so
+// that what was typed is in the editors; gives up when none has come for a second. Whatever
+// leaves what is being edited (another document, entry or event) waits for this first.
+export async function keysArrived(): Promise<void> {
+  if (!inDesktopShell()) return;
+  const forwarded = await send({ kind: 'keys-forwarded' }).catch(() => null);
+  if (typeof forwarded !== 'number') return;
+  await keysUpTo(forwarded);
+}
+
+// The window holds a pointer press made while keys were on their way until the page has them.
+function keysAwaited(count: number): void {
+  void keysUpTo(count).then(() => send({ kind: 'keys-reached', count }).catch(() => undefined));
+}
+
+// A menu item chosen (by its keys, say) after keys typed into the page acts once those keys are
+// in: the window runs the menu at once, while the keys may still be on their way. Menu events keep
+// their order among themselves.
+let menuEvents: Promise<void> = Promise.resolve();
+
+function deliverFromShell(name: string, payload: unknown): void {
+  if (!name.startsWith('menu:')) {
+    deliver(name, payload);
+    return;
+  }
+  menuEvents = menuEvents.then(keysArrived).then(() => deliver(name, payload));
+}
+
 // Connects the page to the shell; called once at start.
 export function installBridge(): void {
-  window.__tavlenEvent = deliver;
+  window.__tavlenEvent = deliverFromShell;
   window.__tavlenCloseRequested = closeRequested;
   if (!inDesktopShell()) return;
+  window.__tavlenKeysUpTo = keysAwaited;
   window.addEventListener('keydown', keyReceived, true);
   window.addEventListener('keyup', keyReceived, true);
   void send({ kind: 'keys-forwarded' })

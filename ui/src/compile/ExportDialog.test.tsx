@@ -100,7 +100,7 @@ describe('the export dialog', () => {
     expect(shell.commands('open_path_in_system')[0].args.path).toBe('/books');
   });
 
-  it('lists the warnings, with Open for those that name a document, and says when the export failed', async () => {
+  it('says where the file went also with warnings, lists them with Open for those that name a document, and says when the export failed', async () => {
     compile = () => [
       { kind: 'image', message: 'A picture could not be read.', doc_id: 'ch1' },
       { kind: 'proof_required', message: 'Order a proof.', doc_id: null },
@@ -109,7 +109,8 @@ describe('the export dialog', () => {
     await settle();
     const items = [...root.host.querySelectorAll('[aria-label="Warnings"] li')];
     expect(items.map((li) => li.querySelector('button') !== null)).toEqual([true, false]);
-    expect(root.host.textContent).not.toContain('Show in Folder');
+    expect(root.host.textContent).toContain('Exported to /books/Owls.epub.');
+    expect(root.host.textContent).toContain('Show in Folder');
 
     compile = () => {
       throw 'The disk is full.';

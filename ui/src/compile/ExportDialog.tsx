@@ -14,6 +14,7 @@ import type { BookMetadata } from '../style/styleConfig';
 import { world } from '../app/world';
 import { chapterCount, readersDocuments, readersFileName, readersRefusal, readersRequest } from './betaReaders';
 import { compileCommands, type ExportWarning, type PreflightIssue } from './commands';
+import { noteLines } from './exportNotes';
 import {
   DOCX_VARIANTS,
   EPUB_TARGETS,
@@ -494,31 +495,29 @@ function Result({ outcome }: { outcome: Outcome | null }) {
   if (!outcome) return null;
   if (outcome.kind === 'failed') return <p className="export-result export-failed">The export failed: {outcome.message}</p>;
   if (outcome.kind === 'said') return <p className={`export-result ${outcome.error ? 'export-failed' : 'export-success'}`}>{outcome.text}</p>;
-  if (outcome.warnings.length === 0) {
-    return (
+  // The file was written, notes or not: where it is comes first.
+  return (
+    <>
       <p className="export-result export-success">
         {outcome.line ?? `Exported to ${outcome.path}.`}{' '}
         <button type="button" onClick={() => showFolder(folderOf(outcome.path))}>
           Show in Folder
         </button>
       </p>
-    );
-  }
-  return (
-    <>
-      {outcome.line && <p className="export-result export-success">{outcome.line}</p>}
-      <ul className="export-result export-warnings" aria-label="Warnings">
-        {outcome.warnings.map((warning, i) => (
-          <li key={i}>
-            {warning.message}{' '}
-            {warning.doc_id && (
-              <button type="button" onClick={() => warning.doc_id && openDocument(warning.doc_id) && closeExportDialog()}>
-                Open
-              </button>
-            )}
-          </li>
-        ))}
-      </ul>
+      {outcome.warnings.length > 0 && (
+        <ul className="export-result export-warnings" aria-label="Warnings">
+          {noteLines(outcome.warnings).map((note, i) => (
+            <li key={i}>
+              {note.text}{' '}
+              {note.docIds.length > 0 && (
+                <button type="button" onClick={() => openDocument(note.docIds[0]) && closeExportDialog()}>
+                  Open
+                </button>
+              )}
+            </li>
+          ))}
+        </ul>
+      )}
     </>
   );
 }

@@ -3,10 +3,12 @@
 // one to show it, and replacing one, per document or everywhere outside the Trash.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { editorCommands } from '../editor/commands';
-import { appState } from '../app/appState';
+import { appState, showToast } from '../app/appState';
 import {
   FIELD_TAGS,
   flatMatches,
+  replaceAllScope,
+  replacedText,
   sameMatch,
   searchProject,
   summaryText,
@@ -126,21 +128,35 @@ export function ProjectSearch() {
     }
   };
 
-  const replaceDocuments = async (ids: string[]) => {
-    if (busy) return;
+  // Answers how many matches were replaced in how many documents.
+  const replaceDocuments = async (ids: () => string[]): Promise<[number, number] | null> => {
+    if (busy) return null;
     setBusy(true);
     try {
       await bringLiveContentIn();
-      for (const id of ids) await replaceInDocument(id, queryRef.current, replacement, 'all');
+      let matches = 0;
+      let documents = 0;
+      for (const id of ids()) {
+        const replaced = await replaceInDocument(id, queryRef.current, replacement, 'all');
+        matches += replaced;
+        if (replaced) documents += 1;
+      }
       clearHighlights();
       setCurrent(null);
       await runSearch();
+      return [matches, documents];
     } finally {
       setBusy(false);
     }
   };
-  const replaceEverywhere = () =>
-    replaceDocuments((results?.areas ?? []).filter((area) => area.id !== 'trash').flatMap((area) => area.groups.map((g) => g.docId)));
+  // Every match outside the Trash, not only those the list shows.
+  const replaceEverywhere = async () => {
+    const done = await replaceDocuments(() => {
+      const state = appState.getState();
+      return replaceAllScope(state.documents as never, { draftId: state.draftId, researchId: state.researchId, trashId: state.trashId });
+    });
+    if (done) showToast(replacedText(...done), 'info');
+  };
 
   const close = () => {
     clearHighlights();
@@ -271,7 +287,7 @@ export function ProjectSearch() {
                           {group.name || 'Untitled'} <span className="ps-doc-count">{group.matches.length}</span>
                         </button>
                         {showReplace && (
-                          <button type="button" className="ps-doc-replace" title="Replace all in file" aria-label="Replace all in file" disabled={cannotReplace} onClick={() => void replaceDocuments([group.docId])}>
+                          <button type="button" className="ps-doc-replace" title="Replace all in file" aria-label="Replace all in file" disabled={cannotReplace} onClick={() => void replaceDocuments(() => [group.docId])}>
                             {'\u2194'}
                           </button>
                         )}

@@ -133,6 +133,22 @@ export function areaOf(doc: SearchDoc, byId: Map<string, SearchDoc>, roots: Root
   return 'draft';
 }
 
+// The documents a Replace All goes through: every one outside the Trash, in binder order, also
+// those whose matches lie beyond the list's cap.
+export function replaceAllScope(docs: SearchDoc[], roots: RootIds): string[] {
+  const byId = new Map(docs.map((doc) => [doc.id, doc]));
+  return binderOrder(docs, roots)
+    .filter((doc) => areaOf(doc, byId, roots) !== 'trash')
+    .map((doc) => doc.id);
+}
+
+// What a Replace All says it did.
+export function replacedText(matches: number, documents: number): string {
+  if (matches === 0) return 'Nothing was replaced.';
+  const many = (n: number, one: string, more: string) => `${n.toLocaleString('en-US')} ${n === 1 ? one : more}`;
+  return `Replaced ${many(matches, 'match', 'matches')} in ${many(documents, 'document', 'documents')}.`;
+}
+
 // Searches every document; `load` reads the content of a document the workspace holds none of
 // (a failure leaves the document out). Answers null without a pattern.
 export async function searchProject(

@@ -5,13 +5,13 @@ import { binderCommands } from '../binder/commands';
 import { editorCommands } from '../editor/commands';
 import { appState, type Document } from '../app/appState';
 import { emitTo } from '../app/bridge';
-import { binderUi, flushMetaSave, openDocument } from '../binder/binderActions';
+import { binderUi, flushMetaSave, openDocument, revealInBinder } from '../binder/binderActions';
 import { saveDocument } from '../editor/autosave';
 import { continuousSections } from '../editor/continuous/continuousSections';
 import { popoutLabel } from '../editor/floating/floatingDoc';
 import { openInFloatingWindow } from '../editor/floating/floatingHost';
 import { bringEditorContentIn } from '../editor/search/projectWalk';
-import { findPattern, type FindOptions } from '../editor/search/findText';
+import { findPattern, matchOffsets, type FindOptions } from '../editor/search/findText';
 import { replaceInContent, replaceInPlain, type SearchField, type SearchMatch } from './projectSearch';
 import { emit } from '../app/events';
 
@@ -83,7 +83,11 @@ export function showSearchMatch(match: SearchMatch, query: SearchQuery, focus: b
     appState.setState({ scriveningsActiveDocId: match.docId });
   } else {
     if (state.activeViewMode !== 'editor') appState.setState({ activeViewMode: 'editor' });
-    openDocument(match.docId);
+    // The binder shows which document the match opened, as a click on its row would.
+    if (openDocument(match.docId)) {
+      binderUi.setState({ selection: { ids: [match.docId], lastClicked: match.docId }, selectedAt: Date.now() });
+      revealInBinder(match.docId);
+    }
   }
   if (match.field === 'title') {
     emit('search-clear');
@@ -182,7 +186,7 @@ export async function replaceInDocument(
     const after = replaceInPlain(before, pattern, replacement, which === 'all' ? null : which.index);
     if (after !== before) {
       await storeMeta(findDoc(docId) ?? doc, meta, after);
-      replaced += 1;
+      replaced += which === 'all' ? matchOffsets(before, pattern).length : 1;
     }
   }
   return replaced;

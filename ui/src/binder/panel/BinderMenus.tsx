@@ -297,6 +297,9 @@ export function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => voi
   if (section !== 'trash') {
     items.push({ label: 'Move to Trash', divided: items.length > 0, action: () => trashDocuments(trashMany ? selection.ids : [doc.id]) });
   }
+  // A trashed row has nothing to offer here (its buttons restore and delete it): no empty menu
+  // lies over it to catch the next click.
+  if (items.length === 0) return null;
   const run = (action: () => unknown) => {
     onClose();
     Promise.resolve()
@@ -388,7 +391,12 @@ export function EmptyTrashDialog({ onClose }: { onClose: () => void }) {
       <div className="modal-card" role="dialog" aria-label="Empty Trash" onClick={(e) => e.stopPropagation()}>
         <h2>Empty Trash</h2>
         <p>Permanently delete everything in Trash? This cannot be undone.</p>
-        <input autoFocus aria-label="Type DELETE to confirm" value={text} onChange={(e) => setText(e.target.value)} />
+        <label className="modal-field">
+          <span>
+            Type <strong>DELETE</strong> to confirm:
+          </span>
+          <input autoFocus aria-label="Type DELETE to confirm" placeholder="DELETE" value={text} onChange={(e) => setText(e.target.value)} />
+        </label>
         <div className="modal-buttons">
           <button onClick={onClose}>Cancel</button>
           <button

@@ -1,8 +1,9 @@
 // One row of the binder's tree: its icon, name (renamed in place), label and status marks, and the
 // buttons that add inside it, show its target or empty the trash.
 import { useDraggable } from '@dnd-kit/core';
-import { useRef, useState, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { showToast } from '../../app/appState';
+import { registerFlusher } from '../../editor/autosave';
 import { toggleExpanded } from '../binderExpansion';
 import { binderUi, deleteDocument, docs, renameDocument, restoreDocument, roots } from '../binderActions';
 import { PLAIN_STATUS_COLOUR, statusRing, type ColourTag } from '../rowMarks';
@@ -213,14 +214,20 @@ export function RowTags({ doc }: { doc: Doc }) {
 
 export function RenameField({ doc, research }: { doc: Doc; research: boolean }) {
   const [text, setText] = useState(doc.name);
+  const typed = useRef(text);
   const done = useRef(false);
-  const finish = (save: boolean) => {
-    if (done.current) return;
+  const finish = (save: boolean): Promise<void> => {
+    if (done.current) return Promise.resolve();
     done.current = true;
     binderUi.setState({ renamingId: null });
-    if (save) renameDocument(doc.id, text, research).catch(() => {});
+    const saved = save ? renameDocument(doc.id, typed.current, research).catch(() => {}) : Promise.resolve();
     document.querySelector<HTMLElement>(`[data-row-id="${doc.id}"]`)?.focus();
+    return saved;
   };
+  // A name typed and not yet confirmed is kept when the window closes, as leaving the field keeps it.
+  const finishOnClose = useRef(finish);
+  finishOnClose.current = finish;
+  useEffect(() => registerFlusher(() => finishOnClose.current(true)), []);
   return (
     <input
       className="binder-rename"
@@ -228,15 +235,18 @@ export function RenameField({ doc, research }: { doc: Doc; research: boolean }) 
       autoFocus
       value={text}
       onFocus={(e) => e.target.select()}
-      onChange={(e) => setText(e.target.value)}
+      onChange={(e) => {
+        typed.current = e.target.value;
+        setText(e.target.value);
+      }}
       onPointerDown={(e) => e.stopPropagation()}
       onClick={(e) => e.stopPropagation()}
       onKeyDown={(e) => {
         e.stopPropagation();
-        if (e.key === 'Enter') finish(true);
-        if (e.key === 'Escape') finish(false);
+        if (e.key === 'Enter') void finish(true);
+        if (e.key === 'Escape') void finish(false);
       }}
-      onBlur={() => finish(true)}
+      onBlur={() => void finish(true)}
     />
   );
 }
