@@ -703,7 +703,7 @@ export class App {
     const [x, y] = await this.session.execute(
       `const r = arguments[0].getBoundingClientRect();
        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2 + outerHeight - innerHeight)]`,
-      [{ 'element-6066-11e4-a52e-4f735466cecf': element }],
+      [elementArg(element)],
     );
     await run('xdotool', ['mousemove', '--window', id, String(x), String(y)]);
   }
