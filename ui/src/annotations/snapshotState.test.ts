@@ -152,7 +152,11 @@ describe('the list and the restore', () => {
               : null;
       const outcome = await confirmSnapshotRestore();
       expect(outcome).toEqual({ imageRestored: c.image_restored, imageMissing: c.missing });
-      expect(shell.calls.map((call) => call.cmd)).toEqual(['restore_snapshot_safely', 'get_document_content', 'get_snapshots']);
+      // Beside them, the counts the window shows are read again for the restored text.
+      const asked = shell.calls.map((call) => call.cmd);
+      const counts = new Set(['get_document_word_counts', 'get_project_stats']);
+      expect(asked.filter((cmd) => !counts.has(cmd))).toEqual(['restore_snapshot_safely', 'get_document_content', 'get_snapshots']);
+      expect(asked).toContain('get_document_word_counts');
       expect(shell.calls[0].args).toEqual({ snapshotId: 's1', safetyMessage: 'Before restoring \u201CFirst\u201D' });
       const doc = appState.getState().documents[0];
       expect(doc.content).toBe('THEN');
