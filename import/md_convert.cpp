@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <system_error>
 
 #include "common/atomic_file.h"
@@ -738,6 +739,146 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const std::string& text) {
   return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
 }
 
+// --- Reference copies
+//
+// The parser copies a reference definition's destination and title into every link and picture
+// that names its label, before the conversion (and the import's text budget) sees any of them:
+// a 1 MB definition named 100,000 times would make 100 GB inside the parser. What those copies
+// can come to is bounded from the text beforehand, erring high: every bracket pair followed by
+// ":" counts as a definition, and every bracket pair holding no other bracket as a use of the
+// label it holds.
+
+bool is_md_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Calls `visit(inside, end)` for each bracket pair holding no other unescaped bracket, `end`
+// just past its "]". A label may hold no unescaped bracket, so every definition and every use
+// of one is such a pair.
+template <class Visit>
+void each_inner_bracket_pair(std::string_view text, Visit visit) {
+  std::size_t open = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '[') {
+      open = i;
+    } else if (text[i] == ']' && open != std::string_view::npos) {
+      visit(text.substr(open + 1, i - open - 1), i + 1);
+      open = std::string_view::npos;
+    }
+  }
+}
+
+// A label's key, coarser than the parser's matching so that labels it takes as one share it: ASCII
+// letters in one case, without white space or the quote signs of a label running on over lines
+// in a quote. False when the label holds other than ASCII, which case folding may match with
+// ASCII ("ſ" with "s").
+bool label_key(std::string_view label, std::string& key) {
+  key.clear();
+  for (char c : label) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (!is_md_space(c) && c != '>') key += tavlen::ascii_lower(c);
+  }
+  return true;
+}
+
+// Where scans of one kind ended: a scan starting inside the last one's stretch ends where it
+// did, so that definitions written inside one another ("[a]:x[a]:x...") cost one pass, not one
+// each.
+struct ScanEnd {
+  std::size_t from = 0, to = 0;
+  template <class Scan>
+  std::size_t operator()(std::size_t start, Scan scan) {
+    if (start < from || start >= to) {
+      from = start;
+      to = scan(start);
+    }
+    return to;
+  }
+};
+
+struct DefinitionScans {
+  ScanEnd space, run, closing[4];  // closing by ">", '"', "'", ")"
+  std::uint64_t ampersands = 0, nuls = 0;  // in the whole text
+};
+
+// The most a definition whose "label]:" ends at `at` can put in each link: its destination and
+// title as written, with what lies between them. Unescaping only shortens them, except that a
+// character reference may be one byte longer than itself and a NUL becomes a three-byte
+// replacement character: those are bounded by the whole text's, as counting them in each span
+// would cost a pass per definition.
+std::uint64_t definition_size(std::string_view text, std::size_t at, DefinitionScans& scans) {
+  auto skip_space = [&](std::size_t i) {
+    return scans.space(i, [&](std::size_t j) {
+      while (j < text.size() && (is_md_space(text[j]) || text[j] == '>')) ++j;
+      return j;
+    });
+  };
+  // Past the first unescaped `close` after the opening sign at `i`; else up to a line end when
+  // `line`, or a blank line.
+  auto to_closing = [&](std::size_t i, std::size_t kind, char close, bool line) {
+    return scans.closing[kind](i + 1, [&](std::size_t j) {
+      for (; j < text.size(); ++j) {
+        if (text[j] == '\\') {
+          ++j;
+        } else if (text[j] == close) {
+          return j + 1;
+        } else if (text[j] == '\n') {
+          if (line) return j;
+          std::size_t next = text.find_first_not_of(" \t\r", j + 1);
+          if (next == std::string_view::npos || text[next] == '\n') return j;
+        }
+      }
+      return text.size();
+    });
+  };
+  std::size_t i = skip_space(at);
+  if (i < text.size() && text[i] == '<') {
+    i = to_closing(i, 0, '>', true);
+  } else {
+    i = scans.run(i, [&](std::size_t j) {
+      while (j < text.size() && !is_md_space(text[j])) ++j;
+      return j;
+    });
+  }
+  std::size_t end = std::min(i, text.size());
+  i = skip_space(i);
+  if (i < text.size() && (text[i] == '"' || text[i] == '\'' || text[i] == '(')) {
+    char open = text[i];
+    end = std::min(to_closing(i, open == '"' ? 1 : open == '\'' ? 2 : 3, open == '(' ? ')' : open, false), text.size());
+  }
+  std::uint64_t span = end - at;
+  return span + std::min(span, scans.ampersands) + 2 * std::min(span, scans.nuls);
+}
+
+// At least what the parser's copies of reference definitions come to, or more than `most`.
+std::uint64_t reference_copies(std::string_view text, std::uint64_t most) {
+  std::unordered_map<std::string, std::uint64_t> sizes;  // by key
+  std::uint64_t largest = 0, largest_unkeyed = 0;
+  std::string key;
+  DefinitionScans scans;
+  scans.ampersands = std::count(text.begin(), text.end(), '&');
+  scans.nuls = std::count(text.begin(), text.end(), '\0');
+  each_inner_bracket_pair(text, [&](std::string_view label, std::size_t end) {
+    if (end >= text.size() || text[end] != ':') return;
+    std::uint64_t size = definition_size(text, end + 1, scans);
+    largest = std::max(largest, size);
+    if (label_key(label, key)) sizes[key] = std::max(sizes[key], size);
+    else largest_unkeyed = std::max(largest_unkeyed, size);
+  });
+  if (largest == 0) return 0;
+  std::uint64_t copies = 0;
+  each_inner_bracket_pair(text, [&](std::string_view label, std::size_t) {
+    if (copies > most) return;
+    std::uint64_t size = largest;
+    if (label_key(label, key)) {
+      auto found = sizes.find(key);
+      size = std::max(found == sizes.end() ? 0 : found->second, largest_unkeyed);
+    }
+    copies += size;
+  });
+  return copies;
+}
+
 }  // namespace
 
 TiptapDoc markdown_to_tiptap_doc(std::string_view raw, MdImportCtx& ctx) {
@@ -745,9 +886,14 @@ TiptapDoc markdown_to_tiptap_doc(std::string_view raw, MdImportCtx& ctx) {
   if (text.find("%%") != std::string::npos) text = strip_note_comments(text);
   if (text.find('^') != std::string::npos) text = strip_block_ids(text);
   text = prepare_blocks(rewrite_wikilinks(text));
-  auto root = parse(text);
   TiptapDoc doc;
   ctx.footnotes.clear();
+  // Refused before parsing when the parser's copies of reference definitions could pass the text
+  // budget; a conversion outside an import holds to the same limit.
+  TextBudget alone;
+  TextBudget& budget = ctx.text ? *ctx.text : alone;
+  if (!budget.room_for(text.size() + reference_copies(text, budget.left()))) return doc;
+  auto root = parse(text);
   if (!root) return doc;
 
   // The parser gathers the definitions it found a reference for at the end of the document, in

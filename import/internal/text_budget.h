@@ -17,13 +17,17 @@ class TextBudget {
   // Counts `bytes` more; false once the import's text passes the limit, and from then on, so that
   // the reader leaves the copy out and the import is refused.
   bool take(std::uint64_t bytes) {
-    if (over_ || bytes > left_) {
-      over_ = true;
-      return false;
-    }
+    if (!room_for(bytes)) return false;
     left_ -= bytes;
     return true;
   }
+  // Whether `bytes` more would fit, counting nothing: for a reader that can tell beforehand what
+  // something would make. When they would not, the import is over as after a `take` that failed.
+  bool room_for(std::uint64_t bytes) {
+    if (over_ || bytes > left_) over_ = true;
+    return !over_;
+  }
+  std::uint64_t left() const { return over_ ? 0 : left_; }
   bool over() const { return over_; }
 
  private:

@@ -305,6 +305,14 @@ TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
     for (int i = 0; i < 40'000; ++i) text += "The long note goes on. ";
     write_file(file, text + "\n");
   };
+  // One 1 MB link definition named 100,000 times, in each way a link or picture names one: the
+  // Markdown parser itself copies it into every link.
+  auto references = [](const fs::path& file) {
+    const char* uses[] = {"[a][x] ", "[x] ", "[x][] ", "![a][X] "};
+    std::string text = "# A\n\n";
+    for (int i = 0; i < 100'000; ++i) text += uses[i % 4];
+    write_file(file, text + "\n\n[x]: <https://example.com/" + std::string(1u << 20, 'p') + ">\n");
+  };
   const std::vector<Case> cases = {
       {"a Word footnote", "import_manuscript", copied("docx-footnote-amplify.docx")},
       {"a Word comment", "import_manuscript", copied("docx-comment-amplify.docx")},
@@ -343,6 +351,16 @@ TEST(HostileImports, PartsStoredAtEveryReferenceAreHeldToTheTextBudget) {
        [&](const fs::path& work) {
          amplifier(work / "Notes" / "a.md");
          return work / "Notes" / "a.md";
+       }},
+      {"a Markdown link definition in a manuscript", "import_markdown_manuscript",
+       [&](const fs::path& work) {
+         references(work / "Novel" / "links.md");
+         return work / "Novel" / "links.md";
+       }},
+      {"a Markdown link definition among notes", "import_markdown_folder",
+       [&](const fs::path& work) {
+         references(work / "Notes" / "links.md");
+         return work / "Notes" / "links.md";
        }},
   };
   rlimit before{};
