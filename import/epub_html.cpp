@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "document/plain_text.h"
+#include "import/internal/import_limits.h"
 #include "import/internal/markup_events.h"
 
 namespace tavlen::import {
@@ -37,6 +38,10 @@ constexpr std::pair<std::string_view, std::string_view> kTypeKinds[] = {
     {"z3998:annotation", "writtenNote"}, {"epigraph", "attributionBlock"}, {"z3998:epigraph", "attributionBlock"},
     {"z3998:blockquote", "blockquote"},
 };
+
+// Lists nested deeper than this are flattened into the list at this depth, their text kept: a
+// list and its item each take a level of the nesting an import keeps.
+constexpr std::size_t kMaxListDepth = static_cast<std::size_t>(kImportLimits.nested_blocks) / 2;
 
 // The class our own EPUB writer gives a scene break.
 constexpr std::string_view kSceneBreakClass = "scene-break";
@@ -100,10 +105,10 @@ std::optional<std::string> link_key(std::string_view href, std::string_view path
 
 std::string element_key(std::string_view path, std::string_view id) { return std::string(path) + "#" + std::string(id); }
 
-// The attributes the converter reads, by local name: the last "class", "type", "id" and "role",
-// and the first "href" or "src".
+// The attributes the converter reads, by local name: the last "class", "type", "id", "role" and
+// "alt", and the first "href" or "src".
 struct TagAttrs {
-  std::string cls, type, id, role;
+  std::string cls, type, id, role, alt;
   std::optional<std::string> href;
 };
 
@@ -115,6 +120,7 @@ TagAttrs read_attrs(const std::vector<MarkupAttr>& attrs) {
     else if (name == "type") out.type = tavlen::utf8_lossy(attr.value);
     else if (name == "id") out.id = tavlen::utf8_lossy(attr.value);
     else if (name == "role") out.role = tavlen::utf8_lossy(attr.value);
+    else if (name == "alt") out.alt = tavlen::utf8_lossy(attr.value);
     else if ((name == "href" || name == "src") && !out.href) out.href = tavlen::utf8_lossy(attr.value);
   }
   return out;
@@ -126,9 +132,11 @@ bool skipped_element(std::string_view name) {
 
 bool container_element(std::string_view name) {
   // Table parts are containers too: each cell's text becomes paragraphs, row by row.
-  static constexpr std::string_view kNames[] = {"div",   "main",  "aside", "figure", "section", "article",
+  static constexpr std::string_view kNames[] = {"div",     "main",    "aside",  "figure", "section", "article",
                                                 "figcaption", "table", "thead", "tbody", "tfoot", "tr",
-                                                "td",    "th",    "caption"};
+                                                "td",      "th",      "caption", "dl",    "dt",      "dd",
+                                                "header",  "footer",  "hgroup",  "address", "nav", "details",
+                                                "summary"};
   for (auto known : kNames)
     if (name == known) return true;
   return false;
@@ -148,11 +156,15 @@ enum class Ctx : std::uint8_t { Paragraph, Heading, Blockquote, Pre, Container, 
 struct BlockCtx {
   Ctx kind;
   std::uint8_t level = 0;  // of a heading
+  // Whether the nearest entry at or below this one, passing over paragraphs and containers, is a
+  // list item: kept as the stack grows, so no flush walks it.
+  bool in_item = false;
 };
 
 struct ListCtx {
   std::vector<TiptapNode> items;
-  std::vector<Inlines> item_lines;  // the paragraphs of the open item
+  std::vector<TiptapNode> item_blocks;  // the paragraphs and lists of the open item
+  bool item_open = false;
   bool ordered = false;
   bool held_notes = false;  // an item went to the notes
 };
@@ -167,11 +179,14 @@ struct Flow {
   std::vector<BlockCtx> block_stack;
   std::size_t pre_open = 0;  // entries of block_stack that are Pre
   std::vector<ListCtx> list_stack;
+  std::size_t flattened_lists = 0;  // open lists past the nesting limit
   std::optional<std::pair<std::string, std::vector<Inlines>>> open_typed;  // kind and lines
   bool bold = false, italic = false, underline = false, strike = false;
 
   void push(BlockCtx ctx) {
     if (ctx.kind == Ctx::Pre) ++pre_open;
+    bool passed_over = ctx.kind == Ctx::Container || ctx.kind == Ctx::Paragraph;
+    ctx.in_item = ctx.kind == Ctx::ListItem || (passed_over && !block_stack.empty() && block_stack.back().in_item);
     block_stack.push_back(ctx);
   }
   void pop() {
@@ -193,18 +208,10 @@ struct Flow {
     }
   }
 
-  // Whether the nearest entry below `skip` entries of the stack, passing over containers, is a
-  // list item.
-  bool in_list_item(std::size_t skip) const {
-    for (std::size_t k = block_stack.size(); k-- > 0;) {
-      if (skip > 0) {
-        --skip;
-        continue;
-      }
-      if (block_stack[k].kind == Ctx::Container) continue;
-      return block_stack[k].kind == Ctx::ListItem;
-    }
-    return false;
+  // Whether a paragraph flushed now belongs to the open item of the innermost list: the nearest
+  // entry of the stack, passing over paragraphs and containers, is a list item.
+  bool in_list_item() const {
+    return !list_stack.empty() && list_stack.back().item_open && !block_stack.empty() && block_stack.back().in_item;
   }
 
   void flush_text() {
@@ -261,6 +268,10 @@ struct Flow {
   void flush_block(Token token) {
     Inlines inlines = take_inlines();
     if (inlines.empty()) return;
+    if ((token == Token::paragraph || token == Token::li) && in_list_item()) {
+      list_stack.back().item_blocks.push_back(TiptapNode::paragraph(std::move(inlines)));
+      return;
+    }
     if (open_typed) {
       open_typed->second.push_back(std::move(inlines));
       return;
@@ -299,31 +310,61 @@ struct Flow {
     else out_blocks.push_back(TiptapNode::blockquote(TiptapNode::paragraphs(std::move(lines))));
   }
 
+  // A list opens; past the nesting limit its items join the list it stands in.
+  void open_list(bool ordered) {
+    flush_current();
+    if (list_stack.size() >= kMaxListDepth) {
+      ++flattened_lists;
+      return;
+    }
+    list_stack.push_back({});
+    list_stack.back().ordered = ordered;
+  }
+
+  // A list closes into the item it stands in, else after the blocks before it.
   void close_list() {
+    if (flattened_lists > 0) {
+      --flattened_lists;
+      return;
+    }
     if (list_stack.empty()) return;
+    if (list_stack.back().item_open) end_item();
     ListCtx list = std::move(list_stack.back());
     list_stack.pop_back();
     // A list whose items were all notes is gone with them.
     if (list.items.empty() && list.held_notes) return;
-    out_blocks.push_back(list.ordered ? TiptapNode::ordered_list(std::move(list.items))
-                                      : TiptapNode::bullet_list(std::move(list.items)));
+    TiptapNode node = list.ordered ? TiptapNode::ordered_list(std::move(list.items))
+                                   : TiptapNode::bullet_list(std::move(list.items));
+    if (!list_stack.empty() && list_stack.back().item_open) {
+      if (!node.content.empty()) list_stack.back().item_blocks.push_back(std::move(node));
+      return;
+    }
+    out_blocks.push_back(std::move(node));
   }
 
-  void end_item() {
-    Inlines inlines = take_inlines();
+  // An item opens; one still open in the same list (an item of a list past the nesting limit)
+  // is finished first, so each keeps its own text in order.
+  void open_item() {
     if (list_stack.empty()) return;
-    ListCtx& list = list_stack.back();
-    if (!inlines.empty() || list.item_lines.empty()) list.item_lines.push_back(std::move(inlines));
-    TiptapNode item = TiptapNode::list_item({});
-    item.content = TiptapNode::paragraphs(std::move(list.item_lines));
-    list.item_lines.clear();
-    list.items.push_back(std::move(item));
+    if (list_stack.back().item_open) end_item();
+    list_stack.back().item_open = true;
   }
 
-  // A paragraph's inlines inside a list item become a paragraph of that item.
-  void line_to_item() {
-    Inlines inlines = take_inlines();
-    if (!inlines.empty() && !list_stack.empty()) list_stack.back().item_lines.push_back(std::move(inlines));
+  // An item ends with what it gathered; an item that holds nothing is left out.
+  void end_item() {
+    if (list_stack.empty()) {
+      take_inlines();
+      return;
+    }
+    flush_block(Token::li);
+    ListCtx& list = list_stack.back();
+    if (!list.item_blocks.empty()) {
+      TiptapNode item = TiptapNode::list_item({});
+      item.content = std::move(list.item_blocks);
+      list.items.push_back(std::move(item));
+    }
+    list.item_blocks.clear();
+    list.item_open = false;
   }
 
   std::vector<TiptapNode> finish() {
@@ -463,14 +504,7 @@ class Converter : public MarkupHandler {
 
   void start_element(Flow& flow, std::string_view name, const TagAttrs& attrs) {
     if (name == "p") {
-      if (!flow.open_typed) {
-        if (flow.in_list_item(0)) {
-          flow.line_to_item();
-        } else {
-          Inlines inlines = flow.take_inlines();
-          if (!inlines.empty()) flow.out_blocks.push_back(TiptapNode::paragraph(std::move(inlines)));
-        }
-      }
+      if (!flow.open_typed) flow.flush_block(Token::paragraph);
       flow.push({Ctx::Paragraph});
     } else if (name == "h1" || name == "h2") {
       flow.flush_current();
@@ -487,13 +521,13 @@ class Converter : public MarkupHandler {
       flow.flush_current();
       flow.push({Ctx::Pre});
     } else if (name == "ul" || name == "ol") {
-      flow.flush_current();
-      flow.list_stack.push_back({});
-      flow.list_stack.back().ordered = name == "ol";
+      flow.open_list(name == "ol");
     } else if (name == "li") {
-      if (!flow.list_stack.empty()) flow.list_stack.back().item_lines.clear();
+      flow.open_item();
       flow.push({Ctx::ListItem});
     } else if (container_element(name)) {
+      // A block's start ends the text before it.
+      flow.flush_current();
       flow.push({Ctx::Container});
     } else if (name == "hr") {
       flow.flush_current();
@@ -510,11 +544,7 @@ class Converter : public MarkupHandler {
   }
 
   void end_element(Flow& flow, std::string_view name) {
-    if (name == "p" && !flow.open_typed && !flow.block_stack.empty() &&
-        flow.block_stack.back().kind == Ctx::Paragraph && flow.in_list_item(1)) {
-      flow.line_to_item();
-      flow.pop();
-    } else if (name == "p" || (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') || name == "pre" ||
+    if (name == "p" || (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') || name == "pre" ||
                name == "blockquote" || container_element(name)) {
       flow.flush_current();
       flow.pop();
@@ -549,7 +579,12 @@ class Converter : public MarkupHandler {
     if (reference.empty()) return;
     flow.flush_current();
     flow.close_typed();
-    if (auto node = epub_resolve_image(reference, folder_, pictures_)) flow.out_blocks.push_back(std::move(*node));
+    auto node = epub_resolve_image(reference, folder_, pictures_);
+    if (!node) return;
+    // The picture's description, as a reader that cannot see it is told.
+    std::string_view alt = tavlen::trim_white_space(attrs.alt);
+    if (!alt.empty()) node->attrs.set("alt", std::string(alt));
+    flow.out_blocks.push_back(std::move(*node));
   }
 
   // A note reference: a placeholder that carries the note's key and the number shown, filled

@@ -57,21 +57,25 @@ std::string cut_fragment(std::string text) {
   return text;
 }
 
-// The package path: the first "full-path" of a "rootfile", names compared as written.
+// The package path: the first "full-path" of a "rootfile" of the container's namespace, written
+// with any prefix or none.
 std::optional<std::string> rootfile_path(std::string_view container) {
+  constexpr std::string_view kContainerNamespace = "urn:oasis:names:tc:opendocument:xmlns:container";
   pugi::xml_document doc;
   (void)doc.load_buffer(container.data(), container.size(), pugi::parse_cdata | pugi::parse_eol, pugi::encoding_utf8);
   std::optional<std::string> found;
+  xml::NamespaceScope names;
   xml::walk(
       doc,
       [&](pugi::xml_node node) {
+        names.enter(node);
         if (found) return false;
-        if (std::string_view(node.name()) == "rootfile")
+        if (names.is(node, "rootfile", kContainerNamespace))
           for (auto a = node.first_attribute(); a && !found; a = a.next_attribute())
             if (std::string_view(a.name()) == "full-path") found = a.value();
         return true;
       },
-      [](pugi::xml_node) {});
+      [&](pugi::xml_node node) { names.leave(node); });
   return found;
 }
 
@@ -104,6 +108,17 @@ bool only_headings(const std::vector<TiptapNode>& blocks) {
   for (const auto& block : blocks)
     if (block.type != document::NodeKind::Heading) return false;
   return true;
+}
+
+// Whether blocks hold a word or a picture, their notes included.
+bool shows_anything(const std::vector<TiptapNode>& blocks) {
+  for (const auto& block : blocks) {
+    if (block.type == document::NodeKind::Image) return true;
+    if (block.text && !tavlen::trim_white_space(*block.text).empty()) return true;
+    if (const auto* note = block.attrs.find("noteContent"); note && note->is_string()) return true;
+    if (shows_anything(block.content)) return true;
+  }
+  return false;
 }
 
 struct ReadBook {
@@ -159,6 +174,22 @@ Result<ReadBook> read_book(PackageReader& members) {
     if (item == package.manifest.end()) continue;
     auto path = resolve(cut_fragment(item->second), book.folder);
     if (!path || !members.has(*path)) continue;
+    std::string key = cut_fragment(item->second);
+    auto title_of = [&](const std::string& html) {
+      if (!titles.empty()) {
+        auto found = titles.find(key);
+        if (found == titles.end()) found = titles.find(*path);
+        if (found != titles.end()) return found->second;
+      }
+      if (auto title = epub_extract_html_title(html)) return std::move(*title);
+      return file_name_title(*path);
+    };
+    // A page that is a picture (a comic's, a picture book's) is read when it is stored.
+    if (picture_member(*path)) {
+      EpubSpineFile file{*path, title_of({}), {}, true};
+      book.spine.push_back(std::move(file));
+      continue;
+    }
     auto bytes = members.read(*path);
     if (members.over_budget()) return tavlen::err(kTooLarge);
     // A chapter is never left out without a word: one too large refuses the book.
@@ -167,15 +198,7 @@ Result<ReadBook> read_book(PackageReader& members) {
                          std::to_string(kMaxEpubEntrySize >> 20) + " MB, the most an import reads; nothing was imported.");
     if (!bytes) continue;
     EpubSpineFile file{*path, {}, tavlen::is_valid_utf8(*bytes) ? std::move(*bytes) : std::string()};
-    std::string key = cut_fragment(item->second);
-    std::optional<std::string> title;
-    if (!titles.empty()) {
-      auto found = titles.find(key);
-      if (found == titles.end()) found = titles.find(file.path);
-      if (found != titles.end()) title = found->second;
-    }
-    if (!title) title = epub_extract_html_title(file.html);
-    file.title = title ? std::move(*title) : file_name_title(file.path);
+    file.title = title_of(file.html);
     book.spine.push_back(std::move(file));
   }
   return book;
@@ -208,7 +231,12 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   for (const auto& file : book->spine) {
     std::size_t bodies = notes.bodies.size();
     std::size_t lost = plan.pictures.left_out();
-    std::vector<TiptapNode> blocks = epub_html_to_tiptap(file.html, file.path, pictures, notes);
+    std::vector<TiptapNode> blocks;
+    if (file.picture) {
+      if (auto page = epub_resolve_image(file.path, {}, pictures)) blocks.push_back(std::move(*page));
+    } else {
+      blocks = epub_html_to_tiptap(file.html, file.path, pictures, notes);
+    }
     if (plan.pictures.left_out() > lost) left_out.emplace_back(file.title, plan.pictures.left_out() - lost);
     if (members.over_budget()) break;
     if (notes.bodies.size() > bodies && only_headings(blocks)) continue;
@@ -221,6 +249,8 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   for (auto& chapter : chapters) epub_place_notes(chapter.content, notes, &plan.text);
   if (plan.text.over()) return tavlen::err(too_much_text());
   chapters = epub_merge_stubs(std::move(chapters));
+  if (std::none_of(chapters.begin(), chapters.end(), [](const EpubChap& chapter) { return shows_anything(chapter.content); }))
+    return tavlen::err("This EPUB holds no text and no pictures to import; nothing was imported.");
   if (chapters.size() > kMaxEpubDocuments)
     return tavlen::err("This EPUB has too many chapters to import (more than 100,000).");
 

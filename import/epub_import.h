@@ -36,8 +36,9 @@ struct EpubPackage {
   std::unordered_map<std::string, std::string> guide;    // href (before "#", decoded) -> type
 };
 
-// Reads a package document; never fails: an XML error keeps what came before it. Names compare
-// exactly ("item", "dc:title" or "title"), attribute values are taken as written.
+// Reads a package document; never fails: an XML error keeps what came before it. Elements are
+// known by namespace and local name, written with any prefix or none ("opf:item", "item",
+// "dc:title"); attribute values are taken as written.
 EpubPackage epub_parse_opf(std::string_view opf);
 
 // One readable spine file.
@@ -45,6 +46,7 @@ struct EpubSpineFile {
   std::string path;   // inside the archive, "." and ".." resolved, without its fragment
   std::string title;  // from the navigation, the page's title element or the file's name
   std::string html;   // empty when the member is not UTF-8
+  bool picture = false;  // a page that is a picture (PNG, JPEG, SVG ...), not a content document
 };
 
 // The file's own epub:type: the body's, else that of the first "div", "section" or "article"
@@ -59,9 +61,10 @@ void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
                       const std::optional<std::string>& guide_type, std::vector<EpubChap>& out);
 
 // Plans the EPUB in `zip` as a new folder, named by the book's title (else "Imported {UTC
-// %Y-%m-%d %H:%M}"), appended to `parent_id`, and answers the folder's id. Without
-// `options.pictures` pictures are left out. A chapter past kMaxEpubEntrySize or a book past
-// kMaxEpubUnpacked refuses the import with a sentence naming the limit.
+// %Y-%m-%d %H:%M}"), appended to `parent_id`, and answers the folder's id. A picture in the
+// spine is a page of its own that holds it. Without `options.pictures` pictures are left out. A
+// chapter past kMaxEpubEntrySize or a book past kMaxEpubUnpacked refuses the import with a
+// sentence naming the limit; so does a book that would bring in no word and no picture.
 Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id, const ReadOptions& options,
                               ImportPlan& plan);
 

@@ -85,7 +85,8 @@ Result<std::string> ingest_epub(const std::filesystem::path& path, project::Data
   ImportPlan plan;
   auto folder = plan_epub(*zip, parent_id, ReadOptions{images_dir.has_value(), false}, plan);
   if (!folder && plan.text.over()) return tavlen::err(too_much_text(path));
-  if (!folder) return folder;
+  // The reader's sentences say what is wrong; the author is told the file.
+  if (!folder) return tavlen::err(tavlen::path_text(path) + ": " + folder.error());
   plan.answer = *folder;
   return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
 }

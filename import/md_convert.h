@@ -14,6 +14,7 @@
 
 #include "document/tiptap.h"
 #include "import/imported_pictures.h"
+#include "import/internal/import_limits.h"
 #include "import/internal/percent_escapes.h"
 #include "import/internal/text_budget.h"
 
@@ -26,7 +27,7 @@ using document::TiptapNode;
 // Quotes, lists and list items nest at most this deep; deeper ones add no level of their own and
 // their content joins the deepest level. It keeps the converters' recursion shallow and every
 // stored body far inside the document reader's nesting limit, whatever a file holds.
-inline constexpr int kMaxMdContainers = 32;
+inline constexpr int kMaxMdContainers = kImportLimits.nested_blocks;
 // A picture file larger than this is not read.
 inline constexpr std::uintmax_t kMaxMdPictureBytes = 64ull << 20;
 

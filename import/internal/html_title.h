@@ -8,8 +8,8 @@
 
 namespace tavlen::import {
 
-// The trimmed text of an HTML text's first "title" element (tag case ignored, entities left as
-// written); none without a complete, non-empty one.
+// The trimmed text of an HTML text's first "title" element (tag case ignored, character
+// references resolved, named and numeric); none without a complete, non-empty one.
 std::optional<std::string> epub_extract_html_title(std::string_view html);
 
 }  // namespace tavlen::import

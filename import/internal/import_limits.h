@@ -31,6 +31,10 @@ struct ImportLimits {
   // A folder walk: how deep it goes and how many files it takes.
   std::size_t walk_depth = 64;
   std::size_t walk_files = 200'000;
+  // Lists, their items and block quotes nested in one another: deeper levels are flattened with
+  // their text kept. A stored document is read back through at most 127 levels of JSON, and each
+  // of these takes two.
+  int nested_blocks = 32;
   // Documents one book import makes.
   std::size_t documents = 100'000;
   // The text one import's documents hold once converted: their contents, names, synopses, notes

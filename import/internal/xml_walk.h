@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tavlen::import::xml {
 
@@ -29,6 +31,46 @@ inline std::optional<std::string_view> attr(pugi::xml_node node, std::string_vie
 inline std::string attr_text(pugi::xml_node node, std::string_view local) {
   return std::string(attr(node, local).value_or(""));
 }
+
+// The namespaces declared along a walk, so that an element is known by its namespace and local
+// name whatever prefix (or none) it was written with. `enter` each element before asking about
+// it and `leave` it after its children.
+class NamespaceScope {
+ public:
+  void enter(pugi::xml_node node) {
+    std::vector<std::string> declared;
+    for (auto a = node.first_attribute(); a; a = a.next_attribute()) {
+      std::string_view name = a.name();
+      if (name != "xmlns" && !name.starts_with("xmlns:")) continue;
+      std::string prefix(name == "xmlns" ? std::string_view() : name.substr(6));
+      bound_[prefix].push_back(a.value());
+      declared.push_back(std::move(prefix));
+    }
+    declared_.push_back(std::move(declared));
+  }
+  void leave(pugi::xml_node) {
+    if (declared_.empty()) return;
+    for (const auto& prefix : declared_.back()) {
+      auto found = bound_.find(prefix);
+      found->second.pop_back();
+      if (found->second.empty()) bound_.erase(found);
+    }
+    declared_.pop_back();
+  }
+  // Whether the element is `local` in `ns`. An element whose prefix is bound to no namespace is
+  // taken as in any, as loosely written packages leave their namespace out.
+  bool is(pugi::xml_node node, std::string_view local, std::string_view ns) const {
+    std::string_view full = node.name();
+    auto colon = full.rfind(':');
+    if ((colon == std::string_view::npos ? full : full.substr(colon + 1)) != local) return false;
+    auto found = bound_.find(std::string(colon == std::string_view::npos ? std::string_view() : full.substr(0, colon)));
+    return found == bound_.end() || found->second.back().empty() || found->second.back() == ns;
+  }
+
+ private:
+  std::unordered_map<std::string, std::vector<std::string>> bound_;  // prefix -> URIs, innermost last
+  std::vector<std::vector<std::string>> declared_;                   // per open element
+};
 
 // An unsigned number: an optional "+" then decimal digits; anything else, or a value past 64
 // bits, is none.

@@ -14,6 +14,7 @@
 
 #include "common/digest.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "common/zip_archive.h"
 #include "import/tests/docx_fixtures.h"
 #include "import/tests/word_reading.h"
@@ -317,6 +318,147 @@ TEST(EpubImportCommand, HostileFilesLeaveTheBookAsItWas) {
   }
   EXPECT_EQ(cmd.ok("get_all_documents"), before);
   EXPECT_EQ(pictures(), pictures_before);
+}
+
+// A compact picture of stored blocks: type(children,...), a text as "...", a picture as
+// image[alt].
+std::string shape(const Json& node) {
+  if (node.contains("text")) return "\"" + node["text"].get<std::string>() + "\"";
+  std::string out = node["type"].get<std::string>();
+  if (out == "image") {
+    const Json& attrs = node["attrs"];
+    out += "[" + (attrs.contains("alt") && attrs["alt"].is_string() ? attrs["alt"].get<std::string>() : "") + "]";
+  }
+  if (node.contains("content") && !node["content"].empty()) {
+    out += "(";
+    for (std::size_t i = 0; i < node["content"].size(); ++i) out += (i ? "," : "") + shape(node["content"][i]);
+    out += ")";
+  }
+  return out;
+}
+
+// Imports a book of the test data through the command, as an author does, and answers its
+// documents as "name: blocks".
+std::vector<std::string> import_fixture(Session& cmd, const std::string& name, std::string* folder_id = nullptr) {
+  Json answer = cmd.call("import_manuscript", {{"path", (fs::path(TAVLEN_TEST_DATA) / name).string()}});
+  EXPECT_TRUE(answer.contains("ok")) << name << ": " << answer.dump();
+  if (!answer.contains("ok")) return {};
+  if (folder_id) *folder_id = answer["ok"];
+  std::vector<std::string> out;
+  for (const auto& d : children(cmd.ok("get_all_documents"), answer["ok"])) {
+    std::string blocks;
+    const Json body = d["content"].get<std::string>().empty() ? Json::object() : Json::parse(d["content"].get<std::string>());
+    if (body.contains("content"))
+      for (const auto& block : body["content"]) blocks += " " + shape(block);
+    out.push_back(d["name"].get<std::string>() + ":" + blocks);
+  }
+  return out;
+}
+
+// Our own EPUB of the imported folders' documents passes EPUBCheck.
+void expect_round_trip(Session& cmd, const std::vector<std::string>& folders, const std::string& name) {
+  Json ids = Json::array();
+  Json docs = cmd.ok("get_all_documents");
+  for (const auto& folder : folders)
+    for (const auto& d : children(docs, folder)) ids.push_back(d["id"]);
+  const fs::path out = cmd.books / (name + ".epub");
+  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
+                                           {"metadata", {{"title", name}, {"author", "Ann Author"}, {"language", "en"}}},
+                                           {"include_ids", ids}}}});
+  EXPECT_EQ(epubcheck(out), "");
+}
+
+TEST(EpubImportCommand, PicturePagesAndPrefixedPackagesComeIn) {
+  Session cmd;
+  Json book = cmd.ok("create_project", {{"name", "Pictures"}, {"parentDir", cmd.books.string()}});
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  std::string pictures, prefixed;
+  // Two PNG pages and an SVG page, each a document holding its picture, in spine order.
+  auto pages = import_fixture(cmd, "epub-picture-pages-in-spine.epub", &pictures);
+  EXPECT_EQ(pages, (std::vector<std::string>{"P1: image[]", "P2: image[]", "S1: image[]"}));
+  for (const auto& d : children(cmd.ok("get_all_documents"), pictures)) {
+    const Json image = Json::parse(d["content"].get<std::string>())["content"][0];
+    EXPECT_TRUE(fs::exists(assets / image["attrs"]["src"].get<std::string>())) << image.dump();
+  }
+  // Package and container elements written with a namespace prefix.
+  auto chapters = import_fixture(cmd, "epub-opf-prefixed.epub", &prefixed);
+  ASSERT_EQ(chapters.size(), 2u);
+  for (const auto& chapter : chapters) EXPECT_NE(chapter.find("paragraph(\""), std::string::npos) << chapter;
+  expect_round_trip(cmd, {pictures, prefixed}, "pictures");
+}
+
+TEST(EpubImportCommand, RefusalsNameTheFileAndLeaveTheBookAsItWas) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Refused"}, {"parentDir", cmd.books.string()}});
+  auto page = [](const std::string& body) {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>" + body + "</body></html>";
+  };
+  const std::pair<std::map<std::string, std::string>, std::string> cases[] = {
+      // Chapters that convert to nothing: no empty folder answered ok.
+      {{{"b.opf", "<package><manifest><item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/></manifest>"
+                  "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>"},
+        {"a.xhtml", page("<h1>Only a title</h1>")},
+        {"b.xhtml", page("<p>  </p><ul></ul>")}},
+       "This EPUB holds no text and no pictures to import; nothing was imported."},
+      {{{"b.opf", "<package><manifest/><spine/></package>"}}, "EPUB contained no readable spine items"},
+  };
+  Json before = cmd.ok("get_all_documents");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    tavlen::ZipWriter zip;
+    ASSERT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+    ASSERT_TRUE(zip.add_file("META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"b.opf\"/></rootfiles></container>"));
+    for (const auto& [name, bytes] : cases[i].first) ASSERT_TRUE(zip.add_file(name, bytes));
+    const fs::path epub = cmd.books / ("refused" + std::to_string(i) + ".epub");
+    ASSERT_TRUE(zip.write_to(epub));
+    EXPECT_EQ(cmd.error("import_manuscript", {{"path", epub.string()}}), tavlen::path_text(epub) + ": " + cases[i].second);
+  }
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+}
+
+TEST(EpubImportCommand, NestedListsStayInTheirItems) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Lists"}, {"parentDir", cmd.books.string()}});
+  std::string nested, deep;
+  EXPECT_EQ(import_fixture(cmd, "epub-nested-list.epub", &nested),
+            (std::vector<std::string>{
+                "nested2: bulletList(listItem(paragraph(\"One\"),bulletList(listItem(paragraph(\"One-a\")),"
+                "listItem(paragraph(\"One-b\")))),listItem(paragraph(\"Two\")))",
+                "nested2p: bulletList(listItem(paragraph(\"One\"),bulletList(listItem(paragraph(\"One-a\")))),"
+                "listItem(paragraph(\"Two\")))"}));
+  // Lists 5, 20, 40, 100 and 1,000 deep: at most 16 levels stay, the text of every level kept.
+  auto lists = [](int depth) {
+    std::string open, close;
+    for (int i = 1; i < depth; ++i) {
+      open += "bulletList(listItem(";
+      close += "))";
+    }
+    return " paragraph(\"Before.\") " + open + "bulletList(listItem(paragraph(\"core\")))" + close + " paragraph(\"After.\")";
+  };
+  EXPECT_EQ(import_fixture(cmd, "epub-deep-lists.epub", &deep),
+            (std::vector<std::string>{"ul5:" + lists(5), "ul20:" + lists(16), "ul40:" + lists(16), "ul100:" + lists(16),
+                                      "ul1000:" + lists(16)}));
+  expect_round_trip(cmd, {nested, deep}, "lists");
+}
+
+TEST(EpubImportCommand, BlockElementsSeparateTheirWords) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Blocks"}, {"parentDir", cmd.books.string()}});
+  std::string glue, figure;
+  const std::string two = " paragraph(\"Alpha\") paragraph(\"Beta\")";
+  EXPECT_EQ(import_fixture(cmd, "epub-block-glue-cases.epub", &glue),
+            (std::vector<std::string>{"div_in_div:" + two, "p_in_section:" + two, "div_then_text:" + two,
+                                      "aside_in_p_like:" + two,
+                                      "li_p: bulletList(listItem(paragraph(\"Alpha\"),paragraph(\"Beta\")))",
+                                      "bq_text_p:" + two, "body_text:" + two + " paragraph(\"Gamma\")", "td:" + two,
+                                      "dl:" + two, "span_div:" + two,
+                                      "header_in_div: paragraph(\"Alpha\") subheading(\"Beta\")",
+                                      "article_text_aside:" + two}));
+  // The caption's aside stands apart, and the picture keeps its description.
+  EXPECT_EQ(import_fixture(cmd, "epub-figcaption-aside-glued.epub", &figure),
+            (std::vector<std::string>{"Chapter One: paragraph(\"Before the map.\") image[A map of the seven regions] "
+                                      "paragraph(\"Culture Regions of the World\") "
+                                      "paragraph(\"The map is divided into seven regions.\") paragraph(\"After the map.\")"}));
+  expect_round_trip(cmd, {glue, figure}, "blocks");
 }
 
 }  // namespace epub_cmd_test

@@ -83,6 +83,12 @@ TEST(EpubHtml, BodyToBlocks) {
       {"<p>x <code>y</code> z</p>", "paragraph(\"x y z\")"},
       {"<table><tr><td>a</td><td><p>b</p></td></tr><tr><th>c</th><td>d</td></tr></table>",
        "paragraph(\"a\") paragraph(\"b\") paragraph(\"c\") paragraph(\"d\")"},
+      // Nested lists inside their items, no empty items; blocks that end the text before them.
+      {"<ol><li><p>Q</p><ol><li>A<ul><li>x</li></ul>tail</li></ol></li><li></li></ol>",
+       "orderedList(listItem(paragraph(\"Q\"),orderedList(listItem(paragraph(\"A\"),bulletList(listItem(paragraph(\"x\"))),"
+       "paragraph(\"tail\")))))"},
+      {"<div>a<div>b</div></div><dl><dt>c</dt><dd>d</dd></dl><div><span>e</span><div>f</div></div>",
+       "paragraph(\"a\") paragraph(\"b\") paragraph(\"c\") paragraph(\"d\") paragraph(\"e\") paragraph(\"f\")"},
       // Our own writer's chapter opener, drop-cap padding and scene break.
       {"<div class=\"chapter-label\">Chapter</div><div class=\"chapter-number\">1</div><hr class=\"chapter-rule\"/><h1>T</h1>"
        "<p><span class=\"se-dc-letter\">B</span><span>oats</span><br/>&#160;<br/>&#160;</p><p>a<br/>b </p>",

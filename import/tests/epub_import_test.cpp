@@ -10,6 +10,7 @@
 
 #include "binder/document_record.h"
 #include "common/digest.h"
+#include "common/text.h"
 #include "binder/root_folders.h"
 #include "import/epub_html.h"
 #include "import/tests/docx_fixtures.h"
@@ -123,6 +124,7 @@ std::string book(const std::map<std::string, std::string>& members) {
 
 struct Imported {
   std::string error;
+  std::string file;  // the book's path, as refusals name it
   std::string folder_name;
   std::vector<binder::Document> docs;
   std::size_t draft_children = 0;
@@ -142,6 +144,7 @@ Imported import_book(const std::string& epub, const std::string& extra_sql = "",
   for (const auto& [name, bytes] : stored_before) docx_fixture::write_file(folder / ".tavlen-assets" / name, bytes);
   docx_fixture::write_file(folder / "in.epub", epub);
   Imported out;
+  out.file = tavlen::path_text(folder / "in.epub");
   auto id = ingest_epub(folder / "in.epub", *db, {}, roots->draft_id, folder / ".tavlen-assets");
   auto draft = binder::get_documents_by_parent(*db, roots->draft_id);
   out.draft_children = draft->size();
@@ -198,15 +201,14 @@ TEST(EpubImport, MissingPiecesAnswerTheirSentences) {
   };
   for (const auto& [members, sentence] : cases) {
     auto imported = import_book(book(members));
-    EXPECT_EQ(imported.error, sentence);
+    EXPECT_EQ(imported.error, imported.file + ": " + sentence);
     EXPECT_EQ(imported.draft_children, 0u);
   }
   EXPECT_NE(import_book("not a zip at all").error, "");
-  // A book whose only chapter has no blocks makes its folder, empty, under the UTC minute.
+  // A book that would bring in no word and no picture is refused, not answered with an empty folder.
   auto empty = import_book(book({{"META-INF/container.xml", container("b.opf")}, {"b.opf", opf({"a.xhtml"})}, {"a.xhtml", page("")}}));
-  EXPECT_EQ(empty.error, "");
-  EXPECT_TRUE(empty.folder_name.starts_with("Imported 20")) << empty.folder_name;
-  EXPECT_TRUE(empty.docs.empty());
+  EXPECT_EQ(empty.error, empty.file + ": This EPUB holds no text and no pictures to import; nothing was imported.");
+  EXPECT_EQ(empty.draft_children, 0u);
 }
 
 // Sets the size that the central directory records for `name`.
@@ -230,7 +232,7 @@ TEST(EpubImport, HostileBooksLeaveTheProjectAsItWas) {
   std::string claimed = book(members);
   for (const auto& name : spine) claim_size(claimed, name, 120u << 20);
   auto big = import_book(claimed);
-  EXPECT_EQ(big.error, "This EPUB is too large to import: it unpacks to more than 512 MB.");
+  EXPECT_EQ(big.error, big.file + ": This EPUB is too large to import: it unpacks to more than 512 MB.");
   EXPECT_EQ(big.draft_children, 0u);
 
   // Deep nesting, and pictures named to escape: stored by content, nothing written outside.

@@ -106,7 +106,7 @@ TEST(EpubNav, PageTitles) {
   EXPECT_EQ(epub_extract_html_title("<HTML><HEAD><TITLE lang=\"en\">  My Page \n</TITLE>"), "My Page");
   EXPECT_EQ(epub_extract_html_title("<title>Never closed"), std::nullopt);
   EXPECT_EQ(epub_extract_html_title("<title>  </title>"), std::nullopt);
-  EXPECT_EQ(epub_extract_html_title("<title>A &amp; B</title>"), "A &amp; B");
+  EXPECT_EQ(epub_extract_html_title("<title>A &amp; B &lt;C&gt;</title>"), "A & B <C>");
 }
 
 }  // namespace

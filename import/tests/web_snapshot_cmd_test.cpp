@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "common/zip_archive.h"
 #include "common/tests/local_http_server.h"
 #include "import/tests/docx_fixtures.h"
 #include "testing/cmd_session.h"
@@ -109,6 +110,58 @@ TEST(WebSnapshotCommand, LocalAddressesAreRefusedByDefault) {
   EXPECT_EQ(cmd.error("fetch_web_snapshot", {{"url", server.url("/page")}, {"parentId", research}}),
             "Tavlen doesn't fetch addresses on this computer or your local network. Save the page in your browser, "
             "then import it with Import PDF below.");
+}
+
+// One title reader names saved pages, EPUB chapters and snapshots; each road reads a title's
+// character references, named and numeric, as the page's reader would see them.
+TEST(WebSnapshotCommand, TitlesReadTheirCharacterReferences) {
+  const std::pair<std::string, std::string> titles[] = {
+      {"The Article &amp; its Title", "The Article & its Title"},
+      {"Caf&#233; and caf&#xE9;", "Caf\u00e9 and caf\u00e9"},
+      {"R&eacute;sum&eacute; &lt;draft&gt;", "R\u00e9sum\u00e9 <draft>"},
+  };
+  const std::string words(300, 'w');
+  auto page = [&](const std::string& title) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + title +
+           "</title></head><body><p>" + words + "</p></body></html>";
+  };
+  tavlen::testing::LocalServer server([&](int fd, const std::string& path) {
+    const std::size_t i = static_cast<std::size_t>(path.back() - '0');
+    send_all(fd, reply("200 OK", "Content-Type: text/html\r\n", page(titles[i].first)));
+  });
+  LocalSession cmd;
+  cmd.ok("create_project", {{"name", "Titles"}, {"parentDir", cmd.books.string()}});
+  const std::string research = cmd.ok("get_system_folder_ids")["researchId"];
+
+  tavlen::ZipWriter zip;
+  ASSERT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+  ASSERT_TRUE(zip.add_file("META-INF/container.xml", "<container><rootfiles><rootfile full-path=\"b.opf\"/></rootfiles></container>"));
+  std::string manifest, spine;
+  for (std::size_t i = 0; i < std::size(titles); ++i) {
+    const std::string id = "c" + std::to_string(i);
+    manifest += "<item id=\"" + id + "\" href=\"" + id + ".xhtml\"/>";
+    spine += "<itemref idref=\"" + id + "\"/>";
+    ASSERT_TRUE(zip.add_file(id + ".xhtml", page(titles[i].first)));
+  }
+  ASSERT_TRUE(zip.add_file("b.opf", "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>"));
+  const fs::path epub = cmd.books / "titles.epub";
+  ASSERT_TRUE(zip.write_to(epub));
+  Json folder = cmd.call("import_manuscript", {{"path", epub.string()}});
+  ASSERT_TRUE(folder.contains("ok")) << folder.dump();
+  std::vector<std::string> chapters;
+  for (const auto& d : cmd.ok("get_all_documents"))
+    if (d["parent_id"] == folder["ok"]) chapters.push_back(d["name"]);
+
+  for (std::size_t i = 0; i < std::size(titles); ++i) {
+    const auto& [raw, decoded] = titles[i];
+    SCOPED_TRACE(raw);
+    const fs::path saved = cmd.root / ("saved" + std::to_string(i) + ".html");
+    docx_fixture::write_file(saved, page(raw));
+    EXPECT_EQ(cmd.ok("import_saved_webpage", {{"sourcePath", saved.string()}, {"parentId", research}})["name"], decoded);
+    EXPECT_EQ(cmd.ok("fetch_web_snapshot", {{"url", server.url("/t" + std::to_string(i))}, {"parentId", research}})["name"],
+              decoded);
+    EXPECT_NE(std::find(chapters.begin(), chapters.end(), decoded), chapters.end());
+  }
 }
 
 }  // namespace web_snapshot_cmd_test
