@@ -149,8 +149,8 @@ TEST(HostileImports, RefusedWithASentenceAndTheBookUntouched) {
          write_file(work / "bomb.epub", book);
          return work / "bomb.epub";
        },
-       [](const fs::path&) {
-         return std::string("The EPUB chapter bomb.xhtml unpacks to more than 128 MB, the most an import reads; nothing was imported.");
+       [](const fs::path& path) {
+         return path.string() + ": The EPUB chapter bomb.xhtml unpacks to more than 128 MB, the most an import reads; nothing was imported.";
        }},
       {"a file chosen as a note folder", "import_markdown_folder",
        [](const fs::path& work) {
