@@ -36,8 +36,11 @@ struct ImportTarget {
 
 Result<binder::Document> import_research_file(AppState& state, const Text& source_path,
                                               const ImportTarget& target) {
-  // A pipe would hold the copy, and every command after it, for good.
-  if (Status regular = tavlen::check_regular_file(source_path); !regular) return regular.take_error();
+  // Only a regular file is copied: a pipe would hold the copy, and every command after it, for
+  // good, and a folder or a missing file would otherwise reach the author as the system's bare words.
+  if (auto opened = tavlen::open_regular_file(source_path); !opened) {
+    return err("Could not import " + path_text(fs::path(source_path)) + " into Research: " + opened.error() + ".");
+  }
   std::lock_guard path_lock(state.project_path_mutex);
   std::lock_guard db_lock(state.db_mutex);
   auto found = project::project_folder_of(state.project_path);

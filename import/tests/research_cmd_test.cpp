@@ -105,11 +105,18 @@ TEST(ResearchCmd, ImportsCopyFilesUnderTheDocumentsId) {
   EXPECT_EQ(plan["position"], 0);
   EXPECT_EQ(children(cmd, book.research()).size(), 4u);
 
-  // A source that cannot be copied answers the system's words and leaves nothing behind.
+  // A source that cannot be copied is named with the reason, and leaves nothing behind.
   auto before = cmd.ok("get_all_documents").size();
-  EXPECT_EQ(cmd.error("import_research_file", {{"sourcePath", (in / "missing.pdf").string()}}),
-            "No such file or directory");
-  EXPECT_EQ(cmd.error("import_research_file", {{"sourcePath", in.string()}}).empty(), false);
+  fs::create_symlink(in / "gone.pdf", in / "dangling.pdf");
+  const std::pair<fs::path, std::string> refused[] = {
+      {in / "missing.pdf", "No such file or directory"},
+      {in / "dangling.pdf", "No such file or directory"},
+      {in, "Is a directory"},
+  };
+  for (const auto& [source, reason] : refused) {
+    EXPECT_EQ(cmd.error("import_research_file", {{"sourcePath", source.string()}}),
+              "Could not import " + source.string() + " into Research: " + reason + ".");
+  }
   EXPECT_EQ(cmd.ok("get_all_documents").size(), before);
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(book.folder / "research")) files += entry.is_regular_file();
