@@ -296,9 +296,13 @@ Result<TemplateImportResult> create_project_from_template(const fs::path& archiv
   // A pipe or a folder is refused before the reader would wait on it or fail on it.
   if (Status regular = check_regular_file(archive); !regular) return regular.take_error();
   const auto status = fs::status(archive, ec);
-  if (ec) return err(ec.message());
-  if (fs::is_directory(status)) return err(std::make_error_code(std::errc::is_a_directory).message());
-  if (!fs::is_regular_file(status)) return err(std::make_error_code(std::errc::invalid_argument).message());
+  // What the system or SQLite says reaches the author inside a sentence naming the template.
+  auto refused = [&](const std::string& reason) {
+    return err("No book was made from the template " + path_text(archive) + ": " + reason + ".");
+  };
+  if (ec) return refused(ec.message());
+  if (fs::is_directory(status)) return refused("it is a folder, not a template file");
+  if (!fs::is_regular_file(status)) return refused(std::string(kNotRegularFile));
 
   auto zip = ZipReader::open_file(archive, {kMaxEntries, kMaxEntrySize});
   if (!zip) return err("Not a valid template file: " + zip.error());
@@ -326,12 +330,12 @@ Result<TemplateImportResult> create_project_from_template(const fs::path& archiv
   // The book's own records say which of the archive's other files it needs; nothing else is
   // unpacked, however much the archive holds.
   auto used = used_files(project_file, target_folder, services);
-  if (!used) return used.take_error();
+  if (!used) return refused("the book inside it cannot be read (" + used.error() + ")");
   if (Status unpacked = unpack_used(*zip, *paths, *used, target_folder, project_file.filename().string());
       !unpacked) return unpacked.take_error();
   {
     auto db = project::Database::open(project_file, services);
-    if (!db) return db.take_error();
+    if (!db) return refused("the book inside it cannot be read (" + db.error() + ")");
     if (Status titled = project::write_project_setting(*db, "project_title", name); !titled) return titled.take_error();
   }
   // Fonts only once the template has proved to be one: a hostile archive installs nothing.

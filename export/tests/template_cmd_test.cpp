@@ -184,6 +184,9 @@ TEST(TemplateCmd, HostileArchivesLeaveNoFolderAndInstallNoFont) {
       {"no manifest, fonts", with(without("template.json"), fonts),
        "Template is missing its manifest (template.json), so it is not a valid Tavlen template."},
       {"no database", without("template.tavlen"), "Template archive is missing its project database."},
+      {"a damaged book", with(without("template.tavlen"), {{"template.tavlen", "not a book"}}),
+       "No book was made from the template " + (cmd.root / "hostile.tavlentemplate").string() +
+           ": the book inside it cannot be read (file is not a database)."},
       {"no schema version", manifest("{" + base + "}"), "The template's manifest has no \"schema_version\"."},
       {"text after", manifest("{" + base + R"(,"schema_version":1} x)"), ""},
       {"a key twice", manifest("{" + base + R"(,"schema_version":1,"description":"d"})"),
@@ -205,6 +208,8 @@ TEST(TemplateCmd, HostileArchivesLeaveNoFolderAndInstallNoFont) {
                 .rfind("Not a valid template file: ", 0),
             0u);
   EXPECT_FALSE(fs::exists(cmd.books / "Hostile"));
+  EXPECT_EQ(cmd.error("create_project_from_template", {{"zipPath", cmd.root}, {"name", "Hostile"}, {"parentDir", cmd.books}}),
+            "No book was made from the template " + cmd.root.string() + ": it is a folder, not a template file.");
 
   // A leading root and a step in and out again land inside the new folder.
   std::vector<Entry> odd = good;
