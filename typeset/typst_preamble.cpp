@@ -63,11 +63,31 @@ struct PageValues {
   std::string head_size;
 };
 
-// Lead-in of the page closures, which look their page up in the page sets _sp and _ep of the
-// context around them. The chapter-start test is left out for a folio that chapter openers keep,
-// and then the first page carries a folio in the one-section preview.
-std::string lead_in(bool skip_chapter_starts) {
+// The lines that gather the marked pages: the page sets _sp and _ep and, with `bare_pages`, the
+// folio-free pages _bare-pages. Pages inside a recorded start-end pair of folio-off markers, both
+// ends included, stay bare; a last start without its end covers its own page only.
+std::string gathering(std::string_view indent, bool bare_pages) {
   std::string out;
+  Lines line(out);
+  const std::string in(indent);
+  line(in + "let _sp = _marked-pages(<_start-page>)");
+  line(in + "let _ep = _marked-pages(<_end-page>)");
+  if (bare_pages) {
+    line(in + "let _fo = query(<_folio-off>).map(m => m.location().page())");
+    line(in + "let _bare-pages = (:)");
+    line(in + "for i in range(0, _fo.len(), step: 2) {");
+    line(in + "  for p in range(_fo.at(i), _fo.at(i + 1, default: _fo.at(i)) + 1) { _bare-pages.insert(str(p), true) }");
+    line(in + "}");
+  }
+  return out;
+}
+
+// Lead-in of the page closures, which look their page up in the page sets _sp and _ep: those of
+// the context around them, or with `gathered` (the one-section form) the closure's own. The
+// chapter-start test is left out for a folio that chapter openers keep, and then the first page
+// carries a folio in the one-section preview.
+std::string lead_in(bool skip_chapter_starts, const std::string& gathered = "") {
+  std::string out = gathered;
   Lines line(out);
   line("    let pg = counter(page).get().first()");
   if (!skip_chapter_starts) line("    let starts = _sp.at(str(here().page()), default: false)");
@@ -162,7 +182,7 @@ std::string header_value(const ProjectStyleConfig& style, const TypstPreambleInp
     body = "      if " + page.parity + " {\n        align(" + verso_align + ", " + head(verso) + ")\n      } else {\n        align(" +
            recto_align + ", " + head(recto) + ")\n      }" + separator;
   }
-  return "context {\n" + lead_in(false) + body + "\n    }\n  }";
+  return "context {\n" + lead_in(false, input.one_section ? gathering("    ", false) : "") + body + "\n    }\n  }";
 }
 
 std::string footer_value(const ProjectStyleConfig& style, const TypstPreambleInput& input, const PageValues& page) {
@@ -192,10 +212,11 @@ std::string footer_value(const ProjectStyleConfig& style, const TypstPreambleInp
       break;
   }
   if (!ps.backmatter_page_numbers) {
-    // The bare pages are gathered once, around the page closures.
+    // The bare pages are gathered with the marked pages.
     body = "      if not _bare-pages.at(str(here().page()), default: false) {\n" + body + "\n      }";
   }
-  return "context {\n" + lead_in(ps.chapter_opener_page_numbers) + body + "\n    }\n  }";
+  const std::string gathered = input.one_section ? gathering("    ", !ps.backmatter_page_numbers) : "";
+  return "context {\n" + lead_in(ps.chapter_opener_page_numbers, gathered) + body + "\n    }\n  }";
 }
 
 }  // namespace
@@ -298,24 +319,21 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        fill: rgb(\"" + page_colour + "\"),");
   line("        )");
   line("");
-  line("        // The running heads and folios are set inside one context around the whole book, which");
-  line("        // gathers the marked pages once per layout pass; each page closure then looks its own");
-  line("        // page up. Gathered in every page's closure, as a query or as a dictionary the engine");
-  line("        // cannot keep between pages, they made layout time and memory grow with pages times");
-  line("        // markers; markers that wrote their page into a state cost a further layout pass.");
-  line("        #show: book => context {");
-  line("        let _sp = _marked-pages(<_start-page>)");
-  line("        let _ep = _marked-pages(<_end-page>)");
-  if (!ps.backmatter_page_numbers) {
-    // Pages inside a recorded start-end pair, both ends included, stay bare; a last start without
-    // its end covers its own page only.
-    line("        let _fo = query(<_folio-off>).map(m => m.location().page())");
-    line("        let _bare-pages = (:)");
-    line("        for i in range(0, _fo.len(), step: 2) {");
-    line("          for p in range(_fo.at(i), _fo.at(i + 1, default: _fo.at(i)) + 1) { _bare-pages.insert(str(p), true) }");
-    line("        }");
+  if (input.one_section) {
+    line("        // One section holds a few markers, so each page closure gathers them itself. The page");
+    line("        // set-up then reads the same in every layout pass, and the engine keeps the text's");
+    line("        // layout from the first pass instead of setting the section again.");
+    line("        #set page(");
+  } else {
+    line("        // The running heads and folios are set inside one context around the whole book, which");
+    line("        // gathers the marked pages once per layout pass; each page closure then looks its own");
+    line("        // page up. Gathered in every page's closure, as a query or as a dictionary the engine");
+    line("        // cannot keep between pages, they made layout time and memory grow with pages times");
+    line("        // markers; markers that wrote their page into a state cost a further layout pass.");
+    line("        #show: book => context {");
+    out += gathering("        ", !ps.backmatter_page_numbers);
+    line("        set page(");
   }
-  line("        set page(");
   out += "        header: ";
   out += header_value(style, input, page);
   out += ",\n  footer: ";
@@ -323,8 +341,10 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   out += ",\n";
   line("        numbering: \"" + one + "\",");
   line("        )");
-  line("        book");
-  line("        }");
+  if (!input.one_section) {
+    line("        book");
+    line("        }");
+  }
   line("");
 
   // Part C: text, paragraphs, headings, captions, the chapter opener, the elements.

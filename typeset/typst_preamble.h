@@ -12,7 +12,9 @@
 // heads and folios are set inside one context around the whole book, which gathers the markers'
 // pages into dictionaries once per layout pass; each page's closure looks its own page up. Queries
 // from every page's closure grew with pages times markers, and markers that recorded their page
-// in a state cost a further layout pass.
+// in a state cost a further layout pass. A source of one section has a few markers: there each
+// page's closure gathers them, and the page set-up that does not change between layout passes
+// lets the engine keep the first pass's layout of the text.
 #pragma once
 
 #include <string>
@@ -39,6 +41,8 @@ struct TypstPreambleInput {
   std::string_view title;     // the book's title ("Untitled" is the writer's to choose)
   TypstPage page;             // size and margins as laid out
   TypstDirection direction;   // the run's direction and digits, as the writer set them
+  // The source holds one section (a preview): each page's closure gathers the markers itself.
+  bool one_section = false;
 };
 
 // The preamble text. Only reads the style, which the caller has already turned into its print copy
