@@ -2,6 +2,7 @@
 // reading and matching its entries, the preview, and the copy of the chosen entries.
 #include "codex/codex_import.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -82,16 +83,20 @@ Result<bool> exists(Database& db, Table table, const std::string& id) {
 }
 
 // The first row's column 0 as text; none when there is no row.
+Result<std::optional<std::string>> first_text(Statement& stmt, const char* name) {
+  auto row = stmt.step();
+  if (!row) return row.take_error();
+  if (!*row) return std::optional<std::string>();
+  auto text = sql::utf8_text_column(stmt, 0, name);
+  if (!text) return text.take_error();
+  return std::optional<std::string>(std::move(*text));
+}
+
 Result<std::optional<std::string>> first_text(Database& db, std::string_view query,
                                               std::initializer_list<sql::Param> params, const char* name) {
   auto stmt = sql::prepare(db, query, params);
   if (!stmt) return stmt.take_error();
-  auto row = stmt->step();
-  if (!row) return row.take_error();
-  if (!*row) return std::optional<std::string>();
-  auto text = sql::utf8_text_column(*stmt, 0, name);
-  if (!text) return text.take_error();
-  return std::optional<std::string>(std::move(*text));
+  return first_text(*stmt, name);
 }
 
 // Columns 0, 1, 2 ... as valid UTF-8 text into the fields, in order; the first bad value is the answer.
@@ -105,10 +110,12 @@ Status utf8_columns(const Statement& row, std::initializer_list<sql::TextField> 
   return {};
 }
 
-Result<SrcEntry> src_entry_from_row(const Statement& row) {
+// An entry from its row of small columns (id, entry_type, name, aliases, portrait_path, created_at,
+// template_id) and its values text, read by its id through `values`.
+Result<SrcEntry> src_entry_from_row(const Statement& row, Statement& values) {
   SrcEntry e;
-  auto take = [&](int column, const char* name, std::string& out) -> Status {
-    auto text = sql::utf8_text_column(row, column, name);
+  auto take = [&](const Statement& from, int column, const char* name, std::string& out) -> Status {
+    auto text = sql::utf8_text_column(from, column, name);
     if (!text) return text.take_error();
     out = std::move(*text);
     return {};
@@ -119,10 +126,18 @@ Result<SrcEntry> src_entry_from_row(const Statement& row) {
     out = std::move(*text);
     return {};
   };
-  for (Status s : {take(0, "id", e.id), take(1, "entry_type", e.entry_type), take(2, "name", e.name),
-                   take(3, "aliases", e.aliases), take_opt(4, "portrait_path", e.portrait_path),
-                   take(5, "fields", e.fields), take(6, "created_at", e.created_at),
-                   take_opt(7, "template_id", e.template_id)}) {
+  auto take_values = [&]() -> Status {
+    values.reset();
+    values.bind_text(1, e.id);
+    auto found = values.step();
+    if (!found) return found.take_error();
+    if (!*found) return err("The values of codex entry " + e.id + " could not be read.");
+    return take(values, 0, "fields", e.fields);
+  };
+  // The list is run in its order: the values are looked up once the id is read.
+  for (Status s : {take(row, 0, "id", e.id), take(row, 1, "entry_type", e.entry_type), take(row, 2, "name", e.name),
+                   take(row, 3, "aliases", e.aliases), take_opt(4, "portrait_path", e.portrait_path), take_values(),
+                   take(row, 5, "created_at", e.created_at), take_opt(6, "template_id", e.template_id)}) {
     if (!s) return s.take_error();
   }
   return e;
@@ -155,6 +170,10 @@ Result<std::unique_ptr<SourceBook>> open_source(const fs::path& chosen, const st
     const fs::path copy = temp / ("tavlen-codex-import-" + new_uuid() + ".tavlen");
     // From here the copy is the book's to delete, whatever fails.
     book->copy_path = copy;
+    // The copy is private and thrown away after the command: nothing waits for the disk to hold it.
+    if (Status unsynced = original->exec("PRAGMA synchronous=OFF"); !unsynced) {
+      return err("Could not read that book: " + unsynced.error());
+    }
     auto vacuum = original->prepare("VACUUM INTO ?1");
     if (!vacuum) return err("Could not read that book: " + vacuum.error());
     vacuum->bind_text(1, utf8_lossy(copy.native()));
@@ -172,12 +191,25 @@ Result<std::unique_ptr<SourceBook>> open_source(const fs::path& chosen, const st
 }
 
 Result<std::vector<SrcEntry>> src_entries(Database& db) {
+  // Sorted with their values, the rows would carry every values text through SQLite's sorter (for
+  // a book of long entries, out to temporary files and back): the order is taken on the small
+  // columns, and each entry's values are read by its id as its row comes.
   auto stmt = db.prepare(
-      "SELECT e.id, e.entry_type, e.name, e.aliases, e.portrait_path, e.fields, e.created_at, e.template_id "
+      "SELECT e.id, e.entry_type, e.name, e.aliases, e.portrait_path, e.created_at, e.template_id "
       "FROM codex_entries e LEFT JOIN codex_sections s ON s.id = e.entry_type "
       "ORDER BY COALESCE(s.position, 1e9), e.entry_type, e.position, e.name COLLATE NOCASE");
   if (!stmt) return stmt.take_error();
-  return project::read_rows<SrcEntry>(*stmt, &src_entry_from_row);
+  auto values = db.prepare("SELECT fields FROM codex_entries WHERE id = ?1");
+  if (!values) return values.take_error();
+  std::vector<SrcEntry> entries;
+  Status walked = stmt->each_row([&]() -> Status {
+    auto entry = src_entry_from_row(*stmt, *values);
+    if (!entry) return entry.take_error();
+    entries.push_back(std::move(*entry));
+    return {};
+  });
+  if (!walked) return walked.take_error();
+  return entries;
 }
 
 Result<std::optional<SectionRow>> section_row(Database& db, const std::string& id) {
@@ -206,18 +238,52 @@ Result<std::optional<std::string>> matching_section(Database& here, Database& sr
                     {std::string_view((*theirs)->name)}, "id");
 }
 
-Result<std::optional<std::string>> existing_entry(Database& here, Database& src, const SrcEntry& entry) {
-  auto same_id = first_text(here, "SELECT id FROM codex_entries WHERE id=?1", {std::string_view(entry.id)}, "id");
-  if (!same_id || *same_id) return same_id;
-  auto section = matching_section(here, src, entry.entry_type);
-  if (!section) return section.take_error();
-  if (!*section) return std::optional<std::string>();
-  return first_text(here,
-                    "SELECT id FROM codex_entries WHERE entry_type=?1 AND lower(trim(name)) = lower(trim(?2)) "
-                    "ORDER BY position LIMIT 1",
-                    {std::string_view(**section), std::string_view(entry.name)}, "id");
-}
+namespace {
 
+// The open book's entries standing for the other book's, looked up through statements prepared
+// once, each section matched once: the preview looks up every entry of the other book while the
+// open book stays as it is.
+class EntriesHere {
+ public:
+  static Result<EntriesHere> prepare(Database& here, Database& src) {
+    auto by_id = here.prepare("SELECT id FROM codex_entries WHERE id=?1");
+    if (!by_id) return by_id.take_error();
+    auto by_name = here.prepare(
+        "SELECT id FROM codex_entries WHERE entry_type=?1 AND lower(trim(name)) = lower(trim(?2)) "
+        "ORDER BY position LIMIT 1");
+    if (!by_name) return by_name.take_error();
+    return EntriesHere(here, src, std::move(*by_id), std::move(*by_name));
+  }
+
+  // The same id, else one of the same name in the matching section.
+  Result<std::optional<std::string>> find(const SrcEntry& entry) {
+    by_id_.reset();
+    by_id_.bind_text(1, entry.id);
+    auto same_id = first_text(by_id_, "id");
+    if (!same_id || *same_id) return same_id;
+    auto section = sections_.find(entry.entry_type);
+    if (section == sections_.end()) {
+      auto matched = matching_section(here_, src_, entry.entry_type);
+      if (!matched) return matched.take_error();
+      section = sections_.emplace(entry.entry_type, std::move(*matched)).first;
+    }
+    if (!section->second) return std::optional<std::string>();
+    by_name_.reset();
+    by_name_.bind_text(1, *section->second).bind_text(2, entry.name);
+    return first_text(by_name_, "id");
+  }
+
+ private:
+  EntriesHere(Database& here, Database& src, Statement by_id, Statement by_name)
+      : here_(here), src_(src), by_id_(std::move(by_id)), by_name_(std::move(by_name)) {}
+  Database& here_;
+  Database& src_;
+  Statement by_id_, by_name_;
+  std::map<std::string, std::optional<std::string>> sections_;  // the other book's section -> here's
+};
+
+// The ids of every entry's dropdown fields, by entry section position, then field position, read
+// in one query; empty when the query fails (the details then go without them).
 std::map<std::string, std::vector<std::string>> dropdown_fields(Database& src) {
   std::map<std::string, std::vector<std::string>> by_entry;
   auto stmt = src.prepare(
@@ -234,49 +300,84 @@ std::map<std::string, std::vector<std::string>> dropdown_fields(Database& src) {
   return by_entry;
 }
 
-std::string detail_of(Database& src, const SrcEntry& entry,
-                      const std::map<std::string, std::vector<std::string>>& dropdowns) {
-  // SQLite's JSON reader walks a large values text much faster than building it as a tree here;
-  // only the top level's text values are wanted, the later of a repeated key winning.
-  auto stmt = sql::prepare(src,
-                           "SELECT key, value FROM json_each(?1) WHERE json_type(?1) = 'object' AND type = 'text'",
-                           {std::string_view(entry.fields)});
-  if (!stmt) return "";
-  std::map<std::string, std::string> texts;
-  Status read = stmt->each_row([&]() -> Status {
-    std::string key, value;
-    if (Status s = utf8_columns(*stmt, {{&key, "key"}, {&value, "value"}}); !s) return s;
-    texts[std::move(key)] = std::move(value);
-    return {};
-  });
-  if (!read) return "";
-  std::vector<std::string> keys;
-  if (auto own = dropdowns.find(entry.id); own != dropdowns.end()) keys = own->second;
-  for (const char* fixed : {"role", "type", "category"}) keys.emplace_back(fixed);
-  for (const std::string& key : keys) {
-    auto found = texts.find(key);
-    if (found == texts.end()) continue;
-    std::string_view trimmed = tavlen::trim_white_space(found->second);
-    if (!trimmed.empty()) return std::string(trimmed);
+// The detail the preview shows beside an entry: its first non-blank dropdown value, then "role",
+// "type" or "category"; "" when none. One statement serves every entry.
+class EntryDetails {
+ public:
+  static EntryDetails prepare(Database& src) {
+    // SQLite's JSON reader walks a large values text much faster than building it as a tree here,
+    // once: the keys of an array's items are numbers and a lone value's is NULL, neither of them a
+    // key asked for. Only the top level's text values count, the later of a repeated key winning.
+    auto texts = src.prepare("SELECT key, value FROM json_each(?1) WHERE type = 'text'");
+    return EntryDetails(texts ? std::optional<Statement>(std::move(*texts)) : std::nullopt, dropdown_fields(src));
   }
-  return "";
+
+  std::string of(const SrcEntry& entry) {
+    if (!texts_) return "";
+    std::vector<std::string> keys;
+    if (auto own = dropdowns_.find(entry.id); own != dropdowns_.end()) keys = own->second;
+    for (const char* fixed : {"role", "type", "category"}) keys.emplace_back(fixed);
+    // Only the values of those keys are read out: the rest (a long summary) stays in SQLite.
+    std::map<std::string, std::string> texts;
+    texts_->reset();
+    texts_->bind_text(1, entry.fields);
+    Status read = texts_->each_row([&]() -> Status {
+      if (texts_->type_at(0) != SQLITE_TEXT) return {};
+      auto key = sql::utf8_text_column(*texts_, 0, "key");
+      if (!key) return key.take_error();
+      if (std::find(keys.begin(), keys.end(), *key) == keys.end()) return {};
+      auto value = sql::utf8_text_column(*texts_, 1, "value");
+      if (!value) return value.take_error();
+      texts[std::move(*key)] = std::move(*value);
+      return {};
+    });
+    if (!read) return "";
+    for (const std::string& key : keys) {
+      auto found = texts.find(key);
+      if (found == texts.end()) continue;
+      std::string_view trimmed = tavlen::trim_white_space(found->second);
+      if (!trimmed.empty()) return std::string(trimmed);
+    }
+    return "";
+  }
+
+ private:
+  EntryDetails(std::optional<Statement> texts, std::map<std::string, std::vector<std::string>> dropdowns)
+      : texts_(std::move(texts)), dropdowns_(std::move(dropdowns)) {}
+  std::optional<Statement> texts_;
+  std::map<std::string, std::vector<std::string>> dropdowns_;
+};
+
+}  // namespace
+
+Result<std::optional<std::string>> existing_entry(Database& here, Database& src, const SrcEntry& entry) {
+  auto lookup = EntriesHere::prepare(here, src);
+  if (!lookup) return lookup.take_error();
+  return lookup->find(entry);
 }
 
 Result<Json> preview_codex_import(Database& here, SourceBook& src) {
   Database& copy = *src.db;
   auto entries = src_entries(copy);
   if (!entries) return entries.take_error();
-  const auto dropdowns = dropdown_fields(copy);
+  auto lookup = EntriesHere::prepare(here, copy);
+  if (!lookup) return lookup.take_error();
+  EntryDetails details = EntryDetails::prepare(copy);
+  std::map<std::string, std::string> section_names;  // by the other book's section id
   Json list = Json::array();
   for (const SrcEntry& e : *entries) {
-    auto section = section_row(copy, e.entry_type);
-    auto already = existing_entry(here, copy, e);
+    auto shown = section_names.find(e.entry_type);
+    if (shown == section_names.end()) {
+      auto row = section_row(copy, e.entry_type);
+      shown = section_names.emplace(e.entry_type, row && *row ? (*row)->name : e.entry_type).first;
+    }
+    auto already = lookup->find(e);
     if (!already) return already.take_error();
     Json candidate = Json::object();
     candidate["id"] = e.id;
     candidate["name"] = e.name;
-    candidate["section"] = section && *section ? (*section)->name : e.entry_type;
-    candidate["detail"] = detail_of(copy, e, dropdowns);
+    candidate["section"] = shown->second;
+    candidate["detail"] = details.of(e);
     candidate["already_here"] = already->has_value();
     list.push_back(std::move(candidate));
   }

@@ -72,14 +72,8 @@ Result<std::optional<std::string>> matching_section(project::Database& here, pro
 // matching section.
 Result<std::optional<std::string>> existing_entry(project::Database& here, project::Database& src,
                                                   const SrcEntry& entry);
-// The ids of every entry's dropdown fields, by entry section position, then field position, read
-// in one query; empty when the query fails (the details then go without them).
-std::map<std::string, std::vector<std::string>> dropdown_fields(project::Database& src);
-// The entry's first non-blank dropdown value, then "role", "type" or "category"; "" when none.
-std::string detail_of(project::Database& src, const SrcEntry& entry,
-                      const std::map<std::string, std::vector<std::string>>& dropdowns);
-
-// The preview's answer, built while the open book's database is locked.
+// The preview's answer, built while the open book's database is locked: each entry with the
+// detail shown beside it (its first non-blank dropdown value, then "role", "type" or "category").
 Result<Json> preview_codex_import(project::Database& here, SourceBook& src);
 
 struct CodexImportSummary {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace tavlen {
@@ -108,8 +109,19 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 bool is_valid_utf8(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   size_t i = 0;
   while (i < bytes.size()) {
+    // Stored text is mostly ASCII, and long (an entry's values, a chapter): eight bytes are passed
+    // at once while none of them has its high bit set.
+    std::uint64_t eight = 0;
+    if (i + sizeof eight <= bytes.size()) {
+      std::memcpy(&eight, bytes.data() + i, sizeof eight);
+      if ((eight & kHighBits) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;

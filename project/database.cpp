@@ -20,6 +20,11 @@ constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_O
 constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kFilePragmas = "PRAGMA journal_mode=TRUNCATE; PRAGMA foreign_keys=ON;";
 constexpr const char* kMemoryPragmas = "PRAGMA foreign_keys=ON;";
+// A private temporary copy is thrown away rather than recovered after a crash: its journal stays
+// in memory and nothing waits for the disk. Mapping the file spares a read call per page when the
+// copy is read whole.
+constexpr const char* kCopyPragmas =
+    "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA foreign_keys=ON; PRAGMA mmap_size=1073741824;";
 
 // With URI names switched on, a name that begins with "file:" is read as a URI. A plain path
 // (only a relative one can begin so) is kept a path by making it explicitly relative.
@@ -79,7 +84,7 @@ Result<Database> Database::open_foreign(const std::filesystem::path& path, const
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The project path contains a NUL character.");
   }
-  return open_project(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, services, failure,
+  return open_project(as_sqlite_file_name(native), kCopyPragmas, /*check=*/true, services, failure,
                       /*foreign=*/true);
 }
 

@@ -54,7 +54,8 @@ class Database {
   // no pragmas, no schema upgrade, nothing written. The file must exist.
   static Result<Database> open_read_only(const std::filesystem::path& path, DbCodes* failure = nullptr);
   // Someone else's file (another book chosen by the author): as `open_read_only`, or as `open`
-  // for a private copy of it, with SQLite's defensive mode on and the file's own schema
+  // for a private temporary copy of it (whose journal stays in memory and whose writes are never
+  // waited for on the disk), with SQLite's defensive mode on and the file's own schema
   // untrusted, so that its views and triggers cannot call functions with side effects or
   // corrupt the file on purpose.
   static Result<Database> open_foreign_read_only(const std::filesystem::path& path, DbCodes* failure = nullptr);

@@ -158,6 +158,27 @@ TEST(CodexImport, PreviewThenImportTwice) {
             "custom_category:" + b.section + "=Arcane item_type=Relic");
 }
 
+// The detail beside an entry comes from the top level's text values of its values, the later of a
+// repeated key winning; values of another shape show none.
+TEST(CodexImport, TheDetailOfValuesOfEveryShape) {
+  Books b;
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"role":" Mage ","role":"Seer"})", "Seer"},
+      {R"({"role":" ","type":" Kind ","summary":"broken \udc00 escape"})", "Kind"},
+      {R"({"role":{"type":"Inner"},"category":["Outer"]})", ""},
+      {R"(["role","Seer"])", ""},
+      {R"("Seer")", ""},
+      {R"({"role":"Seer")", ""},
+  };
+  for (const auto& [fields, detail] : cases) {
+    run_sql(b.other, "UPDATE codex_entries SET fields = '" + fields + "' WHERE name = 'Frost'");
+    tavlen::testing::CmdSession cmd(b);
+    cmd.ok("open_project", {{"path", b.here.parent_path()}});
+    EXPECT_EQ(cmd.ok("preview_codex_import", {{"path", b.other}})["entries"][1]["detail"], detail) << fields;
+    cmd.ok("close_project");
+  }
+}
+
 TEST(CodexImport, RefusesWhatIsNotAnotherBook) {
   Books b;
   write(b.books / "notes.txt", "x");

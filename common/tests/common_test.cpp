@@ -134,6 +134,10 @@ TEST(Text, Utf8LossyReplacesEachBadSequence) {
       {"\xe2\x82", "\xEF\xBF\xBD"},                       // truncated sequence: one replacement
       {"\xed\xa0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate: each byte
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      // Long ASCII runs, with sequences across and just past each run of eight bytes.
+      {"0123456\xc3\xa9" "0123456789abcdef", "0123456\xc3\xa9" "0123456789abcdef"},
+      {"01234567\xff" "89abcdef01234567", "01234567\xEF\xBF\xBD" "89abcdef01234567"},
+      {"0123456789abcde\xe2\x82", "0123456789abcde\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_lossy(c.in), c.out);
