@@ -3,6 +3,7 @@
 #include "codex/codex_import.h"
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -190,7 +191,7 @@ Result<std::unique_ptr<SourceBook>> open_source(const fs::path& chosen, const st
   return book;
 }
 
-Result<std::vector<SrcEntry>> src_entries(Database& db) {
+Status each_src_entry(Database& db, const std::function<Status(SrcEntry&&)>& visit) {
   // Sorted with their values, the rows would carry every values text through SQLite's sorter (for
   // a book of long entries, out to temporary files and back): the order is taken on the small
   // columns, and each entry's values are read by its id as its row comes.
@@ -201,11 +202,17 @@ Result<std::vector<SrcEntry>> src_entries(Database& db) {
   if (!stmt) return stmt.take_error();
   auto values = db.prepare("SELECT fields FROM codex_entries WHERE id = ?1");
   if (!values) return values.take_error();
-  std::vector<SrcEntry> entries;
-  Status walked = stmt->each_row([&]() -> Status {
+  return stmt->each_row([&]() -> Status {
     auto entry = src_entry_from_row(*stmt, *values);
     if (!entry) return entry.take_error();
-    entries.push_back(std::move(*entry));
+    return visit(std::move(*entry));
+  });
+}
+
+Result<std::vector<SrcEntry>> src_entries(Database& db) {
+  std::vector<SrcEntry> entries;
+  Status walked = each_src_entry(db, [&](SrcEntry&& entry) -> Status {
+    entries.push_back(std::move(entry));
     return {};
   });
   if (!walked) return walked.take_error();
@@ -358,14 +365,13 @@ Result<std::optional<std::string>> existing_entry(Database& here, Database& src,
 
 Result<Json> preview_codex_import(Database& here, SourceBook& src) {
   Database& copy = *src.db;
-  auto entries = src_entries(copy);
-  if (!entries) return entries.take_error();
   auto lookup = EntriesHere::prepare(here, copy);
   if (!lookup) return lookup.take_error();
   EntryDetails details = EntryDetails::prepare(copy);
   std::map<std::string, std::string> section_names;  // by the other book's section id
   Json list = Json::array();
-  for (const SrcEntry& e : *entries) {
+  // Each entry is listed as it is read: its values, long as they may be, are not kept.
+  Status listed = each_src_entry(copy, [&](SrcEntry&& e) -> Status {
     auto shown = section_names.find(e.entry_type);
     if (shown == section_names.end()) {
       auto row = section_row(copy, e.entry_type);
@@ -380,7 +386,9 @@ Result<Json> preview_codex_import(Database& here, SourceBook& src) {
     candidate["detail"] = details.of(e);
     candidate["already_here"] = already->has_value();
     list.push_back(std::move(candidate));
-  }
+    return {};
+  });
+  if (!listed) return listed.take_error();
   Json answer = Json::object();
   answer["book"] = src.title;
   answer["entries"] = std::move(list);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,7 +55,10 @@ struct SrcEntry {
   std::optional<std::string> template_id;
 };
 
-// Every entry, by section position (missing sections last), section id, entry position, name.
+// Every entry, by section position (missing sections last), section id, entry position, name,
+// each handed to `visit` as it is read; the first failure, of a read or of `visit`, is the answer.
+Status each_src_entry(project::Database& db, const std::function<Status(SrcEntry&&)>& visit);
+// The same entries, all of them at once.
 Result<std::vector<SrcEntry>> src_entries(project::Database& db);
 
 struct SectionRow {
