@@ -44,8 +44,10 @@ const waiting = new Map();
 let host;
 let hosts = 0;
 function startHost() {
+  // The allocator setting the back end gives the host (engine/engine_host.cpp).
   host = spawn(process.execPath, [path.join(here, '..', 'engine', 'host.mjs'), privateDir], {
     stdio: ['pipe', 'pipe', 'inherit'],
+    env: { MALLOC_MMAP_THRESHOLD_: '262144', ...process.env },
   });
   ++hosts;
   readline.createInterface({ input: host.stdout }).on('line', (line) => {

@@ -234,8 +234,14 @@ Status EngineHost::State::write_font_config() {
 
 std::vector<std::string> EngineHost::State::host_environment() const {
   std::vector<std::string> out;
+  // Blocks of a quarter megabyte and more are mapped on their own and handed back to the system
+  // when freed. The allocator's own limit rises as large blocks come and go, after which a long
+  // book's layout, let go before its PDF is written, stays held in pieces the writer cannot reuse
+  // (about a tenth of the peak at 2,000 chapters).
+  bool mmap_threshold_set = false;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
+    if (text.rfind("MALLOC_MMAP_THRESHOLD_=", 0) == 0) mmap_threshold_set = true;
     if (settings.hide_system_fonts && text.rfind("FONTCONFIG_", 0) == 0) continue;
     if (text.rfind("TAVLEN_ENGINE_RETIRE_MIB=", 0) == 0) continue;
     // The host opens no connection, and Node.js reads and parses the whole bundle this names
@@ -245,6 +251,7 @@ std::vector<std::string> EngineHost::State::host_environment() const {
   }
   if (settings.hide_system_fonts) out.push_back("FONTCONFIG_FILE=" + font_config_file().string());
   if (settings.retire_mib > 0) out.push_back("TAVLEN_ENGINE_RETIRE_MIB=" + std::to_string(settings.retire_mib));
+  if (!mmap_threshold_set) out.push_back("MALLOC_MMAP_THRESHOLD_=262144");
   return out;
 }
 

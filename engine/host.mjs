@@ -505,6 +505,10 @@ const handlers = {
     const standard = request.pdf_standard || undefined;
     try {
       const { compiler, document } = await compileDocument(request);
+      // The laid-out pages are all the PDF writer needs. The engine's memory of how it laid them
+      // out is let go first, so that a long book's layout and its PDF are not held at once; the
+      // next export is of a changed book and would find little of it.
+      if (format === 'pdf') compiler.evictCache(0);
       let bytes;
       try {
         // The SVG is the engine's own web renderer's: the same pages as its plain writer's in

@@ -73,8 +73,7 @@ typeset::TypstPage page_geometry(const style::ProjectStyleConfig& style, std::ui
 
 std::string typst_source_head(TypstRun& run, const SourceHead& head) {
   const style::ProjectStyleConfig& print = head.print;
-  TypstPreambleInput preamble_input{head.author, head.title, head.page, typst_direction(run.direction),
-                                    head.one_section};
+  TypstPreambleInput preamble_input{head.author, head.title, head.page, typst_direction(run.direction)};
   std::string preamble = to_typst_preamble_impl(print, preamble_input);
   // The print export breaks lines first-fit; previews do the same, or they would show other pages.
   preamble += "\n#set par(linebreaks: \"simple\")\n";

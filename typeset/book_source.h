@@ -34,7 +34,6 @@ struct SourceHead {
   const std::optional<std::string>& pictures;  // the project folder the pictures are found in
   std::string edges;                        // the forced-edge rule; "" for none
   const std::string& language;              // the book's language tag
-  bool one_section = false;                 // a preview's one section: see TypstPreambleInput
 };
 
 // The small-capitals fallback, the preamble with the print export's line breaking, the page

@@ -1,6 +1,9 @@
 #include "typeset/first_para_markup.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "bookparts/rtl.h"
 #include "common/text.h"
@@ -63,9 +66,41 @@ bool is_prefix_char(char32_t c) {
          c == U'\u201C';
 }
 
-std::string token_array(const WordTokens& tokens) {
+// The string literal of a token that is one unmarked "#text(\"…\")" and nothing else.
+std::optional<std::string_view> plain_word_literal(std::string_view token) {
+  constexpr std::string_view open = "#text(\"", close = "\")";
+  if (token.size() < open.size() + close.size() || !token.starts_with(open) || !token.ends_with(close)) return std::nullopt;
+  std::string_view literal = token.substr(open.size(), token.size() - open.size() - close.size());
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '\\') {
+      ++i;
+    } else if (literal[i] == '"') {
+      return std::nullopt;
+    }
+  }
+  return literal;
+}
+
+// The tokens as an array for the capital's functions. Unmarked words go in as strings: joined,
+// they make one run of text rather than a piece of content each, which the engine lays out and
+// keeps at a fraction of the cost (a book of many chapters measures its first lines thousands of
+// times). Words the functions never split (the paragraphs after the first) are joined here.
+std::string token_array(const WordTokens& tokens, bool split_words) {
+  std::vector<std::string> items;
+  bool last_plain = false;
+  for (const auto& token : tokens) {
+    auto literal = plain_word_literal(token);
+    if (literal && last_plain && !split_words) {
+      items.back().insert(items.back().size() - 1, *literal);
+    } else if (literal) {
+      items.push_back("\"" + std::string(*literal) + "\"");
+    } else {
+      items.push_back("[" + token + "]");
+    }
+    last_plain = literal.has_value();
+  }
   std::string out = "(";
-  for (std::size_t i = 0; i < tokens.size(); ++i) out += (i ? ", [" : "[") + tokens[i] + "]";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
   return out + ",)";
 }
 
@@ -297,12 +332,12 @@ FirstPara render_drop_cap_para(TypstRun& run, const TiptapNode& paragraph, std::
 
   // The call is certain now: the paragraphs beside the capital are walked after the first one,
   // so their notes and citations follow its own.
-  std::string words = token_array(tokens);
+  std::string words = token_array(tokens, true);
   std::string next;
   if (!beside.empty()) {
     next = ", next-paras: (";
     for (std::size_t i = 0; i < beside.size(); ++i) {
-      next += (i ? ", " : "") + token_array(lead_in_tokens(run, beside[i], style, folder));
+      next += (i ? ", " : "") + token_array(lead_in_tokens(run, beside[i], style, folder), false);
     }
     next += ",)";
   }

@@ -107,8 +107,7 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
   TypstPage page = preview_page(print);
   const std::string head = typst_source_head(run, SourceHead{
       print, meta.author, title, page, folder,
-      forced_edge_set_typst(run, print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f), meta.language,
-      true});
+      forced_edge_set_typst(run, print, folder, 300, true, print.print_specs.margin_outer_in, 0.0f), meta.language});
 
   static const std::vector<compile::Section> kNoSections;
   state.section_preview = true;

@@ -63,41 +63,41 @@ struct PageValues {
   std::string head_size;
 };
 
-// The lines that gather the marked pages: the page sets _sp and _ep and, with `bare_pages`, the
-// folio-free pages _bare-pages. Pages inside a recorded start-end pair of folio-off markers, both
-// ends included, stay bare; a last start without its end covers its own page only.
-std::string gathering(std::string_view indent, bool bare_pages) {
-  std::string out;
-  Lines line(out);
-  const std::string in(indent);
-  line(in + "let _sp = _marked-pages(<_start-page>)");
-  line(in + "let _ep = _marked-pages(<_end-page>)");
-  if (bare_pages) {
-    line(in + "let _fo = query(<_folio-off>).map(m => m.location().page())");
-    line(in + "let _bare-pages = (:)");
-    line(in + "for i in range(0, _fo.len(), step: 2) {");
-    line(in + "  for p in range(_fo.at(i), _fo.at(i + 1, default: _fo.at(i)) + 1) { _bare-pages.insert(str(p), true) }");
-    line(in + "}");
-  }
-  return out;
+// The first of `list`'s markers on page p or after it, found by halving: written out in the
+// closure rather than called, as a call would be kept by the engine once for every page.
+void first_mark_from(Lines& line, std::string_view list, std::string_view index) {
+  const std::string l(list), i(index);
+  line("    let " + i + " = 0");
+  line("    let hi = " + l + ".len()");
+  line("    while " + i + " < hi {");
+  line("      let mid = calc.quo(" + i + " + hi, 2)");
+  line("      if " + l + ".at(mid).location().page() < p { " + i + " = mid + 1 } else { hi = mid }");
+  line("    }");
 }
 
-// Lead-in of the page closures, which look their page up in the page sets _sp and _ep: those of
-// the context around them, or with `gathered` (the one-section form) the closure's own. The
+// Lead-in of the page closures. Each looks its own page up among the markers, in the lists the
+// engine keeps from one page to the next, in a handful of steps; nothing the page set-up depends
+// on changes as the markers move, so the book around the closures is laid out once. The
 // chapter-start test is left out for a folio that chapter openers keep, and then the first page
 // carries a folio in the one-section preview.
-std::string lead_in(bool skip_chapter_starts, const std::string& gathered = "") {
-  std::string out = gathered;
+std::string lead_in(bool skip_chapter_starts) {
+  std::string out;
   Lines line(out);
   line("    let pg = counter(page).get().first()");
-  if (!skip_chapter_starts) line("    let starts = _sp.at(str(here().page()), default: false)");
-  line("    let next-starts = _sp.at(str(here().page() + 1), default: false)");
-  line("    let own-end = _ep.at(str(here().page()), default: false)");
+  line("    let p = here().page()");
+  line("    let starts-list = query(<_start-page>)");
+  first_mark_from(line, "starts-list", "i");
+  if (!skip_chapter_starts) line("    let starts = i < starts-list.len() and starts-list.at(i).location().page() == p");
+  line("    while i < starts-list.len() and starts-list.at(i).location().page() == p { i += 1 }");
+  line("    let next-starts = i < starts-list.len() and starts-list.at(i).location().page() == p + 1");
+  line("    let ends-list = query(<_end-page>)");
+  first_mark_from(line, "ends-list", "j");
+  line("    let own-end = j < ends-list.len() and ends-list.at(j).location().page() == p");
   line("    let is-blank-filler = next-starts and not own-end");
   if (skip_chapter_starts) {
-    line("    if (here().page() > 1 or _isolated-preview.final()) and not is-blank-filler {");
+    line("    if (p > 1 or _isolated-preview.final()) and not is-blank-filler {");
   } else {
-    line("    if here().page() > 1 and not starts and not is-blank-filler {");
+    line("    if p > 1 and not starts and not is-blank-filler {");
   }
   return out;
 }
@@ -182,7 +182,7 @@ std::string header_value(const ProjectStyleConfig& style, const TypstPreambleInp
     body = "      if " + page.parity + " {\n        align(" + verso_align + ", " + head(verso) + ")\n      } else {\n        align(" +
            recto_align + ", " + head(recto) + ")\n      }" + separator;
   }
-  return "context {\n" + lead_in(false, input.one_section ? gathering("    ", false) : "") + body + "\n    }\n  }";
+  return "context {\n" + lead_in(false) + body + "\n    }\n  }";
 }
 
 std::string footer_value(const ProjectStyleConfig& style, const TypstPreambleInput& input, const PageValues& page) {
@@ -211,12 +211,18 @@ std::string footer_value(const ProjectStyleConfig& style, const TypstPreambleInp
       body = "      " + folio_at("center");
       break;
   }
+  std::string out = "context {\n" + lead_in(ps.chapter_opener_page_numbers);
   if (!ps.backmatter_page_numbers) {
-    // The bare pages are gathered with the marked pages.
-    body = "      if not _bare-pages.at(str(here().page()), default: false) {\n" + body + "\n      }";
+    // Pages inside a start-end pair of folio-off markers, both ends included, stay bare; a last
+    // start without its end covers its own page only. With k markers before this page, an odd k
+    // means a pair is open here.
+    Lines line(out);
+    line("    let offs = query(<_folio-off>)");
+    first_mark_from(line, "offs", "k");
+    line("    let bare = k < offs.len() and (calc.odd(k) or offs.at(k).location().page() == p)");
+    body = "      if not bare {\n" + body + "\n      }";
   }
-  const std::string gathered = input.one_section ? gathering("    ", !ps.backmatter_page_numbers) : "";
-  return "context {\n" + lead_in(ps.chapter_opener_page_numbers, gathered) + body + "\n    }\n  }";
+  return out + body + "\n    }\n  }";
 }
 
 }  // namespace
@@ -287,12 +293,7 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        #let _numbering-style = state(\"_numbering-style\", \"" + first_style + "\")");
   line("");
   line("        // Which pages start a chapter or end a section is told by markers, a labelled metadata");
-  line("        // element each, found by their labels and gathered into a dictionary of page numbers.");
-  line("        #let _marked-pages(label) = {");
-  line("          let pages = (:)");
-  line("          for m in query(label) { pages.insert(str(m.location().page()), true) }");
-  line("          pages");
-  line("        }");
+  line("        // element each, which the page closures find by their labels.");
   line("        // The preview lays one section out alone and sets this state; only the folio of a");
   line("        // chapter opener reads it.");
   line("        #let _isolated-preview = state(\"_isolated-preview\", false)");
@@ -319,21 +320,7 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        fill: rgb(\"" + page_colour + "\"),");
   line("        )");
   line("");
-  if (input.one_section) {
-    line("        // One section holds a few markers, so each page closure gathers them itself. The page");
-    line("        // set-up then reads the same in every layout pass, and the engine keeps the text's");
-    line("        // layout from the first pass instead of setting the section again.");
-    line("        #set page(");
-  } else {
-    line("        // The running heads and folios are set inside one context around the whole book, which");
-    line("        // gathers the marked pages once per layout pass; each page closure then looks its own");
-    line("        // page up. Gathered in every page's closure, as a query or as a dictionary the engine");
-    line("        // cannot keep between pages, they made layout time and memory grow with pages times");
-    line("        // markers; markers that wrote their page into a state cost a further layout pass.");
-    line("        #show: book => context {");
-    out += gathering("        ", !ps.backmatter_page_numbers);
-    line("        set page(");
-  }
+  line("        #set page(");
   out += "        header: ";
   out += header_value(style, input, page);
   out += ",\n  footer: ";
@@ -341,10 +328,6 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   out += ",\n";
   line("        numbering: \"" + one + "\",");
   line("        )");
-  if (!input.one_section) {
-    line("        book");
-    line("        }");
-  }
   line("");
 
   // Part C: text, paragraphs, headings, captions, the chapter opener, the elements.

@@ -8,13 +8,12 @@
 // _mark-chapter-start, _mark-section-end and _mark-folio-off; the lengths _m-inside and
 // _m-outside; the functions chapter-header and those of typst_elements.h.
 //
-// Each chapter start, section end and folio-free stretch places a labelled marker. The running
-// heads and folios are set inside one context around the whole book, which gathers the markers'
-// pages into dictionaries once per layout pass; each page's closure looks its own page up. Queries
-// from every page's closure grew with pages times markers, and markers that recorded their page
-// in a state cost a further layout pass. A source of one section has a few markers: there each
-// page's closure gathers them, and the page set-up that does not change between layout passes
-// lets the engine keep the first pass's layout of the text.
+// Each chapter start, section end and folio-free stretch places a labelled marker. Each page's
+// head and folio closure finds its page among the markers by halving their list, which the engine
+// keeps between pages. Gathering the markers' pages in every closure grew with pages times
+// markers; gathering them once in a context around the whole book made the page set-up change
+// between layout passes, so the engine laid the whole book out again and held both layouts; and
+// markers that recorded their page in a state cost a further layout pass.
 #pragma once
 
 #include <string>
@@ -41,8 +40,6 @@ struct TypstPreambleInput {
   std::string_view title;     // the book's title ("Untitled" is the writer's to choose)
   TypstPage page;             // size and margins as laid out
   TypstDirection direction;   // the run's direction and digits, as the writer set them
-  // The source holds one section (a preview): each page's closure gathers the markers itself.
-  bool one_section = false;
 };
 
 // The preamble text. Only reads the style, which the caller has already turned into its print copy

@@ -194,7 +194,7 @@ TEST(BlockMarkup, NotesBeforeAPendingCapitalFollowItsParagraph) {
   EXPECT_EQ(typeset::take_deferred_notes_typst(run, style), "");
   // A note inside the first paragraph is set in place, as one of the words beside the capital.
   EXPECT_EQ(markup({para({text("ab"), footnote("in place")})}, style, true),
-            "\n#drop-cap(prefix: \"\", \"a\", ([#text(\"b\")], [#footnote[#text(\"in place\")]],))\n");
+            "\n#drop-cap(prefix: \"\", \"a\", (\"b\", [#footnote[#text(\"in place\")]],))\n");
 }
 
 TEST(BlockMarkup, CitationsReadThePlanInOrder) {

@@ -139,9 +139,9 @@ TEST(FirstParaMarkup, TheCapitalCallOrTheFlushForm) {
     std::string expected;
   } cases[] = {
       {"quote mark as prefix", para("\u201CIt was"),
-       "\n#drop-cap(prefix: \"\u201C\", \"I\", ([#text(\"t \")], [#text(\"was\")],))\n"},
+       "\n#drop-cap(prefix: \"\u201C\", \"I\", (\"t \", \"was\",))\n"},
       {"a digit takes the capital", para("1984 came"),
-       "\n#drop-cap(prefix: \"\", \"1\", ([#text(\"984 \")], [#text(\"came\")],))\n"},
+       "\n#drop-cap(prefix: \"\", \"1\", (\"984 \", \"came\",))\n"},
       {"an opening bracket falls back", para("(so) it"), "\n#text(\"(so) it\")\n"},
       {"only prefix characters fall back", para("\u2014\u2014"), "\n#text(\"\u2014\u2014\")\n"},
       {"a bold first run falls back", para({text("Bold", marks({"bold"})), text(" rest")}),
@@ -152,9 +152,9 @@ TEST(FirstParaMarkup, TheCapitalCallOrTheFlushForm) {
        "\n#drop-cap(prefix: \"\", \"O\", ([#emph[#text(\"nce \")]], [#emph[#text(\"more\")]],), letter-style: "
        "\"italic\")\n"},
       {"later children become tokens", para({text("He "), text("ran", marks({"bold"})), node("hardBreak")}),
-       "\n#drop-cap(prefix: \"\", \"H\", ([#text(\"e \")], [#strong[#text(\"ran\")]], [#linebreak()],))\n"},
+       "\n#drop-cap(prefix: \"\", \"H\", (\"e \", [#strong[#text(\"ran\")]], [#linebreak()],))\n"},
       {"a double space gives a space token", para("Ab  c"),
-       "\n#drop-cap(prefix: \"\", \"A\", ([#text(\"b \")], [#text(\" \")], [#text(\"c\")],))\n"},
+       "\n#drop-cap(prefix: \"\", \"A\", (\"b \", \" \", \"c\",))\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(first({c.paragraph}, style), c.expected) << c.name;
@@ -165,7 +165,7 @@ TEST(FirstParaMarkup, RaisedCapitalsSmallCapitalsAndRightToLeft) {
   FreshBuild build;
   style::ProjectStyleConfig raised = with_first(style::FirstPara::raised_cap);
   EXPECT_EQ(first({para("Go on"), para("next")}, raised),
-            "\n#raise-cap(prefix: \"\", \"G\", ([#text(\"o \")], [#text(\"on\")],))\n\n#h(1.5em)#text(\"next\")\n");
+            "\n#raise-cap(prefix: \"\", \"G\", (\"o \", \"on\",))\n\n#h(1.5em)#text(\"next\")\n");
 
   style::ProjectStyleConfig lead = with_first(style::FirstPara::small_caps);
   lead.small_caps.word_count = 2;
@@ -182,7 +182,7 @@ TEST(FirstParaMarkup, RaisedCapitalsSmallCapitalsAndRightToLeft) {
   both.small_caps.word_count = 4;
   EXPECT_EQ(first({para("Abc d e f g h")}, both),
             "\n#drop-cap(prefix: \"\", \"A\", ([#lead-smallcaps[#text(\"bc \")]], [#lead-smallcaps[#text(\"d \")]], "
-            "[#lead-smallcaps[#text(\"e \")]], [#lead-smallcaps[#text(\"f \")]], [#text(\"g \")], [#text(\"h\")],))\n");
+            "[#lead-smallcaps[#text(\"e \")]], [#lead-smallcaps[#text(\"f \")]], \"g \", \"h\",))\n");
   EXPECT_EQ(first({para("Abc d")}).find("#lead-smallcaps["), std::string::npos);
 
   bookparts::rtl::set_book(run.direction, "he", true);
@@ -201,14 +201,17 @@ TEST(FirstParaMarkup, LeadInWordsAreCountedInVisibleText) {
 TEST(FirstParaMarkup, ShortParagraphsGatherBesideADropCapital) {
   FreshBuild build;
   style::ProjectStyleConfig style;  // three lines: a budget of 90 words
-  const std::string p1 = "\n#drop-cap(prefix: \"\", \"A\", ([#text(\"b\")],), next-paras: (";
+  const std::string p1 = "\n#drop-cap(prefix: \"\", \"A\", (\"b\",), next-paras: (";
   // Up to four paragraphs are gathered.
   EXPECT_EQ(first({para("Ab"), para("c"), para("d"), para("e"), para("f"), para("g")}, style),
-            p1 + "([#h(1.5em)], [#text(\"c\")],), ([#h(1.5em)], [#text(\"d\")],), ([#h(1.5em)], [#text(\"e\")],), "
-                 "([#h(1.5em)], [#text(\"f\")],),))\n\n#h(1.5em)#text(\"g\")\n");
+            p1 + "([#h(1.5em)], \"c\",), ([#h(1.5em)], \"d\",), ([#h(1.5em)], \"e\",), "
+                 "([#h(1.5em)], \"f\",),))\n\n#h(1.5em)#text(\"g\")\n");
+  // The first paragraph's words stay apart to be measured; a gathered paragraph's run together.
+  EXPECT_EQ(first({para("Ab c"), para("d e")}, style),
+            "\n#drop-cap(prefix: \"\", \"A\", (\"b \", \"c\",), next-paras: (([#h(1.5em)], \"d e\",),))\n");
   // A centred paragraph stops the gathering and is written normally.
   EXPECT_EQ(first({para("Ab"), para("c"), centred("mid")}, style),
-            p1 + "([#h(1.5em)], [#text(\"c\")],),))\n\n#align(center)[\n#text(\"mid\")\n]\n");
+            p1 + "([#h(1.5em)], \"c\",),))\n\n#align(center)[\n#text(\"mid\")\n]\n");
   // A picture stops it too (it writes nothing without a folder).
   std::string with_picture = first({para("Ab"), node("image", {}, {{"src", "x.png"}}), para("c")}, style);
   EXPECT_EQ(with_picture.find("next-paras"), std::string::npos) << with_picture;

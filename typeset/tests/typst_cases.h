@@ -82,12 +82,6 @@ inline const std::vector<PreambleVariant>& preamble_variants() {
          s.print_specs.chapter_opener_page_numbers = true;
          s.print_specs.page_number_position = PageNumberPosition::inner;
        }},
-      // A preview's one section: each page closure gathers the markers, the folio-free ones too.
-      {"one-section",
-       [](ProjectStyleConfig& s, TypstPreambleInput& in) {
-         s.print_specs.backmatter_page_numbers = false;
-         in.one_section = true;
-       }},
       {"pt-br",
        [](ProjectStyleConfig& s, TypstPreambleInput&) {
          s.book_metadata.language = "pt-br";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,7 +11,6 @@
 
 #include "common/atomic_file.h"
 #include "engine/engine_host.h"
-#include "typeset/tests/pdf_tools.h"
 #include "typeset/tests/typst_cases.h"
 
 namespace fs = std::filesystem;
@@ -109,35 +107,6 @@ TEST(typst_compile, GoldenPreamblesTypesetWithTheirPageAndFonts) {
     EXPECT_TRUE(body_font) << "pdffonts lists no " << variant.body_font_ps;
   }
   if (!std::getenv("TAVLEN_KEEP_PDFS")) fs::remove_all(dir);
-}
-
-// A preview's one section, its markers gathered in each page's closure, prints every page as the
-// whole book's form does: the same heads and folios on the same pages, for each form of heads and
-// folios. pdftotext reads both, page by page.
-TEST(typst_compile, OneSectionFormPrintsThePagesOfTheBookForm) {
-  const testing::TempFolder folder("tavlen-typst-one-section");
-  engine::EngineHost host;
-  for (const auto& variant : testing::preamble_variants()) {
-    if (variant.name == "one-section") continue;
-    SCOPED_TRACE(variant.name);
-    auto [style, input] = testing::variant_setup(variant);
-    std::vector<std::string> texts;
-    for (bool one_section : {false, true}) {
-      input.one_section = one_section;
-      engine::CompileOptions job;
-      job.world.source = to_typst_preamble_impl(style, input) + "#_isolated-preview.update(true)\n" + std::string(kBody);
-      job.world.files["/art.png"] = fs::path(TAVLEN_TEST_DATA) / "typst" / "art.png";
-      job.world.font_paths = {TAVLEN_FONTS_DIR};
-      auto pdf = host.compile(job);
-      ASSERT_TRUE(pdf.ok()) << pdf.error();
-      const fs::path file = folder.path / (variant.name + (one_section ? "-one.pdf" : "-book.pdf"));
-      ASSERT_TRUE(write_file_atomic(file, pdf->bytes).ok());
-      texts.push_back(run("pdftotext -layout '" + file.string() + "' -"));
-    }
-    // Pages end in form feeds: equal texts are equal pages.
-    EXPECT_GE(std::count(texts[0].begin(), texts[0].end(), '\f'), 2);
-    EXPECT_EQ(texts[1], texts[0]);
-  }
 }
 
 // Titles and head texts that look like Typst syntax print as typed: in the document's metadata

@@ -175,10 +175,10 @@ TEST(typst_preamble, RunningHeadsAndFolios) {
        {"        header: none,\n  footer: none,\n        numbering: \"1\",\n"}},
       {"new-style heads",
        [](auto&, auto&) {},
-       {"        #show: book => context {\n        let _sp = _marked-pages(<_start-page>)\n"
-        "        let _ep = _marked-pages(<_end-page>)\n        set page(\n        header: context {\n"
-        "    let pg = counter(page).get().first()\n    let starts = _sp.at(str(here().page()), default: false)\n",
-        "    if here().page() > 1 and not starts and not is-blank-filler {\n"
+       {"        #set page(\n        header: context {\n    let pg = counter(page).get().first()\n    let p = here().page()\n"
+        "    let starts-list = query(<_start-page>)\n",
+        "    let starts = i < starts-list.len() and starts-list.at(i).location().page() == p\n",
+        "    if p > 1 and not starts and not is-blank-filler {\n"
         "      if calc.even(pg) {\n"
         "        align(left, text(size: 9pt, style: \"italic\")[#_book-title.get()])\n"
         "      } else {\n"
@@ -243,15 +243,13 @@ TEST(typst_preamble, RunningHeadsAndFolios) {
        {"[#pg])", "state(\"_numbering-style\", \"i\")"}},
       {"back matter without folios",
        [](auto& s, auto&) { s.print_specs.backmatter_page_numbers = false; },
-       {"        let _fo = query(<_folio-off>).map(m => m.location().page())\n        let _bare-pages = (:)\n"
-        "        for i in range(0, _fo.len(), step: 2) {\n"
-        "          for p in range(_fo.at(i), _fo.at(i + 1, default: _fo.at(i)) + 1) { _bare-pages.insert(str(p), true) }\n"
-        "        }\n        set page(\n",
-        "      if not _bare-pages.at(str(here().page()), default: false) {\n      if calc.even(pg)"}},
+       {"    let offs = query(<_folio-off>)\n",
+        "    let bare = k < offs.len() and (calc.odd(k) or offs.at(k).location().page() == p)\n"
+        "      if not bare {\n      if calc.even(pg)"}},
       {"folios on chapter openers",
        [](auto& s, auto&) { s.print_specs.chapter_opener_page_numbers = true; },
-       {"  footer: context {\n    let pg = counter(page).get().first()\n    let next-starts",
-        "    if (here().page() > 1 or _isolated-preview.final()) and not is-blank-filler {\n"}},
+       {"< p { i = mid + 1 } else { hi = mid }\n    }\n    while i < starts-list.len()",
+        "    if (p > 1 or _isolated-preview.final()) and not is-blank-filler {\n"}},
   });
 }
 
