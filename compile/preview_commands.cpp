@@ -189,8 +189,13 @@ void register_preview_commands(registry::Registry& registry, const ExportWriters
   // on the main thread as the call arrives.
   registry.add("preview_section_svg", Runs::task,
                [writers](std::string doc_id, style::ProjectStyleConfig config, std::optional<CompileMeta> meta,
-                         bool nested, float scale, project::AppState& state) {
-                 return preview_section_svg(state, doc_id, config, meta, nested, scale, writers);
+                         bool nested, float scale, project::AppState& state) -> Result<Json> {
+                 auto pages = preview_section_svg(state, doc_id, config, meta, nested, scale, writers);
+                 if (!pages) return pages.take_error();
+                 // Moved into the answer: a chapter's pages run to megabytes.
+                 Json answer = Json::array();
+                 for (std::string& page : *pages) answer.push_back(Json(std::move(page)));
+                 return answer;
                },
                registry::arg<std::string>("docId"),
                registry::arg<style::ProjectStyleConfig>("config", style::read_style_config),
