@@ -630,14 +630,15 @@ export class App {
 
   // Calls a back-end command through the page's bridge; answers {ok: value} or {error: text}.
   async call(cmd, args = {}) {
-    // Wrapped, since WebDriver reads an answer with an "error" member as its own error.
+    // Wrapped, since WebDriver reads an answer with an "error" member as its own error. The shell
+    // answers the envelope as JSON text.
     const wrapped = await this.session.executeAsync(
       `const [cmd, args, done] = arguments;
        window.webkit.messageHandlers.tavlen.postMessage({kind: 'invoke', cmd, args})
-         .then((answer) => done({answer}), (e) => done({answer: {error: 'bridge: ' + e}}));`,
+         .then((answer) => done({answer}), (e) => done({answer: JSON.stringify({error: 'bridge: ' + e})}));`,
       [cmd, args],
     );
-    return wrapped.answer;
+    return JSON.parse(wrapped.answer);
   }
 
   // Presses keys on the real keyboard of the X display (xdotool notation, "ctrl+shift+f") with the

@@ -34,11 +34,13 @@ struct PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  // The page's promise resolves with {"ok": value} or {"error": text}; the page's bridge turns
-  // the second into a rejection with the text itself.
+  // The page's promise resolves with {"ok": value} or {"error": text} as JSON text, which the
+  // page's bridge reads and turns the second into a rejection with the text itself. Text, not a
+  // value: WebKit carries a value across to the page member by member, which took a window
+  // opening a large codex hundreds of milliseconds a list; one string crosses at once.
   void answer(const tavlen::Json& envelope) {
     std::string text = envelope.dump(-1, ' ', false, tavlen::Json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
   }

@@ -1,9 +1,9 @@
 // @vitest-environment happy-dom
 // Keys on their way from the window to the page: a wait for them ends once as many key events have
 // reached the page as the window had handed over, and a wait for keys that never come gives up and
-// is not repeated.
+// is not repeated. The shell's answers as JSON text: a value, or a refusal with its sentence.
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { installBridge, keysArrived } from './bridge';
+import { installBridge, invoke, keysArrived } from './bridge';
 
 let forwarded = 0;
 
@@ -12,7 +12,10 @@ beforeAll(() => {
   (window as unknown as Record<string, unknown>).webkit = {
     messageHandlers: {
       tavlen: {
-        postMessage: async (message: { kind: string }) => (message.kind === 'keys-forwarded' ? { ok: forwarded } : { ok: null }),
+        postMessage: async (message: { kind: string; cmd?: string; args?: { answer?: string } }) => {
+          if (message.cmd === 'answer_as_text') return message.args?.answer;
+          return message.kind === 'keys-forwarded' ? { ok: forwarded } : { ok: null };
+        },
       },
     },
   };
@@ -66,5 +69,14 @@ describe('keys on their way to the page', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('answers the shell gives as JSON text', () => {
+  it('resolve with the value, or reject with the sentence of a refusal', async () => {
+    const ask = (answer: string) => invoke('answer_as_text', { answer });
+    await expect(ask('{"ok":[{"id":"e1","name":"Ada \\u00e9"}]}')).resolves.toEqual([{ id: 'e1', name: 'Ada é' }]);
+    await expect(ask('{"ok":null}')).resolves.toBeNull();
+    await expect(ask('{"error":"Couldn\'t find the book."}')).rejects.toBe("Couldn't find the book.");
   });
 });

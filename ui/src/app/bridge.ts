@@ -5,7 +5,9 @@ import type { ShellEventName, ShellEvents } from './events';
 type Envelope = { ok: unknown } | { error: string };
 
 interface ShellHandler {
-  postMessage(message: unknown): Promise<Envelope>;
+  // The desktop shell answers the envelope as JSON text; a shell standing in for it in the tests
+  // may answer the envelope itself.
+  postMessage(message: unknown): Promise<Envelope | string>;
 }
 
 declare global {
@@ -26,7 +28,8 @@ function handler(): ShellHandler {
 }
 
 async function send(message: Record<string, unknown>): Promise<unknown> {
-  const answer = await handler().postMessage(message);
+  const reply = await handler().postMessage(message);
+  const answer = typeof reply === 'string' ? (JSON.parse(reply) as Envelope) : reply;
   if (answer && typeof answer === 'object' && 'error' in answer) throw answer.error;
   return (answer as { ok: unknown } | undefined)?.ok ?? null;
 }
