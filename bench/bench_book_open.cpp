@@ -1,12 +1,15 @@
-// Opening a book with a large codex through "open_project", as the window opens it: a book of
-// 2,000 codex entries (each with its entry sections and fields) and 5,000 timeline events beside
-// the same book with 1,000 entries, opened in turn. Prints both medians and their ratio (aims: the
-// larger book under 100 ms, and at most 2 for twice the codex). Then "create_project" of a new
-// book beside the same book's rows written into a new file in one transaction (the new book's
-// dump by Debian's sqlite3, replayed), and their ratio. Last, the first opening of a book whose
-// codex entries were just made with "create_codex_entry", as the codex's "New Entry" and the "@"
-// menu make them (no entry sections yet, which that opening gives them): 2,000 entries beside
-// 1,000 (aims: under 100 ms, and at most 2.4 for twice the entries).
+// Opening a book with a large codex as the window opens it: "open_project", then the lists the
+// workspace loads at once (the binder, the book's design, the codex's entries with their entry
+// sections and fields, labels and statuses, the statistics), each answer written as JSON text as
+// the window's bridge writes it. A book of 2,000 codex entries (each with its entry sections and
+// fields) and 5,000 timeline events beside the same book with 1,000 entries, opened in turn. Prints
+// both medians and their ratio (aims: the larger book under 100 ms, and at most 2 for twice the
+// codex). Then "create_project" of a new book beside the same book's rows written into a new file
+// in one transaction (the new book's dump by Debian's sqlite3, replayed), and their ratio. Last,
+// "open_project" alone for the first opening of a book whose codex entries were just made with
+// "create_codex_entry", as the codex's "New Entry" and the "@" menu make them (no entry sections
+// yet, which that opening gives them): 2,000 entries beside 1,000 (aims: under 100 ms, and at
+// most 2.4 for twice the entries).
 //
 // Usage: build/bench/bench_book_open [runs]   (needs sqlite3 on the path)
 #include <algorithm>
@@ -113,9 +116,35 @@ std::string dump_of(const fs::path& file) {
   return text;
 }
 
-// One opening of the book, timed; the closing, marked clean as the window marks it, is not.
-double open_once(BenchApp& app, const fs::path& file) {
-  const double ms = tavlen::bench::median_ms(1, [&] { call(app, "open_project", {{"path", file.string()}}); });
+// What the workspace asks for as a book opens, after "open_project" and in its order: each part
+// loads its share (ui/src/workspace/projectActions.ts, PROJECT_PARTS).
+constexpr const char* kOpeningLoads[] = {
+    "get_images_dir_path", "get_project_mode", "get_project_title", "get_binder_expansion", "get_all_documents",
+    "get_document_word_counts", "get_document_targets", "get_project_stats", "get_project_style",
+    "get_codex_entries", "get_codex_sections", "get_codex_type_options", "get_codex_templates",
+    "get_codex_template_sections", "get_codex_template_fields", "get_codex_entry_sections",
+    "get_codex_entry_fields", "get_export_settings", "get_labels", "get_statuses", "get_custom_field_defs",
+    "get_document_custom_field_values", "get_project_stats", "get_document_word_counts",
+    "get_estimated_page_counts", "get_project_activity", "get_project_time_activity",
+    "get_count_pasted_toward_goals", "get_count_footnotes", "get_goal_settings",
+    "get_manuscript_target_settings", "get_manuscript_target_celebrated", "get_project_bg_image"};
+
+// One call as the window's bridge answers it: the answer moved into its envelope and written as
+// JSON text, which is what crosses to the page.
+void call_as_window(BenchApp& app, const std::string& cmd, const Json& args = Json::object()) {
+  Json envelope{{"ok", call(app, cmd, args)}};
+  if (envelope.dump(-1, ' ', false, Json::error_handler_t::replace).empty()) fail(cmd + " answered nothing");
+}
+
+// One opening of the book, timed, with the lists the window loads at once when `as_window`; the
+// closing, marked clean as the window marks it, is not timed.
+double open_once(BenchApp& app, const fs::path& file, bool as_window) {
+  const double ms = tavlen::bench::median_ms(1, [&] {
+    call_as_window(app, "open_project", {{"path", file.string()}});
+    if (as_window) {
+      for (const char* cmd : kOpeningLoads) call_as_window(app, cmd);
+    }
+  });
   call(app, "mark_project_closed_cleanly");
   call(app, "close_project");
   return ms;
@@ -140,7 +169,7 @@ double first_open_of_copy(BenchApp& app, const fs::path& file, const fs::path& r
   fs::create_directories(folder);
   const fs::path copy = folder / file.filename();
   fs::copy_file(file, copy);
-  const double ms = open_once(app, copy);
+  const double ms = open_once(app, copy, /*as_window=*/false);
   fs::remove_all(folder);
   return ms;
 }
@@ -163,12 +192,13 @@ int main(int argc, char** argv) {
     const fs::path whole = make_book(app, books, "Whole", 2000);
     std::vector<double> half_ms, whole_ms;
     for (int i = 0; i < runs; ++i) {
-      half_ms.push_back(open_once(app, half));
-      whole_ms.push_back(open_once(app, whole));
+      half_ms.push_back(open_once(app, half, /*as_window=*/true));
+      whole_ms.push_back(open_once(app, whole, /*as_window=*/true));
     }
     const double a = median(whole_ms);
     const double b = median(half_ms);
-    std::printf("opening a book with 5,000 timeline events: 2,000 codex entries %.1f ms, 1,000 entries %.1f ms, ratio %.2f\n",
+    std::printf("opening a book with 5,000 timeline events as the window does (open_project and the lists loaded at "
+                "once): 2,000 codex entries %.1f ms, 1,000 entries %.1f ms, ratio %.2f\n",
                 a, b, a / b);
 
     const Json dumped = call(app, "create_project", {{"name", "Dumped"}, {"parentDir", books.string()}});
@@ -196,7 +226,7 @@ int main(int argc, char** argv) {
       first_half.push_back(first_open_of_copy(app, fresh_half, dir / "runs"));
     }
     const double first_whole_ms = median(first_whole), first_half_ms = median(first_half);
-    std::printf("first opening after create_codex_entry: 2,000 new entries %.1f ms, 1,000 new entries %.1f ms, ratio %.2f\n",
+    std::printf("first opening after create_codex_entry (open_project alone): 2,000 new entries %.1f ms, 1,000 new entries %.1f ms, ratio %.2f\n",
                 first_whole_ms, first_half_ms, first_whole_ms / first_half_ms);
   }
   std::error_code ec;

@@ -20,6 +20,7 @@ Result<std::vector<CodexEntry>> get_codex_entries(Database& db) {
                            " updated_at, template_id FROM codex_entries ORDER BY entry_type, position, name");
   if (!stmt) return stmt.take_error();
   std::vector<CodexEntry> entries;
+  entries.reserve(sql::row_count(db, "codex_entries"));
   Status walked = stmt->each_row([&] {
     auto entry = entry_from_row(*stmt);
     if (entry) entries.push_back(std::move(*entry));

@@ -12,6 +12,14 @@ namespace {
 
 Json optional_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
+// An empty object with room for `members`: the codex's lists answer thousands of records, and
+// growing each object member by member cost a third of building them.
+Json object_for(std::size_t members) {
+  Json out = Json::object();
+  out.get_ref<Json::object_t&>().reserve(members);
+  return out;
+}
+
 // Reads the columns of one row in order, stopping at the first that cannot be read.
 class RowReader {
  public:
@@ -68,7 +76,7 @@ Json to_json(const CodexSection& r) {
 }
 
 Json to_json(const CodexEntry& r) {
-  Json out = Json::object();
+  Json out = object_for(10);
   out["id"] = r.id;
   out["entry_type"] = r.entry_type;
   out["name"] = r.name;
@@ -89,7 +97,7 @@ Json to_json(const CodexTemplateSection& r) {
 }
 
 Json to_json(const CodexTemplateField& r) {
-  Json out = Json::object();
+  Json out = object_for(7);
   out["id"] = r.id;
   out["template_id"] = r.template_id;
   out["label"] = r.label;
@@ -101,7 +109,7 @@ Json to_json(const CodexTemplateField& r) {
 }
 
 Json to_json(const CodexEntrySection& r) {
-  Json out = Json::object();
+  Json out = object_for(5);
   out["id"] = r.id;
   out["entry_id"] = r.entry_id;
   out["title"] = r.title;
@@ -111,7 +119,7 @@ Json to_json(const CodexEntrySection& r) {
 }
 
 Json to_json(const CodexEntryField& r) {
-  Json out = Json::object();
+  Json out = object_for(7);
   out["id"] = r.id;
   out["section_id"] = r.section_id;
   out["label"] = r.label;

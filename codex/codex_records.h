@@ -102,6 +102,7 @@ Json to_json(const CodexTypeOption& record);
 template <class Record>
 Json to_json(const std::vector<Record>& records) {
   Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(records.size());
   for (const Record& record : records) out.push_back(to_json(record));
   return out;
 }

@@ -13,7 +13,7 @@ Result<std::vector<CodexEntrySection>> get_codex_entry_sections(Database& db) {
                            "SELECT id,entry_id,title,position,template_section_id FROM codex_entry_sections"
                            " ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return project::read_rows(*stmt, &entry_section_from_row);
+  return project::read_rows(*stmt, &entry_section_from_row, sql::row_count(db, "codex_entry_sections"));
 }
 
 Result<std::vector<CodexEntryField>> get_codex_entry_fields(Database& db) {
@@ -21,7 +21,7 @@ Result<std::vector<CodexEntryField>> get_codex_entry_fields(Database& db) {
                            "SELECT id,section_id,label,field_type,options,position,template_field_id FROM"
                            " codex_entry_fields ORDER BY position");
   if (!stmt) return stmt.take_error();
-  return project::read_rows(*stmt, &entry_field_from_row);
+  return project::read_rows(*stmt, &entry_field_from_row, sql::row_count(db, "codex_entry_fields"));
 }
 
 Status create_codex_entry_section(Database& db, const CodexEntrySection& s) {

@@ -185,10 +185,14 @@ class Statement {
 };
 
 // Steps through the rows of `stmt` that are left, each turned into a record by `read_row`; the
-// first failure, of a step or of a row, is the answer.
+// first failure, of a step or of a row, is the answer. `expected`, when the caller knows about how
+// many rows come, sizes the list at once: grown row by row, a list of thousands of records was
+// moved again and again and took several times as long as reading it.
 template <class Record>
-Result<std::vector<Record>> read_rows(Statement& stmt, Result<Record> (*read_row)(const Statement&)) {
+Result<std::vector<Record>> read_rows(Statement& stmt, Result<Record> (*read_row)(const Statement&),
+                                      std::size_t expected = 0) {
   std::vector<Record> records;
+  records.reserve(expected);
   Status walked = stmt.each_row([&]() -> Status {
     auto record = read_row(stmt);
     if (!record) return record.take_error();

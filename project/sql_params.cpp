@@ -43,6 +43,13 @@ Result<std::optional<std::int64_t>> first_int(Database& db, std::string_view que
   return std::optional<std::int64_t>{stmt->int_at(0)};
 }
 
+std::size_t row_count(Database& db, std::string_view table) {
+  std::string query = "SELECT count(*) FROM ";
+  query.append(table);
+  auto count = first_int(db, query);
+  return count && *count && **count > 0 ? static_cast<std::size_t>(**count) : 0;
+}
+
 namespace {
 
 const char* kind_name(int type) {

@@ -3,6 +3,7 @@
 // value of the wrong kind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -26,6 +27,10 @@ Status run(Database& db, std::string_view query, std::initializer_list<Param> pa
 // Column 0 of the first row as an integer; none when the query gives no row.
 Result<std::optional<std::int64_t>> first_int(Database& db, std::string_view query,
                                               std::initializer_list<Param> params = {});
+
+// How many rows `table` (one of the book's own tables, named by the code) holds, to size a list
+// read whole at once; 0 when they cannot be counted, which leaves the reading to tell the fault.
+std::size_t row_count(Database& db, std::string_view table);
 
 // A text or NULL, as a parameter.
 inline Param optional_text(const std::optional<std::string>& text) {
