@@ -387,7 +387,12 @@ let typesettings = 0;
 let retiring = false;
 let unsettled = false;
 
-const retireLimit = () => Math.max(retireFloorBytes, retireGrowth * sizeAfterSecond);
+// A host whose books are large settles above the floor; it may grow a quarter past the size it
+// settled at after its second typesetting, but never more than a quarter past the floor. A host
+// that has set a very long book holds much of that book's memory even once freed (the allocator
+// keeps it in pieces), and its next long book would come on top of it: a fresh host is smaller.
+const retireLimit = () =>
+  Math.max(retireFloorBytes, retireGrowth * Math.min(sizeAfterSecond, retireFloorBytes));
 
 function settleTypesetting() {
   if (!unsettled) return;

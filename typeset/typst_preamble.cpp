@@ -75,24 +75,29 @@ void first_mark_from(Lines& line, std::string_view list, std::string_view index)
   line("    }");
 }
 
-// Lead-in of the page closures. Each looks its own page up among the markers, in the lists the
-// engine keeps from one page to the next, in a handful of steps; nothing the page set-up depends
-// on changes as the markers move, so the book around the closures is laid out once. The
-// chapter-start test is left out for a folio that chapter openers keep, and then the first page
-// carries a folio in the one-section preview.
+// Lead-in of the page closures. Each finds its page among the chapter-start and section-end
+// markers, one list the engine keeps from one page to the next, in a handful of steps, and reads
+// the few markers on this page and the next; nothing the page set-up depends on changes as the
+// markers move, so the book around the closures is laid out once. The chapter-start test is left
+// out for a folio that chapter openers keep, and then the first page carries a folio in the
+// one-section preview.
 std::string lead_in(bool skip_chapter_starts) {
   std::string out;
   Lines line(out);
   line("    let pg = counter(page).get().first()");
   line("    let p = here().page()");
-  line("    let starts-list = query(<_start-page>)");
-  first_mark_from(line, "starts-list", "i");
-  if (!skip_chapter_starts) line("    let starts = i < starts-list.len() and starts-list.at(i).location().page() == p");
-  line("    while i < starts-list.len() and starts-list.at(i).location().page() == p { i += 1 }");
-  line("    let next-starts = i < starts-list.len() and starts-list.at(i).location().page() == p + 1");
-  line("    let ends-list = query(<_end-page>)");
-  first_mark_from(line, "ends-list", "j");
-  line("    let own-end = j < ends-list.len() and ends-list.at(j).location().page() == p");
+  line("    let marks = query(<_page-mark>)");
+  first_mark_from(line, "marks", "i");
+  line("    let starts = false");
+  line("    let own-end = false");
+  line("    let next-starts = false");
+  line("    while i < marks.len() and marks.at(i).location().page() <= p + 1 {");
+  line("      let m = marks.at(i)");
+  line("      if m.location().page() == p {");
+  line("        if m.value == \"start-page\" { starts = true } else { own-end = true }");
+  line("      } else if m.value == \"start-page\" { next-starts = true }");
+  line("      i += 1");
+  line("    }");
   line("    let is-blank-filler = next-starts and not own-end");
   if (skip_chapter_starts) {
     line("    if (p > 1 or _isolated-preview.final()) and not is-blank-filler {");
@@ -292,13 +297,13 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        // it; the footer reads it.");
   line("        #let _numbering-style = state(\"_numbering-style\", \"" + first_style + "\")");
   line("");
-  line("        // Which pages start a chapter or end a section is told by markers, a labelled metadata");
-  line("        // element each, which the page closures find by their labels.");
+  line("        // Which pages start a chapter or end a section is told by markers, a metadata element");
+  line("        // each under one label, which the page closures find in their order in the book.");
   line("        // The preview lays one section out alone and sets this state; only the folio of a");
   line("        // chapter opener reads it.");
   line("        #let _isolated-preview = state(\"_isolated-preview\", false)");
-  line("        #let _mark-chapter-start = [#metadata(\"start-page\") <_start-page>]");
-  line("        #let _mark-section-end = [#metadata(\"end-page\") <_end-page>]");
+  line("        #let _mark-chapter-start = [#metadata(\"start-page\") <_page-mark>]");
+  line("        #let _mark-section-end = [#metadata(\"end-page\") <_page-mark>]");
   line("        // Back matter set without page numbers marks its first and its last page in turn, so");
   line("        // the list reads start, end, start, end, and the footer leaves every page inside a");
   line("        // pair bare. The writer only places these markers when such back matter exists.");

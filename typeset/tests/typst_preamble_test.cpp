@@ -176,8 +176,8 @@ TEST(typst_preamble, RunningHeadsAndFolios) {
       {"new-style heads",
        [](auto&, auto&) {},
        {"        #set page(\n        header: context {\n    let pg = counter(page).get().first()\n    let p = here().page()\n"
-        "    let starts-list = query(<_start-page>)\n",
-        "    let starts = i < starts-list.len() and starts-list.at(i).location().page() == p\n",
+        "    let marks = query(<_page-mark>)\n",
+        "        if m.value == \"start-page\" { starts = true } else { own-end = true }\n",
         "    if p > 1 and not starts and not is-blank-filler {\n"
         "      if calc.even(pg) {\n"
         "        align(left, text(size: 9pt, style: \"italic\")[#_book-title.get()])\n"
@@ -248,8 +248,7 @@ TEST(typst_preamble, RunningHeadsAndFolios) {
         "      if not bare {\n      if calc.even(pg)"}},
       {"folios on chapter openers",
        [](auto& s, auto&) { s.print_specs.chapter_opener_page_numbers = true; },
-       {"< p { i = mid + 1 } else { hi = mid }\n    }\n    while i < starts-list.len()",
-        "    if (p > 1 or _isolated-preview.final()) and not is-blank-filler {\n"}},
+       {"    if (p > 1 or _isolated-preview.final()) and not is-blank-filler {\n"}},
   });
 }
 
