@@ -377,9 +377,10 @@ const collectGarbage = vm.runInNewContext('gc');
 // still keeps creeps up by a few MiB a book; once the host has grown past its limit it says so in
 // its answer ("retiring"), and the back end starts a fresh host for the next request.
 //
-// Freeing takes a moment (a whole book's tens of milliseconds), so it is done once the answer is
-// written, while the back end reads the output; only a host already past its limit before freeing
-// frees first, to tell in that answer whether it is still past it.
+// Freeing takes a moment (a whole book's tens of milliseconds, a very long book's hundreds), so it
+// is done once the answer is written, while the back end reads the output. A host already past its
+// limit says so in that answer without freeing first: what the allocator has once held it mostly
+// keeps, so freeing would seldom bring the host back under its limit.
 const retireFloorBytes = (Number(process.env.TAVLEN_ENGINE_RETIRE_MIB) || 450) * 1024 * 1024;
 const retireGrowth = 1.25;
 let sizeAfterSecond = 0;
@@ -590,7 +591,7 @@ async function answer(line) {
   }
   try {
     const result = await handler(request);
-    if (unsettled && process.memoryUsage.rss() > retireLimit()) settleTypesetting();
+    if (unsettled && process.memoryUsage.rss() > retireLimit()) retiring = true;
     return { id, ok: true, result, ...(retiring ? { retiring } : {}) };
   } catch (e) {
     if (e instanceof EngineFailure) {
