@@ -15,7 +15,7 @@ namespace {
 // One chapter opener and sixty paragraphs of fifty words, with one of each element.
 std::string chapter() {
   std::string body =
-      "\n#chapter-header(num-str: \"1\", title: \"The First Crossing\", sink: 0.250, align-dir: \"center\", "
+      "\n#chapter-header(page-mark: {_page-marks += 1; _page-marks}, num-str: \"1\", title: \"The First Crossing\", sink: 0.250, align-dir: \"center\", "
       "ornament: \"\u2767\", above: \"decorative_numeral\", num-above-title: true, chapter-label: \"Chapter\", "
       "restart-numbering: true)\n\n";
   const std::string sentence =
@@ -26,7 +26,7 @@ std::string chapter() {
     if (p == 20) body += "#verse-block[The road is long, \\ the salt is white.]\n\n#attribution-block[A song]\n\n";
     if (p == 40) body += "#conv-block[#conv-received(name: \"Ada\")[High?]\n#conv-sent[Higher.]]\n\n";
   }
-  return body + "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
+  return body + "#metadata(\"section-end\") #_section-end-label#_mark-section-end({_page-marks += 1; _page-marks})\n";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "document/plain_text.h"
 #include "style/colour_helpers.h"
 #include "style/json_numbers.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/typst_text.h"
 #include "typeset/block_markup.h"
 #include "typeset/engine_world.h"
@@ -25,7 +26,6 @@ using document::NodeKind;
 using document::TiptapNode;
 using Folder = std::optional<std::string>;
 
-constexpr const char* kSectionEnd = "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
 
 // A block's inline children without its trailing hard breaks, as nested inline markup.
 std::string inline_children(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
@@ -184,7 +184,7 @@ std::string back_matter_page(TypstRun& run, const SectionMarkupInput& in, const 
                                           : kind == "also_by"    ? &pages.also_by.body_style
                                           : kind == "glossary"   ? &pages.glossary.body_style
                                                                  : nullptr;
-  std::string header = "#chapter-header(num-str: \"\", title: \"" + title + "\", sink: " +
+  std::string header = std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + title + "\", sink: " +
                        style::fixed_f32(static_cast<float>(in.style.chapter_header.sink_pct) / 100.0f, 3) +
                        ", align-dir: \"" + (title_style ? title_alignment_word(run, *title_style) : "center") + "\"" +
                        (title_style ? chapter_header_title_args(*title_style, in.style) : "") + ")\n";
@@ -218,7 +218,7 @@ std::string back_matter_page(TypstRun& run, const SectionMarkupInput& in, const 
   }
   out += text;
   if (off) out += "\n#_mark-folio-off";
-  return out + "\n" + kSectionEnd;
+  return out + "\n" + std::string(kSectionEndMarks) + "\n";
 }
 
 }  // namespace tavlen::typeset

@@ -1,6 +1,7 @@
 #include "typeset/citation_markup.h"
 
 #include "style/effective_fonts.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/typst_text.h"
 #include "typeset/inline_markup.h"
 #include "typeset/markup_state.h"
@@ -76,7 +77,7 @@ std::string build_references_page(const citations::CitationPlan& plan, const sty
          typeset::typst_escape_content(plan.title) +
          "]\n#v(1.5em)\n// Ragged right, as APA and MLA ask: justified, a line before a long URL\n"
          "// opened gaps between every word.\n#set par(justify: false)\n" +
-         entries + "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n";
+         entries + std::string(kSectionEndMarks) + "\n]\n";
 }
 
 std::string references_section_typst(TypstRun& run, const style::ProjectStyleConfig& style) {

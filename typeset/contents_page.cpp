@@ -4,6 +4,7 @@
 #include "document/plain_text.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/typst_text.h"
 #include "typeset/build_state.h"
 #include "typeset/inline_markup.h"
@@ -91,7 +92,7 @@ std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& s
   std::string banner = "\n// \u2500\u2500 Table of Contents ";
   for (int used = 24; used < 75; ++used) banner += "\u2500";
   return banner + "\n#page(header: none)[\n" + title + "\n#v(1.5em)\n" + body +
-         "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n";
+         std::string(kSectionEndMarks) + "\n]\n";
 }
 
 std::string heading_outline_entry(TypstRun& run, std::uint8_t level, const document::TiptapNode& node) {

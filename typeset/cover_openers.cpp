@@ -11,6 +11,7 @@
 #include "typeset/engine_world.h"
 #include "typeset/section_markup.h"
 #include "typeset/typst_direction.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
@@ -78,7 +79,7 @@ std::string background_cover_opener(TypstRun& run, const CoverOpenerInput& in, c
   const std::string tint = picture_tint_typst(style.colors.bg, ch.bg_cover_image_opacity, "\n        ");
   const std::string heading = "      #heading(level: 1, outlined: true)[#text(\"" + title + "\")]";
   const std::string title_update = "    #_chapter-title.update(\"" + title + "\")";
-  const std::string start_mark = "    #[#metadata(\"chapter-start\") #_chapter-start-label#_mark-chapter-start]";
+  const std::string start_mark = "    #[#metadata(\"chapter-start\") #_chapter-start-label" + std::string(kChapterStartMark) + "]";
   const std::string to_text = "      let to-text = if " + left_page + " { _m-outside } else { _m-inside }";
 
   if (ch.hide_title_with_image) {

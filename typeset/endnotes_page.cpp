@@ -2,6 +2,7 @@
 
 #include "bookparts/rtl.h"
 #include "style/effective_fonts.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/typst_text.h"
 #include "typeset/markup_state.h"
 
@@ -22,7 +23,7 @@ std::string take_endnotes_page(TypstRun& run, const style::ProjectStyleConfig& s
   return out + "\n#page(header: none)[\n#text(font: \"" +
          typeset::typst_string_literal(style::effective_header_typst_name(style)) +
          "\", size: 1.4em)[Endnotes]\n#v(1.5em)\n" + entries +
-         "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n";
+         std::string(kSectionEndMarks) + "\n]\n";
 }
 
 }  // namespace tavlen::typeset

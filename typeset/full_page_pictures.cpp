@@ -8,14 +8,13 @@
 #include "typeset/markup_state.h"
 #include "typeset/section_pictures.h"
 #include "typeset/typst_direction.h"
+#include "typeset/typst_preamble.h"
 
 namespace tavlen::typeset {
 
 namespace {
 
 constexpr const char* kPageCall = "#page(margin: 0in, header: none, footer: none, background: none)";
-constexpr const char* kChapterMark = "#_mark-chapter-start";
-constexpr const char* kEndMarks = "#metadata(\"section-end\") #_section-end-label#_mark-section-end";
 
 std::string in4(float value) { return style::fixed_f32(value, 4) + "in"; }
 
@@ -47,6 +46,7 @@ std::string full_page_picture(TypstRun& run, const compile::Section& section, co
   }
 
   const std::string picture = typst_escape_path(*found);
+  const std::string chapter_mark(kChapterStartMark), end_marks(kSectionEndMarks);
   style::PageTrim trim = style::page_trim(specs.page_size);
   const float width = trim.width_in + specs.bleed_size_in;
   const float height = trim.height_in + 2 * specs.bleed_size_in;
@@ -57,15 +57,15 @@ std::string full_page_picture(TypstRun& run, const compile::Section& section, co
              (right_half ? "dx: -" + in4(width) + ", " : std::string()) + "image(\"" + picture +
              "\", width: " + in4(2 * width) + ", height: " + in4(height) + ", fit: \"cover\")))";
     };
-    return out + kPageCall + "[" + kChapterMark + half(rtl) + "]\n             " + kPageCall + "[" + half(!rtl) + " " +
-           kEndMarks + "]\n";
+    return out + kPageCall + "[" + chapter_mark + half(rtl) + "]\n             " + kPageCall + "[" + half(!rtl) + " " +
+           end_marks + "]\n";
   }
   if (!spread && specs.has_bleed && layout.bleed) {
-    return out + kPageCall + "[" + kChapterMark + "#image(\"" + picture + "\", width: " + in4(width) +
-           ", height: " + in4(height) + ", fit: \"cover\") " + kEndMarks + "]\n";
+    return out + kPageCall + "[" + chapter_mark + "#image(\"" + picture + "\", width: " + in4(width) +
+           ", height: " + in4(height) + ", fit: \"cover\") " + end_marks + "]\n";
   }
-  return out + "#page(header: none, footer: none)[" + kChapterMark + "#align(center + horizon, image(\"" + picture +
-         "\", width: 100%, height: 100%, fit: \"contain\")) " + kEndMarks + "]\n";
+  return out + "#page(header: none, footer: none)[" + chapter_mark + "#align(center + horizon, image(\"" + picture +
+         "\", width: 100%, height: 100%, fit: \"contain\")) " + end_marks + "]\n";
 }
 
 }  // namespace tavlen::typeset

@@ -1,6 +1,7 @@
 #include "typeset/index_page.h"
 
 #include "style/json_numbers.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/typst_text.h"
 #include "typeset/markup_state.h"
 
@@ -100,7 +101,7 @@ std::string index_section_typst(TypstRun& run, const SectionMarkupInput& input) 
   for (int i = 0; i < 63; ++i) out += "\u2500";
   out += "\n";
   if (!input.first) out += style.print_specs.force_odd_chapter_start ? "#pagebreak(to: \"odd\")\n" : "\n#pagebreak()\n";
-  out += "#chapter-header(num-str: \"\", title: \"" + title + "\", sink: " +
+  out += std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + title + "\", sink: " +
          style::fixed_f32(static_cast<float>(style.chapter_header.sink_pct) / 100.0f, 3) + ", align-dir: \"center\")\n";
   if (folio_off) out += "#_mark-folio-off\n";
   {
@@ -109,7 +110,7 @@ std::string index_section_typst(TypstRun& run, const SectionMarkupInput& input) 
         [&](const bookparts::book_index::IndexPlan& plan) { return build_index_body_typst(plan, style); });
   }
   if (folio_off) out += "\n#_mark-folio-off";
-  return out + "\n#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
+  return out + "\n" + std::string(kSectionEndMarks) + "\n";
 }
 
 }  // namespace tavlen::typeset

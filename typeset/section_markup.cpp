@@ -28,6 +28,7 @@
 #include "typeset/page_rules.h"
 #include "typeset/section_pictures.h"
 #include "typeset/typst_direction.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/typst_text.h"
 
 namespace tavlen::typeset {
@@ -37,7 +38,7 @@ namespace {
 using compile::Section;
 using compile::SectionRole;
 
-constexpr const char* kSectionEnd = "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
+const std::string kSectionEnd = std::string(kSectionEndMarks) + "\n";
 
 std::string str(std::string_view text) { return typeset::typst_string_literal(text); }
 
@@ -96,7 +97,7 @@ std::string chapter_opener(TypstRun& run, const SectionMarkupInput& in) {
     ornament_img = typst_escape_path(*found);
   }
   bool restart = opens_body_numbering(section.id, in.all_sections) && in.style.print_specs.restart_numbering_at_chapter_one;
-  std::string head = "\n#chapter-header(num-str: \"" + str(number) + "\", title: \"" + str(section.title) +
+  std::string head = "\n" + std::string(kChapterHeaderCall) + "num-str: \"" + str(number) + "\", title: \"" + str(section.title) +
                      "\", sink: " + sink + ", align-dir: \"" + align_word(in.style) + "\", ";
   std::string tail = "ornament: \"" + str(ch.ornament) + "\", ornament-img: \"" + ornament_img + "\", above: \"" +
                      above_word(ch.above) + "\", num-above-title: " + flag(ch.number_above_title) +
@@ -144,7 +145,7 @@ std::string foreword_section(TypstRun& run, const SectionMarkupInput& in) {
   std::string align = title_alignment_word(run, foreword.title_style);
   char sink[32];
   std::snprintf(sink, sizeof sink, "%.3f", static_cast<double>(in.style.chapter_header.sink_pct) / 100.0);
-  std::string header = "#chapter-header(num-str: \"\", title: \"" + title + "\", sink: " + sink + ", align-dir: \"" +
+  std::string header = std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + title + "\", sink: " + sink + ", align-dir: \"" +
                        align + "\", outlined: " + (foreword.include_in_toc ? "true" : "false") +
                        chapter_header_title_args(foreword.title_style, in.style) + ")\n";
   if (foreword.title_style.small_caps) header = "#smallcaps[\n" + header + "\n]";
@@ -304,7 +305,7 @@ std::string part_divider(TypstRun& run, const SectionMarkupInput& in) {
   if (auto picture = resolve_picture(run, section.title_image_path, in.pictures_folder)) {
     std::string title = part.title_over_image
                             ? part_title_typst(section.title, in.style, style::hex_or_white(part.text_color))
-                            : "#_mark-chapter-start\n";
+                            : std::string(kChapterStartMark) + "\n";
     out += "#page(header: none, footer: none, background: [#image(\"" + typst_escape_path(*picture) +
            "\", width: 100%, height: 100%, fit: \"cover\")" + part_tint_typst(in.style) + "])[\n" + restart + title +
            kSectionEnd + "]\n";
@@ -447,7 +448,7 @@ std::string part_title_typst(const std::string& title, const style::ProjectStyle
   }
   std::string fill_arg = fill ? ", title-fill: rgb(\"" + *fill + "\")" : "";
   float sink = part.title_position == style::PartTitlePosition::top ? static_cast<float>(style.chapter_header.sink_pct) / 100.0f : 0.0f;
-  std::string header = "#chapter-header(num-str: \"\", title: \"" + str(title) + "\", sink: " + style::fixed_f32(sink, 3) +
+  std::string header = std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + str(title) + "\", sink: " + style::fixed_f32(sink, 3) +
                        ", align-dir: \"" + align_word(style) + "\"" + size + fill_arg + ")\n";
   switch (part.title_position) {
     case style::PartTitlePosition::center: return "#v(1fr)\n" + header + "#v(1fr)\n";

@@ -63,8 +63,8 @@ struct PageValues {
   std::string head_size;
 };
 
-// The first of `list`'s markers on page p or after it, found by halving: written out in the
-// closure rather than called, as a call would be kept by the engine once for every page.
+// The first of `list`'s markers on page p or after it, found by halving. The search is written out
+// in the closure rather than called: the engine keeps every call once for every page.
 void first_mark_from(Lines& line, std::string_view list, std::string_view index) {
   const std::string l(list), i(index);
   line("    let " + i + " = 0");
@@ -75,28 +75,45 @@ void first_mark_from(Lines& line, std::string_view list, std::string_view index)
   line("    }");
 }
 
-// Lead-in of the page closures. Each finds its page among the chapter-start and section-end
-// markers, one list the engine keeps from one page to the next, in a handful of steps, and reads
-// the few markers on this page and the next; nothing the page set-up depends on changes as the
-// markers move, so the book around the closures is laid out once. The chapter-start test is left
-// out for a folio that chapter openers keep, and then the first page carries a folio in the
-// one-section preview.
+// The label of chapter-start or section-end marker number `number`, a Typst expression.
+std::string mark_label(std::string_view number) { return "label(\"_page-mark-\" + str(" + std::string(number) + "))"; }
+
+// Lead-in of the page closures. The chapter-start and section-end markers are numbered as the
+// markup is read, labelled by their number and counted by a counter, so each closure looks up the
+// few it needs: the counter before the closure names the marker to start from, a step or two
+// finds the first marker on this page or after it, and those that follow on this page and the
+// next are read. Gathering every marker in every closure grew with pages times markers, and
+// searching by number alone kept more of the engine's records per page. Nothing the page set-up
+// depends on changes as the markers move, so the book around the closures is laid out once. The
+// chapter-start test is left out for a folio that chapter openers keep, and then the first page
+// carries a folio in the one-section preview.
 std::string lead_in(bool skip_chapter_starts) {
   std::string out;
   Lines line(out);
   line("    let pg = counter(page).get().first()");
   line("    let p = here().page()");
-  line("    let marks = query(<_page-mark>)");
-  first_mark_from(line, "marks", "i");
+  line("    let i = counter(\"_page-marks\").get().first()");
+  line("    let m = query(" + mark_label("i") + ")");
+  line("    while i > 0 and m.len() > 0 and m.first().location().page() >= p {");
+  line("      i -= 1");
+  line("      m = query(" + mark_label("i") + ")");
+  line("    }");
+  line("    i += 1");
+  line("    m = query(" + mark_label("i") + ")");
+  line("    while m.len() > 0 and m.first().location().page() < p {");
+  line("      i += 1");
+  line("      m = query(" + mark_label("i") + ")");
+  line("    }");
   line("    let starts = false");
   line("    let own-end = false");
   line("    let next-starts = false");
-  line("    while i < marks.len() and marks.at(i).location().page() <= p + 1 {");
-  line("      let m = marks.at(i)");
-  line("      if m.location().page() == p {");
-  line("        if m.value == \"start-page\" { starts = true } else { own-end = true }");
-  line("      } else if m.value == \"start-page\" { next-starts = true }");
+  line("    while m.len() > 0 and m.first().location().page() <= p + 1 {");
+  line("      let at = m.first()");
+  line("      if at.location().page() == p {");
+  line("        if at.value == \"start-page\" { starts = true } else { own-end = true }");
+  line("      } else if at.value == \"start-page\" { next-starts = true }");
   line("      i += 1");
+  line("      m = query(" + mark_label("i") + ")");
   line("    }");
   line("    let is-blank-filler = next-starts and not own-end");
   if (skip_chapter_starts) {
@@ -298,12 +315,16 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("        #let _numbering-style = state(\"_numbering-style\", \"" + first_style + "\")");
   line("");
   line("        // Which pages start a chapter or end a section is told by markers, a metadata element");
-  line("        // each under one label, which the page closures find in their order in the book.");
+  line("        // each, numbered in the order the markup is read (_page-marks) and labelled by its");
+  line("        // number, and counted, so that a page closure can look up the markers near its page.");
   line("        // The preview lays one section out alone and sets this state; only the folio of a");
   line("        // chapter opener reads it.");
   line("        #let _isolated-preview = state(\"_isolated-preview\", false)");
-  line("        #let _mark-chapter-start = [#metadata(\"start-page\") <_page-mark>]");
-  line("        #let _mark-section-end = [#metadata(\"end-page\") <_page-mark>]");
+  line("        #let _page-marks = 0");
+  line("        #let _mark-chapter-start(number) = [#metadata(\"start-page\")#" + mark_label("number") +
+       "#counter(\"_page-marks\").step()]");
+  line("        #let _mark-section-end(number) = [#metadata(\"end-page\")#" + mark_label("number") +
+       "#counter(\"_page-marks\").step()]");
   line("        // Back matter set without page numbers marks its first and its last page in turn, so");
   line("        // the list reads start, end, start, end, and the footer leaves every page inside a");
   line("        // pair bare. The writer only places these markers when such back matter exists.");
@@ -399,14 +420,14 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
   line("          num-above-title: true, chapter-label: \"\", outlined: true,");
   line("          title-font: none, title-size: none, title-weight: none, title-style: none,");
   line("          title-fill: none,");
-  line("          restart-numbering: false, title-hidden: false,");
+  line("          restart-numbering: false, title-hidden: false, page-mark: 0,");
   line("        ) = {");
   line("        _chapter-title.update(title)");
   line("        if restart-numbering {");
   line("          counter(page).update(1)");
   line("          _numbering-style.update(\"" + one + "\")");
   line("        }");
-  line("        [#metadata(\"chapter-start\") #_chapter-start-label#_mark-chapter-start]");
+  line("        [#metadata(\"chapter-start\") #_chapter-start-label#_mark-chapter-start(page-mark)]");
   line("        let dir = if align-dir == \"left\" { " + start + " } else if align-dir == \"right\" { " + end +
        " } else { center }");
   line("        context v(calc.max(0pt, page.height * sink - page.margin.top))");

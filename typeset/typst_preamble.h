@@ -5,15 +5,17 @@
 //
 // Names the writer's markup relies on: the states _book-title, _chapter-title, _numbering-style
 // and _isolated-preview; the labels _chapter-start-label and _section-end-label; the markers
-// _mark-chapter-start, _mark-section-end and _mark-folio-off; the lengths _m-inside and
-// _m-outside; the functions chapter-header and those of typst_elements.h.
+// _mark-chapter-start, _mark-section-end and _mark-folio-off, the first two placed as the markup
+// below writes them; the lengths _m-inside and _m-outside; the functions chapter-header and those
+// of typst_elements.h.
 //
-// Each chapter start, section end and folio-free stretch places a labelled marker. Each page's
-// head and folio closure finds its page among the markers by halving their list, which the engine
-// keeps between pages. Gathering the markers' pages in every closure grew with pages times
-// markers; gathering them once in a context around the whole book made the page set-up change
-// between layout passes, so the engine laid the whole book out again and held both layouts; and
-// markers that recorded their page in a state cost a further layout pass.
+// Each chapter start, section end and folio-free stretch places a labelled marker. A chapter start
+// or section end takes the next number of a count kept as the markup is read, and is labelled by
+// it; each page's head and folio closure looks up the markers near its page by their numbers.
+// Gathering the markers' pages in every closure grew with pages times markers; gathering them once
+// in a context around the whole book made the page set-up change between layout passes, so the
+// engine laid the whole book out again and held both layouts; and markers that recorded their
+// page in a state cost a further layout pass.
 #pragma once
 
 #include <string>
@@ -26,6 +28,15 @@ namespace tavlen::typeset {
 
 // The page as laid out, in inches. The caller has already added any bleed and raised the inside
 // margin to the gutter floor; the preamble knows nothing of either.
+// The markup of a chapter-start marker, of the two markers that end a section (the one the
+// contents and the index read and the one the page closures read), and the opening of a call to
+// chapter-header, which numbers the chapter-start marker the opener places. Each takes the next
+// marker number, so it is written in the markup itself, never inside a function or a context.
+inline constexpr std::string_view kChapterStartMark = "#_mark-chapter-start({_page-marks += 1; _page-marks})";
+inline constexpr std::string_view kSectionEndMarks =
+    "#metadata(\"section-end\") #_section-end-label#_mark-section-end({_page-marks += 1; _page-marks})";
+inline constexpr std::string_view kChapterHeaderCall = "#chapter-header(page-mark: {_page-marks += 1; _page-marks}, ";
+
 struct TypstPage {
   float width_in = 0;
   float height_in = 0;

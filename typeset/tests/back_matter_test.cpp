@@ -14,6 +14,7 @@
 #include "typeset/engine_world.h"
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/tests/pdf_tools.h"
 #include "typeset/tests/section_fixture.h"
 #include "typeset/tests/tiptap_json.h"
@@ -47,7 +48,7 @@ std::string rule63() {
   return r;
 }
 
-constexpr const char* kEnd = "#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
+const std::string kEnd = std::string(typeset::kSectionEndMarks) + "\n";
 
 Json bold() { return array_of({Json{{"type", "bold"}}}); }
 
@@ -73,19 +74,19 @@ TEST(BackMatter, FolioMarksOnlyWhereNoChapterFollows) {
     std::string want;
   } cases[] = {
       {"a chapter follows: the folios stay", false, book[0], false,
-       "\n// \u2500\u2500 Thanks " + rule63() + "\n\n#pagebreak()\n#chapter-header(num-str: \"\", title: \"Thanks" +
+       "\n// \u2500\u2500 Thanks " + rule63() + "\n\n#pagebreak()\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"Thanks" +
            header_tail + "\n" + kEnd},
       {"the last section: marks after the header and before the end", false, book[2], false,
-       "\n// \u2500\u2500 Next " + rule63() + "\n\n#pagebreak()\n#chapter-header(num-str: \"\", title: \"Next" + header_tail +
+       "\n// \u2500\u2500 Next " + rule63() + "\n\n#pagebreak()\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"Next" + header_tail +
            "#_mark-folio-off\n\n#text(\"Soon.\")\n\n#_mark-folio-off\n" + kEnd},
       {"the first section: no page break", false, book[2], true,
-       "\n// \u2500\u2500 Next " + rule63() + "\n#chapter-header(num-str: \"\", title: \"Next" + header_tail +
+       "\n// \u2500\u2500 Next " + rule63() + "\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"Next" + header_tail +
            "#_mark-folio-off\n\n#text(\"Soon.\")\n\n#_mark-folio-off\n" + kEnd},
       {"page numbers on: never a mark", true, book[2], false,
-       "\n// \u2500\u2500 Next " + rule63() + "\n\n#pagebreak()\n#chapter-header(num-str: \"\", title: \"Next" + header_tail +
+       "\n// \u2500\u2500 Next " + rule63() + "\n\n#pagebreak()\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"Next" + header_tail +
            "\n#text(\"Soon.\")\n\n" + kEnd},
       {"not among the sections: counts as last", false, back("Lost", "book_club"), false,
-       "\n// \u2500\u2500 Lost " + rule63() + "\n\n#pagebreak()\n#chapter-header(num-str: \"\", title: \"Lost" + header_tail +
+       "\n// \u2500\u2500 Lost " + rule63() + "\n\n#pagebreak()\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"Lost" + header_tail +
            "#_mark-folio-off\n\n#_mark-folio-off\n" + kEnd},
   };
   for (const auto& c : cases) {

@@ -13,6 +13,7 @@
 #include "typeset/index_page.h"
 #include "typeset/markup_state.h"
 #include "typeset/section_markup.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/tests/tiptap_json.h"
 
 using namespace tavlen;
@@ -139,7 +140,7 @@ TEST(ContentsPage, PageFolioTitleAndScope) {
   EXPECT_NE(with_roman.find("  numbering(_numbering-style.at(at), ..counter(page).at(at))\n}\n"), std::string::npos);
   EXPECT_NE(with_roman.find("[In \\*this\\* book]"), std::string::npos) << with_roman;
   EXPECT_EQ(with_roman.rfind("\n// \u2500\u2500 Table of Contents \u2500", 0), 0u);
-  EXPECT_NE(with_roman.find("#metadata(\"section-end\") #_section-end-label#_mark-section-end\n]\n"), std::string::npos);
+  EXPECT_NE(with_roman.find(std::string(typeset::kSectionEndMarks) + "\n]\n"), std::string::npos);
   EXPECT_NE(typeset::build_toc_page(run, book, digits).find("  str(counter(page).at(at).first())\n}\n"), std::string::npos);
 
   // A contents section inside a book of the project lists that book only.

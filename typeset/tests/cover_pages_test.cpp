@@ -19,6 +19,7 @@
 #include "typeset/full_page_pictures.h"
 #include "typeset/markup_state.h"
 #include "typeset/section_markup.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/tests/pdf_tools.h"
 #include "typeset/tests/tiptap_json.h"
 
@@ -90,7 +91,7 @@ TEST(CoverOpener, PictureFillsTheTopAndTheTitleIsLetteredOverIt) {
        {"#pagebreak(to: \"odd\")\n\n    // \u2500\u2500 Chapter Background Cover Header " + rule(37) + "\n",
         "      #heading(level: 1, outlined: true)[#text(\"The \\\"Storm\\\"\")]\n    ]\n",
         "    #_chapter-title.update(\"The \\\"Storm\\\"\")\n"
-        "    #[#metadata(\"chapter-start\") #_chapter-start-label#_mark-chapter-start]\n",
+        "    #[#metadata(\"chapter-start\") #_chapter-start-label" + std::string(typeset::kChapterStartMark) + "]\n",
         "      let to-text = if calc.even(here().page()) { _m-outside } else { _m-inside }\n",
         "          #set text(fill: rgb(\"#FFFFFF\"))\n",
         "      let art-h = calc.max(4.150in, 3.250in + measure(title).height + 0.3in)\n",
@@ -191,7 +192,7 @@ TEST(CoverOpener, PicturesThatCannotBeFoundAreWarnedAboutOnce) {
   render(two, book, style);
   enter(full);
   // The chapter falls back to the plain header; the full-page picture writes nothing.
-  EXPECT_TRUE(has(first, "\n#chapter-header(num-str: \"\", title: \"One\"")) << first;
+  EXPECT_TRUE(has(first, "\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"One\"")) << first;
   EXPECT_EQ(render(full, book, style), "");
   // The style's ornament belongs to no chapter; the chapter's own picture and the full-page
   // picture name their sections.
@@ -215,15 +216,15 @@ TEST(FullPagePicture, SinglePagesAndSpreadsBySideAndBleed) {
   const std::string pic = typeset::typst_escape_path(file);
   const std::string head = "\n// \u2500\u2500 Full page image " + rule(53) + "\n";
   const std::string page_call = "#page(margin: 0in, header: none, footer: none, background: none)";
-  const std::string end = "#metadata(\"section-end\") #_section-end-label#_mark-section-end";
+  const std::string end = std::string(typeset::kSectionEndMarks);
   auto half = [&](bool shifted) {
     return "#box(width: 6.1250in, height: 9.2500in, clip: true, place(top + left, " +
            std::string(shifted ? "dx: -6.1250in, " : "") + "image(\"" + pic +
            "\", width: 12.2500in, height: 9.2500in, fit: \"cover\")))";
   };
-  const std::string contain = "#page(header: none, footer: none)[#_mark-chapter-start#align(center + horizon, image(\"" +
+  const std::string contain = "#page(header: none, footer: none)[" + std::string(typeset::kChapterStartMark) + "#align(center + horizon, image(\"" +
                               pic + "\", width: 100%, height: 100%, fit: \"contain\")) " + end + "]\n";
-  const std::string bled = page_call + "[#_mark-chapter-start#image(\"" + pic +
+  const std::string bled = page_call + "[" + std::string(typeset::kChapterStartMark) + "#image(\"" + pic +
                            "\", width: 6.1250in, height: 9.2500in, fit: \"cover\") " + end + "]\n";
   auto brk = [](const char* to) { return "#pagebreak(weak: true, to: \"" + std::string(to) + "\")\n"; };
   struct Case {
@@ -235,7 +236,7 @@ TEST(FullPagePicture, SinglePagesAndSpreadsBySideAndBleed) {
     std::string want;
   } cases[] = {
       {"spread with print bleed", "en", R"({"fullPageImage":{"span":"spread"}})", true, false,
-       head + brk("even") + page_call + "[#_mark-chapter-start" + half(false) + "]\n             " + page_call + "[" +
+       head + brk("even") + page_call + "[" + std::string(typeset::kChapterStartMark) + half(false) + "]\n             " + page_call + "[" +
            half(true) + " " + end + "]\n"},
       {"spread without print bleed", "en", R"({"fullPageImage":{"span":"spread"}})", false, false,
        head + brk("even") + contain},
@@ -250,7 +251,7 @@ TEST(FullPagePicture, SinglePagesAndSpreadsBySideAndBleed) {
       // The opening is still an even page and the odd one after it, but the even page stands on the
       // right and shows the picture's right half.
       {"right to left: the spread's halves change sides", "ar", R"({"fullPageImage":{"span":"spread"}})", true, false,
-       head + brk("even") + page_call + "[#_mark-chapter-start" + half(true) + "]\n             " + page_call + "[" +
+       head + brk("even") + page_call + "[" + std::string(typeset::kChapterStartMark) + half(true) + "]\n             " + page_call + "[" +
            half(false) + " " + end + "]\n"},
   };
   for (const auto& c : cases) {

@@ -18,6 +18,7 @@
 #include "typeset/markup_state.h"
 #include "typeset/notes_markup.h"
 #include "typeset/pdf_output.h"
+#include "typeset/typst_preamble.h"
 #include "typeset/tests/pdf_tools.h"
 #include "typeset/tests/section_fixture.h"
 #include "typeset/tests/tiptap_json.h"
@@ -41,7 +42,7 @@ std::string render(const Section& s, const std::vector<Section>& all, const styl
       typeset::SectionMarkupInput{s, style, first, empty, empty, empty, no_folder, all, empty, empty, false});
 }
 
-constexpr const char* kEnd = "\n#metadata(\"section-end\") #_section-end-label#_mark-section-end\n";
+const std::string kEnd = "\n" + std::string(typeset::kSectionEndMarks) + "\n";
 
 TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
   run.direction.digits = bookparts::rtl::digit_style(style::NumberDigits::western, "en");
@@ -61,10 +62,10 @@ TEST(SectionMarkup, ChaptersBreakOpenAndEnd) {
       "sink: 0.250, align-dir: \"center\", ornament: \"\u2767\", ornament-img: \"\", above: \"decorative_numeral\", "
       "num-above-title: true, chapter-label: \"\", restart-numbering: ";
   EXPECT_EQ(render(book[1], book, plain),
-            "#pagebreak(to: \"odd\")\n#metadata(\"doc-anchor\") <sec-one>\n\n#chapter-header(num-str: \"1\", title: \"one\", " +
+            "#pagebreak(to: \"odd\")\n#metadata(\"doc-anchor\") <sec-one>\n\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"1\", title: \"one\", " +
                 header_tail + "false)\n" + kEnd);
   EXPECT_EQ(render(book[2], book, roman),
-            "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-two>\n\n#chapter-header(num-str: \"MCMXCIV\", "
+            "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-two>\n\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"MCMXCIV\", "
             "title: \"A \\\"Title\\\" \\\\\", " + header_tail + "false)\n" + kEnd);
   EXPECT_EQ(render(book[1], book, plain, true).rfind("#metadata(\"doc-anchor\") <sec-one>\n\n#chapter-header(", 0), 0u);
   EXPECT_EQ(render(book[3], book, plain), "\n#pagebreak()\n#metadata(\"doc-anchor\") <sec-scene>\n" + std::string(kEnd));
@@ -169,14 +170,14 @@ TEST(SectionMarkup, PartDividersAndTheirTint) {
   EXPECT_EQ(render(book[0], book, style),
             "#pagebreak(weak: true, to: \"odd\")\n\n// \u2500\u2500 Part Divider " + rule +
                 "\n#_book-title.update([p])\n#page(header: none, footer: none)[\n#counter(page).update(1)\n"
-                "#_numbering-style.update(\"1\")\n#v(1fr)\n#chapter-header(num-str: \"\", title: \"p\", sink: 0.000, "
-                "align-dir: \"center\", title-size: 60.0pt)\n#v(1fr)\n" + std::string(kEnd + 1) + "]\n");
+                "#_numbering-style.update(\"1\")\n#v(1fr)\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"p\", sink: 0.000, "
+                "align-dir: \"center\", title-size: 60.0pt)\n#v(1fr)\n" + kEnd.substr(1) + "]\n");
   style.special_pages.part.title_scale = 1.0005f;
   style.special_pages.part.title_position = style::PartTitlePosition::top;
   EXPECT_EQ(render(book[2], book, style),
             "\n// \u2500\u2500 Part Divider " + rule +
-                "\n#page(header: none, footer: none)[\n#chapter-header(num-str: \"\", title: \"q\", sink: 0.250, "
-                "align-dir: \"center\")\n" + std::string(kEnd + 1) + "]\n");
+                "\n#page(header: none, footer: none)[\n" + std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"q\", sink: 0.250, "
+                "align-dir: \"center\")\n" + kEnd.substr(1) + "]\n");
 }
 
 TEST(SectionMarkup, PagesOfTheirOwnWaitForTheirRenderers) {
@@ -295,7 +296,7 @@ TEST(SectionMarkup, ForewordAndPrefaceFlowLikeAChapter) {
   std::string body = typeset::apply_element_style_gap(run, style.special_pages.foreword.body_style, style,
                                                       "\n#text(\"Text\")\n", false);
   const std::string header =
-      "#chapter-header(num-str: \"\", title: \"Fore \\\"word\\\"\", sink: 0.250, align-dir: \"right\", outlined: "
+      std::string(typeset::kChapterHeaderCall) + "num-str: \"\", title: \"Fore \\\"word\\\"\", sink: 0.250, align-dir: \"right\", outlined: "
       "false, title-size: 20.0pt, title-weight: \"regular\", title-style: \"normal\")\n";
   EXPECT_EQ(written(false, "Ann"),
             "\n// \u2500\u2500 Fore \\\"word\\\" " + rule + "\n\n#pagebreak()\n" + header +

@@ -128,7 +128,7 @@ TEST(TypesetCommands, SectionPreviewAnswersOneSvgPerPage) {
   std::ifstream debug(cmd.data / "com.tavlen.app" / "typeset" / "tavlen_typst_debug.typ");
   std::stringstream source;
   source << debug.rdbuf();
-  EXPECT_NE(source.str().find("#chapter-header(num-str: \"2\", title: \"The Harbour\""), std::string::npos)
+  EXPECT_NE(source.str().find("num-str: \"2\", title: \"The Harbour\""), std::string::npos)
       << source.str().substr(0, 500);
 }
 

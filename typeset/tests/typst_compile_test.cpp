@@ -24,7 +24,7 @@ namespace {
 // with a glyph ornament, a picture beside with an ornament picture), each element function, a
 // two-message conversation, the section-end and folio-off markers.
 constexpr std::string_view kBody = R"(
-#chapter-header(num-str: "1", title: "The First Crossing", sink: 0.250, align-dir: "center", ornament: "❧", ornament-img: "", above: "ornamental_rule", num-above-title: true, chapter-label: "Chapter", restart-numbering: true, img-path: "/art.png", img-width: 40, img-pos: "above", title-hidden: false)
+#chapter-header(page-mark: {_page-marks += 1; _page-marks}, num-str: "1", title: "The First Crossing", sink: 0.250, align-dir: "center", ornament: "❧", ornament-img: "", above: "ornamental_rule", num-above-title: true, chapter-label: "Chapter", restart-numbering: true, img-path: "/art.png", img-width: 40, img-pos: "above", title-hidden: false)
 
 The caravan left before dawn, and the salt lay white along the road. Nobody spoke of the river until the second night, when the wind turned and carried its sound to them. طريق الملح
 
@@ -41,14 +41,14 @@ The caravan left before dawn, and the salt lay white along the road. Nobody spok
 
 #blockquote-block[Salt is the one cargo that pays its own way.]
 
-#metadata("section-end") #_section-end-label#_mark-section-end
+#metadata("section-end") #_section-end-label#_mark-section-end({_page-marks += 1; _page-marks})
 #pagebreak()
-#chapter-header(num-str: "2", title: "The Well", ornament-img: "/art.png", above: "ornamental_rule", img-path: "/art.png", img-pos: "side", img-width: 30, num-above-title: false)
+#chapter-header(page-mark: {_page-marks += 1; _page-marks}, num-str: "2", title: "The Well", ornament-img: "/art.png", above: "ornamental_rule", img-path: "/art.png", img-pos: "side", img-width: 30, num-above-title: false)
 
 #_mark-folio-off
 They reached the well at noon.
 #_mark-folio-off
-#metadata("section-end") #_section-end-label#_mark-section-end
+#metadata("section-end") #_section-end-label#_mark-section-end({_page-marks += 1; _page-marks})
 )";
 
 std::string run(const std::string& command) {

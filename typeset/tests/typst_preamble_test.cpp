@@ -176,8 +176,8 @@ TEST(typst_preamble, RunningHeadsAndFolios) {
       {"new-style heads",
        [](auto&, auto&) {},
        {"        #set page(\n        header: context {\n    let pg = counter(page).get().first()\n    let p = here().page()\n"
-        "    let marks = query(<_page-mark>)\n",
-        "        if m.value == \"start-page\" { starts = true } else { own-end = true }\n",
+        "    let i = counter(\"_page-marks\").get().first()\n",
+        "        if at.value == \"start-page\" { starts = true } else { own-end = true }\n",
         "    if p > 1 and not starts and not is-blank-filler {\n"
         "      if calc.even(pg) {\n"
         "        align(left, text(size: 9pt, style: \"italic\")[#_book-title.get()])\n"
