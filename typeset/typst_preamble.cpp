@@ -92,18 +92,20 @@ std::string lead_in(bool skip_chapter_starts) {
   Lines line(out);
   line("    let pg = counter(page).get().first()");
   line("    let p = here().page()");
+  // Moves i by `step` while `test` holds of marker i, which m holds.
+  auto step_while = [&](const std::string& test, std::string_view step) {
+    line("    while " + test + " {");
+    line("      i " + std::string(step));
+    line("      m = query(" + mark_label("i") + ")");
+    line("    }");
+  };
+  const std::string on_page = "m.len() > 0 and m.first().location().page() ";
   line("    let i = counter(\"_page-marks\").get().first()");
   line("    let m = query(" + mark_label("i") + ")");
-  line("    while i > 0 and m.len() > 0 and m.first().location().page() >= p {");
-  line("      i -= 1");
-  line("      m = query(" + mark_label("i") + ")");
-  line("    }");
+  step_while("i > 0 and " + on_page + ">= p", "-= 1");
   line("    i += 1");
   line("    m = query(" + mark_label("i") + ")");
-  line("    while m.len() > 0 and m.first().location().page() < p {");
-  line("      i += 1");
-  line("      m = query(" + mark_label("i") + ")");
-  line("    }");
+  step_while(on_page + "< p", "+= 1");
   line("    let starts = false");
   line("    let own-end = false");
   line("    let next-starts = false");
