@@ -25,9 +25,14 @@ bool is_open_project(project::Database& db, const fs::path& project_file) {
   return !open.empty() && fs::equivalent(open, project_file, ec) && !ec;
 }
 
-// The database's own words ("file is not a database") name no file: say which book it was.
+// The database's own words ("file is not a database") name no file: say which book it was. A book
+// emptied while it was open reads as one without tables; that is said, and what mends it.
 Result<std::string> book_not_opened(const fs::path& project_file, const std::string& error) {
-  return tavlen::err("The import could not open the book " + tavlen::path_text(project_file) + ": " + error + ".");
+  const std::string opening = "The import could not open the book " + tavlen::path_text(project_file) + ": ";
+  if (project::is_emptied_book(project_file)) {
+    return tavlen::err(opening + project::kEmptiedBook + ". Close the book and open it again to repair it from a backup.");
+  }
+  return tavlen::err(opening + error + ".");
 }
 
 Result<std::string> run_on_own_connection(const ImportJob& job, const Importer& importer) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "common/text.h"
 #include "project/schema.h"
@@ -45,11 +46,20 @@ Result<std::string> quick_check_verdict(Database& db) {
   return stmt->text_at(0);
 }
 
+bool is_emptied_book(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec;
+}
+
 Result<Database> Database::open(const std::filesystem::path& path, const Services& services, DbCodes* failure) {
   const std::string& native = path.native();
   if (native.find('\0') != std::string::npos) {
     if (failure) *failure = DbCodes{SQLITE_MISUSE, SQLITE_MISUSE};
     return err("The project path contains a NUL character.");
+  }
+  if (is_emptied_book(path)) {
+    if (failure) *failure = DbCodes{SQLITE_NOTADB, SQLITE_NOTADB};
+    return err(kEmptiedBook);
   }
   return open_project(as_sqlite_file_name(native), kFilePragmas, /*check=*/true, services, failure);
 }

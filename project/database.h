@@ -30,6 +30,14 @@ struct DbCodes {
 class Database;
 class Statement;
 
+// A book file emptied to nothing (a failed sync, a full disk). SQLite would take it for a new
+// database and write an empty book into it, over the place where the author's book was.
+bool is_emptied_book(const std::filesystem::path& file);
+
+// Why an emptied book file cannot be opened, for a sentence that names the file.
+inline constexpr const char* kEmptiedBook =
+    "the file is empty (0 bytes) and holds no book; nothing was written to it";
+
 // The first line of SQLite's "PRAGMA quick_check" of the connection: "ok" for a sound file.
 Result<std::string> quick_check_verdict(Database& db);
 
@@ -40,7 +48,8 @@ class Database {
  public:
   // Opens (creating when missing) a project file, sets its pragmas and brings it to the current
   // schema with its seeds, recounting with `services.recount`. On failure nothing stays open, the
-  // error is SQLite's message text and `failure`, when given, receives SQLite's codes.
+  // error is SQLite's message text and `failure`, when given, receives SQLite's codes. An emptied
+  // book file (`is_emptied_book`) is refused with `kEmptiedBook` and SQLITE_NOTADB, untouched.
   static Result<Database> open(const std::filesystem::path& path, const Services& services,
                                DbCodes* failure = nullptr);
   // Makes a new project file as `open` does, with the book's first rows written by `fill`: the

@@ -99,7 +99,8 @@ std::optional<project::Database> open_book(const fs::path& path, const project::
   }
   auto db = project::Database::open(path, services);
   if (!db) {
-    std::fprintf(stderr, "Failed to open %s: %s\n", path_text(path).c_str(), db.error().c_str());
+    const char* advice = project::is_emptied_book(path) ? ". Open it in Tavlen to repair it from a backup." : "";
+    std::fprintf(stderr, "Failed to open %s: %s%s\n", path_text(path).c_str(), db.error().c_str(), advice);
     return std::nullopt;
   }
   return std::move(*db);

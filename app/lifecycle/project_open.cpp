@@ -51,13 +51,6 @@ bool is_missing(const fs::path& path) {
   return fs::status(path, ec).type() == fs::file_type::not_found;
 }
 
-// A book file emptied to nothing (a failed sync, a full disk). SQLite would take it for a new
-// database and write an empty book into it; it is damaged, and only the repair may touch it.
-bool is_emptied(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec;
-}
-
 // The name of the book a Tavlen backup archive holds: an entry "{name}.tavlen" at its top level.
 std::optional<std::string> backed_up_book(const fs::path& archive) {
   auto zip = tavlen::ZipReader::open_file(archive);
@@ -124,7 +117,8 @@ Result<Json> open_project(registry::AppHandle& app, project::AppState& state,
   if (!project_file) return project_file.take_error();
   auto claim = app::book_lock::ensure_book_free(*project_file);
   if (!claim) return claim.take_error();
-  if (is_emptied(*project_file)) return wal_recoverable_answer(*project_file);
+  // An emptied book file is damaged: only the repair may touch it.
+  if (project::is_emptied_book(*project_file)) return wal_recoverable_answer(*project_file);
   project::DbCodes codes;
   auto db = project::Database::open(*project_file, state.services, &codes);
   if (!db) {
@@ -177,7 +171,7 @@ std::optional<project::Database> open_requested_book(const fs::path& project_fil
   if (!tavlen::check_regular_file(project_file)) return std::nullopt;
   auto claim = app::book_lock::ensure_book_free(project_file);
   if (!claim) return std::nullopt;
-  if (is_emptied(project_file)) return std::nullopt;
+  if (project::is_emptied_book(project_file)) return std::nullopt;
   auto db = project::Database::open(project_file, services);
   if (!db) return std::nullopt;
   (void)binder::seed_system_folders(*db);
@@ -233,7 +227,7 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, project::AppState
 
   // Reopened without its side files; any failure of that (not only a damaged file) goes on to
   // the rebuild. An emptied file is not reopened, which would write a new book into it.
-  if (!is_emptied(*project_file)) {
+  if (!project::is_emptied_book(*project_file)) {
     auto db = project::Database::open(*project_file, state.services);
     if (db) {
       auto answer =

@@ -208,6 +208,19 @@ TEST(HostileImports, ASpoiledBookIsNamed) {
             "The import could not open the book " + file.string() + ": file is not a database.");
 }
 
+// A book file emptied while it was open (a failed sync): the import names the book, says what
+// mends it, and writes nothing into the file.
+TEST(HostileImports, AnEmptiedBookIsNamedAndLeftEmpty) {
+  Session cmd;
+  fs::path file = cmd.books / "Book" / "Book.tavlen";
+  std::ofstream{file, std::ios::trunc};
+  EXPECT_EQ(cmd.error("import_manuscript", {{"path", (fs::path(TAVLEN_TEST_DATA) / "jpg.docx").string()}}),
+            "The import could not open the book " + file.string() +
+                ": the file is empty (0 bytes) and holds no book; nothing was written to it. Close the book and open "
+                "it again to repair it from a backup.");
+  EXPECT_EQ(fs::file_size(file), 0u);
+}
+
 // Links in a chosen folder: one to "/" and one to a file outside are not followed, and folders
 // that links reach many times over are walked once each.
 TEST(HostileImports, FolderWalksStayInsideTheChosenFolder) {

@@ -67,6 +67,10 @@ TEST(ExportProject, RefusesWhatItCannotExportAndTouchesNothing) {
   Tool tool;
   const std::string book = tool.book.string();
   const std::string missing = (tool.root / "gone" / "none.tavlen").string();
+  // A book file emptied by a failed sync: exporting it must not write a new book into it.
+  const fs::path emptied = tool.root / "emptied" / "Empty.tavlen";
+  fs::create_directories(emptied.parent_path());
+  std::ofstream{emptied};
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -79,6 +83,10 @@ TEST(ExportProject, RefusesWhatItCannotExportAndTouchesNothing) {
       {{"--export-project", book, "out", "EPUB", "mobi"}, 2,
        "no known target in [\"epub\", \"mobi\"]; known: generic apple kindle kobo pdf docx\n"},
       {{"--export-project", missing, "out", "pdf"}, 1, "Failed to open " + missing + ": no such project file\n"},
+      {{"--export-project", emptied.string(), "out", "docx"}, 1,
+       "Failed to open " + emptied.string() +
+           ": the file is empty (0 bytes) and holds no book; nothing was written to it. Open it in Tavlen to repair "
+           "it from a backup.\n"},
   };
   for (const auto& c : cases) {
     Outcome run = tool.run(c.args);
@@ -87,6 +95,7 @@ TEST(ExportProject, RefusesWhatItCannotExportAndTouchesNothing) {
     EXPECT_TRUE(fs::is_empty(tool.work)) << c.err;
     EXPECT_FALSE(fs::exists(missing));
   }
+  EXPECT_EQ(fs::file_size(emptied), 0u);
 }
 
 TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
