@@ -17,7 +17,8 @@ namespace {
 IngestTarget target_of(project::Database& db, const ImportJob& job) {
   std::optional<std::filesystem::path> folder;
   if (job.project_file.has_parent_path()) folder = job.project_file.parent_path();
-  return IngestTarget{db, *job.services, job.roots.draft_id, job.roots.research_id, job.images_dir, folder};
+  return IngestTarget{db, *job.services, job.roots.draft_id, job.roots.research_id, job.images_dir, folder,
+                      job.images_dir_fault};
 }
 
 Result<std::string> import_manuscript(project::Database& db, const ImportJob& job) {

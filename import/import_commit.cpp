@@ -198,6 +198,10 @@ Result<std::string> commit_import(ImportPlan& plan, const IngestTarget& target) 
     cleanup_images(target.db, target.services, written.pictures);
     return error;
   };
+  // Pictures read for a book whose picture folder cannot be had would be dropped without a word.
+  if (!target.images_dir && target.images_dir_fault && !plan.pictures.pictures().empty())
+    return fail(tavlen::err(*target.images_dir_fault +
+                            " The pictures of this import have nowhere to go, so nothing was imported."));
   if (target.images_dir)
     for (const auto& picture : plan.pictures.pictures())
       if (Status stored = store_planned_picture(picture, *target.images_dir, written.pictures); !stored)

@@ -17,7 +17,8 @@
 namespace tavlen::import {
 
 // Stores the plan into the target's book and answers the plan's `answer`. Pictures go to the
-// target's picture folder (the plan's pictures are left out without one), research files under
+// target's picture folder (the plan's pictures are left out without one; a plan with pictures for
+// a target with `images_dir_fault` is refused with that sentence), research files under
 // its project folder; labels and statuses are merged into the book's lists by name (ASCII case
 // ignored); a document marked `append` goes after its parent's last child. On failure nothing of
 // the plan stays: the transaction is rolled back, the files written are removed and the pictures

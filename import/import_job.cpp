@@ -55,6 +55,7 @@ Result<std::string> run_import_job(registry::AppHandle& app, project::AppState& 
   bool had_images_dir = fs::exists(project_file->parent_path() / ".tavlen-assets", ec);
   auto images = pictures::get_images_dir(project_file);
   if (images) job.images_dir = *images;
+  else job.images_dir_fault = images.error();
   // A refused import leaves the book's folder as it found it: a picture folder made for it and
   // still empty goes again (removing a folder that holds anything fails and keeps it).
   auto answer = [&](Result<std::string> result) {

@@ -22,6 +22,7 @@ struct ImportJob {
   std::filesystem::path source;                      // the file or folder to import
   binder::SystemFolderIds roots;                     // the four root folders' ids
   std::optional<std::filesystem::path> images_dir;   // none when it could not be resolved
+  std::optional<std::string> images_dir_fault;       // then why, in a sentence naming it
   const project::Services* services = nullptr;       // the application's services record
 };
 
@@ -29,8 +30,8 @@ struct ImportJob {
 using Importer = std::function<Result<std::string>(project::Database& db, const ImportJob& job)>;
 
 // Prepares the job (no project file open: "No project file open. In-memory projects cannot
-// import"; a picture folder that cannot be made only means no pictures; the root folders are
-// ensured under the database lock alone), then runs `importer` on the blocking pool over a second
+// import"; a picture folder that cannot be made refuses an import that brings pictures; the root
+// folders are ensured under the database lock alone), then runs `importer` on the blocking pool over a second
 // connection to the project file, dropped on every path, and waits for it. An exception inside
 // it answers "The import stopped unexpectedly: " and its text.
 Result<std::string> run_import_job(registry::AppHandle& app, project::AppState& state,

@@ -27,7 +27,7 @@ bool is_folder(const fs::path& path) {
 }
 
 ReadOptions options_of(const IngestTarget& target) {
-  return ReadOptions{target.images_dir.has_value(), target.project_folder.has_value()};
+  return ReadOptions{target.images_dir || target.images_dir_fault, target.project_folder.has_value()};
 }
 
 Result<std::string> not_a_folder(const fs::path& folder) {
@@ -62,33 +62,47 @@ std::string file_extension(const std::filesystem::path& file) {
   return tavlen::ascii_lower(extension);
 }
 
-Result<std::string> ingest_docx(const std::filesystem::path& path, project::Database& db,
-                                const project::Services& services, const std::string& parent_id,
-                                const std::optional<std::filesystem::path>& images_dir) {
+namespace {
+
+// The Word document and the EPUB keep no research files: their folder goes under the target's
+// Draft.
+Result<std::string> docx_into(const fs::path& path, const IngestTarget& target) {
   auto bytes = tavlen::read_chosen_file(path, {"a Word document", kMaxDocxFileSize, true});
   if (!bytes) return bytes.take_error();
   ImportPlan plan;
-  auto folder = plan_docx(std::move(*bytes), parent_id, ReadOptions{images_dir.has_value(), false}, plan);
+  auto folder = plan_docx(std::move(*bytes), target.draft_id, ReadOptions{options_of(target).pictures, false}, plan);
   if (!folder && plan.text.over()) return tavlen::err(too_much_text(path));
   if (!folder) return tavlen::err(naming_the_docx(folder.error(), path));
   plan.answer = *folder;
-  return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
+  return commit_import(plan, target);
 }
 
-Result<std::string> ingest_epub(const std::filesystem::path& path, project::Database& db,
-                                const project::Services& services, const std::string& parent_id,
-                                const std::optional<std::filesystem::path>& images_dir) {
+Result<std::string> epub_into(const fs::path& path, const IngestTarget& target) {
   ZipReadOptions options;
   options.max_entry_size = kMaxEpubEntrySize;
   auto zip = ZipReader::open_file(path, options);
   if (!zip) return zip.take_error();
   ImportPlan plan;
-  auto folder = plan_epub(*zip, parent_id, ReadOptions{images_dir.has_value(), false}, plan);
+  auto folder = plan_epub(*zip, target.draft_id, ReadOptions{options_of(target).pictures, false}, plan);
   if (!folder && plan.text.over()) return tavlen::err(too_much_text(path));
   // The reader's sentences say what is wrong; the author is told the file.
   if (!folder) return tavlen::err(tavlen::path_text(path) + ": " + folder.error());
   plan.answer = *folder;
-  return commit_import(plan, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
+  return commit_import(plan, target);
+}
+
+}  // namespace
+
+Result<std::string> ingest_docx(const std::filesystem::path& path, project::Database& db,
+                                const project::Services& services, const std::string& parent_id,
+                                const std::optional<std::filesystem::path>& images_dir) {
+  return docx_into(path, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
+}
+
+Result<std::string> ingest_epub(const std::filesystem::path& path, project::Database& db,
+                                const project::Services& services, const std::string& parent_id,
+                                const std::optional<std::filesystem::path>& images_dir) {
+  return epub_into(path, IngestTarget{db, services, parent_id, {}, images_dir, std::nullopt});
 }
 
 Result<std::string> ingest_scriv_zip(const std::filesystem::path& path, const IngestTarget& target) {
@@ -100,7 +114,7 @@ Result<std::string> ingest_scriv_zip(const std::filesystem::path& path, const In
   auto shared = std::make_shared<const ZipReader>(std::move(*zip));
   auto draft = plan_scrivx(*project, [shared](std::size_t entry) { return shared->read(entry); },
                            ScrivRoots{target.draft_id, target.research_id},
-                           ReadOptions{target.images_dir.has_value(), target.project_folder.has_value()}, plan);
+                           options_of(target), plan);
   if (!draft && plan.text.over()) return tavlen::err(too_much_text(path));
   if (!draft) return tavlen::err(naming_the_scrivener_project(draft.error(), path));
   plan.answer = *draft;
@@ -113,8 +127,8 @@ Result<std::string> ingest_file(const std::filesystem::path& file, const IngestT
   auto before = doc_ids(target.db);
   Result<std::string> imported = tavlen::err("Unsupported file type: ." + extension);
   if (extension == "zip") imported = ingest_scriv_zip(file, target);
-  if (extension == "docx") imported = ingest_docx(file, target.db, target.services, target.draft_id, target.images_dir);
-  if (extension == "epub") imported = ingest_epub(file, target.db, target.services, target.draft_id, target.images_dir);
+  if (extension == "docx") imported = docx_into(file, target);
+  if (extension == "epub") imported = epub_into(file, target);
   if (!imported) return imported;
   mark_prologue_and_epilogue(target.db, before);
   return imported;

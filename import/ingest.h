@@ -27,6 +27,9 @@ struct IngestTarget {
   std::string research_id;                             // the Research root folder
   std::optional<std::filesystem::path> images_dir;     // none: pictures are left out
   std::optional<std::filesystem::path> project_folder; // the folder holding the project file
+  // Without `images_dir`: why the book's picture folder cannot be had, when it should be. The
+  // pictures are then read all the same, and an import that brings any is refused with it.
+  std::optional<std::string> images_dir_fault = std::nullopt;
 };
 
 // The DOCX file at `path` as a new folder appended to `parent_id` (see `plan_docx`); answers the

@@ -33,8 +33,14 @@ tavlen::Result<fs::path> ensure_internal_assets_dir(const fs::path& project_fold
   fs::path folder = project_folder / ".tavlen-assets";
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return tavlen::err(ec.message());
-  return folder;
+  if (!ec) return folder;
+  const std::string cannot = "The book's picture folder " + tavlen::path_text(folder) + " cannot be made: ";
+  std::error_code ignored;
+  const fs::file_type there = fs::symlink_status(folder, ignored).type();
+  if (there != fs::file_type::not_found && !fs::is_directory(folder, ignored)) {
+    return tavlen::err(cannot + "a file of that name is in its place; move or rename it.");
+  }
+  return tavlen::err(cannot + ec.message() + ".");
 }
 
 bool hash_named_copy_is_bad(const fs::path& file) {

@@ -22,7 +22,8 @@ std::optional<std::filesystem::path> resolve(const std::filesystem::path& projec
                                              std::string_view stored_name);
 
 // Creates ".tavlen-assets" in the project folder (with missing parents) and answers its path;
-// an existing folder is fine. The error is the file system's.
+// an existing folder is fine. The error is a sentence naming the folder: a file (or a link to
+// anything but a folder) in its place is said so, any other failure in the file system's words.
 tavlen::Result<std::filesystem::path> ensure_internal_assets_dir(
     const std::filesystem::path& project_folder);
 

@@ -201,4 +201,23 @@ TEST(PictureImport, OnePictureShownManyTimesIsStoredOnce) {
   EXPECT_EQ(docx_fixture::read_file(cmd.assets() / src), jpeg);
 }
 
+// A file where the book keeps its picture folder: an import that brings pictures is refused with a
+// sentence naming the place and changes nothing; an import without pictures goes in.
+TEST(PictureImport, APictureFolderThatIsAFileRefusesImportsWithPictures) {
+  Session cmd;
+  fs::remove_all(cmd.assets());
+  docx_fixture::write_file(cmd.assets(), "not a folder");
+  const std::string refused = "The book's picture folder " + cmd.assets().string() +
+                              " cannot be made: a file of that name is in its place; move or rename it. The pictures "
+                              "of this import have nowhere to go, so nothing was imported.";
+  const std::size_t documents = cmd.ok("get_all_documents").size();
+  for (const auto& [command, source] : {std::pair{"import_manuscript", "jpg.docx"}, std::pair{"import_manuscript", "heic.epub"},
+                                        std::pair{"import_markdown_folder", "vault-picture-forms"}}) {
+    EXPECT_EQ(cmd.error(command, {{"path", (kData / source).string()}}), refused) << source;
+  }
+  EXPECT_EQ(cmd.ok("get_all_documents").size(), documents);
+  EXPECT_EQ(docx_fixture::read_file(cmd.assets()), "not a folder");
+  EXPECT_FALSE(cmd.below(cmd.ok("import_manuscript", {{"path", (kData / "rtf-deep-groups-levels.scriv.zip").string()}})).empty());
+}
+
 }  // namespace picture_import_cmd_test
