@@ -32,6 +32,10 @@ class BenchApp {
 // The answer's value; ends the process with its error sentence when the call failed.
 Json must(Result<Json> answer);
 
+// An answer as the window's bridge hands it to the page: the value in its {"ok": …} envelope,
+// written as JSON text.
+std::string window_answer_text(Json value);
+
 // Creates the project "Novel" in `parent` with one chapter document per chapter, in order, and
 // leaves it open. The error names the call that failed.
 Status write_novel_project(BenchApp& app, const Novel& novel, const std::filesystem::path& parent);

@@ -129,11 +129,9 @@ constexpr const char* kOpeningLoads[] = {
     "get_count_pasted_toward_goals", "get_count_footnotes", "get_goal_settings",
     "get_manuscript_target_settings", "get_manuscript_target_celebrated", "get_project_bg_image"};
 
-// One call as the window's bridge answers it: the answer moved into its envelope and written as
-// JSON text, which is what crosses to the page.
+// One call as the window's bridge answers it: the answer's text, which is what crosses to the page.
 void call_as_window(BenchApp& app, const std::string& cmd, const Json& args = Json::object()) {
-  Json envelope{{"ok", call(app, cmd, args)}};
-  if (envelope.dump(-1, ' ', false, Json::error_handler_t::replace).empty()) fail(cmd + " answered nothing");
+  if (tavlen::bench::window_answer_text(call(app, cmd, args)).empty()) fail(cmd + " answered nothing");
 }
 
 // One opening of the book, timed, with the lists the window loads at once when `as_window`; the

@@ -1,6 +1,6 @@
 // Speed of the styler's previews on the benchmark novel: "preview_section_svg" and
-// "preview_section_proof" of one chapter with a warm engine, beside the whole book's
-// "compile_document" "pdf" in the same run. Every call carries a style a little different from the
+// "preview_section_proof" of one chapter with a warm engine, each answer written as the text the
+// window's bridge hands the page, beside the whole book's "compile_document" "pdf" in the same run. Every call carries a style a little different from the
 // last, as the styler's calls do, so that no run is answered from the engine's memory of the one
 // before. Prints the three medians and the two ratios of a preview to the export (target: at most
 // 0.1 each), and the size of the proof's answer as the window asks for it (font files by address)
@@ -37,14 +37,15 @@ int main() {
     changed["body_size_pt"] = style["body_size_pt"].get<double>() + 0.01 * ++edits;
     return changed;
   };
+  // Each call as the window pays for it: its answer written as the text the bridge hands the page.
   const auto svg_answer = [&] {
     return bench::must(project.app.call("preview_section_svg", {{"docId", chapter}, {"config", edited()}}));
   };
-  const auto svg = [&] { svg_answer(); };
+  const auto svg = [&] { return bench::window_answer_text(svg_answer()).size(); };
   // The window's call; the answer's size as it travels to the page.
   const auto proof_answer = [&](bool link_fonts) {
     const Json args = {{"docId", chapter}, {"config", edited()}, {"isPrint", false}, {"linkFonts", link_fonts}};
-    return bench::must(project.app.call("preview_section_proof", args)).dump().size();
+    return bench::window_answer_text(bench::must(project.app.call("preview_section_proof", args))).size();
   };
   const auto proof = [&] { proof_answer(true); };
   const auto whole = [&] {
@@ -67,7 +68,7 @@ int main() {
               proof_ms / export_for_proof);
   const std::size_t linked = proof_answer(true), alone = proof_answer(false);
   const Json pages = svg_answer();
-  std::printf("svg answer %.1f kB for %zu pages\n", pages.dump().size() / 1000.0, pages.size());
+  std::printf("svg answer %.1f kB for %zu pages\n", bench::window_answer_text(pages).size() / 1000.0, pages.size());
   std::printf("proof answer %.1f kB with the font files by address, %.1f kB with them inline (ratio %.3f)\n",
               linked / 1000.0, alone / 1000.0, static_cast<double>(linked) / static_cast<double>(alone));
   return 0;
