@@ -2,6 +2,7 @@
 #include "common/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,10 +91,17 @@ Status write_file_atomic(const fs::path& target, std::initializer_list<std::stri
 Result<std::string> read_whole_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return err(std::strerror(errno));
+  // Read at the size the file has, into the text itself: grown piece by piece, a file of
+  // megabytes was copied and its memory taken from the system several times over.
+  struct stat info {};
   std::string bytes;
-  char buffer[65536];
+  // One byte more than the file has: its end is found without growing the text.
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.resize(static_cast<size_t>(info.st_size) + 1);
+  size_t filled = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // A file that grew meanwhile is read to its end.
+    if (filled == bytes.size()) bytes.resize(filled + (filled < 65536 ? 65536 : filled / 2));
+    ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       std::string why = std::strerror(errno);
@@ -101,9 +109,10 @@ Result<std::string> read_whole_file(const fs::path& path) {
       return err(why);
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    filled += static_cast<size_t>(n);
   }
   ::close(fd);
+  bytes.resize(filled);
   return bytes;
 }
 

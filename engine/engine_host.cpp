@@ -251,7 +251,17 @@ std::vector<std::string> EngineHost::State::host_environment() const {
   }
   if (settings.hide_system_fonts) out.push_back("FONTCONFIG_FILE=" + font_config_file().string());
   if (settings.retire_mib > 0) out.push_back("TAVLEN_ENGINE_RETIRE_MIB=" + std::to_string(settings.retire_mib));
-  if (!mmap_threshold_set) out.push_back("MALLOC_MMAP_THRESHOLD_=262144");
+  if (mmap_threshold_set) return out;
+  if (settings.keeps_freed_memory) {
+    // Blocks up to 32 MiB come from the allocator's heap, and up to 128 MiB of what is freed
+    // stays there for the next request: memory taken afresh from the system is cleared page by
+    // page as it is first touched, which cost a chapter's preview (an SVG of a megabyte, copied
+    // and encoded on its way out) several milliseconds a request.
+    out.push_back("MALLOC_MMAP_THRESHOLD_=33554432");
+    out.push_back("MALLOC_TRIM_THRESHOLD_=134217728");
+  } else {
+    out.push_back("MALLOC_MMAP_THRESHOLD_=262144");
+  }
   return out;
 }
 
@@ -599,9 +609,15 @@ std::size_t EngineHost::plan_calls() const { return plan_calls_.load(); }
 
 namespace {
 
+HostSettings preview_host_settings() {
+  HostSettings settings;
+  settings.keeps_freed_memory = true;
+  return settings;
+}
+
 struct ProcessHosts {
   EngineHost exports;
-  EngineHost previews;
+  EngineHost previews{preview_host_settings()};
 };
 
 // Made on first use and never destroyed: a thread still running while the process ends (a

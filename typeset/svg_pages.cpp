@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -99,6 +100,37 @@ std::optional<std::pair<double, double>> page_size(const pugi::xml_node& group) 
   auto height = parse_length(group.attribute("data-page-height").value());
   if (!width || !height) return std::nullopt;
   return std::make_pair(*width, *height);
+}
+
+// A page's opening: its text from the group's start tag down through the start tags of first
+// children to the first tag that is not a group's start tag, with the elements left open there
+// closed. Its first shape is the page's, as in the whole page, which is read without reading the
+// rest (a page runs to a hundred kilobytes). Empty when the page has no such tag.
+std::string opening_of(std::string_view page) {
+  size_t groups = 0, at = 0;
+  for (;;) {
+    const size_t open = page.find('<', at);
+    const size_t close = open == std::string_view::npos ? open : page.find('>', open);
+    if (close == std::string_view::npos) return {};
+    const std::string_view tag = page.substr(open, close + 1 - open);
+    at = close + 1;
+    const bool ended = tag[tag.size() - 2] == '/';
+    const size_t name_end = tag.find_first_of(" \t\r\n/>", 1);
+    const std::string_view name = tag.substr(1, name_end - 1);
+    if (name == "g" && !ended) {
+      ++groups;
+      continue;
+    }
+    std::string out(page.substr(0, at));
+    if (tag[1] == '/') {
+      if (groups == 0) return {};
+      --groups;
+    } else if (!ended && tag[1] != '!' && tag[1] != '?') {
+      out += "</" + std::string(name) + ">";
+    }
+    for (; groups > 0; --groups) out += "</g>";
+    return out;
+  }
 }
 
 // Where a node's text begins in the engine's text: the "<" of an element, the first character of
@@ -325,13 +357,15 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     const Page& page = pages[i];
     std::optional<std::pair<double, double>> size = page.size;
     {
+      std::string_view whole = page.text;
+      while (!whole.empty() && std::isspace(static_cast<unsigned char>(whole.back()))) whole.remove_suffix(1);
+      if (!whole.ends_with("</g>")) return "a page is not one group";
+      const std::string opening = opening_of(page.text);
       pugi::xml_document own;
-      if (!own.load_buffer(page.text.data(), page.text.size(), pugi::parse_default, pugi::encoding_utf8)) {
+      if (opening.empty() || !own.load_buffer(opening.data(), opening.size(), pugi::parse_default, pugi::encoding_utf8)) {
         return "a page cannot be read";
       }
-      pugi::xml_node group = own.first_child();
-      if (!group || group.next_sibling() || std::string_view(group.name()) != "g") return "a page is not one group";
-      if (auto filled = fill_size(group)) size = filled;
+      if (auto filled = fill_size(own.document_element())) size = filled;
     }
     double width = size ? size->first : *total_width;
     double height = size                       ? size->second
@@ -400,9 +434,12 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
   };
   {
     // Starting a thread costs little on an idle machine but can wait milliseconds for a core on a
-    // busy one, so a small document is written on this thread alone.
+    // busy one, so a small document is written on this thread alone. Past four, a thread cost
+    // more to start (its stack and its share of the allocator's memory taken afresh) than its
+    // pages saved: a chapter's ten pages took 1.1 ms on four threads and 3 ms on eight.
+    constexpr unsigned kMostThreads = 4;
     const size_t threads_at_most =
-        merged.size() < kWrittenAloneBelow ? 1 : std::max(1u, std::thread::hardware_concurrency());
+        merged.size() < kWrittenAloneBelow ? 1 : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     const size_t helpers = std::min(pages.size(), threads_at_most) - (pages.empty() ? 0 : 1);
     std::vector<std::jthread> threads;
     for (size_t t = 0; t < helpers; ++t) threads.emplace_back(write_pages);
