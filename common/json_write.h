@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/json.h"
+#include "common/text.h"
 
 namespace tavlen {
 
@@ -31,25 +32,6 @@ inline constexpr std::array<bool, 256> kStops = [] {
   return stops;
 }();
 
-// The length of the well-formed UTF-8 sequence at `at`, or 0: no overlong forms, surrogates or
-// code points past U+10FFFF, as the plain writer reads them.
-inline std::size_t utf8_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-  else return 0;
-  if (text.size() - at < length) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
 // A string quoted and escaped as the plain writer escapes it; false, with nothing appended, when
 // it is not UTF-8.
 inline bool append_string(std::string_view text, std::string& out) {
@@ -63,7 +45,7 @@ inline bool append_string(std::string_view text, std::string& out) {
       continue;
     }
     if (c >= 0x80) {
-      const std::size_t length = utf8_length(text, i);
+      const std::size_t length = utf8_sequence_length(text, i);
       if (length == 0) {
         out.resize(mark);
         return false;
