@@ -7,7 +7,7 @@
 #include "app/app_core.h"
 #include "common/app_paths.h"
 #include "common/applog.h"
-#include "common/json_write.h"
+#include "document/json_text.h"
 #include "project/app_state.h"
 #include "registry/app_handle.h"
 #include "registry/command_registry.h"
@@ -72,7 +72,7 @@ Json must(Result<Json> answer) {
   return std::move(*answer);
 }
 
-std::string window_answer_text(Json value) { return json_text(Json{{"ok", std::move(value)}}); }
+std::string window_answer_text(Json value) { return document::write_json(Json{{"ok", std::move(value)}}); }
 
 Status write_novel_project(BenchApp& app, const Novel& novel, const fs::path& parent) {
   if (auto made = app.call("create_project", {{"name", "Novel"}, {"parentDir", parent.string()}}); !made) {

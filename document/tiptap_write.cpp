@@ -248,6 +248,7 @@ void append_json(std::string& out, const Json& value) {
 
 std::string write_json(const Json& value) {
   std::string out;
+  out.reserve(estimate_json(value));
   append_json(out, value);
   return out;
 }

@@ -12,8 +12,8 @@
 #include "app/shell/shell_internal.h"
 #include "common/applog.h"
 #include "common/json_read.h"
-#include "common/json_write.h"
 #include "common/text.h"
+#include "document/json_text.h"
 
 namespace tavlen::app::shell::detail {
 
@@ -40,7 +40,7 @@ struct PendingReply {
   // value: WebKit carries a value across to the page member by member, which took a window
   // opening a large codex hundreds of milliseconds a list; one string crosses at once.
   void answer(const tavlen::Json& envelope) {
-    std::string text = tavlen::json_text(envelope);
+    std::string text = tavlen::document::write_json(envelope);
     JSCValue* value = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
