@@ -295,3 +295,21 @@ TEST(ReadWrite, GenericJsonRoundTrip) {
   EXPECT_FALSE(read_json(R"({"a":1,"a":1})").ok());
   EXPECT_FALSE(read_json("1 2").ok());
 }
+
+// The window's bridge hands every answer to its page as this text, which the page parses: any
+// value must read back as itself, and text that is not UTF-8 must still make valid JSON.
+TEST(ReadWrite, WrittenTextReadsBackAsTheValueItWasWrittenFrom) {
+  std::string every_byte;
+  for (int c = 1; c < 0x80; ++c) every_byte += static_cast<char>(c);
+  const Json cases[] = {
+      Json{{"ok", Json::array({std::string("<svg a=\"1\">\n\t</svg>") + std::string(1, '\0') + "\\", every_byte})}},
+      Json{{"error", "caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80"}, {"nested", Json{{"n", -3}, {"x", 2.5}, {"b", true}}}},
+      Json::array({nullptr, 0, 18446744073709551615ull, std::string(3000, '"')}),
+  };
+  for (const Json& value : cases) EXPECT_EQ(Json::parse(write_json(value)), value) << value.dump();
+  for (std::string broken : {"\xC3", "a\xFF" "b", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+    const std::string text = write_json(Json{{"ok", broken}});
+    EXPECT_TRUE(Json::accept(text)) << text;
+    EXPECT_NE(Json::parse(text)["ok"].get<std::string>().find("\xEF\xBF\xBD"), std::string::npos) << text;
+  }
+}
