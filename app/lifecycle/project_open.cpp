@@ -117,8 +117,7 @@ Result<Json> open_project(registry::AppHandle& app, project::AppState& state,
   if (!project_file) return project_file.take_error();
   auto claim = app::book_lock::ensure_book_free(*project_file);
   if (!claim) return claim.take_error();
-  // An emptied book file is damaged: only the repair may touch it.
-  if (project::is_emptied_book(*project_file)) return wal_recoverable_answer(*project_file);
+  // An emptied book file is refused untouched as a damaged one: only the repair may touch it.
   project::DbCodes codes;
   auto db = project::Database::open(*project_file, state.services, &codes);
   if (!db) {
@@ -171,7 +170,6 @@ std::optional<project::Database> open_requested_book(const fs::path& project_fil
   if (!tavlen::check_regular_file(project_file)) return std::nullopt;
   auto claim = app::book_lock::ensure_book_free(project_file);
   if (!claim) return std::nullopt;
-  if (project::is_emptied_book(project_file)) return std::nullopt;
   auto db = project::Database::open(project_file, services);
   if (!db) return std::nullopt;
   (void)binder::seed_system_folders(*db);
@@ -226,14 +224,10 @@ Result<Json> repair_and_open_project(registry::AppHandle& app, project::AppState
   };
 
   // Reopened without its side files; any failure of that (not only a damaged file) goes on to
-  // the rebuild. An emptied file is not reopened, which would write a new book into it.
-  if (!project::is_emptied_book(*project_file)) {
-    auto db = project::Database::open(*project_file, state.services);
-    if (db) {
-      auto answer =
-          finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
-      if (answer && !is_wal_recoverable_result(*answer)) return answer;
-    }
+  // the rebuild. An emptied file is refused by the opening, untouched.
+  if (auto db = project::Database::open(*project_file, state.services)) {
+    auto answer = finish_opening_project(app, state, settings, std::move(*db), *project_file, *claim);
+    if (answer && !is_wal_recoverable_result(*answer)) return answer;
   }
 
   auto rebuilt = project::recovery::deep_recover(*project_file, *backup_folder, stem);
