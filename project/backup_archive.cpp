@@ -16,6 +16,7 @@
 #include "common/clock.h"
 #include "common/ids.h"
 #include "common/text.h"
+#include "project/book_entries.h"
 
 namespace tavlen::project::backup {
 
@@ -30,6 +31,10 @@ namespace {
 constexpr const char* kTag = "backup";
 
 void log(const std::string& message) { applog::log(kTag, message); }
+
+void log_skipped(const std::string& entry_name, std::string_view reason) {
+  log("warning: skipped " + debug_quoted(entry_name) + ", which could not be read: " + std::string(reason));
+}
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -276,7 +281,8 @@ std::vector<std::string> db_referenced_subdirs(const fs::path& db_file) {
   return names;
 }
 
-std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const fs::path& db_file) {
+std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const fs::path& db_file,
+                                          std::vector<OwnedDir>* links) {
   std::vector<std::string> names = {".tavlen-assets", "research", "Images", "images"};
   for (const std::string& name : db_referenced_subdirs(db_file)) {
     bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
@@ -285,19 +291,37 @@ std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const 
     if (!known) names.push_back(name);
   }
 
+  auto canonical_of = [](const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(path, ec);
+    return ec ? path : canonical;
+  };
   std::vector<OwnedDir> kept;
+  std::vector<OwnedDir> linked;
   std::vector<fs::path> kept_canonical;
   for (const std::string& name : names) {
     fs::path candidate = project_folder / name;
     std::error_code ec;
     if (!fs::is_directory(candidate, ec)) continue;
-    fs::path canonical = fs::canonical(candidate, ec);
-    if (ec) canonical = candidate;
+    if (entry_kind(candidate) == EntryKind::link) {
+      linked.push_back({name, candidate});
+      continue;
+    }
+    // Names that reach one folder (as "Images" and "images" do where letter case is ignored).
+    fs::path canonical = canonical_of(candidate);
     if (std::find(kept_canonical.begin(), kept_canonical.end(), canonical) != kept_canonical.end()) {
       continue;
     }
     kept_canonical.push_back(canonical);
     kept.push_back({name, candidate});
+  }
+  if (links) {
+    for (OwnedDir& link : linked) {
+      fs::path canonical = canonical_of(link.path);
+      if (std::find(kept_canonical.begin(), kept_canonical.end(), canonical) == kept_canonical.end()) {
+        links->push_back(std::move(link));
+      }
+    }
   }
   return kept;
 }
@@ -333,29 +357,26 @@ Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
     std::string name = tavlen::utf8_lossy(path.filename().native());
     std::string entry_name = prefix.empty() ? name : prefix + "/" + name;
 
-    std::error_code type_ec;
-    bool is_folder = fs::is_directory(path, type_ec);
-    if (type_ec == std::errc::too_many_symbolic_link_levels) {
-      // A link into its own parents runs into the system's limit on links in one path before
-      // the nesting limit: the same self-nested folder, so the same outcome.
-      log("Folder nesting too deep under " + debug_quoted(tavlen::path_text(path)) +
-          " (over the system's limit of links in one path). This looks like a corrupted, "
-          "self-nested folder rather than real project content. Skipping it in this backup.");
-      complete = false;
-      continue;
-    }
-    if (is_folder) {
+    // Judged without following links: a link in the book's folder may lead anywhere (a private
+    // file, a system folder, a device), and a pipe would hold the read for good. Neither is the
+    // book's own content, so both are left out with a line in the log, and the archive stays whole.
+    const EntryKind kind = entry_kind(path);
+    if (kind == EntryKind::folder) {
       Status walked = add_dir_to_zip_inner(zip, path, entry_name, excluded_extensions, depth + 1,
                                            deadline, complete);
       if (!walked) return walked;
       continue;
     }
+    if (kind != EntryKind::file) {
+      log_skipped(entry_name, not_taken_reason(kind));
+      continue;
+    }
     if (excluded(path, excluded_extensions)) continue;
-    // One file that cannot be read (no permission, a link whose target is gone) must not cost
-    // the author every later backup: it is left out and named in the log.
-    auto bytes = tavlen::read_file(path);
+    // One file that cannot be read (no permission, gone since the listing) must not cost the
+    // author every later backup either.
+    auto bytes = read_book_file(path);
     if (!bytes) {
-      log("warning: skipped " + debug_quoted(entry_name) + ", which could not be read: " + bytes.error());
+      log_skipped(entry_name, bytes.error());
       continue;
     }
     Status added = zip.add_file(entry_name, *bytes, options);
@@ -401,7 +422,10 @@ Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
     // The database entry does not count against the walk's time budget.
     Clock::time_point deadline = Clock::now() + std::chrono::seconds(kWalkBudgetSeconds);
     bool complete = true;
-    for (const OwnedDir& dir : existing_owned_dirs(project_folder, db_copy)) {
+    std::vector<OwnedDir> links;
+    std::vector<OwnedDir> owned = existing_owned_dirs(project_folder, db_copy, &links);
+    for (const OwnedDir& link : links) log_skipped(link.name, not_taken_reason(EntryKind::link));
+    for (const OwnedDir& dir : owned) {
       Status walked = add_dir_to_zip_inner(zip, dir.path, dir.name, {}, 0, deadline, complete);
       if (!walked) return walked;
     }

@@ -64,8 +64,12 @@ struct OwnedDir {
 std::vector<std::string> db_referenced_subdirs(const fs::path& db_file);
 
 // The project's own folders that exist: ".tavlen-assets", "research", "Images", "images", then
-// the folders the database refers to; one entry per real folder (the first name found wins).
-std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const fs::path& db_file);
+// the folders the database refers to; one entry per real folder (the first name found wins). A
+// name that is a link to a folder is never one of them: it could lead a backup or a copy anywhere
+// outside the book. Such names go to `links` when given, except a link to one of the folders kept
+// (as "images" linked to "Images"), which is the same folder under another name.
+std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const fs::path& db_file,
+                                          std::vector<OwnedDir>* links = nullptr);
 
 // Walks `folder` into the archive with a fresh deadline: every file below it as a stored entry
 // "{prefix}/{path below the folder}" (no prefix: the path alone). Files whose extension is one of
@@ -76,8 +80,9 @@ tavlen::Result<bool> add_dir_to_zip(tavlen::ZipWriter& zip, const fs::path& fold
                                     const std::vector<std::string>& excluded_extensions);
 
 // The recursive walk itself, for writers that share one deadline across several folders.
-// `complete` is cleared when a folder is skipped for depth or time. A file that cannot be read
-// (no permission, a link to nothing) is left out with a warning in the log.
+// `complete` is cleared when a folder is skipped for depth or time. Links are not followed and
+// only regular files are read: a link, a pipe or a device, and a file that cannot be read (no
+// permission), are left out with a warning in the log.
 tavlen::Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
                                     const std::string& prefix,
                                     const std::vector<std::string>& excluded_extensions, int depth,

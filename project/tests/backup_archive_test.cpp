@@ -239,7 +239,8 @@ TEST_F(BackupArchive, AKeepCountBelowOneNeverDeletesTheArchiveJustWritten) {
 }
 
 TEST_F(BackupArchive, ASelfNestedFolderGivesAnIncompleteArchiveOutsideRotation) {
-  // Folders nested 70 deep with a file in each, and a link from the research folder to itself.
+  // Folders nested 70 deep with a file in each, and a link from the research folder to itself,
+  // which is not followed.
   fs::path deep = book.folder / "research" / "deep";
   for (int i = 0; i < 70; ++i) {
     deep /= "d";
@@ -264,7 +265,7 @@ TEST_F(BackupArchive, ASelfNestedFolderGivesAnIncompleteArchiveOutsideRotation) 
   EXPECT_TRUE(zip->index_of(allowed + "/f.txt"));
   EXPECT_FALSE(zip->index_of(allowed + "/d/f.txt"));
   EXPECT_TRUE(zip->index_of("research/files/notes.pdf"));
-  EXPECT_TRUE(zip->index_of("research/loop/files/notes.pdf"));
+  EXPECT_FALSE(zip->index_of("research/loop/files/notes.pdf"));
 }
 
 TEST_F(BackupArchive, AFailedBackupSaysSoAndLeavesNoArchive) {
