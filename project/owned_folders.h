@@ -17,12 +17,16 @@ inline constexpr int kMaxCopyDepth = 64;
 inline constexpr std::chrono::seconds kCopyBudget{600};
 
 // Copies the book's own folders that exist (pictures, research and the folders its documents
-// name) from `old_folder` into the same places in `new_folder`; the first error's text.
+// name) from `old_folder` into the same places in `new_folder`; the first error's text. Only
+// folders and regular files are copied: a link (which could lead out of the book) or a pipe,
+// socket or device anywhere in them refuses the copy with a sentence naming it, before anything
+// is made in `new_folder`.
 Status copy_owned_content(const fs::path& old_project_file, const fs::path& old_folder,
                           const fs::path& new_folder);
 
-// The recursive copy of one folder: folders (links followed) are made and entered, files copied
-// with their permission bits over any file of the same name. Stops with a sentence beyond
+// The recursive copy of one folder: folders are made and entered, regular files copied with their
+// permission bits over any file of the same name; a link, pipe, socket or device is refused with
+// a sentence naming it. Stops with a sentence beyond
 // `kMaxCopyDepth` levels or after the deadline, naming the folder to blame below `base`.
 Status copy_dir_filtered_inner(const fs::path& source, const fs::path& target, int depth,
                                std::chrono::steady_clock::time_point deadline, const fs::path& base);

@@ -53,11 +53,12 @@ Result<Json> save_project_as(project::AppState& state, const std::string& name,
   }
   const fs::path new_file = new_folder / (trimmed + ".tavlen");
 
-  fs::create_directories(new_folder, ec);
-  if (ec) return err(ec.message());
+  // The book's folders first: a copy refused for a link or a pipe in them leaves no new folder.
   if (auto copied = project::copy_owned_content(*project_file, old_folder, new_folder); !copied) {
     return copied.take_error();
   }
+  fs::create_directories(new_folder, ec);
+  if (ec) return err(ec.message());
   {
     std::lock_guard lock(state.db_mutex);
     if (auto written = state.db.backup_to(new_file); !written) return written.take_error();

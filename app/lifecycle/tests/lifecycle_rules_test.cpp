@@ -111,14 +111,13 @@ class FolderCopy : public ::testing::Test {
   fs::path root_, source_, target_;
 };
 
-TEST_F(FolderCopy, CopiesFilesWithTheirPermissionsAndFollowsFolderLinks) {
+TEST_F(FolderCopy, CopiesFilesWithTheirPermissionsAndRefusesFolderLinks) {
   fs::create_directories(source_ / "images");
   std::ofstream(source_ / "images" / "map.png") << "png bytes";
   std::ofstream(source_ / "run.sh") << "#!/bin/sh";
   fs::permissions(source_ / "run.sh", fs::perms::owner_all);
   fs::create_directories(root_ / "outside");
   std::ofstream(root_ / "outside" / "linked.txt") << "linked";
-  fs::create_directory_symlink(root_ / "outside", source_ / "link");
   std::ofstream(target_ / "run.sh") << "old content, replaced";
 
   ASSERT_TRUE(copy().ok());
@@ -127,9 +126,15 @@ TEST_F(FolderCopy, CopiesFilesWithTheirPermissionsAndFollowsFolderLinks) {
   std::ifstream script(target_ / "run.sh");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(script), {}), "#!/bin/sh");
   EXPECT_EQ(fs::status(target_ / "run.sh").permissions() & fs::perms::all, fs::perms::owner_all);
-  // A link to a folder arrives as a real folder with its content.
-  EXPECT_FALSE(fs::is_symlink(target_ / "link"));
-  EXPECT_TRUE(fs::is_regular_file(target_ / "link" / "linked.txt"));
+
+  // A link to a folder would lead the copy out of the book: refused, naming it.
+  fs::create_directory_symlink(root_ / "outside", source_ / "link");
+  auto copied = copy();
+  ASSERT_FALSE(copied.ok());
+  EXPECT_EQ(copied.error(), "The book's folder holds a link, " + (source_ / "link").string() +
+                                ", and a copy of the book takes only the files and folders that lie in it. Put the "
+                                "file or folder itself in the link's place, or remove the link, then try again.");
+  EXPECT_FALSE(fs::exists(target_ / "link" / "linked.txt"));
 }
 
 TEST_F(FolderCopy, SixtyFourLevelsCopyAndSixtyFiveAreARunawayFolder) {
@@ -152,7 +157,7 @@ TEST_F(FolderCopy, SixtyFourLevelsCopyAndSixtyFiveAreARunawayFolder) {
 TEST_F(FolderCopy, AFolderThatLinksToItselfStopsAtTheNestingLimit) {
   fs::create_directories(source_ / "loop");
   fs::create_directory_symlink(source_ / "loop", source_ / "loop" / "again");
-  // The system gives up on the links before the nesting limit is reached; either way it stops.
+  // The link is not followed: the copy stops at it.
   EXPECT_FALSE(copy().ok());
 }
 
