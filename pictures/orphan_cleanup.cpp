@@ -1,7 +1,15 @@
 // The clean-up of unused pictures.
 #include "pictures/orphan_cleanup.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -135,18 +143,41 @@ Result<std::int64_t> cleanup_orphaned_images(project::AppState& state) {
   std::lock_guard db_lock(state.db_mutex);
   auto used = used_picture_names(state.db, state.services);
   if (!used) return used.take_error();
-  std::error_code ec;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(*images_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-    entries.push_back(it->path());
-  if (ec) return tavlen::err(ec.message());
+  // Opened without following a link: a picture folder that is a link may lead to any folder of
+  // the author's (a book folder received or synced so), whose pictures this book does not name
+  // and must not delete. Removal goes through this descriptor, so it stays in the folder judged.
+  int dir_fd = ::open(images_dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir_fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      return tavlen::err("The picture folder " + tavlen::path_text(*images_dir) +
+                         " is a link to another folder, so no picture is removed from it: the pictures "
+                         "there need not be this book's.");
+    }
+    return tavlen::err(std::strerror(errno));
+  }
+  DIR* listing = ::fdopendir(dir_fd);
+  if (!listing) {
+    const int error = errno;
+    ::close(dir_fd);
+    return tavlen::err(std::strerror(error));
+  }
+  std::unique_ptr<DIR, int (*)(DIR*)> closed(listing, ::closedir);
+  std::vector<std::string> entries;
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back(std::move(name));
+  }
+  if (errno != 0) return tavlen::err(std::strerror(errno));
+
   std::int64_t deleted = 0;
-  for (const fs::path& entry : entries) {
-    std::string name = tavlen::utf8_lossy(entry.filename().string());
+  for (const std::string& file : entries) {
+    std::string name = tavlen::utf8_lossy(file);
     if (!has_picture_ending(name) || used->contains(name)) continue;
-    std::error_code file_ec;
-    if (!fs::is_regular_file(fs::symlink_status(entry, file_ec)) && !fs::is_symlink(fs::symlink_status(entry, file_ec))) continue;
-    if (!fs::remove(entry, file_ec) || file_ec) continue;
+    // Only a regular file is a stored picture; a link is left alone, whatever it leads to.
+    struct stat st {};
+    if (::fstatat(dir_fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dir_fd, file.c_str(), 0) != 0) continue;
     (void)delete_image_name(state.db, name);
     ++deleted;
   }

@@ -24,8 +24,10 @@ tavlen::Result<std::unordered_set<std::string>> used_picture_names(project::Data
 
 // "cleanup_orphaned_images": under both locks (project path first), deletes each picture file of
 // the picture folder whose name no record holds and answers how many were deleted. Pictures are
-// recognised by their ending without regard to case; folders and files of other types are left.
-// Everything that can fail the command happens before the first file is removed.
+// recognised by their ending without regard to case; only regular files are deleted: folders,
+// links and pipes are left. A picture folder that is a link is refused with a sentence naming it,
+// since it may lead to a folder of the author's that is not the book's. Everything that can fail
+// the command happens before the first file is removed.
 tavlen::Result<std::int64_t> cleanup_orphaned_images(project::AppState& state);
 
 }  // namespace tavlen::pictures

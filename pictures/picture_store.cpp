@@ -14,6 +14,7 @@
 #include "pictures/picture_sniff.h"
 #include "pictures/picture_lookup.h"
 #include "project/app_state.h"
+#include "project/book_entries.h"
 
 namespace tavlen::pictures {
 
@@ -47,17 +48,22 @@ bool copy_file_whole(const fs::path& from, const fs::path& to) {
 // Moves the pictures of "Images" and "images" into `assets`; answers how many moved.
 int migrate_older_folders(const fs::path& project_folder, const fs::path& assets) {
   int moved = 0;
+  // Only between real folders of the book: a link in the place of an older folder may lead to a
+  // folder of the author's elsewhere, which a move would empty, and one in the place of the
+  // picture folder would take the book's pictures out of the book.
+  if (project::entry_kind(assets) == project::EntryKind::link) return moved;
   for (const char* older_name : {"Images", "images"}) {
     fs::path older = project_folder / older_name;
     std::error_code ec;
-    if (!fs::is_directory(older, ec)) continue;
+    if (project::entry_kind(older) != project::EntryKind::folder) continue;
     fs::directory_iterator it(older, ec);
     if (ec) continue;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const fs::path source = it->path();
       std::error_code file_ec;
-      if (!it->is_regular_file(file_ec) || !moves_out_of_older_folder(file_extension(source))) continue;
+      if (project::entry_kind(source) != project::EntryKind::file) continue;
+      if (!moves_out_of_older_folder(file_extension(source))) continue;
       fs::path target = assets / source.filename();
       if (!fs::exists(target, file_ec)) {
         if (!ensure_internal_assets_dir(project_folder)) return moved;  // nothing more can move

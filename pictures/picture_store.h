@@ -16,7 +16,9 @@ namespace tavlen::pictures {
 // The picture folder of the open project, created when missing, after the pictures of the older
 // folders were moved into it (each move logged once per call under "assets"). Errors: those of
 // `project::project_folder_of`, or the file system's when the folder cannot be made. A picture
-// that cannot be moved stays where it is; the lookup still finds it there.
+// that cannot be moved stays where it is; the lookup still finds it there. Only regular files move,
+// and only between real folders of the book: an older folder or a picture folder that is a link
+// is left as it is.
 tavlen::Result<std::filesystem::path> get_images_dir(const std::optional<std::filesystem::path>& project_file);
 
 // A picture chosen from outside is read only when it is a regular file of at most this size; a
