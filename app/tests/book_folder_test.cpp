@@ -147,10 +147,8 @@ TEST(BookFolder, LinksAndPipesAreNeverFollowedOutOfTheBook) {
        ".tavlen-assets/zero.png"},
   };
 
-  int n = 0;
-  for (const Planted& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string name = "Book " + std::to_string(++n);
+  // One book a case; a failed assertion ends its case only.
+  auto check = [&](const Planted& c, const std::string& name) {
     const Json book = cmd.ok("create_project", {{"name", name}, {"parentDir", box.books}});
     const fs::path folder = book["projectFolder"].get<std::string>();
     const Json doc = cmd.ok("create_document", {{"parentId", book["draftId"]}, {"name", "Chapter"},
@@ -198,11 +196,9 @@ TEST(BookFolder, LinksAndPipesAreNeverFollowedOutOfTheBook) {
                                      {"dbPath", (copy / (name + ".tavlen")).string()}}}}));
       EXPECT_EQ(slurp(copy / ".tavlen-assets" / used), "the book's picture");
     } else {
-      ASSERT_TRUE(exported.contains("error")) << exported.dump();
-      EXPECT_NE(exported["error"].get<std::string>().find(named), std::string::npos) << exported["error"];
+      EXPECT_NE(exported.value("error", "").find(named), std::string::npos) << exported.dump();
       EXPECT_FALSE(fs::exists(template_file));
-      ASSERT_TRUE(saved.contains("error")) << saved.dump();
-      EXPECT_NE(saved["error"].get<std::string>().find(named), std::string::npos) << saved["error"];
+      EXPECT_NE(saved.value("error", "").find(named), std::string::npos) << saved.dump();
       EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
     }
 
@@ -210,15 +206,18 @@ TEST(BookFolder, LinksAndPipesAreNeverFollowedOutOfTheBook) {
     // a picture folder that is a link it deletes nothing and says why.
     const Json cleaned = cmd.call("cleanup_orphaned_images");
     if (c.cleanup_refused) {
-      ASSERT_TRUE(cleaned.contains("error")) << cleaned.dump();
-      EXPECT_NE(cleaned["error"].get<std::string>().find(named), std::string::npos) << cleaned["error"];
+      EXPECT_NE(cleaned.value("error", "").find(named), std::string::npos) << cleaned.dump();
     } else {
       EXPECT_EQ(cleaned, Json({{"ok", 1}}));
       EXPECT_FALSE(fs::exists(folder / ".tavlen-assets" / unused));
       EXPECT_EQ(slurp(folder / ".tavlen-assets" / used), "the book's picture");
       if (std::string(c.named).starts_with(".tavlen-assets/")) EXPECT_TRUE(fs::exists(fs::symlink_status(named)));
     }
-
+  };
+  int n = 0;
+  for (const Planted& c : cases) {
+    SCOPED_TRACE(c.what);
+    check(c, "Book " + std::to_string(++n));
     // The author's folder is as it was, every file in its place with its bytes.
     EXPECT_EQ(files_below(outside), outside_before);
   }
