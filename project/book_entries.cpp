@@ -37,7 +37,7 @@ Result<RegularFile> open_book_file(const fs::path& path) {
 
 EntryKind entry_kind(const fs::path& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return EntryKind::other;
+  if (::lstat(path.c_str(), &st) != 0) return EntryKind::file;
   if (S_ISLNK(st.st_mode)) return EntryKind::link;
   if (S_ISDIR(st.st_mode)) return EntryKind::folder;
   if (S_ISREG(st.st_mode)) return EntryKind::file;

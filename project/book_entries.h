@@ -14,9 +14,10 @@ namespace tavlen::project {
 
 enum class EntryKind {
   folder,  // a real folder (not a link to one): walked
-  file,    // a regular file (not a link to one): taken
+  file,    // a regular file (not a link to one), or what cannot be looked at (gone since it was
+           // listed): taken, so that its opening tells why it cannot be
   link,    // a symbolic link of any kind: never followed
-  other,   // a pipe, socket or device, or what cannot be told: never opened
+  other,   // a pipe, socket or device: never opened
 };
 
 // The kind of what lies at `path` itself (a link is a link, whatever it leads to).

@@ -107,7 +107,7 @@ Status copy_dir_filtered_inner(const fs::path& source, const fs::path& target, i
       if (Status copied = copy_book_file(entry, entry_target); !copied) {
         if (copied.error() == not_taken_reason(EntryKind::link)) return refused(entry, EntryKind::link);
         if (copied.error() == not_taken_reason(EntryKind::other)) return refused(entry, EntryKind::other);
-        return err("Could not copy " + tavlen::path_text(entry) + ": " + copied.error());
+        return err("Could not copy " + tavlen::path_text(entry) + ": " + copied.error() + ".");
       }
     } else {
       return refused(entry, kind);
