@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/shell/context_menu.h"
 #include "app/shell/menu.h"
 #include "app/shell/page_rules.h"
 #include "app/shell/shell_internal.h"
@@ -141,6 +142,26 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   applog::log("shell", "did not follow a navigation to " + target);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// The web view's own menu never navigates the book away: what is left of it is the clipboard's
+// items in editable text (the page's own menus stop this one before it is asked for). Under the
+// end-to-end tests the page is told what the web view offered and what showed, since the tests
+// cannot read a native menu.
+gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer data) {
+  const bool editable = hit && webkit_hit_test_result_context_is_editable(hit);
+  const bool developer = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
+  const bool automation = current() && current()->automation;
+  std::vector<std::string> offered;
+  if (automation) offered = context_menu_names(menu);
+  const bool show = trim_context_menu(menu, editable, developer);
+  if (automation) {
+    send_event(static_cast<Window*>(data), "shell:context-menu",
+               tavlen::Json{{"offered", offered}, {"shown", show ? context_menu_names(menu) : std::vector<std::string>{}},
+                            {"editable", editable}});
+  }
+  return show ? FALSE : TRUE;
 }
 
 gboolean on_view_button_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
@@ -333,6 +354,7 @@ Window* open_window(const std::string& label, const std::string& path, const std
     g_signal_connect(window->view, "notify::title", G_CALLBACK(on_title_changed), window);
   }
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
+  g_signal_connect(window->view, "context-menu", G_CALLBACK(on_context_menu), window);
   g_signal_connect(window->view, "button-press-event", G_CALLBACK(on_view_button_press), window);
   g_signal_connect(window->view, "button-release-event", G_CALLBACK(on_view_button_release), window);
   g_signal_connect(window->view, "motion-notify-event", G_CALLBACK(on_view_motion), window);
