@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "common/zip_archive.h"
@@ -263,6 +264,69 @@ TEST(CompileCommands, CompileDocumentWarnsOfEveryPictureTheEbookLeavesOut) {
     EXPECT_EQ(bytes->find(text_file), std::string::npos) << entry.name;
     EXPECT_EQ(bytes->find(missing), std::string::npos) << entry.name;
   }
+}
+
+// A comment mark belongs to the author's desk, not the book: the same words with and without
+// an open and a resolved comment export to the same e-book text, the same Word body and the same
+// printed pages as poppler draws them.
+TEST(CompileCommands, CommentMarksLeaveNoTraceInAnyExport) {
+  Cmd cmd;
+  Json book = cmd.create_book("Commented");
+  const auto run = [](const std::string& text, const Json& marks) {
+    Json node = {{"type", "text"}, {"text", text}};
+    if (!marks.is_null()) node["marks"] = marks;
+    return node;
+  };
+  const auto comment = [](const std::string& id, bool resolved) {
+    return Json::array({{{"type", "comment"}, {"attrs", {{"commentId", id}, {"isResolved", resolved}}}}});
+  };
+  const auto body = [&](bool marked) {
+    return doc({{{"type", "paragraph"},
+                 {"content", {run("The ", nullptr), run("harbour wall", marked ? comment("c-open", false) : Json()),
+                              run(" stood firm against ", nullptr),
+                              run("the sea", marked ? comment("c-done", true) : Json()), run(".", nullptr)}}}});
+  };
+  const std::string chapter = cmd.add(book["draftId"].get<std::string>(), "Low Water", "chapter", 0, body(false));
+  const auto export_all = [&](const std::string& name) {
+    std::map<std::string, std::string> out;
+    for (const char* format : {"epub", "docx", "pdf"}) {
+      const fs::path file = cmd.books / (name + "." + format);
+      cmd.ok("compile_document", {{"request", {{"format", format},
+                                               {"target", std::string(format) == "epub" ? "generic" : "print"},
+                                               {"output_path", file.string()},
+                                               {"metadata", {{"title", "Commented"}, {"author", "Ann Author"}}}}}});
+      if (std::string(format) == "pdf") {
+        const fs::path pages = cmd.books / name;
+        EXPECT_EQ(std::system(("pdftoppm -r 40 -gray '" + file.string() + "' '" + pages.string() + "'").c_str()), 0);
+        for (const auto& entry : fs::directory_iterator(cmd.books)) {
+          const std::string page = entry.path().filename().string();
+          if (!page.starts_with(name + "-") || !page.ends_with(".pgm")) continue;
+          std::ifstream in(entry.path(), std::ios::binary);
+          out["pdf " + page.substr(name.size())] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        continue;
+      }
+      auto reader = tavlen::ZipReader::open_file(file);
+      EXPECT_TRUE(reader) << reader.error();
+      if (!reader) continue;
+      for (const auto& entry : reader->entries()) {
+        if (entry.name.ends_with(".xhtml") || entry.name == "word/document.xml") out[entry.name] = reader->read(entry.name).value_or("");
+      }
+    }
+    return out;
+  };
+  const auto plain = export_all("plain");
+  cmd.ok("update_document_content", {{"id", chapter}, {"content", body(true).dump()}});
+  const auto marked = export_all("marked");
+  ASSERT_TRUE(plain.contains("word/document.xml"));
+  ASSERT_TRUE(plain.contains("pdf -1.pgm"));
+  EXPECT_EQ(marked.size(), plain.size());
+  bool text_seen = false;
+  for (const auto& [part, bytes] : plain) {
+    text_seen = text_seen || bytes.find("harbour wall") != std::string::npos;
+    EXPECT_TRUE(marked.contains(part) && marked.at(part) == bytes) << part << " differs once the words carry comments";
+  }
+  EXPECT_TRUE(text_seen);
 }
 
 TEST(CompileCommands, HeadingFixtureWritesABookThatOpens) {
