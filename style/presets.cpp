@@ -2,7 +2,6 @@
 #include "style/presets.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "common/atomic_file.h"
 #include "common/clock.h"
+#include "common/file_lock.h"
 #include "common/ids.h"
 #include "common/json_read.h"
 #include "common/text.h"
@@ -151,34 +151,6 @@ LibraryText parse_library(std::string_view bytes) {
   return out;
 }
 
-// An exclusive lock on "style_presets.json.lock" beside the library, held for one
-// read-change-write, so that two window processes never lose each other's change.
-class LibraryLock {
- public:
-  static Result<LibraryLock> take(const fs::path& library) {
-    fs::path file = library;
-    file += ".lock";
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return err(io_failure("Cannot lock the style preset library", file, errno));
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return err(io_failure("Cannot lock the style preset library", file, error));
-    }
-    return LibraryLock(fd);
-  }
-  LibraryLock(LibraryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  LibraryLock& operator=(LibraryLock&&) = delete;
-  ~LibraryLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
-  }
-
- private:
-  explicit LibraryLock(int fd) : fd_(fd) {}
-  int fd_;
-};
-
 // Copies the current file to "style_presets.unreadable-{local time}.json"; a second copy in the
 // same second takes "-2", "-3"... rather than replacing the first. Without the copy the change
 // fails, because the rewrite would drop what only the copy keeps.
@@ -206,8 +178,12 @@ template <class Change>
 Status change_library(const fs::path& data_dir, Change change) {
   auto library = presets_path(data_dir);
   if (!library) return library.take_error();
-  auto lock = LibraryLock::take(*library);
-  if (!lock) return lock.take_error();
+  // An exclusive lock on "style_presets.json.lock" beside the library, held for the whole
+  // read-change-write, so that two window processes never lose each other's change.
+  fs::path lock_file = *library;
+  lock_file += ".lock";
+  auto lock = FileLock::take(lock_file);
+  if (!lock) return err("Cannot lock the style preset library " + path_text(lock_file) + ": " + lock.error() + ".");
   auto current = read_library_bytes(*library);
   if (!current) return current.take_error();
   LibraryText text = *current ? parse_library(**current) : LibraryText{};
