@@ -5,6 +5,7 @@
 
 #include "common/app_paths.h"
 #include "common/atomic_file.h"
+#include "common/file_lock.h"
 #include "common/text.h"
 #include "settings/internal/strict_json.h"
 
@@ -135,7 +136,76 @@ void keep_corrupt_copy(const fs::path& path, std::string_view bytes) {
   (void)tavlen::write_file_atomic(copy, bytes);  // a failed copy must not stop start-up
 }
 
+// The record the file holds now, or none when it is missing, cannot be read or is damaged (then
+// copied aside, as at loading).
+std::optional<Config> stored_record(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec) || ec) return std::nullopt;
+  auto bytes = tavlen::read_file(path);
+  if (!bytes) return std::nullopt;
+  if (tavlen::is_valid_utf8(*bytes)) {
+    if (auto parsed = parse_config_text(*bytes)) return std::move(*parsed);
+  }
+  keep_corrupt_copy(path, *bytes);
+  return std::nullopt;
+}
+
+// The custom themes of the file with this window's changes: the themes it added or changed (by
+// id, against the themes it started from) put in, the ones it removed taken out, the others as
+// the file has them.
+Json merged_themes(const Json& stored, const Json& from, const Json& sent) {
+  auto find = [](const Json& list, const Json& id) -> const Json* {
+    for (const Json& theme : list) {
+      if (theme.at("id") == id) return &theme;
+    }
+    return nullptr;
+  };
+  Json merged = Json::array();
+  for (const Json& theme : stored) {
+    const bool removed_here = find(from, theme.at("id")) && !find(sent, theme.at("id"));
+    if (!removed_here) merged.push_back(theme);
+  }
+  for (const Json& theme : sent) {
+    const Json* before = find(from, theme.at("id"));
+    if (before && *before == theme) continue;
+    bool replaced = false;
+    for (Json& kept : merged) {
+      if (kept.at("id") == theme.at("id")) {
+        kept = theme;
+        replaced = true;
+      }
+    }
+    if (!replaced) merged.push_back(theme);
+  }
+  return merged;
+}
+
 }  // namespace
+
+Result<Config> change_config(ConfigState& state, const ConfigEdit& edit) {
+  auto path = config_path();
+  if (!path) return path.take_error();
+  // The lock file lives beside the settings, so their folder is made first.
+  std::error_code ec;
+  if (path->has_parent_path()) fs::create_directories(path->parent_path(), ec);
+  if (ec) return err("Could not write " + path_text(*path) + ": " + ec.message() + ".");
+  fs::path lock_file = *path;
+  lock_file += ".lock";
+  auto lock = tavlen::FileLock::take(lock_file);
+  if (!lock) return err("Could not lock the settings " + path_text(lock_file) + ": " + lock.error() + ".");
+
+  std::optional<Config> current = stored_record(*path);
+  if (!current) {
+    std::lock_guard guard(state.mutex);
+    current = state.config;
+  }
+  if (edit(*current)) {
+    if (auto saved = save_config_to_path(*current, *path); !saved) return saved.take_error();
+  }
+  std::lock_guard guard(state.mutex);
+  state.config = *current;
+  return std::move(*current);
+}
 
 Result<Config> load_config_from_path(const fs::path& path) {
   std::error_code ec;
@@ -194,23 +264,37 @@ Result<fs::path> default_backup_dir(const std::optional<std::string>& book_name)
 
 Config get_global_config(ConfigState& state) {
   std::lock_guard lock(state.mutex);
+  state.shown = state.config;
   return state.config;
 }
 
-Status update_global_config(ConfigState& state, Config new_config) {
-  // Only the project lifecycle and the dictionary commands change these three; whatever the
-  // interface sent for them is stale.
-  {
+Status update_global_config(ConfigState& state, Config new_config, const std::optional<Config>& base) {
+  Json from;
+  if (base) {
+    from = *base;
+  } else {
     std::lock_guard lock(state.mutex);
-    new_config.recent_projects = state.config.recent_projects;
-    new_config.last_project_path = state.config.last_project_path;
-    new_config.custom_dictionary = state.config.custom_dictionary;
+    from = state.shown;
   }
-  auto path = config_path();
-  if (!path) return path.take_error();
-  if (auto saved = save_config_to_path(new_config, *path); !saved) return saved;
+  const Json sent = new_config;
+  auto changed = change_config(state, [&](Config& current) {
+    Json merged = current;
+    for (const auto& [key, value] : sent.items()) {
+      // Only the project lifecycle and the dictionary commands change these three; whatever the
+      // interface sent for them is stale.
+      if (key == "recent_projects" || key == "last_project_path" || key == "custom_dictionary") continue;
+      if (value == from.at(key)) continue;
+      merged[key] = key == "custom_themes" ? merged_themes(merged.at(key), from.at(key), value) : value;
+    }
+    // The merged values each passed the reader once; read back, they make a record again.
+    auto record = config_from_json(merged);
+    if (!record || *record == current) return false;
+    current = std::move(*record);
+    return true;
+  });
+  if (!changed) return changed.take_error();
   std::lock_guard lock(state.mutex);
-  state.config = std::move(new_config);
+  state.shown = std::move(new_config);
   return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -60,13 +61,17 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
-// The process's one settings record. Lock it only to copy or change the record; the lifecycle
-// and dictionary commands also save it under the lock, "update_global_config" does not.
+// The process's one settings record: what this process last read from the settings file or wrote
+// to it. Lock it only to copy or replace the record; every change goes through `change_config`.
 struct ConfigState {
-  explicit ConfigState(Config initial) : config(std::move(initial)) {}
+  explicit ConfigState(Config initial) : config(initial), shown(std::move(initial)) {}
 
   std::mutex mutex;
   Config config;
+  // The record as this process's window last had it: loaded at the start, answered by
+  // "get_global_config", or sent by "update_global_config". A save that does not say what it
+  // started from is compared with this.
+  Config shown;
 };
 
 void to_json(tavlen::Json& json, const Config& config);
@@ -101,17 +106,38 @@ tavlen::Result<Config> load_config_from_path(const std::filesystem::path& path);
 tavlen::Status save_config(const Config& config);
 tavlen::Status save_config_to_path(const Config& config, const std::filesystem::path& path);
 
+// Edits a record read from the settings file; answers false when it changed nothing.
+using ConfigEdit = std::function<bool(Config&)>;
+
+// One change of the settings file as a single step among all the processes of the user (every
+// window is one, and each keeps a record of its own): under an exclusive lock on "config.json.lock"
+// beside the file, the file is read again, `edit` applies this one change to what it holds, a
+// changed record is saved atomically, and the lock is released. The process's record becomes what
+// the file then holds, so no process writes back another's stale copy. A file that is missing,
+// cannot be read or is damaged (copied aside first, as at loading) is edited from this process's
+// own record. Answers the record now in effect, or the error; after an error the record in memory
+// is left as it was.
+tavlen::Result<Config> change_config(ConfigState& state, const ConfigEdit& edit);
+
 // "{book name} Backups", or "Tavlen Backups" without a name, in the first of the home folder's
 // "Downloads", "Desktop" and "Documents" that exists. Does not create it.
 tavlen::Result<std::filesystem::path> default_backup_dir(
     const std::optional<std::string>& book_name);
 
-// Command "get_global_config" (no arguments): a copy of the record in memory.
+// Command "get_global_config" (no arguments): a copy of the record in memory, which the window
+// then has.
 Config get_global_config(ConfigState& state);
 
-// Command "update_global_config" {"newConfig": Config}: saves the new record, keeping the stored
-// recent projects, last project path and custom dictionary, and replaces the record in memory
-// only when the save succeeded. Answers nothing or the error sentence.
-tavlen::Status update_global_config(ConfigState& state, Config new_config);
+// Command "update_global_config" {"newConfig": Config, "baseConfig"?: Config}: the interface sends
+// its whole record, but only what it changed is saved, so that a window never puts back the values
+// it loaded over what another window saved since. A key changed is one whose value in `new_config`
+// differs from `base`, the record the interface last loaded or saved (without it, from
+// `ConfigState::shown`); each such key takes the sent value in the file's current record, and the
+// custom themes are compared theme by theme (by id: added, changed and removed ones). The recent
+// projects, last project path and custom dictionary are never taken from the interface: only the
+// project lifecycle and the dictionary commands change them. Replaces the record in memory only
+// when the save succeeded. Answers nothing or the error sentence.
+tavlen::Status update_global_config(ConfigState& state, Config new_config,
+                                    const std::optional<Config>& base = std::nullopt);
 
 }  // namespace tavlen::settings

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "common/atomic_file.h"
@@ -25,15 +26,12 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// Saves the record with the changed list and only then puts it in effect. Called with the lock held.
-tavlen::Result<Words> save_list(ConfigState& state, Words list) {
-  Config changed = state.config;
-  changed.custom_dictionary = std::move(list);
-  auto path = config_path();
-  if (!path) return path.take_error();
-  if (auto saved = save_config_to_path(changed, *path); !saved) return saved.take_error();
-  state.config = std::move(changed);
-  return state.config.custom_dictionary;
+// Applies one change of the list to the settings file as it stands (another window may have
+// changed the list since this one read it) and answers the list now in effect.
+tavlen::Result<Words> change_list(ConfigState& state, const std::function<bool(Words&)>& change) {
+  auto changed = change_config(state, [&](Config& config) { return change(config.custom_dictionary); });
+  if (!changed) return changed.take_error();
+  return std::move(changed->custom_dictionary);
 }
 
 std::string os_error() { return std::strerror(errno); }
@@ -43,35 +41,31 @@ std::string os_error() { return std::strerror(errno); }
 tavlen::Result<Words> add_to_dictionary(ConfigState& state, std::string_view word) {
   const std::string entry = tavlen::trimmed(word);
   if (entry.empty()) return err("Cannot add an empty word to the dictionary");
-  std::lock_guard lock(state.mutex);
-  const Words& list = state.config.custom_dictionary;
-  if (std::find(list.begin(), list.end(), entry) != list.end()) return list;
-  Words changed = list;
-  changed.push_back(entry);
-  return save_list(state, std::move(changed));
+  return change_list(state, [&](Words& list) {
+    if (std::find(list.begin(), list.end(), entry) != list.end()) return false;
+    list.push_back(entry);
+    return true;
+  });
 }
 
 tavlen::Result<Words> add_words_to_dictionary(ConfigState& state, const Words& words) {
-  std::lock_guard lock(state.mutex);
-  Words changed = state.config.custom_dictionary;
-  std::set<std::string, std::less<>> present(changed.begin(), changed.end());
-  const std::size_t before = changed.size();
-  for (const std::string& word : words) {
-    std::string entry = tavlen::trimmed(word);
-    if (entry.empty() || !present.insert(entry).second) continue;
-    changed.push_back(std::move(entry));
-  }
-  if (changed.size() == before) return changed;
-  return save_list(state, std::move(changed));
+  return change_list(state, [&](Words& list) {
+    std::set<std::string, std::less<>> present(list.begin(), list.end());
+    const std::size_t before = list.size();
+    for (const std::string& word : words) {
+      std::string entry = tavlen::trimmed(word);
+      if (entry.empty() || !present.insert(entry).second) continue;
+      list.push_back(std::move(entry));
+    }
+    return list.size() != before;
+  });
 }
 
 tavlen::Result<Words> remove_words_from_dictionary(ConfigState& state, const Words& words) {
   const std::set<std::string, std::less<>> gone(words.begin(), words.end());
-  std::lock_guard lock(state.mutex);
-  Words changed = state.config.custom_dictionary;
-  std::erase_if(changed, [&](const std::string& entry) { return gone.contains(entry); });
-  if (changed.size() == state.config.custom_dictionary.size()) return changed;
-  return save_list(state, std::move(changed));
+  return change_list(state, [&](Words& list) {
+    return std::erase_if(list, [&](const std::string& entry) { return gone.contains(entry); }) > 0;
+  });
 }
 
 tavlen::Result<std::string> read_dictionary_file(const std::string& path) {

@@ -20,9 +20,9 @@ inline constexpr std::uintmax_t kMaxWordListBytes = 8 * 1024 * 1024;
 // an equal entry (byte for byte) is there already. Answers the whole list, or "Cannot add an empty
 // word to the dictionary" for a word of white space only, or the save's error.
 //
-// Every change is saved first and takes effect in memory only once the file holds it, so a word
-// the author was told could not be added is not in effect either. The settings lock is held
-// while the file is written, so two changes never interleave.
+// Every change is one locked step on the settings file as it stands (`change_config`), so words
+// added in another window at the same time are kept, and takes effect in memory only once the
+// file holds it, so a word the author was told could not be added is not in effect either.
 tavlen::Result<std::vector<std::string>> add_to_dictionary(ConfigState& state, std::string_view word);
 
 // Command "add_words_to_dictionary" {"words"}: each word trimmed; empty ones, ones already there

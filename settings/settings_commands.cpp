@@ -15,10 +15,11 @@ void register_commands(registry::Registry& r) {
         [](ConfigState& state) { return tavlen::Json(get_global_config(state)); },
         registry::config_state());
   r.add("update_global_config", Runs::main,
-        [](Config new_config, ConfigState& state) {
-          return update_global_config(state, std::move(new_config));
+        [](Config new_config, const std::optional<Config>& base, ConfigState& state) {
+          return update_global_config(state, std::move(new_config), base);
         },
-        arg<Config>("newConfig", &config_from_json), registry::config_state());
+        arg<Config>("newConfig", &config_from_json), registry::opt<Config>("baseConfig", &config_from_json),
+        registry::config_state());
   r.add("export_custom_theme", Runs::main,
         [](const CustomTheme& theme, const std::string& dest_path) {
           return export_theme_to_path(theme, dest_path);

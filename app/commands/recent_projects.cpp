@@ -33,11 +33,17 @@ std::vector<std::string> get_recent_projects(settings::ConfigState& state) {
 }
 
 tavlen::Status remove_recent_project(const std::string& path, settings::ConfigState& state) {
+  const std::string book = app::same_book_path::key(path);
+  auto forget = [&](settings::Config& config) {
+    return std::erase_if(config.recent_projects,
+                         [&](const std::string& entry) { return app::same_book_path::key(entry) == book; }) > 0;
+  };
+  auto changed = settings::change_config(state, forget);
+  if (changed) return {};
+  // The list in memory stays changed when the file cannot be written.
   std::lock_guard lock(state.mutex);
-  std::string book = app::same_book_path::key(path);
-  std::erase_if(state.config.recent_projects,
-                [&](const std::string& entry) { return app::same_book_path::key(entry) == book; });
-  return settings::save_config(state.config);
+  forget(state.config);
+  return changed.take_error();
 }
 
 }  // namespace tavlen::app::recent_projects

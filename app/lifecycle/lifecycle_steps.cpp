@@ -57,10 +57,15 @@ bool created_here_and_open(project::AppState& state, const fs::path& project_fil
 void record_recent_book(registry::AppHandle& app, settings::ConfigState& settings,
                         const fs::path& project_file, const fs::path& project_folder) {
   if (app.note_recent_document) app.note_recent_document(project_file);
+  const std::string folder = tavlen::path_text(project_folder);
+  auto remember = [&](settings::Config& config) {
+    app::recent_projects::remember(config, folder);
+    return true;
+  };
+  if (settings::change_config(settings, remember)) return;
+  // Settings that cannot be written keep the book at the front of this window's list at least.
   std::lock_guard lock(settings.mutex);
-  app::recent_projects::remember(settings.config, tavlen::path_text(project_folder));
-  // The list in memory is what counts; the next save of the settings writes it.
-  (void)settings::save_config(settings.config);
+  remember(settings.config);
 }
 
 tavlen::Status check_path_text(const std::string& path) {

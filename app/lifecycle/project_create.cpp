@@ -217,15 +217,20 @@ Status discard_new_project(project::AppState& state, settings::ConfigState& sett
   }
 
   const std::string folder_text = tavlen::path_text(folder);
+  auto forget = [&](settings::Config& config) {
+    const auto removed = std::erase_if(config.recent_projects, [&](const std::string& entry) {
+      return app::same_book_path::same(entry, folder_text);
+    });
+    const bool was_last = config.last_project_path == folder_text;
+    if (was_last) config.last_project_path.reset();
+    return removed > 0 || was_last;
+  };
+  auto changed = settings::change_config(settings, forget);
+  if (changed) return {};
+  // The discarded book leaves this window's list even when the settings cannot be written.
   std::lock_guard lock(settings.mutex);
-  auto& recent = settings.config.recent_projects;
-  recent.erase(std::remove_if(recent.begin(), recent.end(),
-                              [&](const std::string& entry) {
-                                return app::same_book_path::same(entry, folder_text);
-                              }),
-               recent.end());
-  if (settings.config.last_project_path == folder_text) settings.config.last_project_path.reset();
-  return settings::save_config(settings.config);
+  forget(settings.config);
+  return changed.take_error();
 }
 
 }  // namespace tavlen::app::lifecycle

@@ -9,7 +9,10 @@ const THEME_FILTER = [{ name: 'Tavlen Theme', extensions: ['tavlentheme'] }];
 
 export const settingsCommands = {
   getGlobalConfig: () => callCommand<Config>('get_global_config'),
-  updateGlobalConfig: (newConfig: Config) => callCommand<null>('update_global_config', { newConfig }),
+  // `baseConfig`: the record the page last loaded or saved, against which the back end tells what
+  // this page changed, so that what another window saved since stays.
+  updateGlobalConfig: (newConfig: Config, baseConfig?: Config) =>
+    callCommand<null>('update_global_config', { newConfig, baseConfig }),
   getEffectiveBackupDir: () => callCommand<string>('get_effective_backup_dir'),
   openPathInSystem: (path: string) => callCommand<null>('open_path_in_system', { path }),
   async exportCustomTheme(theme: CustomTheme): Promise<boolean> {

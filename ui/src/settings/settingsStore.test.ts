@@ -1,5 +1,5 @@
-// The settings store: loading with its theme rule, whole-number rounding on save, and a failed
-// save that keeps the user's change and the last saved record apart.
+// The settings store: loading with its theme rule, whole-number rounding on save, a failed save
+// that keeps the user's change and the last saved record apart, and the record a save started from.
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { editorTextSizePx, interfaceDefaults, type Config } from './config';
 
@@ -71,6 +71,18 @@ describe('saveSettings', () => {
     expect(settingsStore.getState()).toMatchObject({ theme: 'library', ui_zoom: 1.25 });
     revertSettings();
     expect(settingsStore.getState()).toMatchObject({ theme: 'slate', ui_zoom: 1 });
+  });
+
+  it('sends the record it started from, so that only its own changes are written', async () => {
+    commands.getGlobalConfig.mockResolvedValue(stored({ theme: 'retired-theme' }));
+    await loadSettings();
+    updateSettings({ ui_zoom: 1.5 });
+    await saveSettings();
+    // As loaded, so that the theme the page put in place of an unknown one counts as a change.
+    expect(commands.updateGlobalConfig.mock.lastCall![1]).toEqual(stored({ theme: 'retired-theme' }));
+    updateSettings({ ui_density: 'compact' });
+    await saveSettings();
+    expect(commands.updateGlobalConfig.mock.lastCall![1]).toMatchObject({ theme: 'ink-quill', ui_zoom: 1.5 });
   });
 });
 

@@ -9,6 +9,9 @@ import { DEFAULT_THEME, isBuiltInTheme } from './themes';
 export const settingsStore = createStore<Config>()(() => interfaceDefaults());
 
 let lastSaved: Config = structuredClone(settingsStore.getState());
+// The record as the back end last had it from this page or gave it to this page: a save sends it
+// along, so that only what this page changed is written over what another window saved since.
+let base: Config | undefined;
 
 // React views read the store through this hook and re-render when what they read changes.
 export function useSettings<T>(select: (settings: Config) => T): T {
@@ -30,6 +33,7 @@ export async function loadSettings(): Promise<void> {
     console.error('Could not load config, using defaults:', error);
     return;
   }
+  base = structuredClone(loaded);
   if (!isBuiltInTheme(loaded.theme) && !loaded.theme.startsWith('custom:')) {
     loaded = { ...loaded, theme: DEFAULT_THEME };
   }
@@ -45,8 +49,9 @@ export async function saveSettings(): Promise<void> {
     const value = record[key];
     if (typeof value === 'number' && Number.isFinite(value)) record[key] = Math.max(0, Math.round(value));
   }
-  await settingsCommands.updateGlobalConfig(record);
+  await settingsCommands.updateGlobalConfig(record, base);
   lastSaved = record;
+  base = structuredClone(record);
 }
 
 // Brings back the last record loaded or saved.
