@@ -1,7 +1,9 @@
 // The four root folders and the repair of loops in the binder's parent links.
 #include "binder/root_folders.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -37,6 +39,42 @@ bool chain_runs_into_loop(const ParentMap& parents, const std::string& start) {
     entry = parents.find(parent);
   }
   return false;
+}
+
+// The members of the loops in the parent links, one per loop: the one that comes first in `order`
+// (the order the documents were read in), in that order. Each document is walked once, so a deep
+// binder costs no more than a flat one: a walk up from a document stops at the first document an
+// earlier walk has passed.
+std::vector<std::size_t> first_member_of_each_loop(const std::vector<std::string>& order, const ParentMap& parents) {
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
+  std::vector<std::size_t> parent(order.size(), kNone);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto& link = parents.at(order[i]);
+    if (!link) continue;
+    if (auto found = index.find(*link); found != index.end()) parent[i] = found->second;
+  }
+
+  // The walk that first passed each document (kNone: not yet walked).
+  std::vector<std::size_t> walked_by(order.size(), kNone);
+  std::vector<std::size_t> firsts;
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    std::size_t at = start;
+    while (at != kNone && walked_by[at] == kNone) {
+      walked_by[at] = start;
+      at = parent[at];
+    }
+    // Back at a document of this same walk: the walk has gone round a loop, whose members are
+    // the documents from there round to it again.
+    if (at == kNone || walked_by[at] != start) continue;
+    std::size_t first = at;
+    for (std::size_t member = parent[at]; member != at; member = parent[member]) first = std::min(first, member);
+    firsts.push_back(first);
+  }
+  std::sort(firsts.begin(), firsts.end());
+  return firsts;
 }
 
 Status move_to(project::Database& db, const std::string& id, const std::optional<std::string>& parent,
@@ -127,22 +165,11 @@ Result<std::uint64_t> repair_parent_cycles(project::Database& db, const std::str
     ++moved;
   }
 
-  for (const std::string& id : order) {
-    if (id == fallback_id) continue;
-    std::unordered_set<std::string> visited;
-    std::optional<std::string> current = parents[id];
-    while (current) {
-      if (*current == id) {
-        if (Status done = move_to(db, id, fallback_id, next_position); !done) return done.take_error();
-        parents[id] = fallback_id;
-        ++next_position;
-        ++moved;
-        break;
-      }
-      if (!visited.insert(*current).second) break;
-      auto entry = parents.find(*current);
-      current = entry == parents.end() ? std::nullopt : entry->second;
-    }
+  for (std::size_t index : first_member_of_each_loop(order, parents)) {
+    const std::string& id = order[index];
+    if (Status done = move_to(db, id, fallback_id, next_position); !done) return done.take_error();
+    ++next_position;
+    ++moved;
   }
   return moved;
 }
