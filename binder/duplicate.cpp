@@ -139,9 +139,12 @@ Result<std::int64_t> copy_rows(Database& db, const CopiedTable& table, std::stri
   return static_cast<std::int64_t>(changed_rows(db));
 }
 
-Result<std::string> copy_tree(Database& db, std::string_view source_id, const std::optional<std::string>& new_parent,
-                              std::int64_t new_position, const std::optional<std::string>& new_name,
-                              const std::string& time) {
+namespace {
+
+// Copies one document with its comments, field values, counts and target, without its children.
+Result<std::string> copy_one(Database& db, std::string_view source_id, const std::optional<std::string>& new_parent,
+                             std::int64_t new_position, const std::optional<std::string>& new_name,
+                             const std::string& time) {
   const std::string new_id = tavlen::new_uuid();
   std::string content;
   {
@@ -194,14 +197,47 @@ Result<std::string> copy_tree(Database& db, std::string_view source_id, const st
     if (!done) return done.take_error();
   }
 
-  auto children = read_children(db, source_id);
-  if (!children) return children.take_error();
-  for (const ChildRow& child : *children) {
-    auto done = copy_tree(db, child.id, new_id, child.position, std::nullopt, time);
-    if (!done) return done.take_error();
-  }
   return new_id;
 }
+
+}  // namespace
+
+Result<std::string> copy_tree(Database& db, std::string_view source_id, const std::optional<std::string>& new_parent,
+                              std::int64_t new_position, const std::optional<std::string>& new_name,
+                              const std::string& time) {
+  auto root = copy_one(db, source_id, new_parent, new_position, new_name, time);
+  if (!root) return root.take_error();
+  // The documents still to copy, each with the copy of its parent, kept on a list of our own
+  // rather than the call stack, so that a binder nested thousands deep is copied like a flat one.
+  // The last entry is copied next; children go on in reverse so that they come off in order.
+  struct Pending {
+    std::string source;
+    std::string new_parent;
+    std::int64_t position;
+  };
+  std::vector<Pending> pending;
+  // A document met twice (a loop in the parent links, which the open of a book repairs) is copied once.
+  std::unordered_set<std::string> met{std::string(source_id)};
+  auto queue_children = [&](std::string_view source, const std::string& copy) -> Status {
+    auto children = read_children(db, source);
+    if (!children) return children.take_error();
+    for (auto child = children->rbegin(); child != children->rend(); ++child) {
+      if (!met.insert(child->id).second) continue;
+      pending.push_back(Pending{std::move(child->id), copy, child->position});
+    }
+    return {};
+  };
+  if (Status queued = queue_children(source_id, *root); !queued) return queued.take_error();
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    auto copied = copy_one(db, next.source, next.new_parent, next.position, std::nullopt, time);
+    if (!copied) return copied.take_error();
+    if (Status queued = queue_children(next.source, *copied); !queued) return queued.take_error();
+  }
+  return root;
+}
+
 
 }  // namespace duplicate
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "binder/internal/tree_steps.h"
@@ -182,21 +183,46 @@ constexpr const char* kRootFoldersNotDeleted =
     "The Draft, Research, Notes and Trash folders can't be deleted";
 
 // Children first, then what the services delete with the document (its timeline events), then its
-// row (the schema's cascades take its snapshots, comments, field values and target).
+// row (the schema's cascades take its snapshots, comments, field values and target). The walk
+// keeps the folders it is inside on a list of its own rather than the call stack, so that a binder
+// nested thousands deep is deleted like a flat one.
 Status delete_subtree(Database& db, const project::Services& services, const std::string& id) {
-  auto children = read_children(db, id);
-  if (!children) return children.take_error();
-  for (const Child& child : *children) {
+  struct Level {
+    std::string id;
+    std::vector<Child> children;
+    std::size_t next = 0;
+  };
+  auto delete_one = [&](const std::string& doc) -> Status {
+    if (services.documents_deleted) {
+      if (Status done = services.documents_deleted(db, {doc}); !done) return done;
+    }
+    auto row = db.prepare("DELETE FROM documents WHERE id=?1");
+    if (!row) return row.take_error();
+    row->bind_text(1, doc);
+    return row->run();
+  };
+  std::unordered_set<std::string> met{id};  // a loop in the parent links (which the open repairs) is walked once
+  std::vector<Level> levels;
+  auto enter = [&](const std::string& doc) -> Status {
+    auto children = read_children(db, doc);
+    if (!children) return children.take_error();
+    levels.push_back(Level{doc, std::move(*children)});
+    return {};
+  };
+  if (Status entered = enter(id); !entered) return entered;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.children.size()) {
+      if (Status done = delete_one(level.id); !done) return done;
+      levels.pop_back();
+      continue;
+    }
+    const Child& child = level.children[level.next++];
     if (is_root_folder(child.role, child.doc_type)) return refusal(kRootFoldersNotDeleted);
-    if (Status done = delete_subtree(db, services, child.id); !done) return done;
+    if (!met.insert(child.id).second) continue;
+    if (Status entered = enter(child.id); !entered) return entered;
   }
-  if (services.documents_deleted) {
-    if (Status done = services.documents_deleted(db, {id}); !done) return done;
-  }
-  auto row = db.prepare("DELETE FROM documents WHERE id=?1");
-  if (!row) return row.take_error();
-  row->bind_text(1, id);
-  return row->run();
+  return {};
 }
 
 }  // namespace

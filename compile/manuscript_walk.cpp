@@ -83,15 +83,50 @@ void count_section_words(std::vector<Section>& sections, bool count_footnotes) {
   work();
 }
 
+// The walk keeps the documents still to visit on a list of its own rather than the call stack, so
+// that a binder nested thousands deep is walked like a flat one. Every visit does all its own work
+// before anything below it, so a stack of pending visits (the next one last) gives the order of a
+// depth-first walk.
 class Walker {
  public:
   Walker(const Tree& tree, const WalkOptions& options) : tree_(tree), options_(options) {}
 
   void children(std::string_view id, const Context& context) {
-    for (const Document* child : tree_.of(id)) visit(*child, context);
+    then_visit(tree_.of(id), context);
+    run();
   }
 
   void visit(const Document& doc, const Context& context) {
+    pending_.push_back(Pending{&doc, context});
+    run();
+  }
+
+  std::vector<Section> take() {
+    if (options_.count_words) count_section_words(sections_, options_.count_footnotes);
+    return std::move(sections_);
+  }
+
+ private:
+  struct Pending {
+    const Document* doc;
+    Context context;
+  };
+
+  // The documents to visit after what is pending now is done, first on top.
+  void then_visit(const std::vector<const Document*>& docs, const Context& context) {
+    for (auto doc = docs.rbegin(); doc != docs.rend(); ++doc) pending_.push_back(Pending{*doc, context});
+  }
+
+  void run() {
+    while (!pending_.empty()) {
+      Pending next = std::move(pending_.back());
+      pending_.pop_back();
+      step(*next.doc, next.context);
+    }
+  }
+
+  // One document's own sections; what lies below it goes on the pending list.
+  void step(const Document& doc, const Context& context) {
     if (skipped(doc) || !enter(doc)) return;
     const std::string& type = doc.doc_type;
     if (type == "part") {
@@ -106,7 +141,7 @@ class Walker {
         push(std::move(section));
       }
       inner.part_id = doc.id;
-      children(doc.id, inner);
+      then_visit(tree_.of(doc.id), inner);
     } else if (special_page::is_special_frontmatter(type) || special_page::is_special_backmatter(type) ||
                type == "full_page_image") {
       if (chosen(doc)) {
@@ -118,23 +153,17 @@ class Walker {
         section.is_back_matter = role == SectionRole::back_matter;
         push(std::move(section));
       }
-      children(doc.id, context);
+      then_visit(tree_.of(doc.id), context);
     } else if (type == "chapter" || (type == "folder" && holds_only_scenes(doc))) {
       chapter(doc, context);
     } else if (is_container(doc)) {
-      children(doc.id, context);
+      then_visit(tree_.of(doc.id), context);
     } else {
       if (chosen(doc)) push(single(doc, context, SectionRole::scene));
-      children(doc.id, context);
+      then_visit(tree_.of(doc.id), context);
     }
   }
 
-  std::vector<Section> take() {
-    if (options_.count_words) count_section_words(sections_, options_.count_footnotes);
-    return std::move(sections_);
-  }
-
- private:
   // False for a document met before: a loop in the parent links (which the open of a project
   // repairs, but a walk must not rely on) is walked once.
   bool enter(const Document& doc) const { return entered_.insert(doc.id).second; }
@@ -176,12 +205,20 @@ class Walker {
   // not skipped into `others`, to follow the chapter.
   void gather(const Document& parent, std::vector<const Document*>& scenes,
               std::vector<const Document*>& others) const {
-    for (const Document* child : tree_.of(parent.id)) {
+    // Each level's children with the next one to look at.
+    std::vector<std::pair<const std::vector<const Document*>*, std::size_t>> levels{{&tree_.of(parent.id), 0}};
+    while (!levels.empty()) {
+      auto& [children, next] = levels.back();
+      if (next == children->size()) {
+        levels.pop_back();
+        continue;
+      }
+      const Document* child = (*children)[next++];
       if (skipped(*child)) continue;
       if (child->doc_type == "scene") {
         if (!enter(*child)) continue;
         scenes.push_back(child);
-        gather(*child, scenes, others);
+        levels.emplace_back(&tree_.of(child->id), 0);
       } else {
         others.push_back(child);
       }
@@ -205,7 +242,7 @@ class Walker {
       if (!section.chapter_kind) section.chapter_number = ++chapter_counts_[context.book_key];
       push(std::move(section));
     }
-    for (const Document* other : others) visit(*other, context);
+    then_visit(others, context);
   }
 
   // The pieces' blocks one after the other, a scene break between two that are not empty. The
@@ -237,6 +274,7 @@ class Walker {
   std::map<std::string, std::uint32_t> chapter_counts_;
   mutable std::set<std::string> entered_;
   std::vector<Section> sections_;
+  std::vector<Pending> pending_;
 };
 
 // The context the ancestors of a document give it, as the whole walk would have.
@@ -259,11 +297,17 @@ Context context_above(const Tree& tree, const Document& doc) {
   return context;
 }
 
-bool has_descendant_besides_notes(const Tree& tree, const Document& doc, std::size_t depth = 0) {
-  if (depth > tree.by_id.size()) return false;
-  for (const Document* child : tree.of(doc.id)) {
-    if (child->doc_type != "note") return true;
-    if (has_descendant_besides_notes(tree, *child, depth + 1)) return true;
+bool has_descendant_besides_notes(const Tree& tree, const Document& doc) {
+  // Only notes need looking below; each is looked below once, so a loop ends the search.
+  std::vector<const Document*> notes{&doc};
+  std::set<std::string_view> met{doc.id};
+  while (!notes.empty()) {
+    const Document* note = notes.back();
+    notes.pop_back();
+    for (const Document* child : tree.of(note->id)) {
+      if (child->doc_type != "note") return true;
+      if (met.insert(child->id).second) notes.push_back(child);
+    }
   }
   return false;
 }

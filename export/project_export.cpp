@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <unicode/uchar.h>
 
@@ -294,16 +297,40 @@ struct DraftRun {
   std::string text;
 };
 
-void walk_draft(DraftRun& run, const std::string& parent_id, std::size_t depth) {
-  for (const Document* doc : children(run.all, parent_id)) {
-    if (doc->excluded_from_compile || doc->doc_type == "note") continue;
+// Depth first from the Draft, each document's heading one level below its parent's. The documents
+// still to write are kept on a list of our own rather than the call stack, and the children of
+// every document are found once, so a Draft nested thousands deep is written like a flat one.
+void walk_draft(DraftRun& run, const std::string& draft_id) {
+  std::unordered_map<std::string_view, std::vector<const Document*>> children;
+  for (const Document& doc : run.all) {
+    if (doc.parent_id && doc.system_role != "trash") children[*doc.parent_id].push_back(&doc);
+  }
+  for (auto& [parent, list] : children) {
+    std::stable_sort(list.begin(), list.end(), [](const Document* a, const Document* b) { return a->position < b->position; });
+  }
+  struct Pending {
+    const Document* doc;
+    std::size_t depth;
+  };
+  std::vector<Pending> pending;
+  std::unordered_set<std::string_view> met;  // a loop in the parent links is written once
+  auto then_write = [&](std::string_view parent, std::size_t depth) {
+    auto found = children.find(parent);
+    if (found == children.end()) return;
+    for (auto doc = found->second.rbegin(); doc != found->second.rend(); ++doc) pending.push_back(Pending{*doc, depth});
+  };
+  then_write(draft_id, 1);
+  while (!pending.empty()) {
+    const auto [doc, depth] = pending.back();
+    pending.pop_back();
+    if (doc->excluded_from_compile || doc->doc_type == "note" || !met.insert(doc->id).second) continue;
     if (!run.ids || run.ids->count(doc->id)) {
       run.text += std::string(std::min<std::size_t>(depth, 6), '#') + " " + tavlen::trimmed(doc->name) + "\n\n";
       const std::string markdown = tavlen::trimmed(run.pictures.markdown_of(*doc, run.link_prefix, run.notes));
       if (!markdown.empty()) run.text += markdown + "\n\n";
       ++run.written;
     }
-    walk_draft(run, doc->id, depth + 1);
+    then_write(doc->id, depth + 1);
   }
 }
 
@@ -410,7 +437,7 @@ Status export_draft_markdown(project::Database& db, const fs::path& project_fold
   replace_all(link_prefix, " ", "%20");
   Pictures pictures(images, project_folder);
   DraftRun run{binder->all, ids, pictures, link_prefix + "/", 0, 0, {}};
-  walk_draft(run, binder->roots.draft_id, 1);
+  walk_draft(run, binder->roots.draft_id);
   if (run.written == 0) {
     return err(
         "No content found in the Draft folder. Notes and Research are excluded from export. Please add documents to "
