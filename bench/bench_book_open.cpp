@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using tavlen::Json;
 using tavlen::bench::BenchApp;
+using tavlen::bench::median;
 using tavlen::project::Database;
 namespace sql = tavlen::project::sql;
 
@@ -170,11 +171,6 @@ double first_open_of_copy(BenchApp& app, const fs::path& file, const fs::path& r
   const double ms = open_once(app, copy, /*as_window=*/false);
   fs::remove_all(folder);
   return ms;
-}
-
-double median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_time.h"
 #include "binder/binder_commands.h"
 #include "binder/root_folders.h"
 #include "common/ids.h"
@@ -25,14 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using tavlen::bench::median;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 // A chapter body as the editor stores it: paragraphs of about 80 words with some marked runs.

@@ -8,6 +8,12 @@
 
 namespace tavlen::bench {
 
+// The middle of the times (the upper middle of an even count).
+inline double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 template <class Body>
 double median_ms(int runs, Body body) {
   using Clock = std::chrono::steady_clock;
