@@ -238,7 +238,6 @@ Result<std::string> copy_tree(Database& db, std::string_view source_id, const st
   return root;
 }
 
-
 }  // namespace duplicate
 
 void remap_comment_anchors(Json& value, AnchorMap& anchors) {
