@@ -53,12 +53,29 @@ Result<TimelineEvent> event_from_row(const Statement& row) {
   return event;
 }
 
-// Inserts one event with its flag; the record is built from the values, not read back.
-Result<TimelineEvent> insert_event(Database& db, const EventFields& fields, const std::string& now) {
+// A stored event's place and a new one: an end before the start is refused only when the change
+// brings it. Earlier builds stored such events, and a rename or a move to another lane sends their
+// places back as they are; refusing those would leave the event beyond every edit.
+Status check_event_span(Database& db, std::string_view id, double start, std::optional<double> end) {
+  if (!end || !(*end < start)) return check_span(start, end, "event");
+  auto stmt = sql::prepare(db, "SELECT story_sort_key, end_sort_key FROM timeline_events WHERE id = ?1", {id});
+  if (!stmt) return stmt.take_error();
+  auto row = stmt->step();
+  if (!row) return row.take_error();
+  const bool as_stored = *row && stmt->type_at(0) != SQLITE_NULL && stmt->type_at(1) != SQLITE_NULL &&
+                         stmt->real_at(0) == start && stmt->real_at(1) == *end;
+  if (as_stored) return {};
+  return check_span(start, end, "event");
+}
+
+// Inserts one event with its flag: decided by its title and document, or given (a batch's events
+// follow their documents); the record is built from the values, not read back.
+Result<TimelineEvent> insert_event(Database& db, const EventFields& fields, const std::string& now,
+                                   std::optional<bool> given_follows = std::nullopt) {
   if (Status placed = check_span(fields.story_sort_key, fields.end_sort_key, "event"); !placed) {
     return placed.take_error();
   }
-  auto follows = title_follows_for(db, std::nullopt, fields.title, fields.document_id);
+  auto follows = given_follows ? Result<bool>(*given_follows) : title_follows_for(db, std::nullopt, fields.title, fields.document_id);
   if (!follows) return follows.take_error();
   TimelineEvent event{new_uuid(),         fields.title,       fields.description, fields.story_date_label,
                       fields.story_sort_key, fields.plotline_id, fields.document_id, now,
@@ -154,7 +171,7 @@ Result<TimelineEvent> create_timeline_event(Database& db, const EventFields& fie
 }
 
 Status update_timeline_event(Database& db, std::string_view id, const EventFields& fields) {
-  if (Status placed = check_span(fields.story_sort_key, fields.end_sort_key, "event"); !placed) return placed;
+  if (Status placed = check_event_span(db, id, fields.story_sort_key, fields.end_sort_key); !placed) return placed;
   const std::string now = now_rfc3339();
   auto follows = title_follows_for(db, std::string(id), fields.title, fields.document_id);
   if (!follows) return follows.take_error();
@@ -173,7 +190,7 @@ Status update_timeline_event(Database& db, std::string_view id, const EventField
 
 Status update_timeline_event_sort_key(Database& db, std::string_view id, double story_sort_key,
                                       std::optional<double> end_sort_key) {
-  if (Status placed = check_span(story_sort_key, end_sort_key, "event"); !placed) return placed;
+  if (Status placed = check_event_span(db, id, story_sort_key, end_sort_key); !placed) return placed;
   const std::string now = now_rfc3339();
   Status updated =
       sql::run(db, "UPDATE timeline_events SET story_sort_key=?1, end_sort_key=?2, updated_at=?3 WHERE id=?4",
@@ -212,7 +229,7 @@ Result<std::vector<TimelineEvent>> create_timeline_events_batch(Database& db,
     if (Status placed = check_span(item.story_sort_key, item.end_sort_key, "event"); !placed) {
       return err("event " + std::to_string(created.size()) + ": " + placed.error());
     }
-    auto event = insert_event(db, fields, now);
+    auto event = insert_event(db, fields, now, true);
     if (!event) return event.take_error();
     created.push_back(std::move(*event));
   }

@@ -87,8 +87,10 @@ Result<bool> title_follows_for(project::Database& db, const std::optional<std::s
 
 Result<TimelineEvent> create_timeline_event(project::Database& db, const EventFields& fields);
 // Replaces every field and decides the title's flag anew; an id that names no event is kEventGone.
+// An end before the start is refused unless the event is stored with these very places.
 Status update_timeline_event(project::Database& db, std::string_view id, const EventFields& fields);
-// Sets both keys (no end removes the end); an id that names no event is kEventGone.
+// Sets both keys (no end removes the end); an id that names no event is kEventGone. An end before
+// the start is refused unless the event is stored with these very places.
 Status update_timeline_event_sort_key(project::Database& db, std::string_view id, double story_sort_key,
                                       std::optional<double> end_sort_key);
 // Deletes the event (and the events under it); a missing id is no error.
@@ -97,8 +99,9 @@ Status delete_timeline_event(project::Database& db, std::string_view id);
 // many changed.
 Result<std::int64_t> sync_timeline_event_titles(project::Database& db);
 
-// Creates every item in one transaction, all sharing one time, each title's flag decided as for a
-// single creation; whole or nothing. Answers the events in the items' order.
+// Creates every item in one transaction, all sharing one time, each following its document's name
+// (the batch adds chapters and scenes as they are); whole or nothing. Answers the events in the
+// items' order.
 Result<std::vector<TimelineEvent>> create_timeline_events_batch(project::Database& db,
                                                                 const std::vector<NewTimelineEvent>& items);
 

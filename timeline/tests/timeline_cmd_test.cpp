@@ -146,10 +146,12 @@ TEST(TimelineCommands, BatchesAreWholeOrAbsent) {
   EXPECT_EQ(made[0]["created_at"], made[2]["updated_at"]);
   EXPECT_EQ(book.sql("SELECT linked_entry_ids FROM timeline_events WHERE title = 'Own title'"), "[\"a\",\"b\"]");
 
-  // An item's own title survives the next synchronisation; one titled like its chapter follows it.
+  // Every event of a batch follows its chapter, one with a title of its own as well: the batch
+  // adds chapters to the timeline as they are.
+  EXPECT_EQ(book.sql("SELECT title_follows_doc FROM timeline_events ORDER BY story_sort_key"), "1 1 1");
   book.ok("update_document_name", {{"id", chapter}, {"name", "Port"}});
-  EXPECT_EQ(book.ok("sync_timeline_event_titles"), 1);
-  EXPECT_EQ(book.events(), "Port@4.0 Own title@5.0 Numbers@6.0");
+  EXPECT_EQ(book.ok("sync_timeline_event_titles"), 2);
+  EXPECT_EQ(book.events(), "Port@4.0 Port@5.0 Numbers@6.0");
 
   EXPECT_EQ(book.error("create_timeline_events_batch", {{"events", Json::array({Json{{"title", "t"}}})}}),
             "invalid args `events` for command `create_timeline_events_batch`: event 0: missing field `description`");
@@ -351,4 +353,48 @@ TEST(TimelineCommands, PlacesStayFiniteAndInOrder) {
   EXPECT_EQ(book.ok("shift_timeline_events", {{"delta", -1e308}, {"ids", Json::array({far})}}), 1);
   book.ok("update_timeline_event_sort_key", {{"id", near}, {"storySortKey", 2}, {"endSortKey", 2}});
   EXPECT_EQ(book.events(), "far@0.0-0.0 near@2.0-2.0");
+}
+
+// An event stored with its end before its start (earlier builds let the interface store one) can
+// still be renamed or moved to another lane: only a change that brings the wrong order is refused,
+// and a change that puts it right is taken.
+TEST(TimelineCommands, EventsStoredBackwardsStayEditable) {
+  Book book;
+  const std::string id = book.event("Backwards", 5, {{"endSortKey", 6}})["id"].get<std::string>();
+  book.sql("UPDATE timeline_events SET end_sort_key = 4 WHERE id = '" + id + "'");
+  const std::string lane = book.ok("create_timeline_plotline", {{"name", "Lane"}, {"color", "#0"}})["id"];
+  const std::string backwards = "The event's end comes before its start. An event cannot end before it begins.";
+  auto fields = [&](const std::string& title, double start, double end, Json more = Json::object()) {
+    Json args = {{"id", id},          {"title", title},         {"description", ""}, {"storyDateLabel", ""},
+                 {"storySortKey", start}, {"endSortKey", end}, {"linkedEntryIds", "[]"}};
+    args.update(more);
+    return args;
+  };
+  struct Case {
+    const char* command;
+    Json args;
+    std::string error;  // empty when the change is taken
+    std::string after;
+  };
+  const Case cases[] = {
+      {"update_timeline_event", fields("Renamed", 5, 4), "", "Renamed@5.0-4.0"},
+      {"update_timeline_event", fields("Renamed", 5, 4, {{"plotlineId", lane}}), "", "Renamed@5.0-4.0"},
+      {"update_timeline_event_sort_key", {{"id", id}, {"storySortKey", 5}, {"endSortKey", 4}}, "", "Renamed@5.0-4.0"},
+      {"update_timeline_event", fields("Renamed", 5, 3), backwards, "Renamed@5.0-4.0"},
+      {"update_timeline_event", fields("Renamed", 6, 4), backwards, "Renamed@5.0-4.0"},
+      {"update_timeline_event_sort_key", {{"id", id}, {"storySortKey", 5}, {"endSortKey", 4.5}}, backwards,
+       "Renamed@5.0-4.0"},
+      {"update_timeline_event_sort_key", {{"id", id}, {"storySortKey", 4}, {"endSortKey", 5}}, "", "Renamed@4.0-5.0"},
+      // Put right, it may not go back.
+      {"update_timeline_event", fields("Renamed", 5, 4), backwards, "Renamed@4.0-5.0"},
+  };
+  for (const Case& c : cases) {
+    if (c.error.empty()) {
+      book.ok(c.command, c.args);
+    } else {
+      EXPECT_EQ(book.error(c.command, c.args), c.error) << c.command << " " << c.args.dump();
+    }
+    EXPECT_EQ(book.events(), c.after) << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(book.sql("SELECT plotline_id FROM timeline_events"), lane);
 }
