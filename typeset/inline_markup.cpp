@@ -1,7 +1,6 @@
 #include "typeset/inline_markup.h"
 
 #include "common/text.h"
-#include "document/contents_headings.h"
 #include "document/unicode_chars.h"
 #include "typeset/typst_text.h"
 #include "typeset/markup_state.h"
@@ -31,10 +30,10 @@ std::string wrap_lang(std::string markup, const document::TiptapMark& mark) {
   auto lang = mark.lang();
   if (!lang) return markup;
   if (*lang == "none") return "#text(hyphenate: false)[" + markup + "]";
-  auto locale = document::split_locale(*lang);
-  if (!locale || locale->first.empty()) return markup;
-  std::string args = "lang: " + string_literal(locale->first);
-  if (locale->second) args += ", region: " + string_literal(*locale->second);
+  auto language = typst_language(*lang);
+  if (!language || language->lang.empty()) return markup;
+  std::string args = "lang: " + string_literal(language->lang);
+  if (language->region) args += ", region: " + string_literal(*language->region);
   return "#text(" + args + ")[" + markup + "]";
 }
 

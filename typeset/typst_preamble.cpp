@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "document/contents_headings.h"
 #include "style/colour_helpers.h"
 #include "style/effective_fonts.h"
 #include "style/json_numbers.h"
@@ -282,9 +281,9 @@ std::string to_typst_preamble_impl(const ProjectStyleConfig& style, const TypstP
 
   std::string lang = "en";
   std::optional<std::string> region;
-  if (auto split = document::split_locale(style.book_metadata.language)) {
-    lang = split->first;
-    region = split->second;
+  if (auto language = typst_language(style.book_metadata.language)) {
+    lang = std::move(language->lang);
+    region = std::move(language->region);
   }
   std::string lang_lines = "lang: \"" + lang + "\",";
   if (region) lang_lines += "\n        region: \"" + *region + "\",";

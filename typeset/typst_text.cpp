@@ -1,6 +1,10 @@
 // Typst text pieces: the escapes and the colours.
 #include "typeset/typst_text.h"
 
+#include <algorithm>
+
+#include "common/text.h"
+#include "document/contents_headings.h"
 #include "style/colour_helpers.h"
 
 namespace tavlen::typeset {
@@ -59,6 +63,33 @@ std::string typst_tint(std::string_view colour, std::string_view fallback) {
     return std::string{digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]} + "0f";
   }
   return std::string(digits.substr(0, 6)) + "0f";
+}
+
+std::optional<TypstLanguage> typst_language(std::string_view tag) {
+  auto split = document::split_locale(tag);
+  if (!split) return std::nullopt;
+  TypstLanguage language{std::move(split->first), std::nullopt};
+  auto next = [&tag](std::size_t& at) -> std::optional<std::string_view> {
+    if (at >= tag.size()) return std::nullopt;
+    std::size_t end = std::min(tag.find_first_of("-_", at), tag.size());
+    std::string_view subtag = tag.substr(at, end - at);
+    at = end + 1;
+    return subtag;
+  };
+  auto letters = [](std::string_view subtag, std::size_t size) {
+    return subtag.size() == size && std::all_of(subtag.begin(), subtag.end(), [](char c) {
+             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+  };
+  std::size_t at = std::min(tag.find_first_of("-_"), tag.size()) + 1;
+  auto subtag = next(at);
+  if (subtag && letters(*subtag, 4)) subtag = next(at);
+  if (subtag && letters(*subtag, 2)) {
+    std::string region(*subtag);
+    for (char& c : region) c = tavlen::ascii_upper(c);
+    language.region = std::move(region);
+  }
+  return language;
 }
 
 }  // namespace tavlen::typeset

@@ -3,6 +3,7 @@
 // and the book's direction and digits as the baking reads them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,17 @@ std::string typst_colour(std::string_view colour, std::string_view fallback);
 // The same colour at the tint's alpha 0x0f: three or four digits widened to six, eight cut to six,
 // then "0f" appended ("#abc" gives "aabbcc0f").
 std::string typst_tint(std::string_view colour, std::string_view fallback);
+
+// A language tag as the engine's text language: the language subtag in lower case, and the region
+// in upper case only when it is two letters, after an optional four-letter script ("zh-Hant-TW"
+// gives "zh" and "TW"). The engine takes no other region and stops the whole book on one, so a
+// numeric region ("es-419"), a script alone ("sr-Latn") or a variant leaves only the language.
+// None where the tag names no language ("none", "", "english").
+struct TypstLanguage {
+  std::string lang;
+  std::optional<std::string> region;
+};
+std::optional<TypstLanguage> typst_language(std::string_view tag);
 
 // The book's direction and digits as the writer has set them for this run (the text-direction
 // state of one writer run); the baking only reads them.

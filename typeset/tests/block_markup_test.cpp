@@ -152,6 +152,7 @@ TEST(BlockMarkup, LinksFollowOnlyWebAndMailAndTheBook) {
       {link({{"linkType", "internal"}, {"docId", "doc-1"}}), "#link(<sec-doc-1>)[#text(\"t\")]"},
       {link({{"linkType", "internal"}, {"docId", "elsewhere"}}), "#text(\"t\")"},
       {Json::array({Json{{"type", "lang"}, {"attrs", {{"lang", "pt-BR"}}}}}), "#text(lang: \"pt\", region: \"BR\")[#text(\"t\")]"},
+      {Json::array({Json{{"type", "lang"}, {"attrs", {{"lang", "es-419"}}}}}), "#text(lang: \"es\")[#text(\"t\")]"},
       {Json::array({Json{{"type", "lang"}, {"attrs", {{"lang", "none"}}}}}), "#text(hyphenate: false)[#text(\"t\")]"},
   };
   for (const auto& c : cases) {

@@ -97,6 +97,43 @@ TEST(TypesetCommands, EstimatesAndAPdfOfTheDraft) {
   EXPECT_NE(info.find("TrimBox:"), std::string::npos) << info;
 }
 
+// Every valid language tag prints, as the book's language and as a language mark: the engine takes
+// a region only of two letters, so a numeric region (Latin American Spanish), a script or a
+// variant must not reach it, or every export and preview of the book fails.
+TEST(TypesetCommands, EveryLanguageTagPrintsAndPreviews) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Languages"}, {"parentDir", cmd.books}});
+  const char* tags[] = {"es-419", "zh-Hant-TW", "sr-Latn", "en-US", "pt-BR", "de-CH-1996"};
+  // The first paragraph opens with a drop cap, which pdftotext reads apart.
+  Json blocks = Json::array({Json{{"type", "paragraph"},
+                                  {"content", Json::array({Json{{"type", "text"}, {"text", "Plain words."}}})}}});
+  for (const char* tag : tags) {
+    Json mark = {{"type", "lang"}, {"attrs", {{"lang", tag}}}};
+    blocks.push_back({{"type", "paragraph"},
+                      {"content", Json::array({Json{{"type", "text"}, {"text", std::string("Marked ") + tag + " words."},
+                                                    {"marks", Json::array({mark})}}})}});
+  }
+  std::string id = cmd.add_chapter("Voices", 10, "Plain words.");
+  cmd.ok("update_document_content", {{"id", id}, {"content", Json{{"type", "doc"}, {"content", blocks}}.dump()}});
+  for (const char* tag : tags) {
+    Json style = cmd.ok("get_project_style");
+    style["book_metadata"]["language"] = tag;
+    cmd.ok("save_project_style", {{"config", style}});
+    const fs::path out = cmd.books / (std::string(tag) + ".pdf");
+    Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()},
+                    {"metadata", {{"title", "Languages"}, {"author", "Ann Author"}, {"language", tag}}}};
+    Json answer = cmd.call("compile_document", {{"request", request}});
+    ASSERT_TRUE(answer.contains("ok")) << tag << ": " << answer.dump();
+    const std::string check = run_tool("qpdf --check '" + out.string() + "'");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << tag << ": " << check;
+    const std::string text = run_tool("pdftotext '" + out.string() + "' -");
+    for (const char* marked : tags) EXPECT_NE(text.find(std::string("Marked ") + marked + " words."), std::string::npos) << tag << ": " << text;
+    Json pages = cmd.call("preview_section_svg", {{"docId", id}, {"config", style}, {"meta", nullptr}});
+    ASSERT_TRUE(pages.contains("ok")) << tag << ": " << pages.dump();
+    EXPECT_GE(pages["ok"].size(), 1u) << tag;
+  }
+}
+
 TEST(TypesetCommands, SectionPreviewAnswersOneSvgPerPage) {
   Cmd cmd;
   cmd.ok("create_project", {{"name", "Previewed"}, {"parentDir", cmd.books}});

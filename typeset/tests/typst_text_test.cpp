@@ -65,5 +65,27 @@ TEST(typst_text, Colours) {
   }
 }
 
+// The engine's text language of a tag: the region only when it is two letters, after a script.
+TEST(typst_text, Languages) {
+  struct Case {
+    const char* tag;
+    std::optional<std::string> lang;
+    std::optional<std::string> region;
+  } cases[] = {
+      {"es-419", "es", std::nullopt},     {"zh-Hant-TW", "zh", "TW"},  {"sr-Latn", "sr", std::nullopt},
+      {"en-US", "en", "US"},              {"pt-br", "pt", "BR"},       {"de-CH-1996", "de", "CH"},
+      {"zh_hans_cn", "zh", "CN"},         {"ast", "ast", std::nullopt}, {"en-US-POSIX", "en", "US"},
+      {"en_US.UTF-8", "en", std::nullopt}, {"en-", "en", std::nullopt}, {"none", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},   {"english", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto language = typst_language(c.tag);
+    EXPECT_EQ(language.has_value(), c.lang.has_value()) << c.tag;
+    if (!language || !c.lang) continue;
+    EXPECT_EQ(language->lang, *c.lang) << c.tag;
+    EXPECT_EQ(language->region, c.region) << c.tag;
+  }
+}
+
 }  // namespace
 }  // namespace tavlen::typeset
