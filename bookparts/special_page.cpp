@@ -171,8 +171,13 @@ std::string fill_copyright_placeholders(const std::string& content,
 std::vector<std::string> copyright_notice(const style::CopyrightConfig& page, std::string_view year,
                                           std::string_view author) {
   if (page.preset == style::CopyrightPreset::none) return {};
-  std::vector<std::string> lines{"Copyright \u00A9 " + (page.include_year && !year.empty() ? std::string(year) + " " : "") +
-                                 std::string(author)};
+  // A notice names its holder; with no author there is none to name, so the line is left out
+  // rather than printed as a bare "Copyright ©", and the preset's other lines stand alone.
+  std::vector<std::string> lines;
+  if (!tavlen::is_blank(author)) {
+    lines.push_back("Copyright \u00A9 " + (page.include_year && !year.empty() ? std::string(year) + " " : "") +
+                    std::string(author));
+  }
   switch (page.preset) {
     case style::CopyrightPreset::full_legal:
       lines.emplace_back(

@@ -42,8 +42,9 @@ std::string fill_copyright_placeholders(const std::string& content,
                                         const style::BookMetadata& metadata);
 
 // The notice a copyright preset sets above the page's own text, one paragraph to an entry:
-// "Copyright © {year} {author}" (the year only when given and the page includes it), then the
-// preset's sentence; nothing for the preset "none". Plain text, for each writer to escape.
+// "Copyright © {year} {author}" (the year only when given and the page includes it; the line
+// only when there is an author), then the preset's sentence; nothing for the preset "none". Plain
+// text, for each writer to escape.
 std::vector<std::string> copyright_notice(const style::CopyrightConfig& page, std::string_view year,
                                           std::string_view author);
 

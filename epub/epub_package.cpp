@@ -121,7 +121,9 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
   const std::string author = meta.author.empty() ? "Unknown Author" : meta.author;
   const std::string language = meta.language.empty() ? "en" : meta.language;
-  const std::string year = meta.year.empty() ? "2024" : meta.year;
+  // A book the author gave no year is published now: the year of the export, as the author's
+  // calendar reads it.
+  const std::string year = meta.year.empty() ? local_format(std::chrono::system_clock::now(), "%Y") : meta.year;
   EpubRun& slots = run;
   slots.current_book_lang = xml_escape(language);
   const compile::BookFacts facts =

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -193,33 +194,73 @@ TEST(CompileCommands, CompileDocumentRefusesAnExportWithNothingInIt) {
 }
 
 // A new book's copyright page, exported for a book without publisher or ISBN: the print file
-// and the e-book carry the notice and no line with an empty field.
+// and the e-book carry the notice and no line with an empty field. A book with no author has no
+// holder to name, so its notice is left out rather than read as a bare "Copyright ©"; and an
+// e-book of a book with no year is dated with the year of its export. EPUBCheck takes the e-book.
 TEST(CompileCommands, TheCopyrightPageLeavesOutFieldsTheBookHasNot) {
   Cmd cmd;
   Json book = cmd.create_book("Plain Copyright");
   cmd.add(book["draftId"].get<std::string>(), "Chapter One", "chapter", 5,
           doc({{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Words."}}}}}}));
-  const Json metadata = {{"title", "Plain Copyright"}, {"author", "Ann Author"}, {"year", "2026"}, {"language", "en"}};
-  const fs::path pdf = cmd.books / "copyright.pdf";
-  cmd.ok("compile_document",
-         {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", pdf.string()}, {"metadata", metadata}}}});
-  const fs::path epub = cmd.books / "copyright.epub";
-  cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub.string()},
-                                           {"metadata", metadata}}}});
-  const fs::path text_file = cmd.books / "copyright.txt";
-  ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text_file.string() + "'").c_str()), 0);
-  std::ifstream in(text_file);
-  std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto reader = tavlen::ZipReader::open_file(epub);
-  ASSERT_TRUE(reader) << reader.error();
-  std::string ebook;
-  for (const auto& entry : reader->entries()) {
-    if (entry.name.ends_with(".xhtml")) ebook += reader->read(entry.name).value_or("");
-  }
-  for (const std::string* text : {&printed, &ebook}) {
-    EXPECT_NE(text->find("Copyright \u00a9 2026 Ann Author"), std::string::npos) << *text;
-    EXPECT_EQ(text->find("Published by"), std::string::npos) << *text;
-    EXPECT_EQ(text->find("ISBN"), std::string::npos) << *text;
+  const auto this_year = [] {
+    const std::time_t now = std::time(nullptr);
+    char year[8];
+    std::strftime(year, sizeof year, "%Y", std::localtime(&now));
+    return std::string(year);
+  };
+  struct Case {
+    const char* name;
+    Json metadata;
+    const char* notice;  // the notice's line, or none that begins "Copyright"
+    bool dated_now;      // the package's date is the year of the export
+  } cases[] = {
+      {"with-author", {{"title", "Plain Copyright"}, {"author", "Ann Author"}, {"year", "2026"}, {"language", "en"}},
+       "Copyright \u00a9 2026 Ann Author", false},
+      {"no-author", {{"title", "Plain Copyright"}, {"language", "en"}}, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    const std::string before = this_year();
+    const fs::path pdf = cmd.books / (std::string(c.name) + ".pdf");
+    cmd.ok("compile_document", {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", pdf.string()},
+                                             {"metadata", c.metadata}}}});
+    const fs::path epub = cmd.books / (std::string(c.name) + ".epub");
+    cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub.string()},
+                                             {"metadata", c.metadata}}}});
+    const std::string after = this_year();
+    const fs::path text_file = cmd.books / (std::string(c.name) + ".txt");
+    ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text_file.string() + "'").c_str()), 0);
+    std::ifstream in(text_file);
+    std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto reader = tavlen::ZipReader::open_file(epub);
+    ASSERT_TRUE(reader) << reader.error();
+    std::string ebook;
+    for (const auto& entry : reader->entries()) {
+      if (entry.name.ends_with(".xhtml")) ebook += reader->read(entry.name).value_or("");
+    }
+    ASSERT_NE(ebook.find("epub:type=\"copyright-page\""), std::string::npos) << c.name;
+    for (const std::string* text : {&printed, &ebook}) {
+      if (c.notice) {
+        EXPECT_NE(text->find(c.notice), std::string::npos) << c.name << ": " << *text;
+      } else {
+        EXPECT_EQ(text->find("Copyright \u00a9"), std::string::npos) << c.name << ": " << *text;
+      }
+      EXPECT_EQ(text->find("Published by"), std::string::npos) << c.name << ": " << *text;
+      EXPECT_EQ(text->find("ISBN"), std::string::npos) << c.name << ": " << *text;
+    }
+    const std::string opf = reader->read("OEBPS/content.opf").value_or("");
+    if (c.dated_now) {
+      EXPECT_TRUE(opf.find("<dc:date>" + before + "</dc:date>") != std::string::npos ||
+                  opf.find("<dc:date>" + after + "</dc:date>") != std::string::npos)
+          << c.name << ": " << opf;
+    } else {
+      EXPECT_NE(opf.find("<dc:date>2026</dc:date>"), std::string::npos) << c.name << ": " << opf;
+    }
+    const fs::path report = cmd.books / (std::string(c.name) + "-epubcheck.txt");
+    const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + epub.string() + "' >'" +
+                                    report.string() + "' 2>&1").c_str());
+    std::ifstream check(report);
+    const std::string output((std::istreambuf_iterator<char>(check)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << c.name << ": " << output;
   }
 }
 
