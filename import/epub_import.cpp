@@ -14,6 +14,7 @@
 #include "import/imported_docs.h"
 #include "import/internal/html_title.h"
 #include "import/internal/package_reader.h"
+#include "import/internal/text_encodings.h"
 #include "import/internal/xml_walk.h"
 
 namespace tavlen::import {
@@ -121,11 +122,53 @@ bool shows_anything(const std::vector<TiptapNode>& blocks) {
   return false;
 }
 
+// A spine file left out: its path and why.
+struct Unreadable {
+  std::string path;
+  std::string reason;
+};
+
+// Why a member could not be read, without the archive reader's opening that names the whole file:
+// "the entry "c1.xhtml" is damaged: its CRC-32 checksum does not match".
+std::string member_reason(std::string reason) {
+  if (reason.starts_with("Could not read the ZIP archive")) {
+    if (auto entry = reason.find(": the entry "); entry != std::string::npos) reason.erase(0, entry + 2);
+    if (reason.ends_with('.')) reason.pop_back();
+  }
+  return reason;
+}
+
+// The chapters left out, each with its reason, at most the first 20 named: "The chapter “a.xhtml”
+// could not be read and was left out (reason)."
+std::string unreadable_list(const std::vector<Unreadable>& files) {
+  constexpr std::size_t kNamed = 20;
+  std::string out;
+  for (std::size_t i = 0; i < files.size() && i < kNamed; ++i) {
+    if (i) out += ", ";
+    out += "\u201C" + tavlen::utf8_lossy(files[i].path) + "\u201D (" + tavlen::utf8_lossy(files[i].reason) + ")";
+  }
+  if (files.size() > kNamed) out += " and " + std::to_string(files.size() - kNamed) + " more";
+  return out;
+}
+
+std::string unreadable_notice(const std::vector<Unreadable>& files) {
+  if (files.empty()) return {};
+  if (files.size() == 1)
+    return "The chapter " + unreadable_list(files) + " of the imported file could not be read and was left out.";
+  return std::to_string(files.size()) + " chapters of the imported file could not be read and were left out: " +
+         unreadable_list(files) + ".";
+}
+
+std::string unreadable_refusal(const std::vector<Unreadable>& files) {
+  return "No chapter of this EPUB could be read: " + unreadable_list(files) + "; nothing was imported.";
+}
+
 struct ReadBook {
   EpubPackage package;
   std::string folder;  // the package's folder
   std::vector<EpubSpineFile> spine;
   std::unordered_map<std::string, std::string> guide;  // by resolved path
+  std::vector<Unreadable> unreadable;                    // spine files that could not be read, in order
 };
 
 Result<ReadBook> read_book(PackageReader& members) {
@@ -159,7 +202,7 @@ Result<ReadBook> read_book(PackageReader& members) {
     if (!path || !members.has(*path)) return std::nullopt;
     auto text = members.read(*path);
     if (!text) return std::string();
-    return tavlen::is_valid_utf8(*text) ? std::move(*text) : std::string();
+    return decode_markup(*text);
   };
   EpubTitleMap titles;
   if (auto ncx = navigation(package.ncx_id)) titles = epub_parse_ncx_titles(*ncx, book.folder);
@@ -173,7 +216,11 @@ Result<ReadBook> read_book(PackageReader& members) {
     auto item = package.manifest.find(idref);
     if (item == package.manifest.end()) continue;
     auto path = resolve(cut_fragment(item->second), book.folder);
-    if (!path || !members.has(*path)) continue;
+    if (!path) continue;
+    if (!members.has(*path)) {
+      book.unreadable.push_back({*path, "it is not in the archive"});
+      continue;
+    }
     std::string key = cut_fragment(item->second);
     auto title_of = [&](const std::string& html) {
       if (!titles.empty()) {
@@ -196,8 +243,11 @@ Result<ReadBook> read_book(PackageReader& members) {
     if (!bytes && members.too_large() == *path)
       return tavlen::err("The EPUB chapter " + tavlen::utf8_lossy(*path) + " unpacks to more than " +
                          std::to_string(kMaxEpubEntrySize >> 20) + " MB, the most an import reads; nothing was imported.");
-    if (!bytes) continue;
-    EpubSpineFile file{*path, {}, tavlen::is_valid_utf8(*bytes) ? std::move(*bytes) : std::string()};
+    if (!bytes) {
+      book.unreadable.push_back({*path, member_reason(bytes.error())});
+      continue;
+    }
+    EpubSpineFile file{*path, {}, decode_markup(*bytes)};
     file.title = title_of(file.html);
     book.spine.push_back(std::move(file));
   }
@@ -211,7 +261,10 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   PackageReader members(zip, kImportLimits.epub);
   auto book = read_book(members);
   if (!book) return book.take_error();
-  if (book->spine.empty()) return tavlen::err("EPUB contained no readable spine items");
+  if (book->spine.empty()) {
+    if (!book->unreadable.empty()) return tavlen::err(unreadable_refusal(book->unreadable));
+    return tavlen::err("EPUB contained no readable spine items");
+  }
 
   EpubPictureMap pictures;
   for (const auto& entry : zip.entries())
@@ -249,15 +302,20 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   for (auto& chapter : chapters) epub_place_notes(chapter.content, notes, &plan.text);
   if (plan.text.over()) return tavlen::err(too_much_text());
   chapters = epub_merge_stubs(std::move(chapters));
-  if (std::none_of(chapters.begin(), chapters.end(), [](const EpubChap& chapter) { return shows_anything(chapter.content); }))
+  if (std::none_of(chapters.begin(), chapters.end(), [](const EpubChap& chapter) { return shows_anything(chapter.content); })) {
+    if (!book->unreadable.empty()) return tavlen::err(unreadable_refusal(book->unreadable));
     return tavlen::err("This EPUB holds no text and no pictures to import; nothing was imported.");
+  }
   if (chapters.size() > kMaxEpubDocuments)
     return tavlen::err("This EPUB has too many chapters to import (more than 100,000).");
 
   std::string name = book->package.title.empty()
                          ? "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M")
                          : book->package.title;
-  PlannedDoc folder = planned(make_doc(new_id(), parent_id, name, "", "folder", 0, "", pictures_left_out_notice(left_out)));
+  std::string left_out_notes = unreadable_notice(book->unreadable);
+  if (std::string pictures_notice = pictures_left_out_notice(left_out); !pictures_notice.empty())
+    left_out_notes += (left_out_notes.empty() ? "" : "\n\n") + pictures_notice;
+  PlannedDoc folder = planned(make_doc(new_id(), parent_id, name, "", "folder", 0, "", std::move(left_out_notes)));
   folder.append = true;
   std::string folder_id = folder.doc.id;
   plan.documents.reserve(plan.documents.size() + chapters.size() + 1);

@@ -45,7 +45,7 @@ EpubPackage epub_parse_opf(std::string_view opf);
 struct EpubSpineFile {
   std::string path;   // inside the archive, "." and ".." resolved, without its fragment
   std::string title;  // from the navigation, the page's title element or the file's name
-  std::string html;   // empty when the member is not UTF-8
+  std::string html;   // the member's text in UTF-8, decoded from the encoding it is written in
   bool picture = false;  // a page that is a picture (PNG, JPEG, SVG ...), not a content document
 };
 
@@ -64,7 +64,9 @@ void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
 // %Y-%m-%d %H:%M}"), appended to `parent_id`, and answers the folder's id. A picture in the
 // spine is a page of its own that holds it. Without `options.pictures` pictures are left out. A
 // chapter past kMaxEpubEntrySize or a book past kMaxEpubUnpacked refuses the import with a
-// sentence naming the limit; so does a book that would bring in no word and no picture.
+// sentence naming the limit; so does a book that would bring in no word and no picture. A
+// chapter that cannot be read is named in the folder's notes; when none can be, the refusal names
+// them.
 Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id, const ReadOptions& options,
                               ImportPlan& plan);
 

@@ -2,50 +2,16 @@
 // readable-text measure in one pass.
 #include "import/web_page.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
-
 #include <cstdlib>
-#include <memory>
-#include <vector>
 
 #include "common/text.h"
+#include "import/internal/text_encodings.h"
 
 namespace tavlen::import {
 
 namespace {
 
 bool ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-// WHATWG encoding labels, lower-cased, to ICU converter names. The labels that mean Latin-1 or
-// ASCII are windows-1252, as browsers read them.
-constexpr std::pair<std::string_view, const char*> kLabels[] = {
-    {"unicode-1-1-utf-8", "UTF-8"}, {"unicode11utf8", "UTF-8"}, {"unicode20utf8", "UTF-8"}, {"utf-8", "UTF-8"},
-    {"utf8", "UTF-8"}, {"x-unicode20utf8", "UTF-8"},
-    {"ansi_x3.4-1968", "windows-1252"}, {"ascii", "windows-1252"}, {"cp1252", "windows-1252"},
-    {"cp819", "windows-1252"}, {"csisolatin1", "windows-1252"}, {"ibm819", "windows-1252"},
-    {"iso-8859-1", "windows-1252"}, {"iso-ir-100", "windows-1252"}, {"iso8859-1", "windows-1252"},
-    {"iso88591", "windows-1252"}, {"iso_8859-1", "windows-1252"}, {"iso_8859-1:1987", "windows-1252"},
-    {"l1", "windows-1252"}, {"latin1", "windows-1252"}, {"us-ascii", "windows-1252"},
-    {"windows-1252", "windows-1252"}, {"x-cp1252", "windows-1252"},
-    {"iso-8859-2", "ISO-8859-2"}, {"latin2", "ISO-8859-2"}, {"iso-8859-3", "ISO-8859-3"},
-    {"iso-8859-4", "ISO-8859-4"}, {"iso-8859-5", "ISO-8859-5"}, {"iso-8859-6", "ISO-8859-6"},
-    {"iso-8859-7", "ISO-8859-7"}, {"greek", "ISO-8859-7"}, {"iso-8859-8", "ISO-8859-8"},
-    {"iso-8859-10", "ISO-8859-10"}, {"iso-8859-13", "ISO-8859-13"}, {"iso-8859-14", "ISO-8859-14"},
-    {"iso-8859-15", "ISO-8859-15"}, {"latin9", "ISO-8859-15"}, {"iso-8859-16", "ISO-8859-16"},
-    {"windows-1250", "windows-1250"}, {"cp1250", "windows-1250"}, {"windows-1251", "windows-1251"},
-    {"cp1251", "windows-1251"}, {"windows-1253", "windows-1253"}, {"windows-1254", "windows-1254"},
-    {"iso-8859-9", "windows-1254"}, {"latin5", "windows-1254"}, {"windows-1255", "windows-1255"},
-    {"windows-1256", "windows-1256"}, {"windows-1257", "windows-1257"}, {"windows-1258", "windows-1258"},
-    {"windows-874", "windows-874"}, {"koi8-r", "KOI8-R"}, {"koi8", "KOI8-R"}, {"koi8-u", "KOI8-U"},
-    {"ibm866", "IBM866"}, {"cp866", "IBM866"}, {"macintosh", "macintosh"}, {"mac", "macintosh"},
-    {"x-mac-roman", "macintosh"}, {"x-mac-cyrillic", "x-mac-cyrillic"},
-    {"shift_jis", "windows-31j"}, {"shift-jis", "windows-31j"}, {"sjis", "windows-31j"}, {"ms_kanji", "windows-31j"},
-    {"windows-31j", "windows-31j"}, {"x-sjis", "windows-31j"}, {"euc-jp", "EUC-JP"}, {"iso-2022-jp", "ISO-2022-JP"},
-    {"gbk", "GBK"}, {"gb2312", "GBK"}, {"x-gbk", "GBK"}, {"gb18030", "GB18030"}, {"big5", "Big5-HKSCS"},
-    {"big5-hkscs", "Big5-HKSCS"}, {"euc-kr", "windows-949"}, {"ks_c_5601-1987", "windows-949"},
-    {"utf-16", "UTF-16LE"}, {"utf-16le", "UTF-16LE"}, {"utf-16be", "UTF-16BE"},
-};
 
 // The charset a Content-Type names, as an ICU name; none when the header is not visible ASCII,
 // is no media type, or names no known label.
@@ -66,31 +32,9 @@ const char* declared_charset(std::string_view content_type) {
     std::string_view value = parameter.substr(8);
     while (!value.empty() && ascii_space(value.back())) value.remove_suffix(1);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    for (const auto& [label, name] : kLabels)
-      if (value == label) return name;
-    return nullptr;
+    return charset_for_label(value);
   }
   return nullptr;
-}
-
-std::string convert(std::string_view bytes, const char* charset) {
-  if (std::string_view(charset) == "UTF-8") return tavlen::utf8_lossy(bytes);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset, &status), ucnv_close);
-  if (U_FAILURE(status) || !converter) return tavlen::utf8_lossy(bytes);
-  std::vector<UChar> units(bytes.size() * 2 + 16);
-  status = U_ZERO_ERROR;
-  int32_t length = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), bytes.data(),
-                                 static_cast<int32_t>(bytes.size()), &status);
-  if (U_FAILURE(status)) return tavlen::utf8_lossy(bytes);
-  std::string out(static_cast<std::size_t>(length) * 3 + 4, '\0');
-  int32_t written = 0;
-  status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written, units.data(), length, 0xFFFD, nullptr,
-                     &status);
-  if (U_FAILURE(status)) return tavlen::utf8_lossy(bytes);
-  out.resize(static_cast<std::size_t>(written));
-  return out;
 }
 
 }  // namespace
@@ -152,10 +96,10 @@ std::size_t readable_text_len(std::string_view html) {
 
 std::string decode_page(std::string_view body, std::string_view content_type) {
   if (body.starts_with("\xEF\xBB\xBF")) return tavlen::utf8_lossy(body.substr(3));
-  if (body.starts_with("\xFF\xFE")) return convert(body.substr(2), "UTF-16LE");
-  if (body.starts_with("\xFE\xFF")) return convert(body.substr(2), "UTF-16BE");
+  if (body.starts_with("\xFF\xFE")) return decode_charset(body.substr(2), "UTF-16LE");
+  if (body.starts_with("\xFE\xFF")) return decode_charset(body.substr(2), "UTF-16BE");
   const char* charset = declared_charset(content_type);
-  return convert(body, charset ? charset : "UTF-8");
+  return decode_charset(body, charset ? charset : "UTF-8");
 }
 
 Result<std::string> fetch_page_html(const std::string& url, const HttpOptions& options) {

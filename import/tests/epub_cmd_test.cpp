@@ -461,4 +461,157 @@ TEST(EpubImportCommand, BlockElementsSeparateTheirWords) {
   expect_round_trip(cmd, {glue, figure}, "blocks");
 }
 
+// The imported folder's notes.
+std::string folder_notes(Session& cmd, const std::string& folder) {
+  for (const auto& d : cmd.ok("get_all_documents"))
+    if (d["id"] == folder) return d["notes"].get<std::string>();
+  return "[no folder " + folder + "]";
+}
+
+// A chapter written in any encoding an XML reader knows comes in as text: UTF-16 of either byte
+// order, with its byte-order mark or without, a declared single-byte encoding, a charset named
+// only by a "meta" element, and stray bytes as U+FFFD. A chapter the archive cannot give is named
+// in the folder's notes, and a book none of whose chapters can be read is refused, naming them.
+TEST(EpubImportCommand, ChaptersComeInWhateverTheirEncoding) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Encodings"}, {"parentDir", cmd.books.string()}});
+  // The text of the page titled `title` with the paragraph `words`, as UTF-8.
+  auto page = [](const std::string& declaration, const std::string& title, const std::string& words) {
+    return declaration + "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + title + "</head><body><p>" + words +
+           "</p></body></html>";
+  };
+  auto utf16 = [](const std::string& utf8, bool big_endian) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+      unsigned char c = static_cast<unsigned char>(utf8[i]);
+      char32_t code = c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07;
+      std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      i += length;
+      auto unit = [&](char16_t u) {
+        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+      };
+      if (code >= 0x10000) {
+        unit(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        unit(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+      } else {
+        unit(static_cast<char16_t>(code));
+      }
+    }
+    return out;
+  };
+  const std::string sixteen = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+  const std::string words = "Caf\u00e9 \u201Cna\u00efve\u201D \u20AC5 \U0001F30A";  // "Café “naïve” €5 🌊"
+  struct Case {
+    std::string name;   // the page's title, the chapter's name
+    std::string bytes;  // the chapter file as stored
+    std::string text;   // its paragraph as imported
+  };
+  const Case cases[] = {
+      {"utf-16le-bom", "\xFF\xFE" + utf16(page(sixteen, "<title>utf-16le-bom</title>", words), false), words},
+      {"utf-16be-bom", "\xFE\xFF" + utf16(page(sixteen, "<title>utf-16be-bom</title>", words), true), words},
+      {"utf-16le-no-bom", utf16(page(sixteen, "<title>utf-16le-no-bom</title>", words), false), words},
+      {"utf-16be-no-bom", utf16(page(sixteen, "<title>utf-16be-no-bom</title>", words), true), words},
+      {"utf-8-bom", "\xEF\xBB\xBF" + page("<?xml version=\"1.0\"?>", "<title>utf-8-bom</title>", words), words},
+      {"windows-1252",
+       page("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "<title>windows-1252</title>",
+            "Caf\xE9 \x93na\xEFve\x94 \x80" "5"),
+       "Caf\u00e9 \u201Cna\u00efve\u201D \u20AC5"},
+      {"iso-8859-1", page("<?xml version='1.0' encoding='ISO-8859-1'?>", "<title>iso-8859-1</title>", "Caf\xE9 na\xEFve"),
+       "Caf\u00e9 na\u00efve"},
+      {"windows-1251", page("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "<title>windows-1251</title>",
+                            "\xCC\xEE\xF0\xE5"),
+       "\u041C\u043E\u0440\u0435"},  // "Море"
+      {"meta-charset",
+       page("", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"/><title>meta-charset</title>",
+            "Caf\xE9"),
+       "Caf\u00e9"},
+      {"stray-byte", page("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<title>stray-byte</title>", "one \xE9 stray"),
+       "one \uFFFD stray"},
+      {"unknown-label", page("<?xml version=\"1.0\" encoding=\"x-no-such\"?>", "<title>unknown-label</title>", words),
+       words},
+  };
+  auto container = [](tavlen::ZipWriter& zip) {
+    ASSERT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+    ASSERT_TRUE(zip.add_file("META-INF/container.xml",
+                             "<container><rootfiles><rootfile full-path=\"b.opf\"/></rootfiles></container>"));
+  };
+  auto package = [](const std::vector<std::string>& files) {
+    std::string manifest, spine;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      manifest += "<item id=\"i" + std::to_string(i) + "\" href=\"" + files[i] + "\"/>";
+      spine += "<itemref idref=\"i" + std::to_string(i) + "\"/>";
+    }
+    return "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>";
+  };
+  // One book with a chapter of each case and a chapter whose stored bytes are damaged.
+  std::vector<std::string> files;
+  tavlen::ZipWriter zip;
+  container(zip);
+  for (const Case& c : cases) {
+    files.push_back(c.name + ".xhtml");
+    ASSERT_TRUE(zip.add_file(files.back(), c.bytes));
+  }
+  const std::string damaged_words = "These stored words are damaged.";
+  files.push_back("damaged.xhtml");
+  ASSERT_TRUE(zip.add_file("damaged.xhtml", page("", "<title>damaged</title>", damaged_words), {tavlen::ZipMethod::stored}));
+  ASSERT_TRUE(zip.add_file("b.opf", package(files)));
+  auto bytes = zip.to_bytes();
+  ASSERT_TRUE(bytes);
+  const std::size_t at = bytes->find(damaged_words);
+  ASSERT_NE(at, std::string::npos);
+  (*bytes)[at] = 't';
+  const fs::path epub = cmd.books / "encodings.epub";
+  docx_fixture::write_file(epub, *bytes);
+
+  Json answer = cmd.call("import_manuscript", {{"path", epub.string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back(c.name + ": paragraph(\"" + c.text + "\")");
+  std::vector<std::string> imported;
+  for (const auto& d : children(cmd.ok("get_all_documents"), answer["ok"])) {
+    std::string blocks;
+    const Json body = Json::parse(d["content"].get<std::string>());
+    for (const auto& block : body["content"]) blocks += " " + shape(block);
+    imported.push_back(d["name"].get<std::string>() + ":" + blocks);
+  }
+  EXPECT_EQ(imported, expected);
+  EXPECT_EQ(folder_notes(cmd, answer["ok"]),
+            "The chapter \u201Cdamaged.xhtml\u201D (the entry \"damaged.xhtml\" is damaged: its CRC-32 checksum does not "
+            "match) of the imported file could not be read and was left out.");
+
+  // The given files: a UTF-16 chapter among UTF-8 ones, a book of one UTF-16 chapter, a stray byte.
+  std::string folder;
+  EXPECT_EQ(import_fixture(cmd, "epub-utf16-chapter.epub", &folder),
+            (std::vector<std::string>{"Chapter One: paragraph(\"Plain text of chapter one.\")",
+                                      "Chapter Two: paragraph(\"Sixteen bits caf\u00e9 text of chapter two.\")",
+                                      "Chapter Three: paragraph(\"Plain text of chapter three.\")"}));
+  EXPECT_EQ(folder_notes(cmd, folder), "");
+  EXPECT_EQ(import_fixture(cmd, "epub-utf16-only.epub"),
+            (std::vector<std::string>{"U: paragraph(\"Sixteen bits caf\u00e9.\")"}));
+  EXPECT_EQ(import_fixture(cmd, "epub-one-stray-byte.epub")[1],
+            "Chapter Two: paragraph(\"A long chapter of many words with one stray byte \uFFFD in the middle.\") "
+            "paragraph(\"Second paragraph of chapter two.\")");
+
+  // A book whose every chapter is damaged or missing is refused, naming them, and leaves the
+  // book as it was.
+  Json before = cmd.ok("get_all_documents");
+  tavlen::ZipWriter broken;
+  container(broken);
+  ASSERT_TRUE(broken.add_file("damaged.xhtml", page("", "<title>damaged</title>", damaged_words), {tavlen::ZipMethod::stored}));
+  ASSERT_TRUE(broken.add_file("b.opf", package({"damaged.xhtml", "missing.xhtml"})));
+  auto broken_bytes = broken.to_bytes();
+  ASSERT_TRUE(broken_bytes);
+  (*broken_bytes)[broken_bytes->find(damaged_words)] = 't';
+  const fs::path unreadable = cmd.books / "unreadable.epub";
+  docx_fixture::write_file(unreadable, *broken_bytes);
+  EXPECT_EQ(cmd.error("import_manuscript", {{"path", unreadable.string()}}),
+            tavlen::path_text(unreadable) +
+                ": No chapter of this EPUB could be read: \u201Cdamaged.xhtml\u201D (the entry \"damaged.xhtml\" is damaged: "
+                "its CRC-32 checksum does not match), \u201Cmissing.xhtml\u201D (it is not in the archive); nothing was "
+                "imported.");
+  EXPECT_EQ(cmd.ok("get_all_documents"), before);
+}
+
 }  // namespace epub_cmd_test

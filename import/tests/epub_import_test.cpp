@@ -195,7 +195,7 @@ TEST(EpubImport, MissingPiecesAnswerTheirSentences) {
       {{{"META-INF/container.xml", "\xFF\xFE"}}, "stream did not contain valid UTF-8"},
       {{{"META-INF/container.xml", container("book.opf")}}, "Cannot open OPF at book.opf: specified file not found in archive"},
       {{{"META-INF/container.xml", container("book.opf")}, {"book.opf", opf({"gone.xhtml"})}},
-       "EPUB contained no readable spine items"},
+       "No chapter of this EPUB could be read: \u201Cgone.xhtml\u201D (it is not in the archive); nothing was imported."},
       {{{"META-INF/container.xml", container("OEBPS/book.opf")}, {"OEBPS/book.opf", opf({"../../x.xhtml"})}, {"x.xhtml", page("<p>x</p>")}},
        "EPUB contained no readable spine items"},
   };
