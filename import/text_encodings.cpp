@@ -16,12 +16,6 @@ namespace {
 
 bool ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-std::string_view trim_ascii(std::string_view text) {
-  while (!text.empty() && ascii_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // WHATWG encoding labels, lower-cased, to ICU converter names. The labels that mean Latin-1 or
 // ASCII are windows-1252, as browsers read them.
 constexpr std::pair<std::string_view, const char*> kLabels[] = {
@@ -116,7 +110,7 @@ std::string meta_charset(std::string_view bytes) {
 }  // namespace
 
 const char* charset_for_label(std::string_view label) {
-  const std::string lowered = tavlen::ascii_lower(trim_ascii(label));
+  const std::string lowered = tavlen::ascii_lower(tavlen::trim_white_space(label));
   for (const auto& [known, name] : kLabels)
     if (lowered == known) return name;
   return nullptr;
