@@ -302,7 +302,8 @@ Result<std::string> plan_epub(const ZipReader& zip, const std::string& parent_id
   for (auto& chapter : chapters) epub_place_notes(chapter.content, notes, &plan.text);
   if (plan.text.over()) return tavlen::err(too_much_text());
   chapters = epub_merge_stubs(std::move(chapters));
-  if (std::none_of(chapters.begin(), chapters.end(), [](const EpubChap& chapter) { return shows_anything(chapter.content); })) {
+  auto shows = [](const EpubChap& chapter) { return shows_anything(chapter.content); };
+  if (std::none_of(chapters.begin(), chapters.end(), shows)) {
     if (!book->unreadable.empty()) return tavlen::err(unreadable_refusal(book->unreadable));
     return tavlen::err("This EPUB holds no text and no pictures to import; nothing was imported.");
   }
