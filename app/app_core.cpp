@@ -26,6 +26,8 @@
 #include "import/import_commands.h"
 #include "pictures/background_commands.h"
 #include "pictures/picture_commands.h"
+#include "project/app_state.h"
+#include "project/book_files.h"
 #include "project/project_commands.h"
 #include "settings/settings_commands.h"
 #include "stats/counting_services.h"
@@ -43,7 +45,10 @@ namespace tavlen::app {
 
 void register_all_commands(registry::Registry& registry) {
   project::register_project_commands(registry);  // project settings
-  settings::register_commands(registry);          // global settings and theme files
+  // global settings and theme files; the open book's files are no place for a theme or a word list
+  settings::register_commands(registry, [](registry::AppHandle& app) {
+    return project::book_owned_paths(app.app_state ? app.app_state->current_project_path() : std::nullopt);
+  });
   app::commands::register_commands(registry);    // shell: links, paths, recent projects and books
   document::register_commands(registry);          // document model: the clipboard's text
   stats::register_commands(registry);           // counts, goals, targets, writing log

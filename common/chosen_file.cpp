@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "common/text.h"
 
@@ -15,9 +16,45 @@ namespace tavlen {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string megabytes(std::uint64_t bytes) {
   const std::uint64_t mb = 1024 * 1024;
   return std::to_string((bytes + mb - 1) / mb) + " MB";
+}
+
+// The path with every link and "." or ".." resolved as far as it exists; the rest as written.
+fs::path resolved(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  if (ec) absolute = path;
+  fs::path canonical = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal() : canonical;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec) && !ec;
+}
+
+bool lies_inside(const fs::path& folder, const fs::path& target) {
+  auto f = folder.begin();
+  auto t = target.begin();
+  for (; f != folder.end(); ++f, ++t) {
+    if (t == target.end() || *f != *t) return false;
+  }
+  return true;
+}
+
+bool owned_by(const OwnedPaths& book, const fs::path& target) {
+  const fs::path wanted = resolved(target);
+  for (const fs::path& file : book.files) {
+    if (wanted == resolved(file) || same_file(file, wanted)) return true;
+  }
+  for (const fs::path& folder : book.folders) {
+    if (lies_inside(resolved(folder), wanted)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -62,6 +99,20 @@ Status check_regular_file(const std::filesystem::path& path) {
   }
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     return err("Could not read " + path_text(path) + ": " + std::string(kNotRegularFile));
+  }
+  return {};
+}
+
+Status check_destination(const fs::path& target, const OwnedPaths& book, Destination kind) {
+  if (target.native().find('\0') != fs::path::string_type::npos) return err(kDestinationHoldsNul);
+  if (owned_by(book, target)) return err(kDestinationIsBook);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return {};  // nothing there yet, or the writer says why
+  if (kind == Destination::folder && !S_ISDIR(st.st_mode)) {
+    return err("Could not write into " + path_text(target) + ": it is not a folder");
+  }
+  if (kind == Destination::file && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    return err("Could not write " + path_text(target) + ": " + std::string(kNotRegularFile));
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/result.h"
 
@@ -49,6 +50,37 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path);
 // a regular file". A path that names nothing, or a folder, passes, so that the caller's own
 // sentence for a missing file or a folder stands.
 Status check_regular_file(const std::filesystem::path& path);
+
+// The files and folders of the book open in this process, as the book's own layer names them:
+// no file an author chooses to write may be one of them or lie inside one of the folders.
+struct OwnedPaths {
+  std::vector<std::filesystem::path> files;    // the book file and its SQLite side files
+  std::vector<std::filesystem::path> folders;  // folders whose whole contents belong to the book
+};
+
+// The sentence of a writer whose destination is one of the open book's own files.
+inline constexpr const char* kDestinationIsBook =
+    "This file belongs to the open book and cannot be overwritten by an export. Choose another "
+    "place or name.";
+
+// The sentence of a writer whose destination holds a NUL character: the system would read the
+// path only up to it and write another file than the one named.
+inline constexpr const char* kDestinationHoldsNul =
+    "The chosen file name holds a NUL character, which no file name can hold. Choose another name.";
+
+// What a writer puts at its destination.
+enum class Destination { file, folder };
+
+// The one check of every writer's destination, before anything is written: a path holding a NUL
+// answers kDestinationHoldsNul; one of `book`'s files (with links and "." or ".." resolved, or the
+// same file under another name) or a path inside one of its folders, kDestinationIsBook; a path
+// that exists as something a writer must not replace (also behind a link), "Could not write
+// {path}: it is not a regular file" for a device, pipe or socket where a file goes (a rename would
+// put a file in the device's place), "Could not write into {path}: it is not a folder" for
+// anything but a folder where a folder goes. A path that names nothing passes, and so does a folder
+// where a file goes, so that the writer's own sentence for it stands.
+Status check_destination(const std::filesystem::path& target, const OwnedPaths& book,
+                         Destination kind = Destination::file);
 
 // The rest of an open file, read until its end or until more than `max_bytes` have come (a file
 // that grows while it is read stops there too). None past the limit; the system's reason when a

@@ -37,7 +37,7 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
   // The stand-by database of a closed book holds no documents; say why rather than that.
   if (!project_file) return err("No project open");
   const auto folder = project::project_folder_of(*project_file);
-  if (Status mine = project::refuse_book_owned(project_file, request.output_path); !mine) {
+  if (Status mine = project::check_export_destination(project_file, request.output_path); !mine) {
     return mine.take_error();
   }
   std::lock_guard lock(state.db_mutex);

@@ -14,6 +14,7 @@
 
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
+#include "common/chosen_file.h"
 #include "common/clock.h"
 #include "common/text.h"
 #include "compile/manuscript_walk.h"
@@ -398,6 +399,10 @@ Result<ExportSummary> export_project_folder(project::Database& db, const fs::pat
   if (resolved && !ec && is_within(*resolved, project_real)) {
     return err("Choose a folder outside the project's own folder.");
   }
+  // The book's own files are refused above, in the words of a folder.
+  if (Status sound = tavlen::check_destination(destination, {}, tavlen::Destination::folder); !sound) {
+    return sound.take_error();
+  }
   const std::string base = safe_name(title) + " (Tavlen export " + local_date_today() + ")";
   fs::path folder = destination / base;
   for (std::uint64_t k = 2; fs::exists(fs::symlink_status(folder, ec)); ++k) {
@@ -473,6 +478,7 @@ Result<ExportSummary> export_project_markdown(project::AppState& state, const st
   auto found = state.project_folder();
   if (!found) return found.take_error();
   const fs::path project_folder = std::move(*found);
+  const fs::path destination(dest_dir);
   std::lock_guard lock(state.db_mutex);
   std::string title;
   if (auto stored = project::get_project_title(state.db); stored && *stored && !tavlen::is_blank(**stored)) {
@@ -480,7 +486,7 @@ Result<ExportSummary> export_project_markdown(project::AppState& state, const st
   } else {
     title = project_folder.has_filename() ? utf8_lossy(project_folder.filename().string()) : "Project";
   }
-  return export_project_folder(state.db, project_folder, fs::path(dest_dir), title);
+  return export_project_folder(state.db, project_folder, destination, title);
 }
 
 Status export_plain(project::AppState& state, const std::string& format, const std::string& output_path,
@@ -489,11 +495,12 @@ Status export_plain(project::AppState& state, const std::string& format, const s
   auto file = state.current_project_path();
   if (auto folder = project::project_folder_of(file.value_or(fs::path{})); !folder) return folder.take_error();
   const fs::path output(output_path);
-  if (Status mine = project::refuse_book_owned(file, output); !mine) return mine;
+  if (Status mine = project::check_export_destination(file, output); !mine) return mine;
   std::optional<std::set<std::string>> ids;
   if (include_ids) ids.emplace(include_ids->begin(), include_ids->end());
   if (format == "markdown") {
-    if (Status mine = project::refuse_book_owned(file, draft_images_dir(output)); !mine) return mine;
+    const fs::path images = draft_images_dir(output);
+    if (Status mine = project::check_export_destination(file, images, tavlen::Destination::folder); !mine) return mine;
     std::lock_guard lock(state.db_mutex);
     return export_draft_markdown(state.db, file->parent_path(), output, ids);
   }

@@ -36,7 +36,7 @@ Status export_template(project::AppState& state, const std::string& dest_path, c
   auto found = project::project_folder_of(project_file.value_or(fs::path{}));
   if (!found) return found.take_error();
   const fs::path folder = std::move(*found);
-  if (Status mine = project::refuse_book_owned(project_file, dest_path); !mine) return mine;
+  if (Status mine = project::check_export_destination(project_file, dest_path); !mine) return mine;
   TemplateManifest manifest{template_name, description, creator_name, kTemplateAppVersion, 1};
   std::lock_guard lock(state.db_mutex);
   return export_project_as_template(

@@ -1,33 +1,28 @@
-// The files a book owns on disk, so that nothing the author chooses as an export's destination
+// The files a book owns on disk, so that nothing the author chooses as a writer's destination
 // can overwrite the open book, its SQLite side files or the folders kept beside it.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 
+#include "common/chosen_file.h"
 #include "common/result.h"
 
 namespace tavlen::project {
 
-// The sentence of an export whose destination is one of the open book's own files.
-inline constexpr const char* kDestinationIsBook =
-    "This file belongs to the open book and cannot be overwritten by an export. Choose another "
-    "place or name.";
+// The sentences of the destination check, worded once in common/.
+using tavlen::kDestinationHoldsNul;
+using tavlen::kDestinationIsBook;
 
-// True when `target`, with links and "." or ".." resolved, is `book_file`, one of its SQLite side
-// files ("-wal", "-shm", "-journal"), the same file under another name (a hard link), or lies
-// inside one of the folders the book keeps beside its file (".tavlen-assets", "Images", "images",
-// "research").
-bool is_book_owned(const std::filesystem::path& book_file, const std::filesystem::path& target);
+// The files and folders of the book whose file is `book_file`: the file and its SQLite side files
+// ("-wal", "-shm", "-journal"), and the folders kept beside it (".tavlen-assets", "Images",
+// "images", "research"). Nothing without a book.
+tavlen::OwnedPaths book_owned_paths(const std::optional<std::filesystem::path>& book_file);
 
-// The sentence of an export whose destination holds a NUL character: the system would read the
-// path only up to it and write another file than the one named.
-inline constexpr const char* kDestinationHoldsNul =
-    "The chosen file name holds a NUL character, which no file name can hold. Choose another name.";
-
-// `kDestinationHoldsNul` when `target` holds a NUL character; `kDestinationIsBook` when a book is
-// open and `target` is one of its own files; else success. Every export checks its destination here.
-Status refuse_book_owned(const std::optional<std::filesystem::path>& book_file,
-                         const std::filesystem::path& target);
+// `tavlen::check_destination` of `target` against the book whose file is `book_file` (none: no
+// book open). Every writer checks its destination here or through the common check itself.
+Status check_export_destination(const std::optional<std::filesystem::path>& book_file,
+                                const std::filesystem::path& target,
+                                tavlen::Destination kind = tavlen::Destination::file);
 
 }  // namespace tavlen::project

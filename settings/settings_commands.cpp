@@ -10,7 +10,7 @@ namespace tavlen::settings {
 using registry::arg;
 using registry::Runs;
 
-void register_commands(registry::Registry& r) {
+void register_commands(registry::Registry& r, OpenBookPaths open_book) {
   r.add("get_global_config", Runs::main,
         [](ConfigState& state) { return tavlen::Json(get_global_config(state)); },
         registry::config_state());
@@ -21,10 +21,11 @@ void register_commands(registry::Registry& r) {
         arg<Config>("newConfig", &config_from_json), registry::opt<Config>("baseConfig", &config_from_json),
         registry::config_state());
   r.add("export_custom_theme", Runs::main,
-        [](const CustomTheme& theme, const std::string& dest_path) {
+        [open_book](registry::AppHandle& app, const CustomTheme& theme, const std::string& dest_path) {
+          if (tavlen::Status sound = tavlen::check_destination(dest_path, open_book(app)); !sound) return sound;
           return export_theme_to_path(theme, dest_path);
         },
-        arg<CustomTheme>("theme", &custom_theme_from_json), arg<std::string>("destPath"));
+        registry::app(), arg<CustomTheme>("theme", &custom_theme_from_json), arg<std::string>("destPath"));
   r.add("import_custom_theme", Runs::main,
         [](const std::string& path) -> tavlen::Result<tavlen::Json> {
           auto theme = import_theme_from_path(path);
@@ -58,8 +59,11 @@ void register_commands(registry::Registry& r) {
         },
         arg<std::string>("path"));
   r.add("write_dictionary_file", Runs::main,
-        [](const std::string& path, const std::string& contents) { return write_dictionary_file(path, contents); },
-        arg<std::string>("path"), arg<std::string>("contents"));
+        [open_book](registry::AppHandle& app, const std::string& path, const std::string& contents) {
+          if (tavlen::Status sound = tavlen::check_destination(path, open_book(app)); !sound) return sound;
+          return write_dictionary_file(path, contents);
+        },
+        registry::app(), arg<std::string>("path"), arg<std::string>("contents"));
 }
 
 }  // namespace tavlen::settings

@@ -80,7 +80,7 @@ void register_preset_commands(registry::Registry& registry, PresetFonts fonts) {
 
   registry.add("export_style_preset", Runs::main,
                [shared](std::string id, std::string destination, project::AppState& state) {
-                 if (Status mine = project::refuse_book_owned(state.current_project_path(), destination); !mine) {
+                 if (Status mine = project::check_export_destination(state.current_project_path(), destination); !mine) {
                    return mine;
                  }
                  return in_data_dir([&](const fs::path& dir) -> Status {

@@ -4,7 +4,9 @@
 
 #include "app/lifecycle/lifecycle_steps.h"
 #include "app/lifecycle/project_lifecycle.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
+#include "project/book_files.h"
 #include "project/owned_folders.h"
 
 namespace tavlen::app::lifecycle {
@@ -46,6 +48,11 @@ Result<Json> save_project_as(project::AppState& state, const std::string& name,
                "folder.");
   }
 
+  // A pipe or a file where the folder should be is named, not met as the system's bare words.
+  if (Status sound = tavlen::check_destination(parent_dir, {}, tavlen::Destination::folder); !sound) {
+    return sound.take_error();
+  }
+
   const fs::path new_folder = fs::path(parent_dir) / trimmed;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(new_folder, ec))) {
@@ -68,7 +75,9 @@ Result<Json> save_project_as(project::AppState& state, const std::string& name,
 }
 
 Status save_project_copy(project::AppState& state, const std::string& path) {
-  if (auto checked = check_path_text(path); !checked) return checked;
+  // SQLite would copy into a pipe, a device or one of the book's own files as readily as into a
+  // new file, and cut the path at a NUL.
+  if (Status sound = project::check_export_destination(state.current_project_path(), path); !sound) return sound;
   // Without a book the stand-by database would be copied: a new, empty book that nobody asked for.
   if (!state.current_project_path()) return err("No project open");
   std::lock_guard lock(state.db_mutex);

@@ -281,6 +281,81 @@ const fs::path kData = TAVLEN_HOSTILE_DATA;
 
 Json image(const std::string& src) { return {{"type", "image"}, {"attrs", {{"src", src}}}}; }
 
+// Every command that writes where the author points, aimed at what it must never replace: the open
+// book's own file, a picture the book stores, a named pipe (a device in CI's place, where a rename
+// used to put a file instead of the device), and a path that a NUL would cut short. Each is refused
+// with a sentence, and all four stay as they were.
+TEST(HostileInput, EveryWriterRefusesTheBookItsPicturesPipesAndNul) {
+  Cmd cmd;
+  const Json book = cmd.book_with(kPlainChapter);
+  const fs::path file = book["dbPath"].get<std::string>();
+  const std::string stored = cmd.ok("upload_image", {{"sourcePath", (kData / "small.png").string()}});
+  const fs::path picture = cmd.ok("get_image_path", {{"filename", stored}}).get<std::string>();
+  const fs::path pipe = cmd.root / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path cut = cmd.books / "nul";
+  const std::string with_nul = cut.string() + std::string("\0.txt", 5);
+
+  const Json preset = cmd.ok("create_style_preset", {{"name", "Mine"}, {"config", cmd.ok("get_project_style")}});
+  const Json codex = {{"title", "Codex"}, {"entries", Json::array({{{"name", "Anne"}}})}};
+  Json png = Json::array();
+  for (unsigned char c : slurp(kData / "small.png")) png.push_back(c);
+  const Json theme = {{"id", "t1"}, {"name", "Dusk"}, {"seed", "#336699"}, {"mode", "dark"}};
+  const std::string in_book = "This file belongs to the open book";
+  struct Writer {
+    std::string cmd;
+    std::string key;     // the argument that names the destination
+    Json args;           // the others
+    std::string inside;  // how a writer of a folder refuses the book's own files
+  };
+  const Writer writers[] = {
+      {"compile_document", "", Json::object(), in_book},
+      {"export_plain", "outputPath", {{"format", "text"}}, in_book},
+      {"export_plain", "outputPath", {{"format", "markdown"}}, in_book},
+      {"export_project_markdown", "destDir", Json::object(), "Choose a folder outside the project's own folder."},
+      {"export_codex_markdown", "outputPath", {{"book", codex}}, in_book},
+      {"export_codex_docx", "outputPath", {{"book", codex}}, in_book},
+      {"export_codex_pdf", "outputPath", {{"book", codex}}, in_book},
+      {"export_timeline_png", "outputPath", {{"png", png}}, in_book},
+      {"export_timeline_pdf", "outputPath",
+       {{"png", png}, {"spec", {{"paper", "fit"}, {"landscape", true}, {"margin_mm", 10}}}}, in_book},
+      {"export_timeline_outline_docx", "outputPath",
+       {{"outline", {{"title", "T"}, {"subtitle", ""}, {"plotlines", Json::array()}}}}, in_book},
+      {"export_project_as_template", "destPath", {{"templateName", "T"}, {"description", ""}, {"creatorName", ""}},
+       in_book},
+      {"export_style_preset", "destPath", {{"id", preset["id"]}}, in_book},
+      {"export_custom_theme", "destPath", {{"theme", theme}}, in_book},
+      {"write_dictionary_file", "path", {{"contents", "kaleth\n"}}, in_book},
+      {"save_project_copy", "path", Json::object(), in_book},
+      {"save_project_as", "parentDir", {{"name", "Copy"}}, "inside the project's own folder"},
+  };
+  const std::string book_before = slurp(file);
+  const std::string picture_before = slurp(picture);
+  for (const Writer& w : writers) {
+    const std::pair<std::string, std::string> targets[] = {
+        {file.string(), w.inside}, {picture.string(), w.inside}, {pipe.string(), pipe.string() + ": it is not a"},
+        {with_nul, "NUL character"}};
+    for (const auto& [target, sentence] : targets) {
+      const std::string name = w.cmd + " " + w.args.dump().substr(0, 40) + " onto " + target;
+      Json answer = w.key.empty() ? cmd.call(w.cmd, {{"request", Cmd::request("pdf", target)}})
+                                  : cmd.call(w.cmd, [&] {
+                                      Json args = w.args;
+                                      args[w.key] = target;
+                                      return args;
+                                    }());
+      EXPECT_NE(answer.value("error", std::string()).find(sentence), std::string::npos)
+          << name << ": " << answer.dump().substr(0, 300);
+    }
+  }
+  EXPECT_EQ(slurp(file), book_before);
+  EXPECT_EQ(slurp(picture), picture_before);
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(cut)));
+  EXPECT_EQ(cmd.ok("get_current_file"), book["dbPath"]);
+}
+
 // Only pictures enter the picture store: what libmagic and a decode call a picture, at most 16384
 // pixels a side and 100 million in all however few bytes claim more, and drawings without a document type or entities.
 TEST(HostileInput, ThePictureStoreTakesOnlyPictures) {
