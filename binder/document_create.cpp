@@ -104,7 +104,7 @@ Result<Document> create_document_at(Database& db, const NewDocument& request,
   if (request.parent_id) {
     auto exists = document_exists(db, *request.parent_id);
     if (!exists) return exists.take_error();
-    if (!*exists) return no_rows();
+    if (!*exists) return tavlen::err(kParentGone);
     auto placed = position_for_index(db, *request.parent_id, request.position);
     if (!placed) return placed.take_error();
     position = *placed;

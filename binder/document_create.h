@@ -42,6 +42,10 @@ tavlen::Result<std::int32_t> count_children(project::Database& db, std::string_v
 // the middle when positions have gaps.
 tavlen::Result<std::int32_t> next_child_position(project::Database& db, std::string_view parent_id);
 
+// The refusal of a new document whose parent is gone (deleted in another window, say).
+inline constexpr const char* kParentGone =
+    "The document or folder to add this to no longer exists; it may have been deleted in another window.";
+
 // A new, empty node, as "create_document" makes it.
 struct NewDocument {
   std::optional<std::string> parent_id;  // none: a node at the top level
@@ -54,7 +58,7 @@ struct NewDocument {
 // Builds and inserts the node: a new id, one timestamp for created_at and updated_at, `content`
 // (empty for a new, empty node; a special page's starting content), other text fields empty,
 // "[]" linked entries, heading shown, everything optional absent. A parent that names no
-// document answers "Query returned no rows" and nothing is written.
+// document answers kParentGone and nothing is written.
 tavlen::Result<Document> create_document_at(project::Database& db, const NewDocument& request,
                                             const std::string& content = {});
 

@@ -54,6 +54,7 @@ Result<binder::Document> import_research_file(AppState& state, const Text& sourc
     if (!roots) return roots.take_error();
     parent_id = roots->research_id;
   }
+  if (Status placed = check_research_parent(state.db, parent_id); !placed) return placed.take_error();
   return import_file_as_document(state.db, folder, fs::path(source_path), parent_id);
 }
 

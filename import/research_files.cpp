@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "common/ids.h"
 #include "common/text.h"
+#include "project/sql_params.h"
 
 namespace tavlen::import {
 
@@ -99,6 +100,28 @@ std::string stored_extension(const fs::path& source) {
   std::string ext = source.extension().string();
   if (ext.size() < 2) return {};
   return clean_extension(ext.substr(1));
+}
+
+Status check_research_parent(project::Database& db, const std::string& parent_id) {
+  // Up the parent links from the folder; UNION keeps a loop of parents from walking for good.
+  auto found = project::sql::first_int(db,
+                                       "WITH RECURSIVE up(id, parent_id, role) AS ("
+                                       " SELECT id, parent_id, system_role FROM documents WHERE id = ?1"
+                                       " UNION SELECT d.id, d.parent_id, d.system_role FROM documents d"
+                                       " JOIN up ON d.id = up.parent_id)"
+                                       " SELECT CASE WHEN NOT EXISTS(SELECT 1 FROM up) THEN 0"
+                                       " WHEN EXISTS(SELECT 1 FROM up WHERE role = 'research') THEN 1 ELSE 2 END",
+                                       {parent_id});
+  if (!found) return found.take_error();
+  switch (found->value_or(0)) {
+    case 0:
+      return err("The folder chosen for this no longer exists; it may have been deleted in another window. "
+                 "Choose a folder in Research.");
+    case 1:
+      return {};
+    default:
+      return err("Research files and web pages go into Research or a folder inside it. Choose a folder there.");
+  }
 }
 
 Result<binder::Document> insert_research_file(project::Database& db, PreparedResearchFile prepared) {

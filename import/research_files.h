@@ -52,6 +52,11 @@ Result<PreparedResearchFile> prepare_webpage(const std::filesystem::path& projec
 // fails, the file is removed again and the database's message answered.
 Result<binder::Document> insert_research_file(project::Database& db, PreparedResearchFile prepared);
 
+// Refuses a folder chosen for a research file or a web page that no longer exists (deleted in
+// another window while a dialog was open) or that does not lie in Research, where the binder would
+// never show what is filed there; each with a sentence.
+Status check_research_parent(project::Database& db, const std::string& parent_id);
+
 // Copies `source` into "research/{images|files}" of `project_folder` under the new document's id
 // (with the stored extension) and appends an "imported" document for it as the last child of
 // `parent_id`, named after the source's file name. The caller holds the database lock. A failed

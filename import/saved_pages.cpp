@@ -39,6 +39,7 @@ Result<binder::Document> import_saved_webpage(project::AppState& state, const st
   auto folder = state.project_folder();
   if (!folder) return folder.take_error();
   const fs::path project_folder = std::move(*folder);
+  if (Status placed = check_research_parent(state.db, parent_id); !placed) return placed.take_error();
 
   const std::string extension = stored_extension(source);
   std::string stem = source.stem().string();

@@ -50,6 +50,8 @@ Result<binder::Document> fetch_web_snapshot(project::AppState& state, const std:
   auto folder = state.project_folder();
   if (!folder) return folder.take_error();
   std::lock_guard db_lock(state.db_mutex);
+  // The folder may have gone while the page was fetched.
+  if (Status placed = check_research_parent(state.db, parent_id); !placed) return placed.take_error();
   return create_webpage_document(state.db, *folder, std::move(name), *page, url, parent_id);
 }
 

@@ -151,4 +151,60 @@ TEST(ResearchCmd, DeletingAFolderLeavesItsFilesOnDisk) {
   EXPECT_TRUE(fs::exists(book.folder / b["file_path"].get<std::string>()));
 }
 
+// Number of files under a folder, at any depth.
+std::size_t files_under(const fs::path& folder) {
+  std::size_t n = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) n += entry.is_regular_file();
+  return n;
+}
+
+// A research file or a saved page goes only into Research: a folder deleted while the file dialog
+// was open, an id of nothing, or a place outside Research (where the binder never shows it) is
+// refused with a sentence, and nothing is stored, neither a document nor a file.
+TEST(ResearchCmd, FilesAndPagesGoOnlyIntoResearch) {
+  Cmd cmd;
+  Book book(cmd);
+  write(cmd.root / "in/a.pdf", "%PDF-1.4");
+  write(cmd.root / "in/page.html", "<html><head><title>Page</title></head><body>Saved.</body></html>");
+  Json gone = cmd.ok("create_research_folder", {{"parentId", book.research()}, {"name", "Gone"}});
+  cmd.ok("delete_research_item", {{"id", gone["id"]}});
+  Json chapter = cmd.ok("create_document", {{"parentId", book.created["draftId"]}, {"name", "One"},
+                                            {"docType", "chapter"}, {"position", 0}});
+  Json trashed = cmd.ok("create_research_folder", {{"parentId", book.research()}, {"name", "Old"}});
+  cmd.ok("trash_document", {{"id", trashed["id"]}});
+  const std::string missing =
+      "The folder chosen for this no longer exists; it may have been deleted in another window. Choose a folder in "
+      "Research.";
+  const std::string outside = "Research files and web pages go into Research or a folder inside it. Choose a folder there.";
+  const std::pair<Json, std::string> parents[] = {
+      {gone["id"], missing},
+      {"nobody", missing},
+      {chapter["id"], outside},
+      {book.created["notesId"], outside},
+      {trashed["id"], outside},
+  };
+  const std::pair<const char*, const char*> imports[] = {{"import_research_file_to", "a.pdf"},
+                                                         {"import_saved_webpage", "page.html"}};
+  const auto documents = cmd.ok("get_all_documents").size();
+  const auto files = files_under(book.folder);
+  for (const auto& [command, file] : imports) {
+    for (const auto& [parent, sentence] : parents) {
+      const Json args = {{"sourcePath", (cmd.root / "in" / file).string()}, {"parentId", parent}};
+      EXPECT_EQ(cmd.error(command, args), sentence) << command << " into " << parent;
+    }
+  }
+  EXPECT_EQ(cmd.ok("get_all_documents").size(), documents);
+  EXPECT_EQ(files_under(book.folder), files);
+  EXPECT_EQ(cmd.error("create_document", {{"parentId", gone["id"]}, {"name", "Lost"}, {"docType", "note"}, {"position", 0}}),
+            "The document or folder to add this to no longer exists; it may have been deleted in another window.");
+
+  // A folder deep inside Research takes both.
+  Json outer = cmd.ok("create_research_folder", {{"parentId", book.research()}, {"name", "Outer"}});
+  Json inner = cmd.ok("create_research_folder", {{"parentId", outer["id"]}, {"name", "Inner"}});
+  for (const auto& [command, file] : imports) {
+    Json doc = cmd.ok(command, {{"sourcePath", (cmd.root / "in" / file).string()}, {"parentId", inner["id"]}});
+    EXPECT_EQ(doc["parent_id"], inner["id"]) << command;
+  }
+}
+
 }  // namespace research_cmd_test
