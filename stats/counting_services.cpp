@@ -13,9 +13,7 @@ using tavlen::Result;
 void provide_counting(project::Services& services) {
   services.recount = [](Database& db, bool count_footnotes) { return recount_word_counts(db, count_footnotes); };
   services.body_saved = [](Database& db, const project::BodyChange& change) -> Result<tavlen::Json> {
-    auto saved = count_saved_body(db, change);
-    if (!saved) return saved.take_error();
-    return tavlen::Json(*saved);
+    return tavlen::Json(count_saved_body(db, change));
   };
   services.body_replaced = [](Database& db, const project::BodyChange& change) {
     return count_replaced_body(db, change);

@@ -61,16 +61,22 @@ Result<bool> counts_toward_manuscript(Database& db, std::string_view id) {
   return *row && stmt->int_at(0) != 0;
 }
 
-// The answer of a save: the body's counts and their change, and the day's and the Draft's totals as
-// they are stored now.
-Result<SaveResult> answer_of(Database& db, const DocumentCount& before, const DocumentCount& after,
-                             tavlen::SystemTime at) {
+// The part of a save's answer that the bodies give: their counts, the change and the day.
+SaveResult body_answer(const DocumentCount& before, const DocumentCount& after, tavlen::SystemTime at) {
   SaveResult result;
   result.words = after.words;
   result.chars = after.chars;
   result.words_delta = after.words - before.words;
   result.chars_delta = after.chars - before.chars;
   result.today = day_key(at);
+  return result;
+}
+
+// The answer of a save: the body's counts and their change, and the day's and the Draft's totals as
+// they are stored now.
+Result<SaveResult> answer_of(Database& db, const DocumentCount& before, const DocumentCount& after,
+                             tavlen::SystemTime at) {
+  SaveResult result = body_answer(before, after, at);
   auto draft = get_draft_stats(db);
   if (!draft) return draft.take_error();
   result.draft_words = draft->words;
@@ -105,15 +111,25 @@ Result<SaveResult> count_and_step(Database& db, const project::BodyChange& chang
 
 }  // namespace
 
-Result<SaveResult> count_saved_body(Database& db, const project::BodyChange& change) {
+SaveResult count_saved_body(Database& db, const project::BodyChange& change) {
   auto counted = count_and_step(db, change);
-  if (counted) return counted;
+  if (counted) return std::move(*counted);
   // The text itself is stored: the save succeeded, and the next one writes the counts again. The
-  // answer is what can still be read, so that no failure is answered for a stored text.
+  // answer is what can still be read, by reads that write nothing (the Draft's totals without
+  // their backfill, which would write the refused row again), so that no failure is answered for
+  // a stored text.
   applog::log("save", "the counts of a stored save were not written: " + counted.error());
-  const bool footnotes = get_count_footnotes(db).value_or(false);
-  return answer_of(db, count_tiptap_stats_and_pasted(change.before, footnotes),
-                   count_tiptap_stats_and_pasted(change.after, footnotes), change.at);
+  const bool footnotes = get_count_footnotes(db).value_or(true);
+  SaveResult result = body_answer(count_tiptap_stats_and_pasted(change.before, footnotes),
+                                  count_tiptap_stats_and_pasted(change.after, footnotes), change.at);
+  if (auto draft = read_draft_stats(db)) {
+    result.draft_words = draft->words;
+    result.draft_chars = draft->chars;
+  } else {
+    applog::log("save", "the manuscript's totals of a stored save could not be read: " + draft.error());
+  }
+  result.today_activity = activity_for(db, result.today);
+  return result;
 }
 
 Status count_replaced_body(Database& db, const project::BodyChange& change) {

@@ -33,9 +33,9 @@ void to_json(tavlen::Json& json, const SaveResult& result);
 // only for a document of a counting type inside the Draft tree) and answers the new counts with
 // today's activity and the manuscript's totals. The text's UPDATE has committed before; these
 // steps run in one transaction, so a failure leaves the counts as they were (the next save repairs
-// them, and the failure is logged) and the answer is read without them: the save itself stands.
-// Only a failure to read the answer is answered.
-tavlen::Result<SaveResult> count_saved_body(project::Database& db, const project::BodyChange& change);
+// them, and the failure is logged) and the answer is read without them, by reads that write
+// nothing: the save itself stands, and no failure is answered for it.
+SaveResult count_saved_body(project::Database& db, const project::BodyChange& change);
 
 // Counts a body that was replaced without being writing (a snapshot restore): writes the new
 // counts and shifts the document's baseline of the day of the change by it, so that the day's

@@ -25,6 +25,10 @@ void to_json(Json& json, const ChapterWords& chapter) {
 
 Result<TextCount> get_draft_stats(Database& db) {
   if (auto filled = backfill_missing_stats(db); !filled) return filled.take_error();
+  return read_draft_stats(db);
+}
+
+Result<TextCount> read_draft_stats(Database& db) {
   auto stmt = db.prepare(std::string("WITH RECURSIVE draft_tree(id) AS ("
                                      " SELECT id FROM documents WHERE system_role = 'draft'"
                                      " UNION SELECT d.id FROM documents d JOIN draft_tree t ON d.parent_id = t.id)"

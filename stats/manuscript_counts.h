@@ -29,6 +29,10 @@ void to_json(tavlen::Json& json, const ChapterWords& chapter);
 // The summed counts of the Draft tree's documents of counting types.
 tavlen::Result<TextCount> get_draft_stats(project::Database& db);
 
+// The same sum of the rows as they are stored, without the backfill: a read that writes nothing,
+// for an answer that must stand when the counts cannot be written.
+tavlen::Result<TextCount> read_draft_stats(project::Database& db);
+
 // The chapters of the Draft in binder order, walking down through folders and parts only; a
 // chapter's words include every document below it, notes and inner chapters too. An empty list
 // when the root folders cannot be ensured.

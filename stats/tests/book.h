@@ -74,10 +74,8 @@ inline tavlen::Result<tavlen::stats::SaveResult> save(tavlen::project::Database&
   tavlen::project::Services services = counting();
   tavlen::stats::SaveResult counted;
   services.body_saved = [&](tavlen::project::Database& on, const tavlen::project::BodyChange& change) -> tavlen::Result<tavlen::Json> {
-    auto result = tavlen::stats::count_saved_body(on, change);
-    if (!result) return result.take_error();
-    counted = *result;
-    return tavlen::Json(*result);
+    counted = tavlen::stats::count_saved_body(on, change);
+    return tavlen::Json(counted);
   };
   auto saved = tavlen::binder::save_document(db, services, id, content, when);
   if (!saved) return saved.take_error();

@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "common/json.h"
+#include "project/database.h"
 #include "testing/cmd_session.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +148,48 @@ TEST(StatsCommands, TheWritingLogRecordsListsAndVerifies) {
   EXPECT_EQ(day[1]["id"], 1);
   EXPECT_EQ(day[1]["place"], "draft");
   EXPECT_EQ(cmd.ok("list_bursts", {{"date", nullptr}, {"limit", 1}, {"offset", 0}})[0]["id"], 3);
+}
+
+// A save whose row of counts cannot be written (a full disk at that moment, stood in for by
+// triggers that refuse every write to the counts) has stored its text: it answers ok, with the
+// body's own counts and the totals as they are stored, and the next save repairs the counts.
+TEST(StatsCommands, ASaveWhoseCountsCannotBeWrittenAnswersOk) {
+  Cmd cmd;
+  const Json book = cmd.ok("create_project", {{"name", "Full Disk"}, {"parentDir", cmd.books}});
+  auto chapter = [&](const char* name, int position) {
+    return cmd.ok("create_document", {{"parentId", book["draftId"]}, {"name", name}, {"docType", "chapter"},
+                                      {"position", position}})["id"]
+        .get<std::string>();
+  };
+  // A new book's Draft holds words of its own already.
+  const std::int64_t seeded = cmd.ok("get_project_stats")["words"];
+  const std::string one = chapter("One", 0);
+  EXPECT_EQ(cmd.ok("update_document_content", {{"id", one}, {"content", body(text("one two three"))}})["draftWords"],
+            seeded + 3);
+  const std::string two = chapter("Two", 1);
+  {
+    auto db = tavlen::project::Database::open(book["dbPath"].get<std::string>(), {});
+    ASSERT_TRUE(db.ok()) << db.error();
+    for (const char* when : {"INSERT", "UPDATE"}) {
+      ASSERT_TRUE(db->exec((std::string("CREATE TRIGGER full_") + when + " BEFORE " + when +
+                            " ON document_stats BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;")
+                               .c_str())
+                      .ok());
+    }
+  }
+  const std::string content = body(text("four five"));
+  const Json saved = cmd.ok("update_document_content", {{"id", two}, {"content", content}});
+  EXPECT_EQ(saved["words"], 2);
+  EXPECT_EQ(saved["wordsDelta"], 2);
+  EXPECT_EQ(saved["draftWords"], seeded + 3);
+  EXPECT_EQ(cmd.ok("get_document_content", {{"id", two}}), content);
+  {
+    auto db = tavlen::project::Database::open(book["dbPath"].get<std::string>(), {});
+    ASSERT_TRUE(db.ok()) << db.error();
+    ASSERT_TRUE(db->exec("DROP TRIGGER full_INSERT; DROP TRIGGER full_UPDATE;").ok());
+  }
+  EXPECT_EQ(cmd.ok("update_document_content", {{"id", two}, {"content", body(text("four five six"))}})["draftWords"],
+            seeded + 6);
 }
 
 }  // namespace
