@@ -1,4 +1,4 @@
-// The timeline exports: the PNG written as it came, one PDF page holding it, and the Word outline.
+// The timeline exports: the PNG written as it came once it reads as one, one PDF page holding it, and the Word outline.
 #include "export/timeline_export.h"
 
 #include <vips/vips.h>
@@ -77,6 +77,20 @@ std::string vips_message() {
   vips_error_clear();
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   return message.empty() ? "the picture could not be decoded" : message;
+}
+
+// Bytes the PNG export may write: a whole PNG picture, every row of it decoded (a few rows at a
+// time, so a large picture is never held whole), refused in the PDF export's words otherwise.
+tavlen::Status check_png(std::string_view png) {
+  pictures::start_vips();
+  VipsRef in;
+  if (vips_pngload_buffer(const_cast<char*>(png.data()), png.size(), &in.image, "fail_on", VIPS_FAIL_ON_ERROR, nullptr))
+    return err("Could not read the exported image: " + vips_message());
+  if (vips_image_get_width(in.image) <= 0 || vips_image_get_height(in.image) <= 0)
+    return err("The exported image was empty.");
+  double average = 0;
+  if (vips_avg(in.image, &average, nullptr)) return err("Could not read the exported image: " + vips_message());
+  return {};
 }
 
 Result<RgbPixels> decode_png(std::string_view png) {
@@ -278,6 +292,7 @@ Result<std::string> build_outline_docx(const TimelineOutline& outline) {
 }
 
 tavlen::Status export_timeline_png(const std::filesystem::path& output_path, std::string_view png) {
+  if (tavlen::Status picture = check_png(png); !picture) return picture;
   if (auto saved = save_export_file(output_path, png); !saved) return err("Could not save the image: " + saved.error());
   return {};
 }

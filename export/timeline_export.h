@@ -65,8 +65,9 @@ tavlen::Result<std::string> png_to_pdf(std::string_view png, const TimelinePageS
 // The outline as a Word document, or "Could not build the Word document: {}".
 tavlen::Result<std::string> build_outline_docx(const TimelineOutline& outline);
 
-// The three commands' bodies. Errors: the builders', "Could not save the image: {}", "Could not
-// save the PDF: {}", "Could not save the document: {}".
+// The three commands' bodies. The PNG is written as it came, once it reads whole as a PNG picture
+// (refused as `png_to_pdf` refuses it otherwise). Errors: the builders', "Could not save the
+// image: {}", "Could not save the PDF: {}", "Could not save the document: {}".
 tavlen::Status export_timeline_png(const std::filesystem::path& output_path, std::string_view png);
 tavlen::Status export_timeline_pdf(const std::filesystem::path& output_path, std::string_view png,
                                    const TimelinePageSpec& spec);

@@ -122,9 +122,15 @@ TEST(TimelineExport, FailuresAndThePngAsItCame) {
   ASSERT_FALSE(pdf.ok());
   EXPECT_EQ(pdf.error().rfind("Could not read the exported image: ", 0), 0u) << pdf.error();
   EXPECT_FALSE(fs::exists(scratch.root / "t.pdf"));
-  ASSERT_TRUE(export_timeline_png(scratch.root / "t.png", jpeg));
-  EXPECT_EQ(tavlen::read_file(scratch.root / "t.png").value_or(""), jpeg);
-  auto missing = export_timeline_png(scratch.root / "nowhere" / "t.png", jpeg);
+  // The picture export refuses the same bytes in the same words, and writes a PNG as it came.
+  auto not_png = export_timeline_png(scratch.root / "t.png", jpeg);
+  ASSERT_FALSE(not_png.ok());
+  EXPECT_EQ(not_png.error().rfind("Could not read the exported image: ", 0), 0u) << not_png.error();
+  EXPECT_FALSE(fs::exists(scratch.root / "t.png"));
+  const std::string png = picture_fixtures::make_picture("png", 20, 10);
+  ASSERT_TRUE(export_timeline_png(scratch.root / "t.png", png));
+  EXPECT_EQ(tavlen::read_file(scratch.root / "t.png").value_or(""), png);
+  auto missing = export_timeline_png(scratch.root / "nowhere" / "t.png", png);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().rfind("Could not save the image: ", 0), 0u);
 
