@@ -80,9 +80,8 @@ void register_preset_commands(registry::Registry& registry, PresetFonts fonts) {
 
   registry.add("export_style_preset", Runs::main,
                [shared](std::string id, std::string destination, project::AppState& state) {
-                 if (Status mine = project::check_export_destination(state.current_project_path(), destination); !mine) {
-                   return mine;
-                 }
+                 const auto book = state.current_project_path();
+                 if (Status mine = project::check_export_destination(book, destination); !mine) return mine;
                  return in_data_dir([&](const fs::path& dir) -> Status {
                    auto preset = find_preset(dir, id);
                    if (!preset) return preset.take_error();

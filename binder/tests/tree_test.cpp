@@ -68,7 +68,8 @@ TEST(CreateDocument, AParentThatDoesNotExistIsRefusedAndNothingIsWritten) {
   Binder b;
   auto doc = create_document_at(b.db, NewDocument{"gone", "Lost", "scene", 0});
   ASSERT_FALSE(doc);
-  EXPECT_EQ(doc.error(), "The document or folder to add this to no longer exists; it may have been deleted in another window.");
+  EXPECT_EQ(doc.error(),
+            "The document or folder to add this to no longer exists; it may have been deleted in another window.");
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM documents"), "4");
 }
 

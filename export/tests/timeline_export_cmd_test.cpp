@@ -58,8 +58,9 @@ TEST(TimelineExportCmd, ThePictureExportRefusesWhatIsNoPng) {
   for (const auto& [what, raw] : refused) {
     const fs::path out = cmd.root / "Timeline.png";
     const std::string as_png = cmd.error("export_timeline_png", {{"outputPath", out.string()}, {"png", bytes(raw)}});
-    const std::string as_pdf = cmd.error(
-        "export_timeline_pdf", {{"outputPath", (cmd.root / "Timeline.pdf").string()}, {"png", bytes(raw)}, {"spec", spec}});
+    const std::string as_pdf =
+        cmd.error("export_timeline_pdf",
+                  {{"outputPath", (cmd.root / "Timeline.pdf").string()}, {"png", bytes(raw)}, {"spec", spec}});
     EXPECT_EQ(as_png.rfind("Could not read the exported image: ", 0), 0u) << what << ": " << as_png;
     EXPECT_EQ(as_pdf.rfind("Could not read the exported image: ", 0), 0u) << what << ": " << as_pdf;
     EXPECT_FALSE(fs::exists(out)) << what;

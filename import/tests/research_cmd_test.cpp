@@ -175,7 +175,8 @@ TEST(ResearchCmd, FilesAndPagesGoOnlyIntoResearch) {
   const std::string missing =
       "The folder chosen for this no longer exists; it may have been deleted in another window. Choose a folder in "
       "Research.";
-  const std::string outside = "Research files and web pages go into Research or a folder inside it. Choose a folder there.";
+  const std::string outside =
+      "Research files and web pages go into Research or a folder inside it. Choose a folder there.";
   const std::pair<Json, std::string> parents[] = {
       {gone["id"], missing},
       {"nobody", missing},
@@ -195,7 +196,8 @@ TEST(ResearchCmd, FilesAndPagesGoOnlyIntoResearch) {
   }
   EXPECT_EQ(cmd.ok("get_all_documents").size(), documents);
   EXPECT_EQ(files_under(book.folder), files);
-  EXPECT_EQ(cmd.error("create_document", {{"parentId", gone["id"]}, {"name", "Lost"}, {"docType", "note"}, {"position", 0}}),
+  EXPECT_EQ(cmd.error("create_document",
+                      {{"parentId", gone["id"]}, {"name", "Lost"}, {"docType", "note"}, {"position", 0}}),
             "The document or folder to add this to no longer exists; it may have been deleted in another window.");
 
   // A folder deep inside Research takes both.
