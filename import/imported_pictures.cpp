@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "common/atomic_file.h"
 #include "common/digest.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_decode.h"
@@ -144,13 +145,24 @@ std::optional<SavedImage> PictureBag::add(std::string_view bytes) {
   return saved;
 }
 
+std::optional<SavedImage> PictureBag::again(const std::optional<SavedImage>& known) {
+  if (!known && !over_budget_) ++left_out_;
+  return known;
+}
+
 std::optional<SavedImage> PictureBag::add_part(const std::string& part, std::string_view bytes) {
-  if (auto known = parts_.find(part); known != parts_.end()) {
-    if (!known->second && !over_budget_) ++left_out_;
-    return known->second;
-  }
+  if (auto known = parts_.find(part); known != parts_.end()) return again(known->second);
   auto saved = add(bytes);
   parts_.emplace(part, saved);
+  return saved;
+}
+
+std::optional<SavedImage> PictureBag::add_file(const fs::path& file) {
+  if (auto known = files_.find(file.native()); known != files_.end()) return again(known->second);
+  auto bytes = tavlen::read_file(file);
+  if (!bytes) return std::nullopt;
+  auto saved = add(*bytes);
+  files_.emplace(file.native(), saved);
   return saved;
 }
 

@@ -56,6 +56,9 @@ class PictureBag {
   // The same for the bytes of one part of the imported file, named `part`: a part shown many
   // times is prepared once per import.
   std::optional<SavedImage> add_part(const std::string& part, std::string_view bytes);
+  // The same for a picture file of an imported folder, read only the first time it is met: a
+  // folder's notes may show one picture thousands of times. A file that cannot be read gives none.
+  std::optional<SavedImage> add_file(const std::filesystem::path& file);
   const std::vector<PlannedPicture>& pictures() const { return pictures_; }
   bool over_budget() const { return over_budget_; }
   // How many pictures were left out so far: bytes that are no picture the store can read or
@@ -65,7 +68,11 @@ class PictureBag {
  private:
   std::vector<PlannedPicture> pictures_;
   std::unordered_set<std::string> names_;
+  // What was met again: counted as left out again when it was left out the first time.
+  std::optional<SavedImage> again(const std::optional<SavedImage>& known);
+
   std::unordered_map<std::string, std::optional<SavedImage>> parts_;
+  std::unordered_map<std::string, std::optional<SavedImage>> files_;  // by the file's path
   std::uint64_t bytes_ = 0;
   std::size_t left_out_ = 0;
   bool over_budget_ = false;

@@ -12,7 +12,6 @@
 #include <unordered_map>
 #include <system_error>
 
-#include "common/atomic_file.h"
 #include "common/text.h"
 #include "common/web_address.h"
 #include "import/imported_docs.h"
@@ -412,9 +411,7 @@ std::optional<TiptapNode> picture(const std::string& address, const std::string&
   if (auto cut = written.find_first_of("#?"); !file && cut != std::string::npos && cut > 0)
     file = picture_file(written.substr(0, cut), ctx);
   if (!file) return std::nullopt;
-  auto bytes = tavlen::read_file(*file);
-  if (!bytes) return std::nullopt;
-  auto saved = ctx.pictures->add(*bytes);
+  auto saved = ctx.pictures->add_file(*file);
   if (!saved) return std::nullopt;
   TiptapNode image = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
                                  : TiptapNode::image(saved->name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -199,6 +200,59 @@ TEST(PictureImport, OnePictureShownManyTimesIsStoredOnce) {
   for (const auto& entry : fs::directory_iterator(cmd.assets())) stored += entry.is_regular_file();
   EXPECT_EQ(stored, 1u);
   EXPECT_EQ(docx_fixture::read_file(cmd.assets() / src), jpeg);
+}
+
+// The bytes a process has read from files so far (rchar), 0 when it cannot be told.
+std::uint64_t bytes_read(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string line; std::getline(io, line);)
+    if (line.rfind("rchar:", 0) == 0) return std::stoull(line.substr(6));
+  return 0;
+}
+
+// One picture file of a megabyte that a Markdown manuscript shows 300 times, and a note vault
+// embeds 300 times, is read once for the import and stored once; every picture names it.
+TEST(PictureImport, OnePictureFileShownManyTimesIsReadOnce) {
+  std::string noise(600 * 600 * 4, '\0');
+  unsigned seed = 11;
+  for (auto& byte : noise) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  const std::string png = *tavlen::pictures::rgba_to_png(600, 600, noise);
+  ASSERT_GT(png.size(), 1u << 20);
+  struct Case {
+    const char* command;
+    const char* folder;
+    const char* shown;  // one showing of the picture
+    const char* vault_marker;  // a file that makes the folder a note vault, or none
+  };
+  const Case cases[] = {{"import_markdown_manuscript", "Novel", "![a](p.png)\n", nullptr},
+                        {"import_markdown_folder", "Vault", "![[p.png]]\n", ".obsidian/app.json"}};
+  for (const auto& c : cases) {
+    Session cmd;
+    docx_fixture::Folder work;
+    const fs::path folder = work / c.folder;
+    fs::create_directories(folder);
+    if (c.vault_marker) {
+      fs::create_directories((folder / c.vault_marker).parent_path());
+      docx_fixture::write_file(folder / c.vault_marker, "{}");
+    }
+    docx_fixture::write_file(folder / "p.png", png);
+    std::string text = "# Pictures\n\n";
+    for (int i = 0; i < 300; ++i) text += c.shown;
+    docx_fixture::write_file(folder / "chapter.md", text);
+    const std::uint64_t before = bytes_read(cmd.pid());
+    std::string imported = cmd.ok(c.command, {{"path", folder.string()}});
+    const std::uint64_t read = bytes_read(cmd.pid()) - before;
+    auto pictures = cmd.images(imported);
+    ASSERT_EQ(pictures.size(), 300u) << c.command;
+    std::string src = pictures[0]["attrs"]["src"];
+    EXPECT_TRUE(std::all_of(pictures.begin(), pictures.end(), [&](const Json& p) { return p["attrs"]["src"] == src; }))
+        << c.command;
+    EXPECT_EQ(docx_fixture::read_file(cmd.assets() / src), png) << c.command;
+    // The picture once, the notes and the book's own pages: far below two copies of the picture
+    // for every showing.
+    EXPECT_GT(before, 0u);
+    EXPECT_LT(read, 20u * png.size()) << c.command << ": " << read << " bytes read";
+  }
 }
 
 // A file where the book keeps its picture folder: an import that brings pictures is refused with a
