@@ -287,8 +287,9 @@ class DocxWalk {
                                   [](const TiptapNode& node) { return node.type == NodeKind::FootnoteRef; });
 
     if (is_heading(kind)) {
-      std::string number = numbers_.next(outline_, outline_.numbering(p));
-      if (text.empty()) text = number;
+      auto num = outline_.numbering(p);
+      numbers_.advance(outline_, num);
+      if (text.empty()) text = numbers_.text(outline_, num);
     } else if (kind == "paragraph" && !heading_styles_ && tavlen::utf8_length(text) <= kMaxChapterLineChars &&
                is_chapter_line(text) && !text.ends_with(',') && !text.ends_with('.')) {
       kind = "h1";

@@ -30,6 +30,16 @@ std::uint64_t level_value(std::uint64_t start, std::uint64_t count) {
   return start > UINT64_MAX - (count - 1) ? UINT64_MAX : start + (count - 1);
 }
 
+// A level's text cut to kMaxLevelTextBytes, at a character's start and before a placeholder
+// whose digit would be cut from it.
+std::string level_text(std::string_view text) {
+  if (text.size() <= kMaxLevelTextBytes) return std::string(text);
+  std::size_t cut = kMaxLevelTextBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  if (cut > 0 && text[cut - 1] == '%') --cut;
+  return std::string(text.substr(0, cut));
+}
+
 void read_styles(std::string_view text, DocxOutline& outline) {
   if (text.empty() || !tavlen::is_valid_utf8(text)) return;
   pugi::xml_document doc = xml::parse_part(text);
@@ -86,7 +96,7 @@ void read_numbering(std::string_view text, DocxOutline& outline) {
         } else if (name == "numFmt" && level_id) {
           level.format = std::string(xml::attr(node, "val").value_or("decimal"));
         } else if (name == "lvlText" && level_id) {
-          level.text = xml::attr_text(node, "val");
+          level.text = level_text(xml::attr(node, "val").value_or(""));
         } else if (name == "num") {
           num = xml::parse_unsigned(xml::attr(node, "numId"));
         } else if (name == "abstractNumId" && num) {
@@ -222,18 +232,34 @@ DocxOutline read_docx_outline(std::string_view styles_xml, std::string_view numb
 }
 
 std::string HeadingNumbers::next(const DocxOutline& outline, const std::optional<DocxNumRef>& num) {
+  advance(outline, num);
+  return text(outline, num);
+}
+
+void HeadingNumbers::advance(const DocxOutline& outline, const std::optional<DocxNumRef>& num) {
+  if (!num || num->num_id == 0) return;
+  auto abstract = outline.num_abstract.find(num->num_id);
+  if (abstract == outline.num_abstract.end()) return;
+  std::uint64_t abs_id = abstract->second;
+  if (!outline.levels.count({abs_id, num->level})) return;
+  std::uint64_t& count = counts[{abs_id, num->level}];
+  if (count != UINT64_MAX) ++count;
+  // Deeper levels of the same numbering start again under a new heading.
+  for (auto it = counts.upper_bound({abs_id, num->level}); it != counts.end() && it->first.first == abs_id;)
+    it = counts.erase(it);
+}
+
+std::string HeadingNumbers::text(const DocxOutline& outline, const std::optional<DocxNumRef>& num) const {
   if (!num || num->num_id == 0) return {};
   auto abstract = outline.num_abstract.find(num->num_id);
   if (abstract == outline.num_abstract.end()) return {};
   std::uint64_t abs_id = abstract->second;
   auto definition = outline.levels.find({abs_id, num->level});
   if (definition == outline.levels.end()) return {};
-
-  std::uint64_t& count = counts[{abs_id, num->level}];
-  if (count != UINT64_MAX) ++count;
-  // Deeper levels of the same numbering start again under a new heading.
-  for (auto it = counts.upper_bound({abs_id, num->level}); it != counts.end() && it->first.first == abs_id;)
-    it = counts.erase(it);
+  auto count_of = [&](std::uint64_t k) {
+    auto counted = counts.find({abs_id, k});
+    return counted == counts.end() ? std::uint64_t{0} : counted->second;
+  };
 
   std::string text = definition->second.text;
   // Word has nine levels; a placeholder for a deeper one cannot occur in a sound file.
@@ -241,8 +267,7 @@ std::string HeadingNumbers::next(const DocxOutline& outline, const std::optional
   for (std::uint64_t k = 0; k <= last; ++k) {
     std::string value;
     if (k == num->level) {
-      value = format_list_number(level_value(definition->second.start, counts[{abs_id, k}]),
-                                 definition->second.format);
+      value = format_list_number(level_value(definition->second.start, count_of(k)), definition->second.format);
     } else {
       auto counted = counts.find({abs_id, k});
       auto level = outline.levels.find({abs_id, k});

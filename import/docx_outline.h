@@ -3,6 +3,7 @@
 // alignment and the text of its heading number; and the resolving of relationship targets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,9 +28,13 @@ struct DocxStyleInfo {
   std::optional<DocxNumRef> num;            // w:numPr; the level 0 when not given
 };
 
+// A level's text longer than this is cut there: Word writes a few placeholders and words
+// ("Chapter %1", "%1.%2.%3."), and each heading that shows it makes a copy.
+inline constexpr std::size_t kMaxLevelTextBytes = 256;
+
 // One level of an abstract numbering (w:lvl).
 struct DocxLevel {
-  std::string text;                 // w:lvlText, "%1." and the like
+  std::string text;                 // w:lvlText, "%1." and the like, at most kMaxLevelTextBytes
   std::uint64_t start = 1;          // w:start
   std::string format = "decimal";   // w:numFmt
 };
@@ -71,6 +76,10 @@ struct HeadingNumbers {
   // Advances the heading's numbering level (deeper levels of its numbering start again) and
   // answers its number text ("Chapter II", "1.2"), trimmed; empty when it has none.
   std::string next(const DocxOutline& outline, const std::optional<DocxNumRef>& num);
+  // The two halves of `next`: a heading with words of its own shows no number, so its numbering
+  // only advances, and its level's text is never formatted.
+  void advance(const DocxOutline& outline, const std::optional<DocxNumRef>& num);
+  std::string text(const DocxOutline& outline, const std::optional<DocxNumRef>& num) const;
 };
 
 // A relationship's target inside the package, resolved against `base` (the folder of the part

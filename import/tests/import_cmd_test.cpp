@@ -454,6 +454,53 @@ TEST(ImportManuscript, ADamagedMainPartIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(pictures(), pictures_before);
 }
 
+// The documents an import made, each as its title and its blocks ("paragraph:" and its words,
+// "image:"), in binder order.
+std::vector<std::string> imported_outline(Session& cmd, const fs::path& file) {
+  Json answer = cmd.call("import_manuscript", {{"path", file.string()}});
+  if (!answer.contains("ok")) return {answer.dump()};
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  std::vector<std::string> out;
+  for (const auto& doc : book.children(book.folder_id)) {
+    out.push_back("# " + doc["name"].get<std::string>());
+    const std::string content = doc["content"].get<std::string>();
+    if (content.empty()) continue;
+    const Json body = Json::parse(content);
+    std::function<std::string(const Json&)> words = [&](const Json& node) {
+      std::string text = node.value("text", std::string());
+      if (node.contains("content"))
+        for (const auto& child : node["content"]) text += words(child);
+      return text;
+    };
+    for (const auto& node : body["content"]) out.push_back(node["type"].get<std::string>() + ":" + words(node));
+  }
+  return out;
+}
+
+// A numbered heading shows its level's number only when it has no words of its own, and a level
+// text of thousands of placeholders is held to its first 256 bytes, cut before a placeholder.
+TEST(ImportManuscript, ALevelTextIsUsedWhereAHeadingHasNoWordsAndHeldShort) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  std::string level_text;
+  for (int i = 0; i < 1000; ++i) level_text += "%1.";
+  const std::string numbering = std::string("<w:numbering xmlns:w=\"") + docx_fixture::kW +
+                                "\"><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+                                "<w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"" + level_text + "\"/></w:lvl>"
+                                "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+  const std::string props = "<w:pStyle w:val=\"Heading1\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>";
+  const std::string body = docx_fixture::para("The Harbour", props) + docx_fixture::para("Words.") +
+                           "<w:p><w:pPr>" + props + "</w:pPr></w:p>" + docx_fixture::para("More words.");
+  docx_fixture::write_file(work / "numbered.docx",
+                           docx_fixture::package(body, docx_fixture::relationship("rN", "numbering", "numbering.xml"),
+                                                 {{"word/numbering.xml", numbering}}));
+  std::string second;
+  for (int i = 0; i < 85; ++i) second += "II.";
+  EXPECT_EQ(imported_outline(cmd, work / "numbered.docx"),
+            (std::vector<std::string>{"# The Harbour", "paragraph:Words.", "# " + second, "paragraph:More words."}));
+}
+
 bool on_path(const std::string& tool) { return docx_fixture::run("command -v " + tool); }
 
 // Makes the Word file with `make` (a shell line run in a folder holding the round trip's source
