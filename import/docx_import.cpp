@@ -113,15 +113,7 @@ class DocxWalk {
         break;
       }
     }
-    for (const auto& ref : pkg_.body) {
-      if (ref.kind == DocxBlockRef::Kind::paragraph) {
-        paragraph(pkg_.blocks.paragraphs[ref.index]);
-        continue;
-      }
-      std::vector<std::size_t> cells;
-      docx_body_paragraphs::table(pkg_.blocks, pkg_.blocks.tables[ref.index], cells);
-      for (std::size_t index : cells) paragraph(pkg_.blocks.paragraphs[index]);
-    }
+    for (std::size_t index : paragraphs_of(pkg_.body)) paragraph(pkg_.blocks.paragraphs[index]);
     end_section();
     attach_replies();
     std::vector<ChapterBuf> documents;
@@ -207,10 +199,7 @@ class DocxWalk {
 
   std::vector<std::size_t> paragraphs_of(const std::vector<DocxBlockRef>& items) const {
     std::vector<std::size_t> out;
-    for (const auto& ref : items) {
-      if (ref.kind == DocxBlockRef::Kind::paragraph) out.push_back(ref.index);
-      else docx_body_paragraphs::table(pkg_.blocks, pkg_.blocks.tables[ref.index], out);
-    }
+    docx_body_paragraphs::in_reading_order(pkg_.blocks, items, out);
     return out;
   }
 

@@ -80,6 +80,13 @@ struct DocxLink {
   std::string anchor;
 };
 
+// A paragraph or a table, by its index in the `DocxBlocks` store.
+struct DocxBlockRef {
+  enum class Kind : std::uint8_t { paragraph, table };
+  Kind kind = Kind::paragraph;
+  std::size_t index = 0;
+};
+
 // The numbering a paragraph names (w:numPr).
 struct DocxNumRef {
   std::uint64_t num_id = 0;
@@ -96,13 +103,9 @@ struct DocxParagraph {
   std::string para_id;                       // w14:paraId
   std::vector<DocxChild> children;
   std::vector<DocxLink> links;
-};
-
-// A paragraph or a table, by its index in the `DocxBlocks` store.
-struct DocxBlockRef {
-  enum class Kind : std::uint8_t { paragraph, table };
-  Kind kind = Kind::paragraph;
-  std::size_t index = 0;
+  // The paragraphs and tables of the text boxes that its runs hold (w:txbxContent), in order: a
+  // reader takes them after this paragraph.
+  std::vector<DocxBlockRef> boxed;
 };
 
 struct DocxCell {

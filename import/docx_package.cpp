@@ -123,8 +123,10 @@ class PartWalker {
   }
 
  private:
-  enum class Ctx : std::uint8_t { root, blocks, table, row, para, run, alternate, skip };
-  enum class Where : std::uint8_t { body, comment, footnote, endnote, cell };
+  // shape: inside a drawing, VML picture or embedded object of a run, looking for text boxes.
+  enum class Ctx : std::uint8_t { root, blocks, table, row, para, run, shape, alternate, skip };
+  // box: the text boxes of the paragraph `a`.
+  enum class Where : std::uint8_t { body, comment, footnote, endnote, cell, box };
   struct Frame {
     Ctx ctx = Ctx::skip;
     Where where = Where::body;  // blocks: where the refs go
@@ -155,6 +157,7 @@ class PartWalker {
       case Where::comment: return pkg_.comments[f.a].items;
       case Where::footnote: return pkg_.footnotes[f.a].items;
       case Where::endnote: return pkg_.endnotes[f.a].items;
+      case Where::box: return pkg_.blocks.paragraphs[f.a].boxed;
       case Where::cell: break;
     }
     return pkg_.blocks.tables[f.a].rows[f.b].cells[f.c].items;
@@ -211,7 +214,17 @@ class PartWalker {
       case Ctx::para: return start_para_child(node, name, parent);
       case Ctx::run:
         read_run_item(node, name, parent);
+        if (name == "drawing" || name == "pict" || name == "object") {
+          Frame shape = frame(Ctx::shape);
+          shape.para = parent.para;
+          return push(shape);
+        }
         return skip();
+      case Ctx::shape:
+        // A shape's alternate content (a text box drawn as DrawingML with its VML fallback) has
+        // passed through the one branch taken above, so each box is read once.
+        if (name == "txbxContent") return push(blocks_frame(Where::box, parent.para));
+        return same(parent);
       case Ctx::alternate:
       case Ctx::skip: break;
     }
@@ -406,6 +419,8 @@ class PartWalker {
             std::string_view inner_name = xml::local_name(inner);
             std::string id;
             Kind kind = Kind::drawing;
+            // A text box's pictures belong to its own paragraphs.
+            if (inner_name == "txbxContent") return false;
             if (inner_name == "docPr") drawing_alt = description(inner);
             else if (inner_name == "cNvPr") picture_alt = description(inner);
             else if (inner_name == "shape") picture_alt = xml::attr_text(inner, "alt");

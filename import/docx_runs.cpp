@@ -142,6 +142,40 @@ void table(const DocxBlocks& blocks, const DocxTable& table, std::vector<std::si
   }
 }
 
+void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items, std::vector<std::size_t>& out) {
+  // Each frame is a list of blocks and how far it is taken: the items, a paragraph's boxes, or a
+  // table's paragraphs (held by the frame). A box may hold a paragraph with boxes of its own.
+  struct Frame {
+    const std::vector<DocxBlockRef>* list = nullptr;  // none: `owned`
+    std::vector<DocxBlockRef> owned;
+    std::size_t at = 0;
+  };
+  std::vector<Frame> stack;
+  stack.push_back(Frame{&items, {}, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    const std::vector<DocxBlockRef>& list = top.list ? *top.list : top.owned;
+    if (top.at >= list.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const DocxBlockRef ref = list[top.at++];
+    if (ref.kind == DocxBlockRef::Kind::paragraph) {
+      if (ref.index >= blocks.paragraphs.size()) continue;
+      out.push_back(ref.index);
+      const auto& boxed = blocks.paragraphs[ref.index].boxed;
+      if (!boxed.empty()) stack.push_back(Frame{&boxed, {}, 0});
+    } else if (ref.index < blocks.tables.size()) {
+      std::vector<std::size_t> cells;
+      table(blocks, blocks.tables[ref.index], cells);
+      Frame inner;
+      inner.owned.reserve(cells.size());
+      for (std::size_t index : cells) inner.owned.push_back({DocxBlockRef::Kind::paragraph, index});
+      stack.push_back(std::move(inner));
+    }
+  }
+}
+
 }  // namespace docx_body_paragraphs
 
 std::string flatten_comment_paragraphs(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items) {

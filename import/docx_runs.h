@@ -51,6 +51,9 @@ namespace docx_body_paragraphs {
 // Appends the index of every paragraph of `table`, row by row and cell by cell, nested tables
 // in place, to `out`. Walks with a stack of its own, however deep the nesting.
 void table(const DocxBlocks& blocks, const DocxTable& table, std::vector<std::size_t>& out);
+// Appends the index of every paragraph of `items` in reading order to `out`: a table's as
+// `table` lists them, and after each paragraph those of the text boxes it holds (and of theirs).
+void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items, std::vector<std::size_t>& out);
 }  // namespace docx_body_paragraphs
 
 // The plain text of a comment: each paragraph's runs (direct, inserted, inside links and content

@@ -477,6 +477,75 @@ std::vector<std::string> imported_outline(Session& cmd, const fs::path& file) {
   return out;
 }
 
+// A Word text box (its paragraphs in w:txbxContent) comes in after the paragraph that holds it:
+// drawn as DrawingML with its VML fallback (taken once), as VML alone, two in one group, one in a
+// table's cell, and one that holds a picture (shown once, in the box).
+TEST(ImportManuscript, TextBoxesComeInAfterTheirParagraph) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  auto box = [](const std::string& paragraphs) {
+    return "<w:txbxContent>" + paragraphs + "</w:txbxContent>";
+  };
+  auto drawn = [](const std::string& content) {
+    return "<wp:anchor xmlns:wp=\"urn:wp\"><wp:docPr id=\"1\" name=\"Text Box 1\"/><a:graphic xmlns:a=\"urn:a\">"
+           "<a:graphicData><wps:wsp xmlns:wps=\"urn:wps\"><wps:cNvSpPr txBox=\"1\"/><wps:txbx>" +
+           content + "</wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor>";
+  };
+  auto vml = [](const std::string& content) {
+    return "<w:pict><v:shape xmlns:v=\"urn:v\" id=\"tb1\" type=\"#_x0000_t202\"><v:textbox>" + content +
+           "</v:textbox></v:shape></w:pict>";
+  };
+  // A paragraph holding the shape between two runs.
+  auto holding = [](const std::string& shape) {
+    return "<w:p><w:r><w:t xml:space=\"preserve\">Before the box. </w:t></w:r><w:r>" + shape +
+           "</w:r><w:r><w:t>After the box.</w:t></w:r></w:p>";
+  };
+  const std::string boxed = box(docx_fixture::para("Boxed words stay.") + docx_fixture::para("So does a second line."));
+  const std::string alternate =
+      "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+      "<mc:Choice Requires=\"wps\"><w:drawing>" + drawn(boxed) + "</w:drawing></mc:Choice><mc:Fallback>" + vml(boxed) +
+      "</mc:Fallback></mc:AlternateContent>";
+  const std::string group =
+      "<w:drawing><wpg:wgp xmlns:wpg=\"urn:wpg\">" + drawn(box(docx_fixture::para("Left box."))) +
+      drawn(box(docx_fixture::para("Right box."))) + "</wpg:wgp></w:drawing>";
+  const std::string heading = docx_fixture::para("Chapter One", "<w:pStyle w:val=\"Heading1\"/>");
+  const std::string last = docx_fixture::para("The next paragraph.");
+  const std::vector<std::string> two_lines = {"paragraph:Before the box. After the box.", "paragraph:Boxed words stay.",
+                                              "paragraph:So does a second line.", "paragraph:The next paragraph."};
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> outline;  // past the chapter's title
+  };
+  const Case cases[] = {
+      {"a drawing with its VML fallback", holding(alternate) + last, two_lines},
+      {"VML alone", holding(vml(boxed)) + last, two_lines},
+      {"two boxes in a group", holding(group) + last,
+       {"paragraph:Before the box. After the box.", "paragraph:Left box.", "paragraph:Right box.",
+        "paragraph:The next paragraph."}},
+      {"a box in a table's cell",
+       "<w:tbl><w:tr><w:tc>" + holding(vml(box(docx_fixture::para("In the cell's box.")))) +
+           docx_fixture::para("The cell goes on.") + "</w:tc></w:tr></w:tbl>" + last,
+       {"paragraph:Before the box. After the box.", "paragraph:In the cell's box.", "paragraph:The cell goes on.",
+        "paragraph:The next paragraph."}},
+      {"a box holding a picture",
+       holding(vml(box(docx_fixture::para("A boxed caption.") +
+                       "<w:p><w:r><w:drawing><a:blip xmlns:a=\"urn:a\" r:embed=\"rIdP\"/></w:drawing></w:r></w:p>"))) + last,
+       {"paragraph:Before the box. After the box.", "paragraph:A boxed caption.", "image:",
+        "paragraph:The next paragraph."}},
+  };
+  for (const auto& c : cases) {
+    docx_fixture::write_file(work / "box.docx",
+                             docx_fixture::package(heading + c.body,
+                                                   docx_fixture::relationship("rIdP", "image", "media/p.png"),
+                                                   {{"word/media/p.png", docx_fixture::png(5, 4)}}));
+    std::vector<std::string> expected = {"# Chapter One"};
+    expected.insert(expected.end(), c.outline.begin(), c.outline.end());
+    EXPECT_EQ(imported_outline(cmd, work / "box.docx"), expected) << c.what;
+  }
+}
+
 // A numbered heading shows its level's number only when it has no words of its own, and a level
 // text of thousands of placeholders is held to its first 256 bytes, cut before a placeholder.
 TEST(ImportManuscript, ALevelTextIsUsedWhereAHeadingHasNoWordsAndHeldShort) {
