@@ -1,5 +1,8 @@
 #include "citations/citation_import.h"
 
+#include <algorithm>
+
+#include "citations/bibtex_strings.h"
 #include "citations/csl_style.h"
 #include "citations/ris_import.h"
 #include "citations/source_entry.h"
@@ -26,6 +29,17 @@ Format format_of(std::string_view path) {
 // The BibTeX reader descends once for every brace it opens, so braces nested beyond any real entry
 // ({\"{o}} or {{NASA}} go two deep) would exhaust its stack.
 constexpr int kMaxBraceDepth = 100;
+
+// What the reader may make of the file's @string abbreviations: no more than the largest field a
+// source keeps for each entry (a field built past it is refused once read anyway), and never more
+// than the largest file read. A 200 KB abbreviation used by 5,000 entries would make a gigabyte.
+constexpr std::uint64_t kMaxExpansionBytes = kCitationFileLimit.max_bytes;
+
+bool expands_too_far(std::string_view text) {
+  StringExpansion expansion = count_string_expansion(text);
+  std::uint64_t allowed = std::min<std::uint64_t>(kMaxExpansionBytes, kMaxSourceFieldBytes * (expansion.entries + 1));
+  return expansion.made > allowed;
+}
 
 bool nests_too_deep(std::string_view text) {
   int depth = 0;
@@ -75,6 +89,10 @@ Result<std::vector<CitationSource>> read_citation_file(const std::string& path, 
     read = import_ris(*text);
   } else if (nests_too_deep(*text)) {
     read = err(could_not_read(path, "its braces are nested more than " + std::to_string(kMaxBraceDepth) + " deep"));
+  } else if (expands_too_far(*text)) {
+    read = err(could_not_read(path, "its @string abbreviations would make more than " +
+                                        std::to_string(kMaxExpansionBytes >> 20) + " MB of text, or more than " +
+                                        std::to_string(kMaxSourceFieldBytes >> 10) + " KB for each of its entries"));
   } else {
     read = import_bibtex(*text, host);
   }

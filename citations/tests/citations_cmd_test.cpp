@@ -237,4 +237,59 @@ TEST(CitationsCommands, ImportingABibFileAndOneNestedTooDeep) {
   }
 }
 
+// Abbreviations (@string) are expanded by the reader in every place they are used: one large one
+// used by many entries is refused with a sentence naming the file before the reader makes any of
+// it, and the stored list stays as it was; ordinary use (a journal's name, months) reads as
+// always.
+TEST(CitationsCommands, AbbreviationsThatWouldMakeTooMuchTextAreRefusedFirst) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
+  const fs::path dir = cmd.root / "library";
+  fs::create_directories(dir);
+  auto put = [&](const char* name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  cmd.ok("save_citation_sources", {{"sources", Json::array({kOnlyA})}});
+  auto entries = [](int count, const std::string& fields, const std::string& type = "misc") {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += "@" + type + "{k" + std::to_string(i) + ", " + fields + "}\n";
+    return out;
+  };
+  // Each abbreviation joins the last to itself: the fortieth stands for eight terabytes.
+  std::string doubling = "@string{a0 = \"xxxxxxxx\"}\n";
+  for (int i = 1; i <= 40; ++i)
+    doubling += "@string{a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " # a" + std::to_string(i - 1) + "}\n";
+  const std::string big = "@string{big = \"" + std::string(100'000, 'x') + "\"}\n";
+  const std::string sentence =
+      ": its @string abbreviations would make more than 32 MB of text, or more than 16 KB for each of its entries";
+  struct Refused {
+    const char* name;
+    std::string text;
+  };
+  const Refused refused[] = {
+      {"reused.bib", big + entries(200, "title = big")},
+      {"in-one-entry.bib", big + "@misc{k, title = big # big # big}\n" + entries(10, "title = {t}")},
+      {"doubling.bib", doubling + entries(1, "title = a40")},
+      {"doubling-unused.bib", doubling + entries(3, "title = {t}")},
+      {"in-a-preamble.bib", big + "@preamble{big # big # big # big}\n@misc{k, title = {t}}\n"},
+  };
+  for (const auto& r : refused) {
+    const std::string path = put(r.name, r.text);
+    EXPECT_EQ(cmd.error("import_citation_file", {{"path", path}}), "Could not read " + path + sentence) << r.name;
+  }
+  EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array({kOnlyA}));
+
+  // A journal's name and a month used by every entry, and a kilobyte's abbreviation used by a
+  // hundred: all read, each use expanded.
+  const std::string kilobyte(1000, 'k');
+  Json read = cmd.ok("import_citation_file",
+                     {{"path", put("fine.bib", "@string{jot = \"Journal of Things\"}\n@string{long = \"" + kilobyte +
+                                                   "\"}\n" + entries(100, "journal = jot, month = jan, note = long # {!}, "
+                                                                          "title = {T}, year = 2001", "article"))}});
+  ASSERT_EQ(read.size(), 101u) << read.dump().substr(0, 400);
+  EXPECT_EQ(read[1]["container_title"], "Journal of Things");
+  EXPECT_EQ(read[100]["note"], kilobyte + "!");
+}
+
 }  // namespace
