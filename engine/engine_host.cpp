@@ -39,6 +39,10 @@ namespace {
 
 constexpr const char* kLogTag = "engine";
 
+// The longest answer the host hands over unless the settings say otherwise; the host answers a
+// longer one with a sentence, so a longer line means a host that no longer keeps to it.
+constexpr std::size_t kDefaultAnswerMib = 256;
+
 // The engine's own name of a PDF standard, as its messages print it: "a-2b" is A_2b.
 std::string standard_name(const std::string& standard) {
   auto tail = [&](size_t from) {
@@ -191,6 +195,7 @@ struct EngineHost::State {
   // The host's environment: ours without the extra certificates (it fetches nothing), with the
   // private font configuration when system fonts are hidden.
   std::vector<std::string> host_environment() const;
+  std::size_t answer_mib() const { return settings.answer_mib > 0 ? settings.answer_mib : kDefaultAnswerMib; }
   fs::path job_file(uint64_t job, const char* suffix) const {
     return private_dir / ("job-" + std::to_string(job) + suffix);
   }
@@ -243,7 +248,7 @@ std::vector<std::string> EngineHost::State::host_environment() const {
     std::string_view text(*entry);
     if (text.rfind("MALLOC_MMAP_THRESHOLD_=", 0) == 0) mmap_threshold_set = true;
     if (settings.hide_system_fonts && text.rfind("FONTCONFIG_", 0) == 0) continue;
-    if (text.rfind("TAVLEN_ENGINE_RETIRE_MIB=", 0) == 0) continue;
+    if (text.rfind("TAVLEN_ENGINE_RETIRE_MIB=", 0) == 0 || text.rfind("TAVLEN_ENGINE_ANSWER_MIB=", 0) == 0) continue;
     // The host opens no connection, and Node.js reads and parses the whole bundle this names
     // before it runs a line of the host (tens of milliseconds on every start).
     if (text.rfind("NODE_EXTRA_CA_CERTS=", 0) == 0) continue;
@@ -251,6 +256,7 @@ std::vector<std::string> EngineHost::State::host_environment() const {
   }
   if (settings.hide_system_fonts) out.push_back("FONTCONFIG_FILE=" + font_config_file().string());
   if (settings.retire_mib > 0) out.push_back("TAVLEN_ENGINE_RETIRE_MIB=" + std::to_string(settings.retire_mib));
+  out.push_back("TAVLEN_ENGINE_ANSWER_MIB=" + std::to_string(answer_mib()));
   if (mmap_threshold_set) return out;
   if (settings.keeps_freed_memory) {
     // Blocks up to 32 MiB come from the allocator's heap, and up to 128 MiB of what is freed
@@ -401,10 +407,14 @@ Result<Json> EngineHost::State::request(Json message) {
 
   auto deadline = std::chrono::steady_clock::now() + settings.timeout;
   char buffer[65536];
+  // How far `pending` is known to hold no line's end: a long answer arrives in many reads, and
+  // each looks only at what it brought.
+  size_t searched = 0;
   for (;;) {
-    for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+    for (size_t end; (end = pending.find('\n', searched)) != std::string::npos;) {
       std::string answer_line = pending.substr(0, end);
       pending.erase(0, end + 1);
+      searched = 0;
       Json answer = Json::parse(answer_line, nullptr, false);
       if (answer.is_discarded() || !answer.is_object()) {
         stop();
@@ -420,6 +430,7 @@ Result<Json> EngineHost::State::request(Json message) {
         return answer;
       }
     }
+    searched = pending.size();
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -437,6 +448,12 @@ Result<Json> EngineHost::State::request(Json message) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return died();
     pending.append(buffer, static_cast<size_t>(n));
+    if (pending.size() > (answer_mib() << 20) + 4096 && pending.find('\n', searched) == std::string::npos) {
+      stop();
+      applog::log(kLogTag, "engine host answered past its limit and was stopped");
+      return err("The typesetting engine's answer came to more than " + std::to_string(answer_mib()) +
+                 " MB, more than it hands over; it starts again with the next request.");
+    }
   }
 }
 

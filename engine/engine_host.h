@@ -78,6 +78,9 @@ struct HostSettings {
   // the next request; 0 leaves the host's own limit (450 MiB, or a quarter more than it took
   // after its second typesetting when that is more).
   std::size_t retire_mib = 0;
+  // The longest answer in MiB the host hands over (a longer one is answered with a sentence, and
+  // the back end takes no longer line); 0 leaves 256 MiB.
+  std::size_t answer_mib = 0;
   // The host's allocator keeps what it freed for the next request instead of handing it back to
   // the system: for a host of many small typesettings (the previews of one section), whose every
   // request would otherwise take its megabytes afresh from the system.

@@ -602,13 +602,36 @@ async function answer(line) {
   }
 }
 
+// The longest answer line, in bytes, that the host writes: the back end takes no longer one. An
+// answer past it, or past the longest text the script engine can make at all, is answered with a
+// sentence instead, and the host goes on.
+const maxAnswerBytes = (Number(process.env.TAVLEN_ENGINE_ANSWER_MIB) || 256) * 1024 * 1024;
+
+function answerLine(answered) {
+  let line;
+  try {
+    line = JSON.stringify(answered);
+  } catch {
+    line = undefined;
+  }
+  if (line === undefined || line.length > maxAnswerBytes || Buffer.byteLength(line) > maxAnswerBytes) {
+    line = JSON.stringify({
+      id: answered.id,
+      ok: false,
+      error: `The typesetting engine's answer came to more than ${maxAnswerBytes / 1024 / 1024} MB, ` +
+        'more than it hands over.',
+    });
+  }
+  return line;
+}
+
 // Requests are answered strictly one after another, in the order they came.
 let queue = Promise.resolve();
 const input = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
 input.on('line', (line) => {
   if (!line.trim()) return;
   queue = queue.then(async () => {
-    process.stdout.write(JSON.stringify(await answer(line)) + '\n');
+    process.stdout.write(answerLine(await answer(line)) + '\n');
     settleTypesetting();
   });
 });

@@ -353,6 +353,26 @@ TEST(EngineHost, BibtexReaderAnswersItemsOrItsErrors) {
   EXPECT_TRUE(broken->refused->starts_with("expected \"text\", got EOF at line 1 col 32:\n")) << *broken->refused;
 }
 
+// An answer past the longest the host hands over (here 1 MB: a library of two thousand entries
+// of a kilobyte each) is a sentence; the same host answers the next request.
+TEST(EngineHost, AnAnswerPastTheLimitIsASentenceAndTheHostGoesOn) {
+  HostSettings settings;
+  settings.answer_mib = 1;
+  EngineHost host(settings);
+  ASSERT_TRUE(host.ping().ok());
+  const int pid = host.host_pid();
+  std::string library;
+  for (int i = 0; i < 2000; ++i) library += "@misc{k" + std::to_string(i) + ", title = {" + std::string(1000, 't') + "}}\n";
+  auto parsed = host.parse_bibtex(library);
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error(), "The typesetting engine's answer came to more than 1 MB, more than it hands over.");
+  EXPECT_EQ(host.host_pid(), pid);
+  auto small = host.parse_bibtex(library.substr(0, library.find('\n') + 1));
+  ASSERT_TRUE(small.ok()) << small.error();
+  EXPECT_EQ(small->items.size(), 1u);
+  EXPECT_EQ(host.host_pid(), pid);
+}
+
 TEST(FindHostScript, ExplicitThenBesideTheProgramThenInstalledThenSource) {
   TempDir dir;
   auto touch = [&](const fs::path& relative) {
