@@ -10,6 +10,7 @@
 #include "citations/import_merge.h"
 #include "citations/source_store.h"
 #include "project/app_state.h"
+#include "registry/task_runtime.h"
 
 namespace tavlen::citations {
 
@@ -34,21 +35,26 @@ void register_commands(registry::Registry& r, engine::Hosts hosts) {
           return usage_to_json(*counts);
         },
         registry::app_state());
-  // Runs on the thread that delivers it; the lock is held only to read the stored list, and the
+  // A large library takes the reader seconds: it is read on the blocking pool, as the manuscript
+  // imports are, and answers when done. The lock is held only to read the stored list, and the
   // merged list is answered, not stored.
-  r.add("import_citation_file", registry::Runs::main,
-        [host = hosts.exports](const std::string& path, project::AppState& state) -> Result<Json> {
+  r.add("import_citation_file", registry::Runs::task,
+        [host = hosts.exports](registry::AppHandle& app, const std::string& path,
+                               project::AppState& state) -> Result<Json> {
           if (!host) return err(std::string(engine::kNoHost));
-          auto imported = read_citation_file(path, *host);
-          if (!imported) return imported.take_error();
-          std::vector<CitationSource> stored;
-          {
-            std::lock_guard lock(state.db_mutex);
-            stored = get_citation_sources(state.db);
-          }
-          return sources_to_json(merge_import(stored, *imported));
+          if (!app.runtime) return err(std::string("The citation file cannot be read: the worker pool is not running."));
+          return app.runtime->run_blocking([&]() -> Result<Json> {
+            auto imported = read_citation_file(path, *host);
+            if (!imported) return imported.take_error();
+            std::vector<CitationSource> stored;
+            {
+              std::lock_guard lock(state.db_mutex);
+              stored = get_citation_sources(state.db);
+            }
+            return sources_to_json(merge_import(stored, *imported));
+          });
         },
-        registry::arg<std::string>("path"), registry::app_state());
+        registry::app(), registry::arg<std::string>("path"), registry::app_state());
   // Building the processor for a large style takes seconds: off the main thread.
   r.add("validate_csl_file", registry::Runs::task, [host = hosts.exports](const std::string& path) -> Result<std::string> {
           if (!host) return err(std::string(engine::kNoHost));

@@ -2,7 +2,6 @@
 #include "import/import_job.h"
 
 #include <exception>
-#include <future>
 #include <mutex>
 #include <system_error>
 
@@ -71,18 +70,15 @@ Result<std::string> run_import_job(registry::AppHandle& app, project::AppState& 
   }
   if (!app.runtime) return answer(tavlen::err("The import cannot run: the worker pool is not running."));
 
-  std::promise<Result<std::string>> done;
-  std::future<Result<std::string>> outcome = done.get_future();
-  app.runtime->post_blocking([&done, &job, &importer] {
+  return answer(app.runtime->run_blocking([&job, &importer]() -> Result<std::string> {
     try {
-      done.set_value(run_on_own_connection(job, importer));
+      return run_on_own_connection(job, importer);
     } catch (const std::exception& e) {
-      done.set_value(tavlen::err(std::string("The import stopped unexpectedly: ") + e.what()));
+      return tavlen::err(std::string("The import stopped unexpectedly: ") + e.what());
     } catch (...) {
-      done.set_value(tavlen::err("The import stopped unexpectedly."));
+      return tavlen::err("The import stopped unexpectedly.");
     }
-  });
-  return answer(outcome.get());
+  }));
 }
 
 }  // namespace tavlen::import

@@ -3,7 +3,9 @@
 
 #include <asio/thread_pool.hpp>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <future>
 #include <mutex>
 
 namespace tavlen::registry {
@@ -22,6 +24,23 @@ class TaskRuntime {
 
   void post_task(std::function<void()> work);
   void post_blocking(std::function<void()> work);
+
+  // Runs `work` on the blocking pool and answers what it answered (or throws what it threw), for
+  // a task command whose work may run for minutes, as a long import does.
+  template <class Work>
+  auto run_blocking(Work work) -> decltype(work()) {
+    using Answer = decltype(work());
+    std::promise<Answer> done;
+    std::future<Answer> outcome = done.get_future();
+    post_blocking([&done, &work] {
+      try {
+        done.set_value(work());
+      } catch (...) {
+        done.set_exception(std::current_exception());
+      }
+    });
+    return outcome.get();
+  }
 
   // Waits until every piece of work handed over so far has finished; no new work may be posted
   // meanwhile or afterwards.

@@ -23,7 +23,7 @@ TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
       "export_codex_pdf",   "get_recent_books",           "import_manuscript",
       "import_markdown_folder", "import_markdown_manuscript", "share_with_beta_readers",
       "validate_csl_file", "get_estimated_page_counts", "preview_section_svg", "preview_section_proof",
-      "import_saved_webpage"};
+      "import_saved_webpage", "import_citation_file"};
 
   tavlen::registry::Registry commands;
   tavlen::app::register_all_commands(commands);
