@@ -36,6 +36,20 @@ std::string logs(const fs::path& root) {
   return all;
 }
 
+// A book, and a folder of citation files to import into it.
+struct Library : Cmd {
+  Library() {
+    ok("create_project", {{"name", "Cited"}, {"parentDir", books}});
+    fs::create_directories(root / "library");
+  }
+  // Writes a file of the folder; answers its path.
+  std::string put(const char* name, const std::string& text) {
+    const fs::path file = root / "library" / name;
+    std::ofstream(file, std::ios::binary) << text;
+    return file.string();
+  }
+};
+
 const Json kOnlyA = Json::parse(
     R"({"id":"a","source_type":"","title":"","authors":[],"editors":[],"translators":[],"year":"",)"
     R"("container_title":"","publisher":"","publisher_place":"","volume":"","issue":"","pages":"","edition":"",)"
@@ -213,24 +227,17 @@ TEST(CitationsCommands, ValidatingCslFilesWithNoProjectOpen) {
 // A .bib file read whole, and one whose braces nest deeper than any entry refused with a sentence
 // that names it, before the reader sees it.
 TEST(CitationsCommands, ImportingABibFileAndOneNestedTooDeep) {
-  Cmd cmd;
-  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
-  const fs::path dir = cmd.root / "library";
-  fs::create_directories(dir);
-  auto put = [&](const char* name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
-  };
+  Library cmd;
   // Braces nested `depth` deep inside an entry, whose own braces make one more.
   auto nested = [](int depth) { return std::string(depth, '{') + "x" + std::string(depth, '}'); };
-  const std::string fine = put("fine.bib", "@book{deep, title = " + nested(99) + ", year = 2001}\n"
-                                           "@book{nasa, title = {The {NASA} Story}, year = 1999}\n");
+  const std::string fine = cmd.put("fine.bib", "@book{deep, title = " + nested(99) + ", year = 2001}\n"
+                                               "@book{nasa, title = {The {NASA} Story}, year = 1999}\n");
   Json read = cmd.ok("import_citation_file", {{"path", fine}});
   ASSERT_EQ(read.size(), 2u) << read;
   EXPECT_EQ(read[0]["title"], "x");
   EXPECT_EQ(read[1]["title"], "The NASA Story");
   for (int depth : {100, 100000}) {
-    const std::string deep = put("deep.bib", "@book{deep, title = " + nested(depth) + "}\n");
+    const std::string deep = cmd.put("deep.bib", "@book{deep, title = " + nested(depth) + "}\n");
     EXPECT_EQ(cmd.error("import_citation_file", {{"path", deep}}),
               "Could not read " + deep + ": its braces are nested more than 100 deep")
         << depth;
@@ -242,14 +249,7 @@ TEST(CitationsCommands, ImportingABibFileAndOneNestedTooDeep) {
 // it, and the stored list stays as it was; ordinary use (a journal's name, months) reads as
 // always.
 TEST(CitationsCommands, AbbreviationsThatWouldMakeTooMuchTextAreRefusedFirst) {
-  Cmd cmd;
-  cmd.ok("create_project", {{"name", "Cited"}, {"parentDir", cmd.books}});
-  const fs::path dir = cmd.root / "library";
-  fs::create_directories(dir);
-  auto put = [&](const char* name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    return (dir / name).string();
-  };
+  Library cmd;
   cmd.ok("save_citation_sources", {{"sources", Json::array({kOnlyA})}});
   auto entries = [](int count, const std::string& fields, const std::string& type = "misc") {
     std::string out;
@@ -275,7 +275,7 @@ TEST(CitationsCommands, AbbreviationsThatWouldMakeTooMuchTextAreRefusedFirst) {
       {"in-a-preamble.bib", big + "@preamble{big # big # big # big}\n@misc{k, title = {t}}\n"},
   };
   for (const auto& r : refused) {
-    const std::string path = put(r.name, r.text);
+    const std::string path = cmd.put(r.name, r.text);
     EXPECT_EQ(cmd.error("import_citation_file", {{"path", path}}), "Could not read " + path + sentence) << r.name;
   }
   EXPECT_EQ(cmd.ok("get_citation_sources"), Json::array({kOnlyA}));
@@ -283,10 +283,9 @@ TEST(CitationsCommands, AbbreviationsThatWouldMakeTooMuchTextAreRefusedFirst) {
   // A journal's name and a month used by every entry, and a kilobyte's abbreviation used by a
   // hundred: all read, each use expanded.
   const std::string kilobyte(1000, 'k');
-  Json read = cmd.ok("import_citation_file",
-                     {{"path", put("fine.bib", "@string{jot = \"Journal of Things\"}\n@string{long = \"" + kilobyte +
-                                                   "\"}\n" + entries(100, "journal = jot, month = jan, note = long # {!}, "
-                                                                          "title = {T}, year = 2001", "article"))}});
+  const std::string fine = "@string{jot = \"Journal of Things\"}\n@string{long = \"" + kilobyte + "\"}\n" +
+                           entries(100, "journal = jot, month = jan, note = long # {!}, title = {T}, year = 2001", "article");
+  Json read = cmd.ok("import_citation_file", {{"path", cmd.put("fine.bib", fine)}});
   ASSERT_EQ(read.size(), 101u) << read.dump().substr(0, 400);
   EXPECT_EQ(read[1]["container_title"], "Journal of Things");
   EXPECT_EQ(read[100]["note"], kilobyte + "!");
