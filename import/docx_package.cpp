@@ -2,6 +2,7 @@
 // and walked in document order with a stack of its own (a hostile file may nest tables, content
 // controls and fields thousands deep), names compared by their local part.
 #include "import/docx_package.h"
+#include "import/symbol_font.h"
 
 #include <set>
 #include <unordered_set>
@@ -92,8 +93,8 @@ pugi::xml_node chosen_branch(pugi::xml_node alternate) {
   return fallback;
 }
 
-// A character of a w:sym, given as hexadecimal; empty when it is none.
-std::string symbol_char(std::optional<std::string_view> hex) {
+// A character of a w:sym, given as hexadecimal in the font `font`; empty when it is none.
+std::string symbol_char(std::optional<std::string_view> hex, std::string_view font) {
   if (!hex || hex->empty() || hex->size() > 6) return {};
   std::uint32_t cp = 0;
   for (char c : *hex) {
@@ -102,6 +103,7 @@ std::string symbol_char(std::optional<std::string_view> hex) {
     cp = cp * 16 + static_cast<std::uint32_t>(digit);
   }
   if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  cp = symbol_font_char(font, cp);
   std::string out;
   tavlen::append_utf8(out, cp);
   return out;
@@ -388,7 +390,7 @@ class PartWalker {
     else if (name == "tab" || name == "ptab") add(Kind::tab);
     else if (name == "br") add(Kind::line_break, std::string(xml::attr(node, "type").value_or("textWrapping")));
     else if (name == "cr") add(Kind::carriage_return);
-    else if (name == "sym") add(Kind::symbol, symbol_char(xml::attr(node, "char")));
+    else if (name == "sym") add(Kind::symbol, symbol_char(xml::attr(node, "char"), xml::attr(node, "font").value_or("")));
     else if (name == "noBreakHyphen") add(Kind::no_break_hyphen);
     else if (name == "softHyphen") add(Kind::soft_hyphen);
     else if (name == "footnoteReference" || name == "endnoteReference") {

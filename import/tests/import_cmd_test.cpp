@@ -479,8 +479,9 @@ std::vector<std::string> imported_outline(Session& cmd, const fs::path& file) {
 
 // A Word text box (its paragraphs in w:txbxContent) comes in after the paragraph that holds it:
 // drawn as DrawingML with its VML fallback (taken once), as VML alone, two in one group, one in a
-// table's cell, and one that holds a picture (shown once, in the box).
-TEST(ImportManuscript, TextBoxesComeInAfterTheirParagraph) {
+// table's cell, and one that holds a picture (shown once, in the box); a w:sym of the Symbol font
+// comes in as the character the font draws, not as its private-use code.
+TEST(ImportManuscript, TextBoxesComeInAfterTheirParagraphAndSymbolsAsTheyShow) {
   Session cmd;
   cmd.create_book();
   docx_fixture::Folder work;
@@ -529,6 +530,12 @@ TEST(ImportManuscript, TextBoxesComeInAfterTheirParagraph) {
            docx_fixture::para("The cell goes on.") + "</w:tc></w:tr></w:tbl>" + last,
        {"paragraph:Before the box. After the box.", "paragraph:In the cell's box.", "paragraph:The cell goes on.",
         "paragraph:The next paragraph."}},
+      {"a box beside a bullet of the Symbol font, drawn as the font draws it",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Before the box. </w:t></w:r><w:r>" + alternate +
+           "</w:r><w:r><w:t xml:space=\"preserve\">After the box, a </w:t></w:r><w:r><w:t>sym</w:t></w:r>"
+           "<w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r><w:r><w:t>bol.</w:t></w:r></w:p>" + last,
+       {"paragraph:Before the box. After the box, a sym\u2022bol.", "paragraph:Boxed words stay.",
+        "paragraph:So does a second line.", "paragraph:The next paragraph."}},
       {"a box holding a picture",
        holding(vml(box(docx_fixture::para("A boxed caption.") +
                        "<w:p><w:r><w:drawing><a:blip xmlns:a=\"urn:a\" r:embed=\"rIdP\"/></w:drawing></w:r></w:p>"))) + last,
