@@ -211,7 +211,9 @@ TEST(BookFolder, LinksAndPipesAreNeverFollowedOutOfTheBook) {
       EXPECT_EQ(cleaned, Json({{"ok", 1}}));
       EXPECT_FALSE(fs::exists(folder / ".tavlen-assets" / unused));
       EXPECT_EQ(slurp(folder / ".tavlen-assets" / used), "the book's picture");
-      if (std::string(c.named).starts_with(".tavlen-assets/")) EXPECT_TRUE(fs::exists(fs::symlink_status(named)));
+      if (std::string(c.named).starts_with(".tavlen-assets/")) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(named)));
+      }
     }
   };
   int n = 0;
@@ -225,7 +227,7 @@ TEST(BookFolder, LinksAndPipesAreNeverFollowedOutOfTheBook) {
   // Each skipped link or pipe is named in the log, so that the author can learn what a backup
   // left out.
   const std::string log = slurp(fs::path(cmd.ok("get_app_data_dir").get<std::string>()) / "logs" / "app.log");
-  for (const std::string& skipped :
+  for (std::string_view skipped :
        {"skipped \".tavlen-assets/zero.png\", which could not be read: it is a link",
         "skipped \".tavlen-assets/pipe.png\", which could not be read: it is not a regular file",
         "skipped \"research\", which could not be read: it is a link"}) {
