@@ -42,15 +42,30 @@ expect "codex entries after a second run" "SELECT COUNT(*) FROM codex_entries" 1
 
 out="$scratch/out"
 "$tavlen" --export-project "$book" "$out" generic apple kindle kobo docx pdf || fail "the export failed"
+# EPUBCheck's Java machine and LibreOffice can die at their start on a busy machine, before they
+# have read the file: a check whose report did not come to its end ("EPUBCheck completed"), or a
+# conversion that made nothing, is run once more, and what it said goes with the failure.
+epubcheck() {
+  local said
+  for _ in 1 2; do
+    said=$(java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar "$1" 2>&1) && return 0
+    case $said in *"EPUBCheck completed"*) break ;; esac
+  done
+  echo "$said" >&2
+  return 1
+}
 for target in generic apple kindle kobo; do
-  java -XX:TieredStopAtLevel=1 -XX:+UseSerialGC -jar /usr/share/java/epubcheck.jar "$out/$title - $target.epub" >/dev/null 2>&1 || fail "EPUBCheck rejects the $target EPUB"
+  epubcheck "$out/$title - $target.epub" || fail "EPUBCheck rejects the $target EPUB"
 done
 qpdf --check "$out/$title.pdf" >/dev/null || fail "qpdf rejects the PDF"
 # The "emb" column is the fourth, found by the rule of dashes under the header.
 pdffonts "$out/$title.pdf" | awk 'NR == 2 { for (i = 1; i <= length($0); i++) if (substr($0, i, 1) == "-" && (i == 1 || substr($0, i - 1, 1) == " ") && ++n == 4) col = i }
   NR > 2 { fonts++; if (substr($0, col, 3) != "yes") bad = 1 } END { exit (bad || !fonts) }' || fail "the PDF has fonts that are not embedded"
-soffice --headless --convert-to pdf --outdir "$scratch/converted" "$out/$title.docx" >/dev/null 2>&1 || fail "LibreOffice cannot convert the DOCX"
-[ -f "$scratch/converted/$title.pdf" ] || fail "LibreOffice made nothing of the DOCX"
+for _ in 1 2; do
+  soffice --headless --convert-to pdf --outdir "$scratch/converted" "$out/$title.docx" >"$scratch/office.log" 2>&1 || true
+  [ -f "$scratch/converted/$title.pdf" ] && break
+done
+[ -f "$scratch/converted/$title.pdf" ] || fail "LibreOffice made nothing of the DOCX: $(cat "$scratch/office.log")"
 # The book's own title and author in all six files, as a reader's tools show them.
 book_title="The Cartographer's Daughter" author="Wren Halloway"
 for target in generic apple kindle kobo; do

@@ -76,8 +76,8 @@ void expect_valid(const fs::path& out) {
   ASSERT_TRUE(fs::exists(out)) << out;
   const std::string ext = out.extension().string();
   if (ext == ".epub") {
-    auto [status, output] = run(std::string(tavlen::testing::kEpubcheckCommand) + " '" + out.string() + "'");
-    EXPECT_EQ(status, 0) << output;
+    const auto checked = tavlen::testing::run_epubcheck(out);
+    EXPECT_EQ(checked.status, 0) << checked.output;
   }
   if (ext == ".pdf") {
     auto [status, output] = run("qpdf --check '" + out.string() + "'");

@@ -157,13 +157,7 @@ TEST(CompileCommands, CompileDocumentWritesAnEpubThatPassesEpubcheck) {
   // The body font's files travel with the book.
   EXPECT_TRUE(std::any_of(reader->entries().begin(), reader->entries().end(),
                           [](const auto& entry) { return entry.name.rfind("OEBPS/fonts/", 0) == 0; }));
-  const fs::path report = cmd.books / "epubcheck.txt";
-  const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + out.string() + "' >'" +
-                                  report.string() + "' 2>&1").c_str());
-  std::ifstream in(report);
-  const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("No errors or warnings detected"), std::string::npos) << output;
+  EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
 }
 
 // An export with every document unticked, and a book whose every document is left out of the

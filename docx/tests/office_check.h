@@ -18,6 +18,7 @@
 
 #include "common/atomic_file.h"
 #include "common/zip_archive.h"
+#include "testing/outside_program.h"
 
 namespace tavlen::docx::testing {
 
@@ -74,20 +75,6 @@ inline std::vector<std::string> package_problems(const std::string& bytes) {
   return problems;
 }
 
-inline std::string run_command(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  *status = pclose(pipe);
-  return out;
-}
-
 // The document as LibreOffice prints it.
 struct Printed {
   bool converted = false;
@@ -115,21 +102,20 @@ inline Printed print_with_office(const std::string& docx_bytes, const std::strin
   fs::create_directories(dir);
   const fs::path docx = dir / (stem + ".docx");
   EXPECT_TRUE(write_file_atomic(docx, docx_bytes).ok());
-  int status = 0;
-  const std::string log = run_command("soffice -env:UserInstallation=file://" + profile.dir.string() +
-                                          " --headless --convert-to pdf --outdir '" + dir.string() + "' '" +
-                                          docx.string() + "' 2>&1",
-                                      &status);
   const fs::path pdf = dir / (stem + ".pdf");
-  EXPECT_EQ(status, 0) << log;
-  if (status != 0 || !fs::exists(pdf)) {
-    ADD_FAILURE() << "LibreOffice made no PDF: " << log;
+  const auto office = tavlen::testing::run_converter("soffice -env:UserInstallation=file://" + profile.dir.string() +
+                                                         " --headless --convert-to pdf --outdir '" + dir.string() +
+                                                         "' '" + docx.string() + "'",
+                                                     pdf);
+  EXPECT_EQ(office.status, 0) << office.output;
+  if (!office.ok() || !fs::exists(pdf)) {
+    ADD_FAILURE() << "LibreOffice made no PDF: " << office.output;
     return printed;
   }
   printed.converted = true;
-  printed.text = run_command("pdftotext -enc UTF-8 '" + pdf.string() + "' - 2>&1", &status);
-  printed.images = run_command("pdfimages -list '" + pdf.string() + "' 2>&1", &status);
-  printed.words = run_command("pdftotext -bbox '" + pdf.string() + "' - 2>&1", &status);
+  printed.text = tavlen::testing::run_reader("pdftotext -enc UTF-8 '" + pdf.string() + "' -").output;
+  printed.images = tavlen::testing::run_reader("pdfimages -list '" + pdf.string() + "'").output;
+  printed.words = tavlen::testing::run_reader("pdftotext -bbox '" + pdf.string() + "' -").output;
   // TAVLEN_DOCX_KEEP names a folder that keeps each file and its PDF, to look at by eye.
   if (const char* keep = std::getenv("TAVLEN_DOCX_KEEP")) {
     std::error_code ec;

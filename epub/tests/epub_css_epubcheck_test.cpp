@@ -139,11 +139,8 @@ TEST(epub_css_epubcheck, DefaultSheetPassesEpubcheck) {
   const fs::path dir = fs::temp_directory_path() / ("tavlen-epubcss-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path book = dir / "sheet.epub";
-  const fs::path report = dir / "epubcheck.txt";
   ASSERT_TRUE(zip.write_to(book));
-  const std::string command = std::string(tavlen::testing::kEpubcheckCommand) + " '" + book.string() + "' >'" + report.string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string output = read_file(report);
+  const auto [status, output] = tavlen::testing::run_epubcheck(book);
   fs::remove_all(dir);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;

@@ -99,14 +99,10 @@ std::string epubcheck_problems(const std::string& package) {
   const fs::path dir = fs::temp_directory_path() / ("tavlen-epubcheck-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path book = dir / "book.epub";
-  const fs::path report = dir / "report.txt";
   std::ofstream(book, std::ios::binary) << package;
-  const std::string command = std::string(tavlen::testing::kEpubcheckCommand) + " '" + book.string() + "' >'" + report.string() + "' 2>&1";
-  const int status = std::system(command.c_str());
-  const std::string output = read_file(report).value_or("");
+  std::string verdict = tavlen::testing::epubcheck_verdict(book);
   fs::remove_all(dir);
-  if (status == 0 && output.find("No errors or warnings detected") != std::string::npos) return "";
-  return output.empty() ? "epubcheck did not run" : output;
+  return verdict;
 }
 
 namespace {

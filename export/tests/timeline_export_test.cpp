@@ -28,10 +28,9 @@ struct Scratch {
 };
 
 std::string run(const std::string& command) {
-  int status = 0;
-  std::string out = office::run_command(command + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << command << ": " << out;
-  return out;
+  const auto read = tavlen::testing::run_reader(command);
+  EXPECT_EQ(read.status, 0) << command << ": " << read.output;
+  return read.output;
 }
 
 // The value of one line of pdfinfo's answer ("Title:    Timeline" gives "Timeline").

@@ -14,6 +14,7 @@
 #include "common/ids.h"
 #include "common/zip_archive.h"
 #include "pictures/picture_convert.h"
+#include "testing/outside_program.h"
 
 namespace docx_fixture {
 
@@ -96,9 +97,11 @@ inline std::string pandoc_docx(const Folder& folder, const std::string& markdown
 // LibreOffice's DOCX of an HTML page, with a private user profile.
 inline std::string libreoffice_docx(const Folder& folder, const std::string& html) {
   write_file(folder / "page.html", html);
-  EXPECT_TRUE(run("cd '" + folder.path.string() + "' && soffice -env:UserInstallation=file://" +
-                  (folder / "profile").string() +
-                  " --headless --infilter='HTML (StarWriter)' --convert-to 'docx:MS Word 2007 XML' --outdir . page.html"));
+  const auto office = tavlen::testing::run_converter(
+      "cd '" + folder.path.string() + "' && soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+          " --headless --infilter='HTML (StarWriter)' --convert-to 'docx:MS Word 2007 XML' --outdir . page.html",
+      folder / "page.docx");
+  EXPECT_TRUE(office.ok()) << office.output;
   return read_file(folder / "page.docx");
 }
 

@@ -39,16 +39,6 @@ std::string body(const Json& blocks) {
   return doc.dump();
 }
 
-// EPUBCheck's verdict on a book: empty when it finds nothing, else its report.
-std::string epubcheck(const fs::path& epub) {
-  const fs::path report = epub.string() + ".txt";
-  const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + epub.string() + "' >'" +
-                                  report.string() + "' 2>&1").c_str());
-  std::ifstream in(report);
-  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return status == 0 && output.find("No errors or warnings detected") != std::string::npos ? "" : output;
-}
-
 // Every text of a stored body, its notes' bodies included.
 void gather(const Json& node, std::string& out, std::vector<Json>& nodes) {
   nodes.push_back(node);
@@ -153,14 +143,14 @@ TEST(EpubImportCommand, OurOwnBookComesBackFromEveryStore) {
 
     if (std::string(target) == "generic") {
       // The imported book exports again, and EPUBCheck accepts both.
-      EXPECT_EQ(epubcheck(out), "");
+      EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
       Json ids = Json::array();
       for (const auto& d : children(docs, folder["id"])) ids.push_back(d["id"]);
       const fs::path again = cmd.books / "again.epub";
       request["output_path"] = again.string();
       request["include_ids"] = ids;
       cmd.ok("compile_document", {{"request", request}});
-      EXPECT_EQ(epubcheck(again), "");
+      EXPECT_EQ(tavlen::testing::epubcheck_verdict(again), "");
     }
   }
 }
@@ -365,7 +355,7 @@ void expect_round_trip(Session& cmd, const std::vector<std::string>& folders, co
   cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
                                            {"metadata", {{"title", name}, {"author", "Ann Author"}, {"language", "en"}}},
                                            {"include_ids", ids}}}});
-  EXPECT_EQ(epubcheck(out), "");
+  EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
 }
 
 TEST(EpubImportCommand, PicturePagesAndPrefixedPackagesComeIn) {

@@ -588,7 +588,10 @@ void expect_round_trip(const std::string& make) {
   docx_fixture::write_file(work / "lamp.png", docx_fixture::png(6, 4));
   auto in_work = [&](const std::string& line) { return docx_fixture::run("(cd '" + work.path.string() + "' && " + line + ")"); };
   ASSERT_TRUE(in_work("pandoc -t plain source.md -o plain.txt && pandoc -t json source.md -o tree.json"));
-  ASSERT_TRUE(in_work(make)) << make;
+  // LibreOffice, one of the makers, can die at its start on a busy machine: the file made is what
+  // tells that it ran.
+  const auto made = tavlen::testing::run_converter("cd '" + work.path.string() + "' && " + make, work / "made.docx");
+  ASSERT_TRUE(made.ok()) << make << "\n" << made.output;
 
   Session cmd;
   cmd.create_book();

@@ -147,11 +147,7 @@ TEST(PictureImport, AHeicPhotoComesInAsAJpeg) {
   cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
                                            {"metadata", {{"title", "Harbour"}, {"author", "Ann"}, {"language", "en"}}},
                                            {"include_ids", ids}}}});
-  const fs::path report = out.string() + ".txt";
-  int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + out.string() + "' >'" +
-                            report.string() + "' 2>&1").c_str());
-  std::string verdict = docx_fixture::read_file(report);
-  EXPECT_TRUE(status == 0 && verdict.find("No errors or warnings detected") != std::string::npos) << verdict;
+  EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
 }
 
 // A picture whose bytes no reader can make sense of is left out, and the imported folder's notes

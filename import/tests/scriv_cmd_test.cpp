@@ -153,15 +153,6 @@ void comment_marks(const Json& node, std::set<std::string>& out) {
     for (const auto& child : node["content"]) comment_marks(child, out);
 }
 
-std::string epubcheck(const fs::path& epub) {
-  const fs::path report = epub.string() + ".txt";
-  const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + epub.string() + "' >'" +
-                                  report.string() + "' 2>&1").c_str());
-  std::ifstream in(report);
-  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return status == 0 && output.find("No errors or warnings detected") != std::string::npos ? "" : output;
-}
-
 TEST(ScrivImportCommand, AProjectComesInWholeAndExportsAgain) {
   Session cmd;
   Json book = cmd.ok("create_project", {{"name", "Harbour"}, {"parentDir", cmd.books.string()}});
@@ -274,7 +265,7 @@ TEST(ScrivImportCommand, AProjectComesInWholeAndExportsAgain) {
   cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub.string()},
                                            {"metadata", {{"title", "Harbour"}, {"author", "Ann Author"}, {"language", "en"}}},
                                            {"include_ids", ids}}}});
-  EXPECT_EQ(epubcheck(epub), "");
+  EXPECT_EQ(tavlen::testing::epubcheck_verdict(epub), "");
 }
 
 TEST(ScrivImportCommand, LibreOfficeRtfComesBackWordForWord) {
@@ -305,8 +296,11 @@ The end of the watch came at dawn.
 [^2]: Only three ships passed.
 )");
   const std::string folder = "'" + work.path.string() + "'";
-  ASSERT_TRUE(docx_fixture::run("cd " + folder + " && soffice -env:UserInstallation=file://" +
-                                (work / "profile").string() + " --headless --convert-to rtf --outdir . pandoc.docx"));
+  const auto office = tavlen::testing::run_converter("cd " + folder + " && soffice -env:UserInstallation=file://" +
+                                                         (work / "profile").string() +
+                                                         " --headless --convert-to rtf --outdir . pandoc.docx",
+                                                     work / "pandoc.rtf");
+  ASSERT_TRUE(office.ok()) << office.output;
   ASSERT_TRUE(docx_fixture::run("cd " + folder + " && pandoc -t plain pandoc.docx -o plain.txt && pandoc -t json pandoc.docx -o tree.json"));
 
   Session cmd;

@@ -251,9 +251,8 @@ TEST(GenreKitGuide, TheGuideBookIsBuiltAndExported) {
               "4 chapter Choosing a Kit\n5 chapter Planning with the Outline\n6 chapter Writing and Revising\n"
               "7 chapter Designing and Publishing\n");
   }
-  EXPECT_TRUE(std::system((std::string(tavlen::testing::kEpubcheckCommand) + " " +
-                           quote((out / "From Tavlen to the Stores - generic.epub").string()) + " >/dev/null 2>&1")
-                              .c_str()) == 0);
+  const auto checked = tavlen::testing::run_epubcheck(out / "From Tavlen to the Stores - generic.epub");
+  EXPECT_EQ(checked.status, 0) << checked.output;
   EXPECT_NE(shell("pdfinfo " + quote((out / "From Tavlen to the Stores.pdf").string())).find("Title:           From Tavlen to the Stores"),
             std::string::npos);
   // A quoted heading is a paragraph of its own; the quote's text does not run on after it.

@@ -226,7 +226,8 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const char* target : {"generic", "apple", "kindle", "kobo"}) {
     const fs::path epub = out / (kTitle + " - " + target + ".epub");
-    EXPECT_TRUE(check(std::string(tavlen::testing::kEpubcheckCommand) + " " + quote(epub.string()))) << epub;
+    const auto checked = tavlen::testing::run_epubcheck(epub);
+    EXPECT_EQ(checked.status, 0) << epub << "\n" << checked.output;
   }
   const fs::path pdf = out / (kTitle + ".pdf");
   EXPECT_TRUE(check("qpdf --check " + quote(pdf.string())));
@@ -249,8 +250,12 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   }
   EXPECT_GT(listed, 0);
   const fs::path converted = seeded.box.root / "converted";
-  EXPECT_TRUE(check("HOME=" + quote(seeded.box.home.string()) + " soffice --headless --convert-to pdf --outdir " +
-                    quote(converted.string()) + " " + quote((out / (kTitle + ".docx")).string())));
+  const auto office = tavlen::testing::run_converter("HOME=" + quote(seeded.box.home.string()) +
+                                                         " soffice --headless --convert-to pdf --outdir " +
+                                                         quote(converted.string()) + " " +
+                                                         quote((out / (kTitle + ".docx")).string()),
+                                                     converted / (kTitle + ".pdf"));
+  EXPECT_TRUE(office.ok()) << office.output;
   EXPECT_TRUE(fs::exists(converted / (kTitle + ".pdf")));
 
   // The book's own title and author, as a reader's tools show them, in all six files.

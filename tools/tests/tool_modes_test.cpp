@@ -107,7 +107,7 @@ TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
   EXPECT_NE(run.out.find("\n            out/book - kobo.epub\n"), std::string::npos) << run.out;
   const fs::path out = tool.work / "out";
   EXPECT_TRUE(check("qpdf --check " + quote((out / "book.pdf").string())));
-  EXPECT_TRUE(check(std::string(tavlen::testing::kEpubcheckCommand) + " " + quote((out / "book - kobo.epub").string())));
+  EXPECT_EQ(tavlen::testing::run_epubcheck(out / "book - kobo.epub").status, 0);
   EXPECT_TRUE(fs::exists(out / "book.docx"));
   EXPECT_FALSE(fs::exists(out / "book - generic.epub"));
 

@@ -12,6 +12,7 @@
 
 #include "common/atomic_file.h"
 #include "testing/cmd_session.h"
+#include "testing/outside_program.h"
 
 namespace tool_run {
 
@@ -29,18 +30,15 @@ inline std::string quote(const std::string& text) {
   return out + "'";
 }
 
-// The standard output of a shell command, or "" when it fails.
+// The standard output of a shell command (an outside reader of a file: run once more when it
+// died), or "" when it fails.
 inline std::string shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  return ::pclose(pipe) == 0 ? out : std::string();
+  const auto read = tavlen::testing::run_reader("(" + command + ") 2>/dev/null");
+  return read.ok() ? read.output : std::string();
 }
 
-// Whether a shell command succeeds.
-inline bool check(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+// Whether a shell command (an outside checker of a file: run once more when it died) succeeds.
+inline bool check(const std::string& command) { return tavlen::testing::run_reader(command).ok(); }
 
 // Runs the application in `folder` with `args`, `env` ("NAME=value ...") added to the sandbox's
 // folders, without a display.

@@ -10,19 +10,14 @@
 
 #include "common/atomic_file.h"
 #include "compile/run_compile.h"
+#include "testing/outside_program.h"
 #include "typeset/pdf_output.h"
 
 namespace tavlen::typeset::testing {
 
 inline std::string run_tool(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    int status = pclose(pipe);
-    if (status != 0) out += "\n[exit status " + std::to_string(status) + "]";
-  }
-  return out;
+  const auto read = tavlen::testing::run_reader(command);
+  return read.ok() ? read.output : read.output + "\n[exit status " + std::to_string(read.status) + "]";
 }
 
 // Runs `tool` with `options` on the bytes written to a file in `folder`, then `after` (pdftotext
