@@ -7,6 +7,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -44,7 +46,13 @@ tavlen::Status open_path_with_system(const fs::path& path) {
   return spawn_detached({"xdg-open", absolute.string()});
 }
 
-tavlen::Status open_path_with_system_checked(const fs::path& path, std::chrono::milliseconds wait) {
+namespace {
+std::atomic<bool> openers_abandoned{false};
+}  // namespace
+
+void stop_waiting_for_openers() { openers_abandoned = true; }
+
+tavlen::Status open_path_with_system_checked(const fs::path& path) {
   if (path.empty()) return err("There is no path to open.");
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
@@ -60,8 +68,10 @@ tavlen::Status open_path_with_system_checked(const fs::path& path, std::chrono::
     g_clear_error(&error);
     return err(message);
   }
-  const auto until = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  // Looked at often at first, when most openers end, then a few times a second while an
+  // application the opener started in the foreground runs.
+  auto pause = std::chrono::milliseconds(5);
+  while (!openers_abandoned) {
     int status = 0;
     const pid_t ended = ::waitpid(pid, &status, WNOHANG);
     if (ended == pid) {
@@ -70,10 +80,9 @@ tavlen::Status open_path_with_system_checked(const fs::path& path, std::chrono::
       return err("This desktop could not open " + target + ".");
     }
     if (ended < 0) return {};  // already reaped elsewhere: nothing more to learn
-    if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(200));
   }
-  // Still running: an application started in the foreground. Reaped once it ends.
   std::thread([pid] {
     int status = 0;
     ::waitpid(pid, &status, 0);

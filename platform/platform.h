@@ -22,11 +22,16 @@ namespace tavlen::platform {
 tavlen::Status open_path_with_system(const std::filesystem::path& path);
 tavlen::Status open_url_with_system(const std::string& url);
 
-// Hands a path to the system opener as above, then watches it for up to `wait`: an opener that
-// ends with a failure in that time (the desktop has no application for the path) is the error
-// "This desktop could not open {path}."; one that succeeds, or still runs (an application it
-// started in the foreground), is success, and the opener is reaped later in the background.
-tavlen::Status open_path_with_system_checked(const std::filesystem::path& path, std::chrono::milliseconds wait);
+// Hands a path to the system opener as above and waits, however long it takes, for the opener to
+// say whether it opened it: one that ends with a failure (the desktop has no application for the
+// path) is the error "This desktop could not open {path}.", one that ends well is success. An
+// opener that runs the application in the foreground answers when the application ends; a slow
+// opener is never taken for a started one. For a caller off the main thread.
+tavlen::Status open_path_with_system_checked(const std::filesystem::path& path);
+
+// The program is ending: every wait of open_path_with_system_checked stops at once with success,
+// and its opener is reaped in the background, so that the last tasks can end.
+void stop_waiting_for_openers();
 
 // Shows a file selected in the user's file manager, asked over the session bus
 // (org.freedesktop.FileManager1.ShowItems); when no file manager answers, the folder that holds

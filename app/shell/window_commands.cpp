@@ -16,11 +16,11 @@ void register_window_commands(registry::Registry& registry) {
   registry.add(
       "paste_as_plain_text", Runs::main,
       [](const std::string& window) { return paste_as_plain_text(window); }, registry::window());
-  // Runs off the main thread: it waits a moment to learn whether the desktop could open the path,
-  // so that a failure reaches the author instead of the log alone.
+  // Runs off the main thread: it waits for the desktop's opener to say whether it could open the
+  // path, however long that takes, so that a failure reaches the author instead of the log alone.
   registry.add(
       "open_path_in_system", Runs::task,
-      [](const std::string& path) { return platform::open_path_with_system_checked(path, std::chrono::seconds(3)); },
+      [](const std::string& path) { return platform::open_path_with_system_checked(path); },
       registry::arg<std::string>("path"));
 }
 

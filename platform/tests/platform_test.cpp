@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <unistd.h>
@@ -57,20 +58,31 @@ TEST(Platform, ACheckedOpenReportsAnOpenerThatFails) {
     std::ofstream script(opener.dir / "xdg-open");
     script << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
   }
-  auto opened = tavlen::platform::open_path_with_system_checked(opener.dir, std::chrono::seconds(5));
+  auto opened = tavlen::platform::open_path_with_system_checked(opener.dir);
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "This desktop could not open " + opener.dir.string() + ".");
 }
 
-TEST(Platform, ACheckedOpenTakesAnOpenerThatSucceedsOrStillRuns) {
+TEST(Platform, ACheckedOpenAnswersWhatTheOpenerSaysHoweverLongItTakes) {
   FakeOpener opener;
-  EXPECT_TRUE(tavlen::platform::open_path_with_system_checked(opener.dir / "book.pdf", std::chrono::seconds(5)).ok());
+  EXPECT_TRUE(tavlen::platform::open_path_with_system_checked(opener.dir / "book.pdf").ok());
   EXPECT_EQ(opener.wait_for_args(), (opener.dir / "book.pdf").string() + "\n");
+  // A slow opener that fails in the end (a busy machine's): its failure is the answer. It waits
+  // until the test lets it go, so the call is known to have been under way meanwhile.
+  const fs::path go = opener.dir / "go";
   {
     std::ofstream script(opener.dir / "xdg-open");
-    script << "#!/bin/sh\nsleep 2\nexit 3\n";
+    script << "#!/bin/sh\ntouch '" << (opener.dir / "started").string() << "'\nwhile [ ! -e '" << go.string()
+           << "' ]; do sleep 0.05; done\nexit 3\n";
   }
-  EXPECT_TRUE(tavlen::platform::open_path_with_system_checked(opener.dir, std::chrono::milliseconds(200)).ok());
+  auto opened = std::async(std::launch::async, [&] { return tavlen::platform::open_path_with_system_checked(opener.dir); });
+  while (!fs::exists(opener.dir / "started") && opened.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+  }
+  EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "answered before the opener ended";
+  std::ofstream(go) << "";
+  auto answer = opened.get();
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "This desktop could not open " + opener.dir.string() + ".");
 }
 
 TEST(Platform, RevealWithoutAFileManagerOpensTheFolder) {
