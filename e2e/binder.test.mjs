@@ -85,7 +85,10 @@ describe('binder, inspector and outliner', () => {
       const end = { x: to.x + 80, y: to.y + to.h / 2 };
       const path = [start, { x: start.x, y: start.y + 10 }];
       for (let i = 1; i <= 6; i++) path.push({ x: start.x + ((end.x - start.x) * i) / 6, y: start.y + ((end.y - start.y) * i) / 6 });
-      await app.session.pointerDrag(path);
+      await app.session.pointerDrag(path, {
+        begun: 'document.querySelector(".binder-drag-copy")',
+        over: `document.querySelector('[data-row-id="${chapterTwo.id}"].drop-inside')`,
+      });
       await waitFor('the scene in the second chapter', async () => (await app.doc(scene.id))?.parent_id === chapterTwo.id);
       await app.screenshot('binder-after-drag');
     } finally {
@@ -259,7 +262,10 @@ describe('binder, inspector and outliner', () => {
       const to = { x: from.x + 120, y: first.y + 2 };
       const path = [from, { x: from.x, y: from.y - 10 }];
       for (let i = 1; i <= 6; i++) path.push({ x: from.x + ((to.x - from.x) * i) / 6, y: from.y + ((to.y - from.y) * i) / 6 });
-      await app.session.pointerDrag(path);
+      await app.session.pointerDrag(path, {
+        begun: 'document.querySelector(".outliner-table tr.dragging")',
+        over: `document.querySelector('tr[data-row-doc="${ids[0]}"].drop-before')`,
+      });
       await waitFor('the part first in the Draft', async () => {
         const all = await app.docs();
         return all.find((d) => d.id === part.id)?.position === 0 && all.find((d) => d.id === ids[0])?.position === 1;

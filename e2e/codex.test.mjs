@@ -30,7 +30,7 @@ function codex(app) {
       const end = { x: to.x + to.w / 2, y: to.y + to.h / 2 };
       const path = [start, { x: start.x, y: start.y + 10 }];
       for (let i = 1; i <= 6; i++) path.push({ x: start.x + ((end.x - start.x) * i) / 6, y: start.y + ((end.y - start.y) * i) / 6 });
-      await s.pointerDrag(path);
+      await s.pointerDrag(path, { begun: 'document.querySelector(".codex-drag-ghost")', over: `document.querySelector('${css}.drop-end, ${css} [class*="drop-"]')` });
     },
     newEntry: (sectionName, item) => newEntry(app, sectionName, item),
   };

@@ -3,7 +3,7 @@
 // a bold word from the toolbar and a caption given a link; "Mark All" for an index term.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { Keys, booksFolder, createBook, docJson, runTool, sleep, startApp, waitFor } from './harness.mjs';
+import { Keys, booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
 
 const ENTER = '\uE007';
 const LEFT = '\uE012';
@@ -184,7 +184,7 @@ describe('annotation popovers', () => {
         if (selected !== 'Harbour at dusk') throw new Error(`the selection was "${selected}"`);
         await s.click(await app.byText('.editor-annotation-popover .mini-toolbar button', 'Link'));
         await s.sendKeys(await app.query('.mini-link-row input'), 'example.org' + ENTER);
-        await sleep(500);
+        await waitFor('the link in the caption', () => s.execute('return !!document.querySelector(".editor-annotation-popover .mini-editor a")'), 5000).catch(() => {});
         const [linked, caption, focused] = await s.execute(
           'const c = document.querySelector(".editor-annotation-popover .mini-editor"); return [!!c?.querySelector("a"), c?.innerHTML ?? "no caption editor", document.activeElement?.outerHTML.slice(0, 120)]',
         );

@@ -155,7 +155,10 @@ describe('research', () => {
       const end = { x: to.x + 80, y: to.y + to.h / 2 };
       const path = [start, { x: start.x, y: start.y + 10 }];
       for (let i = 1; i <= 6; i++) path.push({ x: start.x + ((end.x - start.x) * i) / 6, y: start.y + ((end.y - start.y) * i) / 6 });
-      await s.pointerDrag(path);
+      await s.pointerDrag(path, {
+        begun: 'document.querySelector(".binder-drag-copy")',
+        over: `document.querySelector('[data-row-id="${clippings.id}"].drop-inside')`,
+      });
       await waitFor('the picture inside the folder', async () => (await app.doc(chart.id))?.parent_id === clippings.id);
       await app.screenshot('research-dragged');
     } finally {

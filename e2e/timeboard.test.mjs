@@ -28,10 +28,13 @@ const board = (app) =>
 const scale = async (app) => Number(await app.session.execute('return document.querySelector(".tb").dataset.scale'));
 const stored = async (app) => Object.fromEntries((await app.call('get_timeline_events')).ok.map((e) => [e.title, e]));
 
-// A drag with the real mouse through a few points, so the threshold is passed on the way.
+// A drag with the real mouse through a few points, so the threshold is passed on the way; it goes
+// on once the board shows the drag under way.
 async function drag(app, from, to) {
   const mid = { x: (from.x + to.x) / 2, y: (from.y + to.y) / 2 };
-  await app.session.pointerDrag([from, { x: from.x + 4, y: from.y + 4 }, { x: from.x + 10, y: from.y }, mid, to]);
+  await app.session.pointerDrag([from, { x: from.x + 4, y: from.y + 4 }, { x: from.x + 10, y: from.y }, mid, to], {
+    begun: 'document.querySelector(".tb-drag-cover")',
+  });
 }
 
 // The pointer rests at a point.
@@ -164,7 +167,15 @@ describe('the time board', () => {
       xdo('mousedown', 1);
       try {
         for (let i = 1; i <= 10; i++) xdo('mousemove', Math.round(Arrival.x + i * 20), Math.round(Arrival.y + top + i * 15));
-        await waitFor('the event dragged', () => app.session.execute('return !!document.querySelector(".tb-drag-cover")'));
+        // A busy page that took in the press after the moves has heard none of them: the pointer
+        // goes on moving a pixel to and fro until the board shows the drag.
+        let nudge = 1;
+        await waitFor('the event dragged', async () => {
+          if (await app.session.execute('return !!document.querySelector(".tb-drag-cover")')) return true;
+          nudge = -nudge;
+          xdo('mousemove', Math.round(Arrival.x + 200 + nudge), Math.round(Arrival.y + top + 150));
+          return false;
+        });
         assert.equal(await colourAt('timeboard-dragging'), before);
       } finally {
         xdo('mouseup', 1);

@@ -217,7 +217,10 @@ describe('the timeline event editor', () => {
         const end = { x: to.x + to.w / 2, y: to.y + to.h - 8 };
         const path = [start, { x: start.x + 10, y: start.y }];
         for (let i = 1; i <= 6; i++) path.push({ x: start.x + ((end.x - start.x) * i) / 6, y: start.y + ((end.y - start.y) * i) / 6 });
-        await app.session.pointerDrag(path);
+        await app.session.pointerDrag(path, {
+          begun: 'document.querySelector(".story-card-dragged")',
+          over: `document.querySelector('${cellCss}.story-grid-target')`,
+        });
       };
       const card = `.story-card[data-event-id="${sailing.id}"]`;
       await drag(card, `[data-grid-cell][data-lane-id="${main.id}"][data-column-id="${chapters[4].id}"]`);

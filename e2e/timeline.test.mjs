@@ -54,14 +54,18 @@ describe('the timeline view', () => {
       const [made] = await plotlines(app);
       assert.deepEqual([made.name, made.color], ['New Plotline', '#8a7a63']);
 
-      // Typing sends the name once, 500 ms after the last key.
+      // Typing sends the name once, 500 ms after the last key: no name typed half way is ever stored.
       const name = await app.query('input.timeline-lane-name');
       await app.session.sendKeys(name, '\uE010' + '\uE003'.repeat(12) + 'Harbour');
-      await sleep(200);
-      assert.equal((await plotlines(app))[0].name, 'New Plotline', 'not sent while typing');
-      await waitFor('the name stored', async () => (await plotlines(app))[0].name === 'Harbour', 5000).catch(async (error) => {
+      const storedNames = new Set();
+      await waitFor('the name stored', async () => {
+        const stored = (await plotlines(app))[0].name;
+        storedNames.add(stored);
+        return stored === 'Harbour';
+      }).catch(async (error) => {
         throw new Error(`${error.message}: ${JSON.stringify(await plotlines(app))}`);
       });
+      assert.deepEqual([...storedNames].filter((n) => n !== 'New Plotline' && n !== 'Harbour'), [], 'not sent while typing');
 
       await app.session.click(await app.button('Colour and more'));
       await app.session.click(await app.button('Rose'));
@@ -140,7 +144,7 @@ describe('the timeline view', () => {
       );
 
       await app.session.click(await app.button('Story order'));
-      await sleep(800);
+      await waitFor('the view stored', async () => JSON.parse((await app.call('get_timeline_view')).ok || '{}').viewMode === 'story');
     } finally {
       await app.close();
     }
@@ -218,7 +222,10 @@ describe('the timeline view', () => {
         const grip = document.querySelector('[data-lane-row] .timeline-grip').getBoundingClientRect();
         const bram = document.querySelectorAll('[data-lane-row]')[1].getBoundingClientRect();
         return [{ x: grip.x + grip.width / 2, y: grip.y + grip.height / 2 }, { x: grip.x + grip.width / 2, y: bram.bottom - 6 }];`);
-      await app.session.pointerDrag([grip, { x: grip.x, y: grip.y + 10 }, { x: grip.x, y: (grip.y + target.y) / 2 }, target]);
+      await app.session.pointerDrag([grip, { x: grip.x, y: grip.y + 10 }, { x: grip.x, y: (grip.y + target.y) / 2 }, target], {
+        begun: 'document.querySelector(".timeline-lane-dragged")',
+        over: 'document.querySelector(".timeline-drop-after")',
+      });
       await waitFor('the lanes reordered', async () => (await laneNames(app)).join() === 'Bram,Anna,Cato');
       await waitFor('the positions stored', async () => (await order()) === 'Bram0 Anna1 Cato2');
       assert.equal(await app.session.execute('return document.querySelector(".timeline-undo").title'), 'Undo: Move Anna (Ctrl+Z)');
@@ -318,8 +325,8 @@ describe('the timeline view', () => {
       // The unit typed and cleared within half a second stays "Day".
       await section('Unit');
       const unit = await input('Unit');
-      await app.session.sendKeys(unit, 'Age');
-      await app.session.sendKeys(unit, '\uE003\uE003\uE003');
+      // In one call, so that a busy machine does not part the typing from the clearing.
+      await app.session.sendKeys(unit, 'Age\uE003\uE003\uE003');
       await sleep(900);
       assert.equal((await app.call('get_timeline_unit_label')).ok, 'Day');
 

@@ -75,21 +75,42 @@ export class Session {
     });
     await this.command('DELETE', '/actions');
   }
-  // Moves the mouse through viewport points, pressing the main button at the first and letting go
-  // at the last; each step lasts `stepMs`.
-  async pointerDrag(points, stepMs = 60) {
+  // Drags with the mouse through viewport points: presses the main button at the first, moves
+  // through the rest and lets go at the last; each step lasts `stepMs`. A busy page takes in the
+  // press late, and a page that starts listening for moves only once it has drawn the press misses
+  // the moves sent before: `begun` (a page expression, true once the page shows the drag under
+  // way) holds the drag short of its last point, the pointer nudged a pixel or two meanwhile,
+  // until the page shows it. A page that takes the drop's place from what it last drew drops
+  // nowhere when let go before it drew it: `over` (a page expression, true once the page shows the
+  // drop's place under the pointer) holds the release until then. Each wait lasts up to `waitMs`.
+  async pointerDrag(points, { begun, over, stepMs = 60, waitMs = 30000 } = {}) {
     const [first, ...rest] = points;
-    const actions = [
-      { type: 'pointerMove', duration: 0, x: Math.round(first.x), y: Math.round(first.y), origin: 'viewport' },
-      { type: 'pointerDown', button: 0 },
-      ...rest.map((p) => ({ type: 'pointerMove', duration: stepMs, x: Math.round(p.x), y: Math.round(p.y), origin: 'viewport' })),
-      { type: 'pause', duration: stepMs },
-      { type: 'pointerUp', button: 0 },
-    ];
-    await this.command('POST', '/actions', {
-      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
-    });
-    await this.command('DELETE', '/actions');
+    const at = (p, duration = stepMs) => ({ type: 'pointerMove', duration, x: Math.round(p.x), y: Math.round(p.y), origin: 'viewport' });
+    const perform = (actions) =>
+      this.command('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
+    const shows = (expression) => this.execute(`return !!(${expression})`).catch(() => false);
+    // Moves around `point` until the page shows `expression`; the pointer ends on `point`.
+    const holdUntil = async (what, expression, point) => {
+      const end = Date.now() + waitMs;
+      for (let nudge = 1; !(await shows(expression)); nudge = -nudge) {
+        if (Date.now() > end) throw new Error(`the page did not show ${what} (${expression}) within ${waitMs} ms`);
+        await perform([at({ x: point.x + nudge, y: point.y }), at(point)]);
+      }
+    };
+    try {
+      await perform([at(first, 0), { type: 'pointerDown', button: 0 }]);
+      let next = 0;
+      if (begun) {
+        // The path's points up to the one before the last, while the page has not shown the drag.
+        while (next < rest.length - 1 && !(await shows(begun))) await perform([at(rest[next++])]);
+        await holdUntil('the drag begun', begun, next > 0 ? rest[next - 1] : (rest[0] ?? first));
+      }
+      await perform(rest.slice(next).map((p) => at(p)));
+      if (over && rest.length) await holdUntil('the drop\'s place', over, rest[rest.length - 1]);
+      await perform([{ type: 'pause', duration: stepMs }, { type: 'pointerUp', button: 0 }]);
+    } finally {
+      await this.command('DELETE', '/actions');
+    }
   }
   // Clicks the main button at a viewport point while holding keys (such as Keys.shift).
   async clickWith(keys, x, y) {
