@@ -27,6 +27,11 @@
 
 extern char** environ;
 
+// The Node.js that the project installed for this build (.node/ of the source tree), or "".
+#ifndef TAVLEN_PROJECT_NODE
+#define TAVLEN_PROJECT_NODE ""
+#endif
+
 namespace tavlen::engine {
 
 namespace fs = std::filesystem;
@@ -306,15 +311,16 @@ Status EngineHost::State::start() {
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
 
+  std::string node = find_node(settings.node, exe_dir(), TAVLEN_PROJECT_NODE);
   std::string script_text = script->string();
   std::string dir_text = private_dir.string();
-  std::vector<char*> argv = {settings.node.data(), script_text.data(), dir_text.data(), nullptr};
+  std::vector<char*> argv = {node.data(), script_text.data(), dir_text.data(), nullptr};
   std::vector<std::string> env_texts = host_environment();
   std::vector<char*> env;
   for (auto& text : env_texts) env.push_back(text.data());
   env.push_back(nullptr);
   pid_t child = 0;
-  int rc = posix_spawnp(&child, settings.node.c_str(), &actions, &attributes, argv.data(), env.data());
+  int rc = posix_spawnp(&child, node.c_str(), &actions, &attributes, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(input[1]);
@@ -322,7 +328,7 @@ Status EngineHost::State::start() {
   if (rc != 0) {
     ::close(input[0]);
     ::close(output[0]);
-    return err("The typesetting engine cannot start: \"" + settings.node + "\" (Node.js) " +
+    return err("The typesetting engine cannot start: \"" + node + "\" (Node.js) " +
                (rc == ENOENT ? std::string("was not found") : std::strerror(rc)) + ".");
   }
   to_host = input[0];
@@ -684,6 +690,19 @@ Result<fs::path> find_host_script(const fs::path& explicit_path, const fs::path&
   return err(
       "The typesetting engine is missing: engine/host.mjs is neither beside the program "
       "nor in its install or source folder.");
+}
+
+std::string find_node(const std::string& explicit_node, const fs::path& exe_dir, const fs::path& project_node) {
+  if (!explicit_node.empty()) return explicit_node;
+  std::vector<fs::path> candidates;
+#ifdef TAVLEN_INSTALLED_NODE_DIR
+  if (!exe_dir.empty()) candidates.push_back(exe_dir / TAVLEN_INSTALLED_NODE_DIR / "node");
+#endif
+  if (!project_node.empty()) candidates.push_back(project_node);
+  for (const auto& candidate : candidates) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.lexically_normal().string();
+  }
+  return "node";
 }
 
 }  // namespace tavlen::engine

@@ -67,8 +67,8 @@ struct QueryOptions {
 struct HostSettings {
   // The host program; empty to look beside the executable, then in the source tree.
   std::filesystem::path host_script;
-  // The Node.js program, a path or a name looked up on PATH.
-  std::string node = "node";
+  // The Node.js program, a path or a name looked up on PATH; empty to take the one find_node finds.
+  std::string node;
   // The longest wait for one answer; a host that takes longer is stopped.
   std::chrono::milliseconds timeout = std::chrono::minutes(5);
   // Hide the fonts installed on the system from the engine (a private fontconfig configuration
@@ -186,5 +186,12 @@ Hosts process_hosts();
 // The packages it needs sit in "node_modules" beside it in each layout.
 tavlen::Result<std::filesystem::path> find_host_script(const std::filesystem::path& explicit_path,
                                                        const std::filesystem::path& exe_dir);
+
+// The Node.js program that runs the host: `explicit_node` when given (a path, or a name looked up on
+// the PATH); else the installation's own copy, "node" in the libexec folder of `exe_dir`'s
+// installation; else `project_node`, the one the project installed for this build where the
+// machine's is too old (scripts/install-deps.sh), when it is there; else "node" on the PATH.
+std::string find_node(const std::string& explicit_node, const std::filesystem::path& exe_dir,
+                      const std::filesystem::path& project_node);
 
 }  // namespace tavlen::engine

@@ -5,6 +5,8 @@
 # Expects a build in build/ (scripts/build.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/node-path.sh
+. "$here/scripts/node-path.sh"
 export TAVLEN_BIN="${TAVLEN_BIN:-$here/build/app/tavlen}"
 export TAVLEN_E2E_OUTPUT="${TAVLEN_E2E_OUTPUT:-$here/build/e2e-output}"
 [ -x "$TAVLEN_BIN" ] || { echo "No tavlen executable at $TAVLEN_BIN: build first." >&2; exit 1; }

@@ -6,6 +6,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 # The tests see the service's features on an address under ".test", which never resolves, so
 # nothing reaches the internet; the tests that talk to a service run a server of their own.
 TAVLEN_SERVICE_URL="${TAVLEN_SERVICE_URL-https://service.tavlen.test}" bash "$here/scripts/build.sh"
+# Node.js for the interface's tests: the one the set-up installed when the machine's is too old.
+# shellcheck source=scripts/node-path.sh
+. "$here/scripts/node-path.sh"
 status=0
 # The C++ tests that need a display (labelled "display") run on a private one, the rest on none,
 # as the tool modes and tavlen-cmd run.

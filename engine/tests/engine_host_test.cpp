@@ -292,12 +292,12 @@ TEST(EngineHost, BrokenHostsAreSentences) {
   } cases[] = {
       {"/nonexistent/node", "",
        "The typesetting engine cannot start: \"/nonexistent/node\" (Node.js) was not found."},
-      {"node", "/nonexistent/host.mjs",
+      {"", "/nonexistent/host.mjs",
        "The typesetting engine's host program \"/nonexistent/host.mjs\" does not exist."},
-      {"node", data / "exits_at_once.mjs",
+      {"", data / "exits_at_once.mjs",
        "The typesetting engine stopped unexpectedly (exit code 3); it starts again with the next "
        "request."},
-      {"node", data / "answers_garbage.mjs",
+      {"", data / "answers_garbage.mjs",
        "The typesetting engine gave an answer that cannot be read."},
   };
   for (const auto& c : cases) {
@@ -400,6 +400,33 @@ TEST(FindHostScript, ExplicitThenBesideTheProgramThenInstalledThenSource) {
     ASSERT_TRUE(found.ok()) << found.error();
     EXPECT_EQ(fs::weakly_canonical(*found), fs::weakly_canonical(c.expected)) << c.exe_dir;
   }
+}
+
+TEST(FindNode, ExplicitThenInstalledThenTheProjectsThenThePath) {
+  TempDir dir;
+  auto program = [&](const fs::path& relative) {
+    fs::create_directories((dir.path / relative).parent_path());
+    std::ofstream(dir.path / relative) << "#!/bin/sh\n";
+    fs::permissions(dir.path / relative, fs::perms::owner_all);
+    return dir.path / relative;
+  };
+  fs::path installed = program("prefix/libexec/tavlen/node");
+  fs::create_directories(dir.path / "prefix/bin");
+  fs::path project = program("source/.node/bin/node");
+  std::ofstream(dir.path / "not-a-program") << "";
+
+  struct Case {
+    std::string explicit_node;
+    fs::path exe_dir, project_node;
+    std::string expected;
+  } cases[] = {
+      {"/opt/node/bin/node", dir.path / "prefix/bin", project, "/opt/node/bin/node"},
+      {"", dir.path / "prefix/bin", project, installed.string()},
+      {"", dir.path / "build/app", project, project.string()},
+      {"", dir.path / "build/app", dir.path / "not-a-program", "node"},
+      {"", dir.path / "build/app", "", "node"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_node(c.explicit_node, c.exe_dir, c.project_node), c.expected) << c.exe_dir;
 }
 
 namespace {
