@@ -13,6 +13,9 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$out" -G Ninja -DTAVLEN_FUZZ=ON -DTAVL
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(ls "$out/fuzz_targets")
 cmake --build "$out" -j "${TAVLEN_JOBS:-$(nproc)}" --target "${targets[@]}"
+# LeakSanitizer still finds every leak of ours; what the system's font libraries keep once for the
+# process is suppressed by library (scripts/fuzz-leaks.supp).
+export LSAN_OPTIONS="suppressions=$here/scripts/fuzz-leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in "${targets[@]}"; do
   seeds=$(cat "$out/fuzz_targets/$target")
