@@ -44,11 +44,14 @@ inline bool died(const ProgramRun& run) {
 }
 
 // Runs a shell command line; `made` says whether a run made what the program is for (the file it
-// converts to, its report). A run that made nothing is run once more; when the second makes nothing
-// either, its output is preceded by the first's.
-inline ProgramRun run_outside_program(const std::string& command, const std::function<bool(const ProgramRun&)>& made) {
+// converts to, its report). A run that made nothing is run once more, after `before_again` (which
+// clears what the dead run may have left half made, such as a user profile); when the second makes
+// nothing either, its output is preceded by the first's.
+inline ProgramRun run_outside_program(const std::string& command, const std::function<bool(const ProgramRun&)>& made,
+                                      const std::function<void()>& before_again = {}) {
   ProgramRun first = run_program_once(command);
   if (made(first)) return first;
+  if (before_again) before_again();
   ProgramRun second = run_program_once(command);
   if (made(second)) return second;
   second.output = "[" + command + "] made nothing twice.\n[first run, status " + std::to_string(first.status) + "]\n" +
@@ -56,12 +59,20 @@ inline ProgramRun run_outside_program(const std::string& command, const std::fun
   return second;
 }
 
-// A program that converts a file (LibreOffice, pandoc): run once more when it left no `product`.
-inline ProgramRun run_converter(const std::string& command, const std::filesystem::path& product) {
-  return run_outside_program(command, [&](const ProgramRun&) {
-    std::error_code ec;
-    return std::filesystem::exists(product, ec);
-  });
+// A program that converts a file (LibreOffice, pandoc): run once more when it left no `product`,
+// after `profile` (a private user profile it sets up on its first start) is removed when given.
+inline ProgramRun run_converter(const std::string& command, const std::filesystem::path& product,
+                                const std::filesystem::path& profile = {}) {
+  return run_outside_program(
+      command,
+      [&](const ProgramRun&) {
+        std::error_code ec;
+        return std::filesystem::exists(product, ec);
+      },
+      [&] {
+        std::error_code ec;
+        if (!profile.empty()) std::filesystem::remove_all(profile, ec);
+      });
 }
 
 // A program that reads a file and prints what it finds (pdftotext, pdfinfo, qpdf --check...): run

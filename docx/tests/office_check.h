@@ -106,7 +106,7 @@ inline Printed print_with_office(const std::string& docx_bytes, const std::strin
   const auto office = tavlen::testing::run_converter("soffice -env:UserInstallation=file://" + profile.dir.string() +
                                                          " --headless --convert-to pdf --outdir '" + dir.string() +
                                                          "' '" + docx.string() + "'",
-                                                     pdf);
+                                                     pdf, profile.dir);
   EXPECT_EQ(office.status, 0) << office.output;
   if (!office.ok() || !fs::exists(pdf)) {
     ADD_FAILURE() << "LibreOffice made no PDF: " << office.output;

@@ -100,7 +100,7 @@ inline std::string libreoffice_docx(const Folder& folder, const std::string& htm
   const auto office = tavlen::testing::run_converter(
       "cd '" + folder.path.string() + "' && soffice -env:UserInstallation=file://" + (folder / "profile").string() +
           " --headless --infilter='HTML (StarWriter)' --convert-to 'docx:MS Word 2007 XML' --outdir . page.html",
-      folder / "page.docx");
+      folder / "page.docx", folder / "profile");
   EXPECT_TRUE(office.ok()) << office.output;
   return read_file(folder / "page.docx");
 }

@@ -299,7 +299,7 @@ The end of the watch came at dawn.
   const auto office = tavlen::testing::run_converter("cd " + folder + " && soffice -env:UserInstallation=file://" +
                                                          (work / "profile").string() +
                                                          " --headless --convert-to rtf --outdir . pandoc.docx",
-                                                     work / "pandoc.rtf");
+                                                     work / "pandoc.rtf", work / "profile");
   ASSERT_TRUE(office.ok()) << office.output;
   ASSERT_TRUE(docx_fixture::run("cd " + folder + " && pandoc -t plain pandoc.docx -o plain.txt && pandoc -t json pandoc.docx -o tree.json"));
 
