@@ -156,8 +156,20 @@ describe('the time board', () => {
     try {
       await app.row(book.draftId);
       await openTimeline(app, BOARD);
-      const { Arrival } = await board(app);
+      // The board lays itself out again once it knows its width: the press waits until the event
+      // stands still under the point it goes to, as a user would see it before pressing.
+      const Arrival = await waitFor('the event standing still', async () => {
+        const at = (await board(app)).Arrival;
+        const under = await app.session.executeAsync(
+          `const [x, y, done] = arguments;
+           requestAnimationFrame(() => requestAnimationFrame(() => done(document.elementFromPoint(x, y)?.closest('.tb-event')?.querySelector('.tb-title')?.textContent ?? null)));`,
+          [at.x, at.y],
+        );
+        const again = (await board(app)).Arrival;
+        return under === 'Arrival' && again.x === at.x && again.y === at.y && at;
+      });
       const top = await app.session.execute('return outerHeight - innerHeight');
+      await app.session.execute('window.__presses = []; addEventListener("pointerdown", (e) => __presses.push([e.clientX, e.clientY, e.target.className]), true)');
       const lanesEnd = await app.session.execute('return document.querySelector(".tb-lanes").getBoundingClientRect().bottom');
       // A point of the empty board under the lanes, its colour before the drag.
       const empty = { x: Math.round(Arrival.x + 300), y: Math.round(lanesEnd + 150) };
@@ -175,6 +187,8 @@ describe('the time board', () => {
           nudge = -nudge;
           xdo('mousemove', Math.round(Arrival.x + 200 + nudge), Math.round(Arrival.y + top + 150));
           return false;
+        }).catch(async (error) => {
+          throw new Error(`${error.message}; presses the page took: ${JSON.stringify(await app.session.execute('return __presses'))}`);
         });
         assert.equal(await colourAt('timeboard-dragging'), before);
       } finally {

@@ -66,6 +66,7 @@ export TAVLEN_WEBDRIVER_URL="http://127.0.0.1:$port"
 
 mkdir -p "$TAVLEN_E2E_OUTPUT"
 cd "$here/e2e"
-# TAVLEN_E2E_TESTS names some test files (e.g. "binder.test.mjs") to run only those.
+# TAVLEN_E2E_TESTS names some test files (e.g. "binder.test.mjs") to run only those, and
+# TAVLEN_E2E_NAME a pattern of the tests' names (e.g. "real mouse") to run only those that match.
 # shellcheck disable=SC2086
-node --test --test-concurrency=1 ${TAVLEN_E2E_TESTS:-./*.test.mjs}
+node --test --test-concurrency=1 ${TAVLEN_E2E_NAME:+--test-name-pattern="$TAVLEN_E2E_NAME"} ${TAVLEN_E2E_TESTS:-./*.test.mjs}
