@@ -306,8 +306,9 @@ export async function startApp({ args = [], sandbox = makeSandbox(), instance = 
   };
   let session;
   // The launcher writes tavlen's exit status when it ends; one left by an earlier run of this
-  // instance in the sandbox does not count.
+  // instance in the sandbox goes, or the test's quit() would take it for this run's end.
   const status = join(sandbox.root, `${instance}.status`);
+  rmSync(status, { force: true });
   const written = () => statSync(status, { throwIfNoEntry: false })?.mtimeMs;
   for (let attempt = 1; !session; attempt++) {
     const before = written();
