@@ -222,7 +222,8 @@ TEST(CompileCommands, TheCopyrightPageLeavesOutFieldsTheBookHasNot) {
                                              {"metadata", c.metadata}}}});
     const std::string after = this_year();
     const fs::path text_file = cmd.books / (std::string(c.name) + ".txt");
-    ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text_file.string() + "'").c_str()), 0);
+    const auto converted = tavlen::testing::run_reader("pdftotext '" + pdf.string() + "' '" + text_file.string() + "'");
+    ASSERT_TRUE(converted.ok()) << converted.output;
     std::ifstream in(text_file);
     std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto reader = tavlen::ZipReader::open_file(epub);
@@ -249,12 +250,8 @@ TEST(CompileCommands, TheCopyrightPageLeavesOutFieldsTheBookHasNot) {
     } else {
       EXPECT_NE(opf.find("<dc:date>2026</dc:date>"), std::string::npos) << c.name << ": " << opf;
     }
-    const fs::path report = cmd.books / (std::string(c.name) + "-epubcheck.txt");
-    const int status = std::system((std::string(tavlen::testing::kEpubcheckCommand) + " '" + epub.string() + "' >'" +
-                                    report.string() + "' 2>&1").c_str());
-    std::ifstream check(report);
-    const std::string output((std::istreambuf_iterator<char>(check)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(status, 0) << c.name << ": " << output;
+    const auto checked = tavlen::testing::run_epubcheck(epub);
+    EXPECT_TRUE(checked.ok()) << c.name << ": " << checked.output;
   }
 }
 
@@ -332,7 +329,9 @@ TEST(CompileCommands, CommentMarksLeaveNoTraceInAnyExport) {
                                                {"metadata", {{"title", "Commented"}, {"author", "Ann Author"}}}}}});
       if (std::string(format) == "pdf") {
         const fs::path pages = cmd.books / name;
-        EXPECT_EQ(std::system(("pdftoppm -r 40 -gray '" + file.string() + "' '" + pages.string() + "'").c_str()), 0);
+        const auto drawn =
+            tavlen::testing::run_reader("pdftoppm -r 40 -gray '" + file.string() + "' '" + pages.string() + "'");
+        EXPECT_TRUE(drawn.ok()) << drawn.output;
         for (const auto& entry : fs::directory_iterator(cmd.books)) {
           const std::string page = entry.path().filename().string();
           if (!page.starts_with(name + "-") || !page.ends_with(".pgm")) continue;
