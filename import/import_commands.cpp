@@ -4,7 +4,6 @@
 
 #include "import/import_job.h"
 #include "import/ingest.h"
-#include "import/ingest.h"
 #include "import/research_commands.h"
 #include "import/saved_pages.h"
 #include "import/web_page.h"
