@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <fstream>
 #include <functional>
@@ -18,7 +20,9 @@ using tavlen::project::recovery::RecoveryKind;
 
 namespace recovery_test {
 
-// The temporary copies that recovery takes out of archives, to show none is left behind.
+// The temporary copies that recovery takes out of archives, to show none is left behind: counted in
+// this process's own temporary folder (`PrivateTemporaryFolder`), since tests running beside it
+// recover books of their own.
 size_t temporary_copies() {
   size_t n = 0;
   for (const auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
@@ -62,11 +66,31 @@ bool damaged_on_open(const fs::path& file) {
   }
 }
 
+// Points TMPDIR at a folder of its own while it lives.
+class PrivateTemporaryFolder {
+ public:
+  explicit PrivateTemporaryFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~PrivateTemporaryFolder() {
+    if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+  PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+  PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 class DeepRecovery : public ::testing::Test {
  protected:
   scratch::Folder root;
   Book book{root.path};
   fs::path backups = root / "backups";
+  PrivateTemporaryFolder temporary{root / "tmp"};
 
   // A real backup archive of the book as it is now; answers its label (name without ".zip").
   std::string back_up() {
