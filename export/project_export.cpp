@@ -47,18 +47,24 @@ std::string system_message(const std::error_code& ec) { return ec.message(); }
 
 // ---- The binder tree --------------------------------------------------------------------------
 
-// The children of a node in binder order (ties keep the order of the read), trash left out.
-std::vector<const Document*> children(const std::vector<Document>& all, const std::string& parent_id) {
-  std::vector<const Document*> out;
+// Every node's children in binder order (ties keep the order of the read), trash left out, found in
+// one pass over the binder so that a walk asks for them at no cost.
+using ChildMap = std::unordered_map<std::string_view, std::vector<const Document*>>;
+ChildMap children_of_all(const std::vector<Document>& all) {
+  ChildMap children;
   for (const Document& doc : all) {
-    if (doc.parent_id == parent_id && doc.system_role != "trash") out.push_back(&doc);
+    if (doc.parent_id && doc.system_role != "trash") children[*doc.parent_id].push_back(&doc);
   }
-  std::stable_sort(out.begin(), out.end(), [](const Document* a, const Document* b) { return a->position < b->position; });
-  return out;
+  for (auto& [parent, list] : children) {
+    std::stable_sort(list.begin(), list.end(), [](const Document* a, const Document* b) { return a->position < b->position; });
+  }
+  return children;
 }
 
-bool has_children(const std::vector<Document>& all, const std::string& id) {
-  return std::any_of(all.begin(), all.end(), [&](const Document& d) { return d.parent_id == id && d.system_role != "trash"; });
+const std::vector<const Document*>& children_of(const ChildMap& children, std::string_view id) {
+  static const std::vector<const Document*> none;
+  auto found = children.find(id);
+  return found == children.end() ? none : found->second;
 }
 
 // Words, a picture or a footnote of its own.
@@ -215,7 +221,8 @@ std::string research_target_name(const std::string& entry, const std::string& fi
 }
 
 struct FolderRun {
-  const std::vector<Document>& all;
+  const ChildMap& children;
+  const fs::path& folder;  // the export's own folder
   const fs::path& project_folder;
   Pictures& pictures;
   ExportSummary& summary;
@@ -245,7 +252,7 @@ std::string document_file(const Document& doc, const std::string& link_prefix, P
 }
 
 Status write_folder(FolderRun& run, const std::string& parent_id, const fs::path& target, std::size_t depth) {
-  const auto kids = children(run.all, parent_id);
+  const auto& kids = children_of(run.children, parent_id);
   const std::size_t width = kids.size() >= 100 ? 3 : 2;
   std::string link_prefix;
   for (std::size_t i = 0; i < depth; ++i) link_prefix += "../";
@@ -263,7 +270,7 @@ Status write_folder(FolderRun& run, const std::string& parent_id, const fs::path
       }
       continue;
     }
-    const bool kids_below = has_children(run.all, doc.id);
+    const bool kids_below = !children_of(run.children, doc.id).empty();
     // A folder with nothing of its own is only its folder; one with a synopsis or notes keeps them
     // in a file of its own, so nothing the author wrote is left out of the copy. So does one whose
     // folder's name cannot give its title back: the file's heading carries it, and the Markdown
@@ -279,7 +286,14 @@ Status write_folder(FolderRun& run, const std::string& parent_id, const fs::path
       const fs::path folder = target / entry;
       std::error_code ec;
       fs::create_directories(folder, ec);
-      if (ec) return err(system_message(ec));
+      if (ec == std::errc::filename_too_long) {
+        return err("Could not write the book into " + path_text(run.folder) +
+                   ": its binder is nested deeper than folders on this disk can go. Move some documents up a "
+                   "level, then try again.");
+      }
+      if (ec) return err("Could not create " + path_text(folder) + ": " + system_message(ec));
+      // One call a level: a level is a folder on disk, so the system's limit on a path's length
+      // ends a deep binder's walk long before the call stack would.
       if (Status written = write_folder(run, doc.id, folder, depth + 1); !written) return written;
     }
   }
@@ -302,13 +316,7 @@ struct DraftRun {
 // still to write are kept on a list of our own rather than the call stack, and the children of
 // every document are found once, so a Draft nested thousands deep is written like a flat one.
 void walk_draft(DraftRun& run, const std::string& draft_id) {
-  std::unordered_map<std::string_view, std::vector<const Document*>> children;
-  for (const Document& doc : run.all) {
-    if (doc.parent_id && doc.system_role != "trash") children[*doc.parent_id].push_back(&doc);
-  }
-  for (auto& [parent, list] : children) {
-    std::stable_sort(list.begin(), list.end(), [](const Document* a, const Document* b) { return a->position < b->position; });
-  }
+  const ChildMap children = children_of_all(run.all);
   struct Pending {
     const Document* doc;
     std::size_t depth;
@@ -316,9 +324,8 @@ void walk_draft(DraftRun& run, const std::string& draft_id) {
   std::vector<Pending> pending;
   std::unordered_set<std::string_view> met;  // a loop in the parent links is written once
   auto then_write = [&](std::string_view parent, std::size_t depth) {
-    auto found = children.find(parent);
-    if (found == children.end()) return;
-    for (auto doc = found->second.rbegin(); doc != found->second.rend(); ++doc) pending.push_back(Pending{*doc, depth});
+    const auto& kids = children_of(children, parent);
+    for (auto doc = kids.rbegin(); doc != kids.rend(); ++doc) pending.push_back(Pending{*doc, depth});
   };
   then_write(draft_id, 1);
   while (!pending.empty()) {
@@ -411,12 +418,19 @@ Result<ExportSummary> export_project_folder(project::Database& db, const fs::pat
   fs::create_directories(folder, ec);
   if (ec) return err("Could not create " + path_text(folder) + ": " + system_message(ec));
 
+  // The folder is new: an export that fails takes it away again, so no half-written copy is left.
+  auto failed = [&folder](std::string sentence) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return err(std::move(sentence));
+  };
   auto binder = read_binder(db);
-  if (!binder) return binder.take_error();
+  if (!binder) return failed(binder.error());
+  const ChildMap children = children_of_all(binder->all);
   Pictures pictures(folder / "images", project_folder);
   ExportSummary summary;
   summary.folder = path_text(folder);
-  FolderRun run{binder->all, project_folder, pictures, summary};
+  FolderRun run{children, folder, project_folder, pictures, summary};
   const std::array<std::pair<const char*, const std::string*>, 3> roots = {{
       {"Draft", &binder->roots.draft_id},
       {"Research", &binder->roots.research_id},
@@ -425,8 +439,8 @@ Result<ExportSummary> export_project_folder(project::Database& db, const fs::pat
   for (const auto& [name, id] : roots) {
     const fs::path target = folder / name;
     fs::create_directories(target, ec);
-    if (ec) return err(system_message(ec));
-    if (Status written = write_folder(run, *id, target, 1); !written) return written.take_error();
+    if (ec) return failed("Could not create " + path_text(target) + ": " + system_message(ec));
+    if (Status written = write_folder(run, *id, target, 1); !written) return failed(written.error());
   }
   summary.images = pictures.copied_count();
   for (std::string& name : pictures.missing()) summary.missing.push_back(std::move(name));

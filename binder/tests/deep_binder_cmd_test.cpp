@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -89,6 +91,21 @@ TEST(DeepBinderCmd, TenThousandLevelsOpenWalkDuplicateTrashAndDelete) {
 
   // The manuscript walk goes through every level; folders make no pages.
   EXPECT_TRUE(cmd.ok("get_estimated_page_counts").is_object());
+  // The Draft as one Markdown file has a heading for every level. The book as a folder of Markdown
+  // files cannot be that deep on disk: the export says so and leaves nothing behind.
+  const fs::path out = box.root / "out";
+  fs::create_directories(out);
+  cmd.ok("export_plain", {{"format", "markdown"}, {"outputPath", (out / "draft.md").string()}});
+  {
+    std::ifstream file(out / "draft.md");
+    std::string line;
+    int headings = 0;
+    while (std::getline(file, line)) headings += line.rfind("#", 0) == 0 && line.find(" Level ") != std::string::npos;
+    EXPECT_EQ(headings, 2 * kDepth);
+  }
+  const std::string refused = cmd.error("export_project_markdown", {{"destDir", out.string()}});
+  EXPECT_NE(refused.find("its binder is nested deeper than folders on this disk can go"), std::string::npos) << refused;
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 
   const Json copies = cmd.ok("duplicate_documents", {{"ids", {"deep-1"}}});
   ASSERT_EQ(copies.size(), 1u);
