@@ -214,9 +214,15 @@ Result<ReadBook> read_book(PackageReader& members) {
   if (package.manifest.empty()) return book;
   for (const auto& idref : package.spine) {
     auto item = package.manifest.find(idref);
-    if (item == package.manifest.end()) continue;
+    if (item == package.manifest.end()) {
+      book.unreadable.push_back({idref, "the book's list of its files does not name it"});
+      continue;
+    }
     auto path = resolve(cut_fragment(item->second), book.folder);
-    if (!path) continue;
+    if (!path) {
+      book.unreadable.push_back({item->second, "it points outside the book"});
+      continue;
+    }
     if (!members.has(*path)) {
       book.unreadable.push_back({*path, "it is not in the archive"});
       continue;

@@ -151,13 +151,12 @@ std::string decode_markup(std::string_view bytes) {
   if (bytes.starts_with("\xFE\xFF")) return decode_charset(bytes.substr(2), "UTF-16BE");
   if (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '\0') return decode_charset(bytes, "UTF-16LE");
   if (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '<') return decode_charset(bytes, "UTF-16BE");
-  // Read as ASCII, a declaration of sixteen-bit text is wrong about it.
-  if (std::string_view declared = declared_encoding(bytes); !declared.empty()) {
-    const char* charset = charset_for_label(declared);
-    return decode_charset(bytes, charset && !sixteen_bit(charset) ? charset : "UTF-8");
-  }
+  // Text that reads as UTF-8 is UTF-8 whatever its declaration says: words of another encoding
+  // beyond ASCII almost never read as UTF-8, and books declared Latin-1 but written in UTF-8 are
+  // common. Read as ASCII, a declaration of sixteen-bit text is wrong about it.
   if (tavlen::is_valid_utf8(bytes)) return std::string(bytes);
-  const char* charset = charset_for_label(meta_charset(bytes));
+  std::string_view declared = declared_encoding(bytes);
+  const char* charset = charset_for_label(declared.empty() ? meta_charset(bytes) : declared);
   return decode_charset(bytes, charset && !sixteen_bit(charset) ? charset : "UTF-8");
 }
 

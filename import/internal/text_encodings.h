@@ -19,9 +19,9 @@ const char* charset_for_label(std::string_view label);
 std::string decode_charset(std::string_view bytes, const char* charset);
 
 // An XML or XHTML file's text in UTF-8, without a byte-order mark: by its byte-order mark (UTF-8,
-// UTF-16 of either order); by the first characters of UTF-16 written without one; by the
-// encoding of its XML declaration; without a declaration, as UTF-8 when it is UTF-8 and else by
-// the charset a "meta" element names. Anything else is read as UTF-8 with U+FFFD for stray bytes.
+// UTF-16 of either order); by the first characters of UTF-16 written without one; as UTF-8 when it
+// is UTF-8, whatever it declares; else by the encoding of its XML declaration or, without one, the
+// charset a "meta" element names. Anything else is read as UTF-8 with U+FFFD for stray bytes.
 std::string decode_markup(std::string_view bytes);
 
 }  // namespace tavlen::import

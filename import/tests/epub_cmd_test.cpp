@@ -510,6 +510,8 @@ TEST(EpubImportCommand, ChaptersComeInWhateverTheirEncoding) {
        "Caf\u00e9 \u201Cna\u00efve\u201D \u20AC5"},
       {"iso-8859-1", page("<?xml version='1.0' encoding='ISO-8859-1'?>", "<title>iso-8859-1</title>", "Caf\xE9 na\xEFve"),
        "Caf\u00e9 na\u00efve"},
+      {"utf-8-declared-latin-1",
+       page("<?xml version='1.0' encoding='ISO-8859-1'?>", "<title>utf-8-declared-latin-1</title>", words), words},
       {"windows-1251", page("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "<title>windows-1251</title>",
                             "\xCC\xEE\xF0\xE5"),
        "\u041C\u043E\u0440\u0435"},  // "Море"

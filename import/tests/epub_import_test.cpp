@@ -197,7 +197,9 @@ TEST(EpubImport, MissingPiecesAnswerTheirSentences) {
       {{{"META-INF/container.xml", container("book.opf")}, {"book.opf", opf({"gone.xhtml"})}},
        "No chapter of this EPUB could be read: \u201Cgone.xhtml\u201D (it is not in the archive); nothing was imported."},
       {{{"META-INF/container.xml", container("OEBPS/book.opf")}, {"OEBPS/book.opf", opf({"../../x.xhtml"})}, {"x.xhtml", page("<p>x</p>")}},
-       "EPUB contained no readable spine items"},
+       "No chapter of this EPUB could be read: \u201C../../x.xhtml\u201D (it points outside the book); nothing was "
+       "imported."},
+      {{{"META-INF/container.xml", container("b.opf")}, {"b.opf", opf({})}}, "EPUB contained no readable spine items"},
   };
   for (const auto& [members, sentence] : cases) {
     auto imported = import_book(book(members));
