@@ -132,13 +132,18 @@ describe('the export dialog', () => {
       const docx = join(folder, 'Harbour-manuscript.docx');
       await exportAs(app, docx, 'DOCX', true);
       const out = mkdtempSync(join(tmpdir(), 'tavlen-docx-'));
-      const profile = mkdtempSync(join(tmpdir(), 'tavlen-lo-'));
-      const converted = spawnSync(
-        'soffice',
-        [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'pdf', '--outdir', out, docx],
-        { encoding: 'utf8', timeout: 120000 },
-      );
-      assert.ok(existsSync(join(out, 'Harbour-manuscript.pdf')), converted.stdout + converted.stderr);
+      // A LibreOffice that died at its start, making nothing, is run once more on a fresh profile.
+      const said = [];
+      for (let run = 0; run < 2 && !existsSync(join(out, 'Harbour-manuscript.pdf')); run++) {
+        const profile = mkdtempSync(join(tmpdir(), 'tavlen-lo-'));
+        const converted = spawnSync(
+          'soffice',
+          [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'pdf', '--outdir', out, docx],
+          { encoding: 'utf8', timeout: 120000 },
+        );
+        said.push(`run ${run + 1}: ${converted.stdout}${converted.stderr}`);
+      }
+      assert.ok(existsSync(join(out, 'Harbour-manuscript.pdf')), said.join('\n'));
     } finally {
       await app.close();
     }

@@ -61,9 +61,13 @@ qpdf --check "$out/$title.pdf" >/dev/null || fail "qpdf rejects the PDF"
 # The "emb" column is the fourth, found by the rule of dashes under the header.
 pdffonts "$out/$title.pdf" | awk 'NR == 2 { for (i = 1; i <= length($0); i++) if (substr($0, i, 1) == "-" && (i == 1 || substr($0, i - 1, 1) == " ") && ++n == 4) col = i }
   NR > 2 { fonts++; if (substr($0, col, 3) != "yes") bad = 1 } END { exit (bad || !fonts) }' || fail "the PDF has fonts that are not embedded"
+# LibreOffice on a profile of the job's own; one that died at its start is run once more, on a
+# fresh profile.
 for _ in 1 2; do
-  soffice --headless --convert-to pdf --outdir "$scratch/converted" "$out/$title.docx" >"$scratch/office.log" 2>&1 || true
+  soffice -env:UserInstallation="file://$scratch/office-profile" --headless --convert-to pdf \
+    --outdir "$scratch/converted" "$out/$title.docx" >"$scratch/office.log" 2>&1 || true
   [ -f "$scratch/converted/$title.pdf" ] && break
+  rm -rf "$scratch/office-profile"
 done
 [ -f "$scratch/converted/$title.pdf" ] || fail "LibreOffice made nothing of the DOCX: $(cat "$scratch/office.log")"
 # The book's own title and author in all six files, as a reader's tools show them.

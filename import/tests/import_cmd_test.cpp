@@ -589,8 +589,9 @@ void expect_round_trip(const std::string& make) {
   auto in_work = [&](const std::string& line) { return docx_fixture::run("(cd '" + work.path.string() + "' && " + line + ")"); };
   ASSERT_TRUE(in_work("pandoc -t plain source.md -o plain.txt && pandoc -t json source.md -o tree.json"));
   // LibreOffice, one of the makers, can die at its start on a busy machine: the file made is what
-  // tells that it ran.
-  const auto made = tavlen::testing::run_converter("cd '" + work.path.string() + "' && " + make, work / "made.docx");
+  // tells that it ran, and a second run starts on a fresh profile.
+  const auto made =
+      tavlen::testing::run_converter("cd '" + work.path.string() + "' && " + make, work / "made.docx", work / "profile");
   ASSERT_TRUE(made.ok()) << make << "\n" << made.output;
 
   Session cmd;

@@ -250,11 +250,14 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   }
   EXPECT_GT(listed, 0);
   const fs::path converted = seeded.box.root / "converted";
+  // LibreOffice on a profile of the test's own, made afresh when the first run died at its start.
+  const fs::path profile = seeded.box.home / "office-profile";
   const auto office = tavlen::testing::run_converter("HOME=" + quote(seeded.box.home.string()) +
-                                                         " soffice --headless --convert-to pdf --outdir " +
+                                                         " soffice " + quote("-env:UserInstallation=file://" + profile.string()) +
+                                                         " --headless --convert-to pdf --outdir " +
                                                          quote(converted.string()) + " " +
                                                          quote((out / (kTitle + ".docx")).string()),
-                                                     converted / (kTitle + ".pdf"));
+                                                     converted / (kTitle + ".pdf"), profile);
   EXPECT_TRUE(office.ok()) << office.output;
   EXPECT_TRUE(fs::exists(converted / (kTitle + ".pdf")));
 
