@@ -200,7 +200,8 @@ describe('a new book from a manuscript on the start screen', () => {
   // Opens the form in import mode from the empty shelf, chooses `file` and the books folder, and
   // presses "Import".
   const importBook = async (app, file) => {
-    await waitFor('the empty shelf', async () => (await app.text('.start-shelf h2')) === 'Your Bookshelf');
+    // The heading shows at once; the empty shelf once the recent books have been read.
+    await waitFor('the empty shelf', async () => (await app.text('.start-shelf h2')) === 'Your Bookshelf' && (await app.text('.shelf-note')) !== null);
     assert.equal(await app.text('.shelf-note'), 'Every book you write lands here. Bringing one in from Scrivener or Word? Import it');
     await app.session.click(await app.button('Import it'));
     await waitFor('the import mode', () =>

@@ -73,7 +73,8 @@ describe('the start screen', () => {
   it('shows an empty shelf on a first start, with the new-project form behind "Your first book"', async () => {
     const app = await startApp();
     try {
-      await waitFor('the empty shelf', async () => (await app.text('.start-shelf h2')) === 'Your Bookshelf');
+      // The heading shows at once; the empty shelf once the recent books have been read.
+      await waitFor('the empty shelf', async () => (await app.text('.start-shelf h2')) === 'Your Bookshelf' && (await app.text('.shelf-note')) !== null);
       assert.equal(
         await app.session.execute('return document.querySelector(".start-shelf").getAttribute("aria-label")'),
         'Your bookshelf',
