@@ -117,7 +117,8 @@ describe('research', () => {
 
       await s.click(await app.row(imported['boat.png'].id));
       await waitFor('the other picture', () => viewer(app, 'return v?.querySelector("img")?.alt === "boat.png"'));
-      assert.equal(await height(), '100vh');
+      // Its height is read once it has loaded: the step chosen for the first picture holds.
+      await waitFor('the other picture at 100vh', async () => (await height()) === '100vh');
 
       await s.click(await app.row(imported['lines.txt'].id));
       const lines = () => app.texts('.file-viewer .tiptap-viewer p');
