@@ -185,9 +185,16 @@ describe('binder, inspector and outliner', () => {
       // The scene's opening ends with its text in the editor; the inspector's choosers are used
       // once it has, not while the opening still redraws the panes around them.
       await waitFor('the scene in the editor', async () => (await app.editorText())?.includes('The boats came in before dawn'));
-      await app.session.click(await ui.option('select[aria-label="+ Label"]', 'Blue'));
+      // A chooser is clicked again only while it does not show the choice: on a busy machine the
+      // driver's click on an option can be lost. A choice shown and not saved still fails below.
+      const choose = (css, name, id) =>
+        waitFor(`${name} chosen`, async () => {
+          if ((await ui.value(css)) !== id) await app.session.click(await ui.option(css, name));
+          return (await ui.value(css)) === id;
+        });
+      await choose('select[aria-label="+ Label"]', 'Blue', idOf(labels, 'Blue'));
       await saved((d) => d.label_id === idOf(labels, 'Blue') && d.synopsis === 'The fleet returns');
-      await app.session.click(await ui.option('select[aria-label="+ Status"]', 'First Draft'));
+      await choose('select[aria-label="+ Status"]', 'First Draft', idOf(statuses, 'First Draft'));
       await saved((d) => d.status_id === idOf(statuses, 'First Draft') && d.label_id === idOf(labels, 'Blue'));
       await waitFor('the status ring', async () => (await ringTitle()) === 'Status: First Draft');
 
