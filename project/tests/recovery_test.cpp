@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <optional>
 #include <set>
 #include <fstream>
 #include <functional>
@@ -12,6 +10,7 @@
 #include "project/backup_archive.h"
 #include "project/recovery.h"
 #include "project/tests/book_fixture.h"
+#include "testing/temporary_folder.h"
 
 namespace fs = std::filesystem;
 using book::Book;
@@ -21,7 +20,7 @@ using tavlen::project::recovery::RecoveryKind;
 namespace recovery_test {
 
 // The temporary copies that recovery takes out of archives, to show none is left behind: counted in
-// this process's own temporary folder (`PrivateTemporaryFolder`), since tests running beside it
+// this test's own temporary folder (`PrivateTemporaryFolder`), since tests running beside it
 // recover books of their own.
 size_t temporary_copies() {
   size_t n = 0;
@@ -66,31 +65,12 @@ bool damaged_on_open(const fs::path& file) {
   }
 }
 
-// Points TMPDIR at a folder of its own while it lives.
-class PrivateTemporaryFolder {
- public:
-  explicit PrivateTemporaryFolder(const fs::path& folder) {
-    fs::create_directories(folder);
-    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~PrivateTemporaryFolder() {
-    if (saved_) ::setenv("TMPDIR", saved_->c_str(), 1);
-    else ::unsetenv("TMPDIR");
-  }
-  PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
-  PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
-
 class DeepRecovery : public ::testing::Test {
  protected:
   scratch::Folder root;
   Book book{root.path};
   fs::path backups = root / "backups";
-  PrivateTemporaryFolder temporary{root / "tmp"};
+  tavlen::testing::PrivateTemporaryFolder temporary{root / "tmp"};
 
   // A real backup archive of the book as it is now; answers its label (name without ".zip").
   std::string back_up() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/zip_archive.h"
 #include "style/preset_files.h"
 #include "style/presets.h"
+#include "testing/temporary_folder.h"
 
 namespace tavlen::style {
 namespace {
@@ -40,7 +42,7 @@ struct PresetFolder : ::testing::Test {
   fs::path root;
   fs::path data;
   fs::path temp;
-  std::string saved_tmpdir;
+  std::optional<tavlen::testing::PrivateTemporaryFolder> temporary;
 
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "tavlen-presets-test-XXXXXX").string();
@@ -48,16 +50,10 @@ struct PresetFolder : ::testing::Test {
     root = pattern;
     data = root / "data";
     temp = root / "tmp";
-    fs::create_directories(temp);
-    if (const char* t = std::getenv("TMPDIR")) saved_tmpdir = t;
-    ::setenv("TMPDIR", temp.c_str(), 1);
+    temporary.emplace(temp);
   }
   void TearDown() override {
-    if (saved_tmpdir.empty()) {
-      ::unsetenv("TMPDIR");
-    } else {
-      ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    }
+    temporary.reset();
     fs::remove_all(root);
   }
   fs::path library() const { return data / kPresetLibraryName; }
