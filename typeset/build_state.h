@@ -30,6 +30,8 @@ struct BuildState {
   std::uint32_t picture_side = 3375;
   // Picture warnings, in the order they were pushed; drained into the export's answer.
   std::vector<compile::ExportWarning> image_warnings;
+  // The notes on characters no installed font has, set by each build of the book.
+  std::vector<compile::ExportWarning> glyph_warnings;
   // The section being written ("" outside any section).
   std::string section_id;
   std::string section_title;

@@ -15,6 +15,7 @@
 #include "style/colour_helpers.h"
 #include "typeset/book_source.h"
 #include "typeset/build_state.h"
+#include "typeset/missing_glyphs.h"
 #include "typeset/page_boxes.h"
 #include "typeset/typst_direction.h"
 
@@ -81,6 +82,12 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
     debug_copy = std::jthread([source_out] { write_debug_copy(*source_out); });
   }
   ProofWorld world = build_proof_world(std::move(source), run.build, style, font_cache, request.custom_fonts_dir);
+  // Scripts the book's fonts lack are drawn by fallback fonts, which the engine is given only when
+  // the text needs them: the CJK ones alone are some fifty megabytes to load.
+  BookGlyphs glyphs = glyphs_for_book(sections, world.world.font_paths);
+  auto& fonts = world.world.font_paths;
+  fonts.insert(fonts.end(), glyphs.fallback_files.begin(), glyphs.fallback_files.end());
+  run.build.glyph_warnings = std::move(glyphs.warnings);
   return compile_world_to_pdf(std::move(world), host, standard);
 }
 
@@ -231,6 +238,8 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
 
   std::vector<compile::ExportWarning> warnings = std::move(state.image_warnings);
   state.image_warnings.clear();
+  for (auto& warning : state.glyph_warnings) warnings.push_back(std::move(warning));
+  state.glyph_warnings.clear();
   if (forced_edges) warnings.push_back({"proof_required", kProofRequired, std::nullopt});
   for (auto& warning : chapter_order_warnings(effective, sections)) warnings.push_back(std::move(warning));
   return BuiltPdf{std::move(warnings), compiled->page_count};
