@@ -268,6 +268,11 @@ std::string block_typst(TypstRun& run, const TiptapNode& node, const style::Proj
   }
 }
 
+bool is_scene_break(const TiptapNode& node) {
+  NodeKind kind = node.type.kind();
+  return kind == NodeKind::SceneBreak || kind == NodeKind::HorizontalRule;
+}
+
 bool ends_break(const TiptapNode& node) {
   NodeKind kind = node.type.kind();
   return kind == NodeKind::SceneBreak || kind == NodeKind::HorizontalRule || document::heading_level_of(node);
@@ -284,9 +289,17 @@ std::string doc_to_typst(TypstRun& run, const std::vector<TiptapNode>& nodes, co
                          bool first_para_wanted, bool nested, const Folder& folder, bool page_breaks) {
   bool pending = first_para_wanted && !nested;
   bool after_break = false;
+  // A scene break with nothing printed after it closes the chapter, where the chapter's end
+  // already parts the scenes: it prints nothing (an ornament alone at a chapter's foot, or a
+  // page of its own when scenes start new pages).
+  std::size_t printed_end = nodes.size();
+  while (printed_end > 0 && (is_scene_break(nodes[printed_end - 1]) || is_empty_paragraph(nodes[printed_end - 1]))) {
+    --printed_end;
+  }
   std::string out;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const TiptapNode& node = nodes[i];
+    if (i >= printed_end && is_scene_break(node)) continue;
     run.markup.next_heading_anchor =
         document::heading_level_of(node) ? std::optional<std::string>("h-" + std::to_string(i + 1)) : std::nullopt;
     bool paragraph = node.type.kind() == NodeKind::Paragraph && !is_empty_paragraph(node);
@@ -372,10 +385,17 @@ std::string conv_name_arg(const std::string& speaker) {
 std::string scene_break_typst(TypstRun& run, const style::ProjectStyleConfig& style, const Folder& folder) {
   const auto& sb = style.scene_break;
   std::string spacing = "\n#v(" + num(sb.spacing_em) + "em)\n";
+  // The ornament keeps to the first lines of the scene after it: a page that cannot hold both
+  // breaks before the ornament, which a reader would otherwise find at a page's foot with
+  // nothing to say that a scene begins overleaf. The block is spaced as the paragraph it holds.
+  auto kept_with_next = [](const std::string& ornament) {
+    return "#context block(sticky: true, above: par.spacing, below: par.spacing)[" + ornament + "]";
+  };
   if (sb.style == style::SceneBreakStyle::custom && !sb.custom_path.empty()) {
     if (auto file = resolve_title_image_path(run.build, sb.custom_path, folder)) {
-      return spacing + "#align(center)[#image(\"" + typst_escape_path(*file) + "\", height: " +
-             num(sb.ornament_size_em) + "em)]" + spacing;
+      return spacing + kept_with_next("#align(center)[#image(\"" + typst_escape_path(*file) + "\", height: " +
+                                      num(sb.ornament_size_em) + "em)]") +
+             spacing;
     }
   }
   std::string glyph;
@@ -392,8 +412,9 @@ std::string scene_break_typst(TypstRun& run, const style::ProjectStyleConfig& st
     }
   }
   if (glyph.empty()) return spacing + "#v(" + num(sb.spacing_em) + "em)\n";
-  return spacing + "#align(center)[#text(size: " + num(sb.ornament_size_em) + "em, tracking: " +
-         num(sb.tracking_em) + "em)[" + glyph + "]]" + spacing;
+  return spacing + kept_with_next("#align(center)[#text(size: " + num(sb.ornament_size_em) + "em, tracking: " +
+                                  num(sb.tracking_em) + "em)[" + glyph + "]]") +
+         spacing;
 }
 
 std::string take_deferred_notes_typst(TypstRun& run, const style::ProjectStyleConfig& style) {

@@ -393,6 +393,25 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
          "    let beside = words.slice(0, k)\n"
          "    let rest = words.slice(k)\n"
          "    let split = rest.len() > 0\n"
+         // A paragraph shorter than the capital would leave a hole under its last line: the letter
+         // then stands on the first line as a raised capital, and the text goes on below it.
+         "    let short = not split and measure(block(width: col-w, { set text(hyphenate: false); "
+         "set par(first-line-indent: 0pt); run(beside) })).height < target-h - body-cap-h\n"
+         "    if short {\n"
+         "      let fits(j) = measure(block(width: col-w, { set text(hyphenate: false); "
+         "set par(first-line-indent: 0pt); run(words.slice(0, j)) })).height < body-cap-h + leading\n" +
+         largest_fit("1", "words.len()", "j") +
+         "      let on-line = words.slice(0, j)\n"
+         "      let below = words.slice(j)\n"
+         "      block(above: 0pt, below: 0pt, grid(columns: (indent, 1fr), rows: (target-h,), "
+         "align: (bottom, bottom), gutter: 0pt,\n"
+         "        dc,\n"
+         "        block(width: 100%, above: 0pt, below: 0pt, { set text(hyphenate: false); "
+         "set par(first-line-indent: 0pt); if below.len() > 0 { run(on-line.slice(0, -1)); "
+         "trimmed(on-line.last()); linebreak(justify: par.justify) } else { run(on-line) } })))\n"
+         "      if below.len() > 0 { block(width: 100%, above: leading, below: par.spacing, "
+         "{ set par(first-line-indent: 0pt); run(below) }) }\n"
+         "    } else {\n"
          "    let g = grid(columns: (indent, 1fr), rows: (target-h,), align: (bottom, top), gutter: 0pt,\n"
          "      dc,\n"
          "      block(width: 100%, above: 0pt, below: 0pt, { set text(hyphenate: false); "
@@ -401,6 +420,7 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
          "    block(above: 0pt, below: 0pt, g)\n"
          "    if split { block(width: 100%, above: leading, below: par.spacing, "
          "{ set par(first-line-indent: 0pt); run(rest) }) }\n"
+         "    }\n"
          // The paragraphs after a short first one start below the capital, each with its indent.
          "    for p in next-paras { block(width: 100%, above: par.spacing, below: par.spacing, "
          "{ set par(first-line-indent: 0pt); run(p) }) }\n"
