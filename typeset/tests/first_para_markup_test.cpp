@@ -356,7 +356,7 @@ TEST(FirstParaMarkup, CapitalsCompileToPdf) {
 
 // The printed capital, read back from the PDF: an opening quotation mark keeps the text's size and
 // stands before the letter; every line beside the letter reaches the measure of the justified
-// text; a paragraph after a first one shorter than the capital starts below the capital.
+// text; a first paragraph shorter than the capital stands beside it as beside a raised capital.
 TEST(FirstParaMarkup, PrintedCapitalIsTheLetterAndItsLinesAreJustified) {
   TempFolder temp("first-para-capital");
   auto book = compile::testing::Book::make();
@@ -399,13 +399,18 @@ TEST(FirstParaMarkup, PrintedCapitalIsTheLetterAndItsLinesAreJustified) {
   }
   EXPECT_EQ(beside, 3);
 
-  // Below the letter, not beside it: left of its right edge, under the third line.
+  // A first paragraph of one line leaves no hole under it: its line stands on the letter's
+  // baseline (a raised capital), and the next paragraph starts right below the letter, left of its
+  // right edge.
   const PrintedLine* short_letter = line_starting(lines, "S");
   const PrintedLine* short_line = line_starting(lines, "hort");
   const PrintedLine* next = line_starting(lines, "Below");
   ASSERT_TRUE(short_letter && short_line && next);
+  const double line_height = short_line->y_max - short_line->y_min;
   EXPECT_LT(next->x_min, short_letter->x_max);
-  EXPECT_GT(next->y_min, short_line->y_min + 2 * (short_line->y_max - short_line->y_min));
+  EXPECT_GT(short_line->y_min, short_letter->y_min + line_height);
+  EXPECT_GT(next->y_min, short_line->y_max - 0.5 * line_height);
+  EXPECT_LT(next->y_min, short_line->y_max + line_height);
 }
 
 }  // namespace first_para_markup_test

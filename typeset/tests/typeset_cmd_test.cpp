@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -287,4 +290,140 @@ TEST(TypesetCommands, PageEstimateCheckTypesetsTheBookAndComparesTheCounts) {
   std::string tail = "\u2500\u2500 Result ";
   for (int i = 0; i < 37; ++i) tail += "\u2500";
   EXPECT_NE(run.out.find(tail + "\nreal / estimate ratio: "), std::string::npos) << run.out;
+}
+
+namespace {
+
+// The words of each page as pdftotext -bbox places them, gathered into lines from the top of the
+// page down (a line is the words that share a baseline).
+std::vector<std::vector<std::string>> page_lines(const fs::path& pdf) {
+  // pdftotext says "no word list" on a blank page: kept out of the boxes it prints.
+  const std::string xml = run_tool("{ pdftotext -bbox '" + pdf.string() + "' - 2>/dev/null; }");
+  auto attribute = [](const std::string& tag, const std::string& name) {
+    const auto at = tag.find(name + "=\"");
+    return at == std::string::npos ? 0.0 : std::stod(tag.substr(at + name.size() + 2));
+  };
+  std::vector<std::vector<std::string>> pages;
+  for (auto page = xml.find("<page "); page != std::string::npos;) {
+    const auto next_page = xml.find("<page ", page + 1);
+    std::map<long, std::string> by_baseline;
+    for (auto w = xml.find("<word ", page); w < next_page; w = xml.find("<word ", w + 1)) {
+      const auto open = xml.find('>', w);
+      const std::string tag = xml.substr(w, open - w);
+      std::string& line = by_baseline[std::lround(attribute(tag, "yMax"))];
+      line += (line.empty() ? "" : " ") + xml.substr(open + 1, xml.find("</word>", open) - open - 1);
+    }
+    std::vector<std::string> lines;
+    for (auto& [y, line] : by_baseline) lines.push_back(std::move(line));
+    pages.push_back(std::move(lines));
+    page = next_page;
+  }
+  return pages;
+}
+
+Json text_paragraph(const std::string& text) {
+  return Json{{"type", "paragraph"}, {"content", Json::array({Json{{"type", "text"}, {"text", text}}})}};
+}
+
+}  // namespace
+
+// Words in scripts the book's fonts lack print with the fallback fonts, which the PDF embeds;
+// characters that no installed font has are named, with their chapter, in the export's notes. The
+// Markdown goes through the importer as the author's would.
+TEST(TypesetCommands, ScriptsTheBookFontsLackPrintAndMissingCharactersAreNamed) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Scripts"}, {"parentDir", cmd.books}});
+  const fs::path folder = cmd.root / "manuscript";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(TAVLEN_TEST_DATA) / "cjk-languages.md", folder / "01-languages.md");
+  // A character of the private use area and one of an emoji block that no Noto font of the set-up
+  // draws.
+  std::ofstream(folder / "02-signs.md") << "# Signs\n\nA mark \xEE\x84\xA3 and a face \xF0\x9F\xAB\xA8 here.\n";
+  cmd.ok("import_markdown_manuscript", {{"path", folder.string()}});
+
+  const fs::path out = cmd.books / "Scripts.pdf";
+  Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}};
+  Json warnings = cmd.ok("compile_document", {{"request", request}});
+  const std::string text = run_tool("pdftotext '" + out.string() + "' -");
+  for (const char* words : {"简体中文", "正體中文", "日本語", "한국어", "ελληνικά", "Русский"}) {
+    EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+  }
+  const std::string fonts = run_tool("pdffonts '" + out.string() + "'");
+  std::istringstream rows(fonts);
+  bool cjk_embedded = false;
+  for (std::string row; std::getline(rows, row);) {
+    if (row.find("NotoSerifCJK") != std::string::npos) cjk_embedded = row.find(" yes ") != std::string::npos;
+  }
+  EXPECT_TRUE(cjk_embedded) << fonts;
+  EXPECT_NE(run_tool("qpdf --check '" + out.string() + "'").find("No syntax or stream encoding errors"),
+            std::string::npos);
+
+  ASSERT_TRUE(warnings.is_array()) << warnings;
+  std::vector<Json> font_notes;
+  for (const Json& warning : warnings) {
+    if (warning["kind"] == "font") font_notes.push_back(warning);
+  }
+  ASSERT_EQ(font_notes.size(), 1u) << warnings;
+  const std::string note = font_notes[0]["message"].get<std::string>();
+  for (const char* part : {"\u201cSigns\u201d", "U+E123", "\xF0\x9F\xAB\xA8 (U+1FAE8)"}) {
+    EXPECT_NE(note.find(part), std::string::npos) << part << "\n" << note;
+  }
+  EXPECT_TRUE(font_notes[0]["doc_id"].is_string()) << font_notes[0];
+}
+
+// A scene-break ornament never ends a page whose next page goes on with its scene: a page that
+// cannot hold the ornament and the scene's first lines breaks before the ornament. A scene break
+// that closes a chapter prints nothing. Thirty chapters of scenes of varied lengths put breaks at
+// every height of the page.
+TEST(TypesetCommands, SceneBreakOrnamentsStayWithTheirScenes) {
+  Cmd cmd;
+  cmd.ok("create_project", {{"name", "Scenes"}, {"parentDir", cmd.books}});
+  const std::string draft = cmd.ok("get_system_folder_ids")["draftId"].get<std::string>();
+  const char* vocabulary[] = {"the", "river", "climbed", "steps", "of", "quay", "and", "stood", "in", "square"};
+  std::uint32_t seed = 5;
+  auto next = [&](std::uint32_t below) { return (seed = seed * 1103515245u + 12345u) / 65536u % below; };
+  int printed_breaks = 0;
+  for (int c = 1; c <= 30; ++c) {
+    Json blocks = Json::array();
+    const int scenes = 4 + static_cast<int>(next(3));
+    for (int s = 0; s < scenes; ++s) {
+      for (std::uint32_t p = 0, count = 1 + next(5); p < count; ++p) {
+        std::string text = "Scene";
+        for (std::uint32_t w = 0, length = 10 + next(80); w < length; ++w) text += std::string(" ") + vocabulary[next(10)];
+        blocks.push_back(text_paragraph(text + "."));
+      }
+      // Every other chapter ends with the author's scene break, followed by an empty paragraph.
+      if (s + 1 < scenes) ++printed_breaks;
+      if (s + 1 < scenes || c % 2 == 0) blocks.push_back(Json{{"type", "sceneBreak"}});
+    }
+    if (c % 2 == 0) blocks.push_back(Json{{"type", "paragraph"}});
+    Json doc = cmd.ok("create_document", {{"parentId", draft}, {"name", "Chapter " + std::to_string(c)},
+                                          {"docType", "chapter"}, {"position", c}});
+    cmd.ok("update_document_content", {{"id", doc["id"]}, {"content", Json{{"type", "doc"}, {"content", blocks}}.dump()}});
+  }
+  Json style = cmd.ok("get_project_style");
+  style["scene_break"]["style"] = "fleuron";
+  style["scene_break"]["break_glyph"] = "";
+  cmd.ok("save_project_style", {{"config", style}});
+
+  const fs::path out = cmd.books / "Scenes.pdf";
+  cmd.ok("compile_document", {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}}}});
+  const auto pages = page_lines(out);
+  ASSERT_GT(pages.size(), 30u);
+  const std::string ornament = "\u2767";
+  auto is_folio = [](const std::string& line) {
+    return !line.empty() && line.find_first_not_of("0123456789ivxlc") == std::string::npos;
+  };
+  int ornaments = 0;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    std::vector<std::string> body;
+    for (const std::string& line : pages[p]) {
+      if (!is_folio(line)) body.push_back(line);
+    }
+    for (const std::string& line : body) ornaments += line == ornament;
+    if (body.empty() || body.back() != ornament) continue;
+    ADD_FAILURE() << "page " << p + 1 << " ends with the ornament; the next page begins: "
+                  << (p + 1 < pages.size() && !pages[p + 1].empty() ? pages[p + 1].front() : "");
+  }
+  EXPECT_EQ(ornaments, printed_breaks);
 }
