@@ -107,19 +107,25 @@ TEST(BlockMarkup, NodesAsMarkup) {
       {"a message alone", markup({node("conversationMessage", {text("m")})}),
        "\n#conv-block[#conv-received()[#text(\"m\")]]\n"},
       {"an empty conversation", markup({node("conversation")}), "\n"},
-      {"asterisks", markup({node("sceneBreak")}, asterisks),
-       "\n#v(1.72em)\n#align(center)[#text(size: 1em, tracking: 0.3em)[\\* \\* \\*]]\n#v(1.72em)\n"},
-      {"the book's glyph, escaped", markup({node("sceneBreak")}, glyph),
-       "\n#v(1.72em)\n#align(center)[#text(size: 1em, tracking: 0.3em)[\\#\\~]]\n#v(1.72em)\n"},
+      {"asterisks, kept with the scene after them", markup({node("sceneBreak"), para("x")}, asterisks),
+       "\n#v(1.72em)\n#context block(sticky: true, above: par.spacing, below: par.spacing)[#align(center)[#text(size: 1em, tracking: 0.3em)[\\* \\* \\*]]]\n"
+       "#v(1.72em)\n\n#text(\"x\")\n"},
+      {"the book's glyph, escaped", markup({node("sceneBreak"), para("x")}, glyph),
+       "\n#v(1.72em)\n#context block(sticky: true, above: par.spacing, below: par.spacing)[#align(center)[#text(size: 1em, tracking: 0.3em)[\\#\\~]]]\n#v(1.72em)\n"
+       "\n#text(\"x\")\n"},
+      {"scene breaks that close the chapter print nothing, empty paragraphs after them or not",
+       markup({para("a"), node("sceneBreak"), node("paragraph"), node("horizontalRule")}, asterisks),
+       "\n#h(1.5em)#text(\"a\")\n#v(0.8em)\n"},
       {"a missing custom picture falls back to the custom glyph",
        [] {
          style::ProjectStyleConfig s;
          s.scene_break.style = style::SceneBreakStyle::custom;
          s.scene_break.custom_path = "/no/such/ornament.png";
          s.scene_break.custom_glyph = "*";
-         return markup({node("sceneBreak")}, s);
+         return markup({node("sceneBreak"), para("x")}, s);
        }(),
-       "\n#v(1.72em)\n#align(center)[#text(size: 1em, tracking: 0.3em)[\\*]]\n#v(1.72em)\n"},
+       "\n#v(1.72em)\n#context block(sticky: true, above: par.spacing, below: par.spacing)[#align(center)[#text(size: 1em, tracking: 0.3em)[\\*]]]\n#v(1.72em)\n"
+       "\n#text(\"x\")\n"},
       {"marks nest first innermost",
        markup({para({text("b", Json::array({Json{{"type", "bold"}}, Json{{"type", "italic"}}}))})}),
        "\n#h(1.5em)#emph[#strong[#text(\"b\")]]\n"},
@@ -345,8 +351,9 @@ TEST(BlockMarkup, PicturesOnFileAsFiguresAndPages) {
       {"a full page with bleed", markup({full}, bleed),
        "\n// \u2500\u2500 Full-page-bleed inline image " + rule + "\n#page(margin: 0in, background: none)[#image(\"" +
            escaped + "\", width: 100%, height: 100%, fit: \"cover\")]\n"},
-      {"a picture ornament", markup({node("sceneBreak")}, ornament),
-       "\n#v(1.72em)\n#align(center)[#image(\"" + escaped + "\", height: 1em)]\n#v(1.72em)\n"},
+      {"a picture ornament", markup({node("sceneBreak"), para("x")}, ornament),
+       "\n#v(1.72em)\n#context block(sticky: true, above: par.spacing, below: par.spacing)[#align(center)[#image(\"" + escaped + "\", height: 1em)]]\n#v(1.72em)\n"
+       "\n#text(\"x\")\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
   EXPECT_TRUE(run.build.image_warnings.empty());
