@@ -75,8 +75,11 @@ std::string typst_source_head(TypstRun& run, const SourceHead& head) {
   const style::ProjectStyleConfig& print = head.print;
   TypstPreambleInput preamble_input{head.author, head.title, head.page, typst_direction(run.direction)};
   std::string preamble = to_typst_preamble_impl(print, preamble_input);
-  // The print export breaks lines first-fit; previews do the same, or they would show other pages.
-  preamble += "\n#set par(linebreaks: \"simple\")\n";
+  // Lines are broken for the whole paragraph at once, which weighs every hyphen and keeps two in
+  // a row rare (first-fit hyphenated a quarter of all lines, in runs of up to five); the hyphen's
+  // cost, half again the engine's own, takes away nearly half of the hyphens left without setting
+  // more lines loose. Previews break the same way, or they would show other pages.
+  preamble += "\n#set par(linebreaks: \"optimized\")\n#set text(costs: (hyphenation: 150%))\n";
   preamble += page_background_set_typst(run, print, head.pictures, head.page);
   preamble += head.edges;
 

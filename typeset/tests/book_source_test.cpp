@@ -50,7 +50,7 @@ TEST(BookSource, DirectionAndDefaultsInTheSource) {
   EXPECT_NE(source.find("#set footnote(numbering: \"\u06F1\")\n#set enum(numbering: \"\u06F1.\")\n"), std::string::npos);
   EXPECT_NE(source.find("Untitled"), std::string::npos);
   EXPECT_NE(source.find("Unknown Author"), std::string::npos);
-  EXPECT_NE(source.find("#set par(linebreaks: \"simple\")"), std::string::npos);
+  EXPECT_NE(source.find("#set par(linebreaks: \"optimized\")\n#set text(costs: (hyphenation: 150%))\n"), std::string::npos);
   EXPECT_NE(source.find("#let subheading-block(content)"), std::string::npos);
   bookparts::rtl::set_book(run.direction, "en", false);
 }
