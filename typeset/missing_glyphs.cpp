@@ -85,7 +85,7 @@ std::string missing_note(const compile::Section& section, const std::vector<char
 
 }  // namespace
 
-BookGlyphs glyphs_for_book(const std::vector<compile::Section>& sections,
+BookGlyphs glyphs_for_book(std::span<const compile::Section> sections,
                            const std::vector<std::filesystem::path>& book_fonts) {
   std::vector<std::vector<char32_t>> per_section(sections.size());
   std::set<char32_t> all;

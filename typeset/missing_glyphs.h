@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "compile/compile_records.h"
@@ -18,7 +19,7 @@ struct BookGlyphs {
 };
 
 // Reads the titles and texts of `sections` against `book_fonts` (the world's font files).
-BookGlyphs glyphs_for_book(const std::vector<compile::Section>& sections,
+BookGlyphs glyphs_for_book(std::span<const compile::Section> sections,
                            const std::vector<std::filesystem::path>& book_fonts);
 
 }  // namespace tavlen::typeset

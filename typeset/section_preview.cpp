@@ -22,6 +22,7 @@
 #include "typeset/book_source.h"
 #include "typeset/build_state.h"
 #include "typeset/engine_world.h"
+#include "typeset/missing_glyphs.h"
 #include "typeset/first_para_markup.h"
 #include "typeset/markup_state.h"
 #include "typeset/page_rules.h"
@@ -141,6 +142,10 @@ tavlen::Result<std::vector<std::string>> build_section_svg_pages(
   std::optional<std::string> custom_dir;
   if (custom_fonts_dir) custom_dir = tavlen::path_text(*custom_fonts_dir);
   ProofWorld world = build_proof_world(std::move(source), run.build, input.style, font_cache.get(), custom_dir);
+  // The fallback fonts the printed book is given, so that the preview shows the same pages.
+  auto& fonts = world.world.font_paths;
+  const auto fallback = glyphs_for_book(std::span(&input.section, 1), fonts).fallback_files;
+  fonts.insert(fonts.end(), fallback.begin(), fallback.end());
   Clock::time_point built = Clock::now();
   engine::CompileOptions options;
   options.world = std::move(world.world);
