@@ -117,8 +117,10 @@ class DocxWalk {
     for (std::size_t i = 0; i < order.size(); ++i)
       paragraph(pkg_.blocks.paragraphs[order[i]], i + 1 < order.size() ? &pkg_.blocks.paragraphs[order[i + 1]] : nullptr);
     end_section();
-    file_point_comments();
+    file_point_comments(false);
     attach_replies();
+    // A reply whose comment was not found is still a comment where its mark stands.
+    file_point_comments(true);
     std::vector<ChapterBuf> documents;
     bool opening_kept = !opening_.content.empty() || !opening_.comments.empty() || !opening_.synopsis.empty() ||
                         !opening_.notes.empty();
@@ -461,19 +463,20 @@ class DocxWalk {
   }
 
   // A comment with only its reference mark, no range (a comment made at a point), is a comment on
-  // the whole document its mark stands in. A reply is left to the replies.
-  void file_point_comments() {
+  // the whole document its mark stands in. A reply is left to the replies unless `replies` says
+  // that they have been attached.
+  void file_point_comments(bool replies) {
     if (point_refs_.empty()) return;
     const auto parent_of = reply_parents();
     std::unordered_map<std::string, ChapterBuf*> documents{{opening_.id, &opening_}};
     for (auto& chapter : chapters_) documents.emplace(chapter.id, &chapter);
     for (const auto& [word_id, doc_id] : point_refs_) {
       auto comment = comments_by_id_.find(word_id);
-      if (comment == comments_by_id_.end() || anchors_.count(word_id)) continue;
+      if (comment == comments_by_id_.end() || anchors_.count(word_id) || replied_.count(word_id)) continue;
       bool reply = false;
       for (std::size_t index : paragraphs_of(comment->second->items))
         reply = reply || parent_of.count(pkg_.blocks.paragraphs[index].para_id) > 0;
-      if (reply) continue;
+      if (reply && !replies) continue;
       auto document = documents.find(doc_id);
       if (document == documents.end()) continue;
       anchors_[word_id] = {"global", doc_id};
@@ -508,6 +511,7 @@ class DocxWalk {
         if (anchor == anchors_.end()) continue;
         auto found = documents.find(anchor->second.second);
         if (found != documents.end()) {
+          replied_.insert(comment.id);
           std::string reply = without_reply_prefix(comment_text(comment));
           if (text_.take(reply.size()))
             found->second->comments.push_back(
@@ -540,6 +544,7 @@ class DocxWalk {
   // The comment reference marks met outside their comment's range: Word id, document id.
   std::vector<std::pair<std::uint64_t, std::string>> point_refs_;
   std::unordered_set<std::uint64_t> point_seen_;
+  std::unordered_set<std::uint64_t> replied_;  // Word ids of the replies attached
   bool heading_styles_ = false;
   // Where the last pictures went: the number of chapters then (0: the opening text) and the
   // index of the last one in that content.

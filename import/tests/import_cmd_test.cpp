@@ -710,7 +710,8 @@ TEST(ImportManuscript, ACommentMadeAtAPointIsOnItsWholeDocument) {
   EXPECT_EQ(comments[0]["anchor_id"], "global");
   EXPECT_EQ(comments[0]["document_id"], book.by_name.at("Prologue")["id"]);
 
-  // In the second chapter, beside a comment with a range, and with a text box in its text.
+  // In the second chapter, beside a comment with a range and a reply to that one made at a point,
+  // and with a text box in its text.
   docx_fixture::Folder work;
   auto comment = [](const std::string& id, const std::string& paragraphs) {
     return "<w:comment w:id=\"" + id + "\" w:author=\"Ann\" w:date=\"2024-02-02T00:00:00Z\">" + paragraphs + "</w:comment>";
@@ -718,15 +719,23 @@ TEST(ImportManuscript, ACommentMadeAtAPointIsOnItsWholeDocument) {
   const std::string boxed = "<w:p><w:r><w:t>See the box.</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:v\"><v:textbox>"
                             "<w:txbxContent>" + docx_fixture::para("Boxed remark.") + "</w:txbxContent></v:textbox>"
                             "</v:shape></w:pict></w:r></w:p>";
-  const std::string comments_xml = std::string("<w:comments xmlns:w=\"") + docx_fixture::kW + "\">" +
-                                   comment("1", docx_fixture::para("On a range.")) + comment("2", boxed) + "</w:comments>";
+  const std::string comments_xml =
+      std::string("<w:comments xmlns:w=\"") + docx_fixture::kW + "\" xmlns:w14=\"urn:w14\">" +
+      comment("1", "<w:p w14:paraId=\"P1\"><w:r><w:t>On a range.</w:t></w:r></w:p>") + comment("2", boxed) +
+      comment("3", "<w:p w14:paraId=\"P3\"><w:r><w:t>Agreed.</w:t></w:r></w:p>") + "</w:comments>";
+  const std::string extended = "<w15:commentsEx xmlns:w15=\"urn:w15\"><w15:commentEx w15:paraId=\"P1\"/>"
+                               "<w15:commentEx w15:paraId=\"P3\" w15:paraIdParent=\"P1\"/></w15:commentsEx>";
   const std::string body = styled("One", "Heading1") + docx_fixture::para("First words.") + styled("Two", "Heading1") +
                            "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>Ranged</w:t></w:r><w:commentRangeEnd w:id=\"1\"/>"
                            "<w:r><w:commentReference w:id=\"1\"/></w:r><w:r><w:t xml:space=\"preserve\"> and at a point.</w:t>"
-                           "</w:r><w:r><w:commentReference w:id=\"2\"/></w:r></w:p>";
-  docx_fixture::write_file(work / "points.docx",
-                           docx_fixture::package(body, docx_fixture::relationship("rC", "comments", "comments.xml"),
-                                                 {{"word/comments.xml", comments_xml}}));
+                           "</w:r><w:r><w:commentReference w:id=\"2\"/></w:r><w:r><w:commentReference w:id=\"3\"/>"
+                           "</w:r></w:p>";
+  docx_fixture::write_file(
+      work / "points.docx",
+      docx_fixture::package(body,
+                            docx_fixture::relationship("rC", "comments", "comments.xml") +
+                                docx_fixture::relationship("rX", "commentsExtended", "commentsExtended.xml"),
+                            {{"word/comments.xml", comments_xml}, {"word/commentsExtended.xml", extended}}));
   answer = cmd.call("import_manuscript", {{"path", (work / "points.docx").string()}});
   ASSERT_TRUE(answer.contains("ok")) << answer.dump();
   book = read_book(cmd, answer["ok"].get<std::string>());
@@ -741,7 +750,9 @@ TEST(ImportManuscript, ACommentMadeAtAPointIsOnItsWholeDocument) {
     anchored[c["content"]] = c["anchor_id"] == "global" ? "(the whole document)" : marked[c["anchor_id"]];
   }
   EXPECT_EQ(anchored, (std::map<std::string, std::string>{{"On a range.", "Ranged"},
+                                                          {"Agreed.", "Ranged"},
                                                           {"See the box.\nBoxed remark.", "(the whole document)"}}));
+  EXPECT_EQ(cmd.ok("get_all_comments").size(), 4u);
 }
 
 // Text set in the Symbol or Wingdings font comes in as the characters those fonts draw, not as
