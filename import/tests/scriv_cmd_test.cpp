@@ -321,8 +321,9 @@ The end of the watch came at dawn.
 }
 
 // A paragraph typed as a list item ("- " and its words) is an item of what its runs hold, its note
-// kept; the text reads word for word as pandoc reads the RTF, the typed marker aside.
-TEST(ScrivImportCommand, ATypedListItemKeepsItsNote) {
+// and the marks of a comment kept; the text reads word for word as pandoc reads the RTF, the typed
+// marker aside.
+TEST(ScrivImportCommand, ATypedListItemKeepsItsNoteAndItsComment) {
   Session cmd;
   cmd.ok("create_project", {{"name", "Items"}, {"parentDir", cmd.books.string()}});
   const fs::path project = fs::path(TAVLEN_TEST_DATA) / "typed-item-notes.scriv.zip";
@@ -332,12 +333,28 @@ TEST(ScrivImportCommand, ATypedListItemKeepsItsNote) {
   ASSERT_EQ(body["content"].size(), 2u) << body.dump();
   const Json& list = body["content"][1];
   EXPECT_EQ(list["type"], "bulletList");
-  const Json item = list["content"][0]["content"][0]["content"];
-  ASSERT_EQ(item.size(), 3u) << item.dump();
-  EXPECT_EQ(item[0]["text"], "Bullet item with a note");
-  EXPECT_EQ(item[1]["type"], "footnoteRef");
-  EXPECT_NE(item[1]["attrs"]["noteContent"].get<std::string>().find("ITEMNOTE note of the bullet item."), std::string::npos);
-  EXPECT_EQ(item[2]["text"], ".");
+  const Json runs = list["content"][0]["content"][0]["content"];
+  ASSERT_EQ(runs.size(), 3u) << runs.dump();
+  EXPECT_EQ(runs[0]["text"], "Bullet item with a note");
+  EXPECT_EQ(runs[1]["type"], "footnoteRef");
+  EXPECT_NE(runs[1]["attrs"]["noteContent"].get<std::string>().find("ITEMNOTE note of the bullet item."), std::string::npos);
+  EXPECT_EQ(runs[2]["text"], ".");
+
+  // A comment on an item typed "1. " keeps the words it was made on.
+  std::map<std::string, std::string> files;
+  files["My Novel.scrivx"] = binder(item("D", "DraftFolder", "Draft", "", item("C", "Text", "Commented")));
+  files["Files/Data/C/content.rtf"] = rtf("1. Trim the \\bkmkstart c1 wick\\bkmkend c1  at dusk.\\par");
+  files["Files/Data/C/comments.xml"] = "<Comments><Comment ID=\"c1\"><Text>Which wick?</Text></Comment></Comments>";
+  docx_fixture::write_file(cmd.books / "commented.zip", zip_of(files));
+  cmd.ok("import_manuscript", {{"path", (cmd.books / "commented.zip").string()}});
+  const Json commented = Json::parse(named(cmd.ok("get_all_documents"), "Commented")["content"].get<std::string>());
+  EXPECT_EQ(commented["content"][0]["type"], "orderedList") << commented.dump();
+  std::set<std::string> marks;
+  comment_marks(commented, marks);
+  Json comments = cmd.ok("get_all_comments");
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0]["content"], "Which wick?");
+  EXPECT_EQ(marks, std::set<std::string>{comments[0]["anchor_id"].get<std::string>()});
 
   if (std::system("command -v pandoc >/dev/null 2>&1") != 0) GTEST_SKIP() << "pandoc is not installed";
   docx_fixture::Folder work;
