@@ -113,9 +113,14 @@ class DocxWalk {
         break;
       }
     }
-    for (std::size_t index : paragraphs_of(pkg_.body)) paragraph(pkg_.blocks.paragraphs[index]);
+    const std::vector<std::size_t> order = paragraphs_of(pkg_.body);
+    for (std::size_t i = 0; i < order.size(); ++i)
+      paragraph(pkg_.blocks.paragraphs[order[i]], i + 1 < order.size() ? &pkg_.blocks.paragraphs[order[i + 1]] : nullptr);
     end_section();
+    file_point_comments(false);
     attach_replies();
+    // A reply whose comment was not found is still a comment where its mark stands.
+    file_point_comments(true);
     std::vector<ChapterBuf> documents;
     bool opening_kept = !opening_.content.empty() || !opening_.comments.empty() || !opening_.synopsis.empty() ||
                         !opening_.notes.empty();
@@ -226,11 +231,34 @@ class DocxWalk {
     return anchors;
   }
 
-  void paragraph(const DocxParagraph& p) {
+  // A comment's reference mark: one that stands outside its comment's range may be all the
+  // comment has.
+  void point_ref(std::uint64_t word_id) {
+    auto open = open_by_id_.find(word_id);
+    if (open != open_by_id_.end() && !open->second.empty()) return;
+    if (!comments_by_id_.count(word_id) || !point_seen_.insert(word_id).second) return;
+    point_refs_.push_back({word_id, current().id});
+  }
+
+  // A heading that will open a chapter of its own words.
+  bool opens_titled_chapter(const DocxParagraph* p) const {
+    if (!p || !is_heading(outline_.paragraph_kind(*p))) return false;
+    for (const auto& child : p->children)
+      if (child.kind == DocxChild::Kind::run && child.wrap != DocxWrap::deleted)
+        for (const auto& item : child.run.items)
+          if (item.kind == DocxRunItem::Kind::text && !tavlen::is_blank(item.text)) return true;
+    return false;
+  }
+
+  void paragraph(const DocxParagraph& p, const DocxParagraph* next) {
     // Once the text passes the budget the import is refused: the rest is not converted.
     if (text_.over()) return;
     std::string style = p.style.empty() ? "Normal" : p.style;
-    if (outline_.is_toc_style(style) || outline_.is_number_line_style(style)) return;
+    if (outline_.is_toc_style(style)) return;
+    // Our own export sets each chapter's number line in this style right above the chapter's
+    // heading, which names the chapter: that line is no text of it. Anywhere else a line in the
+    // style (many book templates have one) is the author's text.
+    if (outline_.is_number_line_style(style) && opens_titled_chapter(next)) return;
     std::string_view kind = outline_.paragraph_kind(p);
 
     bool page_break = p.page_break_before || p.section_end;
@@ -244,7 +272,10 @@ class DocxWalk {
         case DocxChild::Kind::run:
           collect_run_nodes(child.run, sources_, inlines, pictures, open_anchors(), link_mark(p, child));
           for (const auto& item : child.run.items) {
+            if (item.kind == DocxRunItem::Kind::comment_ref) point_ref(item.note_id);
             if (item.kind == DocxRunItem::Kind::text) raw_text += item.text;
+            // A tab parts words as a space does: a heading's words stay apart in its title.
+            if (item.kind == DocxRunItem::Kind::tab) raw_text += ' ';
             if (item.kind == DocxRunItem::Kind::line_break && item.text == "page") page_break = true;
           }
           break;
@@ -404,10 +435,10 @@ class DocxWalk {
       if (!content.empty()) block_.push_line({TiptapNode::text_node(std::move(content))});
       return;
     }
-    if (auto item = list_item(text)) {
+    if (auto item = typed_list_item(inlines)) {
       flush_block();
       flush_meta();
-      add_list_item(list_, item->bullet, {TiptapNode::text_node(std::move(item->content))}, [&] { flush_list(); });
+      add_list_item(list_, item->bullet, std::move(item->content), [&] { flush_list(); });
       return;
     }
     if (meta_.kind != MetaKind::none) {
@@ -423,12 +454,43 @@ class DocxWalk {
     append(std::move(node));
   }
 
-  // Word replies: a comment never filed whose paragraph the comment extensions name as the child
-  // of a filed comment's first paragraph joins that comment's anchor and document.
-  void attach_replies() {
+  // Paragraph id -> its parent's, from the comment extensions: the paragraphs of replies.
+  std::unordered_map<std::string, std::string> reply_parents() const {
     std::unordered_map<std::string, std::string> parent_of;
     for (const auto& ext : pkg_.comment_exts)
       if (ext.parent_para_id && !ext.para_id.empty()) parent_of[ext.para_id] = *ext.parent_para_id;
+    return parent_of;
+  }
+
+  // A comment with only its reference mark, no range (a comment made at a point), is a comment on
+  // the whole document its mark stands in. A reply is left to the replies unless `replies` says
+  // that they have been attached.
+  void file_point_comments(bool replies) {
+    if (point_refs_.empty()) return;
+    const auto parent_of = reply_parents();
+    std::unordered_map<std::string, ChapterBuf*> documents{{opening_.id, &opening_}};
+    for (auto& chapter : chapters_) documents.emplace(chapter.id, &chapter);
+    for (const auto& [word_id, doc_id] : point_refs_) {
+      auto comment = comments_by_id_.find(word_id);
+      if (comment == comments_by_id_.end() || anchors_.count(word_id) || replied_.count(word_id)) continue;
+      bool reply = false;
+      for (std::size_t index : paragraphs_of(comment->second->items))
+        reply = reply || parent_of.count(pkg_.blocks.paragraphs[index].para_id) > 0;
+      if (reply && !replies) continue;
+      auto document = documents.find(doc_id);
+      if (document == documents.end()) continue;
+      anchors_[word_id] = {"global", doc_id};
+      const std::string& text = comment_text(*comment->second);
+      if (!text_.take(text.size())) continue;
+      document->second->comments.push_back(
+          {"global", text, comment_time(comment->second->date), comment_author(comment->second->author)});
+    }
+  }
+
+  // Word replies: a comment never filed whose paragraph the comment extensions name as the child
+  // of a filed comment's first paragraph joins that comment's anchor and document.
+  void attach_replies() {
+    const auto parent_of = reply_parents();
     if (parent_of.empty()) return;
     std::unordered_map<std::string, ChapterBuf*> documents{{opening_.id, &opening_}};
     for (auto& chapter : chapters_) documents.emplace(chapter.id, &chapter);
@@ -449,6 +511,7 @@ class DocxWalk {
         if (anchor == anchors_.end()) continue;
         auto found = documents.find(anchor->second.second);
         if (found != documents.end()) {
+          replied_.insert(comment.id);
           std::string reply = without_reply_prefix(comment_text(comment));
           if (text_.take(reply.size()))
             found->second->comments.push_back(
@@ -478,6 +541,10 @@ class DocxWalk {
   std::list<OpenComment> open_;
   std::unordered_map<std::uint64_t, std::vector<std::list<OpenComment>::iterator>> open_by_id_;
   std::unordered_map<std::uint64_t, std::pair<std::string, std::string>> anchors_;  // word id -> anchor, doc
+  // The comment reference marks met outside their comment's range: Word id, document id.
+  std::vector<std::pair<std::uint64_t, std::string>> point_refs_;
+  std::unordered_set<std::uint64_t> point_seen_;
+  std::unordered_set<std::uint64_t> replied_;  // Word ids of the replies attached
   bool heading_styles_ = false;
   // Where the last pictures went: the number of chapters then (0: the opening text) and the
   // index of the last one in that content.

@@ -22,6 +22,7 @@ struct DocxRunProps {
   std::optional<std::string> underline;  // the w:u value; "none" and "" mean no underline
   bool strike = false;
   bool double_strike = false;
+  std::string symbol_font;  // w:rFonts naming Symbol or Wingdings for its Latin text; else empty
 };
 
 // One content item of a run, in document order.
@@ -42,6 +43,7 @@ struct DocxRunItem {
     field_separate,   // w:fldChar separate
     field_end,        // w:fldChar end
     field_code,       // w:instrText: `text`
+    comment_ref,      // w:commentReference: the comment's id in `note_id`
   };
   Kind kind = Kind::text;
   std::string text;

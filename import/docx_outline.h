@@ -49,8 +49,8 @@ struct DocxOutline {
   // A contents entry: the style id, or its style's name, normalised to "tocheading" or "toc"
   // and one digit.
   bool is_toc_style(std::string_view style_id) const;
-  // The line above a chapter title that only shows its number ("Chapter Number", the style our
-  // own export writes it in): the title carries the chapter, so the line is no text of it.
+  // The style our own export sets a chapter's number line in ("Chapter Number"), by its id or
+  // its name; the importer leaves such a line out only where it stands right above the heading.
   bool is_number_line_style(std::string_view style_id) const;
   // A caption ("Caption", and styles such as "Image Caption" named so or based on one): the
   // style id or name along the paragraph's style chain, normalised, ends in "caption".

@@ -376,6 +376,10 @@ class PartWalker {
       else if (name == "u") out.underline = xml::attr_text(child, "val");
       else if (name == "strike") out.strike = xml::switched_on(child);
       else if (name == "dstrike") out.double_strike = xml::switched_on(child);
+      else if (name == "rFonts") {
+        for (const char* slot : {"ascii", "hAnsi"})
+          if (std::string font = xml::attr_text(child, slot); is_symbol_font(font)) out.symbol_font = font;
+      }
     }
   }
 
@@ -385,8 +389,15 @@ class PartWalker {
     auto add = [&](Kind kind, std::string text = {}, std::uint64_t note = 0) {
       run.items.push_back(DocxRunItem{kind, std::move(text), note, {}});
     };
-    if (name == "rPr") read_run_props(node, run.props);
-    else if (name == "t" || name == "delText") add(Kind::text, xml::element_text(node));
+    // Text in a symbol font is written in the font's own codes, which only that font draws.
+    auto text_in_font = [&](std::string text) {
+      return run.props.symbol_font.empty() ? text : in_symbol_font(text, run.props.symbol_font);
+    };
+    if (name == "rPr") {
+      read_run_props(node, run.props);
+      for (auto& item : run.items)
+        if (item.kind == Kind::text) item.text = text_in_font(std::move(item.text));
+    } else if (name == "t" || name == "delText") add(Kind::text, text_in_font(xml::element_text(node)));
     else if (name == "tab" || name == "ptab") add(Kind::tab);
     else if (name == "br") add(Kind::line_break, std::string(xml::attr(node, "type").value_or("textWrapping")));
     else if (name == "cr") add(Kind::carriage_return);
@@ -396,6 +407,8 @@ class PartWalker {
     else if (name == "footnoteReference" || name == "endnoteReference") {
       if (auto id = xml::parse_unsigned(xml::attr(node, "id")))
         add(name == "footnoteReference" ? Kind::footnote_ref : Kind::endnote_ref, {}, *id);
+    } else if (name == "commentReference") {
+      if (auto id = xml::parse_unsigned(xml::attr(node, "id"))) add(Kind::comment_ref, {}, *id);
     } else if (name == "fldChar") {
       std::string_view type = xml::attr(node, "fldCharType").value_or("");
       if (type == "begin") add(Kind::field_begin);
@@ -476,6 +489,18 @@ std::set<std::string> picture_ids(const DocxBlocks& blocks) {
 }
 
 }  // namespace
+
+bool is_password_protected_docx(std::string_view bytes) {
+  constexpr std::string_view kCompoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  if (!bytes.starts_with(kCompoundFile)) return false;
+  // The stream's name as the compound file's directory spells it, in UTF-16LE.
+  std::string name;
+  for (char c : std::string_view("EncryptedPackage")) {
+    name += c;
+    name += '\0';
+  }
+  return bytes.find(name) != std::string_view::npos;
+}
 
 Result<DocxRead> read_docx(std::string bytes) {
   if (bytes.size() > kMaxDocxFileSize)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 #include "import/docx_model.h"
@@ -33,5 +34,9 @@ struct DocxRead {
 // side parts (styles, numbering, comments, notes, pictures) contribute what could be read, an XML
 // error ending a side part's reading keeping what came before it.
 Result<DocxRead> read_docx(std::string bytes);
+
+// A Word document saved with a password is no ZIP package but an OLE compound file that holds the
+// encrypted package ("EncryptionInfo", "EncryptedPackage"), which nothing can read without it.
+bool is_password_protected_docx(std::string_view bytes);
 
 }  // namespace tavlen::import

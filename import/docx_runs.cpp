@@ -100,7 +100,8 @@ void collect_run_nodes(const DocxRun& run, const RunSources& sources, std::vecto
       case Kind::field_begin:
       case Kind::field_separate:
       case Kind::field_end:
-      case Kind::field_code: break;
+      case Kind::field_code:
+      case Kind::comment_ref: break;
     }
   }
   flush_text();
@@ -142,7 +143,8 @@ void table(const DocxBlocks& blocks, const DocxTable& table, std::vector<std::si
   }
 }
 
-void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items, std::vector<std::size_t>& out) {
+void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items, std::vector<std::size_t>& out,
+                      bool tables) {
   // Each frame is a list of blocks and how far it is taken: the items, a paragraph's boxes, or a
   // table's paragraphs (held by the frame). A box may hold a paragraph with boxes of its own.
   struct Frame {
@@ -165,7 +167,7 @@ void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>&
       out.push_back(ref.index);
       const auto& boxed = blocks.paragraphs[ref.index].boxed;
       if (!boxed.empty()) stack.push_back(Frame{&boxed, {}, 0});
-    } else if (ref.index < blocks.tables.size()) {
+    } else if (tables && ref.index < blocks.tables.size()) {
       std::vector<std::size_t> cells;
       table(blocks, blocks.tables[ref.index], cells);
       Frame inner;
@@ -181,11 +183,12 @@ void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>&
 std::string flatten_comment_paragraphs(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items) {
   std::string text;
   bool first = true;
-  for (const auto& ref : items) {
-    if (ref.kind != DocxBlockRef::Kind::paragraph || ref.index >= blocks.paragraphs.size()) continue;
+  std::vector<std::size_t> paragraphs;
+  docx_body_paragraphs::in_reading_order(blocks, items, paragraphs, false);
+  for (std::size_t index : paragraphs) {
     if (!first) text += '\n';
     first = false;
-    for (const auto& child : blocks.paragraphs[ref.index].children) {
+    for (const auto& child : blocks.paragraphs[index].children) {
       if (child.kind != DocxChild::Kind::run || !counts_as_text(child.wrap)) continue;
       for (const auto& item : child.run.items)
         if (is_text_item(item.kind)) text += item.text;

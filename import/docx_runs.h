@@ -52,12 +52,15 @@ namespace docx_body_paragraphs {
 // in place, to `out`. Walks with a stack of its own, however deep the nesting.
 void table(const DocxBlocks& blocks, const DocxTable& table, std::vector<std::size_t>& out);
 // Appends the index of every paragraph of `items` in reading order to `out`: a table's as
-// `table` lists them, and after each paragraph those of the text boxes it holds (and of theirs).
-void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items, std::vector<std::size_t>& out);
+// `table` lists them (unless `tables` is false: then tables are passed over), and after each
+// paragraph those of the text boxes it holds (and of theirs).
+void in_reading_order(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items, std::vector<std::size_t>& out,
+                      bool tables = true);
 }  // namespace docx_body_paragraphs
 
 // The plain text of a comment: each paragraph's runs (direct, inserted, inside links and content
-// controls), paragraphs joined with "\n", trimmed; tables passed over.
+// controls), then those of the text boxes it holds, paragraphs joined with "\n", trimmed; tables
+// passed over.
 std::string flatten_comment_paragraphs(const DocxBlocks& blocks, const std::vector<DocxBlockRef>& items);
 
 }  // namespace tavlen::import

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include "common/text.h"
+#include "import/import_patterns.h"
+
 namespace tavlen::import {
 
 namespace {
@@ -11,6 +14,31 @@ namespace {
 std::uint64_t clamped(std::uint64_t level) { return std::min(level, kMaxListLevel); }
 
 }  // namespace
+
+std::optional<TypedListItem> typed_list_item(std::vector<TiptapNode>& inlines) {
+  std::string text;
+  for (const auto& node : inlines)
+    if (node.type == document::NodeKind::Text && node.text) text += *node.text;
+  const std::string_view trimmed = tavlen::trim_white_space(text);
+  auto item = list_item(trimmed);
+  if (!item || !trimmed.ends_with(item->content)) return std::nullopt;
+  // The marker is what stands before the item's words, the white space before it included; it
+  // may reach over several runs ("1", ".", " " in runs of their own).
+  std::size_t cut = static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size() - item->content.size();
+  TypedListItem out{item->bullet, {}};
+  out.content.reserve(inlines.size());
+  for (auto& node : inlines) {
+    if (cut > 0 && node.type == document::NodeKind::Text && node.text) {
+      std::size_t here = std::min(cut, node.text->size());
+      node.text->erase(0, here);
+      cut -= here;
+      if (node.text->empty()) continue;
+    }
+    out.content.push_back(std::move(node));
+  }
+  inlines.clear();
+  return out;
+}
 
 namespace word_lists {
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +72,17 @@ void add_word_entry(ListAcc& acc, WordListEntry entry, Flush&& flush) {
   }
   std::get<WordEntries>(acc).entries.push_back(std::move(entry));
 }
+
+// A paragraph typed as a list item ("- ", "1. ", "a) " ...): whether its marker is a bullet, and
+// its inline nodes with the marker and the white space after it cut from the start of its text,
+// everything else (marks, notes, comment marks, links, breaks) as it was.
+struct TypedListItem {
+  bool bullet = false;
+  std::vector<TiptapNode> content;
+};
+// The paragraph's text is the text of its text nodes joined, trimmed; none when that text is not
+// typed as a list item (`list_item`).
+std::optional<TypedListItem> typed_list_item(std::vector<TiptapNode>& inlines);
 
 // A chapter being built, as far as the flushing needs it.
 template <class Chapter>

@@ -69,6 +69,10 @@ namespace {
 Result<std::string> docx_into(const fs::path& path, const IngestTarget& target) {
   auto bytes = tavlen::read_chosen_file(path, {"a Word document", kMaxDocxFileSize, true});
   if (!bytes) return bytes.take_error();
+  if (is_password_protected_docx(*bytes))
+    return tavlen::err("The Word document " + tavlen::path_text(path) +
+                       " cannot be imported: it is protected with a password. Open it in Word, remove the password "
+                       "and save it, then import it again. Nothing was imported.");
   ImportPlan plan;
   auto folder = plan_docx(std::move(*bytes), target.draft_id, ReadOptions{options_of(target).pictures, false}, plan);
   if (!folder && plan.text.over()) return tavlen::err(too_much_text(path));

@@ -120,7 +120,7 @@ class ParagraphMapping {
       return;
     }
     if (type) {
-      styled(*type, std::move(text));
+      styled(*type, std::move(runs), std::move(text));
       return;
     }
     if (text == "***" || text == "* * *") {
@@ -129,7 +129,7 @@ class ParagraphMapping {
       out_.push_back(TiptapNode::horizontal_rule());
       return;
     }
-    if (list_item(text)) return;
+    if (list_item(runs)) return;
     flush_list();
     if (text.empty()) {
       if (block_.kind) block_.push_line({});
@@ -151,9 +151,9 @@ class ParagraphMapping {
     if (auto node = block_.flush()) out_.push_back(std::move(*node));
   }
 
-  // A styled paragraph: its type decides, its runs' formatting goes.
-  void styled(const std::string& type, std::string text) {
-    if (list_item(text)) return;
+  // A styled paragraph: its type decides, its runs' formatting goes (a list item keeps its runs).
+  void styled(const std::string& type, std::vector<TiptapNode> runs, std::string text) {
+    if (list_item(runs)) return;
     flush_list();
     std::vector<TiptapNode> line;
     if (!text.empty()) line.push_back(TiptapNode::text_node(std::move(text)));
@@ -175,12 +175,13 @@ class ParagraphMapping {
     }
   }
 
-  // A paragraph typed as a list item joins the pending list of its kind.
-  bool list_item(const std::string& text) {
-    auto item = import::list_item(text);
+  // A paragraph typed as a list item joins the pending list of its kind, its notes, comment
+  // marks and formatting kept.
+  bool list_item(std::vector<TiptapNode>& runs) {
+    auto item = typed_list_item(runs);
     if (!item) return false;
     flush_block();
-    add_list_item(list_, item->bullet, {TiptapNode::text_node(std::move(item->content))}, [&] { flush_list(); });
+    add_list_item(list_, item->bullet, std::move(item->content), [&] { flush_list(); });
     return true;
   }
 

@@ -1,7 +1,9 @@
-// Word's Symbol font: its characters as the Unicode characters they draw.
+// Word's Symbol and Wingdings fonts: their characters as the Unicode characters they draw.
 #include "import/symbol_font.h"
 
 #include <array>
+
+#include "common/text.h"
 
 namespace tavlen::import {
 namespace {
@@ -29,27 +31,112 @@ constexpr std::array<std::uint16_t, 95> kHigh = {
     0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD,
 };
 
-bool is_symbol_font(std::string_view font) {
-  constexpr std::string_view kName = "symbol";
-  if (font.size() != kName.size()) return false;
-  for (std::size_t i = 0; i < font.size(); ++i) {
-    char c = font[i];
+// The Wingdings font's codes 0x20–0xFF as the Unicode characters that took its pictures in; 0
+// where Unicode has none. The table is that of the dingbat-to-unicode package (version 1.0.2),
+// under its licence:
+//
+// Copyright (c) 2021, Michael Williamson
+// All rights reserved.
+//
+// Redistribution and use in source and binary forms, with or without
+// modification, are permitted provided that the following conditions are met:
+//
+// 1. Redistributions of source code must retain the above copyright notice, this
+//    list of conditions and the following disclaimer.
+// 2. Redistributions in binary form must reproduce the above copyright notice,
+//    this list of conditions and the following disclaimer in the documentation
+//    and/or other materials provided with the distribution.
+//
+// THIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS AND CONTRIBUTORS "AS IS" AND
+// ANY EXPRESS OR IMPLIED WARRANTIES, INCLUDING, BUT NOT LIMITED TO, THE IMPLIED
+// WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR PURPOSE ARE
+// DISCLAIMED. IN NO EVENT SHALL THE COPYRIGHT OWNER OR CONTRIBUTORS BE LIABLE FOR
+// ANY DIRECT, INDIRECT, INCIDENTAL, SPECIAL, EXEMPLARY, OR CONSEQUENTIAL DAMAGES
+// (INCLUDING, BUT NOT LIMITED TO, PROCUREMENT OF SUBSTITUTE GOODS OR SERVICES;
+// LOSS OF USE, DATA, OR PROFITS; OR BUSINESS INTERRUPTION) HOWEVER CAUSED AND
+// ON ANY THEORY OF LIABILITY, WHETHER IN CONTRACT, STRICT LIABILITY, OR TORT
+// (INCLUDING NEGLIGENCE OR OTHERWISE) ARISING IN ANY WAY OUT OF THE USE OF THIS
+// SOFTWARE, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE.
+constexpr std::array<std::uint32_t, 224> kWingdings = {
+    0x00020, 0x1F589, 0x02702, 0x02701, 0x1F453, 0x1F56D, 0x1F56E, 0x1F56F, 0x1F57F,
+    0x02706, 0x1F582, 0x1F583, 0x1F4EA, 0x1F4EB, 0x1F4EC, 0x1F4ED, 0x1F5C0, 0x1F5C1,
+    0x1F5CE, 0x1F5CF, 0x1F5D0, 0x1F5C4, 0x0231B, 0x1F5AE, 0x1F5B0, 0x1F5B2, 0x1F5B3,
+    0x1F5B4, 0x1F5AB, 0x1F5AC, 0x02707, 0x0270D, 0x1F58E, 0x0270C, 0x1F58F, 0x1F44D,
+    0x1F44E, 0x0261C, 0x0261E, 0x0261D, 0x0261F, 0x1F590, 0x0263A, 0x1F610, 0x02639,
+    0x1F4A3, 0x1F571, 0x1F3F3, 0x1F3F1, 0x02708, 0x0263C, 0x1F322, 0x02744, 0x1F546,
+    0x0271E, 0x1F548, 0x02720, 0x02721, 0x0262A, 0x0262F, 0x1F549, 0x02638, 0x02648,
+    0x02649, 0x0264A, 0x0264B, 0x0264C, 0x0264D, 0x0264E, 0x0264F, 0x02650, 0x02651,
+    0x02652, 0x02653, 0x1F670, 0x1F675, 0x026AB, 0x1F53E, 0x025FC, 0x1F78F, 0x1F790,
+    0x02751, 0x02752, 0x1F79F, 0x029EB, 0x025C6, 0x02756, 0x02B29, 0x02327, 0x02BB9,
+    0x02318, 0x1F3F5, 0x1F3F6, 0x1F676, 0x1F677, 0x025AF, 0x1F10B, 0x02780, 0x02781,
+    0x02782, 0x02783, 0x02784, 0x02785, 0x02786, 0x02787, 0x02788, 0x02789, 0x1F10C,
+    0x0278A, 0x0278B, 0x0278C, 0x0278D, 0x0278E, 0x0278F, 0x02790, 0x02791, 0x02792,
+    0x02793, 0x1F662, 0x1F660, 0x1F661, 0x1F663, 0x1F65E, 0x1F65C, 0x1F65D, 0x1F65F,
+    0x02219, 0x02022, 0x02B1D, 0x02B58, 0x1F786, 0x1F788, 0x1F78A, 0x1F78B, 0x1F53F,
+    0x025AA, 0x1F78E, 0x1F7C1, 0x1F7C5, 0x02605, 0x1F7CB, 0x1F7CF, 0x1F7D3, 0x1F7D1,
+    0x02BD0, 0x02316, 0x02BCE, 0x02BCF, 0x02BD1, 0x0272A, 0x02730, 0x1F550, 0x1F551,
+    0x1F552, 0x1F553, 0x1F554, 0x1F555, 0x1F556, 0x1F557, 0x1F558, 0x1F559, 0x1F55A,
+    0x1F55B, 0x02BB0, 0x02BB1, 0x02BB2, 0x02BB3, 0x02BB4, 0x02BB5, 0x02BB6, 0x02BB7,
+    0x1F66A, 0x1F66B, 0x1F655, 0x1F654, 0x1F657, 0x1F656, 0x1F650, 0x1F651, 0x1F652,
+    0x1F653, 0x0232B, 0x02326, 0x02B98, 0x02B9A, 0x02B99, 0x02B9B, 0x02B88, 0x02B8A,
+    0x02B89, 0x02B8B, 0x1F868, 0x1F86A, 0x1F869, 0x1F86B, 0x1F86C, 0x1F86D, 0x1F86F,
+    0x1F86E, 0x1F878, 0x1F87A, 0x1F879, 0x1F87B, 0x1F87C, 0x1F87D, 0x1F87F, 0x1F87E,
+    0x021E6, 0x021E8, 0x021E7, 0x021E9, 0x02B04, 0x021F3, 0x02B01, 0x02B00, 0x02B03,
+    0x02B02, 0x1F8AC, 0x1F8AD, 0x1F5F6, 0x02713, 0x1F5F7, 0x1F5F9, 0x00000,
+};
+
+enum class SymbolFont { none, symbol, wingdings };
+
+SymbolFont symbol_font_named(std::string_view font) {
+  std::string name(font);
+  for (char& c : name)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kName[i]) return false;
+  if (name == "symbol") return SymbolFont::symbol;
+  if (name == "wingdings") return SymbolFont::wingdings;
+  return SymbolFont::none;
+}
+
+std::uint32_t in_font(SymbolFont font, std::uint32_t code) {
+  // Word writes the font's code either as it is or moved into the private-use block.
+  std::uint32_t at = code >= 0xF000 && code <= 0xF0FF ? code - 0xF000 : code;
+  std::uint32_t mapped = 0;
+  if (font == SymbolFont::symbol) {
+    if (at >= 0x20 && at <= 0x7E) mapped = kLow[at - 0x20];
+    else if (at >= 0xA0 && at <= 0xFE) mapped = kHigh[at - 0xA0];
+  } else if (font == SymbolFont::wingdings && at >= 0x20 && at <= 0xFF) {
+    mapped = kWingdings[at - 0x20];
   }
-  return true;
+  return mapped != 0 ? mapped : code;
 }
 
 }  // namespace
 
 std::uint32_t symbol_font_char(std::string_view font, std::uint32_t code) {
-  if (!is_symbol_font(font)) return code;
-  // Word writes the font's code either as it is or moved into the private-use block.
-  std::uint32_t in_font = code >= 0xF000 && code <= 0xF0FF ? code - 0xF000 : code;
-  std::uint16_t mapped = 0;
-  if (in_font >= 0x20 && in_font <= 0x7E) mapped = kLow[in_font - 0x20];
-  else if (in_font >= 0xA0 && in_font <= 0xFE) mapped = kHigh[in_font - 0xA0];
-  return mapped != 0 ? mapped : code;
+  return in_font(symbol_font_named(font), code);
+}
+
+bool is_symbol_font(std::string_view font) { return symbol_font_named(font) != SymbolFont::none; }
+
+std::string in_symbol_font(std::string_view text, std::string_view font) {
+  SymbolFont named = symbol_font_named(font);
+  if (named == SymbolFont::none) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  for (std::size_t at = 0; at < text.size();) {
+    // U+F000–U+F0FF is EF 80 80 to EF 83 BF; every other byte is copied as it is.
+    if (byte(at) == 0xEF && at + 2 < text.size() && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x83 &&
+        (byte(at + 2) & 0xC0) == 0x80) {
+      std::uint32_t cp = 0xF000 | ((byte(at + 1) & 0x3Fu) << 6) | (byte(at + 2) & 0x3Fu);
+      if (cp >= 0xF020) {
+        tavlen::append_utf8(out, in_font(named, cp));
+        at += 3;
+        continue;
+      }
+    }
+    out += text[at++];
+  }
+  return out;
 }
 
 }  // namespace tavlen::import

@@ -47,7 +47,7 @@ std::string marks_of(const TiptapNode& node) {
 
 TEST(CollectRunNodes, MarksAndItemsKeepEveryWord) {
   DocxRun run;
-  run.props = {true, true, std::string("single"), true, false};
+  run.props = {true, true, std::string("single"), true, false, {}};
   run.items = {item(Kind::text, "a"), item(Kind::tab), item(Kind::text, "b"), item(Kind::line_break),
                item(Kind::text, "c"), item(Kind::no_break_hyphen), item(Kind::soft_hyphen),
                item(Kind::symbol, "\u2665"), item(Kind::carriage_return), item(Kind::line_break, "page"),

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,51 @@ TEST(HostileImports, RefusedWithASentenceAndTheBookUntouched) {
   }
 }
 
+// A Word document saved with a password as Word writes it: no ZIP package but a compound file
+// (its header, one sector of its allocation table and one of its directory) whose streams hold the
+// encryption's description and the encrypted package.
+std::string password_protected_docx() {
+  auto put16 = [](std::string& at, std::size_t offset, std::uint16_t value) {
+    at[offset] = static_cast<char>(value & 0xFF);
+    at[offset + 1] = static_cast<char>(value >> 8);
+  };
+  auto put32 = [&](std::string& at, std::size_t offset, std::uint32_t value) {
+    put16(at, offset, static_cast<std::uint16_t>(value & 0xFFFF));
+    put16(at, offset + 2, static_cast<std::uint16_t>(value >> 16));
+  };
+  std::string header(512, '\0');
+  header.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  put16(header, 0x18, 0x3E);    // minor version
+  put16(header, 0x1A, 3);       // major version: 512-byte sectors
+  put16(header, 0x1C, 0xFFFE);  // byte order
+  put16(header, 0x1E, 9);
+  put16(header, 0x20, 6);
+  put32(header, 0x2C, 1);  // one sector of the allocation table
+  put32(header, 0x30, 1);  // the directory in sector 1
+  put32(header, 0x38, 4096);
+  put32(header, 0x3C, 0xFFFFFFFE);
+  put32(header, 0x44, 0xFFFFFFFE);
+  for (std::size_t i = 0; i < 109; ++i) put32(header, 0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+  std::string fat(512, '\xFF');
+  put32(fat, 0, 0xFFFFFFFD);
+  put32(fat, 4, 0xFFFFFFFE);
+  std::string directory(512, '\0');
+  const char* names[] = {"Root Entry", "EncryptionInfo", "EncryptedPackage"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::size_t entry = 128 * i, length = 0;
+    for (const char* c = names[i]; *c; ++c, ++length) put16(directory, entry + 2 * length, static_cast<unsigned char>(*c));
+    put16(directory, entry + 64, static_cast<std::uint16_t>(2 * (length + 1)));
+    directory[entry + 66] = i == 0 ? 5 : 2;
+    directory[entry + 67] = 1;  // black
+    // The root's child is the first stream, whose right sibling is the second.
+    put32(directory, entry + 0x44, 0xFFFFFFFF);
+    put32(directory, entry + 0x48, i == 1 ? 2 : 0xFFFFFFFF);
+    put32(directory, entry + 0x4C, i == 0 ? 1 : 0xFFFFFFFF);
+    put32(directory, entry + 0x74, 0xFFFFFFFE);
+  }
+  return header + fat + directory;
+}
+
 // Refusals that name the file and say what is wrong, and leave no picture folder behind that the
 // import made for nothing.
 TEST(HostileImports, RefusalsNameTheFileAndLeaveNoEmptyPictureFolder) {
@@ -180,12 +226,16 @@ TEST(HostileImports, RefusalsNameTheFileAndLeaveNoEmptyPictureFolder) {
                                "Type=\"DraftFolder\"><Title>Draft</Title></Binder></ScrivenerProject>"));
   write_file(work / "damaged.zip", *project.to_bytes());
   write_file(work / "noise.docx", std::string(3000, '\x17'));
+  write_file(work / "locked.docx", password_protected_docx());
   const std::vector<std::pair<fs::path, std::string>> cases = {
       {work / "damaged.zip", "The Scrivener project " + (work / "damaged.zip").string() +
                                  " cannot be imported: its binder file (.scrivx) is damaged (Start-end tags mismatch). "
                                  "Nothing was imported."},
       {work / "noise.docx", "docx parse error: " + (work / "noise.docx").string() +
                                 ": Could not read the ZIP archive: it is not a ZIP archive."},
+      {work / "locked.docx", "The Word document " + (work / "locked.docx").string() +
+                                 " cannot be imported: it is protected with a password. Open it in Word, remove the "
+                                 "password and save it, then import it again. Nothing was imported."},
   };
   const fs::path assets = cmd.books / "Book" / ".tavlen-assets";
   fs::remove_all(assets);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -577,6 +578,222 @@ TEST(ImportManuscript, ALevelTextIsUsedWhereAHeadingHasNoWordsAndHeldShort) {
             (std::vector<std::string>{"# The Harbour", "paragraph:Words.", "# " + second, "paragraph:More words."}));
 }
 
+// The Word files of the tests' data, small ones that each showed words, notes or comments lost.
+fs::path data_file(const std::string& name) { return fs::path(TAVLEN_TEST_DATA) / name; }
+
+// A line in a "Chapter Number" style is the author's text, and where no heading style names the
+// chapters it opens one as any chapter line does; only right above a heading with words, where
+// our own export sets the number line, is it left out.
+TEST(ImportManuscript, AChapterNumberLineIsTextUnlessItStandsAboveItsHeading) {
+  Session cmd;
+  cmd.create_book();
+  const std::vector<std::string> two_chapters = {"# Chapter One", "paragraph:The lighthouse keeper woke before dawn.",
+                                                 "# Chapter Two", "paragraph:The storm arrived at noon."};
+  EXPECT_EQ(imported_outline(cmd, data_file("chapter-number-style.docx")), two_chapters);
+  EXPECT_EQ(imported_outline(cmd, data_file("chapter-number-control.docx")), two_chapters);
+
+  docx_fixture::Folder work;
+  const std::string words = docx_fixture::para("Words."), heading = styled("The Harbour", "Heading1");
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> outline;
+  };
+  const Case cases[] = {
+      {"above its heading, as our export writes it", styled("Chapter 1", "ChapterNumber") + heading + words,
+       {"# The Harbour", "paragraph:Words."}},
+      {"above a paragraph of a book with heading styles", heading + words + styled("Chapter Two", "ChapterNumber") + words,
+       {"# The Harbour", "paragraph:Words.", "paragraph:Chapter Two", "paragraph:Words."}},
+      {"above a heading without words", styled("Chapter 3", "ChapterNumber") + "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr></w:p>" + words,
+       {"# Prologue", "paragraph:Chapter 3", "paragraph:Words."}},
+  };
+  for (const auto& c : cases) {
+    docx_fixture::write_file(work / "case.docx", word_package(c.body));
+    EXPECT_EQ(imported_outline(cmd, work / "case.docx"), c.outline) << c.what;
+  }
+}
+
+// A stored block's inline content as one line: marks as **bold** and [words](address), a note as
+// [^its text]; the comment marks are read apart.
+std::string inline_line(const Json& node) {
+  std::string out;
+  for (const auto& child : node.value("content", Json::array())) {
+    const std::string type = child["type"];
+    if (type == "footnoteRef") {
+      Json body = Json::parse(child["attrs"]["noteContent"].get<std::string>());
+      out += "[^" + inline_line(body["content"][0]) + "]";
+    } else if (type == "text") {
+      std::string text = child["text"];
+      for (const auto& mark : child.value("marks", Json::array())) {
+        if (mark["type"] == "bold") text = "**" + text + "**";
+        if (mark["type"] == "link") text = "[" + text + "](" + mark["attrs"]["href"].get<std::string>() + ")";
+      }
+      out += text;
+    } else if (type == "paragraph" || type == "listItem" || type == "bulletList" || type == "orderedList") {
+      out += inline_line(child);
+    } else {
+      out += "<" + type + ">";
+    }
+  }
+  return out;
+}
+
+// The words each comment mark of a body covers, by the mark's id.
+void commented_words(const Json& node, std::map<std::string, std::string>& out) {
+  for (const auto& mark : node.value("marks", Json::array()))
+    if (mark["type"] == "comment") out[mark["attrs"]["commentId"]] += node["text"].get<std::string>();
+  for (const auto& child : node.value("content", Json::array())) commented_words(child, out);
+}
+
+// A paragraph typed as a list item ("- ", "1. ") is an item of what its runs hold: its notes, the
+// marks of a comment on it, its links and emphasis, the typed marker cut however its runs split it.
+TEST(ImportManuscript, ATypedListItemKeepsItsNotesCommentsLinksAndMarks) {
+  Session cmd;
+  cmd.create_book();
+  Json answer = cmd.call("import_manuscript", {{"path", data_file("typed-item-notes.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  Json docs = book.children(book.folder_id);
+  ASSERT_EQ(docs.size(), 1u) << docs.dump();
+  const Json body = Json::parse(docs[0]["content"].get<std::string>());
+  std::vector<std::string> blocks;
+  for (const auto& node : body["content"]) blocks.push_back(node["type"].get<std::string>() + ":" + inline_line(node));
+  EXPECT_EQ(blocks, (std::vector<std::string>{
+                        "paragraph:Plain paragraph with a footnote[^FOOTPLAIN control note.] and an endnote"
+                        "[^ENDPLAIN control endnote.].",
+                        "bulletList:Bullet item with a footnote[^FOOTBULLET note of the bullet item.] and an endnote"
+                        "[^ENDBULLET endnote of the bullet item.].",
+                        "orderedList:Numbered item with a footnote[^FOOTNUMBER note of the numbered item.].",
+                        "bulletList:Bullet item with a comment",
+                        "paragraph:Plain paragraph with a comment",
+                    }));
+  std::map<std::string, std::string> marked;
+  commented_words(body, marked);
+  std::map<std::string, std::string> anchored;  // a comment's text -> the words its anchor covers
+  for (const auto& comment : cmd.ok("get_all_comments")) {
+    EXPECT_EQ(comment["document_id"], docs[0]["id"]);
+    anchored[comment["content"]] = marked[comment["anchor_id"]];
+  }
+  EXPECT_EQ(anchored, (std::map<std::string, std::string>{
+                          {"COMMENTBULLET on the bullet item", "Bullet item with a comment"},
+                          {"COMMENTPLAIN on the plain paragraph", "Plain paragraph with a comment"}}));
+
+  // The marker in runs of its own, bold words and a link after it.
+  docx_fixture::Folder work;
+  const std::string item =
+      "<w:p><w:r><w:t>2</w:t></w:r><w:r><w:t xml:space=\"preserve\">) </w:t></w:r><w:r><w:rPr><w:b/></w:rPr>"
+      "<w:t>Oil</w:t></w:r><w:hyperlink r:id=\"rL\"><w:r><w:t xml:space=\"preserve\"> for the lamp</w:t></w:r>"
+      "</w:hyperlink></w:p>";
+  docx_fixture::write_file(work / "item.docx",
+                           docx_fixture::package(item, docx_fixture::relationship("rL", "hyperlink", "https://example.org/oil", true)));
+  answer = cmd.call("import_manuscript", {{"path", (work / "item.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  book = read_book(cmd, answer["ok"].get<std::string>());
+  const Json item_body = Json::parse(book.children(book.folder_id)[0]["content"].get<std::string>());
+  EXPECT_EQ(item_body["content"].size(), 1u);
+  EXPECT_EQ(item_body["content"][0]["type"].get<std::string>() + ":" + inline_line(item_body["content"][0]),
+            "orderedList:**Oil**[ for the lamp](https://example.org/oil)");
+}
+
+// A comment with only its reference mark, made at a point, is a comment on the whole document its
+// mark stands in; a comment with a range keeps its anchor and is stored once.
+TEST(ImportManuscript, ACommentMadeAtAPointIsOnItsWholeDocument) {
+  Session cmd;
+  cmd.create_book();
+  Json answer = cmd.call("import_manuscript", {{"path", data_file("point-comment.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  Json comments = cmd.ok("get_all_comments");
+  ASSERT_EQ(comments.size(), 1u) << comments.dump();
+  EXPECT_EQ(comments[0]["content"], "POINTCOMMENT made without a selection");
+  EXPECT_EQ(comments[0]["author"], "Ed");
+  EXPECT_EQ(comments[0]["anchor_id"], "global");
+  EXPECT_EQ(comments[0]["document_id"], book.by_name.at("Prologue")["id"]);
+
+  // In the second chapter, beside a comment with a range and a reply to that one made at a point,
+  // and with a text box in its text.
+  docx_fixture::Folder work;
+  auto comment = [](const std::string& id, const std::string& paragraphs) {
+    return "<w:comment w:id=\"" + id + "\" w:author=\"Ann\" w:date=\"2024-02-02T00:00:00Z\">" + paragraphs + "</w:comment>";
+  };
+  const std::string boxed = "<w:p><w:r><w:t>See the box.</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:v\"><v:textbox>"
+                            "<w:txbxContent>" + docx_fixture::para("Boxed remark.") + "</w:txbxContent></v:textbox>"
+                            "</v:shape></w:pict></w:r></w:p>";
+  const std::string comments_xml =
+      std::string("<w:comments xmlns:w=\"") + docx_fixture::kW + "\" xmlns:w14=\"urn:w14\">" +
+      comment("1", "<w:p w14:paraId=\"P1\"><w:r><w:t>On a range.</w:t></w:r></w:p>") + comment("2", boxed) +
+      comment("3", "<w:p w14:paraId=\"P3\"><w:r><w:t>Agreed.</w:t></w:r></w:p>") + "</w:comments>";
+  const std::string extended = "<w15:commentsEx xmlns:w15=\"urn:w15\"><w15:commentEx w15:paraId=\"P1\"/>"
+                               "<w15:commentEx w15:paraId=\"P3\" w15:paraIdParent=\"P1\"/></w15:commentsEx>";
+  const std::string body = styled("One", "Heading1") + docx_fixture::para("First words.") + styled("Two", "Heading1") +
+                           "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>Ranged</w:t></w:r><w:commentRangeEnd w:id=\"1\"/>"
+                           "<w:r><w:commentReference w:id=\"1\"/></w:r><w:r><w:t xml:space=\"preserve\"> and at a point.</w:t>"
+                           "</w:r><w:r><w:commentReference w:id=\"2\"/></w:r><w:r><w:commentReference w:id=\"3\"/>"
+                           "</w:r></w:p>";
+  docx_fixture::write_file(
+      work / "points.docx",
+      docx_fixture::package(body,
+                            docx_fixture::relationship("rC", "comments", "comments.xml") +
+                                docx_fixture::relationship("rX", "commentsExtended", "commentsExtended.xml"),
+                            {{"word/comments.xml", comments_xml}, {"word/commentsExtended.xml", extended}}));
+  answer = cmd.call("import_manuscript", {{"path", (work / "points.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  book = read_book(cmd, answer["ok"].get<std::string>());
+  const Json chapters = book.children(book.folder_id);
+  ASSERT_EQ(chapters.size(), 2u) << chapters.dump();
+  const Json& two = chapters[1];
+  std::map<std::string, std::string> marked;
+  commented_words(Json::parse(two["content"].get<std::string>()), marked);
+  std::map<std::string, std::string> anchored;
+  for (const auto& c : cmd.ok("get_all_comments")) {
+    if (c["document_id"] != two["id"]) continue;
+    anchored[c["content"]] = c["anchor_id"] == "global" ? "(the whole document)" : marked[c["anchor_id"]];
+  }
+  EXPECT_EQ(anchored, (std::map<std::string, std::string>{{"On a range.", "Ranged"},
+                                                          {"Agreed.", "Ranged"},
+                                                          {"See the box.\nBoxed remark.", "(the whole document)"}}));
+  EXPECT_EQ(cmd.ok("get_all_comments").size(), 4u);
+}
+
+// Text set in the Symbol or Wingdings font comes in as the characters those fonts draw, not as
+// their private-use codes; a tab in a heading, or in a chapter line, parts its words as a space.
+TEST(ImportManuscript, SymbolFontsReadAsTheyShowAndTabsPartHeadingWords) {
+  Session cmd;
+  cmd.create_book();
+  docx_fixture::Folder work;
+  auto in_font = [](const std::string& font, const std::string& text) {
+    return "<w:r><w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"/></w:rPr><w:t>" + text + "</w:t></w:r>";
+  };
+  auto plain = [](const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; };
+  auto tabbed = [](const std::string& style, const std::string& left, const std::string& right) {
+    return "<w:p>" + (style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>") + "<w:r><w:t>" +
+           left + "</w:t><w:tab/><w:t>" + right + "</w:t></w:r></w:p>";
+  };
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> outline;
+  };
+  const Case cases[] = {
+      {"symbols in runs of their fonts",
+       styled("Marks", "Heading1") + "<w:p>" + plain("A tick ") + in_font("Wingdings", "\uF0FC") + plain(", a bullet ") +
+           in_font("symbol", "\uF0B7") + plain(", the letter ") + in_font("Symbol", "p") + plain(" and a sign ") +
+           in_font("Arial", "\uF0B7") + "</w:p>",
+       {"# Marks", "paragraph:A tick \u2713, a bullet \u2022, the letter p and a sign \uF0B7"}},
+      {"a bullet of the Symbol font typed before an item",
+       styled("Marks", "Heading1") + "<w:p>" + in_font("Symbol", "\uF0B7") + plain(" Oil for the lamp") + "</w:p>",
+       {"# Marks", "bulletList:Oil for the lamp"}},
+      {"a tab in a heading", tabbed("Heading1", "Chapter 1", "The Harbour") + docx_fixture::para("Words."),
+       {"# Chapter 1 The Harbour", "paragraph:Words."}},
+      {"a tab in a chapter line", tabbed("", "Chapter", "Two") + docx_fixture::para("Words."),
+       {"# Chapter Two", "paragraph:Words."}},
+  };
+  for (const auto& c : cases) {
+    docx_fixture::write_file(work / "case.docx", docx_fixture::package(c.body));
+    EXPECT_EQ(imported_outline(cmd, work / "case.docx"), c.outline) << c.what;
+  }
+}
+
 bool on_path(const std::string& tool) { return docx_fixture::run("command -v " + tool); }
 
 // Makes the Word file with `make` (a shell line run in a folder holding the round trip's source
@@ -614,6 +831,50 @@ void expect_round_trip(const std::string& make) {
   ASSERT_GT(stored.body.size(), 100u);
   word_reading::expect_word_for_word(docx_fixture::read_file(work / "plain.txt"),
                                      Json::parse(docx_fixture::read_file(work / "tree.json"))["blocks"], stored);
+}
+
+// The import of a Word file of the tests' data against pandoc's reading of the same file, word
+// for word with notes and emphasis; a typed list item's marker, which the import keeps as the
+// item's list, is left out of pandoc's, and the title "Prologue" that the import gives the text
+// before the first chapter out of the import's.
+void expect_as_pandoc_reads(const fs::path& file) {
+  docx_fixture::Folder work;
+  const std::string in = "'" + file.string() + "'";
+  ASSERT_TRUE(docx_fixture::run("pandoc -t plain " + in + " -o '" + (work / "plain.txt").string() + "' && pandoc -t json " +
+                                in + " -o '" + (work / "tree.json").string() + "'"));
+  const std::regex marker("^(?:[-*\u2022]|[0-9]+[.)]|[A-Za-z][.)])$");
+  Json blocks = Json::parse(docx_fixture::read_file(work / "tree.json"))["blocks"];
+  for (auto& block : blocks)
+    if (block["t"] == "Para" && block["c"].size() > 1 && block["c"][0]["t"] == "Str" &&
+        std::regex_match(block["c"][0]["c"].get<std::string>(), marker) && block["c"][1]["t"] == "Space")
+      block["c"].erase(block["c"].begin(), block["c"].begin() + 2);
+  const std::string plain = std::regex_replace(docx_fixture::read_file(work / "plain.txt"),
+                                               std::regex("(^|\n)(?:[-*\u2022]|[0-9]+[.)]|[A-Za-z][.)]) +"), "$1");
+
+  Session cmd;
+  cmd.create_book();
+  Json answer = cmd.call("import_manuscript", {{"path", file.string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  word_reading::Reading stored;
+  word_reading::Reading::Word title;
+  title.heading = true;
+  for (const auto& doc : book.children(book.folder_id)) {
+    if (doc["position"] != 0 || doc["name"] != "Prologue") stored.add(doc["name"], title, nullptr);
+    const std::string body = doc["content"].get<std::string>();
+    if (!body.empty()) word_reading::read_stored(Json::parse(body), stored, nullptr);
+  }
+  ASSERT_FALSE(stored.body.empty());
+  word_reading::expect_word_for_word(plain, blocks, stored);
+}
+
+TEST(WordFixtures, EachComesInAsPandocReadsIt) {
+  if (!on_path("pandoc")) GTEST_SKIP() << "pandoc is not installed";
+  for (const char* name : {"chapter-number-style.docx", "chapter-number-control.docx", "typed-item-notes.docx",
+                           "point-comment.docx"}) {
+    SCOPED_TRACE(name);
+    expect_as_pandoc_reads(data_file(name));
+  }
 }
 
 TEST(WordRoundTrip, PandocsDocxKeepsEveryWordMarkNoteAndPicture) {

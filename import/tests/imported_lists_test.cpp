@@ -10,6 +10,7 @@ namespace {
 
 using namespace tavlen::import;
 using tavlen::document::NodeKind;
+using tavlen::document::TiptapMark;
 
 // A list tree in short: "b[a b[c]]" is a bullet list of items a and b, b holding a nested list.
 std::string shape(const TiptapNode& node) {
@@ -108,3 +109,48 @@ TEST(FormatListNumber, Formats) {
 }
 
 }  // namespace
+
+// The typed marker is cut from the item's first texts however the runs split it, and nothing
+// else of the paragraph goes; a paragraph that is not typed as an item is left as it is.
+TEST(TypedListItem, TheMarkerIsCutFromTheFirstTextsWhateverTheirRuns) {
+  const TiptapNode note = [] {
+    TiptapNode n;
+    n.type = NodeKind::FootnoteRef;
+    return n;
+  }();
+  auto bold = [](std::string text) { return TiptapNode::text_with_marks(std::move(text), {TiptapMark{"bold", {}}}); };
+  auto text = [](std::string t) { return TiptapNode::text_node(std::move(t)); };
+  // Each node as its text, "*text*" when bold, "^" for a note.
+  auto described = [](const std::vector<TiptapNode>& nodes) {
+    std::vector<std::string> out;
+    for (const auto& node : nodes)
+      out.push_back(node.type == NodeKind::FootnoteRef ? "^" : node.marks.empty() ? *node.text : "*" + *node.text + "*");
+    return out;
+  };
+  struct Case {
+    std::vector<TiptapNode> runs;
+    bool item, bullet;
+    std::vector<std::string> content;
+  };
+  const Case cases[] = {
+      {{text("- Oil for the lamp")}, true, true, {"Oil for the lamp"}},
+      {{text("\u2022 "), bold("Oil"), text(" and wick")}, true, true, {"*Oil*", " and wick"}},
+      {{text("  1"), text(".\t"), text("Oil"), note, text(".")}, true, false, {"Oil", "^", "."}},
+      {{text("\u2013\u00A0Oil")}, true, true, {"Oil"}},
+      {{text("b) "), note, text(" Oil")}, true, false, {"^", "Oil"}},
+      {{text("Oil")}, false, false, {"Oil"}},
+      {{text("1.Oil")}, false, false, {"1.Oil"}},
+      {{text("- "), note}, false, false, {"- ", "^"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<TiptapNode> runs = c.runs;
+    auto item = typed_list_item(runs);
+    ASSERT_EQ(item.has_value(), c.item) << described(c.runs)[0];
+    if (!item) {
+      EXPECT_EQ(described(runs), c.content);
+      continue;
+    }
+    EXPECT_EQ(item->bullet, c.bullet) << described(c.runs)[0];
+    EXPECT_EQ(described(item->content), c.content) << described(c.runs)[0];
+  }
+}

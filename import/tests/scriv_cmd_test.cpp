@@ -320,6 +320,61 @@ The end of the watch came at dawn.
   EXPECT_EQ(stored.picture_at.size(), 1u);
 }
 
+// A paragraph typed as a list item ("- " and its words) is an item of what its runs hold, its note
+// and the marks of a comment kept; the text reads word for word as pandoc reads the RTF, the typed
+// marker aside.
+TEST(ScrivImportCommand, ATypedListItemKeepsItsNoteAndItsComment) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Items"}, {"parentDir", cmd.books.string()}});
+  const fs::path project = fs::path(TAVLEN_TEST_DATA) / "typed-item-notes.scriv.zip";
+  Json answer = cmd.call("import_manuscript", {{"path", project.string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  const Json body = Json::parse(named(cmd.ok("get_all_documents"), "One")["content"].get<std::string>());
+  ASSERT_EQ(body["content"].size(), 2u) << body.dump();
+  const Json& list = body["content"][1];
+  EXPECT_EQ(list["type"], "bulletList");
+  const Json runs = list["content"][0]["content"][0]["content"];
+  ASSERT_EQ(runs.size(), 3u) << runs.dump();
+  EXPECT_EQ(runs[0]["text"], "Bullet item with a note");
+  EXPECT_EQ(runs[1]["type"], "footnoteRef");
+  EXPECT_NE(runs[1]["attrs"]["noteContent"].get<std::string>().find("ITEMNOTE note of the bullet item."), std::string::npos);
+  EXPECT_EQ(runs[2]["text"], ".");
+
+  // A comment on an item typed "1. " keeps the words it was made on.
+  std::map<std::string, std::string> files;
+  files["My Novel.scrivx"] = binder(item("D", "DraftFolder", "Draft", "", item("C", "Text", "Commented")));
+  files["Files/Data/C/content.rtf"] = rtf("1. Trim the \\bkmkstart c1 wick\\bkmkend c1  at dusk.\\par");
+  files["Files/Data/C/comments.xml"] = "<Comments><Comment ID=\"c1\"><Text>Which wick?</Text></Comment></Comments>";
+  docx_fixture::write_file(cmd.books / "commented.zip", zip_of(files));
+  cmd.ok("import_manuscript", {{"path", (cmd.books / "commented.zip").string()}});
+  const Json commented = Json::parse(named(cmd.ok("get_all_documents"), "Commented")["content"].get<std::string>());
+  EXPECT_EQ(commented["content"][0]["type"], "orderedList") << commented.dump();
+  std::set<std::string> marks;
+  comment_marks(commented, marks);
+  Json comments = cmd.ok("get_all_comments");
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0]["content"], "Which wick?");
+  EXPECT_EQ(marks, std::set<std::string>{comments[0]["anchor_id"].get<std::string>()});
+
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) GTEST_SKIP() << "pandoc is not installed";
+  docx_fixture::Folder work;
+  auto zip = tavlen::ZipReader::open_file(project);
+  ASSERT_TRUE(zip) << zip.error();
+  auto rtf_entry = zip->index_of("Novel.scriv/Files/Data/T1/content.rtf");
+  ASSERT_TRUE(rtf_entry);
+  docx_fixture::write_file(work / "content.rtf", *zip->read(*rtf_entry));
+  const std::string folder = "'" + work.path.string() + "'";
+  ASSERT_TRUE(docx_fixture::run("cd " + folder + " && pandoc -f rtf -t plain content.rtf -o plain.txt && "
+                                "pandoc -f rtf -t json content.rtf -o tree.json"));
+  Json blocks = Json::parse(docx_fixture::read_file(work / "tree.json"))["blocks"];
+  for (auto& block : blocks)
+    if (block["t"] == "Para" && block["c"][0] == Json({{"t", "Str"}, {"c", "-"}}))
+      block["c"].erase(block["c"].begin(), block["c"].begin() + 2);
+  word_reading::Reading stored;
+  word_reading::read_stored(body, stored, nullptr);
+  word_reading::expect_word_for_word(docx_fixture::read_file(work / "plain.txt"), blocks, stored);
+}
+
 // The text of every document, by name.
 std::map<std::string, std::string> texts_by_name(const Json& docs) {
   std::map<std::string, std::string> out;
