@@ -10,6 +10,7 @@ import { openInFloatingWindow } from '../../editor/floating/floatingHost';
 import { annotationsStore } from '../../annotations/annotationStore';
 import { DEFAULT_FOLDER_COLOUR } from './BinderRow';
 import { styleState } from '../../style/styleStore';
+import { useDialogFocus } from '../../app/dialogFocus';
 
 export const DRAFT_MENU: [string, string][] = [
   ['folder', 'Folder'],
@@ -385,10 +386,11 @@ export function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => voi
 }
 
 export function EmptyTrashDialog({ onClose }: { onClose: () => void }) {
+  const dialogRef = useDialogFocus(onClose);
   const [text, setText] = useState('');
   return (
     <div className="modal-backdrop" onClick={onClose}>
-      <div className="modal-card" role="dialog" aria-label="Empty Trash" onClick={(e) => e.stopPropagation()}>
+      <div className="modal-card" ref={dialogRef} role="dialog" aria-label="Empty Trash" onClick={(e) => e.stopPropagation()}>
         <h2>Empty Trash</h2>
         <p>Permanently delete everything in Trash? This cannot be undone.</p>
         <label className="modal-field">
