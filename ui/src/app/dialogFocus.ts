@@ -117,3 +117,55 @@ export function useDialogFocus<T extends HTMLElement = HTMLDivElement>(onEscape?
   }, []);
   return ref;
 }
+
+// The keyboard of a menu (role="menu"): it takes the focus on its first item when it opens, the
+// arrows move among the items of the (sub)menu they are in and nothing behind it, Right opens a
+// submenu and Left goes back to its owner, Escape and Tab close it; on closing the focus goes back
+// as from a dialog. The answer is the ref the menu's element takes.
+export function useMenuFocus<T extends HTMLElement = HTMLDivElement>(onClose: () => void): RefObject<T | null> {
+  const ref = useRef<T | null>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  const before = useRef<Element | null | undefined>(undefined);
+  if (before.current === undefined) before.current = typeof document === 'undefined' ? null : document.activeElement;
+  useLayoutEffect(() => {
+    const menu = ref.current;
+    if (!menu) return;
+    const itemsOf = (list: Element) =>
+      Array.from(list.querySelectorAll<HTMLElement>('[role^="menuitem"]')).filter(
+        (item) => item.closest('[role="menu"]') === list && !(item as HTMLButtonElement).disabled && shown(item),
+      );
+    itemsOf(menu)[0]?.focus({ preventScroll: true });
+    const onKey = (event: KeyboardEvent) => {
+      const at = document.activeElement as HTMLElement | null;
+      const list = at?.closest('[role="menu"]') ?? menu;
+      const items = itemsOf(list);
+      const index = items.indexOf(at as HTMLElement);
+      const step = (by: number) => items[(index + by + items.length) % items.length]?.focus();
+      if (event.key === 'ArrowDown') step(1);
+      else if (event.key === 'ArrowUp') step(index < 0 ? 0 : -1);
+      else if (event.key === 'Home') items[0]?.focus();
+      else if (event.key === 'End') items[items.length - 1]?.focus();
+      else if (event.key === 'ArrowRight' && at?.getAttribute('aria-haspopup') === 'menu') {
+        at.click();
+        // The submenu shows once the click has been drawn.
+        requestAnimationFrame(() => {
+          const sub = at.parentElement?.querySelector('[role="menu"]');
+          if (sub) itemsOf(sub)[0]?.focus();
+        });
+      } else if (event.key === 'ArrowLeft' && list !== menu) {
+        list.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]')?.focus();
+      } else if (event.key === 'Escape' || event.key === 'Tab') close.current();
+      else return;
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    menu.addEventListener('keydown', onKey);
+    return () => {
+      menu.removeEventListener('keydown', onKey);
+      giveFocusBack(before.current ?? null, menu);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+  return ref;
+}
