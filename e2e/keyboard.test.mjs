@@ -112,4 +112,37 @@ describe('the keyboard alone', () => {
       await again.close();
     }
   });
+
+  it('holds the focus in the set-up wizard, on its first step and its last, on visible stops only', async () => {
+    const app = await startApp({ firstRun: true });
+    const s = app.session;
+    const wizard = "[role=dialog][aria-label='Set up Tavlen']";
+    const step = () => s.execute(`return Number(document.querySelector("${wizard}")?.dataset.step ?? -1)`);
+    // The focused element: inside the wizard, and what the window shows at its middle.
+    const focusShows = () =>
+      s.execute(
+        `const e = document.activeElement, r = e.getBoundingClientRect();
+         const top = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+         return { inside: !!e.closest(arguments[0]), seen: r.width > 0 && r.height > 0 && !!top && (e === top || e.contains(top)), what: e.outerHTML.slice(0, 80) }`,
+        [wizard],
+      );
+    try {
+      await waitFor('the wizard with the focus', () => focusIn(app, wizard));
+      const last = await s.execute('return Number(document.querySelector("[aria-label^=\'Step \']").getAttribute("aria-label").split(" of ")[1]) - 1');
+      for (const at of [0, last]) {
+        while ((await step()) < at) {
+          const now = await step();
+          await app.clickText(`${wizard} .setup-forward`, now === 0 ? 'Set up Tavlen' : 'Next');
+          await waitFor(`step ${now + 1}`, async () => (await step()) === now + 1);
+        }
+        for (let i = 0; i < 12; i++) {
+          await s.pressKeys([Keys.tab]);
+          const focus = await focusShows();
+          assert.ok(focus.inside && focus.seen, `Tab ${i + 1} on step ${at}: ${JSON.stringify(focus)}`);
+        }
+      }
+    } finally {
+      await app.close();
+    }
+  });
 });
