@@ -3,7 +3,7 @@
 // placeholder under 3; a screenshot of each view in each dark theme.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { Keys, addDocuments, booksFolder, createBook, startApp, waitFor } from './harness.mjs';
+import { Keys, addDocuments, booksFolder, createBook, runTool, startApp, waitFor } from './harness.mjs';
 
 const THEMES = [
   ['tavlen-dark', true],
@@ -93,6 +93,13 @@ describe('contrast of every view in every theme', () => {
       { name: 'The Storm', docType: 'chapter', text: 'The wind came at night.' },
       { name: 'The Lighthouse', docType: 'chapter', text: 'A lamp in the dark.' },
     ]);
+    // A synopsis on a card and an entry in the codex, so that their texts show too.
+    const answers = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'update_document_meta', args: { id: ids[0], synopsis: 'She waits for a boat that does not come.', notes: '', labelId: null, statusId: null } },
+      { cmd: 'create_codex_entry', args: { entryType: 'character', name: 'Mara' } },
+    ]);
+    assert.ok(answers.every((a) => 'ok' in a), JSON.stringify(answers));
     const app = await startApp({ args: [book.dbPath] });
     const faults = [];
     try {
