@@ -113,7 +113,6 @@ export function useDialogFocus<T extends HTMLElement = HTMLDivElement>(onEscape?
       giveFocusBack(before.current ?? null, dialog);
     };
     // The dialog's element stays for its life; the handler is read through the ref.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   return ref;
 }
@@ -165,7 +164,6 @@ export function useMenuFocus<T extends HTMLElement = HTMLDivElement>(onClose: ()
       menu.removeEventListener('keydown', onKey);
       giveFocusBack(before.current ?? null, menu);
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   return ref;
 }
