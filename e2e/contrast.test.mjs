@@ -42,16 +42,16 @@ async function pointAt(app, css) {
 const VIEWS = [
   {
     name: 'editor',
-    open: async (app, [first, second]) => {
-      await app.clickOn(`[data-row-id="${first}"]`);
+    open: async (app, [, second, third]) => {
+      await app.clickOn(`[data-row-id="${second}"]`);
       await app.editor();
-      await pointAt(app, `[data-row-id="${second}"]`);
+      await pointAt(app, `[data-row-id="${third}"]`);
     },
     shows: ['.binder-row.selected', '.binder-row.hovered:not(.selected)'],
   },
   {
     name: 'row menu',
-    open: (app, [, second]) => app.openRowMenu(second),
+    open: (app, [first]) => app.openRowMenu(first),
     shows: '[role=menu]',
     close: async (app) => {
       await app.session.pressKeys([Keys.escape]);

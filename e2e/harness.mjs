@@ -832,20 +832,23 @@ export class App {
                     ratio: d.contrastRatio, floor: Number(d.expectedContrastRatio?.replace(':1', '')), fg: d.fgColor, bg: d.bgColor };
          }));
          done(faults.concat(placeholderFaults(context)));
-       }, (e) => done([{ target: 'axe', text: String(e) }]));
-       function rgb(c) { const m = c.match(/[\d.]+/g).map(Number); return { r: m[0], g: m[1], b: m[2], a: m[3] ?? 1 }; }
+       }).catch((e) => done([{ target: 'the check', text: String(e) }]));
+       function rgb(c) { const m = c.match(/[\\d.]+/g).map(Number); return { r: m[0], g: m[1], b: m[2], a: m[3] ?? 1 }; }
        function lum({ r, g, b }) { const f = (v) => (v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b); }
        function background(el) {
          for (let e = el; e; e = e.parentElement) { const c = rgb(getComputedStyle(e).backgroundColor); if (c.a > 0.9) return c; }
          return { r: 255, g: 255, b: 255 };
        }
+       // A field's own placeholder, and a text editor's (drawn before its empty first paragraph).
        function placeholderFaults(root) {
-         return [...root.querySelectorAll('input[placeholder], textarea[placeholder]')].filter((el) => el.placeholder && !el.value && el.getClientRects().length).flatMap((el) => {
-           const fg = rgb(getComputedStyle(el, '::placeholder').color), bg = background(el);
+         const fields = [...root.querySelectorAll('input[placeholder], textarea[placeholder]')].filter((el) => el.placeholder && !el.value).map((el) => [el, '::placeholder', el.placeholder]);
+         const editors = [...root.querySelectorAll('p.is-editor-empty[data-placeholder]')].map((el) => [el, '::before', el.dataset.placeholder]);
+         return fields.concat(editors).filter(([el, , text]) => text && el.getClientRects().length).flatMap(([el, part, text]) => {
+           const fg = rgb(getComputedStyle(el, part).color), bg = background(el);
            const mixed = { r: fg.r * fg.a + bg.r * (1 - fg.a), g: fg.g * fg.a + bg.g * (1 - fg.a), b: fg.b * fg.a + bg.b * (1 - fg.a) };
            const [hi, lo] = [lum(mixed), lum(bg)].sort((x, y) => y - x);
            const ratio = Math.round(((hi + 0.05) / (lo + 0.05)) * 100) / 100;
-           return ratio < 3 ? [{ target: 'placeholder of ' + (el.getAttribute('aria-label') || el.className || el.tagName), text: el.placeholder.slice(0, 40), ratio, floor: 3 }] : [];
+           return ratio < 3 ? [{ target: 'placeholder of ' + (el.getAttribute('aria-label') || el.className || el.tagName), text: text.slice(0, 40), ratio, floor: 3, fg: getComputedStyle(el, part).color }] : [];
          });
        }`,
       [css],
