@@ -57,6 +57,38 @@ function select(app, phrase) {
 
 const same = (a, b) => a.every((v, i) => v === b[i]);
 
+// Comments on `phrase` from the toolbar's comment button; answers the stored comment.
+async function commentOn(app, phrase, text) {
+  await select(app, phrase);
+  await app.session.click(await app.button('Add Comment'));
+  const area = await app.query('[data-editor-popover] textarea[placeholder="Comment on this selection\u2026"]');
+  await app.session.sendKeys(area, text + ENTER);
+  return waitFor(`the comment on "${phrase}"`, async () => (await app.call('get_all_comments')).ok.find((c) => c.content === text));
+}
+
+// Resolves the comment saying `text` from the inspector's Comments tab.
+async function resolve(app, comment) {
+  const s = app.session;
+  await s.click(await app.element('return [...document.querySelectorAll("[role=tab]")].find((t) => t.textContent.startsWith("Comments"))'));
+  await s.click(
+    await app.element(
+      'return [...document.querySelectorAll(".comment-row button")].find((b) => b.textContent === "Resolve" && b.closest(".comment-row").textContent.includes(arguments[0]))',
+      comment.content,
+    ),
+  );
+  await waitFor('the mark resolved', () => s.execute(`return !!document.querySelector('.se-comment[data-comment-id="${comment.anchor_id}"][data-resolved]')`));
+}
+
+// Chooses a built-in theme in the settings dialog and saves it.
+async function chooseTheme(app, id) {
+  const s = app.session;
+  await app.pressKeysInWindow('ctrl+comma');
+  await app.clickOn(`[data-theme-id="${id}"]`);
+  await waitFor(`the theme ${id}`, () => s.execute('return document.documentElement.getAttribute("data-theme") === arguments[0]', [id]));
+  await app.clickText('.settings-footer button', 'Save');
+  await waitFor('the settings closed', () => s.execute("return !document.querySelector('[data-tour=settings-modal]')"));
+}
+
 describe('comment marks', () => {
   const folder = booksFolder();
 
@@ -70,15 +102,8 @@ describe('comment marks', () => {
       await waitFor('the chapter in the editor', async () => (await app.editorText())?.startsWith('The old stone'));
 
       // Two comments from the toolbar's comment button.
-      const comment = async (phrase, text) => {
-        await select(app, phrase);
-        await s.click(await app.button('Add Comment'));
-        const area = await app.query('[data-editor-popover] textarea[placeholder="Comment on this selection\u2026"]');
-        await s.sendKeys(area, text + ENTER);
-        return waitFor(`the comment on "${phrase}"`, async () => (await app.call('get_all_comments')).ok.find((c) => c.content === text));
-      };
-      const open = await comment('stone wall', 'Check the year it was built.');
-      const done = await comment('against the sea', 'Too plain?');
+      const open = await commentOn(app, 'stone wall', 'Check the year it was built.');
+      const done = await commentOn(app, 'against the sea', 'Too plain?');
       // The caret after the text, so that no selection hides a mark.
       const deselect = () => s.execute("const e = document.querySelector('.editor-mount .tiptap-editor').editor; e.commands.setTextSelection(e.state.doc.content.size - 1)");
       const colours = (id, scope = '.editor-mount .tiptap-editor') => waitFor(`the mark ${id} in ${scope}`, () => s.execute(COLOURS, [scope, id]));
@@ -92,13 +117,7 @@ describe('comment marks', () => {
       await app.screenshot('comment-mark-open-light');
 
       // Resolved from the inspector: another highlight, still readable.
-      await s.click(await app.element('return [...document.querySelectorAll("[role=tab]")].find((t) => t.textContent.startsWith("Comments"))'));
-      await s.click(
-        await app.element(
-          'return [...document.querySelectorAll(".comment-row button")].find((b) => b.textContent === "Resolve" && b.closest(".comment-row").textContent.includes("Too plain?"))',
-        ),
-      );
-      await waitFor('the mark resolved', () => s.execute(`return !!document.querySelector('.se-comment[data-comment-id="${done.anchor_id}"][data-resolved]')`));
+      await resolve(app, done);
       await deselect();
       let second = await colours(done.anchor_id);
       first = await colours(open.anchor_id);
@@ -108,11 +127,7 @@ describe('comment marks', () => {
       await app.screenshot('comment-mark-resolved-light');
 
       // A dark theme: both still apart from the page and from each other, and readable.
-      await app.pressKeysInWindow('ctrl+comma');
-      await app.clickOn('[data-theme-id="tavlen-dark"]');
-      await waitFor('the dark theme', () => s.execute("return document.documentElement.getAttribute('data-theme') === 'tavlen-dark'"));
-      await app.clickText('.settings-footer button', 'Save');
-      await waitFor('the settings closed', () => s.execute("return !document.querySelector('[data-tour=settings-modal]')"));
+      await chooseTheme(app, 'tavlen-dark');
       const dark = [await colours(open.anchor_id), await colours(done.anchor_id)];
       for (const c of dark) assert.ok(c.mark && !same(c.mark, c.paragraph) && c.contrast >= 4.5, JSON.stringify(dark));
       assert.ok(!same(dark[0].mark, dark[1].mark), JSON.stringify(dark));
@@ -136,6 +151,46 @@ describe('comment marks', () => {
       assert.deepEqual(floating.map((c) => c.mark), dark.map((c) => c.mark));
       await app.screenshot('comment-marks-floating');
       await s.switchToWindow(main);
+    } finally {
+      await app.close();
+    }
+  });
+
+  // The themes whose cards promise a white page in a dark frame.
+  it('draws the page of "Studio", "Atelier" and "Slate" white in a dark frame, both marks on it, and the picture dialog opaque', async () => {
+    const book = createBook(folder, 'Paper');
+    const [chapter] = addDocuments(book, [{ name: 'High Tide', docType: 'chapter', text: 'The boats came in with the tide before dawn.' }]);
+    const app = await startApp({ args: [book.dbPath] });
+    const s = app.session;
+    const light = (rgb) => rgb.reduce((sum, v) => sum + v, 0) / 3;
+    try {
+      await s.click(await app.row(chapter));
+      await waitFor('the chapter in the editor', async () => (await app.editorText())?.startsWith('The boats'));
+      const open = await commentOn(app, 'boats came', 'Which boats?');
+      const done = await commentOn(app, 'before dawn', 'Earlier?');
+      await resolve(app, done);
+      await s.execute("const e = document.querySelector('.editor-mount .tiptap-editor').editor; e.commands.setTextSelection(e.state.doc.content.size - 1)");
+      for (const theme of ['studio', 'atelier', 'slate']) {
+        await chooseTheme(app, theme);
+        const marks = [];
+        for (const id of [open.anchor_id, done.anchor_id]) marks.push(await waitFor(`the mark ${id}`, () => s.execute(COLOURS, ['.editor-mount .tiptap-editor', id])));
+        const frame = await s.execute(
+          'const c = getComputedStyle(document.querySelector(".editor-scroll")).backgroundColor; return c.match(/\\d+/g).slice(0, 3).map(Number)',
+        );
+        const record = JSON.stringify({ theme, marks, frame });
+        assert.ok(light(marks[0].paragraph) > 230 && light(frame) < 80, `a white page in a dark frame: ${record}`);
+        for (const mark of marks) assert.ok(!same(mark.mark, mark.paragraph) && mark.contrast >= 4.5, record);
+        assert.ok(!same(marks[0].mark, marks[1].mark), record);
+        await app.screenshot(`page-${theme}`);
+      }
+
+      // The picture dialog over the chapter hides the text under it.
+      await s.click(await app.button('Insert Image'));
+      const dialog = await app.query('[role=dialog][aria-label="Insert Image"]');
+      assert.ok(dialog);
+      const background = await s.execute('return getComputedStyle(document.querySelector("[role=dialog][aria-label=\\"Insert Image\\"]")).backgroundColor');
+      assert.match(background, /^rgb\(/, `an opaque background, not ${background}`);
+      await app.screenshot('insert-image-dialog');
     } finally {
       await app.close();
     }

@@ -480,6 +480,13 @@ async function endStuckStart(sandbox, instance) {
   await waitFor('the stuck start to end', () => own().length === 0, 10000).catch(() => {});
 }
 
+// axe-core's script, read once from the interface's packages (a development package there).
+let axeText = null;
+function axeSource() {
+  axeText ??= readFileSync(join(repo, 'ui/node_modules/axe-core/axe.min.js'), 'utf8');
+  return axeText;
+}
+
 export class App {
   constructor(session, sandbox, instance = 'app') {
     this.session = session;
@@ -807,6 +814,46 @@ export class App {
     const path = join(outputDir, `${name}.png`);
     writeFileSync(path, png);
     return { path, picture: decodePng(png) };
+  }
+
+  // The texts of the page (or of the part `css`) that axe-core's "color-contrast" rule finds under
+  // their floor (4.5, 3 for large text), and the fields whose placeholder is under 3 against the
+  // field's background: each {target, text, ratio, floor, fg, bg}.
+  async contrastFaults(css = null) {
+    const s = this.session;
+    if (!(await s.execute('return !!window.axe'))) await s.execute(`${axeSource()}\n;window.axe = axe; return true`);
+    const found = await s.executeAsync(
+      `const [within, done] = arguments;
+       const context = within ? document.querySelector(within) : document;
+       axe.run(context, { runOnly: ['color-contrast'], resultTypes: ['violations'] }).then((result) => {
+         const faults = result.violations.flatMap((v) => v.nodes.map((n) => {
+           const d = n.any[0]?.data ?? {};
+           return { target: n.target.join(' '), text: (document.querySelector(n.target[0])?.textContent ?? '').trim().slice(0, 40),
+                    ratio: d.contrastRatio, floor: Number(d.expectedContrastRatio?.replace(':1', '')), fg: d.fgColor, bg: d.bgColor };
+         }));
+         done(faults.concat(placeholderFaults(context)));
+       }).catch((e) => done([{ target: 'the check', text: String(e) }]));
+       function rgb(c) { const m = c.match(/[\\d.]+/g).map(Number); return { r: m[0], g: m[1], b: m[2], a: m[3] ?? 1 }; }
+       function lum({ r, g, b }) { const f = (v) => (v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b); }
+       function background(el) {
+         for (let e = el; e; e = e.parentElement) { const c = rgb(getComputedStyle(e).backgroundColor); if (c.a > 0.9) return c; }
+         return { r: 255, g: 255, b: 255 };
+       }
+       // A field's own placeholder, and a text editor's (drawn before its empty first paragraph).
+       function placeholderFaults(root) {
+         const fields = [...root.querySelectorAll('input[placeholder], textarea[placeholder]')].filter((el) => el.placeholder && !el.value).map((el) => [el, '::placeholder', el.placeholder]);
+         const editors = [...root.querySelectorAll('p.is-editor-empty[data-placeholder]')].map((el) => [el, '::before', el.dataset.placeholder]);
+         return fields.concat(editors).filter(([el, , text]) => text && el.getClientRects().length).flatMap(([el, part, text]) => {
+           const fg = rgb(getComputedStyle(el, part).color), bg = background(el);
+           const mixed = { r: fg.r * fg.a + bg.r * (1 - fg.a), g: fg.g * fg.a + bg.g * (1 - fg.a), b: fg.b * fg.a + bg.b * (1 - fg.a) };
+           const [hi, lo] = [lum(mixed), lum(bg)].sort((x, y) => y - x);
+           const ratio = Math.round(((hi + 0.05) / (lo + 0.05)) * 100) / 100;
+           return ratio < 3 ? [{ target: 'placeholder of ' + (el.getAttribute('aria-label') || el.className || el.tagName), text: text.slice(0, 40), ratio, floor: 3, fg: getComputedStyle(el, part).color }] : [];
+         });
+       }`,
+      [css],
+    );
+    return found;
   }
 
   // What the window paints inside the box of the element `css`, on a screenshot named `name`: how

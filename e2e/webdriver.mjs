@@ -169,7 +169,7 @@ export class Session {
   }
 }
 
-export const Keys = { control: '\uE009', shift: '\uE008', alt: '\uE00A' };
+export const Keys = { control: '\uE009', shift: '\uE008', alt: '\uE00A', tab: '\uE004', enter: '\uE007', escape: '\uE00C', space: '\uE00D', up: '\uE013', down: '\uE015' };
 
 async function request(base, method, path, body, signal) {
   const response = await fetch(base + path, {

@@ -4,6 +4,7 @@ import './annotations.css';
 import { useEffect, useRef, useState } from 'react';
 import { FIELD_TYPES, canConfirmField, withOption, type FieldDraft } from './customFields';
 import type { FieldType } from './records';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export interface FieldDialogProps {
   // The field being edited; absent for a new field (which starts as "text").
@@ -16,6 +17,7 @@ export interface FieldDialogProps {
 }
 
 export function FieldDialog({ initial, allowedTypes, onConfirm, onCancel }: FieldDialogProps) {
+  const dialogRef = useDialogFocus();
   const [name, setName] = useState(initial?.name ?? '');
   const [type, setType] = useState<FieldType>(initial?.type ?? 'text');
   const [options, setOptions] = useState<string[]>(initial?.options ?? []);
@@ -30,7 +32,7 @@ export function FieldDialog({ initial, allowedTypes, onConfirm, onCancel }: Fiel
 
   return (
     <div className="annotations-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
-      <div className="annotations-modal" role="dialog" aria-modal="true" aria-label={initial ? 'Edit Field' : 'Add Field'} style={{ maxWidth: 420 }}>
+      <div className="annotations-modal" ref={dialogRef} role="dialog" aria-modal="true" aria-label={initial ? 'Edit Field' : 'Add Field'} style={{ maxWidth: 420 }}>
         <h2>{initial ? 'Edit Field' : 'Add Field'}</h2>
         <label>
           Field name

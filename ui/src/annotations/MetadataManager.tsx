@@ -20,6 +20,7 @@ import {
 } from './metadataTexts';
 import type { ColourTag } from './records';
 import { annotationsStore } from './annotationStore';
+import { useDialogFocus } from '../app/dialogFocus';
 
 const LIST_KEY = { label: 'labels', status: 'statuses' } as const;
 
@@ -202,6 +203,7 @@ export interface MetadataManagerProps {
 }
 
 export function MetadataManager({ initialTab, onClose }: MetadataManagerProps) {
+  const dialogRef = useDialogFocus();
   const [tab, setTab] = useState<TagKind>(initialTab);
   const [error, setError] = useState<string | null>(null);
   const labels = annotationsStore((s) => s.labels);
@@ -219,7 +221,7 @@ export function MetadataManager({ initialTab, onClose }: MetadataManagerProps) {
   };
   return (
     <div className="annotations-modal-backdrop">
-      <div className="annotations-modal" role="dialog" aria-modal="true" aria-label="Metadata Manager" style={{ maxWidth: 660 }}>
+      <div className="annotations-modal" ref={dialogRef} role="dialog" aria-modal="true" aria-label="Metadata Manager" style={{ maxWidth: 660 }}>
         <h2>Metadata Manager</h2>
         {error && (
           <p className="annotations-error">

@@ -124,7 +124,9 @@ export function BinderPanel() {
   }
 
   function onTreeKey(event: KeyboardEvent) {
-    if (ui.renamingId || menu) return;
+    // The keys of a control inside a row (its "+" button) and of an open menu are theirs.
+    if (ui.renamingId || menu || addMenu) return;
+    if (event.target !== event.currentTarget && (event.target as Element).closest('button, input, textarea, select')) return;
     const focused = binderUi.getState().focusedRowId;
     if ((event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey)) && focused) {
       event.preventDefault();

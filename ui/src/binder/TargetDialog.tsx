@@ -4,6 +4,7 @@ import { binderCommands } from './commands';
 import { appState } from '../app/appState';
 import { parseTarget } from './targets';
 import { binderUi } from './binderActions';
+import { useDialogFocus } from '../app/dialogFocus';
 
 // Sets (or with null removes) the target of every id, then keeps `docTargets` in step.
 export async function setDocTargets(ids: string[], words: number | null): Promise<void> {
@@ -23,6 +24,7 @@ export function TargetDialog() {
 }
 
 function TargetDialogCard({ ids }: { ids: string[] }) {
+  const dialogRef = useDialogFocus();
   const documents = appState((s) => s.documents);
   const docTargets = binderUi((s) => s.docTargets);
   const targets = ids.map((id) => docTargets[id]);
@@ -53,6 +55,7 @@ function TargetDialogCard({ ids }: { ids: string[] }) {
     <div className="modal-backdrop" onClick={close}>
       <div
         className="modal-card"
+        ref={dialogRef}
         role="dialog"
         aria-label="Word target"
         onClick={(e) => e.stopPropagation()}

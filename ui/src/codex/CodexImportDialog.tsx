@@ -6,8 +6,10 @@ import { codexCommands } from './commands';
 import { refreshCodex } from './codexStore';
 import { FILTER_ABOVE, groupBySection, importMessage, initiallyTicked, replaceNote, shownCandidates } from './importChoice';
 import type { CodexImportPreview } from './records';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export function CodexImportDialog({ path, preview, onClose }: { path: string; preview: CodexImportPreview; onClose: () => void }) {
+  const dialogRef = useDialogFocus();
   const { book, entries } = preview;
   const [filter, setFilter] = useState('');
   const [ticked, setTicked] = useState(() => initiallyTicked(entries));
@@ -47,7 +49,7 @@ export function CodexImportDialog({ path, preview, onClose }: { path: string; pr
   const note = replaceNote(entries, ticked, book);
   return (
     <div className="codex-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && !importing && onClose()}>
-      <div className="codex-modal codex-import" role="dialog" aria-modal="true" aria-label={`Import from ${book}`}>
+      <div className="codex-modal codex-import" ref={dialogRef} role="dialog" aria-modal="true" aria-label={`Import from ${book}`}>
         <h2>Import from {book}</h2>
         {entries.length === 0 ? (
           <>

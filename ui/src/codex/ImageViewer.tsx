@@ -2,8 +2,10 @@
 // keys or the buttons; Escape closes it.
 import { useEffect, useState } from 'react';
 import { pictureAddress } from './EntryAvatar';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export function ImageViewer({ pictures, start, onClose }: { pictures: string[]; start: number; onClose: () => void }) {
+  const dialogRef = useDialogFocus();
   const [index, setIndex] = useState(start);
   const count = pictures.length;
   const step = (by: number) => setIndex((i) => (i + by + count) % count);
@@ -22,7 +24,7 @@ export function ImageViewer({ pictures, start, onClose }: { pictures: string[]; 
   const picture = pictures[Math.min(index, count - 1)];
   const src = pictureAddress(picture);
   return (
-    <div className="codex-viewer" role="dialog" aria-modal="true" aria-label="Picture" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
+    <div className="codex-viewer" ref={dialogRef} role="dialog" aria-modal="true" aria-label="Picture" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       {src ? <img src={src} alt="" data-picture={picture} /> : <span className="codex-image-missing">Image missing</span>}
       <div className="codex-viewer-bar">
         {count > 1 && (

@@ -11,6 +11,7 @@ import { EntryAvatar } from './EntryAvatar';
 import { fieldText } from './entryLists';
 import { rankEntries } from './mentions';
 import { entryChoice } from './typeOptions';
+import { useDialogFocus } from '../app/dialogFocus';
 
 const LIMIT = 12;
 
@@ -22,6 +23,7 @@ export function openCodexQuickFind(): void {
 }
 
 function QuickFindDialog({ onClose }: { onClose: () => void }) {
+  const dialogRef = useDialogFocus(onClose);
   const entries = useStore(codexStore, (s) => s.codexEntries);
   const sections = useStore(codexStore, (s) => s.codexSections);
   const options = useStore(codexStore, (s) => s.codexTypeOptions);
@@ -46,7 +48,7 @@ function QuickFindDialog({ onClose }: { onClose: () => void }) {
 
   return (
     <div className="codex-modal-backdrop codex-quick-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="codex-modal codex-quick" role="dialog" aria-modal="true" aria-label="Find in the Codex">
+      <div className="codex-modal codex-quick" ref={dialogRef} role="dialog" aria-modal="true" aria-label="Find in the Codex">
         <input
           autoFocus
           value={query}

@@ -15,6 +15,7 @@ import {
   removeTypeOption,
   typeOptionEditorTitle,
 } from './typeOptions';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export type TypeOptionEditorProps =
   // A section's list of roles, types or categories, kept in the codex store.
@@ -135,12 +136,14 @@ function ChoiceRows({ choices, onChange }: { choices: readonly string[]; onChang
 }
 
 export function TypeOptionEditor(props: TypeOptionEditorProps) {
+  const dialogRef = useDialogFocus();
   const sections = useStore(codexStore, (s) => s.codexSections);
   const title = props.kind === 'category' ? typeOptionEditorTitle(props.sectionId, sections) : `Edit options: ${props.label}`;
   return (
     <div className="codex-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && props.onClose()}>
       <div
         className="codex-modal"
+        ref={dialogRef}
         role="dialog"
         aria-modal="true"
         aria-label={title}

@@ -1,6 +1,7 @@
 // The export dialog: the format and its options, the Draft documents to include, the book's
 // particulars; then the system's save dialog, the export, and its warnings or success line.
 import { useEffect, useMemo, useState, type ReactElement } from 'react';
+import { useDialogFocus } from '../app/dialogFocus';
 import { appState, showToast } from '../app/appState';
 import { openFolderDialog, saveFileDialog } from '../app/bridge';
 import { childrenOf, type Doc } from '../app/documents';
@@ -71,6 +72,7 @@ function ExportDialogCard() {
   const [preflightError, setPreflightError] = useState<string | null>(null);
   const [unticked, setUnticked] = useState<ReadonlySet<string>>(new Set());
   const [busy, setBusy] = useState(false);
+  const card = useDialogFocus(() => !busy && closeExportDialog());
   const [sharing, setSharing] = useState(false);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const documents = appState((s) => s.documents) as Doc[];
@@ -204,12 +206,12 @@ function ExportDialogCard() {
   return (
     <div className="modal-backdrop" onClick={() => !busy && closeExportDialog()}>
       <div
+        ref={card}
         className="modal-card export-dialog"
         role="dialog"
         aria-label="Export"
         data-testid="export_dialog"
         onClick={(e) => e.stopPropagation()}
-        onKeyDown={(e) => e.key === 'Escape' && !busy && closeExportDialog()}
       >
         <h2>Export</h2>
         <nav className="export-tabs" role="tablist">

@@ -1,6 +1,6 @@
 // The document page above the editor: the type badge, the picture column, the title that renames
 // on a click, the panels of special page types and the recovery note; with no document, the empty state.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { editorCommands } from './commands';
 import { appState, showToast, type Document } from '../app/appState';
 import { titleScale, typeBadge } from './floating/floatingDoc';
@@ -23,11 +23,36 @@ function patchDoc(id: string, patch: Partial<Document>): void {
 function PageTitle({ doc }: { doc: Document }) {
   const [editing, setEditing] = useState(false);
   const fieldRef = useRef<HTMLInputElement>(null);
+  const titleRef = useRef<HTMLHeadingElement>(null);
   const cancelled = useRef(false);
+  // What the author typed on the focused title: the rename starts with it after the name, the
+  // caret at its end, before any later key arrives.
+  const typed = useRef('');
+  useLayoutEffect(() => {
+    const field = fieldRef.current;
+    if (!editing || !field || !typed.current) return;
+    typed.current = '';
+    field.focus();
+    field.setSelectionRange(field.value.length, field.value.length);
+  }, [editing]);
   useEffect(() => {
-    if (!editing) return;
+    if (!editing || fieldRef.current?.value !== doc.name) return;
     const timer = setTimeout(() => fieldRef.current?.select(), 10);
     return () => clearTimeout(timer);
+  }, [editing]);
+  // Select All (the window's own command, which selects the page from wherever it starts) takes
+  // the title's text alone while the title has the focus.
+  useEffect(() => {
+    const title = titleRef.current;
+    if (!title) return;
+    const onSelectStart = (event: Event) => {
+      if (document.activeElement !== title || title.contains(event.target as Node)) return;
+      event.preventDefault();
+      const name = title.firstChild;
+      if (name) window.getSelection()?.setBaseAndExtent(name, 0, name, name.textContent?.length ?? 0);
+    };
+    document.addEventListener('selectstart', onSelectStart, true);
+    return () => document.removeEventListener('selectstart', onSelectStart, true);
   }, [editing]);
 
   const rename = (value: string) => {
@@ -44,7 +69,7 @@ function PageTitle({ doc }: { doc: Document }) {
         autoFocus
         className="page-title-field"
         aria-label="Document title"
-        defaultValue={doc.name}
+        defaultValue={doc.name + typed.current}
         style={{ fontSize: `calc(var(--editor-size, 1.1rem) * ${titleScale(doc.name)})` }}
         onKeyDown={(event) => {
           if (event.key === 'Enter') event.currentTarget.blur();
@@ -63,14 +88,17 @@ function PageTitle({ doc }: { doc: Document }) {
   }
   return (
     <h1
+      ref={titleRef}
       className="page-title"
       title="Click to rename"
       tabIndex={0}
       style={{ fontSize: `calc(var(--editor-size, 1.1rem) * ${titleScale(doc.name)})` }}
       onClick={() => setEditing(true)}
       onKeyDown={(event) => {
-        if (event.key === 'Enter') {
+        const letter = event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
+        if (event.key === 'Enter' || letter) {
           event.preventDefault();
+          typed.current += letter ? event.key : '';
           setEditing(true);
         }
       }}

@@ -6,6 +6,7 @@ import { editorCommands } from './commands';
 import { openFileDialog } from '../app/bridge';
 import { displayAddress } from './pictureAddress';
 import { insertPictureByName, type InsertPictureOptions } from './pictureInsert';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export interface PictureDialogProps {
   onClose: () => void;
@@ -269,11 +270,13 @@ function ProjectImagesTab(props: PictureDialogProps) {
 }
 
 export function PictureDialog(props: PictureDialogProps) {
+  const dialogRef = useDialogFocus(props.onClose);
   const [tab, setTab] = useState<'upload' | 'project'>('upload');
   return (
     <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && props.onClose()}>
       <div
         className="modal pic-dialog"
+        ref={dialogRef}
         role="dialog"
         aria-label="Insert Image"
         style={{ width: 'min(760px, calc(100vw - 32px))', height: 'min(640px, calc(100vh - 48px))' }}

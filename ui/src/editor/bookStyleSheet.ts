@@ -269,11 +269,11 @@ export function bookStyleSheet({ style, bodyStack, headingStack, scope, pictureA
   add('.se-conversation p', 'margin-top: 0.25em; margin-bottom: 0.25em; text-indent: 0;');
   add(
     '.se-conv-msg-wrap--received .se-conv-received, p.se-conv-received',
-    `margin-inline-end: ${sideMargin}%; text-align: start; background: var(--chrome-hover, rgba(0,0,0,0.06)); padding: ${padY}em ${padX}em; border-radius: 0 ${radius}px ${radius}px ${radius}px;`,
+    `margin-inline-end: ${sideMargin}%; text-align: start; background: var(--bg-chrome-hover); padding: ${padY}em ${padX}em; border-radius: 0 ${radius}px ${radius}px ${radius}px;`,
   );
   add(
     '.se-conv-msg-wrap--sent .se-conv-sent, p.se-conv-sent',
-    `margin-inline-start: ${sideMargin}%; text-align: start; background: var(--chrome, rgba(0,0,0,0.1)); padding: ${padY}em ${padX}em; border-radius: ${radius}px 0 ${radius}px ${radius}px;`,
+    `margin-inline-start: ${sideMargin}%; text-align: start; background: var(--bg-chrome); padding: ${padY}em ${padX}em; border-radius: ${radius}px 0 ${radius}px ${radius}px;`,
   );
   add('.se-conv-name', `font-variant: small-caps; font-size: ${nameSize}em; margin-top: 0.6em;`);
   add('.se-conv-name[data-name-align="right"]', 'text-align: end;');

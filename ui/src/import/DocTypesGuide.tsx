@@ -2,6 +2,7 @@
 // what it is for, how it prints and an example from a novel and from non-fiction.
 import { useEffect, useState, type SyntheticEvent } from 'react';
 import './import.css';
+import { useDialogFocus } from '../app/dialogFocus';
 
 interface DocTypeEntry {
   id: string;
@@ -73,6 +74,7 @@ export const DOC_TYPE_ENTRIES: DocTypeEntry[] = [
 
 // Mounted afresh on each opening, so it always opens on the first entry.
 export function DocTypesGuide({ onClose }: { onClose: () => void }) {
+  const dialogRef = useDialogFocus();
   const [selected, setSelected] = useState(DOC_TYPE_ENTRIES[0].id);
   const entry = DOC_TYPE_ENTRIES.find((e) => e.id === selected) ?? DOC_TYPE_ENTRIES[0];
   // Escape is the guide's alone while it is open: caught before any other handler and stopped,
@@ -90,7 +92,7 @@ export function DocTypesGuide({ onClose }: { onClose: () => void }) {
   const stop = (e: SyntheticEvent) => e.stopPropagation();
   return (
     <div className="import-backdrop doc-guide-layer" onClick={(e) => { e.stopPropagation(); onClose(); }} onMouseDown={stop} onPointerDown={stop}>
-      <div className="doc-guide" role="dialog" aria-modal="true" aria-label="What goes in Draft" onClick={stop}>
+      <div className="doc-guide" ref={dialogRef} role="dialog" aria-modal="true" aria-label="What goes in Draft" onClick={stop}>
         <header>
           <h2>What goes in Draft</h2>
           <button className="import-close" aria-label="Close" title="Close" onClick={onClose}>

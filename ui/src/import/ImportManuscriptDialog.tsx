@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import { importCommands } from './commands';
 import './import.css';
+import { useDialogFocus } from '../app/dialogFocus';
 
 const FORMATS: { icon: string; name: string; text: string }[] = [
   { icon: '📄', name: 'Word (.docx)', text: 'Chapters are detected from your heading styles.' },
@@ -28,6 +29,7 @@ export function importFailureText(error: string): string {
 
 export function ImportManuscriptDialog({ onClose, onImported }: { onClose: () => void; onImported: () => Promise<void> }) {
   const [busy, setBusy] = useState(false);
+  const dialogRef = useDialogFocus(() => !busy && onClose());
   const [error, setError] = useState<string | null>(null);
   // A cancelled picker gives null and leaves the dialog open.
   const run = async (importer: () => Promise<string | null>) => {
@@ -47,7 +49,7 @@ export function ImportManuscriptDialog({ onClose, onImported }: { onClose: () =>
   };
   return (
     <div className="import-backdrop" onClick={() => !busy && onClose()}>
-      <div className="import-dialog" role="dialog" aria-modal="true" aria-label="Import Manuscript" aria-busy={busy} onClick={(e) => e.stopPropagation()}>
+      <div className="import-dialog" ref={dialogRef} role="dialog" aria-modal="true" aria-label="Import Manuscript" aria-busy={busy} onClick={(e) => e.stopPropagation()}>
         <header>
           <h2>Import Manuscript</h2>
           <button className="import-close" aria-label="Close" title="Close" onClick={onClose}>

@@ -2,12 +2,15 @@
 // body and its footer; Escape and the close button call `onClose`.
 import type { ReactNode } from 'react';
 import './importDialogs.css';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export function ImportPanel(props: { title: string; className: string; onClose: () => void; children: ReactNode; footer: ReactNode }) {
+  const dialogRef = useDialogFocus();
   return (
     <div className={`modal-backdrop ${props.className}`}>
       <div
         className="import-panel"
+        ref={dialogRef}
         role="dialog"
         aria-modal="true"
         aria-label={props.title}

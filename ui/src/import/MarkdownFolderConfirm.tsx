@@ -1,10 +1,12 @@
 // The confirmation before a folder of Markdown notes is brought into Research.
 import './import.css';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export function MarkdownFolderConfirm({ onConfirm, onCancel }: { onConfirm: () => void; onCancel: () => void }) {
+  const dialogRef = useDialogFocus(onCancel);
   return (
     <div className="import-backdrop" onClick={onCancel}>
-      <div className="import-confirm" role="dialog" aria-modal="true" aria-label="Import Markdown Folder" onClick={(e) => e.stopPropagation()}>
+      <div className="import-confirm" ref={dialogRef} role="dialog" aria-modal="true" aria-label="Import Markdown Folder" onClick={(e) => e.stopPropagation()}>
         <h2>
           <span className="import-format-icon">📁</span> Import Markdown Folder
         </h2>

@@ -41,6 +41,7 @@ import {
 } from './setupWizard';
 import { type CreateBook, YourBookFinishButton, YourBookStep } from './YourBookStep';
 import './setupWizard.css';
+import { useDialogFocus } from '../app/dialogFocus';
 
 // The CSS font list of a font, its face added once the font list is in.
 function useFontList(): (font: string) => string {
@@ -370,10 +371,11 @@ function StepBody({ step, createBook }: { step: number; createBook: CreateBook }
 }
 
 function SetupWizard({ createBook, closing }: { createBook: CreateBook; closing: boolean }) {
+  const dialogRef = useDialogFocus();
   const step = setupWizard((s) => s.step);
   const busy = setupWizard((s) => s.book.busy);
   return (
-    <div className={`setup-wizard${closing ? ' closing' : ''}`} role="dialog" aria-modal="true" aria-label="Set up Tavlen" data-step={step}>
+    <div className={`setup-wizard${closing ? ' closing' : ''}`} ref={dialogRef} role="dialog" aria-modal="true" aria-label="Set up Tavlen" data-step={step}>
       <div className="setup-panel">
         {step === 0 && <Logo />}
         <div className="setup-dots" role="group" aria-label={`Step ${step + 1} of ${SETUP_STEPS.length}`}>

@@ -1,6 +1,7 @@
 // `SettingsDialog`: the modal in which the user edits the global settings. Every change shows at
 // once; Save (or the close button) writes the whole record, Cancel brings back the saved one.
 import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useDialogFocus } from '../app/dialogFocus';
 import { AccountTab } from './AccountTab';
 import { AppearanceTab, type ProjectBackground } from './AppearanceTab';
 import { BackupTab } from './BackupTab';
@@ -105,11 +106,16 @@ export function SettingsDialog({
   };
   const onDraftChange = useCallback((draft: boolean) => setReportDraft(draft), []);
 
+  // Escape is the close button's: it keeps the changes, as the button does.
+  const modal = useDialogFocus(() => {
+    if (!saving) void closeButton();
+  });
+
   const withFooter = tab === 'appearance' || tab === 'editor' || tab === 'backup' || tab === 'account';
 
   return (
     <div className="settings-backdrop">
-      <div className="settings-modal" role="dialog" aria-modal="true" aria-label="Settings" data-tour="settings-modal">
+      <div ref={modal} className="settings-modal" role="dialog" aria-modal="true" aria-label="Settings" data-tour="settings-modal">
         <header className="settings-header">
           <h2>Settings</h2>
           <button

@@ -8,6 +8,7 @@ import { settingsCommands } from './commands';
 import { BUILDER_PRESETS, type BuilderPreset } from './themeBuilderPresets';
 import { deriveThemeVariables, legibilityReport, normaliseCustomTheme } from './themeEngine';
 import { COLOUR_SLOTS, type CustomTheme, type ThemeVariables } from './themes';
+import { useDialogFocus } from '../app/dialogFocus';
 
 type Mode = 'light' | 'dark';
 
@@ -128,6 +129,7 @@ export function ThemeBuilder({
   onSave: (theme: CustomTheme) => void;
   onClose: () => void;
 }) {
+  const dialogRef = useDialogFocus();
   const [state, setState] = useState<BuilderState>(() => initialState(editing));
   const [error, setError] = useState<string | null>(null);
   const change = (patch: Partial<BuilderState>, touch = true) =>
@@ -176,7 +178,7 @@ export function ThemeBuilder({
 
   return (
     <div className="settings-backdrop builder-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="builder" role="dialog" aria-modal="true" aria-label="Theme Builder">
+      <div className="builder" ref={dialogRef} role="dialog" aria-modal="true" aria-label="Theme Builder">
         <header className="builder-header">
           <h2>{editing ? 'Edit Theme' : 'Build a Theme'}</h2>
           <button type="button" className="settings-close" aria-label="Close" onClick={onClose}>

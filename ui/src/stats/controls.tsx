@@ -1,6 +1,7 @@
 // Small form pieces of the statistics views: the panel header, a choice list, a date picker that
 // can be cleared and a confirm dialog.
 import type { ReactNode } from 'react';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export function PanelHeader(props: { icon: ReactNode; title: string; closeLabel: string; onClose: () => void; actions?: ReactNode }) {
   return (
@@ -89,9 +90,10 @@ export function ConfirmDialog(props: {
   onConfirm: () => void;
   onClose: () => void;
 }) {
+  const dialogRef = useDialogFocus(props.onClose);
   return (
     <div className="modal-backdrop">
-      <div className="modal-card" role="dialog" aria-modal="true" aria-label={props.title}>
+      <div className="modal-card" ref={dialogRef} role="dialog" aria-modal="true" aria-label={props.title}>
         <h2>{props.title}</h2>
         <div className="dialog-body">{props.body}</div>
         <div className="modal-actions">

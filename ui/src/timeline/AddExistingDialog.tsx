@@ -26,6 +26,7 @@ import { eventArgs, timelineCommands } from './commands';
 import { documentEntries } from './documentEntries';
 import type { TimelineEvent, TimelinePlotline } from './records';
 import type { TimelineCalendar } from './storyCalendar';
+import { useDialogFocus } from '../app/dialogFocus';
 
 const plural = (n: number) => (n === 1 ? '' : 's');
 
@@ -40,6 +41,7 @@ export interface AddExistingDialogProps {
 }
 
 export function AddExistingDialog({ plotline, events, plotlines, calendar, onAdded, onClose }: AddExistingDialogProps) {
+  const dialogRef = useDialogFocus(onClose);
   const documents = useStore(appState, (s) => s.documents) as Doc[];
   const codexEntries = useStore(codexStore, (s) => s.codexEntries);
   const values = useStore(annotationsStore, (s) => s.customFieldValues);
@@ -140,7 +142,7 @@ export function AddExistingDialog({ plotline, events, plotlines, calendar, onAdd
 
   return (
     <div className="annotations-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="annotations-modal timeline-add-existing" role="dialog" aria-modal="true" aria-label="Add Existing Chapters/Scenes">
+      <div className="annotations-modal timeline-add-existing" ref={dialogRef} role="dialog" aria-modal="true" aria-label="Add Existing Chapters/Scenes">
         <header className="timeline-add-head">
           <h2>Add Existing Chapters/Scenes</h2>
           <button type="button" title="Close" aria-label="Close" onClick={onClose}>

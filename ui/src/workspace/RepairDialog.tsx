@@ -2,6 +2,7 @@
 import { useEffect, useState } from 'react';
 import { type OpenResult, type RecoveredDoc, workspaceCommands } from './commands';
 import { forgetRepair, repairOffer } from './projectActions';
+import { useDialogFocus } from '../app/dialogFocus';
 
 type Stage =
   | { kind: 'confirm' }
@@ -43,6 +44,7 @@ export function reportSummary(count: number, restoredFrom?: string): string {
 }
 
 export function RepairDialog() {
+  const dialogRef = useDialogFocus();
   const { path, then, round } = repairOffer();
   const [stage, setStage] = useState<Stage>({ kind: 'confirm' });
   useEffect(() => setStage({ kind: 'confirm' }), [round]);
@@ -82,7 +84,7 @@ export function RepairDialog() {
   };
   return (
     <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onBackdrop()}>
-      <div className={`modal-card${stage.kind === 'report' ? ' modal-wide' : ''}`} role="dialog" aria-modal="true">
+      <div className={`modal-card${stage.kind === 'report' ? ' modal-wide' : ''}`} ref={dialogRef} role="dialog" aria-modal="true">
         {stage.kind === 'confirm' && (
           <>
             <h2>Project File Out of Sync</h2>

@@ -9,7 +9,9 @@ import type { ProjectPart } from '../app/projectPart';
 import { binderCommands } from '../binder/commands';
 import { binderProject } from '../binder/project';
 import { keysArrived } from '../app/bridge';
-import { flushMetaSave } from '../binder/binderActions';
+import { binderUi, flushMetaSave, openDocument, revealInBinder } from '../binder/binderActions';
+import { isInside } from '../binder/tree';
+import type { Doc } from '../app/documents';
 import { flushEditorSaves } from '../editor/autosave';
 import { closeAllFloatingWindows } from '../editor/floating/floatingHost';
 import { editorProject } from '../editor/project';
@@ -94,6 +96,18 @@ export async function loadProject(answer: OpenResult): Promise<void> {
   });
   if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
   for (const part of PROJECT_PARTS) await part.load?.();
+  await reopenLastDocument();
+}
+
+// The document the author was on when the book was last closed shows again, selected in the
+// binder, while the book still holds it outside the Trash.
+async function reopenLastDocument(): Promise<void> {
+  const id = await workspaceCommands.getLastOpenDocId();
+  const { documents, trashId, panes, focusedPaneIndex } = appState.getState();
+  if (!id || panes[focusedPaneIndex]?.activeDocId || !documents.some((d) => d.id === id)) return;
+  if (trashId && isInside(documents as Doc[], id, trashId)) return;
+  binderUi.setState({ selection: { ids: [id], lastClicked: id } });
+  if (openDocument(id)) revealInBinder(id);
 }
 
 // What runs before the open project is left for another: its writing sessions and minutes are

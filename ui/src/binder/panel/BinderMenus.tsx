@@ -10,6 +10,7 @@ import { openInFloatingWindow } from '../../editor/floating/floatingHost';
 import { annotationsStore } from '../../annotations/annotationStore';
 import { DEFAULT_FOLDER_COLOUR } from './BinderRow';
 import { styleState } from '../../style/styleStore';
+import { giveFocusBack, useDialogFocus, useMenuFocus } from '../../app/dialogFocus';
 
 export const DRAFT_MENU: [string, string][] = [
   ['folder', 'Folder'],
@@ -75,7 +76,7 @@ export interface MenuState {
 // Matter submenus one is open at a time; each unfolds inside the menu, which the binder's narrow
 // panel would otherwise cut off at its edge.
 export function DraftAddMenu({ onClose, onImport, onGuide }: { onClose: () => void; onImport: () => void; onGuide: () => void }) {
-  const ref = useRef<HTMLDivElement>(null);
+  const ref = useMenuFocus(onClose);
   const [openSub, setOpenSub] = useState<'Front Matter' | 'Back Matter' | null>(null);
   // "References" is offered only while the book's style has citations on.
   const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
@@ -135,7 +136,7 @@ export function DraftAddMenu({ onClose, onImport, onGuide }: { onClose: () => vo
 // "Add to Research": below its button, or above it when the button is in the lower half of the
 // window. New documents go to the end of the Research root.
 export function ResearchAddMenu({ researchId, rect, onClose, onMarkdown }: { researchId: string; rect: DOMRect; onClose: () => void; onMarkdown: () => void }) {
-  const ref = useRef<HTMLDivElement>(null);
+  const ref = useMenuFocus(onClose);
   useEffect(() => {
     const away = (e: PointerEvent) => {
       const target = e.target as HTMLElement;
@@ -272,8 +273,15 @@ export function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => voi
   const statuses = annotationsStore((s) => s.statuses) as unknown as ColourTag[];
   const [openSub, setOpenSub] = useState<string | null>(null);
   const ref = useRef<HTMLDivElement>(null);
+  // The first item takes the focus once, when the menu opens (not on every drawing of the binder
+  // behind it), and the focus goes back to the row, or the text, when it closes.
   useEffect(() => {
-    ref.current?.querySelector<HTMLElement>('button')?.focus();
+    const before = document.activeElement;
+    const menu = ref.current;
+    menu?.querySelector<HTMLElement>('button')?.focus();
+    return () => giveFocusBack(before, menu);
+  }, []);
+  useEffect(() => {
     const away = (e: PointerEvent) => {
       if (!ref.current?.contains(e.target as Node)) onClose();
     };
@@ -385,10 +393,11 @@ export function RowMenu({ menu, onClose }: { menu: MenuState; onClose: () => voi
 }
 
 export function EmptyTrashDialog({ onClose }: { onClose: () => void }) {
+  const dialogRef = useDialogFocus(onClose);
   const [text, setText] = useState('');
   return (
     <div className="modal-backdrop" onClick={onClose}>
-      <div className="modal-card" role="dialog" aria-label="Empty Trash" onClick={(e) => e.stopPropagation()}>
+      <div className="modal-card" ref={dialogRef} role="dialog" aria-label="Empty Trash" onClick={(e) => e.stopPropagation()}>
         <h2>Empty Trash</h2>
         <p>Permanently delete everything in Trash? This cannot be undone.</p>
         <label className="modal-field">

@@ -2,8 +2,10 @@
 // outside cancel.
 import { useEffect, type ReactNode } from 'react';
 import './controls.css';
+import { useDialogFocus } from '../../../app/dialogFocus';
 
 export function Dialog({ title, children, actions, onCancel }: { title: string; children?: ReactNode; actions: ReactNode; onCancel: () => void }) {
+  const dialogRef = useDialogFocus();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') onCancel();
@@ -13,7 +15,7 @@ export function Dialog({ title, children, actions, onCancel }: { title: string; 
   }, [onCancel]);
   return (
     <div className="styler-dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
-      <div className="styler-dialog" role="dialog" aria-modal="true" aria-label={title}>
+      <div className="styler-dialog" ref={dialogRef} role="dialog" aria-modal="true" aria-label={title}>
         <h3>{title}</h3>
         {children}
         <footer>{actions}</footer>

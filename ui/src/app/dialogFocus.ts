@@ -1,0 +1,169 @@
+// How every dialog holds the keyboard: it takes the focus when it opens, keeps Tab among its own
+// controls, closes on Escape, and gives the focus back when it closes: to where it was, or, when
+// that is gone, to the text the author last typed in, so that no key falls into nothing.
+import { useLayoutEffect, useRef, type RefObject } from 'react';
+
+const FOCUSABLE = [
+  'a[href]',
+  'button:not([disabled])',
+  'input:not([disabled]):not([type="hidden"])',
+  'select:not([disabled])',
+  'textarea:not([disabled])',
+  '[contenteditable="true"]',
+  '[tabindex]:not([tabindex="-1"])',
+].join(',');
+
+interface OpenDialog {
+  element: () => HTMLElement | null;
+  escape: () => (() => void) | undefined;
+}
+
+// The dialogs open now, the last opened on top: only the top one answers the keys.
+const open: OpenDialog[] = [];
+let lastText: HTMLElement | null = null;
+
+function isText(element: Element): element is HTMLElement {
+  if (!(element instanceof HTMLElement)) return false;
+  if (element.isContentEditable) return true;
+  if (element instanceof HTMLTextAreaElement) return !element.readOnly;
+  return element instanceof HTMLInputElement && /^(text|search|email|url|number|)$/.test(element.type) && !element.readOnly;
+}
+
+function shown(element: HTMLElement): boolean {
+  return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+}
+
+export function focusableIn(root: HTMLElement): HTMLElement[] {
+  return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter((el) => el.tabIndex >= 0 && shown(el));
+}
+
+function onKeyDown(event: KeyboardEvent): void {
+  const top = open[open.length - 1];
+  const dialog = top?.element();
+  if (!top || !dialog || event.defaultPrevented) return;
+  if (event.key === 'Escape') {
+    const close = top.escape();
+    if (!close) return;
+    event.preventDefault();
+    event.stopPropagation();
+    close();
+  } else if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+    const stops = focusableIn(dialog);
+    const at = document.activeElement;
+    event.preventDefault();
+    if (stops.length === 0) return dialog.focus();
+    const index = stops.indexOf(at as HTMLElement);
+    const next = index < 0 ? (event.shiftKey ? stops.length - 1 : 0) : (index + (event.shiftKey ? -1 : 1) + stops.length) % stops.length;
+    stops[next].focus();
+  }
+}
+
+let listening = false;
+function listen(): void {
+  if (listening) return;
+  listening = true;
+  document.addEventListener('keydown', onKeyDown);
+  // The text the author was in, outside any dialog: where the keys go back to when the element
+  // that had the focus before a dialog opened is gone.
+  document.addEventListener('focusin', (event) => {
+    const target = event.target as Element;
+    if (isText(target) && !target.closest('[role="dialog"], [role="menu"]')) lastText = target;
+  });
+}
+if (typeof document !== 'undefined') listen();
+
+// Gives the keyboard back after a dialog or a menu closed, unless the author has put it somewhere
+// else meanwhile: to `before` while it is still on the page, else to the last text typed in.
+export function giveFocusBack(before: Element | null, from?: HTMLElement | null): void {
+  const at = document.activeElement;
+  const lost = !at || at === document.body || !at.isConnected || (from != null && from.contains(at));
+  if (!lost) return;
+  const target =
+    before instanceof HTMLElement && before.isConnected && before !== document.body && shown(before)
+      ? before
+      : lastText?.isConnected
+        ? lastText
+        : null;
+  target?.focus({ preventScroll: true });
+}
+
+// The focus behaviour of one dialog: the answer is the ref its element (role="dialog") takes.
+// `onEscape` closes it; without it Escape is left to the dialog's own handling.
+export function useDialogFocus<T extends HTMLElement = HTMLDivElement>(onEscape?: () => void): RefObject<T | null> {
+  const ref = useRef<T | null>(null);
+  const escape = useRef(onEscape);
+  escape.current = onEscape;
+  // Read during the first render, before a field of the dialog takes the focus by itself.
+  const before = useRef<Element | null | undefined>(undefined);
+  if (before.current === undefined) before.current = typeof document === 'undefined' ? null : document.activeElement;
+  useLayoutEffect(() => {
+    const entry: OpenDialog = { element: () => ref.current, escape: () => escape.current };
+    open.push(entry);
+    const dialog = ref.current;
+    if (dialog && !dialog.contains(document.activeElement)) {
+      const first = dialog.querySelector<HTMLElement>('[autofocus]') ?? focusableIn(dialog)[0];
+      if (first) first.focus({ preventScroll: true });
+      else {
+        if (!dialog.hasAttribute('tabindex')) dialog.tabIndex = -1;
+        dialog.focus({ preventScroll: true });
+      }
+    }
+    return () => {
+      open.splice(open.indexOf(entry), 1);
+      giveFocusBack(before.current ?? null, dialog);
+    };
+    // The dialog's element stays for its life; the handler is read through the ref.
+  }, []);
+  return ref;
+}
+
+// The keyboard of a menu (role="menu"): it takes the focus on its first item when it opens, the
+// arrows move among the items of the (sub)menu they are in and nothing behind it, Right opens a
+// submenu and Left goes back to its owner, Escape and Tab close it; on closing the focus goes back
+// as from a dialog. The answer is the ref the menu's element takes.
+export function useMenuFocus<T extends HTMLElement = HTMLDivElement>(onClose: () => void): RefObject<T | null> {
+  const ref = useRef<T | null>(null);
+  const close = useRef(onClose);
+  close.current = onClose;
+  const before = useRef<Element | null | undefined>(undefined);
+  if (before.current === undefined) before.current = typeof document === 'undefined' ? null : document.activeElement;
+  useLayoutEffect(() => {
+    const menu = ref.current;
+    if (!menu) return;
+    const itemsOf = (list: Element) =>
+      Array.from(list.querySelectorAll<HTMLElement>('[role^="menuitem"]')).filter(
+        (item) => item.closest('[role="menu"]') === list && !(item as HTMLButtonElement).disabled && shown(item),
+      );
+    itemsOf(menu)[0]?.focus({ preventScroll: true });
+    const onKey = (event: KeyboardEvent) => {
+      const at = document.activeElement as HTMLElement | null;
+      const list = at?.closest('[role="menu"]') ?? menu;
+      const items = itemsOf(list);
+      const index = items.indexOf(at as HTMLElement);
+      const step = (by: number) => items[(index + by + items.length) % items.length]?.focus();
+      if (event.key === 'ArrowDown') step(1);
+      else if (event.key === 'ArrowUp') step(index < 0 ? 0 : -1);
+      else if (event.key === 'Home') items[0]?.focus();
+      else if (event.key === 'End') items[items.length - 1]?.focus();
+      else if (event.key === 'ArrowRight' && at?.getAttribute('aria-haspopup') === 'menu') {
+        at.click();
+        // The submenu shows once the click has been drawn.
+        requestAnimationFrame(() => {
+          const sub = at.parentElement?.querySelector('[role="menu"]');
+          if (sub) itemsOf(sub)[0]?.focus();
+        });
+      } else if (event.key === 'ArrowLeft' && list !== menu) {
+        list.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]')?.focus();
+      } else if (event.key === 'Escape' || event.key === 'Tab') close.current();
+      else return;
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    menu.addEventListener('keydown', onKey);
+    return () => {
+      menu.removeEventListener('keydown', onKey);
+      giveFocusBack(before.current ?? null, menu);
+    };
+  }, []);
+  return ref;
+}
