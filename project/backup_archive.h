@@ -96,8 +96,10 @@ fs::path unique_zip_path(const fs::path& folder, const std::string& base);
 // "{stem}_DDDD-DD-DD_DD-DD-DD.zip", optionally with " ({digits})" before ".zip".
 bool matches_backup_name(std::string_view file_name, std::string_view stem);
 
-// Deletes the oldest complete archives of the book (by modification time) until `keep` remain
-// (a `keep` of 0 counts as 1). `protect` is never deleted, whatever its time, and neither is the
+// Deletes the oldest complete archives of the book until `keep` remain (a `keep` of 0 counts as
+// 1). Archives are ordered by their files' modification times; a time still to come gives way to
+// the time stamp of the name, and one whose name is still to come as well counts as the oldest.
+// `protect` is never deleted, whatever its time, nor what was made since it, and neither is the
 // newest archive whose database holds more documents than the one of `protect`, which is kept
 // besides the `keep` newest. A folder that
 // cannot be listed is an error; a failed deletion is not.

@@ -293,6 +293,19 @@ TEST(Lifecycle, OneBookIsOpenInOneWindowProcessAtATime) {
   EXPECT_EQ(third.ok("open_project", {{"path", file.parent_path()}})["status"], "ok");
 }
 
+TEST(Lifecycle, BooksWhoseNamesDifferOnlyInLetterCaseOpenInTwoWindows) {
+  Sandbox box;
+  Cmd first(box), second(box);
+  first.ok("create_project", {{"name", "Book"}, {"parentDir", box.books}});
+  second.ok("create_project", {{"name", "book"}, {"parentDir", box.books}});
+  second.ok("close_project");
+  EXPECT_EQ(second.ok("open_project", {{"path", box.books / "book" / "book.tavlen"}})["status"], "ok");
+  // Each is still one book: the twin's own file stays refused to a third window.
+  Cmd third(box);
+  EXPECT_EQ(third.error("open_project", {{"path", box.books / "Book"}}), in_another_window("Book"));
+  EXPECT_EQ(third.error("open_project", {{"path", box.books / "book"}}), in_another_window("book"));
+}
+
 TEST(Lifecycle, SaveAsWritesANewBookAndTheClaimMovesWhenItIsOpened) {
   Sandbox box;
   const fs::path folder = box.books / "Novel";
