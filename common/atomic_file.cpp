@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -75,7 +76,7 @@ Status move_into_place(const fs::path& temporary, const fs::path& target) {
 namespace {
 
 // The process id of a temporary name of a name beginning with `start` ("{name}.tmp.{pid}", then
-// ".{n}" or "-journal" or nothing), or 0 when it is none.
+// perhaps ".{n}", then perhaps SQLite's "-journal", "-wal" or "-shm"), or 0 when it is none.
 pid_t temporary_owner(std::string_view entry, std::string_view start) {
   const std::size_t mark = entry.rfind(".tmp.");
   if (mark == std::string_view::npos || mark == 0) return 0;
@@ -85,9 +86,12 @@ pid_t temporary_owner(std::string_view entry, std::string_view start) {
   while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
   if (digits == 0 || digits > 9) return 0;
   std::string_view after = rest.substr(digits);
-  bool counter = after.size() > 1 && after[0] == '.' &&
-                 after.find_first_not_of("0123456789", 1) == std::string_view::npos;
-  if (!after.empty() && !counter && after != "-journal" && after != "-wal" && after != "-shm") return 0;
+  if (after.size() > 1 && after[0] == '.') {
+    const std::size_t counted = std::min(after.find_first_not_of("0123456789", 1), after.size());
+    if (counted == 1) return 0;
+    after = after.substr(counted);
+  }
+  if (!after.empty() && after != "-journal" && after != "-wal" && after != "-shm") return 0;
   return static_cast<pid_t>(std::stol(std::string(rest.substr(0, digits))));
 }
 
