@@ -2,11 +2,16 @@
 // (settings folder, application data folder, home folder): creating, closing and opening a book,
 // two processes and one book, save as and copies, discarding, and the repair of damaged files.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -307,6 +312,47 @@ TEST(Lifecycle, BooksWhoseNamesDifferOnlyInLetterCaseOpenInTwoWindows) {
   Cmd third(box);
   EXPECT_EQ(third.error("open_project", {{"path", box.books / "Book"}}), in_another_window("Book"));
   EXPECT_EQ(third.error("open_project", {{"path", box.books / "book"}}), in_another_window("book"));
+}
+
+TEST(Lifecycle, ABookThatCanOnlyBeReadIsRefusedByNameWithItsCauseAndWhatToDo) {
+  Sandbox box;
+  {
+    Cmd cmd(box);
+    cmd.ok("create_project", {{"name", "Novel"}, {"parentDir", box.books}});
+    cmd.ok("close_project");
+  }
+  const fs::path disk = box.root / "disk";
+  fs::create_directories(disk);
+  std::string cause;
+  // Root writes into any folder, so a read-only disk is made for it: a small memory disk mounted
+  // read-only in a mount namespace of this process's own, which the tavlen-cmd processes started
+  // from it share. Anyone else meets a folder without write permission.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tavlen-test", disk.c_str(), "tmpfs", 0, "size=16m") != 0) {
+      GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+    }
+    fs::copy(box.books / "Novel", disk / "Novel", fs::copy_options::recursive);
+    ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    cause = "it lies on a disk or share that can only be read";
+  } else {
+    fs::copy(box.books / "Novel", disk / "Novel", fs::copy_options::recursive);
+    fs::permissions(disk / "Novel", fs::perms::owner_read | fs::perms::owner_exec);
+    cause = "its folder " + (disk / "Novel").string() + " can only be read";
+  }
+  {
+    Cmd cmd(box);
+    EXPECT_EQ(cmd.error("open_project", {{"path", disk / "Novel"}}),
+              "“Novel” cannot be opened for writing: " + cause +
+                  ". Copy the book's folder to a folder of your own (such as Documents), then open the copy.");
+    EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+  }
+  if (as_root) {
+    ::umount2(disk.c_str(), MNT_DETACH);
+  } else {
+    fs::permissions(disk / "Novel", fs::perms::owner_all);
+  }
 }
 
 TEST(Lifecycle, SaveAsWritesANewBookAndTheClaimMovesWhenItIsOpened) {
