@@ -392,10 +392,18 @@ std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const 
   return kept;
 }
 
+void to_json(tavlen::Json& json, const LeftOut& left_out) {
+  json = tavlen::Json{{"entry", left_out.entry}, {"reason", left_out.reason}};
+}
+
 Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
                             const std::string& prefix,
                             const std::vector<std::string>& excluded_extensions, int depth,
-                            Clock::time_point deadline, bool& complete) {
+                            Clock::time_point deadline, bool& complete, std::vector<LeftOut>* left_out) {
+  auto skip = [&](const std::string& entry_name, std::string_view reason) {
+    log_skipped(entry_name, reason);
+    if (left_out) left_out->push_back({entry_name, std::string(reason)});
+  };
   std::string folder_text = tavlen::path_text(folder);
   if (depth > kMaxWalkDepth) {
     log("Folder nesting too deep under " + debug_quoted(folder_text) + " (over " +
@@ -429,12 +437,12 @@ Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
     const EntryKind kind = entry_kind(path);
     if (kind == EntryKind::folder) {
       Status walked = add_dir_to_zip_inner(zip, path, entry_name, excluded_extensions, depth + 1,
-                                           deadline, complete);
+                                           deadline, complete, left_out);
       if (!walked) return walked;
       continue;
     }
     if (kind != EntryKind::file) {
-      log_skipped(entry_name, not_taken_reason(kind));
+      skip(entry_name, not_taken_reason(kind));
       continue;
     }
     if (excluded(path, excluded_extensions)) continue;
@@ -442,7 +450,7 @@ Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
     // author every later backup either.
     auto bytes = read_book_file(path);
     if (!bytes) {
-      log_skipped(entry_name, bytes.error());
+      skip(entry_name, bytes.error());
       continue;
     }
     Status added = zip.add_file(entry_name, *bytes, options);
@@ -465,7 +473,8 @@ Result<bool> add_dir_to_zip(tavlen::ZipWriter& zip, const fs::path& folder,
 
 Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
                               const fs::path& project_folder, const std::string& stem,
-                              const fs::path& backup_folder, std::uint32_t keep) {
+                              const fs::path& backup_folder, std::uint32_t keep,
+                              std::vector<LeftOut>* left_out) {
   log("zip: starting for " + debug_quoted(tavlen::path_text(project_folder)));
   Clock::time_point started = Clock::now();
 
@@ -490,9 +499,12 @@ Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
     bool complete = true;
     std::vector<OwnedDir> links;
     std::vector<OwnedDir> owned = existing_owned_dirs(project_folder, db_copy, &links);
-    for (const OwnedDir& link : links) log_skipped(link.name, not_taken_reason(EntryKind::link));
+    for (const OwnedDir& link : links) {
+      log_skipped(link.name, not_taken_reason(EntryKind::link));
+      if (left_out) left_out->push_back({link.name, std::string(not_taken_reason(EntryKind::link))});
+    }
     for (const OwnedDir& dir : owned) {
-      Status walked = add_dir_to_zip_inner(zip, dir.path, dir.name, {}, 0, deadline, complete);
+      Status walked = add_dir_to_zip_inner(zip, dir.path, dir.name, {}, 0, deadline, complete, left_out);
       if (!walked) return walked;
     }
 
