@@ -147,12 +147,7 @@ int run_windowed(std::vector<std::string> args) {
     if (!asset) return std::nullopt;
     return tavlen::app::shell::AppAsset{std::move(asset->bytes), std::string(asset->content_type)};
   };
-  // A task still waiting for the desktop's opener (one that runs a file manager in the
-  // foreground) does not hold up the window's end.
-  hooks.shutdown = [&] {
-    tavlen::platform::stop_waiting_for_openers();
-    runtime.join();
-  };
+  hooks.shutdown = [&] { runtime.join(); };
 
   tavlen::app::shell::Options options;
   options.args = std::move(args);
