@@ -103,6 +103,10 @@ Status write_manifest(const fs::path& file, const std::vector<CustomFontEntry>& 
 
 Result<FileLock> lock_font_list(const fs::path& dir) {
   const fs::path lock_file = dir / (std::string(kManifestName) + ".lock");
+  // The lock file lives beside the list, so its folder is made first, as a write of the list would.
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return tavlen::err("Could not lock the font list " + tavlen::path_text(lock_file) + ": " + ec.message() + ".");
   auto lock = tavlen::FileLock::take(lock_file);
   if (!lock) return tavlen::err("Could not lock the font list " + tavlen::path_text(lock_file) + ": " + lock.error() + ".");
   return lock;
