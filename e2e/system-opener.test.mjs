@@ -34,8 +34,8 @@ describe('opening with the system', () => {
       [openers, sandbox.books],
     );
     // A task command answers meanwhile (before, with every worker waiting for an opener, it did not).
-    const recent = await app.call('get_recent_books');
-    assert.ok('ok' in recent, JSON.stringify(recent));
+    const recent = await app.call('get_recent_books', { paths: [] });
+    assert.deepEqual(recent, { ok: [] });
     assert.deepEqual(await app.session.execute('return window.__opened.length'), 0);
     writeFileSync(go, '');
     const answers = await waitFor('every open to answer', async () => {
