@@ -482,6 +482,8 @@ Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
     std::error_code ec;
     fs::create_directories(backup_folder, ec);
     if (ec) return err(failure("create the backup folder", backup_folder, ec));
+    // An archive a crash cut short in the middle of its writing is no backup of anyone's.
+    tavlen::sweep_left_temporaries(backup_folder, stem + "_");
 
     std::string base = stem + "_" + tavlen::local_backup_stamp();
     fs::path final_path = unique_zip_path(backup_folder, base);
