@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "annotations/annotations_commands.h"
+#include "common/app_paths.h"
+#include "common/applog.h"
+#include "common/atomic_file.h"
 #include "app/commands/app_commands.h"
 #include "app/lifecycle/project_lifecycle.h"
 #include "binder/binder_commands.h"
@@ -118,6 +121,13 @@ void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_ca
   }).detach();
 }
 
+void sweep_account_temporaries() {
+  for (auto folder : {app_paths::settings_dir(), app_paths::app_data_dir(), app_paths::app_config_dir()}) {
+    if (folder) tavlen::sweep_left_temporaries(*folder);
+  }
+  if (auto fonts = tavlen::fonts::custom_fonts_dir_path()) tavlen::sweep_left_temporaries(*fonts);
+}
+
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache() {
   auto cache = tavlen::fonts::FontCache::build_with_dir(tavlen::fonts::fonts_dir(),
                                                          tavlen::fonts::custom_fonts_dir_path());
@@ -140,6 +150,7 @@ project::Services build_services() {
 
 std::unique_ptr<settings::ConfigState> load_config_state() {
   auto loaded = settings::load_config();
+  if (!loaded) tavlen::applog::log("settings", loaded.error() + "; the default settings are used.");
   return std::make_unique<settings::ConfigState>(loaded.ok() ? std::move(*loaded)
                                                            : settings::Config());
 }

@@ -25,6 +25,11 @@ compile::ExportWriters export_writers();
 // preview or export finds the engine ready.
 void start_engine_warmup(std::shared_ptr<const tavlen::fonts::FontCache> font_cache);
 
+// Takes away what an earlier process that did not end cleanly left under temporary names in the
+// account's own folders (the settings, the application data with the preset library, the custom
+// fonts, the window frame). Called once at the start, before any of them is read.
+void sweep_account_temporaries();
+
 // The set-up step's font cache of the built-in font folder; announces its counts on standard
 // error as "[fonts] Cache built: {} body families, {} Typst font slots".
 std::shared_ptr<const tavlen::fonts::FontCache> build_font_cache();

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Failed to init DB: %s\n", state.error().c_str());
     return 101;
   }
+  tavlen::app::sweep_account_temporaries();
   (*state)->font_cache = tavlen::app::build_font_cache();
   auto config_state = tavlen::app::load_config_state();
   app.app_state = state->get();

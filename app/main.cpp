@@ -108,6 +108,7 @@ int run_windowed(std::vector<std::string> args) {
   hooks.setup = [&](const std::optional<std::string>& requested) -> tavlen::Status {
     // The built-in fonts, which the page may load through its local-file route; the typesetting
     // engine warms up with them on a thread of its own sharing the cache.
+    tavlen::app::sweep_account_temporaries();
     auto font_cache = tavlen::app::build_font_cache();
     tavlen::app::start_engine_warmup(font_cache);
     shell.allow_asset_folder(font_cache->builtin_dir(), false);
@@ -146,12 +147,7 @@ int run_windowed(std::vector<std::string> args) {
     if (!asset) return std::nullopt;
     return tavlen::app::shell::AppAsset{std::move(asset->bytes), std::string(asset->content_type)};
   };
-  // A task still waiting for the desktop's opener (one that runs a file manager in the
-  // foreground) does not hold up the window's end.
-  hooks.shutdown = [&] {
-    tavlen::platform::stop_waiting_for_openers();
-    runtime.join();
-  };
+  hooks.shutdown = [&] { runtime.join(); };
 
   tavlen::app::shell::Options options;
   options.args = std::move(args);

@@ -2,9 +2,12 @@
 #include "common/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -52,6 +55,63 @@ Status write_scratch_file(const fs::path& target, std::string_view bytes) {
   return {};
 }
 
+fs::path temporary_beside(const fs::path& target) {
+  std::string temp_name = target.filename().string() + ".tmp." + std::to_string(::getpid());
+  unsigned n = temp_counter.fetch_add(1);
+  if (n != 0) temp_name += "." + std::to_string(n);
+  return target.parent_path() / temp_name;
+}
+
+Status move_into_place(const fs::path& temporary, const fs::path& target) {
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+  // A file system without the flag gets a check just before the rename.
+  if (errno == EINVAL || errno == ENOSYS) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return err(std::strerror(EEXIST));
+    if (::rename(temporary.c_str(), target.c_str()) == 0) return {};
+  }
+  return err(std::strerror(errno));
+}
+
+namespace {
+
+// The process id of a temporary name of a name beginning with `start` ("{name}.tmp.{pid}", then
+// perhaps ".{n}", then perhaps SQLite's "-journal", "-wal" or "-shm"), or 0 when it is none.
+pid_t temporary_owner(std::string_view entry, std::string_view start) {
+  const std::size_t mark = entry.rfind(".tmp.");
+  if (mark == std::string_view::npos || mark == 0) return 0;
+  if (!entry.substr(0, mark).starts_with(start)) return 0;
+  std::string_view rest = entry.substr(mark + 5);
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9) return 0;
+  std::string_view after = rest.substr(digits);
+  if (after.size() > 1 && after[0] == '.') {
+    const std::size_t counted = std::min(after.find_first_not_of("0123456789", 1), after.size());
+    if (counted == 1) return 0;
+    after = after.substr(counted);
+  }
+  if (!after.empty() && after != "-journal" && after != "-wal" && after != "-shm") return 0;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, digits))));
+}
+
+bool still_runs(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+
+}  // namespace
+
+void sweep_left_temporaries(const fs::path& folder, std::string_view start) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    const pid_t owner = temporary_owner(entry, start);
+    if (owner <= 0 || still_runs(owner)) continue;
+    std::error_code ignored;
+    // A link under such a name is taken away itself, never what it leads to.
+    fs::remove_all(it->path(), ignored);
+  }
+}
+
 Status write_file_atomic(const fs::path& target, std::string_view bytes) {
   return write_file_atomic(target, {bytes});
 }
@@ -63,10 +123,7 @@ Status write_file_atomic(const fs::path& target, std::initializer_list<std::stri
     fs::create_directories(folder, ec);
     if (ec) return fail(target, ec.message());
   }
-  std::string temp_name = target.filename().string() + ".tmp." + std::to_string(::getpid());
-  unsigned n = temp_counter.fetch_add(1);
-  if (n != 0) temp_name += "." + std::to_string(n);
-  fs::path temp = folder / temp_name;
+  const fs::path temp = temporary_beside(target);
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return fail(target, std::strerror(errno));

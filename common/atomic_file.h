@@ -26,6 +26,23 @@ Status write_file_atomic(const std::filesystem::path& target, std::initializer_l
 // after it. On failure, a sentence naming the target.
 Status write_scratch_file(const std::filesystem::path& target, std::string_view bytes);
 
+// A name beside `target` for a writer that makes a whole file or folder before it takes the
+// target's name: "{name}.tmp.{pid}", plus a counter as above. Nothing is created.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
+// Gives a whole temporary file or folder the target's name in one step, never over anything that
+// is there already. The error is the system's reason alone ("File exists"), for callers that word
+// the sentence themselves; the temporary then stays where it is.
+Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+// Removes what a process that did not end cleanly (a crash, a kill, a power cut) left in `folder`
+// under the temporary names above: "{name}.tmp.{pid}", with a counter or SQLite's "-journal" after
+// it, files and folders alike, for a process that no longer runs. With `start`, only temporaries
+// of names that begin with it go (in folders the author chose, where a file of the author's may
+// look like one); without it, every temporary of the folder (for the program's own folders).
+// Failures are ignored: what stays is swept another time.
+void sweep_left_temporaries(const std::filesystem::path& folder, std::string_view start = {});
+
 // Reads a whole file; the error is the system's reason alone ("No such file or directory", "Is a
 // directory"), for callers that word the sentence themselves.
 Result<std::string> read_whole_file(const std::filesystem::path& path);

@@ -14,6 +14,7 @@
 
 #include "binder/document_record.h"
 #include "binder/root_folders.h"
+#include "common/atomic_file.h"
 #include "common/chosen_file.h"
 #include "common/clock.h"
 #include "common/text.h"
@@ -411,25 +412,30 @@ Result<ExportSummary> export_project_folder(project::Database& db, const fs::pat
     return sound.take_error();
   }
   const std::string base = safe_name(title) + " (Tavlen export " + local_date_today() + ")";
-  fs::path folder = destination / base;
-  for (std::uint64_t k = 2; fs::exists(fs::symlink_status(folder, ec)); ++k) {
-    folder = destination / (base + " " + std::to_string(k));
-  }
-  fs::create_directories(folder, ec);
+  // The export is written under a temporary name beside its own and renamed when whole: a crash
+  // or a kill in the middle left a half folder that the import read back as the whole book.
+  sweep_left_temporaries(destination, safe_name(title) + " (Tavlen export ");
+  auto free_name = [&](fs::path from) {
+    for (std::uint64_t k = 2; fs::exists(fs::symlink_status(from, ec)); ++k) {
+      from = destination / (base + " " + std::to_string(k));
+    }
+    return from;
+  };
+  fs::path folder = free_name(destination / base);
+  const fs::path staging = temporary_beside(folder);
+  fs::create_directories(staging, ec);
   if (ec) return err("Could not create " + path_text(folder) + ": " + system_message(ec));
 
-  // The folder is new: an export that fails takes it away again, so no half-written copy is left.
-  auto failed = [&folder](std::string sentence) {
+  auto failed = [&staging](std::string sentence) {
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    fs::remove_all(staging, ignored);
     return err(std::move(sentence));
   };
   auto binder = read_binder(db);
   if (!binder) return failed(binder.error());
   const ChildMap children = children_of_all(binder->all);
-  Pictures pictures(folder / "images", project_folder);
+  Pictures pictures(staging / "images", project_folder);
   ExportSummary summary;
-  summary.folder = path_text(folder);
   FolderRun run{children, folder, project_folder, pictures, summary};
   const std::array<std::pair<const char*, const std::string*>, 3> roots = {{
       {"Draft", &binder->roots.draft_id},
@@ -437,11 +443,21 @@ Result<ExportSummary> export_project_folder(project::Database& db, const fs::pat
       {"Notes", &binder->roots.notes_id},
   }};
   for (const auto& [name, id] : roots) {
-    const fs::path target = folder / name;
+    const fs::path target = staging / name;
     fs::create_directories(target, ec);
     if (ec) return failed("Could not create " + path_text(target) + ": " + system_message(ec));
     if (Status written = write_folder(run, *id, target, 1); !written) return failed(written.error());
   }
+  // Another export may have taken the name meanwhile; the next free one is taken then.
+  for (;;) {
+    Status moved = move_into_place(staging, folder);
+    if (moved) break;
+    if (!fs::exists(fs::symlink_status(folder, ec))) {
+      return failed("Could not create " + path_text(folder) + ": " + moved.error());
+    }
+    folder = free_name(folder);
+  }
+  summary.folder = path_text(folder);
   summary.images = pictures.copied_count();
   for (std::string& name : pictures.missing()) summary.missing.push_back(std::move(name));
   return summary;

@@ -247,6 +247,8 @@ Status write_zip(const fs::path& folder, const fs::path& destination) {
     return err("The template could not be written whole: a folder of the book nests too deep or took too long to "
                "pack (the application log names it).");
   }
+  // What a crash cut short in an earlier export to this name is swept first.
+  sweep_left_temporaries(destination.parent_path(), destination.filename().string());
   return zip.write_to(destination);
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/app_paths.h"
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/text.h"
 #include "common/web_address.h"
 
@@ -40,6 +41,9 @@ std::optional<fs::path> custom_font_file(const fs::path& dir, std::string_view s
 
 namespace {
 
+// Far more than any list of installed families takes.
+constexpr tavlen::FileLimit kManifestLimit{"the list of custom fonts", 16ull * 1024 * 1024, true};
+
 // One entry of a manifest, or none when it names no font.
 std::optional<CustomFontEntry> entry_from_json(const tavlen::Json& json) {
   if (!json.is_object()) return std::nullopt;
@@ -70,7 +74,9 @@ std::optional<CustomFontEntry> entry_from_json(const tavlen::Json& json) {
 Result<std::vector<CustomFontEntry>> load_manifest(const fs::path& file) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return std::vector<CustomFontEntry>{};
-  auto bytes = tavlen::read_file(file);
+  // Only a regular file of a list's size is read: a pipe in its place held every start for good,
+  // and a link to a device filled the memory.
+  auto bytes = tavlen::read_chosen_file(file, kManifestLimit);
   if (!bytes) return bytes.take_error();
   tavlen::Json json = tavlen::Json::parse(*bytes, nullptr, false);
   if (json.is_discarded() || !json.is_array()) {
@@ -93,6 +99,17 @@ Status write_manifest(const fs::path& file, const std::vector<CustomFontEntry>& 
   tavlen::Json json = tavlen::Json::array();
   for (const auto& entry : entries) json.push_back(entry);
   return tavlen::write_file_atomic(file, json.dump(2));
+}
+
+Result<FileLock> lock_font_list(const fs::path& dir) {
+  const fs::path lock_file = dir / (std::string(kManifestName) + ".lock");
+  // The lock file lives beside the list, so its folder is made first, as a write of the list would.
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return tavlen::err("Could not lock the font list " + tavlen::path_text(lock_file) + ": " + ec.message() + ".");
+  auto lock = tavlen::FileLock::take(lock_file);
+  if (!lock) return tavlen::err("Could not lock the font list " + tavlen::path_text(lock_file) + ": " + lock.error() + ".");
+  return lock;
 }
 
 const CustomFontEntry* find_entry(const std::vector<CustomFontEntry>& entries,
@@ -173,6 +190,8 @@ std::vector<CustomFontInfo> list_custom_fonts(const fs::path& dir) {
 
 Status delete_custom_font(const fs::path& dir, std::string_view stem) {
   if (!is_safe_stem(stem)) return tavlen::err("No custom font " + std::string(stem) + ".");
+  auto lock = lock_font_list(dir);
+  if (!lock) return lock.take_error();
   auto entries = load_manifest(dir / kManifestName);
   if (!entries) return entries.take_error();
   auto it = std::find_if(entries->begin(), entries->end(),

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_lock.h"
 #include "common/json.h"
 #include "common/result.h"
 #include "fonts/font_cache.h"
@@ -48,6 +49,11 @@ std::vector<CustomFontEntry> read_manifest_or_empty(const std::filesystem::path&
 // Writes the entries as a pretty JSON array, whole or not at all.
 Status write_manifest(const std::filesystem::path& file,
                       const std::vector<CustomFontEntry>& entries);
+
+// Every change of the list takes this lock, shared by the window processes, from its reading of
+// the manifest to its writing: three windows uploading at once each keep their family. An
+// exclusive lock on "manifest.json.lock" beside the list; the error is a sentence.
+Result<FileLock> lock_font_list(const std::filesystem::path& dir);
 
 // The first entry with this stem, or none.
 const CustomFontEntry* find_entry(const std::vector<CustomFontEntry>& entries,

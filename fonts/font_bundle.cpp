@@ -131,6 +131,8 @@ Status import_bundled_fonts(const fs::path& custom_dir, const fs::path& folder) 
   auto bundled = load_manifest(folder / kBundleManifest);
   // The bundle lies in a scratch folder that is gone a moment later, so its path is not named.
   if (!bundled) return tavlen::err("The font list of this file is damaged, so its fonts cannot be installed.");
+  auto lock = lock_font_list(custom_dir);
+  if (!lock) return lock.take_error();
   auto installed = load_manifest(custom_dir / kManifestName);
   if (!installed) return installed.take_error();
   Written written;

@@ -1,5 +1,9 @@
 #include "fonts/font_cache.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -7,11 +11,13 @@
 
 #include "common/applog.h"
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/digest.h"
 #include "common/text.h"
 #include "common/web_address.h"
 #include "fonts/custom_fonts.h"
 #include "fonts/font_bundle.h"
+#include "fonts/font_face_info.h"
 #include "fonts/font_preparation.h"
 #include "platform/platform.h"
 
@@ -47,10 +53,19 @@ void report(const std::string& message) {
 // An empty text when `path` is a readable file that starts like a font (TrueType or CFF outlines),
 // else why it is not. Only the first four bytes are read, so that the start-up stays quick.
 std::string font_file_problem(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot be read";
+  // Opened without blocking and only as a regular file: a pipe in a font's place held the start
+  // of every window for good.
+  auto file = tavlen::open_regular_file(path);
+  if (!file) return file.error() == tavlen::kNotRegularFile ? "is not a regular file" : "cannot be read";
   char tag[4] = {};
-  if (!in.read(tag, 4)) return "is too short to be a font";
+  std::size_t got = 0;
+  while (got < 4) {
+    ssize_t n = ::read(file->fd(), tag + got, 4 - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < 4) return "is too short to be a font";
   if (starts_like_font(std::string_view(tag, 4))) return "";
   return "is not a TrueType or OpenType font";
 }
@@ -78,7 +93,7 @@ struct FontCache::Family {
   const std::vector<FontFile>& bytes() const {
     std::call_once(files_once, [this] {
       for (const auto& [variant, path] : files) {
-        auto read = tavlen::read_file(path);
+        auto read = tavlen::read_chosen_file(path, kFontFileLimit);
         if (!read) {
           report("Left out " + tavlen::path_text(path) + ": " + read.error());
           continue;
@@ -185,7 +200,9 @@ std::shared_ptr<const FontCache> FontCache::build_with_dir(const fs::path& built
   }
   add(kSansFamily);
   if (custom_dir) {
-    for (const CustomFontEntry& entry : read_manifest_or_empty(*custom_dir / kManifestName)) {
+    auto listed = load_manifest(*custom_dir / kManifestName);
+    if (!listed) report(listed.error() + " No custom font is offered until it is mended or removed.");
+    for (const CustomFontEntry& entry : listed ? *listed : std::vector<CustomFontEntry>{}) {
       if (cache->startup_custom_.count(entry.stem)) continue;
       auto family = std::make_shared<Family>();
       family->stem = entry.stem;

@@ -151,8 +151,6 @@ Status install(const fs::path& dir, const std::vector<std::pair<fs::path, std::s
 Result<std::vector<std::string>> upload_custom_fonts(const fs::path& dir,
                                                      const std::vector<fs::path>& paths) {
   if (paths.empty()) return tavlen::err("No font files were given.");
-  auto manifest = load_manifest(dir / kManifestName);
-  if (!manifest) return manifest.take_error();
   std::vector<Pending> pending;
   for (const fs::path& path : paths) {
     auto font = open_source(path);
@@ -172,6 +170,11 @@ Result<std::vector<std::string>> upload_custom_fonts(const fs::path& dir,
       }
     }
   }
+  // The list is read once the files are ready, under the lock it is written under.
+  auto lock = lock_font_list(dir);
+  if (!lock) return lock.take_error();
+  auto manifest = load_manifest(dir / kManifestName);
+  if (!manifest) return manifest.take_error();
   std::vector<std::pair<fs::path, std::string>> writes;
   std::vector<std::string> stems;
   for (Pending& file : pending) {
@@ -200,8 +203,6 @@ Status upload_custom_font_variant(const fs::path& dir, std::string_view stem,
     return tavlen::err("\"" + std::string(stem) + "\" with \"" + std::string(variant) +
                        "\" names no font file.");
   }
-  auto manifest = load_manifest(dir / kManifestName);
-  if (!manifest) return manifest.take_error();
   auto font = open_source(source);
   if (!font) return font.take_error();
   if (font->info.family != display) {
@@ -218,6 +219,10 @@ Status upload_custom_font_variant(const fs::path& dir, std::string_view stem,
     bytes = std::move(*instance);
     parent = font->info.family;
   }
+  auto lock = lock_font_list(dir);
+  if (!lock) return lock.take_error();
+  auto manifest = load_manifest(dir / kManifestName);
+  if (!manifest) return manifest.take_error();
   auto entry = std::find_if(manifest->begin(), manifest->end(),
                             [&](const CustomFontEntry& e) { return e.stem == stem; });
   if (entry == manifest->end()) {

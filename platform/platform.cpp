@@ -8,7 +8,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <atomic>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -47,16 +48,30 @@ tavlen::Status open_path_with_system(const fs::path& path) {
 }
 
 namespace {
-std::atomic<bool> openers_abandoned{false};
+
+// One opener under way: what to tell when it ends.
+struct Watched {
+  std::string target;
+  std::function<void(tavlen::Status)> answered;
+};
+
+void opener_ended(GPid pid, gint status, gpointer data) {
+  std::unique_ptr<Watched> watched(static_cast<Watched*>(data));
+  g_spawn_close_pid(pid);
+  if (g_spawn_check_wait_status(status, nullptr)) {
+    watched->answered({});
+  } else {
+    watched->answered(err("This desktop could not open " + watched->target + "."));
+  }
+}
+
 }  // namespace
 
-void stop_waiting_for_openers() { openers_abandoned = true; }
-
-tavlen::Status open_path_with_system_checked(const fs::path& path) {
-  if (path.empty()) return err("There is no path to open.");
+void open_path_with_system_then(const fs::path& path, std::function<void(tavlen::Status)> answered) {
+  if (path.empty()) return answered(err("There is no path to open."));
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
-  if (ec) return err(ec.message());
+  if (ec) return answered(err(ec.message()));
   std::string opener = "xdg-open";
   std::string target = absolute.string();
   char* argv[] = {opener.data(), target.data(), nullptr};
@@ -66,29 +81,11 @@ tavlen::Status open_path_with_system_checked(const fs::path& path) {
                      nullptr, &pid, &error)) {
     std::string message = error ? error->message : "unknown error";
     g_clear_error(&error);
-    return err(message);
+    return answered(err(message));
   }
-  // Looked at often at first, when most openers end, then a few times a second while an
-  // application the opener started in the foreground runs.
-  auto pause = std::chrono::milliseconds(5);
-  while (!openers_abandoned) {
-    int status = 0;
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-    if (ended == pid) {
-      g_spawn_close_pid(pid);
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-      return err("This desktop could not open " + target + ".");
-    }
-    if (ended < 0) return {};  // already reaped elsewhere: nothing more to learn
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(200));
-  }
-  std::thread([pid] {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    g_spawn_close_pid(pid);
-  }).detach();
-  return {};
+  // The main loop learns of the opener's end from the system; no thread waits for it, however long
+  // an application it runs in the foreground stays open.
+  g_child_watch_add(pid, &opener_ended, new Watched{std::move(target), std::move(answered)});
 }
 
 tavlen::Status reveal_path_in_file_manager(const fs::path& path) {

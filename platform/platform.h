@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,13 @@ namespace tavlen::platform {
 tavlen::Status open_path_with_system(const std::filesystem::path& path);
 tavlen::Status open_url_with_system(const std::string& url);
 
-// Hands a path to the system opener as above and waits, however long it takes, for the opener to
-// say whether it opened it: one that ends with a failure (the desktop has no application for the
-// path) is the error "This desktop could not open {path}.", one that ends well is success. An
-// opener that runs the application in the foreground answers when the application ends; a slow
-// opener is never taken for a started one. For a caller off the main thread.
-tavlen::Status open_path_with_system_checked(const std::filesystem::path& path);
-
-// The program is ending: every wait of open_path_with_system_checked stops at once with success,
-// and its opener is reaped in the background, so that the last tasks can end.
-void stop_waiting_for_openers();
+// Hands a path to the system opener as above and, once the opener has ended, tells `answered`
+// whether it opened it: one that ended with a failure (the desktop has no application for the
+// path) is the error "This desktop could not open {path}.", one that ended well is success. An
+// opener that runs the application in the foreground answers when the application ends. Nothing
+// waits for it meanwhile: its end is watched by the default GLib main context (the window's main
+// loop), which calls `answered` on its thread. One that cannot be started is answered at once.
+void open_path_with_system_then(const std::filesystem::path& path, std::function<void(tavlen::Status)> answered);
 
 // Shows a file selected in the user's file manager, asked over the session bus
 // (org.freedesktop.FileManager1.ShowItems); when no file manager answers, the folder that holds

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <tuple>
 
 #include "common/applog.h"
 #include "common/atomic_file.h"
@@ -116,6 +118,61 @@ std::optional<std::string> first_component(const std::string& value) {
   return tavlen::utf8_lossy(first.native());
 }
 
+// How old an archive counts as in rotation. After the clock was set back (a corrected clock, a dead
+// battery), the archives made before hold times that are still to come: ordered by the file's time
+// alone they stood as the newest, and each new backup deleted the one before it. So a file time in
+// the future gives way to the time stamp of the archive's name, and an archive whose two times
+// are both still to come counts as older than every other. Equal file times (copies made within
+// one tick) are ordered by the name's stamp and then its counter " (n)".
+struct ArchiveAge {
+  bool from_the_future = false;
+  std::chrono::system_clock::time_point when;
+  std::chrono::system_clock::time_point named;
+  unsigned long counter = 0;
+  bool operator<(const ArchiveAge& other) const {
+    if (from_the_future != other.from_the_future) return from_the_future;
+    return std::tie(when, named, counter) < std::tie(other.when, other.named, other.counter);
+  }
+};
+
+// A minute of leeway: the archive just written has its file's time of the moment.
+constexpr auto kFutureLeeway = std::chrono::minutes(1);
+
+// The age of the archive `name` (which matches the book's names) with its file's time.
+ArchiveAge archive_age(std::string_view name, std::string_view stem,
+                       std::chrono::system_clock::time_point modified,
+                       std::chrono::system_clock::time_point now) {
+  const std::string stamp(name.substr(stem.size() + 1, 19));
+  std::tm local{};
+  auto number = [&](std::size_t at, std::size_t count) { return std::stoi(stamp.substr(at, count)); };
+  local.tm_year = number(0, 4) - 1900;
+  local.tm_mon = number(5, 2) - 1;
+  local.tm_mday = number(8, 2);
+  local.tm_hour = number(11, 2);
+  local.tm_min = number(14, 2);
+  local.tm_sec = number(17, 2);
+  local.tm_isdst = -1;
+  const std::time_t seconds = std::mktime(&local);
+  ArchiveAge age;
+  // A stamp that names no time reads as the file's own.
+  age.named = seconds == static_cast<std::time_t>(-1) ? modified : std::chrono::system_clock::from_time_t(seconds);
+  // " ({digits})" between the stamp and ".zip"; a counter too long to read counts as none.
+  const std::string_view rest = name.substr(stem.size() + 1 + 19);
+  if (rest.size() > 4 + 3 && rest.size() < 4 + 3 + 19) {
+    age.counter = std::stoul(std::string(rest.substr(2, rest.size() - 4 - 3)));
+  }
+  const auto latest = now + kFutureLeeway;
+  if (modified <= latest) {
+    age.when = modified;
+  } else if (age.named <= latest) {
+    age.when = age.named;
+  } else {
+    age.from_the_future = true;
+    age.when = std::min(modified, age.named);
+  }
+  return age;
+}
+
 }  // namespace
 
 void emit_status(const EmitEvent& emit, const std::string& status) {
@@ -208,20 +265,28 @@ Status rotate_backups(const fs::path& backup_folder, const std::string& stem, st
 
   struct Archive {
     fs::path path;
-    fs::file_time_type modified;
+    ArchiveAge age;
   };
+  const auto now = std::chrono::system_clock::now();
   std::vector<Archive> archives;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path& path = it->path();
-    if (!matches_backup_name(tavlen::utf8_lossy(path.filename().native()), stem)) continue;
+    const std::string name = tavlen::utf8_lossy(path.filename().native());
+    if (!matches_backup_name(name, stem)) continue;
     std::error_code time_ec;
     auto modified = fs::last_write_time(path, time_ec);
     if (time_ec) continue;
-    archives.push_back({path, modified});
+    archives.push_back({path, archive_age(name, stem, std::chrono::time_point_cast<std::chrono::system_clock::duration>(fs::file_time_type::clock::to_sys(modified)), now)});
   }
   std::stable_sort(archives.begin(), archives.end(),
-                   [](const Archive& a, const Archive& b) { return a.modified < b.modified; });
+                   [](const Archive& a, const Archive& b) { return a.age < b.age; });
+  // What was made since the archive just written (another window's backup) is as new as it.
+  std::optional<ArchiveAge> written_age;
+  for (const Archive& archive : archives) {
+    std::error_code same_ec;
+    if (!protect.empty() && fs::equivalent(archive.path, protect, same_ec)) written_age = archive.age;
+  }
 
   auto is_protected = [&](const fs::path& path) {
     std::error_code same_ec;
@@ -249,6 +314,7 @@ Status rotate_backups(const fs::path& backup_folder, const std::string& stem, st
     if (remaining <= wanted) break;
     if (archive.path == fuller) continue;
     if (is_protected(archive.path)) continue;
+    if (written_age && !(archive.age < *written_age)) continue;
     std::error_code ignored;
     fs::remove(archive.path, ignored);
     --remaining;
@@ -326,10 +392,18 @@ std::vector<OwnedDir> existing_owned_dirs(const fs::path& project_folder, const 
   return kept;
 }
 
+void to_json(tavlen::Json& json, const LeftOut& left_out) {
+  json = tavlen::Json{{"entry", left_out.entry}, {"reason", left_out.reason}};
+}
+
 Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
                             const std::string& prefix,
                             const std::vector<std::string>& excluded_extensions, int depth,
-                            Clock::time_point deadline, bool& complete) {
+                            Clock::time_point deadline, bool& complete, std::vector<LeftOut>* left_out) {
+  auto skip = [&](const std::string& entry_name, std::string_view reason) {
+    log_skipped(entry_name, reason);
+    if (left_out) left_out->push_back({entry_name, std::string(reason)});
+  };
   std::string folder_text = tavlen::path_text(folder);
   if (depth > kMaxWalkDepth) {
     log("Folder nesting too deep under " + debug_quoted(folder_text) + " (over " +
@@ -363,12 +437,12 @@ Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
     const EntryKind kind = entry_kind(path);
     if (kind == EntryKind::folder) {
       Status walked = add_dir_to_zip_inner(zip, path, entry_name, excluded_extensions, depth + 1,
-                                           deadline, complete);
+                                           deadline, complete, left_out);
       if (!walked) return walked;
       continue;
     }
     if (kind != EntryKind::file) {
-      log_skipped(entry_name, not_taken_reason(kind));
+      skip(entry_name, not_taken_reason(kind));
       continue;
     }
     if (excluded(path, excluded_extensions)) continue;
@@ -376,7 +450,7 @@ Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
     // author every later backup either.
     auto bytes = read_book_file(path);
     if (!bytes) {
-      log_skipped(entry_name, bytes.error());
+      skip(entry_name, bytes.error());
       continue;
     }
     Status added = zip.add_file(entry_name, *bytes, options);
@@ -399,7 +473,8 @@ Result<bool> add_dir_to_zip(tavlen::ZipWriter& zip, const fs::path& folder,
 
 Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
                               const fs::path& project_folder, const std::string& stem,
-                              const fs::path& backup_folder, std::uint32_t keep) {
+                              const fs::path& backup_folder, std::uint32_t keep,
+                              std::vector<LeftOut>* left_out) {
   log("zip: starting for " + debug_quoted(tavlen::path_text(project_folder)));
   Clock::time_point started = Clock::now();
 
@@ -407,6 +482,8 @@ Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
     std::error_code ec;
     fs::create_directories(backup_folder, ec);
     if (ec) return err(failure("create the backup folder", backup_folder, ec));
+    // An archive a crash cut short in the middle of its writing is no backup of anyone's.
+    tavlen::sweep_left_temporaries(backup_folder, stem + "_");
 
     std::string base = stem + "_" + tavlen::local_backup_stamp();
     fs::path final_path = unique_zip_path(backup_folder, base);
@@ -424,9 +501,12 @@ Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
     bool complete = true;
     std::vector<OwnedDir> links;
     std::vector<OwnedDir> owned = existing_owned_dirs(project_folder, db_copy, &links);
-    for (const OwnedDir& link : links) log_skipped(link.name, not_taken_reason(EntryKind::link));
+    for (const OwnedDir& link : links) {
+      log_skipped(link.name, not_taken_reason(EntryKind::link));
+      if (left_out) left_out->push_back({link.name, std::string(not_taken_reason(EntryKind::link))});
+    }
     for (const OwnedDir& dir : owned) {
-      Status walked = add_dir_to_zip_inner(zip, dir.path, dir.name, {}, 0, deadline, complete);
+      Status walked = add_dir_to_zip_inner(zip, dir.path, dir.name, {}, 0, deadline, complete, left_out);
       if (!walked) return walked;
     }
 

@@ -40,13 +40,23 @@ tavlen::Result<fs::path> resolve_backup_dir(const settings::Config& config,
 // temporary folder, readable by this user only. Call with the database lock held.
 tavlen::Result<fs::path> snapshot_db(project::Database& db);
 
+// An entry of the book's folder that a backup did not take, and why ("it is a link, ...").
+struct LeftOut {
+  std::string entry;   // its name in the archive: "research/files/shelf"
+  std::string reason;
+};
+void to_json(tavlen::Json& json, const LeftOut& left_out);
+
 // Writes one backup archive "{stem}_{local time}.zip" into `backup_folder` from the database copy
 // and the project's own folders, rotates the book's archives down to `keep` (at least 1; the
 // archive just written is never deleted), deletes the database copy and sends "backup-status"
 // "finished" (plus "backup-error" with the text on failure). The caller has sent "started".
+// What the archive left out of the book's folder (links, pipes, files that cannot be read) goes
+// to `left_out` when given.
 tavlen::Status finish_backup_unlocked(const EmitEvent& emit, const fs::path& db_copy,
                                       const fs::path& project_folder, const std::string& stem,
-                                      const fs::path& backup_folder, std::uint32_t keep);
+                                      const fs::path& backup_folder, std::uint32_t keep,
+                                      std::vector<LeftOut>* left_out = nullptr);
 
 // The rescue archive "{stem}_pre-repair_{local time}.zip" of everything below the project folder,
 // as it lies on disk (side files of the database included). Answers its path.
@@ -87,7 +97,7 @@ tavlen::Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& fold
                                     const std::string& prefix,
                                     const std::vector<std::string>& excluded_extensions, int depth,
                                     std::chrono::steady_clock::time_point deadline,
-                                    bool& complete);
+                                    bool& complete, std::vector<LeftOut>* left_out = nullptr);
 
 // "{folder}/{base}.zip" when nothing is there, else the first free "{folder}/{base} ({n}).zip".
 fs::path unique_zip_path(const fs::path& folder, const std::string& base);
@@ -96,8 +106,10 @@ fs::path unique_zip_path(const fs::path& folder, const std::string& base);
 // "{stem}_DDDD-DD-DD_DD-DD-DD.zip", optionally with " ({digits})" before ".zip".
 bool matches_backup_name(std::string_view file_name, std::string_view stem);
 
-// Deletes the oldest complete archives of the book (by modification time) until `keep` remain
-// (a `keep` of 0 counts as 1). `protect` is never deleted, whatever its time, and neither is the
+// Deletes the oldest complete archives of the book until `keep` remain (a `keep` of 0 counts as
+// 1). Archives are ordered by their files' modification times; a time still to come gives way to
+// the time stamp of the name, and one whose name is still to come as well counts as the oldest.
+// `protect` is never deleted, whatever its time, nor what was made since it, and neither is the
 // newest archive whose database holds more documents than the one of `protect`, which is kept
 // besides the `keep` newest. A folder that
 // cannot be listed is an error; a failed deletion is not.

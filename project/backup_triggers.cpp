@@ -16,6 +16,7 @@ namespace tavlen::project::backup {
 
 using project::AppState;
 using tavlen::err;
+using tavlen::Json;
 using tavlen::Result;
 using tavlen::Status;
 
@@ -85,7 +86,8 @@ bool skips_backups(const fs::path& project_folder) {
   return name == kTourFolder || name == project::kSampleTitle;
 }
 
-Status run_manual_backup(AppState& state, const EmitEvent& emit, const BackupJob& job) {
+Status run_manual_backup(AppState& state, const EmitEvent& emit, const BackupJob& job,
+                         std::vector<LeftOut>* left_out) {
   // Waits for a running backup: closing right after writing still gets its own archive.
   std::lock_guard backup_lock(state.backup_mutex);
   log_trigger("backup_project_now (pre-close or manual Back Up Now)");
@@ -102,7 +104,7 @@ Status run_manual_backup(AppState& state, const EmitEvent& emit, const BackupJob
     return err(error);
   }
   return finish_backup_unlocked(emit, copy.path, job.project_folder, job.stem, job.backup_folder,
-                                job.keep);
+                                job.keep, left_out);
 }
 
 void run_wordcount_backup(AppState& state, const EmitEvent& emit, const BackupJob& job,
@@ -165,13 +167,13 @@ void run_open_time_backup(AppState& state, const EmitEvent& emit, const BackupJo
   applog::log(kTag, "on-open backup failed: " + error);
 }
 
-Status backup_project_now(registry::AppHandle& app, AppState& state,
-                          settings::ConfigState& config_state) {
+Result<Json> backup_project_now(registry::AppHandle& app, AppState& state,
+                                settings::ConfigState& config_state) {
   auto project_file = state.current_project_path();
   auto found = project_folder_of(project_file.value_or(fs::path{}));
   if (!found) return found.take_error();
   const fs::path folder = std::move(*found);
-  if (skips_backups(folder)) return {};
+  if (skips_backups(folder)) return Json(nullptr);
   auto stem = book_stem(*project_file);
   if (!stem) return err("Cannot resolve project name");
   FolderChoice choice = choose_folder(config_state, stem);
@@ -182,16 +184,19 @@ Status backup_project_now(registry::AppHandle& app, AppState& state,
   std::promise<Status> done;
   std::future<Status> outcome = done.get_future();
   EmitEvent emit = events_of(app);
-  app.runtime->post_blocking([&state, &done, job, emit] {
+  std::vector<LeftOut> left_out;
+  app.runtime->post_blocking([&state, &done, &left_out, job, emit] {
     try {
-      done.set_value(run_manual_backup(state, emit, job));
+      done.set_value(run_manual_backup(state, emit, job, &left_out));
     } catch (const std::exception& e) {
       done.set_value(err(std::string("The backup stopped unexpectedly: ") + e.what()));
     } catch (...) {
       done.set_value(err("The backup stopped unexpectedly."));
     }
   });
-  return outcome.get();
+  if (Status written = outcome.get(); !written) return written.take_error();
+  if (left_out.empty()) return Json(nullptr);
+  return Json{{"leftOut", left_out}};
 }
 
 Status check_wordcount_backup(registry::AppHandle& app, AppState& state,

@@ -40,7 +40,8 @@ struct BackupJob {
 // The three tasks, each run on the blocking worker pool. The manual one waits for a running
 // backup and answers the outcome; the automatic ones give up at once, without a trace, while
 // another backup runs.
-tavlen::Status run_manual_backup(project::AppState& state, const EmitEvent& emit, const BackupJob& job);
+tavlen::Status run_manual_backup(project::AppState& state, const EmitEvent& emit, const BackupJob& job,
+                                 std::vector<LeftOut>* left_out = nullptr);
 struct WordCounts {
   std::int64_t current = 0;       // the Draft's words now
   std::int64_t last_backup = 0;   // "words_at_last_backup" when the check ran
@@ -51,9 +52,11 @@ void run_wordcount_backup(project::AppState& state, const EmitEvent& emit, const
 void run_open_time_backup(project::AppState& state, const EmitEvent& emit, const BackupJob& job);
 
 // "backup_project_now": backs the open project up on the blocking pool and waits for it. Null when
-// the backup finished or the project is exempt; otherwise the error sentence.
-tavlen::Status backup_project_now(registry::AppHandle& app, project::AppState& state,
-                                  settings::ConfigState& config_state);
+// the backup finished whole or the project is exempt; {"leftOut": [{"entry", "reason"}...]} when
+// it finished without entries of the book's folder that it does not take (links, pipes, files
+// that cannot be read), so the author hears of them; otherwise the error sentence.
+tavlen::Result<tavlen::Json> backup_project_now(registry::AppHandle& app, project::AppState& state,
+                                                settings::ConfigState& config_state);
 
 // The Draft's word count of the open project, read under the database lock. The command uses
 // the one of the services record (`Services::draft_words`, the statistics' count).

@@ -29,6 +29,7 @@ Reply run_guarded(const Registry::Entry& entry, const Invocation& call, AppHandl
 }
 
 void answer(const Invocation& call, Reply reply) {
+  if (reply.later) return;
   if (call.respond) call.respond(std::move(reply));
 }
 

@@ -27,6 +27,8 @@ enum class Runs { main, task };
 struct Reply {
   bool ok = true;
   tavlen::Json value;
+  // The body answers through the call's responder itself, later (see `AnswersLater`).
+  bool later = false;
 
   static Reply success(tavlen::Json value) { return Reply{true, std::move(value)}; }
   static Reply failure(std::string text) { return Reply{false, tavlen::Json(std::move(text))}; }
@@ -190,7 +192,18 @@ struct ConfigStateParam {
   static settings::ConfigState& pass(stored value) { return *value; }
 };
 
+// The call's responder, for a body that answers later from elsewhere (`AnswersLater`) rather
+// than holding a thread until it knows its answer.
+struct ResponderParam {
+  using stored = Responder;
+  std::optional<stored> decode(const CallView& view, std::string&) const {
+    return view.call.respond ? view.call.respond : Responder([](Reply) {});
+  }
+  static Responder pass(stored value) { return value; }
+};
+
 inline AppParam app() { return {}; }
+inline ResponderParam responder() { return {}; }
 inline WindowParam window() { return {}; }
 inline WindowScaleParam window_scale() { return {}; }
 inline AppStateParam app_state() { return {}; }
@@ -223,10 +236,15 @@ struct is_result : std::false_type {};
 template <class T>
 struct is_result<tavlen::Result<T>> : std::true_type {};
 
+// What a body answers that has handed its responder on: the answer comes through it, once.
+struct AnswersLater {};
+
 template <class R>
 Reply to_reply(R&& answer) {
   using V = std::remove_cvref_t<R>;
-  if constexpr (std::is_same_v<V, tavlen::Status>) {
+  if constexpr (std::is_same_v<V, AnswersLater>) {
+    return Reply{true, nullptr, true};
+  } else if constexpr (std::is_same_v<V, tavlen::Status>) {
     if (!answer) return Reply::failure(answer.error());
     return Reply::success(nullptr);
   } else if constexpr (is_result<V>::value) {

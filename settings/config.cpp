@@ -5,6 +5,7 @@
 
 #include "common/app_paths.h"
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/file_lock.h"
 #include "common/text.h"
 #include "settings/internal/strict_json.h"
@@ -125,6 +126,13 @@ Result<fs::path> config_path() {
 
 namespace {
 
+// Far more than any settings file takes, custom themes and a large dictionary included.
+constexpr tavlen::FileLimit kSettingsLimit{"the settings file", 64ull * 1024 * 1024, true};
+
+// The file's bytes when it is a regular file within the limit: a pipe in its place held the start
+// of every window for good, and a link to a device filled the memory.
+Result<std::string> read_settings_bytes(const fs::path& path) { return tavlen::read_chosen_file(path, kSettingsLimit); }
+
 // Keeps the bytes of a settings file that cannot be read as a record, so that the next save of
 // the defaults does not throw away the user's themes, dictionary and recent projects.
 void keep_corrupt_copy(const fs::path& path, std::string_view bytes) {
@@ -141,7 +149,7 @@ void keep_corrupt_copy(const fs::path& path, std::string_view bytes) {
 std::optional<Config> stored_record(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec) || ec) return std::nullopt;
-  auto bytes = tavlen::read_file(path);
+  auto bytes = read_settings_bytes(path);
   if (!bytes) return std::nullopt;
   if (tavlen::is_valid_utf8(*bytes)) {
     if (auto parsed = parse_config_text(*bytes)) return std::move(*parsed);
@@ -215,7 +223,7 @@ Result<Config> load_config_from_path(const fs::path& path) {
     if (auto saved = save_config_to_path(defaults, path); !saved) return saved.take_error();
     return defaults;
   }
-  auto bytes = tavlen::read_file(path);
+  auto bytes = read_settings_bytes(path);
   if (!bytes) return bytes.take_error();
   // Bytes that are not UTF-8 are kept aside like any other damaged file: the defaults will be
   // saved over "config.json" sooner or later.

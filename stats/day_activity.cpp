@@ -52,11 +52,16 @@ Status reset_day(Database& db, std::string_view day, tavlen::SystemTime now) {
 
 }  // namespace
 
-Status shift_baseline(Database& db, std::string_view day, std::string_view doc_id, std::int64_t words_delta,
-                      std::int64_t pasted_delta) {
+Status shift_baseline(Database& db, std::string_view doc_id, std::int64_t words_delta, std::int64_t pasted_delta) {
+  return shift_baselines_except(db, "", doc_id, words_delta, pasted_delta);
+}
+
+Status shift_baselines_except(Database& db, std::string_view day, std::string_view doc_id, std::int64_t words_delta,
+                              std::int64_t pasted_delta) {
+  if (words_delta == 0 && pasted_delta == 0) return {};
   return sql::run(db,
                   "UPDATE doc_day_baseline SET words = words + ?3, pasted_start = pasted_start + ?4,"
-                  " pasted_now = pasted_now + ?4 WHERE date = ?1 AND doc_id = ?2",
+                  " pasted_now = pasted_now + ?4 WHERE doc_id = ?2 AND date != ?1",
                   {day, doc_id, words_delta, pasted_delta});
 }
 
@@ -71,12 +76,16 @@ Status apply_day_step(Database& db, tavlen::SystemTime now, std::string_view doc
                          {day});
   if (!needs_reset) return needs_reset.take_error();
 
+  const std::int64_t words_delta = change.new_words - change.old_words;
+  const std::int64_t pasted_delta = change.new_pasted - change.old_pasted;
   if (!change.counts) {
     // What the document gained while it counted stays in the day; what it gains now does not.
-    if (!*has_baseline) return {};
-    return shift_baseline(db, day, doc_id, change.new_words - change.old_words,
-                          change.new_pasted - change.old_pasted);
+    return shift_baseline(db, doc_id, words_delta, pasted_delta);
   }
+  // The save's words are today's alone. The document's baselines of other days move with it, so
+  // that a date that comes round again (the clock set back, a time zone to the west) does not
+  // count the words written since its first count once more.
+  if (Status others = shift_baselines_except(db, day, doc_id, words_delta, pasted_delta); !others) return others;
 
   if (!*has_baseline || *needs_reset) {
     auto any_baseline = ask(db, "SELECT EXISTS(SELECT 1 FROM doc_day_baseline WHERE date = ?1)", {day});

@@ -46,10 +46,14 @@ struct DayChange {
 tavlen::Status apply_day_step(project::Database& db, tavlen::SystemTime now, std::string_view doc_id,
                               const DayChange& change);
 
-// Moves a document's baseline of `day` by a change that is not writing (a snapshot restore, a
-// recount); nothing happens without such a baseline.
-tavlen::Status shift_baseline(project::Database& db, std::string_view day, std::string_view doc_id,
-                              std::int64_t words_delta, std::int64_t pasted_delta);
+// Moves a document's baselines by a change that is not writing (a snapshot restore, a recount):
+// those of every day it has one of, so that no day counts the change, also when its date comes
+// round again; nothing happens without such a baseline.
+tavlen::Status shift_baseline(project::Database& db, std::string_view doc_id, std::int64_t words_delta,
+                              std::int64_t pasted_delta);
+// The same for the document's baselines of every day but `day`.
+tavlen::Status shift_baselines_except(project::Database& db, std::string_view day, std::string_view doc_id,
+                                      std::int64_t words_delta, std::int64_t pasted_delta);
 
 // Rewrites the day's words and pasted words from its carried values and its baselines, when they
 // differ from what the row holds.

@@ -140,8 +140,7 @@ Status count_replaced_body(Database& db, const project::BodyChange& change) {
   if (Status written = write_counts(db, change.doc_id, after); !written) return written;
   // Today's activity is not reckoned again: it keeps its value, and the moved baseline keeps
   // the restore out of the next reckoning too.
-  return shift_baseline(db, day_key(change.at), change.doc_id, after.words - before.words,
-                        after.pasted_words - before.pasted_words);
+  return shift_baseline(db, change.doc_id, after.words - before.words, after.pasted_words - before.pasted_words);
 }
 
 std::string document_place(Database& db, std::string_view id) {

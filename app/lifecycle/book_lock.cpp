@@ -76,7 +76,9 @@ std::string key(const fs::path& project_file) {
   std::error_code ec;
   fs::path canonical = fs::canonical(project_file, ec);
   const fs::path& chosen = ec ? project_file : canonical;
-  return tavlen::sha256_hex(tavlen::unicode_lower(tavlen::utf8_lossy(chosen.native())));
+    // Not lower-cased: Linux tells "Book/Book.tavlen" from "book/book.tavlen", and two such books
+  // sharing one lock kept the second from opening while the first was open.
+  return tavlen::sha256_hex(tavlen::utf8_lossy(chosen.native()));
 }
 
 Result<FileHandle> open_lock_file(const fs::path& app_data_dir, const std::string& key) {

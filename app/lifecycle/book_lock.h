@@ -28,8 +28,8 @@ class FileHandle {
 };
 
 // The book's key: the SHA-256, as 64 lower-case hexadecimal digits, of the project file's
-// canonical path (the path as given when it cannot be canonicalised), as lossy UTF-8, lower-cased
-// with the full Unicode mapping. One file reached through links or a relative path gives one key.
+// canonical path (the path as given when it cannot be canonicalised), as lossy UTF-8, in its own
+// letter case. One file reached through links or a relative path gives one key.
 std::string key(const std::filesystem::path& project_file);
 
 // Opens "{key}.lock" in "open-books" of `app_data_dir` for reading and writing, making the

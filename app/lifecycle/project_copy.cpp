@@ -1,9 +1,15 @@
 // Saving the open book as a new one and copying its database alone.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "app/lifecycle/lifecycle_steps.h"
 #include "app/lifecycle/project_lifecycle.h"
+#include "common/atomic_file.h"
 #include "common/chosen_file.h"
 #include "common/text.h"
 #include "project/book_files.h"
@@ -26,6 +32,30 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
     if (in == inner.end() || *in != *out) return false;
   }
   return true;
+}
+
+// Takes away a temporary copy that did not become a book, with the side file SQLite may leave.
+void discard(const fs::path& temporary) {
+  std::error_code ignored;
+  fs::remove_all(temporary, ignored);
+  fs::remove(fs::path(temporary.native() + "-journal"), ignored);
+}
+
+// The open book's database copied to `file` under the database lock, and on the disk before it
+// is given another name: a copy that is renamed must be whole.
+Status copy_database(project::AppState& state, const fs::path& file) {
+  {
+    std::lock_guard lock(state.db_mutex);
+    if (Status written = state.db.backup_to(file); !written) return written;
+  }
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    std::string why = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return err("Could not write " + tavlen::path_text(file) + ": " + why + ".");
+  }
+  ::close(fd);
+  return {};
 }
 
 }  // namespace
@@ -54,21 +84,35 @@ Result<Json> save_project_as(project::AppState& state, const std::string& name,
   }
 
   const fs::path new_folder = fs::path(parent_dir) / trimmed;
+  // What a crash cut short in an earlier Save As with this name is no book of anyone's.
+  tavlen::sweep_left_temporaries(parent_dir, trimmed);
   std::error_code ec;
   if (fs::exists(fs::symlink_status(new_folder, ec))) {
     return err("A folder named \"" + trimmed + "\" already exists at that location.");
   }
   const fs::path new_file = new_folder / (trimmed + ".tavlen");
 
+  // The new book is made whole under a temporary name beside its own and then renamed, so a
+  // crash or a kill in the middle leaves no half book under the name, and the name free.
+  const fs::path staging = tavlen::temporary_beside(new_folder);
+  auto failed = [&staging](std::string sentence) {
+    discard(staging);
+    return err(std::move(sentence));
+  };
   // The book's folders first: a copy refused for a link or a pipe in them leaves no new folder.
-  if (auto copied = project::copy_owned_content(*project_file, old_folder, new_folder); !copied) {
-    return copied.take_error();
+  if (auto copied = project::copy_owned_content(*project_file, old_folder, staging); !copied) {
+    return failed(copied.error());
   }
-  fs::create_directories(new_folder, ec);
-  if (ec) return err(ec.message());
-  {
-    std::lock_guard lock(state.db_mutex);
-    if (auto written = state.db.backup_to(new_file); !written) return written.take_error();
+  fs::create_directories(staging, ec);
+  if (ec) return failed(ec.message());
+  if (Status written = copy_database(state, staging / new_file.filename()); !written) {
+    return failed(written.error());
+  }
+  if (Status moved = tavlen::move_into_place(staging, new_folder); !moved) {
+    if (fs::exists(fs::symlink_status(new_folder, ec))) {
+      return failed("A folder named \"" + trimmed + "\" already exists at that location.");
+    }
+    return failed("Could not save the book as " + tavlen::path_text(new_folder) + ": " + moved.error() + ".");
   }
   return Json{{"projectFolder", tavlen::path_text(new_folder)},
               {"dbPath", tavlen::path_text(new_file)}};
@@ -80,8 +124,35 @@ Status save_project_copy(project::AppState& state, const std::string& path) {
   if (Status sound = project::check_export_destination(state.current_project_path(), path); !sound) return sound;
   // Without a book the stand-by database would be copied: a new, empty book that nobody asked for.
   if (!state.current_project_path()) return err("No project open");
-  std::lock_guard lock(state.db_mutex);
-  return state.db.backup_to(fs::path(path));
+  const fs::path target(path);
+  const std::string taken = "Could not save a copy as " + tavlen::path_text(target) +
+                            ": a file of that name is there already. Choose another name.";
+  // As SQLite's own copy did, an empty file (one a file dialog may have made) is taken over and
+  // anything else is left as it is.
+  std::error_code ec;
+  const auto existing = fs::symlink_status(target, ec);
+  const bool empty_file = fs::is_regular_file(existing) && fs::file_size(target, ec) == 0 && !ec;
+  if (fs::exists(existing) && !empty_file) return err(taken);
+  tavlen::sweep_left_temporaries(target.parent_path(), target.filename().string());
+  // Written under a temporary name beside the target and renamed when whole: a copy cut short by
+  // a crash opened as a book with most of its chapters gone, and held the name against the next.
+  const fs::path temporary = tavlen::temporary_beside(target);
+  if (Status written = copy_database(state, temporary); !written) {
+    discard(temporary);
+    return written;
+  }
+  Status moved;
+  if (empty_file) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) moved = err(std::strerror(errno));
+  } else {
+    moved = tavlen::move_into_place(temporary, target);
+  }
+  if (!moved) {
+    discard(temporary);
+    if (fs::exists(fs::symlink_status(target, ec))) return err(taken);
+    return err("Could not save a copy as " + tavlen::path_text(target) + ": " + moved.error() + ".");
+  }
+  return {};
 }
 
 }  // namespace tavlen::app::lifecycle

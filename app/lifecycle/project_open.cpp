@@ -1,5 +1,9 @@
 // Opening a book: the command, the finishing steps every opening shares, the repair of a damaged
 // file, and the small commands of an open project's life.
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <mutex>
 #include <string_view>
@@ -86,6 +90,29 @@ std::string missing_book_message(const fs::path& project_file) {
          ". It may have been moved, renamed or deleted.";
 }
 
+// Why the book cannot be written where it lies, or none. A book is written from its first moment
+// open (its marks, its upgrades, every save beside its journal), so one that can only be read was
+// met as SQLite's "attempt to write a readonly database", naming neither the book nor the cause.
+std::optional<std::string> read_only_cause(const fs::path& project_file) {
+  const fs::path folder = project_file.parent_path();
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY)) {
+    return "it lies on a disk or share that can only be read";
+  }
+  auto refused = [](const fs::path& path) {
+    return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+  };
+  if (refused(folder)) return "its folder " + tavlen::path_text(folder) + " can only be read";
+  if (refused(project_file)) return "its file can only be read";
+  return std::nullopt;
+}
+
+std::string read_only_message(const fs::path& project_file, const std::string& cause) {
+  const std::string stem = tavlen::utf8_lossy(project_file.stem().native());
+  return "“" + stem + "” cannot be opened for writing: " + cause +
+         ". Copy the book's folder to a folder of your own (such as Documents), then open the copy.";
+}
+
 // The project file named by what the interface sent, which must exist.
 Result<fs::path> existing_project_file(const std::string& path) {
   if (auto checked = check_path_text(path); !checked) return checked.take_error();
@@ -100,6 +127,7 @@ Result<fs::path> existing_project_file(const std::string& path) {
   // SQLite would wait for good on a named pipe in the book's place.
   if (Status regular = tavlen::check_regular_file(*resolved); !regular) return regular.take_error();
   if (auto other = not_a_book(*resolved)) return err(*other);
+  if (auto cause = read_only_cause(*resolved)) return err(read_only_message(*resolved, *cause));
   return std::move(*resolved);
 }
 

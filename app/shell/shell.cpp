@@ -234,7 +234,7 @@ void restore_main_frame(Window* main, const std::filesystem::path& state_file) {
     gtk_window_maximize(window);
     return;
   }
-  auto text = tavlen::read_file(state_file);
+  auto text = read_window_state_text(state_file);
   RestorePlan plan = plan_restore(text.ok() ? *text : std::string());
   if (plan.centre) {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);

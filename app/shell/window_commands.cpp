@@ -16,12 +16,19 @@ void register_window_commands(registry::Registry& registry) {
   registry.add(
       "paste_as_plain_text", Runs::main,
       [](const std::string& window) { return paste_as_plain_text(window); }, registry::window());
-  // Runs off the main thread: it waits for the desktop's opener to say whether it could open the
-  // path, however long that takes, so that a failure reaches the author instead of the log alone.
+  // Answers once the desktop's opener has said whether it could open the path, however long that
+  // takes, so that a failure reaches the author instead of the log alone. The main loop watches
+  // the opener's end: a task that waited for it held a worker of the pool, and openers left
+  // running (a file manager in the foreground) starved every other task command.
   registry.add(
-      "open_path_in_system", Runs::task,
-      [](const std::string& path) { return platform::open_path_with_system_checked(path); },
-      registry::arg<std::string>("path"));
+      "open_path_in_system", Runs::main,
+      [](const std::string& path, registry::Responder respond) {
+        platform::open_path_with_system_then(path, [respond = std::move(respond)](tavlen::Status opened) {
+          respond(opened ? registry::Reply::success(nullptr) : registry::Reply::failure(opened.error()));
+        });
+        return registry::AnswersLater{};
+      },
+      registry::arg<std::string>("path"), registry::responder());
 }
 
 }  // namespace tavlen::app::shell

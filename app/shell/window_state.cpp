@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/atomic_file.h"
+#include "common/chosen_file.h"
 #include "common/json.h"
 #include "common/json_read.h"
 
@@ -76,8 +77,14 @@ tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWi
                    {"decorated", window.decorated}});
 }
 
+tavlen::Result<std::string> read_window_state_text(const std::filesystem::path& file) {
+  // Read at the start of every window: a pipe in its place must not hold it, nor a link to a
+  // device fill the memory.
+  return tavlen::read_chosen_file(file, tavlen::FileLimit{"the window state", 4ull * 1024 * 1024, true});
+}
+
 tavlen::Json read_window_state(const std::filesystem::path& file) {
-  if (auto old = tavlen::read_file(file); old.ok()) {
+  if (auto old = read_window_state_text(file); old.ok()) {
     auto parsed = tavlen::parse_json_text(*old);
     if (parsed && parsed->is_object()) return std::move(*parsed);
   }

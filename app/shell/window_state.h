@@ -46,6 +46,8 @@ tavlen::Status save_main_window(const std::filesystem::path& file, const SavedWi
 
 // The state file's top-level object: empty when the file is missing, unreadable or not an object.
 tavlen::Json read_window_state(const std::filesystem::path& file);
+// The state file's text when it is a regular file of a sensible size.
+tavlen::Result<std::string> read_window_state_text(const std::filesystem::path& file);
 
 // Replaces one top-level entry of the state file, keeping the others (a damaged file is
 // replaced), through an atomic write.

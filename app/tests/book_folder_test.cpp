@@ -162,8 +162,16 @@ TEST(BookFolder, LinksAndPipesAreNeverFollowedOutOfTheBook) {
     c.plant(folder, outside);
     const std::string named = (folder / c.named).string();
 
-    // The backup always finishes, whole, with the book's own files and nothing from outside.
-    EXPECT_EQ(cmd.ok("backup_project_now"), Json(nullptr));
+    // The backup always finishes, whole, with the book's own files and nothing from outside, and
+    // its answer names what it left out.
+    const Json backed_up = cmd.ok("backup_project_now");
+    if (std::string(c.named).empty()) {
+      EXPECT_EQ(backed_up, Json(nullptr));
+    } else {
+      ASSERT_EQ(backed_up["leftOut"].size(), 1u) << backed_up.dump();
+      EXPECT_EQ(backed_up["leftOut"][0]["entry"], c.named) << backed_up.dump();
+      EXPECT_FALSE(backed_up["leftOut"][0]["reason"].get<std::string>().empty()) << backed_up.dump();
+    }
     std::vector<fs::path> archives;
     for (const auto& entry : fs::directory_iterator(backups)) {
       if (entry.path().filename().string().rfind(name + "_", 0) == 0) archives.push_back(entry.path());

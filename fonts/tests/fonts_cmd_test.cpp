@@ -1,13 +1,16 @@
 // The font commands and the start-up line of tavlen-cmd, as a black box over the staged folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/json.h"
 #include "style/font_refs.h"
@@ -150,4 +153,25 @@ TEST(FontsCommands, SavingAStyleWithAFontInstalledSinceStartUpPreparesItOnce) {
   EXPECT_TRUE(cmd.ok("save_project_style", {{"config", style}}).is_null());
   EXPECT_EQ(cmd.finish(), 0);
   EXPECT_EQ(count(), 1u);
+}
+
+TEST(FontsCommands, ThreeWindowsUploadingAtOnceKeepEveryFamily) {
+  tavlen::testing::CmdSandbox box("fonts-three-windows");
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  const std::vector<std::string> files = {dejavu + "DejaVuSerif.ttf", dejavu + "DejaVuSans.ttf",
+                                          dejavu + "DejaVuSansMono.ttf"};
+  std::vector<std::unique_ptr<tavlen::testing::CmdSession>> windows;
+  for (std::size_t i = 0; i < files.size(); ++i) windows.push_back(std::make_unique<tavlen::testing::CmdSession>(box));
+  // A few rounds, each of the three uploads sent at once.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (std::size_t i = 0; i < files.size(); ++i) windows[i]->send("upload_custom_fonts", {{"paths", {files[i]}}});
+    for (auto& window : windows) EXPECT_TRUE(window->next_answer().contains("ok"));
+    std::vector<std::string> stems;
+    for (const Json& font : windows[0]->ok("get_custom_fonts")) stems.push_back(font["stem"]);
+    std::sort(stems.begin(), stems.end());
+    EXPECT_EQ(stems, (std::vector<std::string>{"dejavusans", "dejavusansmono", "dejavuserif"}));
+    for (const std::string& stem : stems) windows[0]->ok("delete_custom_font", {{"stem", stem}});
+  }
+  for (auto& window : windows) EXPECT_EQ(window->finish(), 0);
 }

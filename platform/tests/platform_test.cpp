@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
+#include <glib.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -51,38 +53,49 @@ TEST(Platform, OpenerGetsAnAbsolutePathAsOneArgument) {
   EXPECT_EQ(opener.wait_for_args(), (opener.dir / "-rf my book.tavlen").string() + "\n");
 }
 
-TEST(Platform, ACheckedOpenReportsAnOpenerThatFails) {
+// Opens `path` and runs the main loop, as the window's does, until the answer comes.
+tavlen::Status open_and_wait(const fs::path& path) {
+  std::optional<tavlen::Status> answer;
+  tavlen::platform::open_path_with_system_then(path, [&](tavlen::Status opened) { answer = std::move(opened); });
+  while (!answer) g_main_context_iteration(nullptr, TRUE);
+  return std::move(*answer);
+}
+
+TEST(Platform, AnOpenReportsAnOpenerThatFails) {
   FakeOpener opener;
   // The desktop's opener when nothing can open the path: it says so and ends with status 3.
   {
     std::ofstream script(opener.dir / "xdg-open");
     script << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
   }
-  auto opened = tavlen::platform::open_path_with_system_checked(opener.dir);
+  auto opened = open_and_wait(opener.dir);
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "This desktop could not open " + opener.dir.string() + ".");
 }
 
-TEST(Platform, ACheckedOpenAnswersWhatTheOpenerSaysHoweverLongItTakes) {
+TEST(Platform, AnOpenAnswersWhatTheOpenerSaysHoweverLongItTakesWithNoThreadWaiting) {
   FakeOpener opener;
-  EXPECT_TRUE(tavlen::platform::open_path_with_system_checked(opener.dir / "book.pdf").ok());
+  EXPECT_TRUE(open_and_wait(opener.dir / "book.pdf").ok());
   EXPECT_EQ(opener.wait_for_args(), (opener.dir / "book.pdf").string() + "\n");
   // A slow opener that fails in the end (a busy machine's): its failure is the answer. It waits
-  // until the test lets it go, so the call is known to have been under way meanwhile.
+  // until the test lets it go; meanwhile the call has returned and this thread goes on.
   const fs::path go = opener.dir / "go";
   {
     std::ofstream script(opener.dir / "xdg-open");
     script << "#!/bin/sh\ntouch '" << (opener.dir / "started").string() << "'\nwhile [ ! -e '" << go.string()
            << "' ]; do sleep 0.05; done\nexit 3\n";
   }
-  auto opened = std::async(std::launch::async, [&] { return tavlen::platform::open_path_with_system_checked(opener.dir); });
-  while (!fs::exists(opener.dir / "started") && opened.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+  std::optional<tavlen::Status> answer;
+  tavlen::platform::open_path_with_system_then(opener.dir, [&](tavlen::Status opened) { answer = std::move(opened); });
+  while (!fs::exists(opener.dir / "started")) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "answered before the opener ended";
+  EXPECT_FALSE(answer) << "answered before the opener ended";
   std::ofstream(go) << "";
-  auto answer = opened.get();
-  ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error(), "This desktop could not open " + opener.dir.string() + ".");
+  while (!answer) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_FALSE(answer->ok());
+  EXPECT_EQ(answer->error(), "This desktop could not open " + opener.dir.string() + ".");
 }
 
 TEST(Platform, RevealWithoutAFileManagerOpensTheFolder) {

@@ -2,6 +2,7 @@
 // number kept, incomplete and rescue archives, the backup folder, and failures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,6 +267,22 @@ TEST_F(BackupArchive, ASelfNestedFolderGivesAnIncompleteArchiveOutsideRotation) 
   EXPECT_FALSE(zip->index_of(allowed + "/d/f.txt"));
   EXPECT_TRUE(zip->index_of("research/files/notes.pdf"));
   EXPECT_FALSE(zip->index_of("research/loop/files/notes.pdf"));
+}
+
+TEST_F(BackupArchive, AnArchiveACrashCutShortIsSweptByTheBooksNextBackup) {
+  // The id of a process that has ended: no archive under its temporary name is being written.
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = std::to_string(child);
+  const std::string cut = "My Book_2020-01-01_00-00-00.zip.tmp." + dead;
+  const std::string others = "Other_2020-01-01_00-00-00.zip.tmp." + dead;
+  const std::string writing = "My Book_2020-01-01_00-00-01.zip.tmp." + std::to_string(::getpid());
+  for (const std::string& name : {cut, others, writing}) book::write(backups / name, "half");
+  ASSERT_TRUE(back_up(20).ok());
+  EXPECT_FALSE(fs::exists(backups / cut));
+  EXPECT_TRUE(fs::exists(backups / others)) << "another book's backup is its own to sweep";
+  EXPECT_TRUE(fs::exists(backups / writing)) << "a running process may be writing it";
 }
 
 TEST_F(BackupArchive, AFailedBackupSaysSoAndLeavesNoArchive) {

@@ -257,6 +257,28 @@ TEST(Registry, AnswerForms) {
   }
 }
 
+TEST(Registry, ABodyThatAnswersLaterAnswersOnceThroughItsResponder) {
+  Registry r;
+  Responder kept;
+  r.add("answers_later", Runs::main, [&kept](Responder respond) {
+    kept = std::move(respond);
+    return AnswersLater{};
+  }, responder());
+  AppHandle app;
+  int answers = 0;
+  Reply last;
+  Invocation inv{"answers_later", Json::object(), false, "main", [&](Reply reply) {
+                   ++answers;
+                   last = std::move(reply);
+                 }};
+  ASSERT_TRUE(r.dispatch(std::move(inv), app));
+  EXPECT_EQ(answers, 0) << "answered before the body did";
+  kept(Reply::failure("The opener failed."));
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(last.ok);
+  EXPECT_EQ(last.value, "The opener failed.");
+}
+
 TEST(Registry, TaskCommandsAnswerFromThePoolWithoutBlockingTheCaller) {
   // A gate that the body waits behind; the test opens it only after dispatch has returned, so a
   // dispatcher that ran the body on the caller's thread would never return.

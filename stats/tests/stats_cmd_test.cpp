@@ -193,3 +193,50 @@ TEST(StatsCommands, ASaveWhoseCountsCannotBeWrittenAnswersOk) {
 }
 
 }  // namespace
+
+TEST(StatsCommands, EveryWordCountsOnceWhateverOrderTheLocalDatesComeIn) {
+  // Three windows on one book, one after the other: the first far to the west, the second far to
+  // the east (a later date, whatever the time), the third to the west again, so that its date
+  // comes round a second time, as after flying west or setting the clock back.
+  tavlen::testing::CmdSandbox box("stats");
+  auto window = [&](const char* zone) {
+    box.extra_environment = {std::string("TZ=") + zone};
+    return std::make_unique<tavlen::testing::CmdSession>(box);
+  };
+  const fs::path file = box.books / "Atlas" / "Atlas.tavlen";
+  std::string chapter;
+  std::vector<std::string> words;
+  auto write = [&](tavlen::testing::CmdSession& cmd, int more) {
+    for (int i = 0; i < more; ++i) words.push_back("word");
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return cmd.ok("update_document_content", {{"id", chapter}, {"content", body(text(line))}})["today"].get<std::string>();
+  };
+  std::string west_day, east_day;
+  {
+    auto west = window("WEST+12");
+    west->ok("create_project", {{"name", "Atlas"}, {"parentDir", box.books}});
+    const Json roots = west->ok("get_system_folder_ids");
+    chapter = west->ok("create_document", {{"parentId", roots["draftId"]}, {"name", "One"}, {"docType", "chapter"},
+                                           {"position", 0}})["id"];
+    west_day = write(*west, 100);
+    EXPECT_EQ(west->finish(), 0);
+  }
+  {
+    auto east = window("EAST-14");
+    EXPECT_EQ(east->ok("open_project", {{"path", file}})["status"], "ok");
+    east_day = write(*east, 200);
+    EXPECT_EQ(east->finish(), 0);
+  }
+  ASSERT_LT(west_day, east_day);
+  auto west = window("WEST+12");
+  EXPECT_EQ(west->ok("open_project", {{"path", file}})["status"], "ok");
+  // The date may have moved on meanwhile; its words are the 50 written now either way.
+  const std::string again = write(*west, 50);
+  const Json activity = west->ok("get_project_activity");
+  std::int64_t total = 0;
+  for (const auto& [day, figures] : activity.items()) total += figures["words"].get<std::int64_t>();
+  EXPECT_EQ(total, 350) << activity.dump();
+  EXPECT_EQ(activity[east_day]["words"], 200) << activity.dump();
+  EXPECT_EQ(activity[again]["words"], again == west_day ? 150 : 50) << activity.dump();
+}

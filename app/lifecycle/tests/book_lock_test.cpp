@@ -63,25 +63,26 @@ class BookLock : public ::testing::Test {
   fs::path root_, data_, books_;
 };
 
-TEST_F(BookLock, KeyIsTheDigestOfTheLowerCasedCanonicalPath) {
+TEST_F(BookLock, KeyIsTheDigestOfTheCanonicalPath) {
   const fs::path a = books_ / "A" / "A.tavlen";
-  // A missing file is hashed from its own text, lower-cased with the full Unicode mapping.
+  // A missing file is hashed from its own text, in its own letter case.
   EXPECT_EQ(tavlen::app::book_lock::key("/Nowhere/ÄBC/Ünïcode.tavlen"),
-            tavlen::sha256_hex("/nowhere/äbc/ünïcode.tavlen"));
+            tavlen::sha256_hex("/Nowhere/ÄBC/Ünïcode.tavlen"));
   EXPECT_NE(tavlen::app::book_lock::key("/nowhere/one.tavlen"), tavlen::app::book_lock::key("/nowhere/two.tavlen"));
   EXPECT_EQ(tavlen::app::book_lock::key(a).size(), 64u);
 
-  // One file through a link, a relative path, "..", or other letter case gives one key.
+  // One file through a link, a relative path or ".." gives one key.
   fs::create_directory_symlink(books_ / "A", books_ / "link");
   const fs::path cwd = fs::current_path();
   fs::current_path(books_);
   const std::string relative_key = tavlen::app::book_lock::key("A/A.tavlen");
   fs::current_path(cwd);
-  for (const fs::path& same : {books_ / "link" / "A.tavlen", books_ / "B" / ".." / "A" / "A.tavlen",
-                               fs::path(books_.string() + "/A/a.TAVLEN")}) {
+  for (const fs::path& same : {books_ / "link" / "A.tavlen", books_ / "B" / ".." / "A" / "A.tavlen"}) {
     EXPECT_EQ(tavlen::app::book_lock::key(same), tavlen::app::book_lock::key(a)) << same;
   }
   EXPECT_EQ(relative_key, tavlen::app::book_lock::key(a));
+  // Names that differ in letter case are two files here, and two books.
+  EXPECT_NE(tavlen::app::book_lock::key(books_ / "a" / "a.tavlen"), tavlen::app::book_lock::key(a));
 }
 
 TEST_F(BookLock, TheCheckReservesTheBookUntilItIsClaimedOrDropped) {
@@ -110,7 +111,7 @@ TEST_F(BookLock, AProcessHoldsOneBookAndNeverFindsItsOwnBookTaken) {
   EXPECT_FALSE(free_for_other(a));
 
   // Opening A again, also through another spelling of its path, passes and keeps the lock.
-  auto again = tavlen::app::book_lock::ensure_book_free(fs::path(books_.string() + "/a/A.tavlen"));
+  auto again = tavlen::app::book_lock::ensure_book_free(books_ / "A" / "." / "A.tavlen");
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_FALSE(again->file.is_open());
   tavlen::app::book_lock::claim_book(std::move(*again));

@@ -2,14 +2,22 @@
 // (settings folder, application data folder, home folder): creating, closing and opening a book,
 // two processes and one book, save as and copies, discarding, and the repair of damaged files.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "common/atomic_file.h"
 #include "common/json.h"
@@ -293,6 +301,60 @@ TEST(Lifecycle, OneBookIsOpenInOneWindowProcessAtATime) {
   EXPECT_EQ(third.ok("open_project", {{"path", file.parent_path()}})["status"], "ok");
 }
 
+TEST(Lifecycle, BooksWhoseNamesDifferOnlyInLetterCaseOpenInTwoWindows) {
+  Sandbox box;
+  Cmd first(box), second(box);
+  first.ok("create_project", {{"name", "Book"}, {"parentDir", box.books}});
+  second.ok("create_project", {{"name", "book"}, {"parentDir", box.books}});
+  second.ok("close_project");
+  EXPECT_EQ(second.ok("open_project", {{"path", box.books / "book" / "book.tavlen"}})["status"], "ok");
+  // Each is still one book: the twin's own file stays refused to a third window.
+  Cmd third(box);
+  EXPECT_EQ(third.error("open_project", {{"path", box.books / "Book"}}), in_another_window("Book"));
+  EXPECT_EQ(third.error("open_project", {{"path", box.books / "book"}}), in_another_window("book"));
+}
+
+TEST(Lifecycle, ABookThatCanOnlyBeReadIsRefusedByNameWithItsCauseAndWhatToDo) {
+  Sandbox box;
+  {
+    Cmd cmd(box);
+    cmd.ok("create_project", {{"name", "Novel"}, {"parentDir", box.books}});
+    cmd.ok("close_project");
+  }
+  const fs::path disk = box.root / "disk";
+  fs::create_directories(disk);
+  std::string cause;
+  // Root writes into any folder, so a read-only disk is made for it: a small memory disk mounted
+  // read-only in a mount namespace of this process's own, which the tavlen-cmd processes started
+  // from it share. Anyone else meets a folder without write permission.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tavlen-test", disk.c_str(), "tmpfs", 0, "size=16m") != 0) {
+      GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+    }
+    fs::copy(box.books / "Novel", disk / "Novel", fs::copy_options::recursive);
+    ASSERT_EQ(::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    cause = "it lies on a disk or share that can only be read";
+  } else {
+    fs::copy(box.books / "Novel", disk / "Novel", fs::copy_options::recursive);
+    fs::permissions(disk / "Novel", fs::perms::owner_read | fs::perms::owner_exec);
+    cause = "its folder " + (disk / "Novel").string() + " can only be read";
+  }
+  {
+    Cmd cmd(box);
+    EXPECT_EQ(cmd.error("open_project", {{"path", disk / "Novel"}}),
+              "“Novel” cannot be opened for writing: " + cause +
+                  ". Copy the book's folder to a folder of your own (such as Documents), then open the copy.");
+    EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+  }
+  if (as_root) {
+    ::umount2(disk.c_str(), MNT_DETACH);
+  } else {
+    fs::permissions(disk / "Novel", fs::perms::owner_all);
+  }
+}
+
 TEST(Lifecycle, SaveAsWritesANewBookAndTheClaimMovesWhenItIsOpened) {
   Sandbox box;
   const fs::path folder = box.books / "Novel";
@@ -363,6 +425,88 @@ TEST(Lifecycle, SaveAsWritesANewBookAndTheClaimMovesWhenItIsOpened) {
   EXPECT_EQ(other.ok("get_current_file"), file.string());
   // SQLite writes no copy over a file that holds anything.
   EXPECT_FALSE(other.error("save_project_copy", {{"path", snapshot}}).empty());
+}
+
+namespace {
+
+// The names in `folder` that begin with `start`.
+std::vector<std::string> names_from(const fs::path& folder, const std::string& start) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(start, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+TEST(Lifecycle, AWriterKilledInTheMiddleLeavesNothingUnderTheNameAndTheNameFree) {
+  Sandbox box;
+  const fs::path file = box.books / "Novel" / "Novel.tavlen";
+  const fs::path out = box.books / "out";
+  fs::create_directories(out);
+  {
+    Cmd cmd(box);
+    cmd.ok("create_project", {{"name", "Novel"}, {"parentDir", box.books}});
+    cmd.ok("close_project");
+  }
+  add_document(file, "doc-1", "Chapter One", "It was a dark night.");
+  // A chapter of some 40 MB keeps each writer busy long enough to be caught in the middle.
+  ProjectFile(file).exec(
+      "INSERT INTO documents (id, parent_id, name, content, doc_type, position, created_at, updated_at) "
+      "SELECT 'doc-2', parent_id, 'Chapter Two', '{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\","
+      "\"content\":[{\"type\":\"text\",\"text\":\"' || hex(randomblob(20000000)) || '\"}]}]}', 'chapter', 10, "
+      "created_at, updated_at FROM documents WHERE id = 'doc-1'");
+
+  struct Writer {
+    std::string cmd;
+    Json args;
+    std::string name;  // what the writer makes in `out`
+  };
+  const std::vector<Writer> writers = {
+      {"save_project_copy", {{"path", out / "Copy.tavlen"}}, "Copy.tavlen"},
+      {"save_project_as", {{"name", "Saved"}, {"parentDir", out}}, "Saved"},
+      {"export_project_markdown", {{"destDir", out}}, "Novel (Tavlen export "},
+  };
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.cmd);
+    {
+      Cmd cmd(box);
+      ASSERT_EQ(cmd.ok("open_project", {{"path", file}})["status"], "ok");
+      cmd.send(writer.cmd, writer.args);
+      // Killed as soon as the writer has put anything in the folder.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (names_from(out, writer.name).empty() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      cmd.kill_hard();
+    }
+    // Whatever the moment, nothing is left under the final name but a whole book (a writer that
+    // was already done).
+    for (const std::string& name : names_from(out, writer.name)) {
+      if (name.find(".tmp.") != std::string::npos) continue;
+      const fs::path made = out / name;
+      if (writer.cmd == "export_project_markdown") {
+        // Its last folder is made once the Draft and the Research are written.
+        EXPECT_TRUE(fs::is_directory(made / "Notes")) << "half an export under its name: " << name;
+      } else {
+        const fs::path book = writer.cmd == "save_project_as" ? made / "Saved.tavlen" : made;
+        EXPECT_EQ(ProjectFile(book).text("SELECT count(*) FROM documents WHERE id LIKE 'doc-%'"), "2") << name;
+      }
+      fs::remove_all(made);
+    }
+    // The next run writes under the name itself, and sweeps what the killed one left.
+    Cmd again(box);
+    ASSERT_EQ(again.ok("open_project", {{"path", file}})["status"], "ok");
+    again.ok(writer.cmd, writer.args);
+    const std::vector<std::string> left = names_from(out, writer.name);
+    ASSERT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+    EXPECT_EQ(left[0].find(".tmp."), std::string::npos) << left[0];
+    EXPECT_EQ(again.ok("close_project"), Json(nullptr));
+  }
 }
 
 TEST(Lifecycle, DiscardTakesAwayOnlyTheBookJustCreatedHere) {
@@ -545,6 +689,44 @@ TEST(Lifecycle, AnArchiveIsNeitherOpenedNorRepairedAndABackupSaysHowToOpenIt) {
   EXPECT_EQ(cmd.error("open_project", {{"path", other}}), "“Pictures.zip” is a ZIP archive, not a Tavlen book.");
   EXPECT_FALSE(fs::exists(box.root / "backups"));
   EXPECT_EQ(cmd.ok("get_current_file"), Json(nullptr));
+}
+
+TEST(Lifecycle, BackupsMadeAfterTheClockWentBackAreKept) {
+  Sandbox box;
+  const fs::path backups = box.root / "backups";
+  box.write_settings({{"backup_dir", backups.string()}, {"backup_max_count", 3}});
+  fs::create_directories(backups);
+  // Three archives made before the clock was set back a month: their names and their files' times
+  // are still to come.
+  const auto month = std::chrono::hours(24 * 30);
+  for (const char* stamp : {"2099-01-01_10-00-00", "2099-01-01_11-00-00", "2099-01-01_12-00-00"}) {
+    const fs::path archive = backups / (std::string("Saga_") + stamp + ".zip");
+    tavlen::ZipWriter zip;
+    ASSERT_TRUE(zip.add_file("Saga.tavlen", "old"));
+    ASSERT_TRUE(zip.write_to(archive));
+    fs::last_write_time(archive, fs::file_time_type::clock::now() + month);
+  }
+  auto archives = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(backups)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  Cmd cmd(box);
+  cmd.ok("create_project", {{"name", "Saga"}, {"parentDir", box.books}});
+  std::vector<std::string> made;
+  for (int i = 0; i < 4; ++i) {
+    const std::vector<std::string> before = archives();
+    EXPECT_EQ(cmd.ok("backup_project_now"), Json(nullptr));
+    for (const std::string& name : archives()) {
+      if (std::find(before.begin(), before.end(), name) == before.end()) made.push_back(name);
+    }
+  }
+  ASSERT_EQ(made.size(), 4u);
+  // The archives from the future went first, then the oldest of today's.
+  std::vector<std::string> expected = {made[1], made[2], made[3]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(archives(), expected);
 }
 
 TEST(Lifecycle, ABookThatWasNotClosedCleanlyIsBackedUpWhenItOpens) {

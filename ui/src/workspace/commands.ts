@@ -49,8 +49,14 @@ export function snapshotName(projectPath: string | null, now = new Date()): stri
   return match ? `${match[1]}_snapshot_${stamp}${match[2]}` : name;
 }
 
+// A backup that finished without entries of the book's folder that it does not take (links,
+// pipes, files that cannot be read) names them; a whole one answers null.
+export interface BackupAnswer {
+  leftOut: { entry: string; reason: string }[];
+}
+
 export const workspaceCommands = {
-  backupProjectNow: () => callCommand<null>('backup_project_now'),
+  backupProjectNow: () => callCommand<BackupAnswer | null>('backup_project_now'),
   getLastOpenDocId: () => orElse(callCommand<string | null>('get_last_open_doc_id'), null),
   getProjectMode: () => orElse(callCommand<string>('get_project_mode'), 'fiction'),
   setProjectMode: (mode: string) => callCommand<null>('set_project_mode', { mode }),

@@ -8,7 +8,7 @@ import { editMetaText } from '../binder/binderActions';
 import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { loadProjectStyle, styleProject, watchProjectStyle } from '../style/projectStyle';
 import { editStyle } from '../style/styleStore';
-import { closeMainWindow, closeProject, openProjectSafely, PROJECT_PARTS } from './projectActions';
+import { backUpNow, closeMainWindow, closeProject, openProjectSafely, PROJECT_PARTS } from './projectActions';
 
 let shell: FakeShell;
 let stopWatch: () => void;
@@ -63,5 +63,24 @@ describe('leaving a book', () => {
   it('reads the design after the documents', () => {
     const names = PROJECT_PARTS.map((part) => part.name);
     expect(names.indexOf('style')).toBeGreaterThan(names.indexOf('binder'));
+  });
+});
+
+describe('backing up now', () => {
+  it('says what a backup left out of the book folder, and says complete only of a whole one', async () => {
+    const link = { entry: 'research/files/shelf', reason: "it is a link, which is not followed out of the book's folder" };
+    const answers: unknown[] = [null, { leftOut: [link] }, { leftOut: [link, link, link, link, link] }];
+    shell.remove();
+    shell = installFakeShell(({ cmd }) => (cmd === 'backup_project_now' ? answers.shift() : null));
+    await backUpNow();
+    expect(appState.getState().toast).toMatchObject({ message: 'Backup complete.', tone: 'success' });
+    await backUpNow();
+    expect(appState.getState().toast).toMatchObject({
+      message: `Backup complete, but it left out "research/files/shelf" (${link.reason}). Keep what belongs to the book as ordinary files in its folder.`,
+      tone: 'warning',
+    });
+    await backUpNow();
+    expect(appState.getState().toast?.message).toContain(' and 2 more.');
+    expect(appState.getState().backingUp).toBe(false);
   });
 });

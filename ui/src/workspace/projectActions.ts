@@ -208,12 +208,26 @@ export async function openProjectDialogSafely(): Promise<void> {
   if (path) await openProjectSafely(path);
 }
 
+// What the author reads of a backup that left entries of the book's folder out: the first few by
+// name with the reason, the rest counted.
+export function backupLeftOutMessage(leftOut: { entry: string; reason: string }[]): string {
+  const shown = leftOut.slice(0, 3).map((item) => `"${item.entry}" (${item.reason})`);
+  const more = leftOut.length - shown.length;
+  const list = more > 0 ? `${shown.join('; ')} and ${more} more` : shown.join('; ');
+  return `Backup complete, but it left out ${list}. Keep what belongs to the book as ordinary files in its folder.`;
+}
+
 // Runs the backup that closing makes and tells the user when it fails.
 export async function backUpNow(): Promise<void> {
   appState.setState({ backingUp: true });
   try {
-    await workspaceCommands.backupProjectNow();
-    showToast('Backup complete.', 'success');
+    const answer = await workspaceCommands.backupProjectNow();
+    const leftOut = answer?.leftOut ?? [];
+    if (leftOut.length === 0) {
+      showToast('Backup complete.', 'success');
+    } else {
+      showToast(backupLeftOutMessage(leftOut));
+    }
   } catch (error) {
     showToast(`Backup failed: ${error}`);
   } finally {
