@@ -15,6 +15,7 @@
 #include "common/atomic_file.h"
 #include "common/clock.h"
 #include "common/ids.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "project/book_entries.h"
 
@@ -77,10 +78,7 @@ bool excluded(const fs::path& file, const std::vector<std::string>& extensions) 
 }
 
 std::string seconds_text(Clock::duration elapsed) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f",
-                std::chrono::duration<double>(elapsed).count());
-  return buffer;
+  return tavlen::fixed_f64(std::chrono::duration<double>(elapsed).count(), 2);
 }
 
 // The rows of the documents table in the book's database inside an archive; nothing when the

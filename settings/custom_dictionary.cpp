@@ -16,6 +16,7 @@
 
 #include "common/atomic_file.h"
 #include "common/chosen_file.h"
+#include "common/number_text.h"
 #include "common/text.h"
 
 namespace tavlen::settings {
@@ -74,9 +75,7 @@ tavlen::Result<std::string> read_dictionary_file(const std::string& path) {
   const auto size = fs::file_size(path, ec);
   if (ec) return err("Couldn't open " + path + ": " + ec.message());
   if (size > kMaxWordListBytes) {
-    char megabytes[32];
-    std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(size) / (1024.0 * 1024.0));
-    return err(path + " is " + megabytes +
+    return err(path + " is " + tavlen::fixed_f64(static_cast<double>(size) / (1024.0 * 1024.0), 1) +
                " MB, which is too large to be a word list. Pick a .txt or .dic file with one word per line.");
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
