@@ -8,6 +8,7 @@
 
 #include "common/applog.h"
 #include "common/number_text.h"
+#include "common/text.h"
 #include "compile/picture_checks.h"
 #include "compile/section_text.h"
 #include "epub/section_files.h"
@@ -107,8 +108,7 @@ std::string plain_file_name(std::string_view name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte & 0xC0) == 0x80) continue;  // continues the character already turned into "-"
-    const bool plain = std::isalnum(byte) != 0 && byte < 0x80;
-    out += plain || c == '.' || c == '_' || c == '-' ? c : '-';
+    out += tavlen::is_ascii_alnum(c) || c == '.' || c == '_' || c == '-' ? c : '-';
   }
   return out;
 }

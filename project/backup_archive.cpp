@@ -130,7 +130,7 @@ Result<fs::path> resolve_backup_dir(const settings::Config& config,
                                     const std::optional<std::string>& book_name) {
   if (config.backup_dir) {
     const std::string& text = *config.backup_dir;
-    bool blank = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+    bool blank = std::all_of(text.begin(), text.end(), [](char c) { return tavlen::is_ascii_space(c); });
     if (!blank) {
       fs::path candidate(text);
       std::error_code ec;

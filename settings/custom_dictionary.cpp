@@ -103,9 +103,7 @@ tavlen::Result<std::string> read_dictionary_file(const std::string& path) {
 tavlen::Status write_dictionary_file(const std::string& path, std::string_view contents) {
   const std::string extension = fs::path(path).extension().string();
   if (extension.size() > 1) {
-    std::string lower = extension.substr(1);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = tavlen::ascii_lower(extension.substr(1));
     if (lower != "txt" && lower != "dic")
       return err("A dictionary is saved as a plain word list \u2014 .txt or .dic, not ." + lower + ".");
   }

@@ -1,7 +1,8 @@
-// The writers under the locale of a German or Turkish desktop, which the window's toolkit takes
-// from the environment with its decimal comma: the sample book's print markup, EPUB and DOCX
-// packages, previews and Markdown export through tavlen-cmd, byte for byte the ones made under
-// "C".
+// The back end under the locale of a German or Turkish desktop, which the window's toolkit takes
+// from the environment: the sample book's print markup, EPUB and DOCX packages, previews and
+// Markdown export through tavlen-cmd byte for byte the ones made under "C", whatever the decimal
+// comma; the letters of a book in the case of its own language, never the machine's; file names
+// compared in ASCII.
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/wait.h>
@@ -216,6 +217,109 @@ TEST(desktop_locale, EveryWriterWritesTheSameBytesAsUnderC) {
       EXPECT_TRUE(other->second == bytes) << name << " differs " << first_difference(bytes, other->second);
     }
   }
+}
+
+// The glossary as it reads: each letter heading in brackets, then the terms filed under it, in
+// the order the text has them. A heading is the text between `open` and `close`.
+std::string filed(const std::string& text, const std::string& open, const std::string& close,
+                  const std::vector<std::string>& terms) {
+  std::map<std::size_t, std::string> at;
+  for (std::size_t found = 0; (found = text.find(open, found)) != std::string::npos; found += open.size()) {
+    const std::size_t start = found + open.size();
+    at[found] = "[" + text.substr(start, text.find(close, start) - start) + "]";
+  }
+  for (const std::string& term : terms) {
+    if (const std::size_t found = text.find(term); found != std::string::npos) at[found] = term;
+  }
+  std::string out;
+  for (const auto& [place, token] : at) out += (out.empty() ? "" : " ") + token;
+  return out;
+}
+
+TEST(desktop_locale, TheLettersOfABookFollowItsLanguage) {
+  ASSERT_TRUE(locale_generated("tr_TR.UTF-8")) << "tr_TR.UTF-8 is not generated: run scripts/install-deps.sh";
+  const std::vector<std::string> english = {"Ice", "idea", "Iron"};
+  const std::vector<std::string> turkish = {"\u0131l\u0131k", "Irmak", "i\u011fne", "\u0130zmir"};  // ılık Irmak iğne İzmir
+  struct Case {
+    const char* machine;   // the desktop's locale
+    const char* language;  // the book's
+    std::vector<std::string> terms;
+    std::string glossary;  // as filed
+    std::string initials;  // of the codex sheet of "ilhan ırmak"
+  } cases[] = {
+      {"tr_TR.UTF-8", "en", english, "[I] Ice idea Iron", "II"},
+      {"tr_TR.UTF-8", "en-GB", turkish, "[I] \u0131l\u0131k Irmak i\u011fne [\u0130] \u0130zmir", "II"},
+      {"en_US.UTF-8", "tr", turkish, "[I] \u0131l\u0131k Irmak [\u0130] i\u011fne \u0130zmir", "\u0130I"},
+      {"tr_TR.UTF-8", "tr-TR", turkish, "[I] \u0131l\u0131k Irmak [\u0130] i\u011fne \u0130zmir", "\u0130I"},
+      {"C", "tr", english, "[I] Ice [\u0130] idea [I] Iron", "\u0130I"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.machine) + ", a book in " + c.language);
+    CmdSandbox box("book-letters");
+    box.extra_environment = {std::string("LANG=") + c.machine, std::string("LC_ALL=") + c.machine};
+    CmdSession cmd(box);
+    const Json made = cmd.ok("create_project", {{"name", "Letters"}, {"parentDir", box.books}});
+    const std::string draft = made["draftId"].get<std::string>();
+    const Json chapter = cmd.ok("create_document", {{"parentId", draft}, {"name", "One"}, {"docType", "chapter"}, {"position", 0}});
+    cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", Json{{"type", "doc"}, {"content", {paragraph({text("Plain words.")})}}}.dump()}});
+    const Json glossary = cmd.ok("create_special_page", {{"parentId", draft}, {"docType", "glossary"}, {"position", 1}});
+    Json entries = Json::array();
+    for (const std::string& term : c.terms) entries.push_back(paragraph({text(term, true), text(" a word.")}));
+    cmd.ok("update_document_content", {{"id", glossary["id"]}, {"content", Json{{"type", "doc"}, {"content", entries}}.dump()}});
+    Json style = cmd.ok("get_project_style");
+    style["book_metadata"]["language"] = c.language;
+    style["special_pages"]["glossary"]["alphabetical_headers"] = true;
+    cmd.ok("save_project_style", {{"config", style}});
+    const Json meta = {{"title", "Letters"}, {"author", "Ann Author"}, {"language", c.language}};
+
+    const fs::path epub = box.root / "letters.epub";
+    cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub}, {"metadata", meta}}}});
+    auto zip = tavlen::ZipReader::open_file(epub);
+    ASSERT_TRUE(zip.ok()) << zip.error();
+    std::string page;
+    for (std::size_t i = 0; i < zip->entries().size(); ++i) {
+      auto bytes = zip->read(i);
+      if (bytes.ok() && bytes->find("sp-glossary-alpha\">") != std::string::npos) page = *bytes;
+    }
+    EXPECT_EQ(filed(page, "sp-glossary-alpha\">", "<", c.terms), c.glossary) << "EPUB";
+
+    const fs::path pdf = box.root / "letters.pdf";
+    cmd.ok("compile_document", {{"request", {{"format", "pdf"}, {"target", "print"}, {"output_path", pdf}, {"metadata", meta}}}});
+    const std::string markup = read_bytes(box.data / "com.tavlen.app" / "typeset" / "tavlen_typst_debug.typ");
+    EXPECT_EQ(filed(markup, "tracking: 0.1em)[", "]", c.terms), c.glossary) << "PDF";
+
+    const fs::path codex = box.root / "codex.pdf";
+    cmd.ok("export_codex_pdf", {{"outputPath", codex}, {"book", {{"title", "People"}, {"entries", {{{"name", "ilhan \u0131rmak"}}}}}}});
+    const std::string sheets = tavlen::testing::run_reader("pdftotext " + quoted(codex.string()) + " -").output;
+    EXPECT_NE(sheets.find(c.initials + "\n"), std::string::npos) << "codex: " << sheets;
+    cmd.ok("close_project");
+    EXPECT_EQ(cmd.finish(), 0);
+  }
+}
+
+// File extensions compare in ASCII: under Turkish, "I" is not the capital of "i" for std::tolower.
+TEST(desktop_locale, DictionaryFileNamesCompareInAscii) {
+  ASSERT_TRUE(locale_generated("tr_TR.UTF-8")) << "tr_TR.UTF-8 is not generated: run scripts/install-deps.sh";
+  CmdSandbox box("dictionary-letters");
+  box.extra_environment = {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8"};
+  CmdSession cmd(box);
+  const std::string refusal = "A dictionary is saved as a plain word list \u2014 .txt or .dic, not .";
+  const std::pair<const char*, std::string> cases[] = {
+      {"words.DIC", ""}, {"words.Dic", ""}, {"WORDS.TXT", ""}, {"words.dic", ""},
+      {"words.DOC", refusal + "doc."}, {"words.d\u0130c", refusal + "d\u0130c."},
+  };
+  for (const auto& [name, refused] : cases) {
+    const fs::path file = box.root / name;
+    const Json answer = cmd.call("write_dictionary_file", {{"path", file}, {"contents", "Kaleth\n"}});
+    if (refused.empty()) {
+      EXPECT_TRUE(answer.contains("ok")) << name << ": " << answer;
+      EXPECT_EQ(read_bytes(file), "Kaleth\n") << name;
+    } else {
+      EXPECT_EQ(answer.value("error", ""), refused) << name;
+      EXPECT_FALSE(fs::exists(file)) << name;
+    }
+  }
+  EXPECT_EQ(cmd.finish(), 0);
 }
 
 }  // namespace
