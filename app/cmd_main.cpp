@@ -3,6 +3,7 @@
 // application, so a test can keep it out of the real home folder.
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
+  // The process locale from the environment, as the window's toolkit takes it at its start (with
+  // LC_NUMERIC too, which the window then sets back to "C"): a test under LANG=de_DE.UTF-8 or
+  // tr_TR.UTF-8 sees the back end as a German or Turkish desktop runs it.
+  std::setlocale(LC_ALL, "");
   // Lines can be megabytes long; the stream need not wait on C stdio for each character.
   std::ios::sync_with_stdio(false);
   if (auto data_dir = tavlen::app_paths::app_data_dir()) tavlen::applog::init(*data_dir);

@@ -82,9 +82,41 @@ std::string ascii_upper(std::string_view text) {
   return out;
 }
 
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
 std::string unicode_lower(std::string_view text) { return utf8_of(unicode_of(text).toLower(icu::Locale::getRoot())); }
 
 std::string unicode_upper(std::string_view text) { return utf8_of(unicode_of(text).toUpper(icu::Locale::getRoot())); }
+
+namespace {
+
+// The locale whose case rules a language tag names; the root's for "" or a tag ICU cannot read.
+// Never ICU's default locale, which follows the machine.
+icu::Locale case_locale(std::string_view language) {
+  std::string tag(trim_white_space(language));
+  std::replace(tag.begin(), tag.end(), '_', '-');
+  if (tag.empty()) return icu::Locale::getRoot();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+  return U_FAILURE(status) || locale.isBogus() ? icu::Locale::getRoot() : locale;
+}
+
+}  // namespace
+
+std::string unicode_upper(std::string_view text, std::string_view language) {
+  return utf8_of(unicode_of(text).toUpper(case_locale(language)));
+}
+
+std::string upper_initial(std::string_view text, std::string_view language) {
+  const std::string_view rest = trim_start_white_space(text);
+  if (rest.empty()) return "";
+  const icu::UnicodeString first(unicode_of(rest).char32At(0));
+  const icu::UnicodeString upper = icu::UnicodeString(first).toUpper(case_locale(language));
+  return utf8_of(icu::UnicodeString(upper.char32At(0)));
+}
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;

@@ -89,11 +89,29 @@ std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Whether the texts are the same once ASCII letters are compared without case ("words.DIC" ends
+// in "dic"). Unlike std::tolower and the other <cctype> functions, which follow the process
+// locale (a Turkish one keeps "I" from "i"), these are the same on every machine.
+bool ascii_equal_ignoring_case(std::string_view a, std::string_view b);
+// The ASCII classes of a byte; a byte outside ASCII is in none.
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_ascii_alnum(char c) { return is_ascii_digit(c) || is_ascii_alpha(c); }
+constexpr bool is_ascii_xdigit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// Space, tab, line feed, vertical tab, form feed and carriage return.
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The text in lower or upper case by Unicode's full case mappings, the same in every locale
 // ("straße" gives "STRASSE"). Bytes that are not valid UTF-8 read as U+FFFD.
 std::string unicode_lower(std::string_view text);
 std::string unicode_upper(std::string_view text);
+// The same in upper case by the rules of the book's language (a language tag such as "tr" or
+// "en-GB"; the rules every language shares for "" or a tag that names none): "i" gives "İ" in
+// Turkish and Azerbaijani, "I" in English, whatever language the machine runs in.
+std::string unicode_upper(std::string_view text, std::string_view language);
+// The first character of the upper-case form, in `language`, of the text's first character after
+// white space ("" for a blank text): the letter a glossary files a term under ("ß" gives "S").
+std::string upper_initial(std::string_view text, std::string_view language);
 
 // The text with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

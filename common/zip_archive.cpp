@@ -185,7 +185,7 @@ Result<std::optional<fs::path>> relative_path(std::string_view name) {
   if (clean.empty()) return refuse("has an empty name");
   if (clean.find('\0') != std::string::npos) return refuse("has a name with a null character");
   if (clean.front() == '/') return refuse("has an absolute path");
-  if (clean.size() >= 2 && clean[1] == ':' && std::isalpha(static_cast<unsigned char>(clean[0])))
+  if (clean.size() >= 2 && clean[1] == ':' && is_ascii_alpha(clean[0]))
     return refuse("starts with a drive letter");
   fs::path rel;
   size_t start = 0;

@@ -1,6 +1,7 @@
 // The compile dialog's commands.
 #include "compile/compile_commands.h"
 
+#include <charconv>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -101,8 +102,12 @@ void register_commands(registry::Registry& registry, ExportWriters writers) {
                registry::arg<std::string>("settings"), registry::app_state());
   registry.add("calculate_spine_width_cmd", Runs::main,
                [](std::uint32_t pages, std::optional<float> thickness) {
-                 // The 32-bit number as its shortest decimal: 300 pages answer 0.6756.
-                 return std::stod(style::format_f32(spine_width(pages, thickness)));
+                 // The 32-bit number as its shortest decimal: 300 pages answer 0.6756. Read back
+                 // by from_chars, which knows no locale's decimal comma.
+                 const std::string text = style::format_f32(spine_width(pages, thickness));
+                 double width = 0.0;
+                 std::from_chars(text.data(), text.data() + text.size(), width);
+                 return width;
                },
                registry::arg<std::uint32_t>("pageCount"), registry::opt<float>("paperThickness"));
 }

@@ -59,7 +59,7 @@ std::string standard_name(const std::string& standard) {
   };
   if (standard.rfind("a-", 0) == 0) return "A_" + tail(2);
   if (standard.rfind("ua-", 0) == 0) return "Ua_" + tail(3);
-  if (!standard.empty() && std::isdigit(static_cast<unsigned char>(standard[0]))) {
+  if (!standard.empty() && tavlen::is_ascii_digit(standard[0])) {
     return "V_" + tail(0);
   }
   return tavlen::debug_quoted(standard);

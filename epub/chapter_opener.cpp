@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include "bookparts/rtl.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "compile/section_text.h"
 #include "epub/build_state.h"
@@ -126,9 +127,7 @@ BgCoverInk BgCoverInk::from(const ProjectStyleConfig& style) {
   BgCoverInk ink;
   ink.colour = style::hex_or_white(style.chapter_header.bg_cover_text_color);
   if (const auto opacity = style.chapter_header.bg_cover_image_opacity; opacity < 100) {
-    char text[32];
-    std::snprintf(text, sizeof text, "opacity:%.2f;", opacity / 100.0);
-    ink.opacity = text;
+    ink.opacity = "opacity:" + fixed_f64(opacity / 100.0, 2) + ";";
   }
   return ink;
 }

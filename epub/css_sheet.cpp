@@ -152,7 +152,7 @@ std::vector<Declaration> read_declarations(std::string_view s, size_t begin, siz
 
 bool is_group_rule(std::string_view prelude) {
   std::string name;
-  for (size_t i = 1; i < prelude.size() && (std::isalnum(static_cast<unsigned char>(prelude[i])) ||
+  for (size_t i = 1; i < prelude.size() && (tavlen::is_ascii_alnum(prelude[i]) ||
                                             prelude[i] == '-');
        ++i) {
     name += tavlen::ascii_lower(prelude[i]);

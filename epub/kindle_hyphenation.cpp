@@ -32,7 +32,7 @@ using Dict = std::unique_ptr<HyphenDict, DictFree>;
 // first, then the language's.
 std::vector<std::string> candidate_names(std::string_view language) {
   std::string tag;
-  for (char c : language) tag += c == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : language) tag += c == '-' ? '_' : tavlen::ascii_lower(c);
   if (tag.empty()) tag = "en_us";
   std::string lang = tag.substr(0, tag.find('_'));
   if (lang == "no" || lang == "nn") lang = "nb";
@@ -150,8 +150,8 @@ std::string tag_name(std::string_view tag) {
   std::size_t i = 1;
   if (i < tag.size() && tag[i] == '/') ++i;
   std::string name;
-  while (i < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[i])) || tag[i] == ':')) {
-    name += static_cast<char>(std::tolower(static_cast<unsigned char>(tag[i])));
+  while (i < tag.size() && (tavlen::is_ascii_alnum(tag[i]) || tag[i] == ':')) {
+    name += tavlen::ascii_lower(tag[i]);
     ++i;
   }
   return name;

@@ -7,6 +7,8 @@
 #include <map>
 
 #include "common/applog.h"
+#include "common/number_text.h"
+#include "common/text.h"
 #include "compile/picture_checks.h"
 #include "compile/section_text.h"
 #include "epub/section_files.h"
@@ -106,8 +108,7 @@ std::string plain_file_name(std::string_view name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte & 0xC0) == 0x80) continue;  // continues the character already turned into "-"
-    const bool plain = std::isalnum(byte) != 0 && byte < 0x80;
-    out += plain || c == '.' || c == '_' || c == '-' ? c : '-';
+    out += tavlen::is_ascii_alnum(c) || c == '.' || c == '_' || c == '-' ? c : '-';
   }
   return out;
 }
@@ -184,8 +185,7 @@ PackagePictures package_pictures(std::vector<Section>& sections, const style::Pr
   const auto started = std::chrono::steady_clock::now();
   std::vector<Result<DeliveredPicture>> results = optimise_pictures(params, entries);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  char took[32];
-  std::snprintf(took, sizeof took, ms < 1000 ? "%gms" : "%gs", ms < 1000 ? ms : ms / 1000);
+  const std::string took = ms < 1000 ? fixed_f64(ms, 0) + "ms" : fixed_f64(ms / 1000, 2) + "s";
   applog::log("epub", "timing: optimized " + std::to_string(entries.size()) + " image(s) in " + took + " (cap " +
                           std::to_string(params.body_cap) + "px)");
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/number_text.h"
 #include "compile/section_text.h"
 #include "epub/chapter_opener.h"
 #include "epub/picture_pages.h"
@@ -36,9 +37,7 @@ std::string part_h1(std::string_view title, const std::optional<std::string>& co
   if (std::isfinite(title_scale)) {
     const float scale = std::clamp(title_scale, 0.5f, 3.0f);
     if (std::fabs(scale - 1.0f) > 0.001f) {
-      char size[32];
-      std::snprintf(size, sizeof size, "font-size:%.1fpt;", static_cast<double>(header_font_size * scale));
-      declarations += size;
+      declarations += "font-size:" + fixed_f32(header_font_size * scale, 1) + "pt;";
     }
   }
   const std::string text = xml_escape(title);

@@ -5,6 +5,7 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "compile/section_text.h"
 #include "epub/build_state.h"
@@ -58,9 +59,7 @@ std::string kindle_faded_copy(EpubRun& run, const std::string& file, std::uint8_
 
 std::string svg_opacity_attr(std::uint8_t opacity) {
   if (opacity >= 100) return "";
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2f", opacity / 100.0);
-  return " opacity=\"" + std::string(text) + "\"";
+  return " opacity=\"" + fixed_f64(opacity / 100.0, 2) + "\"";
 }
 
 std::string render_full_bleed_image_page_with(EpubRun& run, const Section& section, style::PageSize page_size,

@@ -15,6 +15,7 @@
 #include "citations/builtin_styles.h"
 #include "common/atomic_file.h"
 #include "common/digest.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "compile/book_facts.h"
 #include "compile/citation_sections.h"
@@ -60,11 +61,7 @@ constexpr std::string_view kWholePage =
     "\nhtml, body { margin: 0; padding: 0; width: 100%; height: 100%; overflow: hidden; }\n";
 constexpr std::string_view kPlaceholderStyle = "<p style=\"font-style:italic;opacity:0.6;\">";
 
-std::string fixed(float value, int decimals) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
-  return text;
-}
+std::string fixed(float value, int decimals) { return fixed_f32(value, decimals); }
 
 // The shortest decimal that reads back as the same float (0.5, 2, 1.25).
 std::string shortest(float value) {

@@ -9,6 +9,7 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "compile/section_text.h"
 #include "document/plain_text.h"
@@ -135,11 +136,7 @@ std::string render_copyright_page(EpubRun& run, const Section& section, const st
 
 }  // namespace
 
-std::string two_decimals(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
-  return text;
-}
+std::string two_decimals(float value) { return fixed_f32(value, 2); }
 
 std::string font_family_declaration(const style::ElementStyle& element, const style::ProjectStyleConfig& style) {
   if (element.font_family == "body") return "";

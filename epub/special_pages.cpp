@@ -1,7 +1,5 @@
 #include "epub/special_pages.h"
 
-#include <unicode/unistr.h>
-
 #include "bookparts/special_page.h"
 #include "common/text.h"
 #include "compile/section_text.h"
@@ -33,17 +31,6 @@ std::string titled_page(const Section& section, std::string_view extra_class, co
                         const ElementStyle& body_style, const ProjectStyleConfig& style, std::string_view content) {
   return special_page_section_open_tag(section, extra_class) + heading(section, title_style, style) + "\n<div" +
          style_attr(body_style, style) + ">" + std::string(content) + "</div>\n</section>";
-}
-
-// The first character of the upper-case form of the text's first character; empty for an empty text.
-std::string upper_initial(std::string_view text) {
-  const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  if (whole.isEmpty()) return "";
-  icu::UnicodeString first(whole.char32At(0));
-  first.toUpper();
-  std::string out;
-  icu::UnicodeString(first.char32At(0)).toUTF8String(out);
-  return out;
 }
 
 // A term without its bold: the style sheet makes terms bold when the book wants them so.
@@ -199,7 +186,7 @@ std::string render_glossary_body_xhtml(EpubRun& run, const std::vector<TiptapNod
     const auto& [term, definition] = *entry;
     if (style.special_pages.glossary.alphabetical_headers) {
       const std::string text = term_text(term);
-      const std::string initial = upper_initial(tavlen::trim_start_white_space(text));
+      const std::string initial = tavlen::upper_initial(text, run.current_book_lang);
       if (!initial.empty() && initial != letter) {
         close_list();
         out += "\n<div class=\"sp-glossary-alpha\">" + xml_escape(initial) + "</div>";

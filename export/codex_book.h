@@ -57,6 +57,7 @@ struct CodexBook {
   std::vector<SheetEntry> entries;
   bool front_matter = false;  // a title block precedes the sheets, sections get headings
   std::string project_root;   // set by the back end only; what the interface sends is dropped
+  std::string language;       // the book's language tag, set by the back end from its design
 };
 
 // Reads the argument "book" strictly: unknown keys ignored, a missing required key "missing

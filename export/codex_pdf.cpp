@@ -1,8 +1,6 @@
 // The codex PDF: the fixed preamble, the sheets' markup and the typesetting of both.
 #include "export/codex_pdf.h"
 
-#include <unicode/unistr.h>
-
 #include <cstdint>
 #include <exception>
 #include <future>
@@ -174,7 +172,7 @@ void header_card(typeset::BuildState& build, std::string& out, const CodexBook& 
   if (portrait) {
     out += "  portrait-box(\"" + tpath(*portrait) + "\", 32mm),\n";
   } else {
-    out += "  initials-box(" + literal(initials(entry.name)) + ", 32mm, " + color(accent) +
+    out += "  initials-box(" + literal(initials(entry.name, book.language)) + ", 32mm, " + color(accent) +
            ".lighten(78%), " + color(accent) + ".darken(12%)),\n";
   }
   out += "  [\n";
@@ -292,7 +290,7 @@ std::string ts_array(const std::vector<std::string_view>& texts) {
   return out + ")";
 }
 
-std::string initials(std::string_view name) {
+std::string initials(std::string_view name, std::string_view language) {
   const std::string text = tavlen::is_valid_utf8(name) ? std::string(name) : tavlen::utf8_lossy(name);
   // The first character of each word, in order.
   std::vector<std::string> firsts;
@@ -308,11 +306,7 @@ std::string initials(std::string_view name) {
     }
   }
   if (firsts.empty()) return "·";
-  auto upper = [](const std::string& character) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(character).toUpper().toUTF8String(out);
-    return out;
-  };
+  auto upper = [&](const std::string& character) { return tavlen::unicode_upper(character, language); };
   std::string out = upper(firsts.front());
   if (firsts.size() >= 2) out += upper(firsts.back());
   return out;

@@ -28,8 +28,9 @@ std::string tpath(const std::filesystem::path& path);
 std::string ts_array(const std::vector<std::string_view>& texts);
 
 // The initials of a sheet without a portrait: the first character of the first word and, with
-// two words or more, of the last, each in full upper case; "·" for a name without words.
-std::string initials(std::string_view name);
+// two words or more, of the last, each in full upper case by the book's `language`; "·" for a
+// name without words.
+std::string initials(std::string_view name, std::string_view language);
 
 // The whole markup of the book. Pictures are those `image_path` finds and the engine can decode;
 // each is recorded in `build`, whose world may read them. Never fails.

@@ -1,6 +1,7 @@
 // Registration of the export commands: each decodes its arguments and hands over to its writer.
 #include "export/export_commands.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "export/world_share.h"
 #include "project/app_state.h"
 #include "project/book_files.h"
+#include "project/stored_style.h"
 
 namespace tavlen::exports {
 
@@ -24,6 +26,15 @@ using registry::arg;
 using registry::Runs;
 
 namespace {
+
+// The open book's language from its design, which the case of the codex sheets' initials follows;
+// "" (the rules every language shares) when the design cannot be read.
+std::string stored_language(AppState& state) {
+  std::lock_guard lock(state.db_mutex);
+  auto style = project::load_project_style(state.db, state.services);
+  const Json* language = style ? project::json_at(*style, {"book_metadata", "language"}) : nullptr;
+  return language && language->is_string() ? language->get<std::string>() : "";
+}
 
 // The export's file unless it would land on the open book's own files (the book itself, its
 // journal, its picture and research folders) or on something that is no file (a device, a pipe),
@@ -74,8 +85,9 @@ void register_commands(registry::Registry& r, compile::ExportWriters writers) {
   r.add("export_codex_pdf", Runs::task,
         [](registry::AppHandle& app, AppState& state, const std::string& output, CodexBook book) {
           return at_sound_destination(state, output, [&] {
-            return export_codex_pdf(app.runtime, output, codex_book_with_root(std::move(book), state.current_project_path()),
-                                    state.font_cache);
+            book = codex_book_with_root(std::move(book), state.current_project_path());
+            book.language = stored_language(state);
+            return export_codex_pdf(app.runtime, output, std::move(book), state.font_cache);
           });
         },
         registry::app(), app_state(), arg<std::string>("outputPath"), arg<CodexBook>("book", &read_codex_book));

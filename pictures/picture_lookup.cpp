@@ -46,12 +46,12 @@ tavlen::Result<fs::path> ensure_internal_assets_dir(const fs::path& project_fold
 bool hash_named_copy_is_bad(const fs::path& file) {
   std::string stem = file.stem().string();
   if (stem.size() != 64 || !tavlen::is_valid_utf8(stem)) return false;
-  for (unsigned char c : stem) {
-    if (!std::isxdigit(c)) return false;
+  for (char c : stem) {
+    if (!tavlen::is_ascii_xdigit(c)) return false;
   }
   auto digest = tavlen::sha256_file_hex(file.string());
   if (!digest) return false;
-  for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  stem = tavlen::ascii_lower(stem);
   return *digest != stem;
 }
 

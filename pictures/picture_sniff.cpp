@@ -32,8 +32,7 @@ std::string sniff_mime_type(std::string_view bytes) {
   thread_local Cookie magic;
   const char* type = magic.cookie ? magic_buffer(magic.cookie, bytes.data(), bytes.size()) : nullptr;
   std::string mime = type ? type : "application/octet-stream";
-  for (char& c : mime) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return mime;
+  return tavlen::ascii_lower(mime);
 }
 
 bool svg_is_self_contained(std::string_view bytes) {

@@ -17,6 +17,7 @@
 #include "common/atomic_file.h"
 #include "common/clock.h"
 #include "common/ids.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "project/book_entries.h"
 
@@ -79,10 +80,7 @@ bool excluded(const fs::path& file, const std::vector<std::string>& extensions) 
 }
 
 std::string seconds_text(Clock::duration elapsed) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f",
-                std::chrono::duration<double>(elapsed).count());
-  return buffer;
+  return tavlen::fixed_f64(std::chrono::duration<double>(elapsed).count(), 2);
 }
 
 // The rows of the documents table in the book's database inside an archive; nothing when the
@@ -189,7 +187,7 @@ Result<fs::path> resolve_backup_dir(const settings::Config& config,
                                     const std::optional<std::string>& book_name) {
   if (config.backup_dir) {
     const std::string& text = *config.backup_dir;
-    bool blank = std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+    bool blank = std::all_of(text.begin(), text.end(), [](char c) { return tavlen::is_ascii_space(c); });
     if (!blank) {
       fs::path candidate(text);
       std::error_code ec;

@@ -18,6 +18,24 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The writers are tested under the decimal-comma locales a German or Turkish desktop gives the
+# window; Debian ships the locale data but generates only the locales /etc/locale.gen names.
+locales_missing=()
+for l in de_DE.UTF-8 tr_TR.UTF-8; do
+  locale -a 2>/dev/null | grep -qix "$(echo "$l" | sed 's/UTF-8/utf8/')" || locales_missing+=("$l")
+done
+if [ ${#locales_missing[@]} -gt 0 ]; then
+  echo "Generating locales: ${locales_missing[*]}"
+  for l in "${locales_missing[@]}"; do
+    if grep -q "^# *$l UTF-8\$" /etc/locale.gen; then
+      sed -i "s/^# *$l UTF-8\$/$l UTF-8/" /etc/locale.gen
+    elif ! grep -q "^$l UTF-8\$" /etc/locale.gen; then
+      echo "$l UTF-8" >> /etc/locale.gen
+    fi
+  done
+  locale-gen >/dev/null
+fi
+
 # The interface's build and the engine host need a newer Node.js than some systems carry (Debian
 # 12's is 18): where the PATH's is missing or older than ui/ and engine/ allow in their "engines"
 # field, the npm registry's build of Node.js goes into .node/, and everything that runs Node.js for

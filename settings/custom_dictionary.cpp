@@ -16,6 +16,7 @@
 
 #include "common/atomic_file.h"
 #include "common/chosen_file.h"
+#include "common/number_text.h"
 #include "common/text.h"
 
 namespace tavlen::settings {
@@ -74,9 +75,7 @@ tavlen::Result<std::string> read_dictionary_file(const std::string& path) {
   const auto size = fs::file_size(path, ec);
   if (ec) return err("Couldn't open " + path + ": " + ec.message());
   if (size > kMaxWordListBytes) {
-    char megabytes[32];
-    std::snprintf(megabytes, sizeof megabytes, "%.1f", static_cast<double>(size) / (1024.0 * 1024.0));
-    return err(path + " is " + megabytes +
+    return err(path + " is " + tavlen::fixed_f64(static_cast<double>(size) / (1024.0 * 1024.0), 1) +
                " MB, which is too large to be a word list. Pick a .txt or .dic file with one word per line.");
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -104,9 +103,7 @@ tavlen::Result<std::string> read_dictionary_file(const std::string& path) {
 tavlen::Status write_dictionary_file(const std::string& path, std::string_view contents) {
   const std::string extension = fs::path(path).extension().string();
   if (extension.size() > 1) {
-    std::string lower = extension.substr(1);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = tavlen::ascii_lower(extension.substr(1));
     if (lower != "txt" && lower != "dic")
       return err("A dictionary is saved as a plain word list \u2014 .txt or .dic, not ." + lower + ".");
   }

@@ -1,30 +1,19 @@
-// Number texts of the style: 32-bit floats as its JSON form writes them, 64-bit floats as a reading
-// error describes them, and the two forms that the generated Typst and CSS insert.
+// Numbers of the style: as its JSON text held them, and the number texts (common/number_text.h)
+// that its JSON form, reading errors and the generated Typst and CSS write.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "common/number_text.h"
+
 namespace tavlen::style {
 
-// A 32-bit float as the text writers write it: the shortest decimal that reads back as the same
-// float, plain when the leading digit's exponent lies in -6..12 ("11.0", "0.0000015",
-// "123456790.0"), else with a signed exponent ("1e+13", "1.5e-7"); "-0.0"; null when not finite.
-std::string format_f32(float value);
-
-// A 64-bit float as a reading error names what it found: its shortest digits, ".0" when whole,
-// plain from 1e-5 up to 1e16 and with an exponent outside ("20.0", "1e39", "1.5e-7").
-std::string describe_f64(double value);
-
-// A 32-bit float as generated Typst and CSS insert it plainly: the shortest decimal that reads
-// back as the same float, never with an exponent and without a trailing ".0" ("9", "0.72",
-// "1.0005"). Not finite gives "0", so a broken value cannot break the generated text.
-std::string plain_f32(float value);
-
-// A 32-bit float with exactly `decimals` decimals, rounded from its exact binary value to nearest
-// with exact ties to the even digit (0.72 with 3 gives "0.720", 0.125 with 2 gives "0.12").
-// Not finite reads as 0.
-std::string fixed_f32(float value, int decimals);
+// The style's JSON form and the writers that insert its numbers name the number texts from here.
+using tavlen::describe_f64;
+using tavlen::fixed_f32;
+using tavlen::format_f32;
+using tavlen::plain_f32;
 
 // A number as the JSON text held it: a whole number keeps its integer kind, anything written with
 // a point or an exponent (or too large for 64 bits) is a float.

@@ -40,7 +40,7 @@ std::optional<fs::path> enclosed_name(std::string_view name) {
   }
   std::size_t first = 0;
   auto is_drive = [](std::string_view part) {
-    return part.size() >= 2 && std::isalpha(static_cast<unsigned char>(part[0])) && part[1] == ':';
+    return part.size() >= 2 && tavlen::is_ascii_alpha(part[0]) && part[1] == ':';
   };
   if (parts.size() >= 2 && parts[0].empty() && parts[1].empty()) {
     // A network or device prefix: \\server\share, \\?\C:, \\?\UNC\server\share, \\.\device.
@@ -48,9 +48,7 @@ std::optional<fs::path> enclosed_name(std::string_view name) {
     if (first < parts.size() && (parts[first] == "?" || parts[first] == ".")) {
       ++first;
       bool unc = first < parts.size() && parts[first].size() == 3 &&
-                 std::toupper(static_cast<unsigned char>(parts[first][0])) == 'U' &&
-                 std::toupper(static_cast<unsigned char>(parts[first][1])) == 'N' &&
-                 std::toupper(static_cast<unsigned char>(parts[first][2])) == 'C';
+                 tavlen::ascii_equal_ignoring_case(parts[first], "UNC");
       first += unc ? 3 : 1;
     } else {
       first += 2;

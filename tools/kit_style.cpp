@@ -1,8 +1,8 @@
 // A kit's style (the default with style.json laid over it) and the texts the kit notes are made
 // of: the codex guide, the "Where it falls" sentence and unwrapped paragraphs.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -32,9 +32,14 @@ std::optional<double> parse_percent(std::string_view text) {
     }
   }
   if (!digit) return std::nullopt;
-  // strtod rather than stod: a run of digits too long for a double gives infinity, not an
-  // exception, and the word count then saturates.
-  return std::strtod(std::string(text).c_str(), nullptr);
+  // from_chars reads the point whatever the process locale. Out of range it leaves the value: a
+  // run of whole digits too long for a double reads as infinity, and the word count then
+  // saturates; a fraction too small for one reads as 0.
+  double value = 0.0;
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range) {
+    return text.find_first_of("123456789") < text.find('.') ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return value;
 }
 
 // p percent of the target, rounded to 500 words (halves away from zero), saturating.

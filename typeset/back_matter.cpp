@@ -1,8 +1,5 @@
 #include "typeset/back_matter.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 
 #include "common/text.h"
@@ -62,19 +59,6 @@ bool folio_off(const SectionMarkupInput& in) {
   return std::none_of(at + 1, all.end(), [](const compile::Section& s) { return s.opens_chapter; });
 }
 
-// The upper-case first character of a term, after leading white space; "" for a blank term.
-std::string term_letter(const std::string& term) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(term);
-  int32_t at = 0;
-  while (at < text.length() && u_isUWhiteSpace(text.char32At(at))) at = text.moveIndex32(at, 1);
-  if (at >= text.length()) return {};
-  icu::UnicodeString first(text.char32At(at));
-  first.toUpper();
-  std::string out;
-  icu::UnicodeString(first.char32At(0)).toUTF8String(out);
-  return out;
-}
-
 std::string term_markup(TypstRun& run, const std::vector<TiptapNode>& term) {
   std::string out;
   for (const auto& node : term) {
@@ -113,7 +97,7 @@ std::string glossary_typst(TypstRun& run, const std::vector<TiptapNode>& nodes, 
     }
     const auto& [term, definition] = *entry;
     if (glossary.alphabetical_headers) {
-      std::string letter = term_letter(document::plain_text_of(term));
+      std::string letter = tavlen::upper_initial(document::plain_text_of(term), run.language);
       if (!letter.empty() && letter != last_letter) {
         out += "\n#v(1.1em, weak: true)\n#text(size: 1.05em, weight: \"bold\", tracking: 0.1em)[" +
                typeset::typst_escape_content(letter) + "]\n";

@@ -126,6 +126,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
 
   begin_markup(run.markup, sections, print, citation_plan);
   bookparts::book_index::install(run.index, sections, meta.language);
+  run.language = meta.language;
   std::string body;
   bool first = true;
   // The automatic contents page stands where the export placed it.

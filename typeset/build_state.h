@@ -48,6 +48,7 @@ struct TypstRun {
   bookparts::rtl::Direction direction;    // the book's direction and digits
   bookparts::book_index::IndexRun index;  // the index plan and its anchors
   compile::SectionBodies bodies;          // the sections' parsed bodies
+  std::string language;                   // the book's language tag: the case of its letters
 };
 
 // Records a resolved picture file as readable by the world made for this run.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bookparts/rtl.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "document/unicode_chars.h"
 #include "style/colour_helpers.h"
@@ -131,11 +132,7 @@ unsigned visible_words(const std::string& token) {
   return words;
 }
 
-std::string three(float value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(value));
-  return buffer;
-}
+std::string three(float value) { return fixed_f32(value, 3); }
 
 std::string strip_hashes(const std::string& text) {
   auto b = text.find_first_not_of('#');

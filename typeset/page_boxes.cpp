@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+
 namespace tavlen::typeset {
 
 namespace {
@@ -82,8 +84,7 @@ bool soft_hyphens_as_hyphens(std::string& cmap) {
   bool changed = false;
   for (size_t at = 0; (at = cmap.find('<', at)) != std::string::npos; ++at) {
     if (cmap.size() - at < 6 || cmap[at + 5] != '>') continue;
-    std::string code = cmap.substr(at + 1, 4);
-    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string code = tavlen::ascii_upper(cmap.substr(at + 1, 4));
     if (code == "00AD") {
       cmap.replace(at + 1, 4, "002D");
       changed = true;
@@ -142,9 +143,9 @@ std::optional<std::size_t> classic_xref_offset(const std::string& pdf) {
   const std::size_t at = pdf.rfind("startxref");
   if (at == std::string::npos) return std::nullopt;
   std::size_t i = pdf.find_first_not_of(" \r\n", at + 9);
-  if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(pdf[i]))) return std::nullopt;
+  if (i == std::string::npos || !tavlen::is_ascii_digit(pdf[i])) return std::nullopt;
   std::size_t offset = 0;
-  for (; i < pdf.size() && std::isdigit(static_cast<unsigned char>(pdf[i])) && offset < pdf.size(); ++i) {
+  for (; i < pdf.size() && tavlen::is_ascii_digit(pdf[i]) && offset < pdf.size(); ++i) {
     offset = offset * 10 + static_cast<std::size_t>(pdf[i] - '0');
   }
   if (offset >= pdf.size() || pdf.compare(offset, 4, "xref") != 0) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "bookparts/rtl.h"
 #include "common/applog.h"
 #include "common/atomic_file.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "compile/citation_sections.h"
 #include "compile/text_limits.h"
@@ -45,9 +46,7 @@ bool section_needs_bleed(const compile::Section& section, const style::ProjectSt
 }
 
 std::string seconds_text(std::chrono::steady_clock::duration elapsed) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6fs", std::chrono::duration<double>(elapsed).count());
-  return buffer;
+  return fixed_f64(std::chrono::duration<double>(elapsed).count(), 6) + "s";
 }
 
 void report_bare_breaks(const std::string& source) {

@@ -8,6 +8,7 @@
 
 #include "bookparts/rtl.h"
 #include "bookparts/special_page.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "compile/section_text.h"
 #include "document/tiptap.h"
@@ -143,8 +144,7 @@ std::string foreword_section(TypstRun& run, const SectionMarkupInput& in) {
     out += in.style.print_specs.force_odd_chapter_start ? "#pagebreak(to: \"odd\")\n" : "\n#pagebreak()\n";
   }
   std::string align = title_alignment_word(run, foreword.title_style);
-  char sink[32];
-  std::snprintf(sink, sizeof sink, "%.3f", static_cast<double>(in.style.chapter_header.sink_pct) / 100.0);
+  const std::string sink = fixed_f64(static_cast<double>(in.style.chapter_header.sink_pct) / 100.0, 3);
   std::string header = std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + title + "\", sink: " + sink + ", align-dir: \"" +
                        align + "\", outlined: " + (foreword.include_in_toc ? "true" : "false") +
                        chapter_header_title_args(foreword.title_style, in.style) + ")\n";
@@ -163,11 +163,7 @@ std::string foreword_section(TypstRun& run, const SectionMarkupInput& in) {
   return out + kSectionEnd;
 }
 
-std::string inches(float value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4fin", static_cast<double>(value));
-  return buffer;
-}
+std::string inches(float value) { return fixed_f32(value, 4) + "in"; }
 
 // The title page: the section's title picture when it has one (filling the page to the bleed,
 // inside the trim box, or inside the margins), else the title, subtitle and author set in type.
@@ -332,9 +328,7 @@ std::string chapter_header_title_args(const style::ElementStyle& element, const 
   if (family != "body") {
     out += ", title-font: \"" + typeset::typst_string_literal(element_typst_family(family, element.custom_font, style)) + "\"";
   }
-  char size[32];
-  std::snprintf(size, sizeof size, "%.1f", static_cast<double>(element.font_size_multiplier * 20.0f));
-  out += ", title-size: " + std::string(size) + "pt";
+  out += ", title-size: " + fixed_f32(element.font_size_multiplier * 20.0f, 1) + "pt";
   out += std::string(", title-weight: \"") + (element.bold ? "bold" : "regular") + "\"";
   out += std::string(", title-style: \"") + (element.italic ? "italic" : "normal") + "\"";
   return out;

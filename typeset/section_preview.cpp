@@ -95,6 +95,7 @@ std::string section_preview_source(TypstRun& run, const SectionPreviewInput& inp
   state.citation_cursor = input.citations.before;
   state.endnotes_linkable = false;
   bookparts::book_index::install(run.index, book, meta.language);
+  run.language = meta.language;
   run.build.picture_files.clear();
 
   auto print_copy = style::for_print(input.style);

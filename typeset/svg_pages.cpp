@@ -15,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include "common/text.h"
 #include "style/json_numbers.h"
 
 namespace tavlen::typeset {
@@ -358,7 +359,7 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     std::optional<std::pair<double, double>> size = page.size;
     {
       std::string_view whole = page.text;
-      while (!whole.empty() && std::isspace(static_cast<unsigned char>(whole.back()))) whole.remove_suffix(1);
+      while (!whole.empty() && tavlen::is_ascii_space(whole.back())) whole.remove_suffix(1);
       if (!whole.ends_with("</g>")) return "a page is not one group";
       const std::string opening = opening_of(page.text);
       pugi::xml_document own;

@@ -17,7 +17,7 @@ namespace {
 bool starts_with_ascii_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    if (tavlen::ascii_lower(text[i]) != prefix[i]) return false;
   }
   return true;
 }

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "common/text.h"
+
 namespace tavlen::app::shell {
 
 namespace fs = std::filesystem;
@@ -61,8 +63,7 @@ tavlen::Result<fs::path> asset_path_from_uri_path(std::string_view uri_path) {
   for (size_t i = 0; i < uri_path.size(); ++i) {
     char c = uri_path[i];
     if (c == '%' && i + 2 < uri_path.size() &&
-        std::isxdigit(static_cast<unsigned char>(uri_path[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(uri_path[i + 2]))) {
+        is_ascii_xdigit(uri_path[i + 1]) && is_ascii_xdigit(uri_path[i + 2])) {
       decoded.push_back(
           static_cast<char>(std::stoi(std::string(uri_path.substr(i + 1, 2)), nullptr, 16)));
       i += 2;
@@ -90,9 +91,7 @@ std::string content_type_for(const fs::path& path) {
       {".otf", "font/otf"},         {".woff", "font/woff"},          {".woff2", "font/woff2"},
       {".mp3", "audio/mpeg"},       {".mp4", "video/mp4"},
   }};
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ext = ascii_lower(path.extension().string());
   for (const auto& [e, type] : types) {
     if (ext == e) return type;
   }

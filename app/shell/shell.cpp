@@ -2,6 +2,7 @@
 // calls on the shell.
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -423,6 +424,10 @@ int run_application(const Options& options, const Hooks& hooks) {
     std::fprintf(stderr, "Tavlen could not open a window: no display is available.\n");
     return 101;
   }
+  // The toolkit's start took the whole process locale from the environment. Numbers stay in the
+  // "C" form, so that no library the window runs writes or reads a decimal comma; the book's own
+  // writers do not depend on it.
+  std::setlocale(LC_NUMERIC, "C");
 
   Shell shell;
   shell.options = options;

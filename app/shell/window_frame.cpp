@@ -2,15 +2,16 @@
 #include "app/shell/window_frame.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
+
+#include "common/text.h"
 
 namespace tavlen::app::shell {
 
 std::optional<std::int64_t> read_frame_number(std::string_view piece) {
-  while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.front()))) piece.remove_prefix(1);
-  while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.back()))) piece.remove_suffix(1);
+  while (!piece.empty() && is_ascii_space(piece.front())) piece.remove_prefix(1);
+  while (!piece.empty() && is_ascii_space(piece.back())) piece.remove_suffix(1);
   bool negative = false;
   if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
     negative = piece.front() == '-';

@@ -184,7 +184,11 @@ TEST(CodexPdf, EscapesKeepEveryCharacterPlain) {
       {"anne marie dubois", "AD"}, {"Anne", "A"}, {"   ", "·"}, {"", "·"},
       {" ßen  émile ", "SSÉ"}, {"\u00A0x\u2003y", "XY"},
   };
-  for (const auto& [name, letters] : names) EXPECT_EQ(initials(name), letters) << name;
+  for (const auto& [name, letters] : names) EXPECT_EQ(initials(name, ""), letters) << name;
+  // The case of the book's language, never the machine's.
+  EXPECT_EQ(initials("ilhan işık", "tr"), "İİ");
+  EXPECT_EQ(initials("ilhan ırmak", "tr-TR"), "İI");
+  EXPECT_EQ(initials("ilhan işık", "en"), "II");
 }
 
 TEST(CodexPdf, TwoSheetsMatchTheirGoldenMarkup) {

@@ -1,14 +1,19 @@
 // The texts the writers insert: number forms, quoted family names and the plain-value check.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
 #include "style/font_refs.h"
+#include "common/number_text.h"
 #include "style/json_numbers.h"
 
 namespace tavlen::style {
 namespace {
+
+// The number texts are the same under the decimal comma of a German or Turkish desktop.
+constexpr const char* kLocales[] = {"C", "de_DE.UTF-8", "tr_TR.UTF-8"};
 
 TEST(inserted_texts, PlainNumbers) {
   struct Case {
@@ -22,7 +27,11 @@ TEST(inserted_texts, PlainNumbers) {
       {-2.5f, "-2.5"},
       {std::numeric_limits<float>::quiet_NaN(), "0"}, {std::numeric_limits<float>::infinity(), "0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(plain_f32(c.value), c.text) << c.value;
+  for (const char* locale : kLocales) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not generated: run scripts/install-deps.sh";
+    for (const Case& c : cases) EXPECT_EQ(plain_f32(c.value), c.text) << locale << ": " << c.value;
+  }
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST(inserted_texts, FixedNumbersRoundTiesToEven) {
@@ -40,7 +49,16 @@ TEST(inserted_texts, FixedNumbersRoundTiesToEven) {
       {0.15f, 1, "0.2"},
       {std::numeric_limits<float>::infinity(), 3, "0.000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(fixed_f32(c.value, c.decimals), c.text) << c.value;
+  for (const char* locale : kLocales) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not generated: run scripts/install-deps.sh";
+    for (const Case& c : cases) EXPECT_EQ(fixed_f32(c.value, c.decimals), c.text) << locale << ": " << c.value;
+    // Doubles the same way, with their own exact values.
+    EXPECT_EQ(fixed_f64(0.125, 2), "0.12") << locale;
+    EXPECT_EQ(fixed_f64(0.06, 2), "0.06") << locale;
+    EXPECT_EQ(fixed_f64(-1.5, 0), "-2") << locale;
+    EXPECT_EQ(fixed_f64(std::ldexp(1.0, 100), 1), "1267650600228229401496703205376.0") << locale;
+  }
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST(inserted_texts, QuotedNamesCannotLeaveTheirString) {

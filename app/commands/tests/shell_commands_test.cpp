@@ -1,6 +1,7 @@
 // The small shell commands, the recent-entry key and resolving a chosen path to its project file.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@ void touch(const fs::path& file) {
 
 }  // namespace
 
+// The schemes compare in ASCII, the same under a Turkish locale, whose std::tolower keeps "I" from
+// "i".
 TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
   const std::string file_address = "file:///" + std::string(192, 'a');  // 200 characters
   const std::string refusal = "Tavlen only opens web links. This one points somewhere else: ";
@@ -37,6 +40,7 @@ TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
       {"\u00a0\u3000https://example.org\u2003", true, "https://example.org"},
       {"mailto:", true, "mailto:"},
       {"MailTo:ann@example.org", true, "MailTo:ann@example.org"},
+      {"MAILTO:ann@example.org", true, "MAILTO:ann@example.org"},
       {"http:/example.org", false, refusal + "http:/example.org"},
       {"", false, refusal},
       {"   ", false, refusal + "   "},
@@ -48,11 +52,15 @@ TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
       {"\u00e9\u00e9\u00e9" + std::string(90, 'y'), false,
        refusal + "\u00e9\u00e9\u00e9" + std::string(77, 'y')},
   };
-  for (const auto& c : cases) {
-    auto checked = tavlen::app::commands::check_external_url(c.url);
-    ASSERT_EQ(checked.ok(), c.accepted) << c.url;
-    EXPECT_EQ(c.accepted ? *checked : checked.error(), c.expected) << c.url;
+  for (const char* locale : {"C", "tr_TR.UTF-8"}) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not generated: run scripts/install-deps.sh";
+    for (const auto& c : cases) {
+      auto checked = tavlen::app::commands::check_external_url(c.url);
+      ASSERT_EQ(checked.ok(), c.accepted) << locale << ": " << c.url;
+      EXPECT_EQ(c.accepted ? *checked : checked.error(), c.expected) << locale << ": " << c.url;
+    }
   }
+  std::setlocale(LC_ALL, "C");
   // A refused address never reaches the opener.
   EXPECT_EQ(tavlen::app::commands::open_external_url("file:///etc/passwd").error(),
             refusal + "file:///etc/passwd");

@@ -1,12 +1,11 @@
-// Number texts: formatting from the shortest round-trip digits that std::to_chars gives.
-#include "style/json_numbers.h"
+// Numbers as text from std::to_chars, which knows no locale.
+#include "common/number_text.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
-namespace tavlen::style {
+namespace tavlen {
 
 namespace {
 
@@ -74,15 +73,18 @@ std::string plain_f32(float value) {
   return (d.negative ? "-" : "") + text;
 }
 
-std::string fixed_f32(float value, int decimals) {
-  if (!std::isfinite(value)) value = 0.0f;
-  // glibc's printf converts the exact binary value and breaks exact ties to even.
+std::string fixed_f64(double value, int decimals) {
+  if (!std::isfinite(value)) value = 0.0;
   if (decimals < 0) decimals = 0;
   if (decimals > 20) decimals = 20;
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
-  return buffer;
+  // The largest double has 309 digits before the point.
+  char buffer[352];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return std::string(buffer, result.ptr);
 }
+
+// A float's exact binary value is also a double's, so the double's digits are the float's.
+std::string fixed_f32(float value, int decimals) { return fixed_f64(static_cast<double>(value), decimals); }
 
 std::string describe_f64(double value) {
   if (std::isnan(value)) return "NaN";
@@ -93,4 +95,4 @@ std::string describe_f64(double value) {
   return sign + mantissa(d.digits) + "e" + std::to_string(d.exponent);
 }
 
-}  // namespace tavlen::style
+}  // namespace tavlen
