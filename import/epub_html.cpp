@@ -2,11 +2,13 @@
 // (the page, and each note taken out of it), which gathers runs into blocks.
 #include "import/epub_html.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "common/text.h"
 #include "document/plain_text.h"
+#include "import/imported_docs.h"
 #include "import/internal/import_limits.h"
 #include "import/internal/markup_events.h"
 
@@ -378,8 +380,8 @@ struct Flow {
 
 class Converter : public MarkupHandler {
  public:
-  Converter(std::string_view path, EpubPictureMap& pictures, EpubNotes& notes)
-      : path_(path), folder_(folder_of(path)), pictures_(pictures), notes_(notes) {
+  Converter(std::string_view path, HtmlPictures pictures, EpubNotes& notes)
+      : path_(path), pictures_(std::move(pictures)), notes_(notes) {
     flows_.emplace_back();
   }
 
@@ -436,6 +438,18 @@ class Converter : public MarkupHandler {
     if (notes_section_type(attrs.type)) notes_sections_.push_back(depth_);
     // The rule that sets a page's notes apart from its text is no scene break.
     if (name == "hr" && !notes_sections_.empty()) return true;
+    if (in_title_group() && title_line(name)) {
+      take_title_part(flow);
+      if (name[0] == 'h') title_group_->level = std::min(title_group_->level, static_cast<std::uint8_t>(name[1] - '0'));
+      flow.push({Ctx::Paragraph});
+      return true;
+    }
+    if (name == "hgroup" && !title_group_) {
+      flow.flush_current();
+      flow.close_typed();
+      title_group_ = TitleGroup{depth_, flows_.size() - 1, {}, 7};
+      return true;
+    }
     auto kind = kind_of(attrs.cls, kClassKinds);
     if (!kind) kind = kind_of(attrs.type, kTypeKinds);
     if (kind) {
@@ -464,6 +478,28 @@ class Converter : public MarkupHandler {
     std::string name = epub_tag_name(raw_name);
     if (!in_body_ || label_) return;
     Flow& flow = flows_.back();
+    if (title_group_ && title_group_->depth == depth && title_group_->flow + 1 == flows_.size()) {
+      end_title_group(flow);
+      return;
+    }
+    if (in_title_group() && title_line(name)) {
+      take_title_part(flow);
+      flow.pop();
+      return;
+    }
+    if (name == "figcaption" && !figures_.empty() && figures_.back().caption_from && figures_.back().flow + 1 == flows_.size()) {
+      end_element(flow, name);
+      end_caption(flow);
+      return;
+    }
+    if (name == "figure" && !figures_.empty() && figures_.back().depth == depth) {
+      // A caption whose figure showed no picture stays the text it was.
+      if (figures_.back().caption) {
+        flow.flush_current();
+        flow.out_blocks.push_back(TiptapNode::paragraph(std::move(*figures_.back().caption)));
+      }
+      figures_.pop_back();
+    }
     static constexpr std::string_view kTypedEnds[] = {"p", "div", "pre", "aside", "figure", "section", "article", "blockquote"};
     if (!flow.block_stack.empty() && flow.block_stack.back().kind == Ctx::Typed) {
       for (auto ends : kTypedEnds) {
@@ -529,6 +565,10 @@ class Converter : public MarkupHandler {
       // A block's start ends the text before it.
       flow.flush_current();
       flow.push({Ctx::Container});
+      if (name == "figure") figures_.push_back({depth_, flows_.size() - 1, {}, {}, {}});
+      if (name == "figcaption" && !figures_.empty() && figures_.back().flow + 1 == flows_.size() &&
+          !figures_.back().caption_from)
+        figures_.back().caption_from = flow.out_blocks.size();
     } else if (name == "hr") {
       flow.flush_current();
       flow.close_typed();
@@ -574,17 +614,89 @@ class Converter : public MarkupHandler {
   }
 
   void picture(Flow& flow, const TagAttrs& attrs) {
-    if (!attrs.href) return;
-    std::string reference = epub_percent_decode(*attrs.href);
-    if (reference.empty()) return;
+    if (!attrs.href || attrs.href->empty() || !pictures_) return;
     flow.flush_current();
     flow.close_typed();
-    auto node = epub_resolve_image(reference, folder_, pictures_);
+    auto node = pictures_(*attrs.href);
     if (!node) return;
     // The picture's description, as a reader that cannot see it is told.
     std::string_view alt = tavlen::trim_white_space(attrs.alt);
     if (!alt.empty()) node->attrs.set("alt", std::string(alt));
     flow.out_blocks.push_back(std::move(*node));
+    if (figures_.empty() || figures_.back().flow + 1 != flows_.size() || figures_.back().picture) return;
+    Figure& figure = figures_.back();
+    figure.picture = flow.out_blocks.size() - 1;
+    // A caption read before its picture.
+    if (figure.caption) {
+      set_picture_caption(flow.out_blocks.back(), std::move(*figure.caption));
+      figure.caption.reset();
+    }
+  }
+
+  // --- A heading's group (hgroup): a numeral and a title, or a title and a subtitle, as one
+  // heading whose parts join as they read ("Chapter I: Loomings").
+
+  struct TitleGroup {
+    std::size_t depth;  // of the hgroup
+    std::size_t flow;   // the flow it stands in
+    std::vector<Inlines> parts;
+    std::uint8_t level;  // of its highest heading, 7 without one
+  };
+
+  static bool title_line(std::string_view name) {
+    return name == "p" || (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6');
+  }
+  bool in_title_group() const { return title_group_ && title_group_->flow + 1 == flows_.size(); }
+
+  void take_title_part(Flow& flow) {
+    Inlines part = flow.take_inlines();
+    if (!part.empty()) title_group_->parts.push_back(std::move(part));
+  }
+
+  void end_title_group(Flow& flow) {
+    take_title_part(flow);
+    TitleGroup group = std::move(*title_group_);
+    title_group_.reset();
+    if (group.level > 6) {
+      // No heading in the group: its lines stay lines.
+      for (auto& part : group.parts) flow.out_blocks.push_back(TiptapNode::paragraph(std::move(part)));
+      return;
+    }
+    Inlines joined;
+    for (auto& part : group.parts) {
+      if (!joined.empty()) {
+        std::string before;
+        for (const auto& node : joined)
+          if (node.text) before = *node.text;
+        std::string_view end = tavlen::trim_end_white_space(before);
+        bool closed = !end.empty() && std::string_view(".:;!?").find(end.back()) != std::string_view::npos;
+        joined.push_back(TiptapNode::text_node(closed ? " " : ": "));
+      }
+      for (auto& node : part) joined.push_back(std::move(node));
+    }
+    flow.pending_inlines = std::move(joined);
+    flow.flush_block(group.level == 1 ? Token::h1 : group.level == 2 ? Token::h2 : Token::h3);
+  }
+
+  // --- Figures: a figcaption's first paragraph is its picture's caption.
+
+  struct Figure {
+    std::size_t depth;  // of the figure
+    std::size_t flow;   // the flow it stands in
+    std::optional<std::size_t> picture;       // its first picture among the flow's blocks
+    std::optional<std::size_t> caption_from;  // where the caption's blocks begin
+    std::optional<Inlines> caption;           // a caption read before its picture
+  };
+
+  void end_caption(Flow& flow) {
+    Figure& figure = figures_.back();
+    std::size_t from = *figure.caption_from;
+    auto& blocks = flow.out_blocks;
+    if (from >= blocks.size() || blocks[from].type != NodeKind::Paragraph) return;
+    Inlines caption = std::move(blocks[from].content);
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(from));
+    if (figure.picture && *figure.picture < blocks.size()) set_picture_caption(blocks[*figure.picture], std::move(caption));
+    else figure.caption = std::move(caption);
   }
 
   // A note reference: a placeholder that carries the note's key and the number shown, filled
@@ -608,9 +720,10 @@ class Converter : public MarkupHandler {
   }
 
   std::string path_;
-  std::string folder_;
-  EpubPictureMap& pictures_;
+  HtmlPictures pictures_;
   EpubNotes& notes_;
+  std::optional<TitleGroup> title_group_;
+  std::vector<Figure> figures_;
   std::vector<Flow> flows_;  // the page's own flow, then each note being read
   std::vector<Capture> captures_;
   std::optional<Label> label_;
@@ -735,8 +848,29 @@ EpubNotes epub_find_notes(const std::vector<std::pair<std::string_view, std::str
 
 std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_view path, EpubPictureMap& pictures,
                                             EpubNotes& notes) {
-  Converter converter(path, pictures, notes);
+  std::string folder = folder_of(path);
+  auto resolve = [&pictures, folder](std::string_view href) -> std::optional<TiptapNode> {
+    std::string reference = epub_percent_decode(href);
+    if (reference.empty()) return std::nullopt;
+    // A picture written into its address is left out, and said so as one the book could not give.
+    if (tavlen::ascii_lower(std::string_view(reference).substr(0, 5)) == "data:") {
+      if (pictures.bag) pictures.bag->count_left_out();
+      return std::nullopt;
+    }
+    return epub_resolve_image(reference, folder, pictures);
+  };
+  Converter converter(path, resolve, notes);
   read_markup(html, converter);
+  return converter.finish();
+}
+
+std::vector<TiptapNode> html_fragment_to_tiptap(std::string_view html, const HtmlPictures& pictures) {
+  EpubNotes notes;
+  Converter converter("", pictures, notes);
+  std::string page = "<html><body>";
+  page += html;
+  page += "</body></html>";
+  read_markup(page, converter);
   return converter.finish();
 }
 

@@ -3,6 +3,7 @@
 // name, with the book's note references turned into footnotes.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct EpubNotes {
 // The notes of a book's content documents, each given as (path inside the archive, text).
 EpubNotes epub_find_notes(const std::vector<std::pair<std::string_view, std::string_view>>& files);
 
+// How a content document's pictures become image nodes: the reference as written (an "img"'s
+// src, an "image"'s href) to the node; none when there is no picture to be had.
+using HtmlPictures = std::function<std::optional<TiptapNode>(std::string_view reference)>;
+
 // Converts one content document at `path` into its top-level blocks. Pictures are stored through
 // `pictures` as they are met. A note of `notes` is taken out of the flow into `notes.bodies`,
 // and its references become footnote placeholders that `epub_place_notes` fills. Never fails:
@@ -40,6 +45,10 @@ std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_v
 // The same for a document on its own: its notes are those of the document itself, their copies
 // held to an import's text budget (past it the rest of the references stay unfilled).
 std::vector<TiptapNode> epub_html_to_tiptap(std::string_view html, std::string_view path, EpubPictureMap& pictures);
+
+// A fragment of HTML (raw HTML in a Markdown text) as blocks, read as a book's page is; it has no
+// notes.
+std::vector<TiptapNode> html_fragment_to_tiptap(std::string_view html, const HtmlPictures& pictures);
 
 // Fills the footnote placeholders in `blocks` with the bodies of `notes`, the reference's own
 // number left out of the body; a reference whose note was never met keeps its number as text.
