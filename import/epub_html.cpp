@@ -492,14 +492,7 @@ class Converter : public MarkupHandler {
       end_caption(flow);
       return;
     }
-    if (name == "figure" && !figures_.empty() && figures_.back().depth == depth) {
-      // A caption whose figure showed no picture stays the text it was.
-      if (figures_.back().caption) {
-        flow.flush_current();
-        flow.out_blocks.push_back(TiptapNode::paragraph(std::move(*figures_.back().caption)));
-      }
-      figures_.pop_back();
-    }
+    if (name == "figure" && !figures_.empty() && figures_.back().depth == depth) figures_.pop_back();
     static constexpr std::string_view kTypedEnds[] = {"p", "div", "pre", "aside", "figure", "section", "article", "blockquote"};
     if (!flow.block_stack.empty() && flow.block_stack.back().kind == Ctx::Typed) {
       for (auto ends : kTypedEnds) {
@@ -625,11 +618,14 @@ class Converter : public MarkupHandler {
     flow.out_blocks.push_back(std::move(*node));
     if (figures_.empty() || figures_.back().flow + 1 != flows_.size() || figures_.back().picture) return;
     Figure& figure = figures_.back();
-    figure.picture = flow.out_blocks.size() - 1;
-    // A caption read before its picture.
-    if (figure.caption) {
-      set_picture_caption(flow.out_blocks.back(), std::move(*figure.caption));
-      figure.caption.reset();
+    auto& blocks = flow.out_blocks;
+    figure.picture = blocks.size() - 1;
+    // A caption read before its picture, still where it stood.
+    if (std::size_t at = figure.caption_at.value_or(blocks.size()); at + 1 < blocks.size() && blocks[at].type == NodeKind::Paragraph) {
+      Inlines caption = std::move(blocks[at].content);
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(at));
+      figure.picture = blocks.size() - 1;
+      set_picture_caption(blocks.back(), std::move(caption));
     }
   }
 
@@ -685,18 +681,23 @@ class Converter : public MarkupHandler {
     std::size_t flow;   // the flow it stands in
     std::optional<std::size_t> picture;       // its first picture among the flow's blocks
     std::optional<std::size_t> caption_from;  // where the caption's blocks begin
-    std::optional<Inlines> caption;           // a caption read before its picture
+    std::optional<std::size_t> caption_at;    // a caption paragraph read before its picture
   };
 
+  // A caption read after its picture joins it; one read before stays a paragraph until the
+  // picture comes, so that a figure without a picture keeps its caption's text where it stood.
   void end_caption(Flow& flow) {
     Figure& figure = figures_.back();
     std::size_t from = *figure.caption_from;
     auto& blocks = flow.out_blocks;
     if (from >= blocks.size() || blocks[from].type != NodeKind::Paragraph) return;
+    if (!figure.picture || *figure.picture >= from) {
+      figure.caption_at = from;
+      return;
+    }
     Inlines caption = std::move(blocks[from].content);
     blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(from));
-    if (figure.picture && *figure.picture < blocks.size()) set_picture_caption(blocks[*figure.picture], std::move(caption));
-    else figure.caption = std::move(caption);
+    set_picture_caption(blocks[*figure.picture], std::move(caption));
   }
 
   // A note reference: a placeholder that carries the note's key and the number shown, filled

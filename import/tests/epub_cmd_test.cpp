@@ -443,11 +443,13 @@ TEST(EpubImportCommand, BlockElementsSeparateTheirWords) {
                                       "dl:" + two, "span_div:" + two,
                                       "header_in_div: paragraph(\"Alpha\") subheading(\"Beta\")",
                                       "article_text_aside:" + two}));
-  // The caption's aside stands apart, and the picture keeps its description.
+  // The caption's first paragraph is the picture's caption, its aside stands apart, and the
+  // picture keeps its description.
   EXPECT_EQ(import_fixture(cmd, "epub-figcaption-aside-glued.epub", &figure),
             (std::vector<std::string>{"Chapter One: paragraph(\"Before the map.\") image[A map of the seven regions] "
-                                      "paragraph(\"Culture Regions of the World\") "
                                       "paragraph(\"The map is divided into seven regions.\") paragraph(\"After the map.\")"}));
+  for (const auto& d : children(cmd.ok("get_all_documents"), figure))
+    EXPECT_NE(d["content"].get<std::string>().find("\"caption\":\"Culture Regions of the World\""), std::string::npos);
   expect_round_trip(cmd, {glue, figure}, "blocks");
 }
 
