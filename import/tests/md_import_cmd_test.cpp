@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "common/digest.h"
@@ -293,6 +295,95 @@ TEST(MdImportCommands, TheProgramsOwnExportComesBack) {
   EXPECT_EQ(notes.back()["name"], "My Book");
   EXPECT_EQ(cmd.names(notes.back()["id"]), std::vector<std::string>{"Idea"});
   EXPECT_EQ(cmd.pictures(), std::vector<std::string>{tavlen::sha256_hex(png) + ".png"});
+}
+
+}  // namespace md_import_cmd_test
+
+namespace md_import_cmd_test {
+
+// The blocks of a stored body as "type:text" lines, a paragraph's texts joined, a picture as
+// "image:caption|alt".
+std::vector<std::string> block_lines(const Json& doc) {
+  std::vector<std::string> out;
+  const std::string stored = doc["content"];
+  if (stored.empty()) return out;
+  const Json body = Json::parse(stored);
+  for (const auto& block : body["content"]) {
+    std::string line = block["type"].get<std::string>() + ":";
+    if (block["type"] == "image") {
+      line += block["attrs"].value("caption", std::string()) + "|" + block["attrs"].value("alt", std::string());
+    } else {
+      std::function<void(const Json&)> add = [&](const Json& node) {
+        if (node.contains("text")) line += node["text"].get<std::string>();
+        if (node.value("type", std::string()) == "footnoteRef") {
+          line += "[";
+          const Json note = Json::parse(node["attrs"]["noteContent"].get<std::string>());
+          for (const auto& block : note["content"]) add(block);
+          line += "]";
+        }
+        if (node.value("type", std::string()) == "hardBreak") line += "|";
+        if (node.value("type", std::string()) == "paragraph" && line.back() != ':' && line.back() != '[') line += "/";
+        for (const auto& child : node.value("content", Json::array())) add(child);
+      };
+      for (const auto& child : block.value("content", Json::array())) add(child);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Tables, raw HTML and folded callouts of a manuscript and of a note folder keep their text: a
+// table's rows as paragraphs of their cells, a figure's picture with its caption, the text of any
+// other HTML, the callout's title without its fold sign; the imported folder's notes say what was
+// kept otherwise than written. A footnote label defined twice takes its later note; a reference
+// to no note is left out and named.
+TEST(MdImportCommands, TablesAndRawHtmlKeepTheirTextAndAreNamed) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path book = work / "Book";
+  fs::copy(fs::path(TAVLEN_TEST_DATA) / "md-tables-html", book, fs::copy_options::recursive);
+  write_file(book / "Notes.md",
+             "Tide[^t] and moon[^zz].\n\n> | Hour | Height |\n> |---|---|\n> | 6 | *low* |\n\n"
+             "Inline <img src=\"map.png\" alt=\"again\"> then<br>on.\n\n[^t]: First note.\n\n[^t]: Later note.\n");
+  const std::vector<std::string> appendix = {
+      "paragraph:The operators, in a table:",
+      "paragraph:Operator\tExample\tMeaning",
+      "paragraph:+\ta + b\taddition of both sides",
+      "paragraph:-\ta - b\tsubtraction of the right side",
+      "image:The harbour at dawn|A map of the harbour",
+      "paragraph:A note kept in raw HTML, with emphasis.",
+      "writtenNote:Folded open/The body of a callout folded open.",
+      "insetBlock:Folded shut/The body of a callout folded shut.",
+  };
+  const std::vector<std::string> notes = {
+      "paragraph:Tide[Later note.] and moon.",
+      "blockquote:Hour\tHeight/6\tlow",
+      "paragraph:Inline",
+      "image:|again",
+      "paragraph:then|on.",
+  };
+  const std::string named =
+      "5 table rows were kept as paragraphs, one a row with its cells a tab apart: 3 in \u201CAppendix.md\u201D, 2 in "
+      "\u201CNotes.md\u201D.\n\n"
+      "3 pieces of raw HTML were kept as their text and pictures only: 2 in \u201CAppendix.md\u201D, 1 in \u201CNotes.md\u201D.\n\n"
+      "1 footnote reference named no note and was left out, in \u201CNotes.md\u201D.";
+  for (const char* command : {"import_markdown_manuscript", "import_markdown_folder"}) {
+    SCOPED_TRACE(command);
+    std::string id = cmd.ok(command, {{"path", book.string()}});
+    std::map<std::string, std::vector<std::string>> bodies;
+    for (const auto& doc : cmd.children(id))
+      if (doc["doc_type"] != "imported") bodies[doc["name"].get<std::string>()] = block_lines(doc);
+    // A note keeps its heading, a chapter takes it as its name.
+    auto& kept = bodies["Appendix"];
+    if (!kept.empty() && kept.front() == "subheading:Appendix") kept.erase(kept.begin());
+    EXPECT_EQ(kept, appendix);
+    EXPECT_EQ(bodies["Notes"], notes);
+    std::string folder_notes;
+    for (const auto& doc : cmd.ok("get_all_documents"))
+      if (doc["id"] == id) folder_notes = doc["notes"];
+    EXPECT_EQ(folder_notes, named);
+  }
+  EXPECT_EQ(cmd.pictures().size(), 1u);  // the one picture, shown four times, stored once
 }
 
 }  // namespace md_import_cmd_test
