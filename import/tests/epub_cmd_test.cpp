@@ -609,3 +609,95 @@ TEST(EpubImportCommand, ChaptersComeInWhateverTheirEncoding) {
 }
 
 }  // namespace epub_cmd_test
+
+namespace epub_cmd_test {
+
+// A book's own marks of its pages: a heading group (numeral and title) is the chapter's one
+// title, an imprint and a colophon are front and back matter, not chapters, and a figure's
+// caption is its picture's caption; the drawing with the SVG 1.1 document type is kept.
+TEST(EpubImportCommand, TitleGroupsFrontMatterAndCaptionsAsTheBookMarksThem) {
+  Session cmd;
+  Json book = cmd.ok("create_project", {{"name", "Semantics"}, {"parentDir", cmd.books.string()}});
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  std::string folder;
+  EXPECT_EQ(import_fixture(cmd, "epub-book-semantics.epub", &folder),
+            (std::vector<std::string>{
+                "Imprint: paragraph(\"This edition was produced from public domain sources.\")",
+                "Chapter I: Loomings: paragraph(\"Call me Ishmael. Some years ago I went to sea.\") image[A blue map]",
+                "Chapter II: The Carpet-Bag: paragraph(\"I stuffed a shirt or two into my old carpet-bag.\")",
+                "Colophon: paragraph(\"Set in a serif face.\")"}));
+  std::vector<std::string> types;
+  for (const auto& d : children(cmd.ok("get_all_documents"), folder)) {
+    types.push_back(d["doc_type"]);
+    const std::string content = d["content"];
+    if (content.find("\"image\"") == std::string::npos) continue;
+    const Json picture = Json::parse(content)["content"][1]["attrs"];
+    EXPECT_EQ(picture["caption"], "The map");
+    EXPECT_TRUE(fs::exists(assets / picture["src"].get<std::string>())) << picture.dump();
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"copyright", "chapter", "chapter", "acknowledgments"}));
+  EXPECT_EQ(folder_notes(cmd, folder), "");
+  expect_round_trip(cmd, {folder}, "semantics");
+}
+
+// Navigation titles read as they are written; a spine item of a foreign type is read through its
+// fallback, and one with none is named; pictures the import cannot take (AVIF, JPEG XL, a
+// picture written into its address) are named with the others left out.
+TEST(EpubImportCommand, FallbacksNavigationTitlesAndPicturesLeftOutAreNamed) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Fallbacks"}, {"parentDir", cmd.books.string()}});
+  auto page = [](const std::string& title, const std::string& body) {
+    return "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + title +
+           "</title></head><body>" + body + "</body></html>";
+  };
+  auto epub = [&](const std::string& name, const std::string& manifest, const std::string& spine,
+                  const std::map<std::string, std::string>& files) {
+    tavlen::ZipWriter zip;
+    EXPECT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+    EXPECT_TRUE(zip.add_file("META-INF/container.xml",
+                             "<container><rootfiles><rootfile full-path=\"b.opf\"/></rootfiles></container>"));
+    EXPECT_TRUE(zip.add_file("b.opf", "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>"));
+    for (const auto& [file, bytes] : files) EXPECT_TRUE(zip.add_file(file, bytes));
+    const fs::path path = cmd.books / name;
+    EXPECT_TRUE(zip.write_to(path));
+    return path;
+  };
+  const std::string avif = std::string("\0\0\0\x1C" "ftypavif", 12) + std::string(40, '\0');
+  const fs::path book = epub(
+      "fallbacks.epub",
+      "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+      "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"b\" href=\"b.tex\" media-type=\"application/x-tex\" fallback=\"b2\"/>"
+      "<item id=\"b2\" href=\"b.dtx\" media-type=\"application/x-dtx\" fallback=\"b3\"/>"
+      "<item id=\"b3\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"c\" href=\"c.foo\" media-type=\"application/x-foo\" fallback=\"c\"/>",
+      "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/>",
+      {{"nav.xhtml", page("Contents", "<nav epub:type=\"toc\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><ol>"
+                                      "<li><a href=\"a.xhtml\">Part <span>I</span>:\n  1805</a></li></ol></nav>")},
+       {"a.xhtml", page("a", "<p>The year opens.</p><img src=\"p.avif\" alt=\"a\"/><img src=\"p.jxl\" alt=\"b\"/>"
+                             "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"c\"/>")},
+       {"b.tex", "\\chapter{Two}"},
+       {"b.dtx", "%"},
+       {"b.xhtml", page("The Second", "<p>Read through its fallback.</p>")},
+       {"c.foo", "foreign"},
+       {"p.avif", avif},
+       {"p.jxl", std::string("\xFF\x0A", 2) + std::string(20, '\0')}});
+  std::string folder;
+  // An absolute path stands for itself beside the test data.
+  EXPECT_EQ(import_fixture(cmd, book.string(), &folder),
+            (std::vector<std::string>{"Part I: 1805: paragraph(\"The year opens.\")",
+                                      "The Second: paragraph(\"Read through its fallback.\")"}));
+  EXPECT_EQ(folder_notes(cmd, folder),
+            "The chapter \u201Cc.foo\u201D (it is of the type \u201Capplication/x-foo\u201D, which an import does not "
+            "read, and names no fallback it can) of the imported file could not be read and was left out.\n\n"
+            "3 pictures of the imported file could not be read and were left out: 3 in \u201CPart I: 1805\u201D.");
+  // A book of foreign items alone is refused, naming them.
+  const fs::path foreign = epub("foreign.epub", "<item id=\"c\" href=\"c.foo\" media-type=\"application/x-foo\"/>",
+                                "<itemref idref=\"c\"/>", {{"c.foo", "foreign"}});
+  EXPECT_EQ(cmd.error("import_manuscript", {{"path", foreign.string()}}),
+            tavlen::path_text(foreign) +
+                ": No chapter of this EPUB could be read: \u201Cc.foo\u201D (it is of the type \u201Capplication/x-foo\u201D, "
+                "which an import does not read, and names no fallback it can); nothing was imported.");
+}
+
+}  // namespace epub_cmd_test
