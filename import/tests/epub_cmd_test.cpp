@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <algorithm>
+#include <regex>
 #include <string>
 
 #include "common/digest.h"
@@ -20,6 +22,7 @@
 #include "import/tests/word_reading.h"
 #include "testing/cmd_session.h"
 #include "testing/epubcheck.h"
+#include "testing/outside_program.h"
 
 using tavlen::Json;
 namespace fs = std::filesystem;
@@ -698,6 +701,36 @@ TEST(EpubImportCommand, FallbacksNavigationTitlesAndPicturesLeftOutAreNamed) {
             tavlen::path_text(foreign) +
                 ": No chapter of this EPUB could be read: \u201Cc.foo\u201D (it is of the type \u201Capplication/x-foo\u201D, "
                 "which an import does not read, and names no fallback it can); nothing was imported.");
+}
+
+}  // namespace epub_cmd_test
+
+namespace epub_cmd_test {
+
+// The book's words are pandoc's reading of the same EPUB: its pages' titles, text and captions.
+TEST(EpubImportCommand, TheTextIsPandocsReadingOfTheSameBook) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Peer"}, {"parentDir", cmd.books.string()}});
+  const fs::path book = fs::path(TAVLEN_TEST_DATA) / "epub-book-semantics.epub";
+  auto pandoc = tavlen::testing::run_reader("pandoc -f epub -t plain '" + book.string() + "'");
+  ASSERT_TRUE(pandoc.ok()) << pandoc.output;
+  const std::regex word("[A-Za-z0-9]+");
+  auto add = [&](std::vector<std::string>& words, const std::string& text) {
+    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) words.push_back(it->str());
+  };
+  std::vector<std::string> expected, got;
+  add(expected, pandoc.output);
+  std::string folder = cmd.ok("import_manuscript", {{"path", book.string()}});
+  std::function<void(const Json&)> walk = [&](const Json& node) {
+    if (node.value("type", std::string()) == "image") return add(got, node["attrs"].value("caption", std::string()));
+    if (node.contains("text")) add(got, node["text"]);
+    for (const auto& child : node.value("content", Json::array())) walk(child);
+  };
+  for (const auto& d : children(cmd.ok("get_all_documents"), folder)) {
+    add(got, d["name"]);
+    walk(Json::parse(d["content"].get<std::string>()));
+  }
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace epub_cmd_test

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@
 #include "import/tests/docx_fixtures.h"
 #include "project/database.h"
 #include "testing/cmd_session.h"
+#include "testing/outside_program.h"
 
 using tavlen::Json;
 namespace fs = std::filesystem;
@@ -384,6 +386,45 @@ TEST(MdImportCommands, TablesAndRawHtmlKeepTheirTextAndAreNamed) {
     EXPECT_EQ(folder_notes, named);
   }
   EXPECT_EQ(cmd.pictures().size(), 1u);  // the one picture, shown four times, stored once
+}
+
+}  // namespace md_import_cmd_test
+
+namespace md_import_cmd_test {
+
+// The words of an imported folder as a reader meets them: each document's name, then its text,
+// a picture's caption where the picture stands.
+std::vector<std::string> reading_words(Session& cmd, const std::string& folder) {
+  std::vector<std::string> words;
+  const std::regex word("[A-Za-z0-9]+");
+  auto add = [&](const std::string& text) {
+    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) words.push_back(it->str());
+  };
+  std::function<void(const Json&)> walk = [&](const Json& node) {
+    if (node.value("type", std::string()) == "image") return add(node["attrs"].value("caption", std::string()));
+    if (node.contains("text")) add(node["text"]);
+    for (const auto& child : node.value("content", Json::array())) walk(child);
+  };
+  for (const auto& doc : cmd.children(folder)) {
+    if (doc["doc_type"] == "imported") continue;
+    add(doc["name"]);
+    if (!doc["content"].get<std::string>().empty()) walk(Json::parse(doc["content"].get<std::string>()));
+  }
+  return words;
+}
+
+// The book's words are pandoc's reading of the same Markdown, callout markers aside.
+TEST(MdImportCommands, TheTextIsPandocsReadingOfTheSameFile) {
+  Session cmd;
+  const fs::path folder = fs::path(TAVLEN_TEST_DATA) / "md-tables-html";
+  auto pandoc = tavlen::testing::run_reader("pandoc -f markdown -t plain '" + (folder / "Appendix.md").string() + "'");
+  ASSERT_TRUE(pandoc.ok()) << pandoc.output;
+  std::string plain = std::regex_replace(pandoc.output, std::regex("\\[![A-Za-z]+\\][+-]?"), "");
+  std::vector<std::string> expected;
+  const std::regex word("[A-Za-z0-9]+");
+  for (std::sregex_iterator it(plain.begin(), plain.end(), word), end; it != end; ++it) expected.push_back(it->str());
+  std::string id = cmd.ok("import_markdown_manuscript", {{"path", folder.string()}});
+  EXPECT_EQ(reading_words(cmd, id), expected);
 }
 
 }  // namespace md_import_cmd_test
