@@ -751,8 +751,11 @@ bool html_comment(std::string_view html) { return tavlen::trim_start_white_space
 // caption of its picture); the markup itself is not kept.
 void raw_html_block(const std::string& html, MdImportCtx& ctx, std::vector<TiptapNode>& out) {
   if (html_comment(html)) return;
+  auto blocks = html_fragment_to_tiptap(html, html_pictures(ctx));
+  // A block of tags alone (a wrapper's "<div>" or "</div>") leaves nothing to name.
+  if (blocks.empty()) return;
   ++ctx.reshaped.html;
-  for (auto& block : html_fragment_to_tiptap(html, html_pictures(ctx))) out.push_back(std::move(block));
+  for (auto& block : blocks) out.push_back(std::move(block));
 }
 
 // A tag of raw HTML among the text, whose words stand around it: a picture is read, a line
