@@ -14,29 +14,7 @@ namespace tavlen::import {
 
 namespace {
 
-// Splits at "/", drops empty and "." segments and lets ".." remove the segment before it; at
-// the top a ".." removes nothing (lenient) or makes the path none (strict).
-std::optional<std::string> normalize(std::string_view path, bool strict) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    auto slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      else if (strict) return std::nullopt;
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  std::string out;
-  for (auto part : parts) {
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  return out;
-}
+std::optional<std::string> normalize(std::string_view path, bool strict) { return normal_archive_path(path, strict); }
 
 std::string cut_fragment(std::string_view href) { return std::string(href.substr(0, href.find('#'))); }
 

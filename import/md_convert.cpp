@@ -14,7 +14,7 @@
 
 #include "common/text.h"
 #include "common/web_address.h"
-#include "import/epub_html.h"
+#include "import/html_blocks.h"
 #include "import/imported_docs.h"
 #include "import/imported_pictures.h"
 #include "import/internal/md_events.h"
