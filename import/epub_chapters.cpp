@@ -51,6 +51,11 @@ constexpr std::pair<std::string_view, std::string_view> kEpubTypes[] = {
     {"acknowledgments", "acknowledgments"},
     {"acknowledgements", "acknowledgments"},
     {"part", "part"},
+    // Pages a book marks as its own front or back matter, typed as the binder's nearest page: the
+    // imprint is the copyright page; the colophon and a page of endnotes are plain back matter.
+    {"imprint", "copyright"},
+    {"colophon", "acknowledgments"},
+    {"endnotes", "acknowledgments"},
 };
 
 template <std::size_t N>

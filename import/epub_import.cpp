@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_set>
 
 #include "common/clock.h"
 #include "common/text.h"
@@ -98,9 +99,35 @@ std::string file_name_title(std::string_view path) {
 bool picture_member(std::string_view name) {
   auto dot = name.rfind('.');
   std::string extension = tavlen::ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
+  // AVIF and JPEG XL are gathered too, so that a picture of either type is named among the
+  // pictures left out rather than dropped without a word.
   return extension == "jpg" || extension == "jpeg" || extension == "png" || extension == "gif" ||
          extension == "webp" || extension == "svg" || extension == "heic" || extension == "heif" ||
-         extension == "bmp" || extension == "tif" || extension == "tiff";
+         extension == "bmp" || extension == "tif" || extension == "tiff" || extension == "avif" || extension == "jxl";
+}
+
+// Whether the import reads a spine item of this media type itself: a content document or a
+// picture, or an item whose type is not given (read as a page, as before). Any other type is
+// foreign, read only through its fallback.
+bool readable_media_type(std::string_view type) {
+  std::string t = tavlen::ascii_lower(tavlen::trim_white_space(type));
+  return t.empty() || t == "application/xhtml+xml" || t == "text/html" || t == "image/svg+xml" ||
+         t == "application/x-dtbook+xml" || t == "text/x-oeb1-document" || t.starts_with("image/");
+}
+
+// The manifest item a spine entry is read through: the entry itself, or for a foreign type the
+// first item of its fallback chain the import reads; none when the chain holds no such item (a
+// loop ends it).
+std::optional<std::string> readable_item(const EpubPackage& package, const std::string& idref) {
+  std::unordered_set<std::string> seen;
+  for (std::string id = idref; seen.insert(id).second;) {
+    auto type = package.media_types.find(id);
+    if (type == package.media_types.end() || readable_media_type(type->second)) return id;
+    auto fallback = package.fallbacks.find(id);
+    if (fallback == package.fallbacks.end() || !package.manifest.count(fallback->second)) return std::nullopt;
+    id = fallback->second;
+  }
+  return std::nullopt;
 }
 
 // A page whose content went to the notes at its references, leaving at most its headings, gives
@@ -218,6 +245,15 @@ Result<ReadBook> read_book(PackageReader& members) {
       book.unreadable.push_back({idref, "the book's list of its files does not name it"});
       continue;
     }
+    // The navigation names the spine's own item, whichever item of its chain is read.
+    std::string spine_key = cut_fragment(item->second);
+    auto read_through = readable_item(package, idref);
+    if (!read_through) {
+      book.unreadable.push_back({item->second, "it is of the type \u201C" + package.media_types.at(idref) +
+                                                   "\u201D, which an import does not read, and names no fallback it can"});
+      continue;
+    }
+    item = package.manifest.find(*read_through);
     auto path = resolve(cut_fragment(item->second), book.folder);
     if (!path) {
       book.unreadable.push_back({item->second, "it points outside the book"});
@@ -230,7 +266,8 @@ Result<ReadBook> read_book(PackageReader& members) {
     std::string key = cut_fragment(item->second);
     auto title_of = [&](const std::string& html) {
       if (!titles.empty()) {
-        auto found = titles.find(key);
+        auto found = titles.find(spine_key);
+        if (found == titles.end()) found = titles.find(key);
         if (found == titles.end()) found = titles.find(*path);
         if (found != titles.end()) return found->second;
       }

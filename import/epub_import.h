@@ -34,6 +34,8 @@ struct EpubPackage {
   std::optional<std::string> nav_id;                     // the manifest id of the navigation document
   std::unordered_map<std::string, std::string> manifest; // id -> href, percent-decoded once
   std::unordered_map<std::string, std::string> guide;    // href (before "#", decoded) -> type
+  std::unordered_map<std::string, std::string> media_types;  // id -> media type, as written
+  std::unordered_map<std::string, std::string> fallbacks;    // id -> the id of its fallback item
 };
 
 // Reads a package document; never fails: an XML error keeps what came before it. Elements are

@@ -14,29 +14,7 @@ namespace tavlen::import {
 
 namespace {
 
-// Splits at "/", drops empty and "." segments and lets ".." remove the segment before it; at
-// the top a ".." removes nothing (lenient) or makes the path none (strict).
-std::optional<std::string> normalize(std::string_view path, bool strict) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    auto slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-      else if (strict) return std::nullopt;
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  std::string out;
-  for (auto part : parts) {
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  return out;
-}
+std::optional<std::string> normalize(std::string_view path, bool strict) { return normal_archive_path(path, strict); }
 
 std::string cut_fragment(std::string_view href) { return std::string(href.substr(0, href.find('#'))); }
 
@@ -55,16 +33,24 @@ pugi::xml_document parse_nav(std::string_view text) {
   return doc;
 }
 
-// Appends a text event as the navigation readers see it: trimmed, unescaped; one that does not
-// unescape is dropped.
+// Appends a text event as the navigation readers see it, unescaped; one that does not unescape
+// is dropped. The events join as the label reads, so "Part <span>I</span>: 1805" keeps its space.
 void append_label(std::string& label, std::string_view raw) {
-  auto text = xml_unescape(tavlen::trim_white_space(tavlen::utf8_lossy(raw)));
+  auto text = xml_unescape(tavlen::utf8_lossy(raw));
   if (text) label += *text;
 }
 
+// The label with its runs of white space (line ends of the markup among them) as one space.
 void put_title(EpubTitleMap& map, const std::optional<std::string>& key, std::string_view label) {
-  std::string_view trimmed = tavlen::trim_white_space(label);
-  if (key && !key->empty() && !trimmed.empty()) map[*key] = std::string(trimmed);
+  std::string title;
+  bool space = false;
+  for (char c : tavlen::trim_white_space(label)) {
+    bool white = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    if (white && space) continue;
+    title += white ? ' ' : c;
+    space = white;
+  }
+  if (key && !key->empty() && !title.empty()) map[*key] = std::move(title);
 }
 
 // A block a reader sees nothing of but a break: an empty paragraph (white space and line breaks

@@ -47,6 +47,10 @@ EpubPackage epub_parse_opf(std::string_view opf) {
           std::string id = attr_value(node, "id");
           std::string href = epub_percent_decode(attr_value(node, "href"));
           if (!id.empty() && !href.empty()) package.manifest[id] = href;
+          if (!id.empty()) {
+            if (std::string type = attr_value(node, "media-type"); !type.empty()) package.media_types[id] = type;
+            if (std::string fallback = attr_value(node, "fallback"); !fallback.empty()) package.fallbacks[id] = fallback;
+          }
           if (attr_value(node, "media-type").find("dtbncx") != std::string::npos || href.ends_with(".ncx"))
             package.ncx_id = id;
           if (attr_value(node, "properties").find("nav") != std::string::npos) package.nav_id = id;

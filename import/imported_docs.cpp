@@ -138,6 +138,18 @@ void downgrade_headings(std::vector<TiptapNode>& nodes) {
   }
 }
 
+void set_picture_caption(TiptapNode& picture, std::vector<TiptapNode> inlines) {
+  std::string text;
+  bool rich = false;
+  for (const auto& node : inlines) {
+    if (node.text) text += *node.text;
+    else if (node.type == NodeKind::HardBreak) text += ' ';
+    rich |= node.type != NodeKind::Text || !node.marks.empty();
+  }
+  picture.attrs.set("caption", std::string(tavlen::trim_white_space(text)));
+  if (rich) picture.attrs.set("captionContent", document::TiptapDoc{"doc", {TiptapNode::paragraph(std::move(inlines))}}.to_json());
+}
+
 std::string_view canonical_node_type(std::string_view keyword) {
   std::string k = tavlen::ascii_lower(keyword);
   if (k == "verse") return "verseBlock";

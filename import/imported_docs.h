@@ -39,6 +39,10 @@ bool strip_leading_title_match(std::vector<TiptapNode>& nodes, std::string_view 
 // Every top-level heading becomes a subheading without its "level"; nested nodes stay.
 void downgrade_headings(std::vector<TiptapNode>& nodes);
 
+// Makes the inline nodes of a caption the caption of a picture: its plain text, and the caption as
+// a document too when it holds more than plain text (emphasis, a note). Line breaks read as spaces.
+void set_picture_caption(TiptapNode& picture, std::vector<TiptapNode> inlines);
+
 // The node type of a typed-marker keyword ("Verse" -> "verseBlock"), case ignored, nothing
 // trimmed; "paragraph" for anything else.
 std::string_view canonical_node_type(std::string_view keyword);

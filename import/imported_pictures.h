@@ -64,6 +64,8 @@ class PictureBag {
   // How many pictures were left out so far: bytes that are no picture the store can read or
   // convert, or one too large.
   std::size_t left_out() const { return left_out_; }
+  // Counts one more picture left out: one the file shows that could not be had at all.
+  void count_left_out() { ++left_out_; }
 
  private:
   std::vector<PlannedPicture> pictures_;

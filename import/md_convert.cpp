@@ -14,14 +14,15 @@
 
 #include "common/text.h"
 #include "common/web_address.h"
+#include "import/html_blocks.h"
 #include "import/imported_docs.h"
 #include "import/imported_pictures.h"
 #include "import/internal/md_events.h"
 #include "import/md_folder.h"
 #include "import/md_vault.h"
 
-// The extension's node type, which its library exports without a header for it.
-extern "C" cmark_node_type CMARK_NODE_STRIKETHROUGH;
+// The extensions' node types, which their library exports without a header for them.
+extern "C" cmark_node_type CMARK_NODE_STRIKETHROUGH, CMARK_NODE_TABLE, CMARK_NODE_TABLE_ROW, CMARK_NODE_TABLE_CELL;
 
 namespace tavlen::import {
 
@@ -232,9 +233,121 @@ void append_shallow(std::string_view line, std::string& out) {
   out.append(line.substr(at));
 }
 
+// A table row as a line of its own: its cells in order, each trimmed, set apart by kCellGap;
+// empty when no cell holds anything. What would open another block at the line's start (a
+// heading's "#", a quote's ">", a list's marker, a rule, a fence, a definition's label) is
+// escaped, so that the line stays a paragraph of the row's text.
+std::string row_line(std::string_view row) {
+  bool piped = false;
+  std::string line;
+  bool any = false;
+  auto cells = cells_of(row, piped);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    std::string_view cell = tavlen::trim_white_space(cells[i]);
+    any |= !cell.empty();
+    if (i > 0) line += kCellGap;
+    line.append(cell);
+  }
+  if (!any) return {};
+  auto space_after = [&](std::size_t n) { return line.size() == n || line[n] == ' ' || line[n] == '\t'; };
+  auto run_of = [&](char c) {
+    std::size_t n = 0;
+    while (n < line.size() && line[n] == c) ++n;
+    return n;
+  };
+  const char first = line[0];
+  bool escape = false;
+  switch (first) {
+    case '#': escape = run_of('#') <= 6 && space_after(run_of('#')); break;
+    case '>': escape = true; break;
+    case '-':
+    case '*':
+    case '+':
+    case '_':
+      escape = (first != '_' && space_after(1)) ||
+               line.find_first_not_of(std::string(1, first) + " \t") == std::string::npos;
+      break;
+    case '`':
+    case '~': escape = run_of(first) >= 3; break;
+    case '[': escape = line.find("]:") != std::string::npos; break;
+    default: break;
+  }
+  if (escape) {
+    line.insert(0, 1, '\\');
+  } else if (first >= '0' && first <= '9') {
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits <= 9 && digits < line.size() && (line[digits] == '.' || line[digits] == ')') && space_after(digits + 1))
+      line.insert(digits, 1, '\\');
+  }
+  return line;
+}
+
+// Where a line may define a footnote: up to three spaces, quote markers, up to three spaces
+// again, then "[^label]:"; the label's start and end, or none.
+std::optional<std::pair<std::size_t, std::size_t>> footnote_label_at(std::string_view line) {
+  std::size_t at = 0;
+  auto spaces = [&] {
+    std::size_t n = 0;
+    while (at < line.size() && line[at] == ' ' && n < 3) ++at, ++n;
+  };
+  spaces();
+  while (at < line.size() && line[at] == '>') {
+    ++at;
+    if (at < line.size() && line[at] == ' ') ++at;
+  }
+  spaces();
+  if (!line.substr(at).starts_with("[^")) return std::nullopt;
+  std::size_t begin = at + 2, end = begin;
+  while (end < line.size() && line[end] != ']' && line[end] != ' ' && line[end] != '\t') ++end;
+  if (end == begin || !line.substr(end).starts_with("]:")) return std::nullopt;
+  return std::pair{begin, end};
+}
+
 }  // namespace
 
-std::string prepare_blocks(std::string_view text) {
+std::string prefer_later_footnotes(std::string_view text) {
+  struct Definition {
+    std::size_t label_end;  // in `text`
+    std::string key;
+  };
+  std::vector<Definition> definitions;
+  std::unordered_map<std::string, std::size_t> last;  // key -> index of its last definition
+  char fence = 0;
+  std::size_t fence_length = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    if (fence) {
+      auto closing = fence_of(line);
+      if (closing && closing->first == fence && closing->second >= fence_length) fence = 0;
+    } else if (auto opening = fence_of(line)) {
+      fence = opening->first;
+      fence_length = opening->second;
+    } else if (auto label = footnote_label_at(line)) {
+      std::string key = tavlen::ascii_lower(line.substr(label->first, label->second - label->first));
+      last[key] = definitions.size();
+      definitions.push_back({at + label->second, std::move(key)});
+    }
+    at = end + 1;
+  }
+  if (last.size() == definitions.size()) return std::string(text);
+  // The parser keeps the first definition of a label: every earlier one takes a label no
+  // reference can name, and goes unreferenced.
+  std::string out;
+  out.reserve(text.size() + definitions.size());
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    if (last[definitions[i].key] == i) continue;
+    out.append(text.substr(copied, definitions[i].label_end - copied));
+    out += kReplacedLabel;
+    copied = definitions[i].label_end;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string prepare_blocks(std::string_view text, std::size_t* table_rows) {
   std::vector<Line> lines;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
@@ -275,7 +388,16 @@ std::string prepare_blocks(std::string_view text) {
     if (after_blank && i + 1 < lines.size() && table_columns(line, lines[i + 1].text) > 0) {
       std::size_t j = i + 2;
       while (j < lines.size() && !is_blank(lines[j].text) && !may_start_block(lines[j].text)) ++j;
+      // The model has no table: each row becomes a paragraph of its own, the delimiter row gone.
       out += '\n';
+      for (std::size_t row = i; row < j; ++row) {
+        if (row == i + 1) continue;
+        std::string kept = row_line(lines[row].text);
+        if (kept.empty()) continue;
+        out += kept;
+        out += "\n\n";
+        if (table_rows) ++*table_rows;
+      }
       start = lines[j - 1].next;
       i = j;
       after_blank = true;
@@ -446,7 +568,12 @@ std::vector<TiptapNode> clean_inline(std::vector<TiptapNode> nodes) {
       std::string rebuilt;
       rebuilt.reserve(node.text->size());
       for (char c : *node.text) {
-        if (c == ' ' || c == '\t') {
+        if (c == kCellGap) {
+          // Cells stand a tab apart; the spaces around the gap go.
+          while (rebuilt.ends_with(' ')) rebuilt.pop_back();
+          rebuilt += '\t';
+          after_space = true;
+        } else if (c == ' ' || c == '\t') {
           if (after_space) continue;
           rebuilt += ' ';
           after_space = true;
@@ -571,6 +698,89 @@ TiptapNode list(MdEvents& events, MdImportCtx& ctx, bool ordered) {
   return ordered ? TiptapNode::ordered_list(std::move(items)) : TiptapNode::bullet_list(std::move(items));
 }
 
+// A table the parser read (one inside a quote or list): each row a paragraph of its cells in
+// order, a tab apart.
+void table(MdEvents& events, MdImportCtx& ctx, std::vector<TiptapNode>& out) {
+  for (;;) {
+    const auto& event = events.peek();
+    if (event.type == CMARK_EVENT_DONE) return;
+    if (event.type == CMARK_EVENT_EXIT) {
+      events.take();
+      return;
+    }
+    if (cmark_node_get_type(event.node) != CMARK_NODE_TABLE_ROW) {
+      events.skip();
+      continue;
+    }
+    events.take();
+    std::vector<TiptapNode> row;
+    bool any = false, first = true;
+    for (;;) {
+      const auto& cell = events.peek();
+      if (cell.type == CMARK_EVENT_DONE) break;
+      if (cell.type == CMARK_EVENT_EXIT) {
+        events.take();
+        break;
+      }
+      if (cmark_node_get_type(cell.node) != CMARK_NODE_TABLE_CELL) {
+        events.skip();
+        continue;
+      }
+      events.take();
+      if (!first) row.push_back(TiptapNode::text_node("\t"));
+      first = false;
+      for (auto& node : md_inline_until_end(events, ctx, false)) {
+        any = true;
+        row.push_back(std::move(node));
+      }
+    }
+    if (!any) continue;
+    ++ctx.reshaped.table_rows;
+    push_paragraphs(out, std::move(row));
+  }
+}
+
+// Pictures of raw HTML, found as those of the Markdown text are.
+HtmlPictures html_pictures(MdImportCtx& ctx) {
+  return [&ctx](std::string_view reference) { return picture(std::string(reference), "", ctx); };
+}
+
+bool html_comment(std::string_view html) { return tavlen::trim_start_white_space(html).starts_with("<!--"); }
+
+// A block of raw HTML: its text and pictures, read as a book's page is (a figure's caption the
+// caption of its picture); the markup itself is not kept.
+void raw_html_block(const std::string& html, MdImportCtx& ctx, std::vector<TiptapNode>& out) {
+  if (html_comment(html)) return;
+  auto blocks = html_fragment_to_tiptap(html, html_pictures(ctx));
+  // A block of tags alone (a wrapper's "<div>" or "</div>") leaves nothing to name.
+  if (blocks.empty()) return;
+  ++ctx.reshaped.html;
+  for (auto& block : blocks) out.push_back(std::move(block));
+}
+
+// A tag of raw HTML among the text, whose words stand around it: a picture is read, a line
+// break kept; any other tag is left out.
+void raw_html_inline(const std::string& tag, MdImportCtx& ctx, std::vector<TiptapNode>& out) {
+  std::string name = tavlen::ascii_lower(std::string_view(tag).substr(0, std::min<std::size_t>(tag.size(), 4)));
+  if (name.starts_with("<br") && (name.size() < 4 || name[3] == '>' || name[3] == '/' || name[3] == ' ')) {
+    out.push_back(TiptapNode::hard_break());
+    return;
+  }
+  if (html_comment(tag) || tag.starts_with("</")) return;
+  ++ctx.reshaped.html;
+  if (!name.starts_with("<img")) return;
+  for (auto& block : html_fragment_to_tiptap(tag, html_pictures(ctx)))
+    if (block.type == NodeKind::Image) out.push_back(std::move(block));
+}
+
+// A text without the footnote references the parser left as text ("[^x]" with no note of that
+// label): a reference without a note is left out.
+std::string without_unmatched_notes(std::string text, MdImportCtx& ctx) {
+  static const RE2 reference("\\[\\^[^\\]\\s]+\\]");
+  ctx.reshaped.unmatched_notes += static_cast<std::size_t>(RE2::GlobalReplace(&text, reference, ""));
+  return text;
+}
+
 }  // namespace
 
 // --- Converters
@@ -634,6 +844,12 @@ std::vector<TiptapNode> md_blocks_until_end(MdEvents& events, MdImportCtx& ctx) 
     } else if (type == CMARK_NODE_THEMATIC_BREAK) {
       events.take();
       out.push_back(TiptapNode::horizontal_rule());
+    } else if (type == CMARK_NODE_TABLE) {
+      events.take();
+      table(events, ctx, out);
+    } else if (type == CMARK_NODE_HTML_BLOCK) {
+      events.take();
+      raw_html_block(literal_of(node), ctx, out);
     } else if (is_block(node)) {
       // Raw HTML, tables, footnote definitions (gathered before) and anything else.
       events.skip();
@@ -688,9 +904,15 @@ std::vector<TiptapNode> md_inline_until_end(MdEvents& events, MdImportCtx& ctx, 
       if (auto image = picture(address, alt, ctx)) out.push_back(std::move(*image));
     } else if (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE) {
       events.take();
-      if (link_copy_fits()) md_push_text(out, marks, links, literal_of(node));
+      std::string text = literal_of(node);
+      if (type == CMARK_NODE_TEXT && text.find("[^") != std::string::npos) text = without_unmatched_notes(text, ctx);
+      if (link_copy_fits()) md_push_text(out, marks, links, std::move(text));
+    } else if (type == CMARK_NODE_HTML_INLINE) {
+      events.take();
+      raw_html_inline(literal_of(node), ctx, out);
     } else if (type == CMARK_NODE_FOOTNOTE_REFERENCE) {
-      // The parser numbers the notes it found a definition for; an undefined "[^x]" stays text.
+      // The parser numbers the notes it found a definition for; an undefined "[^x]" stays text,
+      // which the text's own step takes out.
       std::string number = literal_of(node);
       events.skip();
       auto note = ctx.footnotes.find(number);
@@ -709,7 +931,7 @@ std::vector<TiptapNode> md_inline_until_end(MdEvents& events, MdImportCtx& ctx, 
       events.take();
       out.push_back(TiptapNode::hard_break());
     } else {
-      // Raw HTML and anything else inline.
+      // Task-list markers and anything else inline.
       events.skip();
     }
   }
@@ -882,7 +1104,9 @@ TiptapDoc markdown_to_tiptap_doc(std::string_view raw, MdImportCtx& ctx) {
   std::string text = tavlen::utf8_lossy(raw);
   if (text.find("%%") != std::string::npos) text = strip_note_comments(text);
   if (text.find('^') != std::string::npos) text = strip_block_ids(text);
-  text = prepare_blocks(rewrite_wikilinks(text));
+  text = rewrite_wikilinks(text);
+  if (text.find("[^") != std::string::npos) text = prefer_later_footnotes(text);
+  text = prepare_blocks(text, &ctx.reshaped.table_rows);
   TiptapDoc doc;
   ctx.footnotes.clear();
   // Refused before parsing when the parser's copies of reference definitions could pass the text

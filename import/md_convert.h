@@ -34,6 +34,13 @@ inline constexpr std::uintmax_t kMaxMdPictureBytes = 64ull << 20;
 // Lower-cased file name (ASCII letters only) to the path of a picture file of an imported folder.
 using MdImageIndex = std::map<std::string, std::filesystem::path>;
 
+// What conversions kept otherwise than it was written, counted for the import's notes.
+struct MdReshaped {
+  std::size_t table_rows = 0;       // rows of tables, each kept as a paragraph of its cells
+  std::size_t html = 0;             // pieces of raw HTML, kept as their text and pictures
+  std::size_t unmatched_notes = 0;  // footnote references without a note, left out
+};
+
 // The context of converting one Markdown text.
 struct MdImportCtx {
   // The folder of the converted file: relative picture addresses are joined to it.
@@ -55,6 +62,8 @@ struct MdImportCtx {
   // The import's text, which each note copied to a reference counts against; none: not counted.
   // A reference whose copy passes it is left out (the import is then refused).
   TextBudget* text = nullptr;
+  // Added to by every conversion with this context.
+  MdReshaped reshaped;
 };
 
 // One open link of the inline converter: an external address, or an internal link with the

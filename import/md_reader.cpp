@@ -63,6 +63,59 @@ PlannedDoc appended_folder(const std::string& parent_id, const std::string& name
   return top;
 }
 
+// What the conversions kept otherwise than written, file by file: the folder's notes name it.
+struct ReshapedFiles {
+  fs::path root;
+  std::vector<std::pair<std::string, MdReshaped>> files;  // name inside the root, counts
+
+  void add(const fs::path& file, const MdReshaped& counts) {
+    if (!counts.table_rows && !counts.html && !counts.unmatched_notes) return;
+    std::error_code ec;
+    fs::path inside = fs::relative(file, root, ec);
+    files.emplace_back(tavlen::utf8_lossy((ec || inside.empty() ? file.filename() : inside).generic_string()), counts);
+  }
+
+  // One sentence per kind: how many in all, then where, at most the first 20 files named.
+  std::string notice() const {
+    struct Kind {
+      std::size_t MdReshaped::*count;
+      const char* one;
+      const char* many;
+    };
+    static constexpr Kind kKinds[] = {
+        {&MdReshaped::table_rows, "1 table row was kept as a paragraph, its cells a tab apart",
+         " table rows were kept as paragraphs, one a row with its cells a tab apart"},
+        {&MdReshaped::html, "1 piece of raw HTML was kept as its text and pictures only",
+         " pieces of raw HTML were kept as their text and pictures only"},
+        {&MdReshaped::unmatched_notes, "1 footnote reference named no note and was left out",
+         " footnote references named no note and were left out"},
+    };
+    constexpr std::size_t kNamed = 20;
+    std::string out;
+    for (const Kind& kind : kKinds) {
+      std::size_t total = 0, named = 0, unnamed = 0;
+      std::string places;
+      for (const auto& [name, counts] : files) {
+        std::size_t n = counts.*kind.count;
+        if (n == 0) continue;
+        total += n;
+        if (named == kNamed) {
+          ++unnamed;
+          continue;
+        }
+        places += (named++ ? ", " : "") + std::to_string(n) + " in \u201C" + name + "\u201D";
+      }
+      if (total == 0) continue;
+      if (unnamed) places += " and " + std::to_string(unnamed) + " more files";
+      if (!out.empty()) out += "\n\n";
+      out += total == 1 ? std::string(kind.one) + ", in \u201C" + places.substr(places.find("\u201C") + 3)
+                        : std::to_string(total) + kind.many + ": " + places;
+      out += ".";
+    }
+    return out;
+  }
+};
+
 // --- Manuscript
 
 // One Markdown manuscript walk: the documents it plans, in the order they are stored.
@@ -79,6 +132,7 @@ struct ManuscriptWalk {
   std::unordered_map<std::string, std::int32_t> children;  // planned children by parent id
   std::optional<std::string> refusal;                      // a file too large
   fs::path reading;                                        // the file read last
+  ReshapedFiles reshaped{walk.root(), {}};
 
   bool stopped() const { return refusal || walk.refusal(); }
 
@@ -127,6 +181,7 @@ struct ManuscriptWalk {
       refusal = too_much_text(file);
       return {};
     }
+    reshaped.add(file, ctx.reshaped);
     bool titled = false;
     for (auto& node : doc.content) {
       if (node.type == NodeKind::Heading && node.heading_level() == 1) {
@@ -339,11 +394,13 @@ Result<std::string> plan_md_manuscript(const fs::path& folder, const std::string
   draft.line_breaks = obsidian_shows_line_breaks(vault_root);
   PlannedDoc top = appended_folder(parent_id, name);
   std::string top_id = top.doc.id;
+  std::size_t top_at = plan.documents.size();
   plan.documents.push_back(std::move(top));
   if (draft.walk.enter(folder)) {
     draft.chapters(folder, top_id);
     draft.walk.leave();
   }
+  plan.documents[top_at].doc.notes = draft.reshaped.notice();
   if (draft.refusal) return tavlen::err(*draft.refusal);
   if (draft.walk.refusal()) return tavlen::err(*draft.walk.refusal());
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
@@ -365,8 +422,10 @@ Result<std::string> plan_md_notes(const fs::path& folder, const std::string& nam
   fs::path picture_root = picture_root_of(vault_root);
   bool line_breaks = obsidian_shows_line_breaks(vault_root);
   plan.documents.reserve(plan.documents.size() + walk.documents.size() + walk.notes.size() + 1);
+  std::size_t top_at = plan.documents.size();
   plan.documents.push_back(std::move(top));
   for (auto& doc : walk.documents) plan.documents.push_back(std::move(doc));
+  ReshapedFiles reshaped{folder, {}};
   for (auto& note : walk.notes) {
     MdImportCtx ctx;
     ctx.base_dir = note.base_dir;
@@ -379,12 +438,14 @@ Result<std::string> plan_md_notes(const fs::path& folder, const std::string& nam
     TiptapDoc doc = markdown_to_tiptap_doc(note.body, ctx);
     std::string().swap(note.body);
     if (plan.text.over()) return tavlen::err(too_much_text(note.file));
+    reshaped.add(note.file, ctx.reshaped);
     downgrade_headings(doc.content);
     PlannedDoc planned_note =
         planned(make_doc(note.id, note.parent_id, note.name, doc.to_json(), "note", note.position, "", ""));
     if (!count_text(plan.text, planned_note)) return tavlen::err(too_much_text(note.file));
     plan.documents.push_back(std::move(planned_note));
   }
+  plan.documents[top_at].doc.notes = reshaped.notice();
   if (plan.pictures.over_budget()) return tavlen::err(kTooManyPictures);
   return top_id;
 }

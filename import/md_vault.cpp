@@ -37,7 +37,8 @@ const RE2& wikilink_re() {
   return re;
 }
 const RE2& callout_re() {
-  static const RE2 re("(?i)^\\[!([a-zA-Z][a-zA-Z0-9_-]*)\\]" TAVLEN_SPACE "*(.*)$");
+  // A "+" or "-" right after the bracket folds the callout open or shut: no part of its title.
+  static const RE2 re("(?i)^\\[!([a-zA-Z][a-zA-Z0-9_-]*)\\][+-]?" TAVLEN_SPACE "*(.*)$");
   return re;
 }
 

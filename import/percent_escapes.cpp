@@ -1,6 +1,8 @@
 // Percent escapes of relative addresses, shared by the Markdown and EPUB readers.
 #include "import/internal/percent_escapes.h"
 
+#include <vector>
+
 #include "common/text.h"
 
 namespace tavlen::import {
@@ -23,6 +25,28 @@ std::string percent_decode_path(std::string_view text) {
     out += text[i];
   }
   return tavlen::is_valid_utf8(out) ? out : std::string(text);
+}
+
+std::optional<std::string> normal_archive_path(std::string_view path, bool strict) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      else if (strict) return std::nullopt;
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  std::string out;
+  for (auto part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
 }
 
 }  // namespace tavlen::import

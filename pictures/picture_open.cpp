@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "pictures/picture_convert.h"
+#include "pictures/picture_sniff.h"
 
 namespace tavlen::pictures {
 
@@ -72,7 +74,22 @@ VipsImage* open_picture(std::string_view bytes, PictureOrigin origin, VipsAccess
   }
   // The loaders read the buffer without writing to it; their signatures take it unqualified.
   void* data = const_cast<char*>(bytes.data());
-  const std::size_t size = bytes.size();
+  std::size_t size = bytes.size();
+  // A drawing is read without its document type, whose DTD is never loaded; one that declares
+  // entities or a subset of its own is not read at all. The bytes read stay with the image.
+  std::string* drawing = nullptr;
+  if (loader == Loader::svg) {
+    auto standalone = svg_without_doctype(bytes);
+    if (!standalone) {
+      vips_error(nullptr, "%s", kSvgDeclarations);
+      return nullptr;
+    }
+    if (standalone->size() != bytes.size()) {
+      drawing = new std::string(std::move(*standalone));
+      data = drawing->data();
+      size = drawing->size();
+    }
+  }
   VipsImage* image = nullptr;
   int failed = -1;
   switch (loader) {
@@ -92,8 +109,11 @@ VipsImage* open_picture(std::string_view bytes, PictureOrigin origin, VipsAccess
   }
   if (failed != 0) {
     if (image) g_object_unref(image);
+    delete drawing;
     return nullptr;
   }
+  if (drawing)
+    g_object_set_data_full(G_OBJECT(image), "tavlen-drawing", drawing, [](gpointer kept) { delete static_cast<std::string*>(kept); });
   return image;
 }
 

@@ -1,6 +1,7 @@
 // The real type of a picture's bytes, told by libmagic from the content.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,17 @@ std::string sniff_mime_type(std::string_view bytes);
 // Whether an SVG drawing stands on its own: it declares no document type and no entities, through
 // which it could reach outside the file (or expand without bound).
 bool svg_is_self_contained(std::string_view bytes);
+
+// An SVG drawing as it may be read: the bytes unchanged when they declare no document type; the
+// bytes without the declaration when it names only a public or system identifier, as drawing
+// programs write the SVG 1.1 one (the DTD it names is never loaded, so it adds nothing); none
+// when the declaration holds an internal subset, the drawing declares entities, or the
+// declaration stands anywhere but before the drawing.
+std::optional<std::string> svg_without_doctype(std::string_view bytes);
+
+// The sentence of a drawing `svg_without_doctype` refuses.
+inline constexpr const char* kSvgDeclarations =
+    "This SVG drawing declares a document type or entities, which could reach outside the file, so it is not "
+    "stored. Save it again without them.";
 
 }  // namespace tavlen::pictures

@@ -127,10 +127,11 @@ tavlen::Result<PreparedPicture> checked_picture(PreparedPicture picture) {
     if (type != "image/svg+xml" || lower.find("<svg") == std::string::npos) {
       return tavlen::err("This file is not a picture: it holds " + type + ", not an SVG drawing.");
     }
-    if (!svg_is_self_contained(picture.bytes)) {
-      return tavlen::err("This SVG drawing declares a document type or entities, which could reach outside "
-                         "the file, so it is not stored. Save it again without them.");
-    }
+    // The store keeps drawings that stand on their own: a bare document type goes, the rest is
+    // refused.
+    auto drawing = svg_without_doctype(picture.bytes);
+    if (!drawing) return tavlen::err(kSvgDeclarations);
+    picture.bytes = std::move(*drawing);
     return picture;
   }
   if (!type.starts_with("image/")) return tavlen::err("This file is not a picture: it holds " + type + ".");

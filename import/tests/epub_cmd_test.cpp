@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <algorithm>
+#include <regex>
 #include <string>
 
 #include "common/digest.h"
@@ -20,6 +22,7 @@
 #include "import/tests/word_reading.h"
 #include "testing/cmd_session.h"
 #include "testing/epubcheck.h"
+#include "testing/outside_program.h"
 
 using tavlen::Json;
 namespace fs = std::filesystem;
@@ -443,11 +446,13 @@ TEST(EpubImportCommand, BlockElementsSeparateTheirWords) {
                                       "dl:" + two, "span_div:" + two,
                                       "header_in_div: paragraph(\"Alpha\") subheading(\"Beta\")",
                                       "article_text_aside:" + two}));
-  // The caption's aside stands apart, and the picture keeps its description.
+  // The caption's first paragraph is the picture's caption, its aside stands apart, and the
+  // picture keeps its description.
   EXPECT_EQ(import_fixture(cmd, "epub-figcaption-aside-glued.epub", &figure),
             (std::vector<std::string>{"Chapter One: paragraph(\"Before the map.\") image[A map of the seven regions] "
-                                      "paragraph(\"Culture Regions of the World\") "
                                       "paragraph(\"The map is divided into seven regions.\") paragraph(\"After the map.\")"}));
+  for (const auto& d : children(cmd.ok("get_all_documents"), figure))
+    EXPECT_NE(d["content"].get<std::string>().find("\"caption\":\"Culture Regions of the World\""), std::string::npos);
   expect_round_trip(cmd, {glue, figure}, "blocks");
 }
 
@@ -604,6 +609,128 @@ TEST(EpubImportCommand, ChaptersComeInWhateverTheirEncoding) {
                 "its CRC-32 checksum does not match), \u201Cmissing.xhtml\u201D (it is not in the archive); nothing was "
                 "imported.");
   EXPECT_EQ(cmd.ok("get_all_documents"), before);
+}
+
+}  // namespace epub_cmd_test
+
+namespace epub_cmd_test {
+
+// A book's own marks of its pages: a heading group (numeral and title) is the chapter's one
+// title, an imprint and a colophon are front and back matter, not chapters, and a figure's
+// caption is its picture's caption; the drawing with the SVG 1.1 document type is kept.
+TEST(EpubImportCommand, TitleGroupsFrontMatterAndCaptionsAsTheBookMarksThem) {
+  Session cmd;
+  Json book = cmd.ok("create_project", {{"name", "Semantics"}, {"parentDir", cmd.books.string()}});
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  std::string folder;
+  EXPECT_EQ(import_fixture(cmd, "epub-book-semantics.epub", &folder),
+            (std::vector<std::string>{
+                "Imprint: paragraph(\"This edition was produced from public domain sources.\")",
+                "Chapter I: Loomings: paragraph(\"Call me Ishmael. Some years ago I went to sea.\") image[A blue map]",
+                "Chapter II: The Carpet-Bag: paragraph(\"I stuffed a shirt or two into my old carpet-bag.\")",
+                "Colophon: paragraph(\"Set in a serif face.\")"}));
+  std::vector<std::string> types;
+  for (const auto& d : children(cmd.ok("get_all_documents"), folder)) {
+    types.push_back(d["doc_type"]);
+    const std::string content = d["content"];
+    if (content.find("\"image\"") == std::string::npos) continue;
+    const Json picture = Json::parse(content)["content"][1]["attrs"];
+    EXPECT_EQ(picture["caption"], "The map");
+    EXPECT_TRUE(fs::exists(assets / picture["src"].get<std::string>())) << picture.dump();
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"copyright", "chapter", "chapter", "acknowledgments"}));
+  EXPECT_EQ(folder_notes(cmd, folder), "");
+  expect_round_trip(cmd, {folder}, "semantics");
+}
+
+// Navigation titles read as they are written; a spine item of a foreign type is read through its
+// fallback, and one with none is named; pictures the import cannot take (AVIF, JPEG XL, a
+// picture written into its address) are named with the others left out.
+TEST(EpubImportCommand, FallbacksNavigationTitlesAndPicturesLeftOutAreNamed) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Fallbacks"}, {"parentDir", cmd.books.string()}});
+  auto page = [](const std::string& title, const std::string& body) {
+    return "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" + title +
+           "</title></head><body>" + body + "</body></html>";
+  };
+  auto epub = [&](const std::string& name, const std::string& manifest, const std::string& spine,
+                  const std::map<std::string, std::string>& files) {
+    tavlen::ZipWriter zip;
+    EXPECT_TRUE(zip.add_file("mimetype", "application/epub+zip", {tavlen::ZipMethod::stored}));
+    EXPECT_TRUE(zip.add_file("META-INF/container.xml",
+                             "<container><rootfiles><rootfile full-path=\"b.opf\"/></rootfiles></container>"));
+    EXPECT_TRUE(zip.add_file("b.opf", "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>"));
+    for (const auto& [file, bytes] : files) EXPECT_TRUE(zip.add_file(file, bytes));
+    const fs::path path = cmd.books / name;
+    EXPECT_TRUE(zip.write_to(path));
+    return path;
+  };
+  const std::string avif = std::string("\0\0\0\x1C" "ftypavif", 12) + std::string(40, '\0');
+  const fs::path book = epub(
+      "fallbacks.epub",
+      "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+      "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"b\" href=\"b.tex\" media-type=\"application/x-tex\" fallback=\"b2\"/>"
+      "<item id=\"b2\" href=\"b.dtx\" media-type=\"application/x-dtx\" fallback=\"b3\"/>"
+      "<item id=\"b3\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"c\" href=\"c.foo\" media-type=\"application/x-foo\" fallback=\"c\"/>",
+      "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/>",
+      {{"nav.xhtml", page("Contents", "<nav epub:type=\"toc\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><ol>"
+                                      "<li><a href=\"a.xhtml\">Part <span>I</span>:\n  1805</a></li></ol></nav>")},
+       {"a.xhtml", page("a", "<p>The year opens.</p><img src=\"p.avif\" alt=\"a\"/><img src=\"p.jxl\" alt=\"b\"/>"
+                             "<img src=\"data:image/png;base64,iVBORw0KGgo=\" alt=\"c\"/>")},
+       {"b.tex", "\\chapter{Two}"},
+       {"b.dtx", "%"},
+       {"b.xhtml", page("The Second", "<p>Read through its fallback.</p>")},
+       {"c.foo", "foreign"},
+       {"p.avif", avif},
+       {"p.jxl", std::string("\xFF\x0A", 2) + std::string(20, '\0')}});
+  std::string folder;
+  // An absolute path stands for itself beside the test data.
+  EXPECT_EQ(import_fixture(cmd, book.string(), &folder),
+            (std::vector<std::string>{"Part I: 1805: paragraph(\"The year opens.\")",
+                                      "The Second: paragraph(\"Read through its fallback.\")"}));
+  EXPECT_EQ(folder_notes(cmd, folder),
+            "The chapter \u201Cc.foo\u201D (it is of the type \u201Capplication/x-foo\u201D, which an import does not "
+            "read, and names no fallback it can) of the imported file could not be read and was left out.\n\n"
+            "3 pictures of the imported file could not be read and were left out: 3 in \u201CPart I: 1805\u201D.");
+  // A book of foreign items alone is refused, naming them.
+  const fs::path foreign = epub("foreign.epub", "<item id=\"c\" href=\"c.foo\" media-type=\"application/x-foo\"/>",
+                                "<itemref idref=\"c\"/>", {{"c.foo", "foreign"}});
+  EXPECT_EQ(cmd.error("import_manuscript", {{"path", foreign.string()}}),
+            tavlen::path_text(foreign) +
+                ": No chapter of this EPUB could be read: \u201Cc.foo\u201D (it is of the type \u201Capplication/x-foo\u201D, "
+                "which an import does not read, and names no fallback it can); nothing was imported.");
+}
+
+}  // namespace epub_cmd_test
+
+namespace epub_cmd_test {
+
+// The book's words are pandoc's reading of the same EPUB: its pages' titles, text and captions.
+TEST(EpubImportCommand, TheTextIsPandocsReadingOfTheSameBook) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Peer"}, {"parentDir", cmd.books.string()}});
+  const fs::path book = fs::path(TAVLEN_TEST_DATA) / "epub-book-semantics.epub";
+  auto pandoc = tavlen::testing::run_reader("pandoc -f epub -t plain '" + book.string() + "'");
+  ASSERT_TRUE(pandoc.ok()) << pandoc.output;
+  const std::regex word("[A-Za-z0-9]+");
+  auto add = [&](std::vector<std::string>& words, const std::string& text) {
+    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) words.push_back(it->str());
+  };
+  std::vector<std::string> expected, got;
+  add(expected, pandoc.output);
+  std::string folder = cmd.ok("import_manuscript", {{"path", book.string()}});
+  std::function<void(const Json&)> walk = [&](const Json& node) {
+    if (node.value("type", std::string()) == "image") return add(got, node["attrs"].value("caption", std::string()));
+    if (node.contains("text")) add(got, node["text"]);
+    for (const auto& child : node.value("content", Json::array())) walk(child);
+  };
+  for (const auto& d : children(cmd.ok("get_all_documents"), folder)) {
+    add(got, d["name"]);
+    walk(Json::parse(d["content"].get<std::string>()));
+  }
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace epub_cmd_test

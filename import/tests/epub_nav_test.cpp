@@ -61,7 +61,7 @@ TEST(EpubNav, NavigationDocumentTitles) {
     <nav epub:type="toc"><ol><li><a href="Text/My%20ch1.xhtml#x">One</a></li>
       <li><a href="ch2.xhtml"> Chapter <span>2</span></a></li></ol></nav></body></html>)";
   EXPECT_EQ(sorted(epub_parse_nav_doc_titles(nav, "OEBPS")),
-            (std::map<std::string, std::string>{{"OEBPS/Text/My ch1.xhtml", "One"}, {"OEBPS/ch2.xhtml", "Chapter2"}}));
+            (std::map<std::string, std::string>{{"OEBPS/Text/My ch1.xhtml", "One"}, {"OEBPS/ch2.xhtml", "Chapter 2"}}));
   EXPECT_TRUE(epub_parse_nav_doc_titles(R"(<nav epub:type="toc"><a href="a.xhtml"></a></nav>)", "").empty());
 }
 

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "common/digest.h"
@@ -12,6 +15,7 @@
 #include "import/tests/docx_fixtures.h"
 #include "project/database.h"
 #include "testing/cmd_session.h"
+#include "testing/outside_program.h"
 
 using tavlen::Json;
 namespace fs = std::filesystem;
@@ -293,6 +297,134 @@ TEST(MdImportCommands, TheProgramsOwnExportComesBack) {
   EXPECT_EQ(notes.back()["name"], "My Book");
   EXPECT_EQ(cmd.names(notes.back()["id"]), std::vector<std::string>{"Idea"});
   EXPECT_EQ(cmd.pictures(), std::vector<std::string>{tavlen::sha256_hex(png) + ".png"});
+}
+
+}  // namespace md_import_cmd_test
+
+namespace md_import_cmd_test {
+
+// The blocks of a stored body as "type:text" lines, a paragraph's texts joined, a picture as
+// "image:caption|alt".
+std::vector<std::string> block_lines(const Json& doc) {
+  std::vector<std::string> out;
+  const std::string stored = doc["content"];
+  if (stored.empty()) return out;
+  const Json body = Json::parse(stored);
+  for (const auto& block : body["content"]) {
+    std::string line = block["type"].get<std::string>() + ":";
+    if (block["type"] == "image") {
+      line += block["attrs"].value("caption", std::string()) + "|" + block["attrs"].value("alt", std::string());
+    } else {
+      std::function<void(const Json&)> add = [&](const Json& node) {
+        if (node.contains("text")) line += node["text"].get<std::string>();
+        if (node.value("type", std::string()) == "footnoteRef") {
+          line += "[";
+          const Json note = Json::parse(node["attrs"]["noteContent"].get<std::string>());
+          for (const auto& block : note["content"]) add(block);
+          line += "]";
+        }
+        if (node.value("type", std::string()) == "hardBreak") line += "|";
+        if (node.value("type", std::string()) == "paragraph" && line.back() != ':' && line.back() != '[') line += "/";
+        for (const auto& child : node.value("content", Json::array())) add(child);
+      };
+      for (const auto& child : block.value("content", Json::array())) add(child);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Tables, raw HTML and folded callouts of a manuscript and of a note folder keep their text: a
+// table's rows as paragraphs of their cells, a figure's picture with its caption, the text of any
+// other HTML, the callout's title without its fold sign; the imported folder's notes say what was
+// kept otherwise than written. A footnote label defined twice takes its later note; a reference
+// to no note is left out and named.
+TEST(MdImportCommands, TablesAndRawHtmlKeepTheirTextAndAreNamed) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::path book = work / "Book";
+  fs::copy(fs::path(TAVLEN_TEST_DATA) / "md-tables-html", book, fs::copy_options::recursive);
+  write_file(book / "Notes.md",
+             "Tide[^t] and moon[^zz].\n\n> | Hour | Height |\n> |---|---|\n> | 6 | *low* |\n\n"
+             "Inline <img src=\"map.png\" alt=\"again\"> then<br>on.\n\n[^t]: First note.\n\n[^t]: Later note.\n");
+  const std::vector<std::string> appendix = {
+      "paragraph:The operators, in a table:",
+      "paragraph:Operator\tExample\tMeaning",
+      "paragraph:+\ta + b\taddition of both sides",
+      "paragraph:-\ta - b\tsubtraction of the right side",
+      "image:The harbour at dawn|A map of the harbour",
+      "paragraph:A note kept in raw HTML, with emphasis.",
+      "writtenNote:Folded open/The body of a callout folded open.",
+      "insetBlock:Folded shut/The body of a callout folded shut.",
+  };
+  const std::vector<std::string> notes = {
+      "paragraph:Tide[Later note.] and moon.",
+      "blockquote:Hour\tHeight/6\tlow",
+      "paragraph:Inline",
+      "image:|again",
+      "paragraph:then|on.",
+  };
+  const std::string named =
+      "5 table rows were kept as paragraphs, one a row with its cells a tab apart: 3 in \u201CAppendix.md\u201D, 2 in "
+      "\u201CNotes.md\u201D.\n\n"
+      "3 pieces of raw HTML were kept as their text and pictures only: 2 in \u201CAppendix.md\u201D, 1 in \u201CNotes.md\u201D.\n\n"
+      "1 footnote reference named no note and was left out, in \u201CNotes.md\u201D.";
+  for (const char* command : {"import_markdown_manuscript", "import_markdown_folder"}) {
+    SCOPED_TRACE(command);
+    std::string id = cmd.ok(command, {{"path", book.string()}});
+    std::map<std::string, std::vector<std::string>> bodies;
+    for (const auto& doc : cmd.children(id))
+      if (doc["doc_type"] != "imported") bodies[doc["name"].get<std::string>()] = block_lines(doc);
+    // A note keeps its heading, a chapter takes it as its name.
+    auto& kept = bodies["Appendix"];
+    if (!kept.empty() && kept.front() == "subheading:Appendix") kept.erase(kept.begin());
+    EXPECT_EQ(kept, appendix);
+    EXPECT_EQ(bodies["Notes"], notes);
+    std::string folder_notes;
+    for (const auto& doc : cmd.ok("get_all_documents"))
+      if (doc["id"] == id) folder_notes = doc["notes"];
+    EXPECT_EQ(folder_notes, named);
+  }
+  EXPECT_EQ(cmd.pictures().size(), 1u);  // the one picture, shown four times, stored once
+}
+
+}  // namespace md_import_cmd_test
+
+namespace md_import_cmd_test {
+
+// The words of an imported folder as a reader meets them: each document's name, then its text,
+// a picture's caption where the picture stands.
+std::vector<std::string> reading_words(Session& cmd, const std::string& folder) {
+  std::vector<std::string> words;
+  const std::regex word("[A-Za-z0-9]+");
+  auto add = [&](const std::string& text) {
+    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) words.push_back(it->str());
+  };
+  std::function<void(const Json&)> walk = [&](const Json& node) {
+    if (node.value("type", std::string()) == "image") return add(node["attrs"].value("caption", std::string()));
+    if (node.contains("text")) add(node["text"]);
+    for (const auto& child : node.value("content", Json::array())) walk(child);
+  };
+  for (const auto& doc : cmd.children(folder)) {
+    if (doc["doc_type"] == "imported") continue;
+    add(doc["name"]);
+    if (!doc["content"].get<std::string>().empty()) walk(Json::parse(doc["content"].get<std::string>()));
+  }
+  return words;
+}
+
+// The book's words are pandoc's reading of the same Markdown, callout markers aside.
+TEST(MdImportCommands, TheTextIsPandocsReadingOfTheSameFile) {
+  Session cmd;
+  const fs::path folder = fs::path(TAVLEN_TEST_DATA) / "md-tables-html";
+  auto pandoc = tavlen::testing::run_reader("pandoc -f markdown -t plain '" + (folder / "Appendix.md").string() + "'");
+  ASSERT_TRUE(pandoc.ok()) << pandoc.output;
+  std::string plain = std::regex_replace(pandoc.output, std::regex("\\[![A-Za-z]+\\][+-]?"), "");
+  std::vector<std::string> expected;
+  const std::regex word("[A-Za-z0-9]+");
+  for (std::sregex_iterator it(plain.begin(), plain.end(), word), end; it != end; ++it) expected.push_back(it->str());
+  std::string id = cmd.ok("import_markdown_manuscript", {{"path", folder.string()}});
+  EXPECT_EQ(reading_words(cmd, id), expected);
 }
 
 }  // namespace md_import_cmd_test

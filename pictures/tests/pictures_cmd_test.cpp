@@ -9,6 +9,7 @@
 #include "common/atomic_file.h"
 #include "common/digest.h"
 #include "common/json.h"
+#include "common/text.h"
 #include "pictures/picture_sniff.h"
 #include "pictures/tests/picture_fixtures.h"
 #include "testing/cmd_session.h"
@@ -187,4 +188,56 @@ TEST(PicturesCmd, TheCleanUpKeepsTheCodexGalleries) {
   }
   EXPECT_EQ(cmd.ok("cleanup_orphaned_images"), 0);
   for (const std::string& name : names) EXPECT_TRUE(fs::exists(book.assets() / name)) << name;
+}
+
+// A drawing with the SVG 1.1 document type that drawing programs write is stored without that
+// declaration, whose DTD nothing ever loads; one that declares its own subset or entities is
+// refused. An import reads its drawings by the same rule.
+TEST(PicturesCmd, DrawingsWithABareDocumentTypeAreStoredWithoutIt) {
+  Cmd cmd;
+  Book book(cmd);
+  const std::string drawing =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="10"><rect width="20" height="10"/></svg>)";
+  const std::string prolog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  const std::pair<std::string, bool> cases[] = {
+      {prolog + R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd">)" "\n" +
+           drawing,
+       true},
+      {prolog + "<!DOCTYPE svg SYSTEM 'svg11.dtd' >\n" + drawing, true},
+      {"<!doctype svg>" + drawing, true},
+      {prolog + R"(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "svg11.dtd" [<!ATTLIST svg width CDATA "5">]>)" + drawing,
+       false},
+      {prolog + "<!DOCTYPE svg [<!ENTITY e \"x\">]>" + drawing, false},
+      {prolog + "<!DOCTYPE svg SYSTEM \"svg11.dtd\">\n<!ENTITY e \"x\">" + drawing, false},
+      {prolog + "<!DOCTYPE svg SYSTEM >" + drawing, false},
+  };
+  fs::path in = cmd.root / "in";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [bytes, stored] = cases[i];
+    fs::path file = in / ("drawing" + std::to_string(i) + ".svg");
+    write(file, bytes);
+    Json answer = cmd.call("upload_image", {{"sourcePath", file.string()}});
+    if (!stored) {
+      EXPECT_NE(answer.value("error", std::string()).find("This SVG drawing declares a document type or entities"),
+                std::string::npos)
+          << i << ": " << answer.dump();
+      continue;
+    }
+    ASSERT_TRUE(answer.contains("ok")) << i << ": " << answer.dump();
+    std::string kept = tavlen::read_file(book.assets() / answer["ok"].get<std::string>()).value_or("");
+    EXPECT_EQ(tavlen::ascii_lower(kept).find("<!doctype"), std::string::npos) << i;
+    EXPECT_NE(kept.find(drawing), std::string::npos) << i;
+    EXPECT_EQ(answer["ok"].get<std::string>(), tavlen::sha256_hex(kept) + ".svg") << i;
+  }
+
+  // A Markdown note's drawings: the bare document type is read, the declared entity never is.
+  fs::path notes = cmd.root / "notes";
+  write(notes / "bare.svg", cases[0].first);
+  write(notes / "subset.svg", cases[4].first);
+  write(notes / "Pictures.md", "![bare](bare.svg)\n\n![subset](subset.svg)\n");
+  std::string folder = cmd.ok("import_markdown_folder", {{"path", notes.string()}});
+  std::string content;
+  for (const auto& d : cmd.ok("get_all_documents"))
+    if (d["parent_id"] == folder && d["doc_type"] == "note") content = d["content"];
+  EXPECT_EQ(occurrences(content, "\"type\":\"image\""), 1u) << content;
 }

@@ -16,7 +16,7 @@ const FORMATS: { icon: string; name: string; text: string }[] = [
 ];
 
 const MARKDOWN_TEXT =
-  "Choose the folder your book is in. Each file becomes a chapter; a folder of files becomes a chapter with those files as its scenes; one long file splits at its # headings. Longform's scene order is kept. Tables aren't supported yet and are skipped.";
+  "Choose the folder your book is in. Each file becomes a chapter; a folder of files becomes a chapter with those files as its scenes; one long file splits at its # headings. Longform's scene order is kept. Tables come in as plain text, one paragraph a row.";
 
 export const ZIP_HINT =
   '.scriv projects must be backed up as a ZIP file first (same steps on Windows and Mac): use File → Back Up → Back Up To…, check "Backup as ZIP file", then import that .zip here.';

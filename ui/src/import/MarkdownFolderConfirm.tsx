@@ -12,7 +12,7 @@ export function MarkdownFolderConfirm({ onConfirm, onCancel }: { onConfirm: () =
         </h2>
         <p>
           Imports a folder of .md files into Research, subfolders and all. Wikilinks, embeds, footnotes, and callouts carry over; code blocks and tags import as plain
-          text. Tables aren't supported yet and will be skipped.
+          text, and tables as one paragraph a row.
         </p>
         <div className="modal-buttons">
           <button onClick={onCancel}>Cancel</button>
