@@ -10,6 +10,7 @@ import { BlockDirection } from './extensions/blockDirection';
 import { CodexAtLink } from './extensions/codexAtLink';
 import { CodexMentions } from './extensions/codexMentions';
 import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displayAids';
+import { NearView } from './extensions/nearView';
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
 import { SearchHighlight } from './search/searchHighlight';
@@ -138,6 +139,7 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
       flagIssues: options.flagWhitespaceIssues ?? (() => true),
     }),
     FocusDim.configure({ mode: options.focusDimming ?? (() => 'off'), active: options.focusActive ?? (() => true) }),
+    NearView,
     CodexMentions,
     CodexAtLink,
     Spellcheck,

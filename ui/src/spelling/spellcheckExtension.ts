@@ -9,6 +9,7 @@ import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { emit, on } from '../app/events';
 import { afterPaint } from '../app/afterPaint';
+import { nearView } from '../editor/extensions/nearView';
 import { reloadSharedChecker, sharedChecker } from './editorChecker';
 import { findWords, leftAlone } from './findWords';
 import { isCorrect, suggestions, wordListsVersion, type Checker } from './spellcheck';
@@ -111,9 +112,10 @@ function applySpelling(tr: Transaction, state: SpellState, _previous: EditorStat
   return { marks, checkedBlocks: blocks.visited };
 }
 
-// The marks as shown: not the one of the word under the cursor, which is still being typed.
+// The marks as shown: those near the window, but not the one of the word under the cursor, which
+// is still being typed.
 function shownMarks(state: EditorState): DecorationSet {
-  const { marks } = spellcheckKey.getState(state)!;
+  const marks = nearView(spellcheckKey.getState(state)!.marks, state);
   const { selection } = state;
   if (!selection.empty) return marks;
   const at = selection.from;

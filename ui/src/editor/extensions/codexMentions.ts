@@ -11,6 +11,7 @@ import { on } from '../../app/events';
 import { changedBlockRanges } from '../changedBlocks';
 import { codexMatcher, type CodexTextMatcher } from '../codexAids';
 import { blockText } from './displayAids';
+import { nearView } from './nearView';
 
 // A rebuild asked for during an input method's composition waits until it has ended.
 const REBUILD_DELAY_MS = 450;
@@ -77,7 +78,10 @@ export const CodexMentions = Extension.create({
           },
         },
         props: {
-          decorations: (state) => mentionsKey.getState(state)?.marks,
+          decorations: (state) => {
+            const marks = mentionsKey.getState(state)?.marks;
+            return marks && nearView(marks, state);
+          },
         },
         view(view) {
           let timer: ReturnType<typeof setTimeout> | null = null;

@@ -7,6 +7,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/p
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { afterPaint } from '../../app/afterPaint';
 import { on } from '../../app/events';
+import { nearView } from './nearView';
 
 const ISSUE_DELAY_MS = 550;
 const VISIBLE_MARGIN_PX = 800;
@@ -268,7 +269,7 @@ export const ShowInvisibles = Extension.create<ShowInvisiblesOptions>({
       props: {
         decorations: (state) => {
           const set = issuesKey.getState(state);
-          return set ? awayFromCaret(set, state) : undefined;
+          return set ? awayFromCaret(nearView(set, state), state) : undefined;
         },
       },
       view(view) {
