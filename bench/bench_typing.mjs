@@ -74,9 +74,12 @@ const median = (values) => {
   return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN;
 };
 
-// Opens the chapter by its binder row; answers the milliseconds until its text shows.
+// Opens the chapter by its binder row; window.__opened becomes the milliseconds until its text
+// shows (read by polling: a long opening on a busy machine outlasts a script's time limit).
 const OPEN = `
-  const [id, first, done] = arguments;
+  const [id, first] = arguments;
+  window.__opened = null;
+  const done = (ms) => { window.__opened = ms; };
   const row = document.querySelector('[data-row-id="' + id + '"]');
   const shown = () => {
     const p = document.querySelector('.editor-mount[data-doc-id="' + id + '"] .tiptap-editor > p');
@@ -143,6 +146,7 @@ const PROFILE = `
     try { return fn.apply(self ?? this, args); } finally { spent[name] = (spent[name] ?? 0) + performance.now() - start; }
   };
   const frame = window.requestAnimationFrame;
+  const timer = window.setTimeout;
   const state = editor.view.state;
   state.config.fields.forEach((field) => { field.apply = timed('apply ' + field.name, field.apply); });
   for (const plugin of state.plugins) {
@@ -151,15 +155,54 @@ const PROFILE = `
     if (plugin.props.decorations) plugin.props.decorations = timed('decorations ' + name, plugin.props.decorations);
   }
   editor.view.updateState = timed('view.updateState', editor.view.updateState, editor.view);
-  editor.view.domObserver.flush = timed('domObserver.flush (reading the typed text, dispatch in it)', editor.view.domObserver.flush, editor.view.domObserver);
+  // The stretches of each key: keydown to the editor reading the typed text, its reading (and
+  // dispatch), to the next frame, the frame's callbacks, and the rendering after them.
+  const flush = editor.view.domObserver.flush;
+  let key = null;
+  const add = (name, ms) => { spent[name] = (spent[name] ?? 0) + ms; };
+  editor.view.domObserver.flush = function (...args) {
+    const start = performance.now();
+    try { return flush.apply(this, args); } finally {
+      const end = performance.now();
+      add('domObserver.flush (reading the typed text, dispatch in it)', end - start);
+      if (key && key.read === undefined) {
+        const k = key;
+        k.read = start;
+        k.readEnd = end;
+        // Microtasks queued by the reading (the interface's renders) run before this one; a task
+        // posted then runs once the event's own work is done.
+        queueMicrotask(() => {
+          const micro = performance.now();
+          add('stretch: microtasks after reading', micro - end);
+          const next = new MessageChannel();
+          next.port1.onmessage = () => add('stretch: from those to the next task', performance.now() - micro);
+          next.port2.postMessage(0);
+        });
+      }
+    }
+  };
   const channel = new MessageChannel();
-  let frameAt = 0;
-  channel.port1.onmessage = () => { spent['rendering after the frame callbacks'] = (spent['rendering after the frame callbacks'] ?? 0) + performance.now() - frameAt; };
-  const mark = () => { frameAt = performance.now(); channel.port2.postMessage(0); };
-  window.addEventListener('keydown', () => frame.call(window, mark), true);
+  channel.port1.onmessage = () => {
+    const k = key;
+    if (!k || k.frame === undefined) return;
+    add('stretch: rendering after the frame callbacks', performance.now() - k.frameEnd);
+    key = null;
+  };
+  window.addEventListener('keydown', (event) => {
+    if (event.key.length !== 1) return;
+    const k = (key = { down: performance.now() });
+    frame.call(window, () => {
+      k.frame = performance.now();
+      if (k.read !== undefined) {
+        add('stretch: keydown to reading the typed text', k.read - k.down);
+        add('stretch: after reading to the frame', k.frame - k.readEnd);
+      }
+      timer.call(window, () => undefined, 0);
+      queueMicrotask(() => { k.frameEnd = performance.now(); add('stretch: frame callbacks and their microtasks', k.frameEnd - k.frame); channel.port2.postMessage(0); });
+    });
+  }, true);
   editor.view.dispatch = timed('view.dispatch', editor.view.dispatch, editor.view);
   window.requestAnimationFrame = (fn) => frame.call(window, timed('frames', fn));
-  const timer = window.setTimeout;
   window.setTimeout = (fn, ...rest) => timer.call(window, typeof fn === 'function' ? timed('timers', fn) : fn, ...rest);
   JSON.stringify = timed('JSON.stringify', JSON.stringify, JSON);
   window.__profile = () => spent;
@@ -168,8 +211,13 @@ const PROFILE = `
 async function measure(app, chapter, cadence) {
   const figures = {};
   // Showing the chapter: from another document, so that its editor is built anew.
-  await app.session.executeAsync(OPEN, [app.blankId, 'Blank']);
-  figures.open = await app.session.executeAsync(OPEN, [chapter.id, chapter.first]);
+  const open = async (id, first) => {
+    await app.row(id);
+    await app.session.execute(OPEN, [id, first]);
+    return waitFor('the chapter shown', () => app.session.execute('return window.__opened'), 120000);
+  };
+  await open(app.blankId, 'Blank');
+  figures.open = await open(chapter.id, chapter.first);
   await waitFor('the chapter settled', async () => (await app.session.execute('return document.querySelectorAll(".editor-mount .tiptap-editor > p").length')) === chapter.paragraphs);
 
   // 100 ms a key.
