@@ -10,7 +10,7 @@ import { BlockDirection } from './extensions/blockDirection';
 import { CodexAtLink } from './extensions/codexAtLink';
 import { CodexMentions } from './extensions/codexMentions';
 import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displayAids';
-import { NearView } from './extensions/nearView';
+import { NearView } from '../app/nearView';
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
 import { SearchHighlight } from './search/searchHighlight';

@@ -9,7 +9,7 @@ import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { emit, on } from '../app/events';
 import { afterPaint } from '../app/afterPaint';
-import { nearView } from '../editor/extensions/nearView';
+import { nearView } from '../app/nearView';
 import { reloadSharedChecker, sharedChecker } from './editorChecker';
 import { findWords, leftAlone } from './findWords';
 import { isCorrect, suggestions, wordListsVersion, type Checker } from './spellcheck';

@@ -11,7 +11,7 @@ import { on } from '../../app/events';
 import { changedBlockRanges } from '../changedBlocks';
 import { codexMatcher, type CodexTextMatcher } from '../codexAids';
 import { blockText } from './displayAids';
-import { nearView } from './nearView';
+import { nearView } from '../../app/nearView';
 
 // A rebuild asked for during an input method's composition waits until it has ended.
 const REBUILD_DELAY_MS = 450;

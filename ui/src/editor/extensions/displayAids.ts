@@ -7,7 +7,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/p
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { afterPaint } from '../../app/afterPaint';
 import { on } from '../../app/events';
-import { nearView } from './nearView';
+import { nearView } from '../../app/nearView';
 
 const ISSUE_DELAY_MS = 550;
 const VISIBLE_MARGIN_PX = 800;

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The codex's names underlined in the editor: marked at once where the text is typed or changed,
-// the same marks a full scan of the text gives, and the other blocks left as they were.
+// the same marks a full scan of the text gives, and the other blocks left as they were; in a long
+// text only those near the caret (before the window has been measured) are drawn.
 import type { Editor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { buildNameMatcher } from '../../codex/nameMatcher';
@@ -47,5 +48,20 @@ describe('codex names in the text', () => {
     editor.view.dispatch(editor.state.tr.join(editor.state.doc.child(0).nodeSize));
     expect(shown()).toEqual(scanned());
     expect(editor.state.doc.childCount).toBe(1);
+  });
+
+  it('in a long text are all kept, and drawn only near the caret until the window has been measured', () => {
+    const blocks = Array.from({ length: 600 }, (_, i) => p(`Mara came by on day ${i} of the long journey to the sea.`));
+    editor = makeEditor(doc(...blocks));
+    expect(scanned()).toHaveLength(600);
+    const drawn = shown().length;
+    expect(drawn).toBeGreaterThan(100);
+    expect(drawn).toBeLessThan(600);
+    // Typing far down draws the marks there, the newly typed name's too.
+    editor.commands.setTextSelection(editor.state.doc.content.size - 2);
+    typeText(editor, ' Mara');
+    expect(scanned()).toHaveLength(601);
+    const last = editor.view.dom.lastElementChild!;
+    expect([...last.querySelectorAll('.codex-mention')].map((el) => el.textContent)).toEqual(['Mara', 'Mara']);
   });
 });
