@@ -52,14 +52,20 @@ function mentions(doc: PmNode): Mentions {
   return { marks: DecorationSet.create(doc, blockMatches(doc, matcher).map(markOf)), matcher };
 }
 
+// Past this many changed places (a Replace All), scanning the whole text at once is cheaper.
+const MOST_PLACES = 64;
+
 // After an edit: the marks mapped, and those of the text blocks it touched found again.
 function remapped(tr: Transaction, old: Mentions): Mentions {
+  if (!old.matcher) return { marks: old.marks.map(tr.mapping, tr.doc), matcher: old.matcher };
+  const places = changedBlockRanges(tr);
+  if (places.length > MOST_PLACES) {
+    return { marks: DecorationSet.create(tr.doc, blockMatches(tr.doc, old.matcher).map(markOf)), matcher: old.matcher };
+  }
   let marks = old.marks.map(tr.mapping, tr.doc);
-  if (old.matcher) {
-    for (const { from, to } of changedBlockRanges(tr)) {
-      marks = marks.remove(marks.find(from, to));
-      marks = marks.add(tr.doc, blockMatches(tr.doc, old.matcher, from, to).map(markOf));
-    }
+  for (const { from, to } of places) {
+    marks = marks.remove(marks.find(from, to));
+    marks = marks.add(tr.doc, blockMatches(tr.doc, old.matcher, from, to).map(markOf));
   }
   return { marks, matcher: old.matcher };
 }

@@ -64,4 +64,15 @@ describe('codex names in the text', () => {
     const last = editor.view.dom.lastElementChild!;
     expect([...last.querySelectorAll('.codex-mention')].map((el) => el.textContent)).toEqual(['Mara', 'Mara']);
   });
+
+  it('after a change in many places at once are those a scan of the whole text finds', () => {
+    editor = makeEditor(doc(...Array.from({ length: 100 }, (_, i) => p(`Mara came on day ${i}.`))));
+    const tr = editor.state.tr;
+    editor.state.doc.forEach((_block, offset) => {
+      tr.insertText('Tobias Wren and ', tr.mapping.map(offset + 1));
+    });
+    editor.view.dispatch(tr);
+    expect(scanned()).toHaveLength(200);
+    expect(shown()).toEqual(scanned());
+  });
 });
