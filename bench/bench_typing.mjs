@@ -90,10 +90,14 @@ const OPEN = `
   const look = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(look));
   requestAnimationFrame(look);`;
 
-// Puts the caret at the end of the editor's first paragraph and starts noting keys and paints.
+// Puts the caret at the end of the chapter's middle paragraph, shown in the middle of the window,
+// and starts noting keys and paints.
 const ARM = `
   const editor = document.querySelector('.editor-mount .tiptap-editor');
-  const first = () => editor.querySelector(':scope > p');
+  // The chapters hold paragraphs only, so a child's place is its paragraph's.
+  const at = Math.floor(editor.children.length / 2);
+  const first = () => editor.children[at];
+  first().scrollIntoView({ block: 'center' });
   editor.focus();
   const range = document.createRange();
   range.selectNodeContents(first());
@@ -127,6 +131,8 @@ async function typed(app, count) {
 
 async function typeKeys(app, command, args, count) {
   await app.session.execute(ARM);
+  // The marks of the text scrolled to are drawn before the keys come.
+  await app.session.executeAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
   await app.focusFrontWindow();
   await run(command, args);
   return typed(app, count);
