@@ -52,7 +52,7 @@ void register_reads_and_tree(registry::Registry& r) {
           return get_document_content(state.db, id);
         },
         app_state(), arg<Text>("id"));
-  r.add("update_document_content", Runs::main,
+  r.add("update_document_content", Runs::in_order,
         [](const Text& id, const Text& content, const std::optional<std::int64_t>&, const std::optional<std::int64_t>&,
            const std::optional<std::int64_t>&, AppState& state) -> Result<Json> {
           Result<Json> saved = [&] {

@@ -3,6 +3,7 @@
 #include "registry/command_registry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -138,6 +139,8 @@ bool Registry::dispatch(Invocation call, AppHandle& app) const {
   const Entry* entry = find(call.name);
   if (!entry) return false;
   if (entry->runs == Runs::main) {
+    // Holds the main thread only while ordered work sent before this call is still under way.
+    if (app.runtime) app.runtime->wait_in_order(app.runtime->posted_in_order());
     answer(call, run_guarded(*entry, call, app));
     return true;
   }
@@ -146,7 +149,15 @@ bool Registry::dispatch(Invocation call, AppHandle& app) const {
     return true;
   }
   // The task decodes its own arguments, so its argument errors arrive from the pool as well.
-  app.runtime->post_task([entry, call = std::move(call), &app] {
+  if (entry->runs == Runs::in_order) {
+    app.runtime->post_in_order([entry, call = std::move(call), &app] {
+      answer(call, run_guarded(*entry, call, app));
+    });
+    return true;
+  }
+  const std::uint64_t before = app.runtime->posted_in_order();
+  app.runtime->post_task([entry, call = std::move(call), &app, before] {
+    app.runtime->wait_in_order(before);
     answer(call, run_guarded(*entry, call, app));
   });
   return true;

@@ -19,9 +19,12 @@
 
 namespace tavlen::registry {
 
-// Where a command's body runs: inside `dispatch` on the caller's (main) thread, or as a task on
-// the worker pool, answering later.
-enum class Runs { main, task };
+// Where a command's body runs: inside `dispatch` on the caller's (main) thread, as a task on the
+// worker pool, answering later, or `in_order`: off the caller's thread as well, but one at a time
+// in the order dispatched (a book's saves, which must never overtake each other). A command of any
+// kind starts only once the `in_order` commands dispatched before it have finished, so it sees
+// what they stored, as it would had they run on the main thread.
+enum class Runs { main, task, in_order };
 
 // A command's answer: its value, or its error text carried as a JSON string.
 struct Reply {
@@ -279,7 +282,7 @@ class Registry {
 
   // Handles one call. An unknown name answers false and leaves the responder alone (the bridge
   // then answers `not_found`). A main command has answered when this returns; a task command is
-  // handed to the task pool and answers from there.
+  // handed to the task pool and an `in_order` one to the ordered lane, and answers from there.
   bool dispatch(Invocation call, AppHandle& app) const;
 
   // "Command {name} not found"

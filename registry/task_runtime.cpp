@@ -27,9 +27,42 @@ void TaskRuntime::post_blocking(std::function<void()> work) {
   asio::post(blocking_, std::move(work));
 }
 
+std::uint64_t TaskRuntime::post_in_order(std::function<void()> work) {
+  // Numbered and handed over under one lock, so the numbers follow the lane's order.
+  std::lock_guard lock(order_mutex_);
+  const std::uint64_t place = ++order_posted_;
+  asio::post(in_order_, [this, work = std::move(work)] {
+    // A piece that throws still counts as finished: nobody waits for it for ever.
+    struct Finished {
+      TaskRuntime* runtime;
+      ~Finished() {
+        {
+          std::lock_guard lock(runtime->order_mutex_);
+          ++runtime->order_finished_;
+        }
+        runtime->order_done_.notify_all();
+      }
+    } finished{this};
+    work();
+  });
+  return place;
+}
+
+std::uint64_t TaskRuntime::posted_in_order() const {
+  std::lock_guard lock(order_mutex_);
+  return order_posted_;
+}
+
+void TaskRuntime::wait_in_order(std::uint64_t count) {
+  std::unique_lock lock(order_mutex_);
+  order_done_.wait(lock, [&] { return order_finished_ >= count; });
+}
+
 void TaskRuntime::join() {
-  // A task may hand work to the blocking pool, so the task pool is drained first.
+  // The ordered lane's work waits for nothing else, and a task may hand work to the blocking
+  // pool, so the lane and the task pool are drained first.
   std::call_once(joined_, [this] {
+    in_order_.join();
     tasks_.join();
     blocking_.join();
   });

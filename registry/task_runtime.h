@@ -2,7 +2,9 @@
 #pragma once
 
 #include <asio/thread_pool.hpp>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
@@ -12,7 +14,8 @@ namespace tavlen::registry {
 
 // Task commands run on `tasks`; work that a command starts and does not wait for (backups, the
 // covers of recent books, font preparation) goes to `blocking`, so a long import never holds up
-// a task command that was called after it.
+// a task command that was called after it. Work that must keep its order (the saves of a book's
+// documents) goes to a lane of one thread of its own, one piece after the other.
 class TaskRuntime {
  public:
   // Zero threads means "as many as the machine has cores, at least four".
@@ -24,6 +27,14 @@ class TaskRuntime {
 
   void post_task(std::function<void()> work);
   void post_blocking(std::function<void()> work);
+
+  // Hands `work` to the ordered lane: it runs after everything posted there before it, never
+  // beside it. Answers its place in the lane (1 for the first piece ever posted).
+  std::uint64_t post_in_order(std::function<void()> work);
+  // How many pieces of work have been posted to the ordered lane so far.
+  std::uint64_t posted_in_order() const;
+  // Waits until the first `count` pieces of the ordered lane have finished.
+  void wait_in_order(std::uint64_t count);
 
   // Runs `work` on the blocking pool and answers what it answered (or throws what it threw), for
   // a task command whose work may run for minutes, as a long import does.
@@ -49,6 +60,11 @@ class TaskRuntime {
  private:
   asio::thread_pool tasks_;
   asio::thread_pool blocking_;
+  asio::thread_pool in_order_{1};
+  mutable std::mutex order_mutex_;
+  std::condition_variable order_done_;
+  std::uint64_t order_posted_ = 0;
+  std::uint64_t order_finished_ = 0;
   std::once_flag joined_;
 };
 

@@ -25,11 +25,16 @@ TEST(CommandTable, RegistersOnlyNamesTheInterfaceCalls) {
       "validate_csl_file", "get_estimated_page_counts", "preview_section_svg", "preview_section_proof",
       "import_saved_webpage", "import_citation_file"};
 
+  // A document's saves leave the main thread too, one at a time in the order sent.
+  const std::set<std::string> in_order = {"update_document_content"};
+
   tavlen::registry::Registry commands;
   tavlen::app::register_all_commands(commands);
   for (const auto& name : commands.names()) {
     EXPECT_TRUE(known.count(name)) << name;
-    auto runs = tasks.count(name) ? tavlen::registry::Runs::task : tavlen::registry::Runs::main;
+    auto runs = tasks.count(name)      ? tavlen::registry::Runs::task
+                : in_order.count(name) ? tavlen::registry::Runs::in_order
+                                       : tavlen::registry::Runs::main;
     EXPECT_EQ(commands.find(name)->runs, runs) << name;
   }
 }

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "registry/command_registry.h"
 
@@ -344,4 +345,54 @@ TEST(Registry, TwoCallsOfATaskCommandRunInParallel) {
              app);
   EXPECT_EQ(first.get_future().get().value, true);
   EXPECT_EQ(second.get_future().get().value, true);
+}
+
+TEST(Registry, InOrderCommandsRunOneAfterAnotherAndLaterCommandsSeeTheirWork) {
+  // The first call waits behind a gate that opens only after every call is sent; the calls after
+  // it must neither overtake it nor read what they were sent after before it is there.
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::mutex m;
+  std::vector<int> stored;
+  Registry r;
+  r.add("store_in_order", Runs::in_order,
+        [&, opened](std::int32_t n) {
+          if (n == 1) opened.wait();
+          std::lock_guard lock(m);
+          stored.push_back(n);
+        },
+        arg<std::int32_t>("n"));
+  r.add("count_stored_task", Runs::task, [&]() {
+    std::lock_guard lock(m);
+    return static_cast<int>(stored.size());
+  });
+  r.add("count_stored_main", Runs::main, [&]() {
+    std::lock_guard lock(m);
+    return static_cast<int>(stored.size());
+  });
+  TaskRuntime runtime(2, 1);
+  AppHandle app;
+  app.runtime = &runtime;
+  std::vector<std::promise<Reply>> answers(3);
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_TRUE(r.dispatch({"store_in_order", {{"n", n}}, false, "",
+                            [&, n](Reply reply) { answers[n - 1].set_value(std::move(reply)); }},
+                           app));
+  }
+  std::promise<Reply> task_count;
+  r.dispatch({"count_stored_task", Json::object(), false, "",
+              [&](Reply reply) { task_count.set_value(std::move(reply)); }},
+             app);
+  std::future<Reply> main_count = std::async(std::launch::async, [&] {
+    std::promise<Reply> answered;
+    r.dispatch({"count_stored_main", Json::object(), false, "",
+                [&](Reply reply) { answered.set_value(std::move(reply)); }},
+               app);
+    return answered.get_future().get();
+  });
+  gate.set_value();
+  for (auto& answer : answers) EXPECT_TRUE(answer.get_future().get().ok);
+  EXPECT_EQ(stored, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(task_count.get_future().get().value, 3);
+  EXPECT_EQ(main_count.get().value, 3);
 }

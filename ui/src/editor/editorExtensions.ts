@@ -6,6 +6,7 @@ import { HorizontalRule } from '@tiptap/extension-horizontal-rule';
 import { Strike } from '@tiptap/extension-strike';
 import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import StarterKit from '@tiptap/starter-kit';
+import { NearView } from '../app/nearView';
 import { BlockDirection } from './extensions/blockDirection';
 import { CodexAtLink } from './extensions/codexAtLink';
 import { CodexMentions } from './extensions/codexMentions';
@@ -138,6 +139,7 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
       flagIssues: options.flagWhitespaceIssues ?? (() => true),
     }),
     FocusDim.configure({ mode: options.focusDimming ?? (() => 'off'), active: options.focusActive ?? (() => true) }),
+    NearView,
     CodexMentions,
     CodexAtLink,
     Spellcheck,

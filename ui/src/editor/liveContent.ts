@@ -24,8 +24,36 @@ export function writeListContent(docId: string, content: string): void {
   appState.setState({ documents: next });
 }
 
+// The JSON text of each top-level block, kept while the block lives: a node never changes, and an
+// edit makes new nodes only along its own path, so writing the document after a keystroke costs the
+// block it touched and the joining of the others' texts, not the whole chapter again.
+const blockTexts = new WeakMap<PmNode, string>();
+
+function blockText(node: PmNode): string {
+  let text = blockTexts.get(node);
+  if (text === undefined) {
+    text = JSON.stringify(node.toJSON());
+    blockTexts.set(node, text);
+  }
+  return text;
+}
+
+// A document as JSON text: the same text as JSON.stringify(doc.toJSON()), what the editor's getJSON
+// gives.
+export function docJsonText(doc: PmNode): string {
+  let text = `{"type":${JSON.stringify(doc.type.name)}`;
+  if (Object.keys(doc.attrs).length) text += `,"attrs":${JSON.stringify(doc.attrs)}`;
+  if (doc.content.size) {
+    const blocks: string[] = [];
+    doc.forEach((block) => blocks.push(blockText(block)));
+    text += `,"content":[${blocks.join(',')}]`;
+  }
+  if (doc.marks.length) text += `,"marks":${JSON.stringify(doc.marks.map((mark) => mark.toJSON()))}`;
+  return `${text}}`;
+}
+
 export function editorJson(editor: Editor): string {
-  return JSON.stringify(editor.getJSON());
+  return docJsonText(editor.state.doc);
 }
 
 // --- Cursor and scroll memory, keyed by pane and document.

@@ -43,6 +43,9 @@ const POLISH_ENDING = /^(?:a|e|i|y|u|ą|ę|m|em|ego|emu|owi|owie|ów|om|ami|ach|
 let sources: SpellingSources = pageSources;
 const customWords = new WordSet();
 const ignoredWords = new WordSet();
+// Counts the changes of what the checker does not decide by itself (the personal dictionary, the
+// ignored words), so that a verdict kept from before can tell whether it still holds.
+let wordListsChanged = 0;
 const cache = new Map<string, Promise<Checker>>();
 const engines = new Map<string, Engine>();
 let wasmState: 'idle' | 'loading' | 'ready' | 'unavailable' = 'idle';
@@ -53,6 +56,7 @@ let faults = 0;
 // files and hand in failing loaders.
 export function resetSpelling(next: SpellingSources = pageSources): void {
   sources = next;
+  wordListsChanged++;
   customWords.replaceAll([]);
   customList = null;
   ignoredWords.replaceAll([]);
@@ -70,6 +74,7 @@ let customList: readonly string[] | null = null;
 function refreshCustomWords(): void {
   const list = settingsStore.getState().custom_dictionary ?? [];
   if (list === customList) return;
+  wordListsChanged++;
   customList = list;
   customWords.replaceAll(list);
 }
@@ -330,7 +335,15 @@ export function suggestions(checker: Checker, word: string): string[] {
 
 // Accepts the word until the interface is reloaded.
 export function ignoreWord(word: string): void {
+  wordListsChanged++;
   ignoredWords.add(word);
+}
+
+// Which state of the word lists the verdicts of `isCorrect` follow now: the same number, with the
+// same checker, gives the same verdict for the same word.
+export function wordListsVersion(): number {
+  refreshCustomWords();
+  return wordListsChanged;
 }
 
 // ---- The personal dictionary: each change keeps the settings' copy and the word set in step.

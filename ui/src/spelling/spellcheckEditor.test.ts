@@ -68,6 +68,25 @@ describe('keeping the marks current', () => {
     expect(spellcheckKey.getState(editor.state)!.marks.find().length).toBe(40);
   });
 
+  it('judges again in a full recheck only the blocks changed since the last, until the word lists change', () => {
+    const blocks = Array.from({ length: 40 }, (_, i) => p(`Paragraph ${i} with sevral words in it.`));
+    editor = makeEditor({ type: 'doc', content: blocks });
+    rebuildSpelling(editor.view);
+    editor.view.dispatch(editor.state.tr.insertText('Anothr ', 1));
+    const shown = () => spellcheckKey.getState(editor!.state)!.marks.find().map((mark) => editor!.state.doc.textBetween(mark.from, mark.to));
+    rebuildSpelling(editor.view);
+    expect(spellcheckKey.getState(editor.state)!.checkedBlocks).toBe(0);
+    expect(shown()).toEqual(['Anothr', ...Array(40).fill('sevral')]);
+
+    settingsStore.setState({ custom_dictionary: ['sevral'] });
+    rebuildSpelling(editor.view);
+    expect(spellcheckKey.getState(editor.state)!.checkedBlocks).toBe(40);
+    expect(shown()).toEqual(['Anothr']);
+    settingsStore.setState({ custom_dictionary: [] });
+    rebuildSpelling(editor.view);
+    expect(shown()).toHaveLength(41);
+  });
+
   it('shows no mark on the word being typed until the caret leaves it', () => {
     editor = makeEditor({ type: 'doc', content: [p('The')] });
     rebuildSpelling(editor.view);

@@ -1,5 +1,6 @@
-// The editor extension "spellcheck": marks misspelt words with the class "spell-error", rechecks
-// only the text blocks a change touched and the whole text 550 ms after typing stops, hides the
+// The editor extension "spellcheck": marks misspelt words with the class "spell-error" (first once
+// the text has been painted), rechecks only the text blocks a change touched and the whole text
+// 550 ms after typing stops (judging again only the blocks made since the last), hides the
 // mark of the word being typed, and on a right-click of a marked word sends "spellcheck-context"
 // from the editor's element to its host, which shows the spelling menu.
 import { Extension } from '@tiptap/core';
@@ -7,9 +8,11 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/p
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { emit, on } from '../app/events';
+import { afterPaint } from '../app/afterPaint';
+import { nearView } from '../app/nearView';
 import { reloadSharedChecker, sharedChecker } from './editorChecker';
 import { findWords, leftAlone } from './findWords';
-import { isCorrect, suggestions, type Checker } from './spellcheck';
+import { isCorrect, suggestions, wordListsVersion, type Checker } from './spellcheck';
 
 export const RECHECK_DELAY_MS = 550;
 
@@ -48,12 +51,44 @@ export function flagged(checker: Checker, doc: PmNode, from?: number, to?: numbe
     .map(({ from: start, to: end }) => Decoration.inline(start, end, { class: 'spell-error' }));
 }
 
+// The flagged words of each text block as offsets from its start, with the checker and the state of
+// the word lists they were judged with. A block node never changes, so a full recheck judges only
+// the blocks made since the last one (and all of them after the word lists or the checker changed).
+interface BlockVerdict {
+  checker: Checker;
+  version: number;
+  spans: number[];
+}
+const verdicts = new WeakMap<PmNode, BlockVerdict>();
+
+// The marks of the misspelt words of the text blocks between `from` and `to` (whole blocks), each
+// block judged anew only when its verdict is not kept; `blocks` counts the blocks judged.
+function blockMarks(checker: Checker, doc: PmNode, from: number, to: number, blocks: { visited: number }): Decoration[] {
+  const version = wordListsVersion();
+  const marks: Decoration[] = [];
+  doc.nodesBetween(from, to, (node, pos) => {
+    if (node.type.name === 'codeBlock') return false;
+    if (!node.isTextblock) return true;
+    let verdict = verdicts.get(node);
+    if (!verdict || verdict.checker !== checker || verdict.version !== version) {
+      const spans = flagged(checker, doc, pos, pos + node.nodeSize, blocks).flatMap((mark) => [mark.from - pos, mark.to - pos]);
+      verdict = { checker, version, spans };
+      verdicts.set(node, verdict);
+    }
+    for (let i = 0; i < verdict.spans.length; i += 2) {
+      marks.push(Decoration.inline(pos + verdict.spans[i], pos + verdict.spans[i + 1], { class: 'spell-error' }));
+    }
+    return false;
+  });
+  return marks;
+}
+
 function applySpelling(tr: Transaction, state: SpellState, _previous: EditorState, next: EditorState): SpellState {
   const checker = sharedChecker();
   if (tr.getMeta(spellcheckKey) === 'rebuild') {
     if (!checker) return { marks: DecorationSet.empty, checkedBlocks: 0 };
     const blocks = { visited: 0 };
-    const marks = flagged(checker, next.doc, undefined, undefined, blocks);
+    const marks = blockMarks(checker, next.doc, 0, next.doc.content.size, blocks);
     console.info(`[spellcheck] ${marks.length} flagged`);
     return { marks: DecorationSet.create(next.doc, marks), checkedBlocks: blocks.visited };
   }
@@ -71,15 +106,16 @@ function applySpelling(tr: Transaction, state: SpellState, _previous: EditorStat
       const from = $from.parent.isTextblock ? $from.start() : start;
       const to = $to.parent.isTextblock ? $to.end() : end;
       marks = marks.remove(marks.find(from, to));
-      marks = marks.add(next.doc, flagged(checker, next.doc, from, Math.max(to, from), blocks));
+      marks = marks.add(next.doc, blockMarks(checker, next.doc, from, Math.max(to, from), blocks));
     });
   });
   return { marks, checkedBlocks: blocks.visited };
 }
 
-// The marks as shown: not the one of the word under the cursor, which is still being typed.
+// The marks as shown: those near the window, but not the one of the word under the cursor, which
+// is still being typed.
 function shownMarks(state: EditorState): DecorationSet {
-  const { marks } = spellcheckKey.getState(state)!;
+  const marks = nearView(spellcheckKey.getState(state)!.marks, state);
   const { selection } = state;
   if (!selection.empty) return marks;
   const at = selection.from;
@@ -125,7 +161,10 @@ export const Spellcheck = Extension.create({
               if (!gone) rebuildSpelling(view);
             });
           };
-          load();
+          // A long chapter's text shows first; its marks follow once it has been painted.
+          const cancelFirst = afterPaint(() => {
+            if (!gone) load();
+          });
           const stop = on('spellcheck-settings-changed', load, { target: window });
           return {
             update(_view, previous) {
@@ -138,6 +177,7 @@ export const Spellcheck = Extension.create({
             },
             destroy() {
               gone = true;
+              cancelFirst();
               if (timer) clearTimeout(timer);
               stop();
               views.delete(view.dom);

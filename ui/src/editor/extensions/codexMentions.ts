@@ -1,15 +1,19 @@
 // The codex's names underlined in the text ("codexMentions"): each text block scanned with the
 // page-wide matcher, every match an inline decoration carrying its entry's id; rebuilt when the
-// matcher changes and after a pause in typing, mapped in between. Also selecting an entry's first
-// mention in a document.
+// matcher changes, and after each edit the text blocks it touched are scanned again (the rest
+// mapped), so a name shows marked in the frame that shows it typed. Also selecting an entry's
+// first mention in a document.
 import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey, TextSelection } from '@tiptap/pm/state';
+import { Plugin, PluginKey, TextSelection, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { on } from '../../app/events';
+import { changedBlockRanges } from '../changedBlocks';
 import { codexMatcher, type CodexTextMatcher } from '../codexAids';
 import { blockText } from './displayAids';
+import { nearView } from '../../app/nearView';
 
+// A rebuild asked for during an input method's composition waits until it has ended.
 const REBUILD_DELAY_MS = 450;
 
 // The marks, with the matcher they were made with: an editor kept while another document showed
@@ -26,10 +30,11 @@ interface BlockMatch {
   to: number;
 }
 
-// Every match of the matcher in the document's text blocks, as document positions.
-export function blockMatches(doc: PmNode, matcher: CodexTextMatcher): BlockMatch[] {
+// Every match of the matcher in the document's text blocks (those between `from` and `to`), as
+// document positions.
+export function blockMatches(doc: PmNode, matcher: CodexTextMatcher, from = 0, to = doc.content.size): BlockMatch[] {
   const out: BlockMatch[] = [];
-  doc.descendants((node, pos) => {
+  doc.nodesBetween(from, to, (node, pos) => {
     if (!node.isTextblock) return true;
     // Each child of a text block is one character of its text or one placeholder, so a place in
     // the text is the block's start plus one plus that place.
@@ -39,14 +44,30 @@ export function blockMatches(doc: PmNode, matcher: CodexTextMatcher): BlockMatch
   return out;
 }
 
+const markOf = (m: BlockMatch) => Decoration.inline(m.from, m.to, { class: 'codex-mention', 'data-codex-id': m.entryId });
+
 function mentions(doc: PmNode): Mentions {
   const matcher = codexMatcher();
   if (!matcher) return { marks: DecorationSet.empty, matcher };
-  const marks = DecorationSet.create(
-    doc,
-    blockMatches(doc, matcher).map((m) => Decoration.inline(m.from, m.to, { class: 'codex-mention', 'data-codex-id': m.entryId })),
-  );
-  return { marks, matcher };
+  return { marks: DecorationSet.create(doc, blockMatches(doc, matcher).map(markOf)), matcher };
+}
+
+// Past this many changed places (a Replace All), scanning the whole text at once is cheaper.
+const MOST_PLACES = 64;
+
+// After an edit: the marks mapped, and those of the text blocks it touched found again.
+function remapped(tr: Transaction, old: Mentions): Mentions {
+  if (!old.matcher) return { marks: old.marks.map(tr.mapping, tr.doc), matcher: old.matcher };
+  const places = changedBlockRanges(tr);
+  if (places.length > MOST_PLACES) {
+    return { marks: DecorationSet.create(tr.doc, blockMatches(tr.doc, old.matcher).map(markOf)), matcher: old.matcher };
+  }
+  let marks = old.marks.map(tr.mapping, tr.doc);
+  for (const { from, to } of places) {
+    marks = marks.remove(marks.find(from, to));
+    marks = marks.add(tr.doc, blockMatches(tr.doc, old.matcher, from, to).map(markOf));
+  }
+  return { marks, matcher: old.matcher };
 }
 
 export const CodexMentions = Extension.create({
@@ -59,11 +80,14 @@ export const CodexMentions = Extension.create({
           init: (_config, state) => mentions(state.doc),
           apply(tr, old, _before, state) {
             if (tr.getMeta(mentionsKey) === 'rebuild') return mentions(state.doc);
-            return tr.docChanged ? { marks: old.marks.map(tr.mapping, tr.doc), matcher: old.matcher } : old;
+            return tr.docChanged ? remapped(tr, old) : old;
           },
         },
         props: {
-          decorations: (state) => mentionsKey.getState(state)?.marks,
+          decorations: (state) => {
+            const marks = mentionsKey.getState(state)?.marks;
+            return marks && nearView(marks, state);
+          },
         },
         view(view) {
           let timer: ReturnType<typeof setTimeout> | null = null;
@@ -80,11 +104,6 @@ export const CodexMentions = Extension.create({
           // Shown again after the matcher was replaced while it was away: scanned at once.
           if (mentionsKey.getState(view.state)?.matcher !== codexMatcher()) timer = setTimeout(rebuild, 0);
           return {
-            update(updated, before) {
-              if (updated.state.doc === before.doc) return;
-              if (timer !== null) clearTimeout(timer);
-              timer = setTimeout(rebuild, REBUILD_DELAY_MS);
-            },
             destroy() {
               if (timer !== null) clearTimeout(timer);
               stop();

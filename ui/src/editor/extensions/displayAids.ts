@@ -5,7 +5,9 @@ import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
+import { afterPaint } from '../../app/afterPaint';
 import { on } from '../../app/events';
+import { nearView } from '../../app/nearView';
 
 const ISSUE_DELAY_MS = 550;
 const VISIBLE_MARGIN_PX = 800;
@@ -106,16 +108,31 @@ function breakMark(): HTMLElement {
   return span;
 }
 
+// The issues of each text block outside verse, as runs from its text's start: a block node never
+// changes, so the rebuild after a pause looks again only at the blocks made since the last one.
+const blockIssues = new WeakMap<PmNode, { from: number; to: number; issue: IssueKind }[]>();
+
+function issuesOf(block: PmNode): { from: number; to: number; issue: IssueKind }[] {
+  let issues = blockIssues.get(block);
+  if (!issues) {
+    const text = blockText(block);
+    issues = whiteSpaceRuns(text).flatMap((run) => {
+      const issue = runIssue(text, run);
+      return issue ? [{ ...run, issue }] : [];
+    });
+    blockIssues.set(block, issues);
+  }
+  return issues;
+}
+
 // --- White-space issues over the whole document, verse blocks left out.
 export function issueDecorations(doc: PmNode): Decoration[] {
   const found: Decoration[] = [];
   const walk = (node: PmNode, pos: number, inVerse: boolean) => {
     if (node.isTextblock) {
       if (inVerse) return;
-      const text = blockText(node);
-      for (const run of whiteSpaceRuns(text)) {
-        const issue = runIssue(text, run);
-        if (issue) found.push(Decoration.inline(pos + 1 + run.from, pos + 1 + run.to, { class: `ws-issue ws-issue-${issue}` }));
+      for (const { from, to, issue } of issuesOf(node)) {
+        found.push(Decoration.inline(pos + 1 + from, pos + 1 + to, { class: `ws-issue ws-issue-${issue}` }));
       }
       return;
     }
@@ -240,8 +257,8 @@ export const ShowInvisibles = Extension.create<ShowInvisiblesOptions>({
     const issues = new Plugin<DecorationSet>({
       key: issuesKey,
       state: {
-        init: (_config, state) =>
-          options.flagIssues() ? DecorationSet.create(state.doc, issueDecorations(state.doc)) : DecorationSet.empty,
+        // The first flags come once the text has been painted (see the view below).
+        init: () => DecorationSet.empty,
         apply(tr, old, _before, state) {
           if (tr.getMeta(issuesKey) === 'rebuild') {
             return options.flagIssues() ? DecorationSet.create(state.doc, issueDecorations(state.doc)) : DecorationSet.empty;
@@ -252,7 +269,7 @@ export const ShowInvisibles = Extension.create<ShowInvisiblesOptions>({
       props: {
         decorations: (state) => {
           const set = issuesKey.getState(state);
-          return set ? awayFromCaret(set, state) : undefined;
+          return set ? awayFromCaret(nearView(set, state), state) : undefined;
         },
       },
       view(view) {
@@ -265,11 +282,15 @@ export const ShowInvisibles = Extension.create<ShowInvisiblesOptions>({
           }, ISSUE_DELAY_MS);
         };
         const stopChanged = on('invisibles-changed', later, { target: window });
+        const cancelFirst = afterPaint(() => {
+          if (!view.isDestroyed) view.dispatch(view.state.tr.setMeta(issuesKey, 'rebuild').setMeta('addToHistory', false));
+        });
         return {
           update(_view, before) {
             if (!view.state.doc.eq(before.doc)) later();
           },
           destroy() {
+            cancelFirst();
             if (timer !== null) clearTimeout(timer);
             stopChanged();
           },

@@ -3,7 +3,7 @@
 // DOM, and focus dimming of paragraphs and sentences.
 import type { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { issueDecorations, refreshFocusDim, sentenceSpan, type FocusDimMode } from '../extensions/displayAids';
 import { doc, makeEditor, p } from './editorHarness';
 import { emit } from '../../app/events';
@@ -57,9 +57,10 @@ describe('formatting marks and white-space flags', () => {
     expect(editorText(off)).toBe('a bc');
   });
 
-  it('hides a flag while the caret stands at it', () => {
+  it('flags white space once the text has been painted, and hides a flag while the caret stands at it', async () => {
     const editor = withMarks(doc(p('one two  ')));
-    expect(all(editor, '.ws-issue-trailing').join('')).toBe('  ');
+    expect(all(editor, '.ws-issue-trailing')).toHaveLength(0);
+    await vi.waitFor(() => expect(all(editor, '.ws-issue-trailing').join('')).toBe('  '));
     editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, editor.state.doc.content.size - 1)));
     expect(all(editor, '.ws-issue-trailing')).toHaveLength(0);
     editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, 2)));

@@ -1,9 +1,11 @@
 // @vitest-environment happy-dom
 // A document's editor as the views build it: the editing element's attributes, the extensions a
-// view leaves out, an unreadable stored text, and live content written once per frame.
+// view leaves out, an unreadable stored text, and live content written once per frame, as the
+// editor's own JSON of the content.
 import type { Editor } from '@tiptap/core';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createDocumentEditor, liveContentWriter, type DocumentEditorOptions } from '../documentEditor';
+import { editorJson } from '../liveContent';
 
 const stored = JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Kept' }] }] });
 
@@ -85,5 +87,28 @@ describe('live content', () => {
     vi.advanceTimersToNextFrame();
     live.flush();
     expect(written).toEqual(['Kept', 'Still Kept']);
+  });
+});
+
+describe('the content as JSON text', () => {
+  it('is the editor\'s own JSON of it after edits anywhere, blocks kept from before included', () => {
+    const blocks = [
+      { type: 'paragraph', attrs: { textAlign: 'center', dir: null }, content: [{ type: 'text', text: 'She said \u201chi\u201d', marks: [{ type: 'bold' }] }] },
+      { type: 'blockquote', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Quoted "line"\\' }] }] },
+      { type: 'bulletList', content: [{ type: 'listItem', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'One' }] }] }] },
+      { type: 'horizontalRule' },
+      { type: 'paragraph' },
+    ];
+    const { editor } = made({ stored: JSON.stringify({ type: 'doc', content: blocks }) });
+    const same = () => expect(editorJson(editor)).toBe(JSON.stringify(editor.getJSON()));
+    same();
+    editor.commands.insertContentAt(3, 'x');
+    same();
+    editor.commands.insertContentAt(editor.state.doc.content.size - 1, 'End');
+    same();
+    editor.commands.setContent({ type: 'doc', content: [{ type: 'paragraph' }] });
+    same();
+    editor.commands.clearContent();
+    same();
   });
 });

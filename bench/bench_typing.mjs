@@ -1,0 +1,315 @@
+// Typing in the real window: a chapter of 1,000 words beside one of 120,000 (a whole novel kept as
+// one chapter), the two in turn in each round. For each it prints key-to-paint at 100 ms and at 33
+// ms a key (a held key: how far the painted text falls behind the keys), the first key after an
+// autosave, and the time to show the chapter, and the ratios large/small.
+//
+// Keys are real X key events (xdotool), so they pass the window's main thread as an author's do.
+// In the page, a keydown listener (capturing, on the window) notes performance.now() for each key;
+// a MutationObserver on the editor sees the typed character in the DOM and asks for the next
+// animation frame, whose time is the key's paint. Key-to-paint is paint minus keydown. A held key
+// is behind by paint minus the time its key was due (the first keydown plus its place times the
+// cadence xdotool kept in the small chapter of the same round, where nothing holds the keys). The
+// first key after an autosave comes 320 to 410 ms after the fifth of five keys at 100 ms a key (the
+// key's own 100 ms and a pause of 220 to 310 ms, in one xdotool; the autosave waits 300 ms), while the save that the pause
+// started is under way; its figure is its paint minus the time it was due, the worst of four
+// pauses. Showing the chapter is the time from the binder row's click to the first animation
+// frame that finds the editor showing its first paragraph.
+//
+//   bash bench/bench_typing.sh [rounds]          (starts its own X display and driver)
+//   TAVLEN_BIN=... to time another build.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createBook, runTool, startApp, waitFor } from '../e2e/harness.mjs';
+
+const rounds = Number(process.argv[2] ?? 3);
+const NAMES = ['Mara', 'Tobias', 'Elsinore', 'Quill', 'Harrow', 'Ysolde', 'Brannock', 'Veda', 'Orrin', 'Castellan', 'Wren', 'Idris'];
+const WORDS = (
+  'the a and of to in was she he it that her his with for on at as by from they but had not be were ' +
+  'this which one all there their when would what said been an if no so out up into could then more ' +
+  'time some over only about like them other over after before water light night house road window ' +
+  'morning evening harbour letter stone quiet small long cold warm green silver river garden wall ' +
+  'door voice hand face eyes heart looked walked turned waited answered remembered carried opened ' +
+  'closed slowly again never always almost behind between under across toward along beside through'
+).split(' ');
+
+// A deterministic text: paragraphs of 75 words, a codex name in most and a misspelling in some.
+function paragraphs(words) {
+  let seed = 7;
+  const next = (n) => ((seed = (seed * 1103515245 + 12345) % 2147483648), seed % n);
+  const out = [];
+  for (let made = 0; made < words; ) {
+    const count = Math.min(75, words - made);
+    const list = [];
+    for (let i = 0; i < count; i++) {
+      let word = WORDS[next(WORDS.length)];
+      if (i === 0) word = word[0].toUpperCase() + word.slice(1);
+      if (i === 20 && next(3) > 0) word = NAMES[next(NAMES.length)];
+      if (i === 40 && next(4) === 0) word = 'teh';
+      list.push(word);
+    }
+    out.push(`${list.join(' ')}.`);
+    made += count;
+  }
+  return out;
+}
+
+function body(texts) {
+  return JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
+}
+
+function run(command, args) {
+  // xdotool's "key --delay" waits the delay after each key (its "type" halves it); sending a key
+  // takes it about 4 ms more, so 29 gives the held key's 33 ms.
+  return new Promise((done, fail) => {
+    const child = spawn(command, args, { stdio: 'ignore' });
+    child.on('error', fail);
+    child.on('exit', (code) => (code === 0 ? done() : fail(new Error(`${command} ${args.join(' ')} exited ${code}`))));
+  });
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN;
+};
+
+// Opens the chapter by its binder row; window.__opened becomes the milliseconds until its text
+// shows (read by polling: a long opening on a busy machine outlasts a script's time limit).
+const OPEN = `
+  const [id, first] = arguments;
+  window.__opened = null;
+  const done = (ms) => { window.__opened = ms; };
+  const row = document.querySelector('[data-row-id="' + id + '"]');
+  const shown = () => {
+    const p = document.querySelector('.editor-mount[data-doc-id="' + id + '"] .tiptap-editor > p');
+    return !!p && p.textContent.startsWith(first);
+  };
+  const started = performance.now();
+  row.click();
+  const look = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(look));
+  requestAnimationFrame(look);`;
+
+// Puts the caret at the end of the chapter's middle paragraph, shown in the middle of the window,
+// and starts noting keys and paints.
+const ARM = `
+  const editor = document.querySelector('.editor-mount .tiptap-editor');
+  // The chapters hold paragraphs only, so a child's place is its paragraph's.
+  const at = Math.floor(editor.children.length / 2);
+  const first = () => editor.children[at];
+  first().scrollIntoView({ block: 'center' });
+  editor.focus();
+  const range = document.createRange();
+  range.selectNodeContents(first());
+  range.collapse(false);
+  const selection = window.getSelection();
+  selection.removeAllRanges();
+  selection.addRange(range);
+  window.__typing?.stop();
+  const base = first().textContent.length;
+  const noted = { downs: [], paints: [], shown: 0 };
+  const onKey = (event) => { if (event.key.length === 1) noted.downs.push(performance.now()); };
+  window.addEventListener('keydown', onKey, true);
+  const watch = new MutationObserver(() => {
+    const now = Math.max(0, first().textContent.length - base);
+    if (now <= noted.shown) return;
+    const from = noted.shown;
+    noted.shown = now;
+    requestAnimationFrame(() => {
+      const at = performance.now();
+      for (let k = from; k < now; k++) noted.paints[k] = at;
+    });
+  });
+  watch.observe(editor, { subtree: true, childList: true, characterData: true });
+  window.__typing = { noted, stop() { watch.disconnect(); window.removeEventListener('keydown', onKey, true); } };
+  return base;`;
+
+async function typed(app, count) {
+  await waitFor(`${count} keys painted`, async () => (await app.session.execute('return window.__typing.noted.paints.filter(Boolean).length')) >= count, 60000);
+  return app.session.execute('const n = window.__typing.noted; return { downs: n.downs, paints: n.paints };');
+}
+
+async function typeKeys(app, command, args, count) {
+  await app.session.execute(ARM);
+  // The marks of the text scrolled to are drawn before the keys come.
+  await app.session.executeAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
+  await app.focusFrontWindow();
+  await run(command, args);
+  return typed(app, count);
+}
+
+const letters = (n) => Array.from({ length: n }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
+
+// With BENCH_PROFILE set: where the page's time goes while keys come at 100 ms a key, summed over
+// the keys by part (each plugin's state, filters and decorations of the editor, its view update,
+// the animation frames, the timers, JSON.stringify), read from the editor that TipTap hangs on its
+// element.
+const PROFILE = `
+  const editor = document.querySelector('.editor-mount .tiptap-editor').editor;
+  const spent = {};
+  const timed = (name, fn, self) => function (...args) {
+    const start = performance.now();
+    try { return fn.apply(self ?? this, args); } finally { spent[name] = (spent[name] ?? 0) + performance.now() - start; }
+  };
+  const frame = window.requestAnimationFrame;
+  const timer = window.setTimeout;
+  const state = editor.view.state;
+  state.config.fields.forEach((field) => { field.apply = timed('apply ' + field.name, field.apply); });
+  for (const plugin of state.plugins) {
+    const name = plugin.key;
+    for (const hook of ['filterTransaction', 'appendTransaction']) if (plugin.spec[hook]) plugin.spec[hook] = timed(hook + ' ' + name, plugin.spec[hook]);
+    if (plugin.props.decorations) plugin.props.decorations = timed('decorations ' + name, plugin.props.decorations);
+  }
+  editor.view.updateState = timed('view.updateState', editor.view.updateState, editor.view);
+  // The stretches of each key: keydown to the editor reading the typed text, its reading (and
+  // dispatch), to the next frame, the frame's callbacks, and the rendering after them.
+  const flush = editor.view.domObserver.flush;
+  let key = null;
+  const add = (name, ms) => { spent[name] = (spent[name] ?? 0) + ms; };
+  editor.view.domObserver.flush = function (...args) {
+    const start = performance.now();
+    try { return flush.apply(this, args); } finally {
+      const end = performance.now();
+      add('domObserver.flush (reading the typed text, dispatch in it)', end - start);
+      if (key && key.read === undefined) {
+        const k = key;
+        k.read = start;
+        k.readEnd = end;
+        // Microtasks queued by the reading (the interface's renders) run before this one; a task
+        // posted then runs once the event's own work is done.
+        queueMicrotask(() => {
+          const micro = performance.now();
+          add('stretch: microtasks after reading', micro - end);
+          const next = new MessageChannel();
+          next.port1.onmessage = () => add('stretch: from those to the next task', performance.now() - micro);
+          next.port2.postMessage(0);
+        });
+      }
+    }
+  };
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    const k = key;
+    if (!k || k.frame === undefined) return;
+    add('stretch: rendering after the frame callbacks', performance.now() - k.frameEnd);
+    key = null;
+  };
+  window.addEventListener('keydown', (event) => {
+    if (event.key.length !== 1) return;
+    const k = (key = { down: performance.now() });
+    frame.call(window, () => {
+      k.frame = performance.now();
+      if (k.read !== undefined) {
+        add('stretch: keydown to reading the typed text', k.read - k.down);
+        add('stretch: after reading to the frame', k.frame - k.readEnd);
+      }
+      timer.call(window, () => undefined, 0);
+      queueMicrotask(() => { k.frameEnd = performance.now(); add('stretch: frame callbacks and their microtasks', k.frameEnd - k.frame); channel.port2.postMessage(0); });
+    });
+  }, true);
+  editor.view.dispatch = timed('view.dispatch', editor.view.dispatch, editor.view);
+  window.requestAnimationFrame = (fn) => frame.call(window, timed('frames', fn));
+  window.setTimeout = (fn, ...rest) => timer.call(window, typeof fn === 'function' ? timed('timers', fn) : fn, ...rest);
+  JSON.stringify = timed('JSON.stringify', JSON.stringify, JSON);
+  window.__profile = () => spent;
+  return true;`;
+
+async function measure(app, chapter, cadence) {
+  const figures = {};
+  // Showing the chapter: from another document, so that its editor is built anew.
+  const open = async (id, first) => {
+    await app.row(id);
+    await app.session.execute(OPEN, [id, first]);
+    return waitFor('the chapter shown', () => app.session.execute('return window.__opened'), 120000);
+  };
+  await open(app.blankId, 'Blank');
+  figures.open = await open(chapter.id, chapter.first);
+  await waitFor('the chapter settled', async () => (await app.session.execute('return document.querySelectorAll(".editor-mount .tiptap-editor > p").length')) === chapter.paragraphs);
+
+  // 100 ms a key.
+  if (process.env.BENCH_PROFILE) await app.session.execute(PROFILE);
+  const slow = await typeKeys(app, 'xdotool', ['key', '--delay', '100', ...letters(16)], 16);
+  if (process.env.BENCH_PROFILE) {
+    const spent = await app.session.execute('return window.__profile()');
+    const rows = Object.entries(spent).sort((a, b) => b[1] - a[1]).map(([k, v]) => `  ${(v / 16).toFixed(2).padStart(7)} ms/key ${k}`);
+    console.log(`${chapter.label}: per key at 100 ms a key\n${rows.join('\n')}`);
+  }
+  figures.key100 = median(slow.paints.map((p, k) => p - slow.downs[k]));
+  await new Promise((r) => setTimeout(r, 600));
+
+  // 33 ms a key, as auto-repeat sends it.
+  const held = await typeKeys(app, 'xdotool', ['key', '--delay', '29', ...letters(40)], 40);
+  const step = cadence ?? (held.downs[held.downs.length - 1] - held.downs[0]) / (held.downs.length - 1);
+  figures.cadence = step;
+  figures.key33 = median(held.paints.map((p, k) => p - held.downs[k]));
+  figures.behind33 = Math.max(...held.paints.map((p, k) => p - (held.downs[0] + k * step)));
+  await new Promise((r) => setTimeout(r, 600));
+
+  // The first key after a pause, while the save the pause started is under way.
+  let worst = 0;
+  for (const pause of [0.22, 0.25, 0.28, 0.31]) {
+    const keys = await typeKeys(app, 'xdotool', ['key', '--delay', '100', ...letters(5), 'sleep', String(pause), 'key', 'f'], 6);
+    worst = Math.max(worst, keys.paints[5] - (keys.downs[4] + 100 + pause * 1000));
+    if (process.env.BENCH_DEBUG) console.log(pause, JSON.stringify(keys));
+    await new Promise((r) => setTimeout(r, 700));
+  }
+  figures.afterSave = worst;
+  await app.session.execute('window.__typing?.stop()');
+  return figures;
+}
+
+const folder = mkdtempSync(join(tmpdir(), 'tavlen-bench-typing-'));
+let app;
+try {
+  const book = createBook(folder, 'Typing');
+  const small = paragraphs(1000);
+  const large = paragraphs(120000);
+  const chapters = [
+    { name: 'Small', texts: small },
+    { name: 'Large', texts: large },
+    { name: 'Blank', texts: ['Blank page.'] },
+  ];
+  const made = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    ...chapters.map((c, i) => ({ cmd: 'create_document', args: { parentId: book.draftId, name: c.name, docType: 'chapter', position: i } })),
+    ...NAMES.map((name) => ({ cmd: 'create_codex_entry', args: { entryType: 'character', name } })),
+  ]);
+  const ids = made.slice(1, 4).map((a) => a.ok?.id);
+  if (!ids.every(Boolean) || made.some((a) => 'error' in a)) throw new Error(`preparing the book answered ${JSON.stringify(made)}`);
+  const saved = runTool([
+    { cmd: 'open_project', args: { path: book.dbPath } },
+    ...chapters.map((c, i) => ({ cmd: 'update_document_content', args: { id: ids[i], content: body(c.texts) } })),
+  ]);
+  if (saved.some((a) => 'error' in a)) throw new Error(`storing the chapters answered ${JSON.stringify(saved)}`);
+
+  app = await startApp({ args: [book.dbPath] });
+  await app.row(ids[0]);
+  app.blankId = ids[2];
+  const sides = [
+    { label: '1,000 words', id: ids[0], first: small[0].slice(0, 30), paragraphs: small.length, runs: [] },
+    { label: '120,000 words', id: ids[1], first: large[0].slice(0, 30), paragraphs: large.length, runs: [] },
+  ];
+  // An untimed round first: the page's code and the dictionaries warm up.
+  await measure(app, sides[0]);
+  for (let round = 0; round < rounds; round++) {
+    const peer = await measure(app, sides[0]);
+    sides[0].runs.push(peer);
+    sides[1].runs.push(await measure(app, sides[1], peer.cadence));
+    console.log(`round ${round + 1}: ${JSON.stringify(sides.map((s) => s.runs[round]))}`);
+  }
+  const rows = [
+    ['key to paint, 100 ms a key', 'key100'],
+    ['key to paint, 33 ms a key', 'key33'],
+    ['held key, most behind (33 ms a key)', 'behind33'],
+    ['first key after an autosave', 'afterSave'],
+    ['showing the chapter', 'open'],
+  ];
+  console.log(`\nmedians of ${rounds} rounds (ms), 1,000-word | 120,000-word chapter | ratio`);
+  for (const [label, key] of rows) {
+    const [a, b] = sides.map((s) => median(s.runs.map((r) => r[key])));
+    console.log(`${label.padEnd(38)} ${a.toFixed(1).padStart(8)} ${b.toFixed(1).padStart(8)} ${(b / a).toFixed(2).padStart(7)}`);
+  }
+} finally {
+  if (app) await app.close().catch(() => undefined);
+  rmSync(folder, { recursive: true, force: true });
+}

@@ -1,0 +1,113 @@
+// The part of the document near the window ("nearView"): the text marks that cover a whole long
+// chapter (spelling, codex names, white-space flags) are drawn only there, so that the page holds
+// and updates a few screens of them, not a novel's. The plugins keep every mark; what they draw is
+// cut to this range, which follows the scrolling at once (a scroll is answered before the frame
+// that shows it) and reaches a few screens beyond the window.
+import { Extension } from '@tiptap/core';
+import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
+import { DecorationSet, type EditorView } from '@tiptap/pm/view';
+
+// How far beyond the visible text marks are drawn, and how close the visible text may come to the
+// edge of that range before it moves, in document positions (about 1,300 and 300 words).
+const REACH = 8000;
+const SLACK = 2000;
+
+interface Range {
+  from: number;
+  to: number;
+}
+
+// Null until the editor has been measured: then the marks near the caret are drawn.
+const nearKey = new PluginKey<Range | null>('nearView');
+
+function around(from: number, to: number, size: number): Range {
+  return { from: Math.max(0, from - REACH), to: Math.min(size, to + REACH) };
+}
+
+// The positions at the window's top and bottom edges within the editor, or null when the editor
+// has no layout (hidden, or not in a page) or lies wholly outside the window.
+function visibleText(view: EditorView): Range | null {
+  const box = view.dom.getBoundingClientRect();
+  const height = window.innerHeight;
+  if (box.height <= 0 || box.width <= 0) return null;
+  const size = view.state.doc.content.size;
+  if (box.bottom < 0 || box.top > height) return { from: 0, to: 0 };
+  const x = box.left + Math.min(8, box.width / 2);
+  const at = (y: number, fallback: number) => view.posAtCoords({ left: x, top: y })?.pos ?? fallback;
+  const from = box.top >= 0 ? 0 : at(0, 0);
+  const to = box.bottom <= height ? size : at(height - 1, size);
+  return { from: Math.min(from, to), to: Math.max(from, to) };
+}
+
+const drawn = new WeakMap<DecorationSet, { range: Range; set: DecorationSet }>();
+
+// The marks of `set` that lie in the range near the window (or near the caret before the first
+// measure); the whole set in an editor without this extension.
+export function nearView(set: DecorationSet, state: EditorState): DecorationSet {
+  const plugin = nearKey.get(state);
+  if (!plugin || set === DecorationSet.empty) return set;
+  const { head } = state.selection;
+  const range = nearKey.getState(state) ?? around(head, head, state.doc.content.size);
+  const kept = drawn.get(set);
+  if (kept && kept.range.from === range.from && kept.range.to === range.to) return kept.set;
+  const cut = DecorationSet.create(state.doc, set.find(range.from, range.to));
+  drawn.set(set, { range, set: cut });
+  return cut;
+}
+
+export const NearView = Extension.create({
+  name: 'nearView',
+  addProseMirrorPlugins() {
+    return [
+      new Plugin<Range | null>({
+        key: nearKey,
+        state: {
+          init: () => null,
+          apply(tr, old) {
+            const measured = tr.getMeta(nearKey) as Range | undefined;
+            if (measured) return measured;
+            if (!old || !tr.docChanged) return old;
+            return { from: tr.mapping.map(old.from, -1), to: tr.mapping.map(old.to, 1) };
+          },
+        },
+        view(view) {
+          const measure = () => {
+            if (view.isDestroyed) return;
+            const seen = visibleText(view);
+            if (!seen) return;
+            const size = view.state.doc.content.size;
+            const held = nearKey.getState(view.state);
+            const inside =
+              held &&
+              (held.from === 0 || seen.from >= held.from + SLACK) &&
+              (held.to === size || seen.to <= held.to - SLACK) &&
+              seen.from >= held.from &&
+              seen.to <= held.to;
+            if (inside) return;
+            const next = seen.from === 0 && seen.to === 0 ? seen : around(seen.from, seen.to, size);
+            if (held && held.from === next.from && held.to === next.to) return;
+            view.dispatch(view.state.tr.setMeta(nearKey, next).setMeta('addToHistory', false));
+          };
+          let frame: number | null = null;
+          const later = () => {
+            if (frame === null) frame = requestAnimationFrame(() => ((frame = null), measure()));
+          };
+          window.addEventListener('scroll', measure, true);
+          window.addEventListener('resize', later);
+          later();
+          return {
+            // An edit may move much text (a paste, a deletion): measured again at the next frame.
+            update(_view, before) {
+              if (view.state.doc !== before.doc) later();
+            },
+            destroy() {
+              if (frame !== null) cancelAnimationFrame(frame);
+              window.removeEventListener('scroll', measure, true);
+              window.removeEventListener('resize', later);
+            },
+          };
+        },
+      }),
+    ];
+  },
+});
