@@ -22,14 +22,15 @@ function storePicture(book) {
   return name;
 }
 
-function prepareBook(folder, name) {
+// A book of two chapters, the second showing a picture whose file is gone; with `undescribed`, the
+// first shows a picture with no alt text or caption.
+function prepareBook(folder, name, { undescribed = false } = {}) {
   const book = createBook(folder, name);
-  // The first chapter shows a picture with no alt text or caption, the second one whose file is gone.
   const tide = JSON.stringify({
     type: 'doc',
     content: [
       { type: 'paragraph', content: [{ type: 'text', text: 'The tide went out.' }] },
-      { type: 'image', attrs: { src: storePicture(book) } },
+      ...(undescribed ? [{ type: 'image', attrs: { src: storePicture(book) } }] : []),
     ],
   });
   const picture = JSON.stringify({
@@ -66,7 +67,7 @@ describe('the export dialog', () => {
   const folder = booksFolder();
 
   it('opens with Ctrl+E, lists the missing picture, exports an EPUB EPUBCheck accepts, keeps the choices and saves the title', async () => {
-    const book = prepareBook(folder, 'Harbour');
+    const book = prepareBook(folder, 'Harbour', { undescribed: true });
     const app = await startApp({ args: [book.dbPath] });
     try {
       await openDialog(app);
