@@ -40,8 +40,8 @@ std::uint32_t landmark_file(EpubRun& run, const std::vector<Section>& sections, 
   return found != run.file_number_of.end() ? found->second : static_cast<std::uint32_t>(i + 1);
 }
 
-}  // namespace
-
+// The plain sentences of the package's accessibility summary: what its accessibility lines state,
+// from the pictures written, how many have a description and whether there is a table of contents.
 std::string accessibility_summary(std::uint32_t pictures, std::uint32_t described, bool contents) {
   std::string out = pictures == 0 ? "This book is text without pictures. " : "This book is text with pictures. ";
   out += "Its headings are marked for navigation and its content is in reading order";
@@ -58,6 +58,8 @@ std::string accessibility_summary(std::uint32_t pictures, std::uint32_t describe
   }
   return out + "It has no flashing, motion or sound hazards.";
 }
+
+}  // namespace
 
 std::string render_opf(EpubRun& run, const OpfInput& in) {
   const bool apple = in.target == compile::ExportTarget::apple;

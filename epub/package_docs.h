@@ -43,10 +43,6 @@ struct OpfInput {
 };
 
 std::string render_opf(EpubRun& run, const OpfInput& input);
-// The plain sentences of the package's accessibility summary, saying what its accessibility lines
-// state: the pictures written and how many have a description, and whether there is a table of
-// contents.
-std::string accessibility_summary(std::uint32_t pictures, std::uint32_t described, bool contents);
 std::string render_ncx(EpubRun& run, const std::string& title, const std::string& identifier,
                        const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style);
 std::string render_nav(EpubRun& run, const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
