@@ -23,8 +23,12 @@ using tavlen::Status;
 
 namespace {
 
-// Slow to compress, quick to decompress; the build compresses once, the page is read many times.
-constexpr int kLevel = 19;
+// Zstandard's level, from the build (assets/CMakeLists.txt): quick for the builds of work and tests,
+// small for a release, whose slow level takes the better part of a minute.
+#ifndef TAVLEN_ASSET_LEVEL
+#define TAVLEN_ASSET_LEVEL 3
+#endif
+constexpr int kLevel = TAVLEN_ASSET_LEVEL;
 
 const std::map<std::string, std::string>& content_types() {
   static const std::map<std::string, std::string> types = {

@@ -1,18 +1,38 @@
-// The export dialog end to end: Ctrl+E on a book of two chapters, one of them with a picture whose
-// file is missing; an EPUB for one store written where the save dialog says and checked by EPUBCheck;
-// the choices kept for the next opening and the book's particulars, which start from its name,
+// The export dialog end to end: Ctrl+E on a book of two chapters, one with a picture that has no
+// description and one with a picture whose file is missing; an EPUB for one store written where the
+// save dialog says and checked by EPUBCheck, its notes naming both pictures; the choices kept for the next opening and the book's particulars, which start from its name,
 // saved with its style; a PDF and a manuscript DOCX checked by qpdf and LibreOffice, the PDF's
 // message gone once the format changes; the whole project as a Markdown folder.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync } from 'node:fs';
-import { join } from 'node:path';
+import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { describe, it } from 'node:test';
-import { booksFolder, createBook, docJson, runTool, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, runTool, startApp, waitFor } from './harness.mjs';
 
-function prepareBook(folder, name) {
+// A one-pixel PNG, stored in the book's picture folder under the name of its content.
+function storePicture(book) {
+  const bytes = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+  const name = `${createHash('sha256').update(bytes).digest('hex')}.png`;
+  const assets = join(dirname(book.dbPath), '.tavlen-assets');
+  mkdirSync(assets, { recursive: true });
+  writeFileSync(join(assets, name), bytes);
+  return name;
+}
+
+// A book of two chapters, the second showing a picture whose file is gone; with `undescribed`, the
+// first shows a picture with no alt text or caption.
+function prepareBook(folder, name, { undescribed = false } = {}) {
   const book = createBook(folder, name);
+  const tide = JSON.stringify({
+    type: 'doc',
+    content: [
+      { type: 'paragraph', content: [{ type: 'text', text: 'The tide went out.' }] },
+      ...(undescribed ? [{ type: 'image', attrs: { src: storePicture(book) } }] : []),
+    ],
+  });
   const picture = JSON.stringify({
     type: 'doc',
     content: [
@@ -29,7 +49,7 @@ function prepareBook(folder, name) {
   assert.ok(one && two, JSON.stringify(made));
   const saved = runTool([
     { cmd: 'open_project', args: { path: book.dbPath } },
-    { cmd: 'update_document_content', args: { id: one, content: docJson('The tide went out.') } },
+    { cmd: 'update_document_content', args: { id: one, content: tide } },
     { cmd: 'update_document_content', args: { id: two, content: picture } },
   ]);
   assert.ok(saved.every((a) => a.ok !== undefined), JSON.stringify(saved));
@@ -47,7 +67,7 @@ describe('the export dialog', () => {
   const folder = booksFolder();
 
   it('opens with Ctrl+E, lists the missing picture, exports an EPUB EPUBCheck accepts, keeps the choices and saves the title', async () => {
-    const book = prepareBook(folder, 'Harbour');
+    const book = prepareBook(folder, 'Harbour', { undescribed: true });
     const app = await startApp({ args: [book.dbPath] });
     try {
       await openDialog(app);
@@ -69,8 +89,11 @@ describe('the export dialog', () => {
       assert.ok(existsSync(output), await app.text('.export-result'));
       const check = spawnSync('java', ['-XX:TieredStopAtLevel=1', '-XX:+UseSerialGC', '-jar', '/usr/share/java/epubcheck.jar', output], { encoding: 'utf8' });
       assert.equal(check.status, 0, check.stdout + check.stderr);
-      // The export carries on past the missing picture, leaves it out of the text and says so.
+      // The export carries on past the missing picture, leaves it out of the text and says so, and
+      // names the picture it could only mark as decorative.
       assert.equal(await app.session.execute('return !!document.querySelector(".export-warnings")?.textContent.includes("gone.png")'), true);
+      const notes = await app.texts('.export-warnings li');
+      assert.ok(notes.some((note) => note.startsWith('\u201cLow Tide\u201d has a picture with no alt text or caption (picture 1 of its text)')), notes.join('\n'));
 
       // Opened again, the dialog has the choices of the last export.
       await app.clickText('.export-dialog button', 'Close');

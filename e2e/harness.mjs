@@ -1,7 +1,20 @@
 // The end-to-end harness: starts the real tavlen window on a fresh sandbox through WebKitWebDriver,
 // calls commands through the page, and keeps screenshots in the test output.
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import {
+  appendFileSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  readFileSync,
+  readdirSync,
+  readlinkSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -20,14 +33,52 @@ const tool = process.env.TAVLEN_CMD || join(repo, 'build/app/tavlen-cmd');
 const closer = process.env.TAVLEN_CLOSE_WINDOW || join(repo, 'build/testing/tavlen-close-window');
 const outputDir = process.env.TAVLEN_E2E_OUTPUT || join(repo, 'build/e2e-output');
 
-// The WebKitWebDriver instances, each serving one session at a time: scripts/e2e.sh starts the
-// first, and this module starts another on a free port whenever all are busy (two windows at once,
-// or no driver given).
-const drivers = process.env.TAVLEN_WEBDRIVER_URL ? [process.env.TAVLEN_WEBDRIVER_URL] : [];
+// scripts/e2e.sh runs test files side by side, each in a process of its own, and asks each for an
+// X display of its own (TAVLEN_E2E_OWN_DISPLAY): the keyboard's focus, the pointer and the
+// clipboard belong to a display, so two windows driven at once on one would take each other's keys.
+// The display's folder keeps its log and the process ids of its X server and drivers, by which
+// scripts/e2e.sh ends them should this process die without ending them itself.
+const displayFolder = process.env.TAVLEN_E2E_OWN_DISPLAY === '1' ? await startOwnDisplay() : null;
+async function startOwnDisplay() {
+  const folder = mkdtempSync(join(process.env.TAVLEN_E2E_WORK || tmpdir(), 'display-'));
+  const log = openSync(join(folder, 'xvfb.log'), 'a');
+  const numbered = openSync(join(folder, 'display'), 'w');
+  // Xvfb picks a free display itself and writes its number to the descriptor given, so files
+  // started at the same moment never race for one.
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', log, log, numbered],
+  });
+  xvfb.unref();
+  appendFileSync(join(folder, 'pids'), `${xvfb.pid}\n`);
+  // Ended here, they are no longer scripts/e2e.sh's to end.
+  process.on('exit', () => {
+    xvfb.kill();
+    ownDrivers.forEach((child) => child.kill());
+    rmSync(join(folder, 'pids'), { force: true });
+  });
+  const end = Date.now() + 10000;
+  while (Date.now() < end && xvfb.exitCode === null) {
+    const display = readFileSync(join(folder, 'display'), 'utf8').replace(/[^0-9]/g, '');
+    if (display && existsSync(`/tmp/.X11-unix/X${display}`)) {
+      process.env.DISPLAY = `:${display}`;
+      delete process.env.WAYLAND_DISPLAY;
+      return folder;
+    }
+    await sleep(50);
+  }
+  throw new Error(`Xvfb did not start: ${readFileSync(join(folder, 'xvfb.log'), 'utf8')}`);
+}
+
+// The WebKitWebDriver instances, each serving one session at a time: the one given, and another
+// started here on a free port whenever all are busy (two windows at once, or no driver given). A
+// driver started here starts the application on this process's display.
+const drivers = process.env.TAVLEN_WEBDRIVER_URL && !displayFolder ? [process.env.TAVLEN_WEBDRIVER_URL] : [];
 const ownDrivers = [];
 async function startDriver() {
   const port = await freePort();
-  const child = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore' });
+  const log = displayFolder ? openSync(join(displayFolder, 'webdriver.log'), 'a') : 'ignore';
+  const child = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: ['ignore', log, log] });
+  if (displayFolder) appendFileSync(join(displayFolder, 'pids'), `${child.pid}\n`);
   // Not holding the test process open: it ends when its tests do, and the exit handler below
   // stops the driver then.
   child.unref();
@@ -340,15 +391,17 @@ export async function startApp({ args = [], sandbox = makeSandbox(), instance = 
 // its main loop, idle, or tavlen refused by the display.
 function reportStuckStart(sandbox, instance, error) {
   let why = null;
-  const folder = join(outputDir, `stuck-start-${new Date().toISOString().replace(/[:.]/g, '-')}`);
+  // Named by the moment and this process, since test files run side by side.
+  const folder = join(outputDir, `stuck-start-${new Date().toISOString().replace(/[:.]/g, '-')}-${process.pid}`);
   mkdirSync(folder, { recursive: true });
   const lines = [`${error.message}. What the start left (kept in ${folder}):`];
   const logs = [
     [join(sandbox.root, `${instance}.log`), `${instance}-output.log`],
     [join(sandbox.appData, 'logs/app.log'), `${instance}-app.log`],
   ];
-  // The X server's and the driver's own output, when scripts/e2e.sh started them.
-  const run = process.env.TAVLEN_E2E_WORK;
+  // The X server's and the drivers' own output: of this process's own display, or of the ones
+  // scripts/e2e.sh started.
+  const run = displayFolder ?? process.env.TAVLEN_E2E_WORK;
   if (run) logs.push([join(run, 'xvfb.log'), 'xvfb.log'], [join(run, 'webdriver.log'), 'webdriver.log']);
   for (const [file, name] of logs) {
     if (!existsSync(file)) {

@@ -164,6 +164,9 @@ std::string scene_break(const ProjectStyleConfig& style) {
 std::string picture(EpubRun& run, const TiptapNode& node, const ProjectStyleConfig& style) {
   const auto src = node.image_src();
   if (!src) return "";
+  // The place counts every picture of the section's text, those the package leaves out too, so
+  // that the author finds the one a note names where the editor shows it.
+  const std::uint32_t place = ++run.pictures_in_section[run.current_section_id];
   if (!picture_in_package(run, last_path_component(*src))) return "";
   const std::string s = packaged_src(*src);
   std::string figcaption;
@@ -171,23 +174,25 @@ std::string picture(EpubRun& run, const TiptapNode& node, const ProjectStyleConf
     const auto caption = document::TiptapDoc::parse(node.image_caption_json());
     figcaption = "<figcaption>" + inner_document_xhtml(run, caption, style) + "</figcaption>";
   }
-  auto& stats = run.image_alt_stats;
-  ++stats.first;
+  const std::string alt_attr = tavlen::trimmed(node.image_alt().value_or(""));
+  const std::string alt = alt_attr.empty() ? node.image_caption() : alt_attr;
+  const bool described = !tavlen::is_blank(alt);
+  count_text_picture(run, described, place);
   const auto dims = node.image_native_dims();
   if (node.is_full_page_bleed()) {
+    // A page-filling picture is drawn as SVG, whose title is what a reader's assistive software
+    // says of it.
+    const std::string title = described ? "<title>" + xml_escape(alt) + "</title>" : "";
     const auto box = style::ebook_box(style.print_specs.page_size);
     const std::string w = dims ? std::to_string(dims->first) : std::to_string(box.width);
     const std::string h = dims ? std::to_string(dims->second) : std::to_string(box.height);
     return "\n<figure class=\"book-figure size-fpb\" style=\"margin:0;padding:0;break-before:page;break-after:page;"
            "page-break-before:always;page-break-after:always;\"><svg xmlns=\"http://www.w3.org/2000/svg\" "
            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" height=\"100%\" viewBox=\"0 0 " +
-           w + " " + h + "\" preserveAspectRatio=\"xMidYMid meet\" style=\"display:block;\"><image x=\"0\" y=\"0\" width=\"" +
+           w + " " + h + "\" preserveAspectRatio=\"xMidYMid meet\" style=\"display:block;\">" + title + "<image x=\"0\" y=\"0\" width=\"" +
            w + "\" height=\"" + h + "\" xlink:href=\"" + s + "\" preserveAspectRatio=\"xMidYMid meet\"/></svg>" +
            figcaption + "</figure>";
   }
-  const std::string alt_attr = tavlen::trimmed(node.image_alt().value_or(""));
-  const std::string alt = alt_attr.empty() ? node.image_caption() : alt_attr;
-  if (!tavlen::is_blank(alt)) ++stats.second;
   std::string variant = node.image_size_variant();
   for (char& c : variant) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

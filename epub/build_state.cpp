@@ -17,6 +17,15 @@ void note_left_out_picture(EpubRun& run, const std::string& file) {
   if (std::find(left_out.begin(), left_out.end(), file) == left_out.end()) left_out.push_back(file);
 }
 
+void count_text_picture(EpubRun& run, bool described, std::uint32_t place) {
+  ++run.image_alt_stats.first;
+  if (described) {
+    ++run.image_alt_stats.second;
+    return;
+  }
+  run.undescribed_pictures.push_back({run.current_section_id, run.current_section_title, place});
+}
+
 void set_citation_plan(EpubRun& run, std::optional<citations::CitationPlan> plan) {
   run.citation_plan = std::move(plan);
   run.citation_cursor = 0;

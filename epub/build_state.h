@@ -27,6 +27,14 @@ struct CollectedNote {
   std::string back_link;
 };
 
+// A picture of the text written with no description: the section that shows it and its place
+// among that section's pictures, counted from 1.
+struct UndescribedPicture {
+  std::string section_id;
+  std::string section_title;
+  std::uint32_t place = 0;
+};
+
 struct EpubRun {
   std::string current_book_lang;                         // XML-escaped language of the book
   std::map<std::string, std::uint32_t> file_number_of;   // section id -> file number
@@ -35,6 +43,12 @@ struct EpubRun {
   std::uint32_t endnote_counter = 0;
   std::vector<CollectedNote> endnote_collector;
   std::pair<std::uint32_t, std::uint32_t> image_alt_stats{0, 0};  // pictures written, with a description
+  // The section whose file is being written, and how many pictures each section's text has shown
+  // so far: a picture without a description is named to the author by its section and place.
+  std::string current_section_id;
+  std::string current_section_title;
+  std::map<std::string, std::uint32_t> pictures_in_section;
+  std::vector<UndescribedPicture> undescribed_pictures;  // in book order
   std::optional<citations::CitationPlan> citation_plan;
   std::size_t citation_cursor = 0;
   int note_body_depth = 0;  // inside a note body or a caption: no heading ids, index anchors or citations
@@ -65,6 +79,10 @@ struct EpubRun {
 bool picture_in_package(EpubRun& run, const std::string& file);
 // Names a picture the book shows but the package leaves out, once.
 void note_left_out_picture(EpubRun& run, const std::string& file);
+
+// Counts a picture the text shows, at `place` among its section's pictures; one without a
+// description is kept in `undescribed_pictures`, for the export's notes.
+void count_text_picture(EpubRun& run, bool described, std::uint32_t place);
 
 // Installs or removes the citation plan of a build and rewinds the citation cursor.
 void set_citation_plan(EpubRun& run, std::optional<citations::CitationPlan> plan);

@@ -79,6 +79,44 @@ std::vector<Section> book_sections(const PackageInput& input) {
   return out;
 }
 
+// "1", "1 and 3", "1, 3 and 4".
+std::string places_text(const std::vector<std::uint32_t>& places) {
+  std::string out;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i > 0) out += i + 1 == places.size() ? " and " : ", ";
+    out += std::to_string(places[i]);
+  }
+  return out;
+}
+
+// One note per section for the pictures it shows without a description, which the e-book can only
+// mark as decorative: the author describes them or leaves them so knowingly.
+std::vector<compile::ExportWarning> undescribed_picture_warnings(const std::vector<UndescribedPicture>& pictures) {
+  std::vector<std::string> order;
+  std::map<std::string, std::pair<std::string, std::vector<std::uint32_t>>> by_section;
+  for (const UndescribedPicture& picture : pictures) {
+    auto [at, added] = by_section.try_emplace(picture.section_id, picture.section_title, std::vector<std::uint32_t>{});
+    if (added) order.push_back(picture.section_id);
+    at->second.second.push_back(picture.place);
+  }
+  std::vector<compile::ExportWarning> warnings;
+  for (const std::string& id : order) {
+    const auto& [title, places] = by_section.at(id);
+    const std::string named = tavlen::is_blank(title) ? "An untitled document" : "“" + title + "”";
+    const std::string message =
+        places.size() == 1
+            ? named + " has a picture with no alt text or caption (picture " + places_text(places) +
+                  " of its text), which the e-book marks as decorative: a reader who cannot see it learns nothing "
+                  "of it. Describe it, or leave it decorative if it adds nothing to the text."
+            : named + " has " + std::to_string(places.size()) + " pictures with no alt text or caption (pictures " +
+                  places_text(places) +
+                  " of its text), which the e-book marks as decorative: a reader who cannot see them learns "
+                  "nothing of them. Describe them, or leave them decorative if they add nothing to the text.";
+    warnings.push_back({"image", message, id.empty() ? std::nullopt : std::optional<std::string>(id)});
+  }
+  return warnings;
+}
+
 }  // namespace
 
 std::optional<std::string> isbn_identifier(std::string_view isbn) {
@@ -174,6 +212,8 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   slots.endnote_counter = 0;
   slots.endnote_collector.clear();
   slots.image_alt_stats = {0, 0};
+  slots.pictures_in_section.clear();
+  slots.undescribed_pictures.clear();
   std::optional<citations::CitationPlan> own_plan;
   if (!input.citation_plan && input.engine) {
     own_plan = compile::build_citation_plan_for_sections(sections, style, request.citation_sources, *input.engine);
@@ -204,6 +244,8 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
     const std::string file = section_file_name(number);
     file_titles[file] = section.title;
     slots.current_section_href = file;
+    slots.current_section_id = section.id;
+    slots.current_section_title = section.title;
     slots.heading_index_offset = i < expanded.heading_offsets.size() ? expanded.heading_offsets[i] : 0;
     slots.section_footnote_asides.clear();
     slots.section_footnote_counter = 0;
@@ -316,6 +358,9 @@ Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInpu
                         reason != reasons.end() ? reason->second
                                                 : "The picture \"" + file + "\" could not be found, so the e-book leaves it out.",
                         std::nullopt});
+  }
+  for (compile::ExportWarning& warning : undescribed_picture_warnings(run.undescribed_pictures)) {
+    warnings.push_back(std::move(warning));
   }
   return warnings;
 }

@@ -52,7 +52,8 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input);
 // Assembles the package and writes it to the request's output path, whole or not at all.
 Status build_epub(EpubRun& run, const PackageInput& input);
 
-// The "epub" writer of the compile pipeline: builds the package and answers no warnings of its own.
+// The "epub" writer of the compile pipeline: builds the package and answers its notes, the
+// pictures it left out and those it could only mark as decorative.
 Result<std::vector<compile::ExportWarning>> write_epub(const compile::WriterInput& input);
 
 }  // namespace tavlen::epub

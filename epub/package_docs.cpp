@@ -40,12 +40,34 @@ std::uint32_t landmark_file(EpubRun& run, const std::vector<Section>& sections, 
   return found != run.file_number_of.end() ? found->second : static_cast<std::uint32_t>(i + 1);
 }
 
+// The plain sentences of the package's accessibility summary: what its accessibility lines state,
+// from the pictures written, how many have a description and whether there is a table of contents.
+std::string accessibility_summary(std::uint32_t pictures, std::uint32_t described, bool contents) {
+  std::string out = pictures == 0 ? "This book is text without pictures. " : "This book is text with pictures. ";
+  out += "Its headings are marked for navigation and its content is in reading order";
+  out += contents ? ", with a table of contents. " : ". ";
+  if (pictures == 0) {
+    out += "The text alone is enough to read it. ";
+  } else if (described == pictures) {
+    out += "Every picture has a text alternative, so the text alone is enough to read it. ";
+  } else {
+    const std::uint32_t without = pictures - described;
+    out += std::to_string(without) + " of its " + std::to_string(pictures) + (without == 1 ? " pictures has" : " pictures have") +
+           " no text alternative and " + (without == 1 ? "is" : "are") +
+           " marked as decorative, so a reader who cannot see the pictures may miss what they show. ";
+  }
+  return out + "It has no flashing, motion or sound hazards.";
+}
+
 }  // namespace
 
 std::string render_opf(EpubRun& run, const OpfInput& in) {
   const bool apple = in.target == compile::ExportTarget::apple;
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"book-id\" version=\"3.0\"";
+  // The package names the book's language on its root too: the metadata, the titles among it,
+  // are read in that language.
+  out += "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"book-id\" version=\"3.0\" xml:lang=\"" +
+         xml_escape(in.language) + "\"";
   if (apple) out += " prefix=\"ibooks: http://vocabulary.itunes.apple.com/rdf/ibooks/vocabulary-extensions-1.0/\"";
   out += ">\n<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n";
   out += "<dc:identifier id=\"book-id\">" + xml_escape(in.identifier) + "</dc:identifier>\n";
@@ -57,16 +79,19 @@ std::string render_opf(EpubRun& run, const OpfInput& in) {
   out += "    <dc:rights>" + xml_escape(in.rights) + "</dc:rights>\n";
   out += "    <meta property=\"dcterms:modified\">" + in.modified + "</meta>\n";
   const auto [total, described] = run.image_alt_stats;
+  const bool contents = has_nav_token(in.manifest);
   out += "    <meta property=\"schema:accessMode\">textual</meta>\n";
   if (total != 0) out += "    <meta property=\"schema:accessMode\">visual</meta>\n";
   out += "    <meta property=\"schema:accessibilityFeature\">structuralNavigation</meta>\n";
   out += "    <meta property=\"schema:accessibilityFeature\">readingOrder</meta>\n";
-  if (has_nav_token(in.manifest)) out += "    <meta property=\"schema:accessibilityFeature\">tableOfContents</meta>\n";
+  if (contents) out += "    <meta property=\"schema:accessibilityFeature\">tableOfContents</meta>\n";
   if (total != 0 && described == total) {
     out += "    <meta property=\"schema:accessibilityFeature\">alternativeText</meta>\n";
   }
   out += "    <meta property=\"schema:accessibilityHazard\">none</meta>\n";
   if (total == 0 || described == total) out += "    <meta property=\"schema:accessModeSufficient\">textual</meta>\n";
+  out += "    <meta property=\"schema:accessibilitySummary\">" + accessibility_summary(total, described, contents) +
+         "</meta>\n";
   if (in.cover_id) out += "    <meta name=\"cover\" content=\"" + *in.cover_id + "\"/>\n";
   if (apple && in.fonts_embedded) {
     out += "    <meta name=\"ibooks:specified-fonts\" content=\"true\"/>\n";

@@ -85,13 +85,15 @@ fi
 # shellcheck source=scripts/node-path.sh
 . "$here/scripts/node-path.sh"
 
-for dir in ui engine fonts; do
+# testing/ace/ holds the accessibility checker the tests run on the e-books; it drives Debian's
+# Chromium, since the browser build its puppeteer would download cannot be fetched.
+for dir in ui engine fonts testing/ace; do
   if [ -f "$here/$dir/package-lock.json" ]; then
     stamp="$here/$dir/node_modules/.lock-stamp"
     sum=$(sha256sum "$here/$dir/package-lock.json" | cut -d' ' -f1)
     if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
       echo "Installing npm packages of $dir/"
-      (cd "$here/$dir" && npm ci --no-audit --no-fund --loglevel=error)
+      (cd "$here/$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
       echo "$sum" > "$stamp"
     fi
   fi

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "common/digest.h"
 #include "common/zip_archive.h"
 
 #include "common/json.h"
@@ -296,6 +297,51 @@ TEST(CompileCommands, CompileDocumentWarnsOfEveryPictureTheEbookLeavesOut) {
     EXPECT_EQ(bytes->find(text_file), std::string::npos) << entry.name;
     EXPECT_EQ(bytes->find(missing), std::string::npos) << entry.name;
   }
+}
+
+// A picture with neither alt text nor a caption can only be marked as decorative: the export's notes
+// name each document that shows such pictures and their places in its text, and the package's
+// accessibility lines and summary say that the text alone is not enough.
+TEST(CompileCommands, CompileDocumentNamesThePicturesWithoutADescription) {
+  Cmd cmd;
+  Json book = cmd.create_book("Undescribed");
+  const std::string draft = book["draftId"].get<std::string>();
+  const fs::path assets = fs::path(book["dbPath"].get<std::string>()).parent_path() / ".tavlen-assets";
+  const std::string png = *tavlen::base64_decode(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+  const std::string name = tavlen::sha256_hex(png) + ".png";
+  fs::create_directories(assets);
+  std::ofstream(assets / name, std::ios::binary) << png;
+  const auto picture = [&](Json attrs) {
+    attrs["src"] = name;
+    return Json{{"type", "image"}, {"attrs", std::move(attrs)}};
+  };
+  const Json words = {{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Words."}}}}};
+  const std::string storm =
+      cmd.add(draft, "The Storm", "chapter", 0,
+              doc({picture({{"alt", "The harbour at night"}}), words, picture({{"alt", "  "}}),
+                   picture({{"caption", "The lighthouse"}}), picture({{"sizeVariant", "fpb"}})}));
+  const std::string quiet = cmd.add(draft, "Quiet", "chapter", 1, doc({words, picture(Json::object())}));
+  cmd.add(draft, "Plain", "chapter", 2, doc({picture({{"alt", "A map"}, {"sizeVariant", "fpb"}}), words}));
+  const fs::path out = cmd.books / "undescribed.epub";
+  Json request = {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
+                  {"metadata", {{"title", "Undescribed"}, {"author", "A. Writer"}, {"language", "en"}}}};
+  const Json warnings = cmd.ok("compile_document", {{"request", request}});
+  EXPECT_EQ(warnings,
+            Json::parse(R"([{"kind": "image", "message": "“The Storm” has 2 pictures with no alt text or caption (pictures 2 )"
+                        R"(and 4 of its text), which the e-book marks as decorative: a reader who cannot see them learns )"
+                        R"(nothing of them. Describe them, or leave them decorative if they add nothing to the text.", )"
+                        R"("doc_id": ")" + storm + R"("}, {"kind": "image", "message": "“Quiet” has a picture with no alt )"
+                        R"(text or caption (picture 1 of its text), which the e-book marks as decorative: a reader who )"
+                        R"(cannot see it learns nothing of it. Describe it, or leave it decorative if it adds nothing to )"
+                        R"(the text.", "doc_id": ")" + quiet + R"("}])"));
+  auto reader = tavlen::ZipReader::open_file(out);
+  ASSERT_TRUE(reader) << reader.error();
+  const std::string opf = reader->read("OEBPS/content.opf").value_or("");
+  EXPECT_EQ(opf.find("accessModeSufficient"), std::string::npos) << opf;
+  EXPECT_EQ(opf.find(">alternativeText<"), std::string::npos) << opf;
+  EXPECT_NE(opf.find("3 of its 6 pictures have no text alternative and are marked as decorative"), std::string::npos) << opf;
+  EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
 }
 
 // A comment mark belongs to the author's desk, not the book: the same words with and without

@@ -155,7 +155,8 @@ TEST_F(BlockXhtml, PicturesCountTheirTextAlternatives) {
   const std::string xhtml =
       render(R"({"type":"image","attrs":{"src":"a/map.png","alt":"  ","caption":"Map of the valley","sizeVariant":"L","nativeWidth":30,"nativeHeight":20}},)"
              R"({"type":"image","attrs":{"src":"b.png","caption":"","sizeVariant":"m"}},)"
-             R"({"type":"image","attrs":{"src":"full.png","sizeVariant":"fpb"}})",
+             R"({"type":"image","attrs":{"src":"full.png","sizeVariant":"fpb"}},)"
+             R"({"type":"image","attrs":{"src":"dawn.png","alt":"The valley at dawn","sizeVariant":"fpb"}})",
              style);
   EXPECT_EQ(xhtml,
             "\n<figure class=\"book-figure size-l\"><img src=\"../Images/map.png\" alt=\"Map of the valley\" "
@@ -168,8 +169,18 @@ TEST_F(BlockXhtml, PicturesCountTheirTextAlternatives) {
             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" height=\"100%\" viewBox=\"0 0 "
             "500 800\" preserveAspectRatio=\"xMidYMid meet\" style=\"display:block;\"><image x=\"0\" y=\"0\" "
             "width=\"500\" height=\"800\" xlink:href=\"../Images/full.png\" preserveAspectRatio=\"xMidYMid "
-            "meet\"/></svg></figure>");
-  EXPECT_EQ(run.image_alt_stats, (std::pair<std::uint32_t, std::uint32_t>{3, 1}));
+            "meet\"/></svg></figure>"
+            "\n<figure class=\"book-figure size-fpb\" style=\"margin:0;padding:0;break-before:page;break-after:page;"
+            "page-break-before:always;page-break-after:always;\"><svg xmlns=\"http://www.w3.org/2000/svg\" "
+            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" height=\"100%\" viewBox=\"0 0 "
+            "500 800\" preserveAspectRatio=\"xMidYMid meet\" style=\"display:block;\"><title>The valley at dawn</title>"
+            "<image x=\"0\" y=\"0\" width=\"500\" height=\"800\" xlink:href=\"../Images/dawn.png\" "
+            "preserveAspectRatio=\"xMidYMid meet\"/></svg></figure>");
+  EXPECT_EQ(run.image_alt_stats, (std::pair<std::uint32_t, std::uint32_t>{4, 2}));
+  // The two without a description are kept for the export's notes, by their place in the text.
+  ASSERT_EQ(run.undescribed_pictures.size(), 2U);
+  EXPECT_EQ(run.undescribed_pictures[0].place, 2U);
+  EXPECT_EQ(run.undescribed_pictures[1].place, 3U);
 }
 
 std::string footnote(const std::string& note) {
@@ -385,6 +396,8 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
   std::ofstream(book.folder / ".tavlen-assets" / (hash + ".png"), std::ios::binary) << testing::tiny_png();
   const std::string picture = R"({"type":"image","attrs":{"src":")" + hash + R"(.png","caption":"A & B","sizeVariant":"m"}})";
   const std::string bleed = R"({"type":"image","attrs":{"src":")" + hash + R"(.png","sizeVariant":"fpb"}})";
+  const std::string described_bleed =
+      R"({"type":"image","attrs":{"src":")" + hash + R"(.png","alt":"The valley <at dawn>","sizeVariant":"fpb"}})";
   // Addresses as people paste them: each must come out a valid URI, or as plain text.
   std::string odd_links;
   for (const char* href : {"https://example.com/a b", "https://example.com/a|b", "https://example.com/{q}",
@@ -401,7 +414,7 @@ TEST(EpubText, AChapterOfEveryKindPassesEpubcheck) {
                            para(text("two")) + R"(]}]},{"type":"blockquote","content":[)" + para(text("q")) +
                            R"(]},{"type":"verseBlock","content":[)" + para(text("v") + R"(,{"type":"hardBreak"},)" + text("w")) +
                            R"(]},{"type":"conversation","content":[{"type":"conversationMessage","attrs":{"speakerName":"A","msgType":"sent"},"content":[)" +
-                           text("hi") + R"(]}]},{"type":"sceneBreak"},)" + picture + "," + bleed + "," +
+                           text("hi") + R"(]}]},{"type":"sceneBreak"},)" + picture + "," + bleed + "," + described_bleed + "," +
                            para(text("l", R"({"type":"link","attrs":{"href":"https://example.org/a?b=1&c=2"}},{"type":"lang","attrs":{"lang":"de"}})")) +
                            "," + para(odd_links) +
                            R"(,{"type":"subheading","content":[)" + text("Sub") + R"(]},{"type":"attributionBlock","content":[)" +

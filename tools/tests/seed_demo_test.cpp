@@ -21,6 +21,7 @@
 #include "tools/internal/seed_history.h"
 #include "tools/seed_demo.h"
 #include "tools/tests/tool_run.h"
+#include "testing/ace.h"
 #include "testing/epubcheck.h"
 
 namespace fs = std::filesystem;
@@ -226,8 +227,7 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   for (const char* target : {"generic", "apple", "kindle", "kobo"}) {
     const fs::path epub = out / (kTitle + " - " + target + ".epub");
-    const auto checked = tavlen::testing::run_epubcheck(epub);
-    EXPECT_EQ(checked.status, 0) << epub << "\n" << checked.output;
+    EXPECT_EQ(tavlen::testing::epubcheck_verdict(epub), "") << epub;
   }
   const fs::path pdf = out / (kTitle + ".pdf");
   EXPECT_TRUE(check("qpdf --check " + quote(pdf.string())));
@@ -270,6 +270,18 @@ void exports_to_every_target_and_the_files_pass_their_checkers(const Seeded& see
                     "//*[local-name()='language'])\" -"),
               title + "|" + author + "|en\n")
         << target;
+    // The package's root names the language too, and the accessibility lines come with their summary.
+    EXPECT_EQ(shell("unzip -p " + quote(epub.string()) + " '*.opf' | xmllint --xpath "
+                    "\"concat(/*/@xml:lang, '|', //*[@property='schema:accessibilitySummary'])\" -"),
+              "en|This book is text without pictures. Its headings are marked for navigation and its content is in "
+              "reading order, with a table of contents. The text alone is enough to read it. It has no flashing, "
+              "motion or sound hazards.\n")
+        << target;
+    // What the stores' accessibility checker finds: nothing serious, nothing critical.
+    const auto ace = tavlen::testing::run_ace(TAVLEN_NODE, epub, seeded.box.root / ("ace-" + std::string(target)),
+                                              {"serious", "critical"});
+    EXPECT_EQ(ace.failed, "") << target;
+    EXPECT_TRUE(ace.findings.empty()) << target << ":\n" << ::testing::PrintToString(ace.findings);
   }
   // The print PDF and LibreOffice's print of the Word file carry them as the document's own.
   for (const fs::path& printed : {pdf, converted / (kTitle + ".pdf")}) {
