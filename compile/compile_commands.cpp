@@ -104,7 +104,7 @@ void register_commands(registry::Registry& registry, ExportWriters writers) {
                [](std::uint32_t pages, std::optional<float> thickness) {
                  // The 32-bit number as its shortest decimal: 300 pages answer 0.6756. Read back
                  // by from_chars, which knows no locale's decimal comma.
-                 const std::string text = style::format_f32(spine_width(pages, thickness));
+                 const std::string text = tavlen::format_f32(spine_width(pages, thickness));
                  double width = 0.0;
                  std::from_chars(text.data(), text.data() + text.size(), width);
                  return width;

@@ -78,8 +78,8 @@ std::string ornament_width_rule(std::string_view label, std::string_view selecto
   const float ratio = static_cast<float>(pixels.width) / static_cast<float>(pixels.height);
   const float width = std::min(100.0f, std::max(1.0f, ratio * size * 100.0f / 30.0f));
   return "\n/* " + std::string(label) + " width derived from the file's own " + std::to_string(pixels.width) + "x" +
-         std::to_string(pixels.height) + " at " + style::plain_f32(size) + "em tall. */\n" + std::string(selector) +
-         " { width: " + style::fixed_f32(width, 1) + "%; height: auto; max-height: none; }\n";
+         std::to_string(pixels.height) + " at " + tavlen::plain_f32(size) + "em tall. */\n" + std::string(selector) +
+         " { width: " + tavlen::fixed_f32(width, 1) + "%; height: auto; max-height: none; }\n";
 }
 
 std::string package_style_sheet(const style::ProjectStyleConfig& style, compile::ExportTarget target,

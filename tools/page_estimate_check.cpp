@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string f32(float value) { return style::plain_f32(value); }
+std::string f32(float value) { return tavlen::plain_f32(value); }
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 // A header line: two box-drawing rules, the title, then `after` rules.
@@ -50,9 +50,9 @@ std::size_t longest_chapter_title(const std::vector<compile::Section>& sections)
 std::string ratio_line(std::uint32_t real_pages, std::uint32_t estimated_pages) {
   float ratio = static_cast<float>(real_pages) / static_cast<float>(estimated_pages);
   float percent = (ratio - 1.0f) * 100.0f;
-  std::string difference = style::fixed_f32(percent, 1);
+  std::string difference = tavlen::fixed_f32(percent, 1);
   if (difference.front() != '-') difference.insert(0, "+");
-  return "real / estimate ratio: " + style::fixed_f32(ratio, 3) + "  (" + difference + "%)";
+  return "real / estimate ratio: " + tavlen::fixed_f32(ratio, 3) + "  (" + difference + "%)";
 }
 
 int run(const std::vector<std::string>& args) {

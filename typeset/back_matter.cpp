@@ -169,7 +169,7 @@ std::string back_matter_page(TypstRun& run, const SectionMarkupInput& in, const 
                                           : kind == "glossary"   ? &pages.glossary.body_style
                                                                  : nullptr;
   std::string header = std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + title + "\", sink: " +
-                       style::fixed_f32(static_cast<float>(in.style.chapter_header.sink_pct) / 100.0f, 3) +
+                       tavlen::fixed_f32(static_cast<float>(in.style.chapter_header.sink_pct) / 100.0f, 3) +
                        ", align-dir: \"" + (title_style ? title_alignment_word(run, *title_style) : "center") + "\"" +
                        (title_style ? chapter_header_title_args(*title_style, in.style) : "") + ")\n";
   if (title_style && title_style->small_caps) header = "#smallcaps[\n" + header + "\n]";

@@ -25,7 +25,7 @@ using document::NodeKind;
 using document::TiptapNode;
 using Folder = std::optional<std::string>;
 
-std::string num(float value) { return style::plain_f32(value); }
+std::string num(float value) { return tavlen::plain_f32(value); }
 
 bool is_hard_break(const TiptapNode& node) { return node.type.kind() == NodeKind::HardBreak; }
 

@@ -88,8 +88,8 @@ std::string typst_source_head(TypstRun& run, const SourceHead& head) {
                               typst_string_literal(style::effective_body_typst_name(print)) + "\", lang: \"" +
                               typst_lang_code(head.language) + "\")\n" + book_direction(run);
   std::string first_para = build_drop_cap_function(print) + "\n#let lead-smallcaps(body) = text(size: " +
-                           style::plain_f32(print.small_caps.font_size_em) +
-                           "em, tracking: " + style::plain_f32(print.small_caps.letter_spacing_em) +
+                           tavlen::plain_f32(print.small_caps.font_size_em) +
+                           "em, tracking: " + tavlen::plain_f32(print.small_caps.letter_spacing_em) +
                            "em, smallcaps(body))\n";
   std::string subheadings = build_raise_cap_function(print) + build_subheading_functions(run, print);
   return std::string(kSmallCapsFallback) + "\n" + preamble + "\n\n" + text_settings + "\n\n" + first_para +

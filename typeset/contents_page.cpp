@@ -41,7 +41,7 @@ void render_toc_entries(TypstRun& run, const std::vector<compile::TocNode>& node
   const auto& toc = style.special_pages.toc;
   const bool page_numbers = toc.style != style::TocStyle::minimal && toc.show_page_numbers;
   const std::string weight = toc.body_style.bold ? "bold" : "regular";
-  const std::string indent = style::fixed_f32(static_cast<float>(depth) * 0.22f, 2);
+  const std::string indent = tavlen::fixed_f32(static_cast<float>(depth) * 0.22f, 2);
   const std::string leader = toc.style == style::TocStyle::with_dots ? "box(width: 1fr)[#repeat[.]]" : "box(width: 1fr)[]";
   for (const compile::TocNode& node : nodes) {
     const std::string label =
@@ -67,7 +67,7 @@ std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& s
     font = "font: \"" + typeset::typst_string_literal(style::effective_header_typst_name(style)) + "\", ";
   }
   const std::string title_markup = "#text(" + font + "size: " +
-                                   style::fixed_f32(1.4f * toc.title_style.font_size_multiplier, 2) + "em)[" +
+                                   tavlen::fixed_f32(1.4f * toc.title_style.font_size_multiplier, 2) + "em)[" +
                                    typeset::typst_escape_content(toc.title_text) + "]";
   const std::string title = apply_element_style_gap(run, toc.title_style, style, title_markup, false);
 

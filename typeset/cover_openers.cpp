@@ -19,7 +19,7 @@ namespace tavlen::typeset {
 namespace {
 
 std::string str(std::string_view text) { return typeset::typst_string_literal(text); }
-std::string fixed(float value, int decimals) { return style::fixed_f32(value, decimals); }
+std::string fixed(float value, int decimals) { return tavlen::fixed_f32(value, decimals); }
 
 std::string join_lines(std::initializer_list<std::string> lines) {
   std::string out;

@@ -155,7 +155,7 @@ CapValues cap_values(const style::ProjectStyleConfig& style) {
   int n = std::max<int>(dc.lines, 2);
   v.lines = std::to_string(n);
   v.lines_less_one = std::to_string(n - 1);
-  v.dy = style::plain_f32(dc.drop_cap_padding_top_em.value_or(0.0f));
+  v.dy = tavlen::plain_f32(dc.drop_cap_padding_top_em.value_or(0.0f));
   v.weight = dc.bold ? "bold" : "regular";
   std::string color = strip_hashes(dc.color);
   if (color.empty()) color = strip_hashes(style.colors.accent);
@@ -294,7 +294,7 @@ namespace {
 WordTokens lead_in_tokens(TypstRun& run, const TiptapNode& node, const style::ProjectStyleConfig& style, const Folder& folder) {
   WordTokens tokens;
   if (run.markup.suppress_indent_depth == 0) {
-    tokens.push_back("#h(" + style::plain_f32(style.body_text.indent_em) + "em)");
+    tokens.push_back("#h(" + tavlen::plain_f32(style.body_text.indent_em) + "em)");
   }
   auto begin = node.content.begin();
   auto end = node.content.end();
@@ -427,7 +427,7 @@ std::string build_drop_cap_function(const style::ProjectStyleConfig& style) {
 
 std::string build_raise_cap_function(const style::ProjectStyleConfig& style) {
   CapValues v = cap_values(style);
-  std::string indent = style::plain_f32(style.body_text.indent_em);
+  std::string indent = tavlen::plain_f32(style.body_text.indent_em);
   std::string par = "set par(first-line-indent: text.size * " + indent + ")";
   return "\n// A raised capital standing on the first line, as large as a drop capital.\n"
          "#let raise-cap(prefix: \"\", letter, words, next-words: (), letter-style: \"normal\") = context {\n" +

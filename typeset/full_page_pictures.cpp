@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kPageCall = "#page(margin: 0in, header: none, footer: none, background: none)";
 
-std::string in4(float value) { return style::fixed_f32(value, 4) + "in"; }
+std::string in4(float value) { return tavlen::fixed_f32(value, 4) + "in"; }
 
 }  // namespace
 

@@ -102,7 +102,7 @@ std::string index_section_typst(TypstRun& run, const SectionMarkupInput& input) 
   out += "\n";
   if (!input.first) out += style.print_specs.force_odd_chapter_start ? "#pagebreak(to: \"odd\")\n" : "\n#pagebreak()\n";
   out += std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + title + "\", sink: " +
-         style::fixed_f32(static_cast<float>(style.chapter_header.sink_pct) / 100.0f, 3) + ", align-dir: \"center\")\n";
+         tavlen::fixed_f32(static_cast<float>(style.chapter_header.sink_pct) / 100.0f, 3) + ", align-dir: \"center\")\n";
   if (folio_off) out += "#_mark-folio-off\n";
   {
     DepthGuard guard(run.markup.suppress_indent_depth);

@@ -63,7 +63,7 @@ std::string apply_element_style_gap(TypstRun& run, const style::ElementStyle& el
   std::string args;
   if (element.font_family != "body") args += "font: \"" + typeset::typst_string_literal(element_family(element, style)) + "\", ";
   if (std::fabs(element.font_size_multiplier - 1.0f) > 0.001f) {
-    args += "size: " + style::fixed_f32(element.font_size_multiplier, 2) + "em, ";
+    args += "size: " + tavlen::fixed_f32(element.font_size_multiplier, 2) + "em, ";
   }
   if (element.italic) args += "style: \"italic\", ";
   if (element.bold) args += "weight: \"bold\", ";
@@ -92,8 +92,8 @@ std::string apply_element_style_gap(TypstRun& run, const style::ElementStyle& el
   std::string body;
   if (!args.empty()) body += "\n#set text(" + args + ")\n";
   if (spacing) {
-    body += "#set par(leading: " + style::fixed_f32(spacing->first, 2) + "em, spacing: " +
-            style::fixed_f32(spacing->second, 2) + "em)\n";
+    body += "#set par(leading: " + tavlen::fixed_f32(spacing->first, 2) + "em, spacing: " +
+            tavlen::fixed_f32(spacing->second, 2) + "em)\n";
   }
   body += std::string("#set par(justify: ") + (justify ? "true" : "false") + ")\n";
   body += element.small_caps ? "#smallcaps[\n" + content + "\n]" : content;

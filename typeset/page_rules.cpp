@@ -73,9 +73,9 @@ std::string page_background_set_typst(TypstRun& run, const style::ProjectStyleCo
     float w = std::max(page.width_in - page.margin_inside_in - page.margin_outside_in, 0.1f);
     float h = std::max(page.height_in - page.margin_top_in - page.margin_bottom_in, 0.1f);
     layers.push_back("context {\n    let _dx = if " + page_test(run, "here().page()") + " { " +
-                     style::fixed_f32(page.margin_outside_in, 4) + "in } else { " + style::fixed_f32(page.margin_inside_in, 4) +
-                     "in }\n    place(top + left, dx: _dx, dy: " + style::fixed_f32(page.margin_top_in, 4) +
-                     "in, rect(width: " + style::fixed_f32(w, 4) + "in, height: " + style::fixed_f32(h, 4) + "in, fill: rgb(\"#" +
+                     tavlen::fixed_f32(page.margin_outside_in, 4) + "in } else { " + tavlen::fixed_f32(page.margin_inside_in, 4) +
+                     "in }\n    place(top + left, dx: _dx, dy: " + tavlen::fixed_f32(page.margin_top_in, 4) +
+                     "in, rect(width: " + tavlen::fixed_f32(w, 4) + "in, height: " + tavlen::fixed_f32(h, 4) + "in, fill: rgb(\"#" +
                      colour + "\")))\n  }");
   }
   std::string joined;
@@ -98,9 +98,9 @@ std::string forced_edge_set_typst(TypstRun& run, const style::ProjectStyleConfig
          " pages; slice N is printed into\n// the outer bleed of page N, so the trimmed block shows the picture edge-on.\n"
          "#set page(foreground: context {\n  let _p = here().page()\n  let _i = calc.clamp(" + index + ", 0, " +
          std::to_string(page_count - 1) + ")\n  place(\n    (if " + page_test(run, "_p") +
-         " { left } else { right }) + top,\n    box(width: " + style::fixed_f32(w, 4) +
-         "in, height: 100%, clip: true, place(top + left, dx: -_i * " + style::fixed_f32(w, 4) + "in, image(\"" +
-         typst_escape_path(*picture) + "\", width: " + style::fixed_f32(strip, 4) +
+         " { left } else { right }) + top,\n    box(width: " + tavlen::fixed_f32(w, 4) +
+         "in, height: 100%, clip: true, place(top + left, dx: -_i * " + tavlen::fixed_f32(w, 4) + "in, image(\"" +
+         typst_escape_path(*picture) + "\", width: " + tavlen::fixed_f32(strip, 4) +
          "in, height: 100%, fit: \"stretch\")))\n  )\n})\n";
 }
 
@@ -133,11 +133,11 @@ std::string build_subheading_function_named(TypstRun& run, const std::string& na
   std::string below = config.rule_below ? "  v(0.2em)\n  line(length: 100%, " + stroke + ")\n" : "";
   std::string rule;
   for (int i = 0; i < 55; ++i) rule += "─";
-  return "\n// ── " + name + " " + rule + "\n#let " + name + "(content) = {\nv(" + style::fixed_f32(config.space_above_em, 2) +
+  return "\n// ── " + name + " " + rule + "\n#let " + name + "(content) = {\nv(" + tavlen::fixed_f32(config.space_above_em, 2) +
          "em)\n" + above + "set par(first-line-indent: 0pt)\nalign(" + align + ", text(font: \"" + family +
-         "\", size: " + style::fixed_f32(config.font_size_pt, 1) + "pt, weight: " + (config.bold ? "\"bold\"" : "\"regular\"") +
+         "\", size: " + tavlen::fixed_f32(config.font_size_pt, 1) + "pt, weight: " + (config.bold ? "\"bold\"" : "\"regular\"") +
          ", style: " + (config.italic ? "\"italic\"" : "\"normal\"") + ")[#" + (config.small_caps ? "smallcaps(" : "") +
-         "content" + (config.small_caps ? ")" : "") + "])\n" + below + "v(" + style::fixed_f32(config.space_below_em, 2) +
+         "content" + (config.small_caps ? ")" : "") + "])\n" + below + "v(" + tavlen::fixed_f32(config.space_below_em, 2) +
          "em)\n}\n";
 }
 

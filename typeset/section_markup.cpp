@@ -92,7 +92,7 @@ std::string chapter_opener(TypstRun& run, const SectionMarkupInput& in) {
   const Section& section = in.section;
   const auto& ch = in.style.chapter_header;
   std::string number = section.chapter_number ? format_chapter_number_typst(run, *section.chapter_number, ch.number_format) : "";
-  std::string sink = style::fixed_f32(static_cast<float>(ch.sink_pct) / 100.0f, 3);
+  std::string sink = tavlen::fixed_f32(static_cast<float>(ch.sink_pct) / 100.0f, 3);
   std::string ornament_img;
   if (auto found = resolve_page_picture(run, ch.ornament_image, in.pictures_folder, PictureOwner::book)) {
     ornament_img = typst_escape_path(*found);
@@ -243,7 +243,7 @@ std::string copyright_page(TypstRun& run, const SectionMarkupInput& in) {
   auto position = copyright.position;
   out += "#page(header: none, footer: none)[\n";
   out += position == style::CopyrightPosition::top ? "#v(0.1fr)\n" : "#v(1fr)\n";
-  out += "#text(size: " + style::plain_f32(copyright.font_size_pt) + "pt)[\n" + text + "]\n";
+  out += "#text(size: " + tavlen::plain_f32(copyright.font_size_pt) + "pt)[\n" + text + "]\n";
   out += position == style::CopyrightPosition::bottom ? "#v(0.1fr)\n" : "#v(1fr)\n";
   return out + kSectionEnd + "]\n";
 }
@@ -274,7 +274,7 @@ std::string centred_page(TypstRun& run, const SectionMarkupInput& in, bool epigr
       if (at != std::string::npos) quote.insert(at, rule_above);
       else quote += "\n    " + rule_above;
     }
-    out += "#v(1fr)\n#align(center)[\n  #block(width: " + style::plain_f32(width) + "%)[\n    " + quote +
+    out += "#v(1fr)\n#align(center)[\n  #block(width: " + tavlen::plain_f32(width) + "%)[\n    " + quote +
            "\n  ]\n]\n#v(1fr)\n";
   } else {
     auto position = pages.dedication.vertical_position;
@@ -438,11 +438,11 @@ std::string part_title_typst(const std::string& title, const style::ProjectStyle
   std::string size;
   if (std::isfinite(part.title_scale)) {
     float scale = std::clamp(part.title_scale, 0.5f, 3.0f);
-    if (std::fabs(scale - 1.0f) > 0.001f) size = ", title-size: " + style::fixed_f32(scale * style.header_font_size, 1) + "pt";
+    if (std::fabs(scale - 1.0f) > 0.001f) size = ", title-size: " + tavlen::fixed_f32(scale * style.header_font_size, 1) + "pt";
   }
   std::string fill_arg = fill ? ", title-fill: rgb(\"" + *fill + "\")" : "";
   float sink = part.title_position == style::PartTitlePosition::top ? static_cast<float>(style.chapter_header.sink_pct) / 100.0f : 0.0f;
-  std::string header = std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + str(title) + "\", sink: " + style::fixed_f32(sink, 3) +
+  std::string header = std::string(kChapterHeaderCall) + "num-str: \"\", title: \"" + str(title) + "\", sink: " + tavlen::fixed_f32(sink, 3) +
                        ", align-dir: \"" + align_word(style) + "\"" + size + fill_arg + ")\n";
   switch (part.title_position) {
     case style::PartTitlePosition::center: return "#v(1fr)\n" + header + "#v(1fr)\n";

@@ -215,7 +215,7 @@ struct Page {
   std::optional<std::pair<double, double>> size;
 };
 
-std::string number_text(double value) { return style::plain_f32(static_cast<float>(value)); }
+std::string number_text(double value) { return tavlen::plain_f32(static_cast<float>(value)); }
 
 // Appends what pugixml writes.
 struct AppendWriter : pugi::xml_writer {
@@ -470,7 +470,7 @@ void svg_at_screen_scale(std::string& svg, float scale) {
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), points);
     if (ec != std::errc() || end != value.data() + value.size()) points = 0;
     // Rewritten in its place: a page of a few hundred kilobytes is not copied for two numbers.
-    const std::string pixels = style::plain_f32(std::round(points * factor));
+    const std::string pixels = tavlen::plain_f32(std::round(points * factor));
     svg.replace(open, close - open, pixels);
     from = open + pixels.size() + 1;
   }
