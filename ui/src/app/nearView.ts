@@ -4,7 +4,7 @@
 // cut to this range, which follows the scrolling at once (a scroll is answered before the frame
 // that shows it) and reaches a few screens beyond the window.
 import { Extension } from '@tiptap/core';
-import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { DecorationSet, type EditorView } from '@tiptap/pm/view';
 
 // How far beyond the visible text marks are drawn, and how close the visible text may come to the
@@ -17,8 +17,25 @@ interface Range {
   to: number;
 }
 
-// Null until the editor has been measured: then the marks near the caret are drawn.
-const nearKey = new PluginKey<Range | null>('nearView');
+// The range is null until the editor has been measured: then the marks near the caret are drawn.
+// `edited` sums the positions every edit has inserted and removed, so that the view can tell how
+// much text has come and gone since it last measured.
+interface Near {
+  range: Range | null;
+  edited: number;
+}
+const nearKey = new PluginKey<Near>('nearView');
+
+// Edits smaller than this since the last measure move the visible text by less than SLACK, so the
+// mapped range still covers it: typing never pays for a measure (two hit tests of a long chapter).
+const REMEASURE_AFTER = SLACK / 4;
+
+// A block added or removed moves the text below it by about a line (some 100 positions).
+function editedBy(tr: Transaction): number {
+  let edited = Math.abs(tr.doc.childCount - tr.before.childCount) * 100;
+  for (const map of tr.mapping.maps) map.forEach((oldStart, oldEnd, newStart, newEnd) => (edited += oldEnd - oldStart + newEnd - newStart));
+  return edited;
+}
 
 function around(from: number, to: number, size: number): Range {
   return { from: Math.max(0, from - REACH), to: Math.min(size, to + REACH) };
@@ -47,7 +64,7 @@ export function nearView(set: DecorationSet, state: EditorState): DecorationSet 
   const plugin = nearKey.get(state);
   if (!plugin || set === DecorationSet.empty) return set;
   const { head } = state.selection;
-  const range = nearKey.getState(state) ?? around(head, head, state.doc.content.size);
+  const range = nearKey.getState(state)?.range ?? around(head, head, state.doc.content.size);
   const kept = drawn.get(set);
   if (kept && kept.range.from === range.from && kept.range.to === range.to) return kept.set;
   const cut = DecorationSet.create(state.doc, set.find(range.from, range.to));
@@ -59,24 +76,29 @@ export const NearView = Extension.create({
   name: 'nearView',
   addProseMirrorPlugins() {
     return [
-      new Plugin<Range | null>({
+      new Plugin<Near>({
         key: nearKey,
         state: {
-          init: () => null,
+          init: () => ({ range: null, edited: 0 }),
           apply(tr, old) {
             const measured = tr.getMeta(nearKey) as Range | undefined;
-            if (measured) return measured;
-            if (!old || !tr.docChanged) return old;
-            return { from: tr.mapping.map(old.from, -1), to: tr.mapping.map(old.to, 1) };
+            if (measured) return { range: measured, edited: old.edited };
+            if (!tr.docChanged) return old;
+            const edited = old.edited + editedBy(tr);
+            const range = old.range && { from: tr.mapping.map(old.range.from, -1), to: tr.mapping.map(old.range.to, 1) };
+            return { range, edited };
           },
         },
         view(view) {
+          let measuredAt = 0;
           const measure = () => {
             if (view.isDestroyed) return;
             const seen = visibleText(view);
             if (!seen) return;
             const size = view.state.doc.content.size;
-            const held = nearKey.getState(view.state);
+            const near = nearKey.getState(view.state)!;
+            measuredAt = near.edited;
+            const held = near.range;
             const inside =
               held &&
               (held.from === 0 || seen.from >= held.from + SLACK) &&
@@ -96,9 +118,10 @@ export const NearView = Extension.create({
           window.addEventListener('resize', later);
           later();
           return {
-            // An edit may move much text (a paste, a deletion): measured again at the next frame.
+            // Edits that may have moved much text (a paste, a deletion, a long run of typing) are
+            // measured again at the next frame.
             update(_view, before) {
-              if (view.state.doc !== before.doc) later();
+              if (view.state.doc !== before.doc && nearKey.getState(view.state)!.edited - measuredAt >= REMEASURE_AFTER) later();
             },
             destroy() {
               if (frame !== null) cancelAnimationFrame(frame);
