@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shell/bridge_message.h"
 #include "app/shell/chooser_folders.h"
 #include "app/shell/menu.h"
 #include "app/shell/page_rules.h"
@@ -273,9 +274,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     pending->answer(error_envelope("Only Tavlen's own pages can use its commands."));
     return TRUE;
   }
-  char* json = jsc_value_to_json(value, 0);
-  auto read = json ? tavlen::parse_json_text(json) : tavlen::Result<tavlen::Json>(tavlen::Json());
-  g_free(json);
+  auto read = read_bridge_message(value);
   if (!read && read.error() == tavlen::too_deep_sentence()) {
     pending->answer(error_envelope(read.error()));
     return TRUE;
