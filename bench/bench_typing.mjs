@@ -134,6 +134,7 @@ async function typeKeys(app, command, args, count) {
   // The marks of the text scrolled to are drawn before the keys come.
   await app.session.executeAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
   await app.focusFrontWindow();
+  await app.session.execute('window.__profileReset?.()');
   await run(command, args);
   return typed(app, count);
 }
@@ -141,49 +142,49 @@ async function typeKeys(app, command, args, count) {
 const letters = (n) => Array.from({ length: n }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
 
 // With BENCH_PROFILE set: where the page's time goes while keys come at 100 ms a key, summed over
-// the keys by part (each plugin's state, filters and decorations of the editor, its view update,
-// the animation frames, the timers, JSON.stringify), read from the editor that TipTap hangs on its
-// element.
+// the keys by part (each plugin's state, filters and decorations of the editor, its view update and
+// the document's part of it, the plugin views, the measures of positions, TipTap's listeners, each
+// animation frame and timer callback by the start of its source, JSON.stringify), read from the
+// editor that TipTap hangs on its element, and the stretches of a key from keydown to paint. What
+// the caret placing before the keys costs is left out (the sums start once it is done).
 const PROFILE = `
   const editor = document.querySelector('.editor-mount .tiptap-editor').editor;
+  const view = editor.view;
   const spent = {};
+  const add = (name, ms) => { spent[name] = (spent[name] ?? 0) + ms; };
   const timed = (name, fn, self) => function (...args) {
     const start = performance.now();
-    try { return fn.apply(self ?? this, args); } finally { spent[name] = (spent[name] ?? 0) + performance.now() - start; }
+    try { return fn.apply(self ?? this, args); } finally { add(name, performance.now() - start); }
   };
+  const source = (fn) => String(fn).replace(/\\s+/g, ' ').slice(0, 60);
   const frame = window.requestAnimationFrame;
   const timer = window.setTimeout;
-  const state = editor.view.state;
+  const state = view.state;
   state.config.fields.forEach((field) => { field.apply = timed('apply ' + field.name, field.apply); });
   for (const plugin of state.plugins) {
     const name = plugin.key;
     for (const hook of ['filterTransaction', 'appendTransaction']) if (plugin.spec[hook]) plugin.spec[hook] = timed(hook + ' ' + name, plugin.spec[hook]);
     if (plugin.props.decorations) plugin.props.decorations = timed('decorations ' + name, plugin.props.decorations);
   }
-  editor.view.updateState = timed('view.updateState', editor.view.updateState, editor.view);
-  // The stretches of each key: keydown to the editor reading the typed text, its reading (and
-  // dispatch), to the next frame, the frame's callbacks, and the rendering after them.
-  const flush = editor.view.domObserver.flush;
+  view.updateState = timed('view.updateState', view.updateState, view);
+  view.docView.update = timed('view.updateState: docView.update (the document, block by block)', view.docView.update, view.docView);
+  view.pluginViews.forEach((plugin) => { if (plugin.update) plugin.update = timed('plugin view update ' + source(plugin.update), plugin.update, plugin); });
+  for (const measure of ['posAtCoords', 'coordsAtPos', 'scrollToSelection']) view[measure] = timed('view.' + measure, view[measure], view);
+  for (const [event, listeners] of Object.entries(editor.callbacks)) listeners.forEach((fn, i) => { listeners[i] = timed('TipTap ' + event + ' ' + source(fn), fn); });
+  // The stretches of each key: keydown to the browser's beforeinput, from there to the editor
+  // reading the typed text, its reading (and dispatch), to the next frame, the frame's callbacks,
+  // and the rendering after them.
+  const flush = view.domObserver.flush;
   let key = null;
-  const add = (name, ms) => { spent[name] = (spent[name] ?? 0) + ms; };
-  editor.view.domObserver.flush = function (...args) {
+  window.addEventListener('beforeinput', () => { if (key && key.input === undefined) key.input = performance.now(); }, true);
+  view.domObserver.flush = function (...args) {
     const start = performance.now();
     try { return flush.apply(this, args); } finally {
       const end = performance.now();
       add('domObserver.flush (reading the typed text, dispatch in it)', end - start);
-      if (key && key.read === undefined) {
-        const k = key;
-        k.read = start;
-        k.readEnd = end;
-        // Microtasks queued by the reading (the interface's renders) run before this one; a task
-        // posted then runs once the event's own work is done.
-        queueMicrotask(() => {
-          const micro = performance.now();
-          add('stretch: microtasks after reading', micro - end);
-          const next = new MessageChannel();
-          next.port1.onmessage = () => add('stretch: from those to the next task', performance.now() - micro);
-          next.port2.postMessage(0);
-        });
+      if (key && key.read === undefined && view.state.doc !== key.doc) {
+        key.read = start;
+        key.readEnd = end;
       }
     }
   };
@@ -196,22 +197,25 @@ const PROFILE = `
   };
   window.addEventListener('keydown', (event) => {
     if (event.key.length !== 1) return;
-    const k = (key = { down: performance.now() });
+    const k = (key = { down: performance.now(), doc: view.state.doc });
     frame.call(window, () => {
       k.frame = performance.now();
       if (k.read !== undefined) {
-        add('stretch: keydown to reading the typed text', k.read - k.down);
+        if (k.input !== undefined) {
+          add('stretch: keydown to beforeinput', k.input - k.down);
+          add('stretch: beforeinput to reading the typed text (the browser inserting it)', k.read - k.input);
+        }
         add('stretch: after reading to the frame', k.frame - k.readEnd);
       }
-      timer.call(window, () => undefined, 0);
       queueMicrotask(() => { k.frameEnd = performance.now(); add('stretch: frame callbacks and their microtasks', k.frameEnd - k.frame); channel.port2.postMessage(0); });
     });
   }, true);
-  editor.view.dispatch = timed('view.dispatch', editor.view.dispatch, editor.view);
-  window.requestAnimationFrame = (fn) => frame.call(window, timed('frames', fn));
-  window.setTimeout = (fn, ...rest) => timer.call(window, typeof fn === 'function' ? timed('timers', fn) : fn, ...rest);
+  view.dispatch = timed('view.dispatch', view.dispatch, view);
+  window.requestAnimationFrame = (fn) => frame.call(window, timed('frame ' + source(fn), fn));
+  window.setTimeout = (fn, ...rest) => timer.call(window, typeof fn === 'function' ? timed('timer ' + source(fn), fn) : fn, ...rest);
   JSON.stringify = timed('JSON.stringify', JSON.stringify, JSON);
   window.__profile = () => spent;
+  window.__profileReset = () => { for (const name of Object.keys(spent)) delete spent[name]; };
   return true;`;
 
 async function measure(app, chapter, cadence) {
@@ -231,7 +235,7 @@ async function measure(app, chapter, cadence) {
   const slow = await typeKeys(app, 'xdotool', ['key', '--delay', '100', ...letters(16)], 16);
   if (process.env.BENCH_PROFILE) {
     const spent = await app.session.execute('return window.__profile()');
-    const rows = Object.entries(spent).sort((a, b) => b[1] - a[1]).map(([k, v]) => `  ${(v / 16).toFixed(2).padStart(7)} ms/key ${k}`);
+    const rows = Object.entries(spent).filter(([, v]) => v >= 1).sort((a, b) => b[1] - a[1]).map(([k, v]) => `  ${(v / 16).toFixed(2).padStart(7)} ms/key ${k}`);
     console.log(`${chapter.label}: per key at 100 ms a key\n${rows.join('\n')}`);
   }
   figures.key100 = median(slow.paints.map((p, k) => p - slow.downs[k]));
