@@ -12,8 +12,9 @@
 // first key after an autosave comes 320 to 410 ms after the fifth of five keys at 100 ms a key (the
 // key's own 100 ms and a pause of 220 to 310 ms, in one xdotool; the autosave waits 300 ms), while the save that the pause
 // started is under way; its figure is its paint minus the time it was due, the worst of four
-// pauses. Showing the chapter is the time from the binder row's click to the first animation
-// frame that finds the editor showing its first paragraph.
+// pauses. Showing the chapter is the time from the binder row's click to the layout of the first
+// animation frame that finds the editor showing its first paragraph (a resize observer's call in
+// that frame, after its style and layout and before its paint).
 //
 //   bash bench/bench_typing.sh [rounds]          (starts its own X display and driver)
 //   TAVLEN_BIN=... to time another build.
@@ -83,12 +84,25 @@ const OPEN = `
   const row = document.querySelector('[data-row-id="' + id + '"]');
   const shown = () => {
     const p = document.querySelector('.editor-mount[data-doc-id="' + id + '"] .tiptap-editor > p');
-    return !!p && p.textContent.startsWith(first);
+    return p && p.textContent.startsWith(first) ? p : null;
+  };
+  // A frame's callbacks run before its style and layout; a resize observer asked for then is told
+  // in the same frame once its layout is done, right before the frame is painted.
+  const painted = (p) => {
+    const seen = new ResizeObserver(() => {
+      seen.disconnect();
+      done(performance.now() - started);
+    });
+    seen.observe(p);
+  };
+  const look = () => {
+    const p = shown();
+    if (p) painted(p);
+    else requestAnimationFrame(look);
   };
   const started = performance.now();
-  row.click();
-  const look = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(look));
-  requestAnimationFrame(look);`;
+  requestAnimationFrame(look);
+  row.click();`;
 
 // Puts the caret at the end of the chapter's middle paragraph, shown in the middle of the window,
 // and starts noting keys and paints.
