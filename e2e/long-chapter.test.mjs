@@ -1,7 +1,7 @@
 // A long chapter in the real window: it shows before the web view has laid all of it out, and
 // comes back where the author left it (the same paragraph at the top of the pane, the caret in the
-// same place) while its layout is still being finished; typing lands at the caret, and the text in
-// the window stays put as the rest is laid out.
+// same place) while its layout is still being finished; typing lands at the caret, the text in the
+// window stays put as the rest is laid out, and Find shows a match far from the caret.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { booksFolder, createBook, runTool, startApp, waitFor } from './harness.mjs';
@@ -19,7 +19,7 @@ const TOP = `
   const blocks = [...document.querySelector('.editor-mount .tiptap-editor').children];
   return blocks.findIndex((p) => p.getBoundingClientRect().bottom > edge);`;
 const TEXT = 'return document.querySelector(".editor-mount .tiptap-editor").children[arguments[0]].textContent';
-const PENDING = 'return !!document.querySelector(\'.editor-mount .tiptap-editor > [style*="content-visibility"]\')';
+const PENDING = 'return !!document.querySelector(\'.editor-mount .tiptap-editor > .se-layout-later\')';
 
 describe('a long chapter', () => {
   const folder = booksFolder();
@@ -81,5 +81,28 @@ describe('a long chapter', () => {
     assert.equal((await app.editorText()).match(/Paragraph \d+\./g).length, PARAGRAPHS);
     await waitFor('the words stored', async () => (await app.content(long)).includes(' Mark Again'));
     console.log(`the reopened chapter was still being laid out when it showed: ${pendingAtFirst}`);
+  });
+
+  it('finds a paragraph far from the caret and shows it, laid out or not yet', async () => {
+    const [long, short] = ids;
+    await app.session.click(await app.row(short));
+    await waitFor('the short chapter', async () => (await app.editorText()) === 'A short chapter.');
+    await app.session.click(await app.row(long));
+    await waitFor('the long chapter', async () => (await app.editorText())?.startsWith('Paragraph 0.'));
+    const pending = await app.session.execute(PENDING);
+    await app.pressKeysInWindow('ctrl+f');
+    await app.session.sendKeys(await app.query('input[aria-label="Find in this document"]'), 'Paragraph 150.');
+    await waitFor('one match', async () => (await app.text('.find-count')) === '1 of 1');
+    // The match is in the pane's view, and the caret's paragraph is laid out for real.
+    const shown = `
+      const match = document.querySelector('.editor-mount .tiptap-editor .search-match-active');
+      if (!match) return false;
+      const box = match.getBoundingClientRect();
+      const pane = document.querySelector('.editor-scroll').getBoundingClientRect();
+      return box.height > 0 && box.top >= pane.top && box.bottom <= pane.bottom && !match.closest('.se-layout-later');`;
+    await waitFor('the match in view', () => app.session.execute(shown));
+    await waitFor('its whole layout', async () => !(await app.session.execute(PENDING)), 60000);
+    assert.ok(await app.session.execute(shown), 'the match stays in view once all is laid out');
+    console.log(`the chapter was still being laid out when the search began: ${pending}`);
   });
 });

@@ -8,7 +8,7 @@
 // view more.
 import { Extension } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type Selection } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { afterPaint } from '../../app/afterPaint';
 
@@ -45,13 +45,25 @@ export function widened(range: LaidOut, size: number, blocks: number): LaidOut |
 }
 
 // The next step's size: the last one scaled towards STEP_MS, at most doubled, never less than 40
-// blocks or more than 400.
+// blocks or more than 150 (on either side).
 export function nextStepSize(size: number, spentMs: number): number {
   const scaled = spentMs > 0 ? Math.round((size * STEP_MS) / spentMs) : size * 2;
-  return Math.max(40, Math.min(400, scaled, size * 2));
+  return Math.max(40, Math.min(150, scaled, size * 2));
 }
 
-const SKIPPED = { style: 'content-visibility: auto; contain-intrinsic-size: auto 11em' };
+// Skipped blocks carry a class rather than a style of their own, so that the web view styles them
+// alike at once; the rule is put in the page once, with the first document opened in steps.
+const SKIPPED_CLASS = 'se-layout-later';
+const SKIPPED = { class: SKIPPED_CLASS };
+const RULE = `.ProseMirror > .${SKIPPED_CLASS} { content-visibility: auto; contain-intrinsic-size: auto 11em; }`;
+
+function putRule(): void {
+  if (document.getElementById('se-layout-steps')) return;
+  const sheet = document.createElement('style');
+  sheet.id = 'se-layout-steps';
+  sheet.textContent = RULE;
+  document.head.appendChild(sheet);
+}
 
 // The blocks outside the range, marked to be skipped.
 export function skippedBlocks(doc: PmNode, range: LaidOut): DecorationSet {
@@ -60,6 +72,27 @@ export function skippedBlocks(doc: PmNode, range: LaidOut): DecorationSet {
     if (index < range.from || index > range.to) marks.push(Decoration.node(pos, pos + block.nodeSize, SKIPPED));
   });
   return DecorationSet.create(doc, marks);
+}
+
+// The marks without those of the top-level blocks `from` to `to` (indexes, both included).
+function laidOutAlso(doc: PmNode, skipped: DecorationSet, from: number, to: number): DecorationSet {
+  let start = 0;
+  for (let i = 0; i < Math.min(from, doc.childCount); i++) start += doc.child(i).nodeSize;
+  let end = start;
+  for (let i = Math.max(0, from); i <= Math.min(to, doc.childCount - 1); i++) end += doc.child(i).nodeSize;
+  return end > start ? skipped.remove(skipped.find(start, end)) : skipped;
+}
+
+// The blocks a selection reaches are laid out at once, so that measuring the caret (to scroll it
+// into view, for typewriter scrolling, for a find match) meets their real layout.
+function aroundSelection(doc: PmNode, skipped: DecorationSet, selection: Selection): DecorationSet {
+  for (const at of [selection.head, selection.anchor]) {
+    const pos = Math.min(at, doc.content.size);
+    if (!skipped.find(pos, pos).length) continue;
+    const index = doc.resolve(pos).index(0);
+    skipped = laidOutAlso(doc, skipped, index - 1, index + 1);
+  }
+  return skipped;
 }
 
 // The index of the top-level block at the height `top` of the window (or of the first block).
@@ -75,10 +108,18 @@ function blockAt(view: EditorView, top: number): number {
   return low;
 }
 
-// The top-level block at the top edge of the window's view of the editor.
-function topBlock(view: EditorView): HTMLElement | null {
-  const top = Math.max(0, view.dom.getBoundingClientRect().top);
-  return (view.dom.children[blockAt(view, top)] as HTMLElement | undefined) ?? null;
+// What scrolls the editor: its nearest ancestor that scrolls, or null for the window.
+function scrollerOf(view: EditorView): HTMLElement | null {
+  for (let el = view.dom.parentElement; el; el = el.parentElement) {
+    if (el.scrollHeight > el.clientHeight && getComputedStyle(el).overflowY !== 'visible') return el;
+  }
+  return null;
+}
+
+// The top-level block at the top edge of what the scroller shows of the editor.
+function topBlock(view: EditorView, scroller: HTMLElement | null): HTMLElement | null {
+  const edge = Math.max(scroller ? scroller.getBoundingClientRect().top : 0, view.dom.getBoundingClientRect().top);
+  return (view.dom.children[blockAt(view, edge)] as HTMLElement | undefined) ?? null;
 }
 
 // Where a scroller shows a long document: the top-level block at its top edge and how far that
@@ -103,24 +144,17 @@ export function scrollToAnchor(view: EditorView, scroller: Element, anchor: Scro
   scroller.scrollTop += block.getBoundingClientRect().top - scroller.getBoundingClientRect().top + anchor.offset;
 }
 
-// Moves whatever scrolls the editor by `dy` pixels.
-function scrollBy(view: EditorView, dy: number): void {
-  if (!dy) return;
-  for (let el = view.dom.parentElement; el; el = el.parentElement) {
-    if (el.scrollHeight > el.clientHeight && getComputedStyle(el).overflowY !== 'visible') {
-      el.scrollTop += dy;
-      return;
-    }
-  }
-  window.scrollBy(0, dy);
-}
-
 // The range laid out, with the marks of the blocks outside it; null once every block is.
 interface Steps {
   range: LaidOut;
   skipped: DecorationSet;
 }
 const stepsKey = new PluginKey<Steps | null>('layoutInSteps');
+// A transaction's word to the plugin: start with a range, widen it, or (null) end.
+interface StepMeta {
+  range: LaidOut | null;
+  start?: boolean;
+}
 
 // Whether some of the view's blocks are still sized by an estimate (a scroll position measured in
 // pixels does not yet point where it did in the whole layout).
@@ -128,13 +162,15 @@ export function layoutPending(view: EditorView): boolean {
   return !!stepsKey.getState(view.state);
 }
 
-// Starts laying a long document out in steps: called once its editor's element is in place and
-// before anything measures it. A short document is laid out at once as ever.
+// Starts laying a long document out in steps: called as soon as its view is built, before anything
+// measures it. A short document is laid out at once as ever.
 export function layOutInSteps(view: EditorView): void {
   const { doc, selection } = view.state;
   if (!stepsKey.get(view.state) || doc.childCount <= STEPPED_BLOCKS) return;
   const caretBlock = doc.resolve(Math.min(selection.head, doc.content.size)).index(0);
-  view.dispatch(view.state.tr.setMeta(stepsKey, firstRange(caretBlock, doc.childCount)).setMeta('addToHistory', false));
+  const range = firstRange(caretBlock, doc.childCount);
+  putRule();
+  view.dispatch(view.state.tr.setMeta(stepsKey, { range, start: true }).setMeta('addToHistory', false));
 }
 
 export const LayoutInSteps = Extension.create({
@@ -145,10 +181,23 @@ export const LayoutInSteps = Extension.create({
         key: stepsKey,
         state: {
           init: () => null,
-          apply(tr, old) {
-            const given = tr.getMeta(stepsKey) as LaidOut | null | undefined;
-            if (given !== undefined) return given && { range: given, skipped: skippedBlocks(tr.doc, given) };
-            return old && tr.docChanged ? { range: old.range, skipped: old.skipped.map(tr.mapping, tr.doc) } : old;
+          apply(tr, old, _before, state) {
+            const meta = tr.getMeta(stepsKey) as StepMeta | undefined;
+            if (meta?.start && meta.range) {
+              return { range: meta.range, skipped: aroundSelection(tr.doc, skippedBlocks(tr.doc, meta.range), state.selection) };
+            }
+            if (!old || (meta && !meta.range)) return null;
+            let skipped = tr.docChanged ? old.skipped.map(tr.mapping, tr.doc) : old.skipped;
+            let range = old.range;
+            if (meta?.range) {
+              // A step: the blocks it adds on either side are laid out; those laid out meanwhile
+              // (where the caret went) stay so.
+              skipped = laidOutAlso(tr.doc, skipped, meta.range.from, range.from - 1);
+              skipped = laidOutAlso(tr.doc, skipped, range.to + 1, meta.range.to);
+              range = meta.range;
+            }
+            if (tr.selectionSet || tr.docChanged) skipped = aroundSelection(tr.doc, skipped, state.selection);
+            return skipped === old.skipped && range === old.range ? old : { range, skipped };
           },
         },
         props: {
@@ -170,13 +219,16 @@ export const LayoutInSteps = Extension.create({
             cancelPaint = null;
           };
           const lift = ({ range }: Steps) => {
-            const anchor = topBlock(view);
+            const scroller = scrollerOf(view);
+            const anchor = topBlock(view, scroller);
             const before = anchor?.getBoundingClientRect().top ?? 0;
             const next = widened(range, size, view.state.doc.childCount);
-            view.dispatch(view.state.tr.setMeta(stepsKey, next).setMeta('addToHistory', false));
+            view.dispatch(view.state.tr.setMeta(stepsKey, { range: next }).setMeta('addToHistory', false));
             // Reading the anchor's place lays the new blocks out now; the text in the window stays
             // where it was when blocks above it take their real height.
-            if (anchor?.isConnected) scrollBy(view, anchor.getBoundingClientRect().top - before);
+            const moved = anchor?.isConnected ? anchor.getBoundingClientRect().top - before : 0;
+            if (moved && scroller) scroller.scrollTop += moved;
+            else if (moved) window.scrollBy(0, moved);
           };
           const step = () => {
             timer = null;

@@ -25,7 +25,7 @@ afterEach(() => {
 const paragraphs = (n: number) => doc(...Array.from({ length: n }, (_, i) => p(`Paragraph ${i} of the chapter.`)));
 // The indexes of the top-level blocks the web view is left to lay out.
 const skipped = () =>
-  [...editor!.view.dom.children].flatMap((el, i) => ((el as HTMLElement).style.getPropertyValue('content-visibility') === 'auto' ? [i] : []));
+  [...editor!.view.dom.children].flatMap((el, i) => (el.classList.contains('se-layout-later') ? [i] : []));
 
 describe('the ranges of a layout in steps', () => {
   it('start around the caret and widen on both sides until they hold every block', () => {
@@ -38,10 +38,10 @@ describe('the ranges of a layout in steps', () => {
 
   it.each([
     [100, 120, 100],
-    [100, 60, 200],
-    [100, 0, 200],
+    [100, 60, 150],
+    [100, 0, 150],
     [100, 1000, 40],
-    [400, 10, 400],
+    [150, 10, 150],
   ])('after a step of %i blocks taking %i ms, the next is %i', (size, ms, next) => {
     expect(nextStepSize(size, ms)).toBe(next);
   });
