@@ -12,8 +12,11 @@
 // first key after an autosave comes 320 to 410 ms after the fifth of five keys at 100 ms a key (the
 // key's own 100 ms and a pause of 220 to 310 ms, in one xdotool; the autosave waits 300 ms), while the save that the pause
 // started is under way; its figure is its paint minus the time it was due, the worst of four
-// pauses. Showing the chapter is the time from the binder row's click to the first animation
-// frame that finds the editor showing its first paragraph.
+// pauses. Showing the chapter is the time from the binder row's click to the layout of the first
+// animation frame that finds the editor showing its first paragraph (a resize observer's call in
+// that frame, after its style and layout and before its paint). A long chapter shows before the
+// web view has laid all of it out; the keys come once it has, and the time from the click until
+// then is printed too.
 //
 //   bash bench/bench_typing.sh [rounds]          (starts its own X display and driver)
 //   TAVLEN_BIN=... to time another build.
@@ -79,16 +82,37 @@ const median = (values) => {
 const OPEN = `
   const [id, first] = arguments;
   window.__opened = null;
+  window.__laidOut = null;
   const done = (ms) => { window.__opened = ms; };
   const row = document.querySelector('[data-row-id="' + id + '"]');
   const shown = () => {
     const p = document.querySelector('.editor-mount[data-doc-id="' + id + '"] .tiptap-editor > p');
-    return !!p && p.textContent.startsWith(first);
+    return p && p.textContent.startsWith(first) ? p : null;
   };
-  const started = performance.now();
-  row.click();
-  const look = () => (shown() ? done(performance.now() - started) : requestAnimationFrame(look));
-  requestAnimationFrame(look);`;
+  // A frame's callbacks run before its style and layout; a resize observer asked for then is told
+  // in the same frame once its layout is done, right before the frame is painted.
+  const painted = (p) => {
+    const seen = new ResizeObserver(() => {
+      seen.disconnect();
+      done(performance.now() - started);
+    });
+    seen.observe(p);
+  };
+  const look = () => {
+    const p = shown();
+    if (p) painted(p);
+    else requestAnimationFrame(look);
+  };
+  const started = (window.__openedAt = performance.now());
+  requestAnimationFrame(look);
+  row.click();`;
+
+// Whether no block of the editor is left to the web view's estimate; notes the time since the
+// opening's click when that is first seen.
+const LAID_OUT = `
+  if (document.querySelector('.editor-mount .tiptap-editor > .se-layout-later')) return false;
+  window.__laidOut ??= performance.now() - window.__openedAt;
+  return true;`;
 
 // Puts the caret at the end of the chapter's middle paragraph, shown in the middle of the window,
 // and starts noting keys and paints.
@@ -229,6 +253,10 @@ async function measure(app, chapter, cadence) {
   await open(app.blankId, 'Blank');
   figures.open = await open(chapter.id, chapter.first);
   await waitFor('the chapter settled', async () => (await app.session.execute('return document.querySelectorAll(".editor-mount .tiptap-editor > p").length')) === chapter.paragraphs);
+  // A long chapter shows before all of it is laid out; the keys come once it is (the time that
+  // takes, from the click, is a figure of its own).
+  await waitFor('the chapter laid out', () => app.session.execute(LAID_OUT), 120000);
+  figures.laidOut = await app.session.execute('return window.__laidOut');
 
   // 100 ms a key.
   if (process.env.BENCH_PROFILE) await app.session.execute(PROFILE);
@@ -307,6 +335,7 @@ try {
     ['held key, most behind (33 ms a key)', 'behind33'],
     ['first key after an autosave', 'afterSave'],
     ['showing the chapter', 'open'],
+    ['laying the whole chapter out', 'laidOut'],
   ];
   console.log(`\nmedians of ${rounds} rounds (ms), 1,000-word | 120,000-word chapter | ratio`);
   for (const [label, key] of rows) {

@@ -30,6 +30,7 @@ import {
   writeLiveContent,
 } from './liveContent';
 import { refreshFocusDim } from './extensions/displayAids';
+import { layOutInSteps, layoutPending, scrollAnchor, scrollToAnchor } from './extensions/layoutInSteps';
 import { DocumentPage } from './DocumentPage';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { InsertPictureDialog } from './PictureDialog';
@@ -142,7 +143,12 @@ export function EditorPane(props: EditorPaneProps) {
     }
     const current = editorForDoc;
     placeholders.set(current, () => placeholderFor(findDoc(id) ?? doc));
-    current.mount(element);
+    // Built away from the page and put in place before anything measures it, so that a long
+    // document is first laid out in steps (its view's first state update reads the layout).
+    const holder = document.createElement('div');
+    current.mount(holder);
+    layOutInSteps(current.view);
+    element.appendChild(current.view.dom);
     if (!transient) changeMounts(id, 1);
     const keep = new Set(appState.getState().panes.map((pane) => pane.activeDocId).filter((d): d is string => !!d));
     evictHistories(keep);
@@ -202,7 +208,9 @@ export function EditorPane(props: EditorPaneProps) {
     frame(() => {
       if (caretPlaced.current) return;
       if (!authorActed) placeCaret();
-      if (memory && scroller) scroller.scrollTop = memory.scrollTop;
+      if (!memory || !scroller || editorGone(current)) return;
+      if (memory.anchor && layoutPending(current.view)) scrollToAnchor(current.view, scroller, memory.anchor);
+      else scroller.scrollTop = memory.scrollTop;
     });
 
     // Autosave of this pane.
@@ -293,6 +301,7 @@ export function EditorPane(props: EditorPaneProps) {
         from: current.state.selection.from,
         to: current.state.selection.to,
         scrollTop: scroller?.scrollTop ?? 0,
+        anchor: editorGone(current) ? null : scrollAnchor(current.view, scroller),
       });
       for (const handle of frames) cancelAnimationFrame(handle);
       unsubscribe();

@@ -10,6 +10,7 @@ import { NearView } from '../app/nearView';
 import { BlockDirection } from './extensions/blockDirection';
 import { CodexAtLink } from './extensions/codexAtLink';
 import { CodexMentions } from './extensions/codexMentions';
+import { LayoutInSteps } from './extensions/layoutInSteps';
 import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displayAids';
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
@@ -140,6 +141,7 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
     }),
     FocusDim.configure({ mode: options.focusDimming ?? (() => 'off'), active: options.focusActive ?? (() => true) }),
     NearView,
+    LayoutInSteps,
     CodexMentions,
     CodexAtLink,
     Spellcheck,

@@ -5,6 +5,7 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import { appState } from '../app/appState';
 import { editorCommands } from './commands';
 import { rememberText } from './historyCache';
+import type { ScrollAnchor } from './extensions/layoutInSteps';
 import { statsStore } from '../stats/statsStore';
 
 // Writes a document's live content into the workspace list and the history cache.
@@ -61,6 +62,9 @@ export interface CursorMemory {
   from: number;
   to: number;
   scrollTop: number;
+  // In a long document, the block at the scroller's top edge: restored while the document is laid
+  // out in steps, when its pixel offset does not yet point at the same text.
+  anchor?: ScrollAnchor | null;
 }
 const cursors = new Map<string, CursorMemory>();
 
