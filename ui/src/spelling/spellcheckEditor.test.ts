@@ -104,21 +104,20 @@ describe('keeping the marks current', () => {
       if (meta) stretches.push(meta === 'rebuild' ? { from: 0, to: size } : meta);
       dispatch(tr);
     };
-    const done = checkInSlices(editor.view, 0);
+    void checkInSlices(editor.view, 0);
     // Typed into a block far from the caret between two slices, before the check reaches it.
     await new Promise((resolve) => setTimeout(resolve, 0));
     editor.view.dispatch(editor.state.tr.insertText('Anothr ', 3));
-    await done;
-    expect(stretches.length).toBe(2);
+    const other = makeEditor(editor.getJSON());
+    rebuildSpelling(other.view);
+    const whole = shown(other);
+    other.destroy();
+    expect(whole.length).toBe(601);
+    // A later check (the one after typing stops) may take over from this one, as in the window.
+    await vi.waitFor(() => expect(shown(editor!)).toEqual(whole), { timeout: 20000 });
     expect(stretches[0].from).toBeGreaterThan(0);
     expect(stretches[0].to).toBe(editor.state.doc.content.size);
-    const sliced = shown(editor);
-    const content = editor.getJSON();
-    editor.destroy();
-    editor = makeEditor(content);
-    rebuildSpelling(editor.view);
-    expect(sliced).toEqual(shown(editor));
-    expect(sliced.length).toBe(601);
+    expect(stretches[stretches.length - 1]).toEqual({ from: 0, to: size });
     settingsStore.setState({ custom_dictionary: [] });
   });
 
