@@ -16,7 +16,11 @@
 // animation frame that finds the editor showing its first paragraph (a resize observer's call in
 // that frame, after its style and layout and before its paint). A long chapter shows before the
 // web view has laid all of it out; the keys come once it has, and the time from the click until
-// then is printed too.
+// then is printed too. While it opens, a chain of zero-delay timers notes the longest wait between
+// two of them from the first paint until 1.5 s after the chapter is laid out (the longest task
+// that would hold a key then). Then the chapter is opened once more and 20 keys are typed at 100
+// ms a key from the moment it shows, at the caret it opens with: their key to paint, median and
+// worst.
 //
 //   bash bench/bench_typing.sh [rounds]          (starts its own X display and driver)
 //   TAVLEN_BIN=... to time another build.
@@ -95,6 +99,16 @@ const OPEN = `
     const seen = new ResizeObserver(() => {
       seen.disconnect();
       done(performance.now() - started);
+      const beats = (window.__beats = { longest: 0, over50: 0, stop: false });
+      let last = performance.now();
+      const beat = () => {
+        const now = performance.now();
+        beats.longest = Math.max(beats.longest, now - last);
+        if (now - last > 50) beats.over50++;
+        last = now;
+        if (!beats.stop) setTimeout(beat, 0);
+      };
+      setTimeout(beat, 0);
     });
     seen.observe(p);
   };
@@ -136,6 +150,36 @@ const ARM = `
   window.addEventListener('keydown', onKey, true);
   const watch = new MutationObserver(() => {
     const now = Math.max(0, first().textContent.length - base);
+    if (now <= noted.shown) return;
+    const from = noted.shown;
+    noted.shown = now;
+    requestAnimationFrame(() => {
+      const at = performance.now();
+      for (let k = from; k < now; k++) noted.paints[k] = at;
+    });
+  });
+  watch.observe(editor, { subtree: true, childList: true, characterData: true });
+  window.__typing = { noted, stop() { watch.disconnect(); window.removeEventListener('keydown', onKey, true); } };
+  return base;`;
+
+// Notes keys and paints as ARM does, at the end of the paragraph of the caret the chapter opened
+// with.
+const ARM_HERE = `
+  const editor = document.querySelector('.editor-mount .tiptap-editor');
+  // At the paragraph's end, through the editor (the page's own selection may be put back by its
+  // focus), so that the paragraph's start stays the text the opening looks for.
+  const tiptap = editor.editor;
+  const head = tiptap.state.doc.resolve(tiptap.state.selection.head);
+  const at = head.depth ? head.before(1) : 0;
+  const block = tiptap.view.nodeDOM(at);
+  tiptap.chain().setTextSelection(at + tiptap.state.doc.nodeAt(at).nodeSize - 1).focus().run();
+  window.__typing?.stop();
+  const base = block.textContent.length;
+  const noted = { downs: [], paints: [], shown: 0 };
+  const onKey = (event) => { if (event.key.length === 1) noted.downs.push(performance.now()); };
+  window.addEventListener('keydown', onKey, true);
+  const watch = new MutationObserver(() => {
+    const now = Math.max(0, block.textContent.length - base);
     if (now <= noted.shown) return;
     const from = noted.shown;
     noted.shown = now;
@@ -257,6 +301,24 @@ async function measure(app, chapter, cadence) {
   // takes, from the click, is a figure of its own).
   await waitFor('the chapter laid out', () => app.session.execute(LAID_OUT), 120000);
   figures.laidOut = await app.session.execute('return window.__laidOut');
+  await new Promise((r) => setTimeout(r, 1500));
+  const beats = await app.session.execute('window.__beats.stop = true; return window.__beats');
+  figures.longestTask = beats.longest;
+  figures.tasksOver50 = beats.over50;
+
+  // Keys typed from the moment the chapter shows.
+  await open(app.blankId, 'Blank');
+  await open(chapter.id, chapter.first);
+  await app.session.execute(ARM_HERE);
+  await app.focusFrontWindow();
+  await run('xdotool', ['key', '--delay', '100', ...letters(20)]);
+  const early = await typed(app, 20);
+  const early2paint = early.paints.map((p, k) => p - early.downs[k]);
+  figures.earlyKey = median(early2paint);
+  figures.earlyWorst = Math.max(...early2paint);
+  await waitFor('the chapter laid out', () => app.session.execute(LAID_OUT), 120000);
+  await app.session.execute('window.__beats.stop = true');
+  await new Promise((r) => setTimeout(r, 600));
 
   // 100 ms a key.
   if (process.env.BENCH_PROFILE) await app.session.execute(PROFILE);
@@ -336,6 +398,10 @@ try {
     ['first key after an autosave', 'afterSave'],
     ['showing the chapter', 'open'],
     ['laying the whole chapter out', 'laidOut'],
+    ['longest task while it opens', 'longestTask'],
+    ['tasks over 50 ms while it opens', 'tasksOver50'],
+    ['key to paint, keys as it shows', 'earlyKey'],
+    ['worst key to paint, keys as it shows', 'earlyWorst'],
   ];
   console.log(`\nmedians of ${rounds} rounds (ms), 1,000-word | 120,000-word chapter | ratio`);
   for (const [label, key] of rows) {

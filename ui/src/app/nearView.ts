@@ -12,7 +12,7 @@ import { DecorationSet, type EditorView } from '@tiptap/pm/view';
 const REACH = 8000;
 const SLACK = 2000;
 
-interface Range {
+export interface Range {
   from: number;
   to: number;
 }
@@ -54,6 +54,15 @@ function visibleText(view: EditorView): Range | null {
   const from = box.top >= 0 ? 0 : at(0, 0);
   const to = box.bottom <= height ? size : at(height - 1, size);
   return { from: Math.min(from, to), to: Math.max(from, to) };
+}
+
+// The range near the window (near the caret before the first measure); the whole document in an
+// editor without this extension.
+export function nearRange(state: EditorState): Range {
+  const size = state.doc.content.size;
+  if (!nearKey.get(state)) return { from: 0, to: size };
+  const { head } = state.selection;
+  return nearKey.getState(state) ?? around(head, head, size);
 }
 
 const drawn = new WeakMap<DecorationSet, { range: Range; set: DecorationSet }>();

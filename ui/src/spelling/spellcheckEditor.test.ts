@@ -1,15 +1,15 @@
 // Spell checking inside an editor: which words are flagged (a table of texts and their flagged
-// words), how much one keystroke rechecks, the mark hidden while its word is typed, and where the
-// spelling menu goes near the window's edges.
+// words), how much one keystroke rechecks, the full check made in slices, the mark hidden while its
+// word is typed, and where the spelling menu goes near the window's edges.
 // @vitest-environment happy-dom
 import type { Editor, JSONContent } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
-import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { makeEditor, p, typeText } from '../editor/tests/editorHarness';
 import { settingsStore } from '../settings/settingsStore';
 import { reloadSharedChecker } from './editorChecker';
 import { menuPosition } from './SpellMenu';
-import { rebuildSpelling, spellcheckKey } from './spellcheckExtension';
+import { checkInSlices, rebuildSpelling, spellcheckKey } from './spellcheckExtension';
 
 let editor: Editor | null = null;
 
@@ -85,6 +85,40 @@ describe('keeping the marks current', () => {
     settingsStore.setState({ custom_dictionary: [] });
     rebuildSpelling(editor.view);
     expect(shown()).toHaveLength(41);
+  });
+
+  it('gives in slices the marks of a check made at once, those near the caret first, while the text changes', async () => {
+    const words = ['sevral', 'wrold', 'harbour', 'knwon', 'quiet'];
+    const blocks = Array.from({ length: 500 }, (_, i) => p(`Line ${i} of the ${words[i % 5]} text, ${words[(i * 3) % 5]} and more.`));
+    const shown = (ed: Editor) => spellcheckKey.getState(ed.state)!.marks.find().map((mark) => `${mark.from}:${ed.state.doc.textBetween(mark.from, mark.to)}`);
+    editor = makeEditor({ type: 'doc', content: blocks });
+    const size = editor.state.doc.content.size;
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, size - 2)));
+    // The editor's own first check, then a word list changed, so that every block is judged anew.
+    await vi.waitFor(() => expect(spellcheckKey.getState(editor!.state)!.marks.find().length).toBe(800));
+    settingsStore.setState({ custom_dictionary: ['harbour'] });
+    const stretches: { from: number; to: number }[] = [];
+    const dispatch = editor.view.dispatch.bind(editor.view);
+    editor.view.dispatch = (tr) => {
+      const meta = tr.getMeta(spellcheckKey);
+      if (meta) stretches.push(meta === 'rebuild' ? { from: 0, to: size } : meta);
+      dispatch(tr);
+    };
+    void checkInSlices(editor.view, 0);
+    // Typed into a block far from the caret between two slices, before the check reaches it.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    editor.view.dispatch(editor.state.tr.insertText('Anothr ', 3));
+    const other = makeEditor(editor.getJSON());
+    rebuildSpelling(other.view);
+    const whole = shown(other);
+    other.destroy();
+    expect(whole.length).toBe(601);
+    // A later check (the one after typing stops) may take over from this one, as in the window.
+    await vi.waitFor(() => expect(shown(editor!)).toEqual(whole), { timeout: 20000 });
+    expect(stretches[0].from).toBeGreaterThan(0);
+    expect(stretches[0].to).toBe(editor.state.doc.content.size);
+    expect(stretches[stretches.length - 1]).toEqual({ from: 0, to: size });
+    settingsStore.setState({ custom_dictionary: [] });
   });
 
   it('shows no mark on the word being typed until the caret leaves it', () => {
