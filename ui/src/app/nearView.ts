@@ -62,7 +62,7 @@ export function nearRange(state: EditorState): Range {
   const size = state.doc.content.size;
   if (!nearKey.get(state)) return { from: 0, to: size };
   const { head } = state.selection;
-  return nearKey.getState(state) ?? around(head, head, size);
+  return nearKey.getState(state)?.range ?? around(head, head, size);
 }
 
 const drawn = new WeakMap<DecorationSet, { range: Range; set: DecorationSet }>();
@@ -72,8 +72,7 @@ const drawn = new WeakMap<DecorationSet, { range: Range; set: DecorationSet }>()
 export function nearView(set: DecorationSet, state: EditorState): DecorationSet {
   const plugin = nearKey.get(state);
   if (!plugin || set === DecorationSet.empty) return set;
-  const { head } = state.selection;
-  const range = nearKey.getState(state)?.range ?? around(head, head, state.doc.content.size);
+  const range = nearRange(state);
   const kept = drawn.get(set);
   if (kept && kept.range.from === range.from && kept.range.to === range.to) return kept.set;
   const cut = DecorationSet.create(state.doc, set.find(range.from, range.to));
