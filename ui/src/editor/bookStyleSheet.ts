@@ -248,8 +248,9 @@ export function bookStyleSheet({ style, bodyStack, headingStack, scope, pictureA
     `float: left; font-size: ${dropSize}em; line-height: ${dropLineHeight}; color: ${dropColour}; font-family: ${dropFont}; font-weight: bold; margin-right: 0.06em; margin-top: 0.02em;`,
   );
   add('.se-small-caps-lead .sc-lead', 'font-variant: small-caps; font-size: 0.9em; letter-spacing: 0.06em;');
-  // 4. No indent after headings and scene breaks.
-  add('h1 + p, h2 + p, h3 + p, .se-scene-break-rendered + p, hr + p, hr.se-scene-break + p', 'text-indent: 0;');
+  // 4. No indent after scene breaks. The editor sets the class: a sibling selector in the live
+  // page would make every typed character recheck the neighbours of every paragraph.
+  add('p.se-after-break', 'text-indent: 0;');
   // 5. The element rules.
   add('h2.se-subheading, .se-subheading', headingRules(elements.subheading ?? {}, bodyStack, headingStack));
   add(
@@ -261,7 +262,7 @@ export function bookStyleSheet({ style, bodyStack, headingStack, scope, pictureA
   add('p.se-attribution', elementRules(elements.attribution ?? { alignment: 'right', margin_top: 0, padding_internal: 0 }, accent, bodyStack, headingStack));
   add('.se-verse', elementRules(elements.verse ?? { alignment: 'center_block' }, accent, bodyStack, headingStack) + 'white-space: pre-line;');
   add('.se-verse p, .se-verse li', `text-indent: 0; margin: 0; white-space: pre-wrap;${verseCentred ? ' text-align: start;' : ''}`);
-  add('.se-verse p + p, .se-verse li + li', `margin-top: ${verseSpacing}em;`);
+  add('.se-verse p.se-verse-follows, .se-verse li.se-verse-follows', `margin-top: ${verseSpacing}em;`);
   add('.se-verse p:empty', 'min-height: calc(var(--editor-line-height, 1.85) * 0.8em);');
   add('.se-written-note', elementRules(elements.written_note ?? { font_family: 'display', italic: true, background_style: 'tinted', border_style: 'left', border_width: 3 }, accent, bodyStack, headingStack));
   add('.se-written-note p', 'margin-bottom: 0.3em;');

@@ -11,6 +11,7 @@ import { BlockDirection } from './extensions/blockDirection';
 import { CodexAtLink } from './extensions/codexAtLink';
 import { CodexMentions } from './extensions/codexMentions';
 import { LayoutInSteps } from './extensions/layoutInSteps';
+import { FollowingBlocks } from './extensions/followingBlocks';
 import { FocusDim, ShowInvisibles, type FocusDimMode } from './extensions/displayAids';
 import { NestingGuard } from './extensions/nestingGuard';
 import { Pasted, type PasteHost } from './extensions/pasted';
@@ -130,6 +131,7 @@ export function editorExtensions(options: EditorExtensionOptions): Extensions {
     ...BOOK_BLOCKS,
     BlockKeys,
     NestingGuard,
+    FollowingBlocks,
     ...BOOK_MARKS,
     Pasted.configure({ host: options.pasteHost }),
     StickyColor.configure({ onChange: options.onStickyColor }),

@@ -131,7 +131,7 @@ const BLOCKS: [ebook: string, editor: string][] = [
 const PAIRS: [ebook: string, editor: string, only?: readonly string[]][] = [
   ['p', 'p:not(:first-child)', ['text-indent']],
   ...BLOCKS,
-  ['div.se-verse p + p, div.se-verse li + li', '.se-verse p + p, .se-verse li + li', ['margin-top']],
+  ['div.se-verse p + p, div.se-verse li + li', '.se-verse p.se-verse-follows, .se-verse li.se-verse-follows', ['margin-top']],
   ['div.se-conversation p.se-conv-received', '.se-conv-msg-wrap--received .se-conv-received, p.se-conv-received', ['margin-right', 'padding', 'border-radius']],
   ['div.se-conversation p.se-conv-sent', '.se-conv-msg-wrap--sent .se-conv-sent, p.se-conv-sent', ['margin-left', 'padding', 'border-radius']],
   ['div.se-conversation p.se-conv-name', '.se-conv-name', ['font-variant', 'font-size', 'margin-top']],

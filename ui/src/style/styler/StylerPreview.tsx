@@ -236,22 +236,26 @@ export function StylerPreview({ config, book }: { config: ProjectStyleConfig; bo
         <ChapterOpener config={config} headingFont={headingFont} />
         <FirstParagraph config={config} headingFont={headingFont} />
         {FIRST_SCENE.map((text) => (
-          <p key={text}>{text}</p>
+          <p key={text} className="preview-follows">
+            {text}
+          </p>
         ))}
         <SceneBreak config={config} />
-        {SECOND_SCENE.map((text) => (
-          <p key={text} className="preview-after-break">
+        {SECOND_SCENE.map((text, i) => (
+          <p key={text} className={i > 0 ? 'preview-after-break preview-follows' : 'preview-after-break'}>
             {text}
           </p>
         ))}
       </Page>
       <Page config={config} verso header={runningHeader} folio={pageNumbers ? '2' : null} caption="Text page, left-hand">
-        {SECOND_SCENE.map((text) => (
-          <p key={text}>{text}</p>
+        {SECOND_SCENE.map((text, i) => (
+          <p key={text} className={i > 0 ? 'preview-follows' : undefined}>
+            {text}
+          </p>
         ))}
         <SceneBreak config={config} />
-        {FIRST_SCENE.map((text) => (
-          <p key={text} className="preview-after-break">
+        {FIRST_SCENE.map((text, i) => (
+          <p key={text} className={i > 0 ? 'preview-after-break preview-follows' : 'preview-after-break'}>
             {text}
           </p>
         ))}
