@@ -4,8 +4,8 @@ find_package(PkgConfig REQUIRED)
 
 # Source files are compiled in batches of eight, each batch as one file (a unity build): nearly all
 # of an optimised file's time goes to the headers it includes and the templates they instantiate
-# (JSON above all), which a batch does once; a library's sources take about a third of the time
-# they take one by one. A file whose own helpers share a name with another file's of its library
+# (JSON above all), which a batch does once; the libraries take about half the time they take
+# file by file. A file whose own helpers share a name with another file's of its library
 # (in an anonymous namespace or static) would clash in a batch: it is named in
 # `tavlen_compiled_alone` and compiled by itself.
 option(TAVLEN_UNITY "Compile the libraries and the test code in batches of eight files (a unity build)" ON)
