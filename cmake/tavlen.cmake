@@ -2,6 +2,14 @@
 
 find_package(PkgConfig REQUIRED)
 
+# Source files are compiled in batches of eight, each batch as one file (a unity build): nearly all
+# of an optimised file's time goes to the headers it includes and the templates they instantiate
+# (JSON above all), which a batch does once; the libraries take about half the time they take
+# file by file. A file whose own helpers share a name with another file's of its library
+# (in an anonymous namespace or static) would clash in a batch: it is named in
+# `tavlen_compiled_alone` and compiled by itself.
+option(TAVLEN_UNITY "Compile the libraries and the test code in batches of eight files (a unity build)" ON)
+
 # tavlen_library(NAME SOURCES ... [DEPS ...])
 # A subsystem library whose public headers sit at the folder root. Includes name the
 # folder from the repository root ("stats/goals.h"), the one include root.
@@ -15,6 +23,15 @@ function(tavlen_library name)
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
+  if(TAVLEN_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
+# tavlen_compiled_alone(SOURCES ...)
+# Sources of this folder's libraries left out of the unity batches (see above).
+function(tavlen_compiled_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # tavlen_test_code(TARGET)
@@ -26,12 +43,11 @@ endfunction()
 # code always takes -pthread (which several libraries under test ask for). The optimised libraries
 # take none: through a precompiled header, g++ 12 reports false array-bounds warnings inside the
 # standard library's string code at -O2. Test files are also compiled in batches of eight, each
-# batch as one file (a unity build), which halves their time again: the header work and the
-# templates GoogleTest and JSON instantiate are done once a batch. A test file that could clash
-# with another in its batch (helpers of the same name, a fixture used as the base of its tests)
-# keeps its helpers and tests in a namespace named after the file.
+# batch as one file (a unity build, as the libraries are), which halves their time again: the
+# header work and the templates GoogleTest and JSON instantiate are done once a batch. A test file
+# that could clash with another in its batch (helpers of the same name, a fixture used as the base
+# of its tests) keeps its helpers and tests in a namespace named after the file.
 option(TAVLEN_PCH "Compile the test code with a precompiled header" ON)
-option(TAVLEN_UNITY "Compile the test code in batches of eight files (a unity build)" ON)
 function(tavlen_test_code target)
   target_compile_options(${target} PRIVATE -O0 -pthread)
   if(TAVLEN_PCH)

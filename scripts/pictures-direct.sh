@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
-# Builds the picture layer as a platform without the libvips trampolines builds it (libvips linked
-# directly, -DTAVLEN_LAZY_VIPS=OFF) into build-pictures-direct/, and runs its tests there. Only the
-# picture libraries and their tests are built; the rest of that build comes from ccache.
+# Runs the picture layer's tests as a platform without the libvips trampolines builds it: libvips
+# linked directly, as -DTAVLEN_LAZY_VIPS=OFF links it. The code is compiled alike either way, so
+# the main build links the direct form from its own objects (pictures_tests_direct); only the
+# link differs. Expects a build in build/ (scripts/build.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-out="$here/build-pictures-direct"
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-cmake -S "$here" -B "$out" -G Ninja -DTAVLEN_LAZY_VIPS=OFF -DTAVLEN_WERROR=$werror -DTAVLEN_BENCH=OFF >/dev/null
-cmake --build "$out" -j "${TAVLEN_JOBS:-$(nproc)}" --target picture_lookup_tests pictures_tests
-# A trampoline left in would mean the option did not take.
-if nm "$out/pictures/pictures_tests" | grep -q tavlen_vips_slot_; then
-  echo "pictures-direct: the trampolines are still linked in" >&2
-  exit 1
-fi
+out="$here/build"
+cmake --build "$out" -j "${TAVLEN_JOBS:-$(nproc)}" --target picture_lookup_tests pictures_tests_direct
+# A trampoline left in would mean the direct link did not take. The lookup tests link no libvips
+# in either form.
+for tests in picture_lookup_tests pictures_tests_direct; do
+  if nm "$out/pictures/$tests" | grep -q tavlen_vips_slot_; then
+    echo "pictures-direct: the trampolines are still linked into $tests" >&2
+    exit 1
+  fi
+done
 status=0
-for tests in picture_lookup_tests pictures_tests; do
+for tests in picture_lookup_tests pictures_tests_direct; do
   (cd "$out/pictures" && "./$tests" --gtest_brief=1) || status=1
 done
 exit $status

@@ -1,6 +1,7 @@
 // Build of the interface: static files with relative URLs, carried inside the executable.
 /// <reference types="vitest/config" />
 import { readdirSync, readFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
@@ -46,6 +47,10 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/testing/setupSpelling.ts'],
+    // Each test file still runs in a process of its own; one process more than the cores keeps
+    // them busy while tests wait on timers (the testing library's polling), which left a third
+    // of two cores idle.
+    maxWorkers: availableParallelism() + 1,
     // The colour utilities' package index imports one module without its ".js" extension, which
     // Node's resolver refuses; Vite's own resolver (as in the build) accepts it.
     server: { deps: { inline: ['@material/material-color-utilities'] } },
