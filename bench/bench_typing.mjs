@@ -128,6 +128,28 @@ const LAID_OUT = `
   window.__laidOut ??= performance.now() - window.__openedAt;
   return true;`;
 
+// Notes each typed key's keydown and the frame that shows its character, in `block()` (the element
+// whose text the keys extend, looked up again at each change) of `editor`.
+const NOTE_KEYS = `
+  window.__typing?.stop();
+  const base = block().textContent.length;
+  const noted = { downs: [], paints: [], shown: 0 };
+  const onKey = (event) => { if (event.key.length === 1) noted.downs.push(performance.now()); };
+  window.addEventListener('keydown', onKey, true);
+  const watch = new MutationObserver(() => {
+    const now = Math.max(0, block().textContent.length - base);
+    if (now <= noted.shown) return;
+    const from = noted.shown;
+    noted.shown = now;
+    requestAnimationFrame(() => {
+      const at = performance.now();
+      for (let k = from; k < now; k++) noted.paints[k] = at;
+    });
+  });
+  watch.observe(editor, { subtree: true, childList: true, characterData: true });
+  window.__typing = { noted, stop() { watch.disconnect(); window.removeEventListener('keydown', onKey, true); } };
+  return base;`;
+
 // Puts the caret at the end of the chapter's middle paragraph, shown in the middle of the window,
 // and starts noting keys and paints.
 const ARM = `
@@ -143,24 +165,8 @@ const ARM = `
   const selection = window.getSelection();
   selection.removeAllRanges();
   selection.addRange(range);
-  window.__typing?.stop();
-  const base = first().textContent.length;
-  const noted = { downs: [], paints: [], shown: 0 };
-  const onKey = (event) => { if (event.key.length === 1) noted.downs.push(performance.now()); };
-  window.addEventListener('keydown', onKey, true);
-  const watch = new MutationObserver(() => {
-    const now = Math.max(0, first().textContent.length - base);
-    if (now <= noted.shown) return;
-    const from = noted.shown;
-    noted.shown = now;
-    requestAnimationFrame(() => {
-      const at = performance.now();
-      for (let k = from; k < now; k++) noted.paints[k] = at;
-    });
-  });
-  watch.observe(editor, { subtree: true, childList: true, characterData: true });
-  window.__typing = { noted, stop() { watch.disconnect(); window.removeEventListener('keydown', onKey, true); } };
-  return base;`;
+  const block = first;
+  ${NOTE_KEYS}`;
 
 // Notes keys and paints as ARM does, at the end of the paragraph of the caret the chapter opened
 // with.
@@ -171,26 +177,9 @@ const ARM_HERE = `
   const tiptap = editor.editor;
   const head = tiptap.state.doc.resolve(tiptap.state.selection.head);
   const at = head.depth ? head.before(1) : 0;
-  const block = tiptap.view.nodeDOM(at);
+  const block = () => tiptap.view.nodeDOM(at);
   tiptap.chain().setTextSelection(at + tiptap.state.doc.nodeAt(at).nodeSize - 1).focus().run();
-  window.__typing?.stop();
-  const base = block.textContent.length;
-  const noted = { downs: [], paints: [], shown: 0 };
-  const onKey = (event) => { if (event.key.length === 1) noted.downs.push(performance.now()); };
-  window.addEventListener('keydown', onKey, true);
-  const watch = new MutationObserver(() => {
-    const now = Math.max(0, block.textContent.length - base);
-    if (now <= noted.shown) return;
-    const from = noted.shown;
-    noted.shown = now;
-    requestAnimationFrame(() => {
-      const at = performance.now();
-      for (let k = from; k < now; k++) noted.paints[k] = at;
-    });
-  });
-  watch.observe(editor, { subtree: true, childList: true, characterData: true });
-  window.__typing = { noted, stop() { watch.disconnect(); window.removeEventListener('keydown', onKey, true); } };
-  return base;`;
+  ${NOTE_KEYS}`;
 
 async function typed(app, count) {
   await waitFor(`${count} keys painted`, async () => (await app.session.execute('return window.__typing.noted.paints.filter(Boolean).length')) >= count, 60000);

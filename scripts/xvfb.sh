@@ -9,7 +9,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
-    display=$(tr -dc '0-9' <"$work/display" 2>/dev/null || true)
+    display=$(tr -dc '0-9' 2>/dev/null <"$work/display" || true)
     [ -n "$display" ] && [ -e "/tmp/.X11-unix/X$display" ] && break
     sleep 0.05
   done
