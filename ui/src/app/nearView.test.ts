@@ -27,16 +27,15 @@ function laidOutChapter(): () => number {
   editor = makeEditor(doc(...Array.from({ length: 30 }, () => p(text))));
   const view = editor.view;
   let asked = 0;
-  view.dom.getBoundingClientRect = () => ({ top: -5000, bottom: 50000, left: 0, right: 600, width: 600, height: 55000, x: 0, y: -5000, toJSON: () => ({}) });
-  view.posAtCoords = () => {
+  view.dom.getBoundingClientRect = () => {
     asked += 1;
-    return { pos: 10000, inside: -1, affinity: 1 as const };
+    return { top: -5000, bottom: 50000, left: 0, right: 600, width: 600, height: 55000, x: 0, y: -5000, toJSON: () => ({}) };
   };
   return () => {
     const run = frames;
     frames = [];
     run.forEach((fn) => fn(0));
-    return asked / 2;
+    return asked;
   };
 }
 

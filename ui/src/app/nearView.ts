@@ -41,18 +41,42 @@ function around(from: number, to: number, size: number): Range {
   return { from: Math.max(0, from - REACH), to: Math.min(size, to + REACH) };
 }
 
+// The index of the editor's top-level element at the height `top` of the window (or the first).
+// A search over the blocks' boxes, not a hit test: in a long chapter reopened at its middle, while
+// most blocks are still sized by an estimate, one hit test at the window's edge held the page for
+// over a second.
+export function blockAt(view: EditorView, top: number): number {
+  const blocks = view.dom.children;
+  let low = 0;
+  let high = blocks.length - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >> 1;
+    if (blocks[mid].getBoundingClientRect().top <= top) low = mid;
+    else high = mid - 1;
+  }
+  return low;
+}
+
 // The positions at the window's top and bottom edges within the editor, or null when the editor
-// has no layout (hidden, or not in a page) or lies wholly outside the window.
+// has no layout (hidden, or not in a page) or lies wholly outside the window. Each edge is taken
+// to the bounds of the top-level block it crosses.
 function visibleText(view: EditorView): Range | null {
   const box = view.dom.getBoundingClientRect();
   const height = window.innerHeight;
   if (box.height <= 0 || box.width <= 0) return null;
   const size = view.state.doc.content.size;
   if (box.bottom < 0 || box.top > height) return { from: 0, to: 0 };
-  const x = box.left + Math.min(8, box.width / 2);
-  const at = (y: number, fallback: number) => view.posAtCoords({ left: x, top: y })?.pos ?? fallback;
-  const from = box.top >= 0 ? 0 : at(0, 0);
-  const to = box.bottom <= height ? size : at(height - 1, size);
+  const edge = (y: number, end: boolean, fallback: number) => {
+    const block = view.dom.children[blockAt(view, y)];
+    if (!block) return fallback;
+    try {
+      return view.posAtDOM(block, end ? block.childNodes.length : 0);
+    } catch {
+      return fallback;
+    }
+  };
+  const from = box.top >= 0 ? 0 : edge(0, false, 0);
+  const to = box.bottom <= height ? size : edge(height - 1, true, size);
   return { from: Math.min(from, to), to: Math.max(from, to) };
 }
 

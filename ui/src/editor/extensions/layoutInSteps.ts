@@ -11,6 +11,7 @@ import type { Node as PmNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type Selection } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { afterPaint } from '../../app/afterPaint';
+import { blockAt } from '../../app/nearView';
 
 // Documents of more top-level blocks than this open in steps (about ten screens of paragraphs).
 export const STEPPED_BLOCKS = 150;
@@ -93,19 +94,6 @@ function aroundSelection(doc: PmNode, skipped: DecorationSet, selection: Selecti
     skipped = laidOutAlso(doc, skipped, index - 1, index + 1);
   }
   return skipped;
-}
-
-// The index of the top-level block at the height `top` of the window (or of the first block).
-function blockAt(view: EditorView, top: number): number {
-  const blocks = view.dom.children;
-  let low = 0;
-  let high = blocks.length - 1;
-  while (low < high) {
-    const mid = (low + high + 1) >> 1;
-    if (blocks[mid].getBoundingClientRect().top <= top) low = mid;
-    else high = mid - 1;
-  }
-  return low;
 }
 
 // What scrolls the editor: its nearest ancestor that scrolls, or null for the window.
