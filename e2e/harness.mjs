@@ -793,23 +793,25 @@ export class App {
       }
     };
     const press = (keys) => inDialog('key', '--clearmodifiers', keys);
-    // One try at the answer; false as soon as the dialog has gone.
-    const answer = async () => {
+    // One try at the answer; false as soon as the dialog has gone. Each try gives the field longer
+    // to appear and to complete what was typed, since a busy machine may need more than a moment.
+    const answer = async (attempt) => {
+      const settle = 300 * 2 ** (attempt - 1);
       if (open || folder) {
         if (!(await press('ctrl+l'))) return false;
-        await sleep(300);
+        await sleep(settle);
       }
       if (!(await press('ctrl+a'))) return false;
       if (!(await inDialog('type', '--delay', '15', '--clearmodifiers', '--', path))) return false;
       if (folder) {
         // The field completes a folder with "/", which would enter it instead of choosing it.
-        await sleep(300);
+        await sleep(settle);
         if (!(await press('Delete'))) return false;
       }
-      await sleep(300);
+      await sleep(settle);
       return press('Return');
     };
-    for (let attempt = 1; attempt <= 4 && (await answer()); attempt++) {
+    for (let attempt = 1; attempt <= 5 && (await answer(attempt)); attempt++) {
       // Lost keys leave the dialog open: the answer is typed again.
       await waitFor('the file dialog to close', async () => !(await showing()), 10000).catch(() => {});
     }
