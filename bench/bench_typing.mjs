@@ -121,10 +121,10 @@ const OPEN = `
   requestAnimationFrame(look);
   row.click();`;
 
-// Whether no block of the editor is left to the web view's estimate; notes the time since the
+// Whether no block of the editor is left out of its layout; notes the time since the
 // opening's click when that is first seen.
 const LAID_OUT = `
-  if (document.querySelector('.editor-mount .tiptap-editor > .se-layout-later')) return false;
+  if (document.querySelector('.editor-mount .tiptap-editor[data-layout-steps]')) return false;
   window.__laidOut ??= performance.now() - window.__openedAt;
   return true;`;
 

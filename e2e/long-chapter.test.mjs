@@ -12,14 +12,14 @@ const paragraph = (i) => `Paragraph ${i}. ${filler} ${filler}`;
 const body = (texts) => JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
 
 // In the page: the index of the paragraph at the top edge of the editor's scroller, the text of
-// one paragraph, whether some paragraphs are still left to the web view's estimate.
+// one paragraph, whether some paragraphs are still left out of the layout.
 const TOP = `
   const scroller = document.querySelector('.editor-scroll');
   const edge = scroller.getBoundingClientRect().top;
   const blocks = [...document.querySelector('.editor-mount .tiptap-editor').children];
   return blocks.findIndex((p) => p.getBoundingClientRect().bottom > edge);`;
 const TEXT = 'return document.querySelector(".editor-mount .tiptap-editor").children[arguments[0]].textContent';
-const PENDING = 'return !!document.querySelector(\'.editor-mount .tiptap-editor > .se-layout-later\')';
+const PENDING = 'return !!document.querySelector(\'.editor-mount .tiptap-editor[data-layout-steps]\')';
 
 describe('a long chapter', () => {
   const folder = booksFolder();
@@ -48,7 +48,7 @@ describe('a long chapter', () => {
     const [long, short] = ids;
     await app.session.click(await app.row(long));
     await waitFor('the long chapter', async () => (await app.editorText())?.startsWith('Paragraph 0.'));
-    // Opened at its start, the paragraphs far below are left to the web view at first.
+    // Opened at its start, the paragraphs far below are left out of the layout at first.
     await waitFor('its whole layout', async () => !(await app.session.execute(PENDING)), 60000);
 
     // Paragraph 900 at the top of the pane; a click in paragraph 905 and a word typed there.
@@ -93,13 +93,13 @@ describe('a long chapter', () => {
     await app.pressKeysInWindow('ctrl+f');
     await app.session.sendKeys(await app.query('input[aria-label="Find in this document"]'), 'Paragraph 150.');
     await waitFor('one match', async () => (await app.text('.find-count')) === '1 of 1');
-    // The match is in the pane's view, and the caret's paragraph is laid out for real.
+    // The match is in the pane's view, its paragraph laid out.
     const shown = `
       const match = document.querySelector('.editor-mount .tiptap-editor .search-match-active');
       if (!match) return false;
       const box = match.getBoundingClientRect();
       const pane = document.querySelector('.editor-scroll').getBoundingClientRect();
-      return box.height > 0 && box.top >= pane.top && box.bottom <= pane.bottom && !match.closest('.se-layout-later');`;
+      return box.height > 0 && box.top >= pane.top && box.bottom <= pane.bottom`;
     await waitFor('the match in view', () => app.session.execute(shown));
     await waitFor('its whole layout', async () => !(await app.session.execute(PENDING)), 60000);
     assert.ok(await app.session.execute(shown), 'the match stays in view once all is laid out');

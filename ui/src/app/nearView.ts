@@ -43,18 +43,25 @@ function around(from: number, to: number, size: number): Range {
 
 // The index of the editor's top-level element at the height `top` of the window (or the first).
 // A search over the blocks' boxes, not a hit test: in a long chapter reopened at its middle, while
-// most blocks are still sized by an estimate, one hit test at the window's edge held the page for
-// over a second.
+// most blocks are still left out of its layout, one hit test at the window's edge held the page
+// for over a second. A block left out (it has no box) counts as lying where the next block with a
+// box does, and is never the answer unless no block has a box.
 export function blockAt(view: EditorView, top: number): number {
   const blocks = view.dom.children;
+  const shownFrom = (index: number) => {
+    for (let i = index; i < blocks.length; i++) if (blocks[i].getClientRects().length) return i;
+    return -1;
+  };
   let low = 0;
   let high = blocks.length - 1;
   while (low < high) {
     const mid = (low + high + 1) >> 1;
-    if (blocks[mid].getBoundingClientRect().top <= top) low = mid;
+    const shown = shownFrom(mid);
+    if (shown >= 0 && blocks[shown].getBoundingClientRect().top <= top) low = mid;
     else high = mid - 1;
   }
-  return low;
+  const shown = shownFrom(low);
+  return shown >= 0 ? shown : low;
 }
 
 // The positions at the window's top and bottom edges within the editor, or null when the editor
@@ -130,16 +137,20 @@ export const NearView = Extension.create({
             const size = view.state.doc.content.size;
             const near = nearKey.getState(view.state)!;
             measuredAt = near.edited;
-            const held = near.range;
+            // Before the first measure the marks near the caret are drawn: when the window lies
+            // within them, they are kept as drawn (a range of its own would draw them again).
+            const held = near.range ?? nearRange(view.state);
             const inside =
-              held &&
               (held.from === 0 || seen.from >= held.from + SLACK) &&
               (held.to === size || seen.to <= held.to - SLACK) &&
               seen.from >= held.from &&
               seen.to <= held.to;
-            if (inside) return;
+            if (inside) {
+              if (!near.range) view.dispatch(view.state.tr.setMeta(nearKey, held).setMeta('addToHistory', false));
+              return;
+            }
             const next = seen.from === 0 && seen.to === 0 ? seen : around(seen.from, seen.to, size);
-            if (held && held.from === next.from && held.to === next.to) return;
+            if (near.range && held.from === next.from && held.to === next.to) return;
             view.dispatch(view.state.tr.setMeta(nearKey, next).setMeta('addToHistory', false));
           };
           let frame: number | null = null;

@@ -30,7 +30,7 @@ import {
   writeLiveContent,
 } from './liveContent';
 import { refreshFocusDim } from './extensions/displayAids';
-import { layOutInSteps, layoutPending, scrollAnchor, scrollToAnchor } from './extensions/layoutInSteps';
+import { layoutPending, mountInSteps, scrollAnchor, scrollToAnchor } from './extensions/layoutInSteps';
 import { DocumentPage } from './DocumentPage';
 import { EditorToolbar, type ToolbarDialogs } from './EditorToolbar';
 import { InsertPictureDialog } from './PictureDialog';
@@ -146,8 +146,8 @@ export function EditorPane(props: EditorPaneProps) {
     // Built away from the page and put in place before anything measures it, so that a long
     // document is first laid out in steps (its view's first state update reads the layout).
     const holder = document.createElement('div');
-    current.mount(holder);
-    layOutInSteps(current.view);
+    const memory = recalledCursor(paneId, id);
+    mountInSteps(current, holder, memory ? { caret: memory.from, topBlock: memory.anchor?.block } : undefined);
     element.appendChild(current.view.dom);
     if (!transient) changeMounts(id, 1);
     const keep = new Set(appState.getState().panes.map((pane) => pane.activeDocId).filter((d): d is string => !!d));
@@ -172,7 +172,6 @@ export function EditorPane(props: EditorPaneProps) {
     // Cursor and scroll.
     caretPlaced.current = false;
     const scroller = scrollContainer(element);
-    const memory = recalledCursor(paneId, id);
     // Once the author has clicked or typed, the caret is theirs: a remembered one that waits for
     // the first frame must not pull it back (typing would land at the old place).
     let authorActed = false;

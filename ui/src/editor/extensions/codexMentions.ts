@@ -12,15 +12,20 @@ import { changedBlockRanges } from '../changedBlocks';
 import { codexMatcher, type CodexTextMatcher } from '../codexAids';
 import { blockText } from './displayAids';
 import { nearView } from '../../app/nearView';
+import { afterPaint } from '../../app/afterPaint';
+import { STEPPED_BLOCKS } from './layoutInSteps';
 
 // A rebuild asked for during an input method's composition waits until it has ended.
 const REBUILD_DELAY_MS = 450;
 
 // The marks, with the matcher they were made with: an editor kept while another document showed
-// may come back after the entries changed, and then scans its text again.
+// may come back after the entries changed, and then scans its text again. A long document is
+// scanned once the page has painted it (`later`): scanning a novel takes some 25 ms, which its
+// opening need not wait for.
 interface Mentions {
   marks: DecorationSet;
   matcher: CodexTextMatcher | null;
+  later?: boolean;
 }
 const mentionsKey = new PluginKey<Mentions>('codexMentions');
 
@@ -77,7 +82,8 @@ export const CodexMentions = Extension.create({
       new Plugin<Mentions>({
         key: mentionsKey,
         state: {
-          init: (_config, state) => mentions(state.doc),
+          init: (_config, state) =>
+            state.doc.childCount > STEPPED_BLOCKS ? { marks: DecorationSet.empty, matcher: null, later: true } : mentions(state.doc),
           apply(tr, old, _before, state) {
             if (tr.getMeta(mentionsKey) === 'rebuild') return mentions(state.doc);
             return tr.docChanged ? remapped(tr, old) : old;
@@ -91,8 +97,10 @@ export const CodexMentions = Extension.create({
         },
         view(view) {
           let timer: ReturnType<typeof setTimeout> | null = null;
+          let cancelPaint: (() => void) | null = null;
           const rebuild = () => {
             timer = null;
+            cancelPaint = null;
             if (view.isDestroyed) return;
             if (view.composing) {
               timer = setTimeout(rebuild, REBUILD_DELAY_MS);
@@ -102,10 +110,13 @@ export const CodexMentions = Extension.create({
           };
           const stop = on('codex-mentions-changed', () => rebuild(), { target: window });
           // Shown again after the matcher was replaced while it was away: scanned at once.
-          if (mentionsKey.getState(view.state)?.matcher !== codexMatcher()) timer = setTimeout(rebuild, 0);
+          const now = mentionsKey.getState(view.state);
+          if (now?.later) cancelPaint = afterPaint(rebuild);
+          else if (now?.matcher !== codexMatcher()) timer = setTimeout(rebuild, 0);
           return {
             destroy() {
               if (timer !== null) clearTimeout(timer);
+              cancelPaint?.();
               stop();
             },
           };

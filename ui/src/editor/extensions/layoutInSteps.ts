@@ -1,14 +1,12 @@
 // A long document's layout in steps ("layoutInSteps"): laying out a novel kept as one chapter takes
 // the web view about a second, all of it before the first paint. While such a document opens, the
-// top-level blocks away from the caret are left to the web view's `content-visibility: auto`
-// (laid out only once they come near the window, sized by an estimate until then), and after the
-// first paint they are laid out for real a few at a time in idle moments, the window's text held
-// in place, until none is left. Only the look changes: the editor's document is the same
-// throughout. The property is not kept for good because with it every keystroke costs the web
-// view more.
-import { Extension } from '@tiptap/core';
+// top-level blocks away from the caret are left out of the page's layout, their room held by an
+// estimate, and after the first paint they are laid out a few at a time in idle moments, the
+// window's text held in place, until none is left. Only the look changes: the editor's document
+// is the same throughout.
+import { Extension, type Editor } from '@tiptap/core';
 import type { Node as PmNode } from '@tiptap/pm/model';
-import { Plugin, PluginKey, type Selection } from '@tiptap/pm/state';
+import { Plugin, PluginKey, type Selection, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet, type EditorView } from '@tiptap/pm/view';
 import { afterPaint } from '../../app/afterPaint';
 import { blockAt } from '../../app/nearView';
@@ -18,17 +16,15 @@ export const STEPPED_BLOCKS = 150;
 // Blocks laid out at once around the caret's, before and after it.
 const AROUND_BEFORE = 8;
 const AROUND_AFTER = 16;
-// The first step's size, and the time one step aims at: the step grows or shrinks to it. Each
-// step costs the web view a layout of the whole editor besides the blocks it lays out, so steps
-// are few and not small.
+// The first step's size, and the time one step aims at: the step grows or shrinks to it.
 const FIRST_STEP = 100;
 const STEP_MS = 120;
 // A step waits this long after the author's last keystroke or edit, at most WAIT_MAX in a row.
 const QUIET_MS = 250;
 const WAIT_MAX_MS = 1500;
 
-// The range of top-level blocks (by index, both ends included) laid out for real; the others are
-// skipped until they come near the window.
+// The range of top-level blocks (by index, both ends included) laid out; the others wait for
+// their step.
 export interface LaidOut {
   from: number;
   to: number;
@@ -52,48 +48,100 @@ export function nextStepSize(size: number, spentMs: number): number {
   return Math.max(40, Math.min(150, scaled, size * 2));
 }
 
-// Skipped blocks carry a class rather than a style of their own, so that the web view styles them
-// alike at once; the rule is put in the page once, with the first document opened in steps.
-const SKIPPED_CLASS = 'se-layout-later';
-const SKIPPED = { class: SKIPPED_CLASS };
-const RULE = `.ProseMirror > .${SKIPPED_CLASS} { content-visibility: auto; contain-intrinsic-size: auto 11em; }`;
+// Far blocks are left to the web view's `content-visibility: auto` (laid out only once they come
+// near the window, sized by an estimate until then). Until the first paint they are left out of
+// the layout altogether (display: none), their room held by the same estimate above and below the
+// laid-out range: the page's first layout then costs the blocks around the caret only, where one
+// with the estimates costs a pass over every far block (as each later layout does while steps are
+// pending; left out altogether, though, every keystroke held the next frame back far longer).
+// The range is told by classes of the editor's root, counted in chunks of blocks, read by rules
+// put in the page once (and kept: a change of the page's rules has the web view restyle and lay out
+// the whole page again, a second for a novel). Marking each far block instead (a decoration
+// apiece) made every update of the view scan all the marks for each block.
+const STEPS_ATTR = 'data-layout-steps';
+const CHUNK = 20;
+// Blocks the selection reached before their step: shown at once, wherever they are.
+const EARLY_CLASS = 'se-laid-out-early';
+const EARLY = { class: EARLY_CLASS };
+// The height a block not yet laid out is held at, in the editor's em.
+const BLOCK_ESTIMATE_EM = 11;
 
-function putRule(): void {
-  if (document.getElementById('se-layout-steps')) return;
-  const sheet = document.createElement('style');
-  sheet.id = 'se-layout-steps';
-  sheet.textContent = RULE;
-  document.head.appendChild(sheet);
-}
+let ruledChunks = 0;
 
-// The blocks outside the range, marked to be skipped.
-export function skippedBlocks(doc: PmNode, range: LaidOut): DecorationSet {
-  const marks: Decoration[] = [];
-  doc.forEach((block, pos, index) => {
-    if (index < range.from || index > range.to) marks.push(Decoration.node(pos, pos + block.nodeSize, SKIPPED));
-  });
-  return DecorationSet.create(doc, marks);
-}
-
-// The marks without those of the top-level blocks `from` to `to` (indexes, both included).
-function laidOutAlso(doc: PmNode, skipped: DecorationSet, from: number, to: number): DecorationSet {
-  let start = 0;
-  for (let i = 0; i < Math.min(from, doc.childCount); i++) start += doc.child(i).nodeSize;
-  let end = start;
-  for (let i = Math.max(0, from); i <= Math.min(to, doc.childCount - 1); i++) end += doc.child(i).nodeSize;
-  return end > start ? skipped.remove(skipped.find(start, end)) : skipped;
-}
-
-// The blocks a selection reaches are laid out at once, so that measuring the caret (to scroll it
-// into view, for typewriter scrolling, for a find match) meets their real layout.
-function aroundSelection(doc: PmNode, skipped: DecorationSet, selection: Selection): DecorationSet {
-  for (const at of [selection.head, selection.anchor]) {
-    const pos = Math.min(at, doc.content.size);
-    if (!skipped.find(pos, pos).length) continue;
-    const index = doc.resolve(pos).index(0);
-    skipped = laidOutAlso(doc, skipped, index - 1, index + 1);
+// The page's rules for documents of up to `chunks` chunks of blocks: with "from-k", the first k
+// chunks wait; with "to-k", all from the k-th chunk on; with "out" they are left out altogether,
+// and "from-k" and "after-k" hold their room. The range is told by classes, not attribute values,
+// so that the web view passes over each rule of another range at a glance.
+function putRules(chunks: number): void {
+  if (chunks <= ruledChunks && document.getElementById('se-layout-steps')) return;
+  ruledChunks = Math.max(chunks, ruledChunks);
+  const rules: string[] = [];
+  for (let k = 1; k <= ruledChunks; k++) {
+    const blocks = k * CHUNK;
+    const waiting = (out: string) => [
+      `.ProseMirror.se-steps-from-${k}${out} > :nth-child(-n+${blocks}):not(.${EARLY_CLASS})`,
+      `.ProseMirror.se-steps-to-${k}${out} > :nth-child(n+${blocks + 1}):not(.${EARLY_CLASS})`,
+    ];
+    rules.push(
+      `${waiting('').join(', ')} { content-visibility: auto; contain-intrinsic-size: auto ${BLOCK_ESTIMATE_EM}em; }`,
+      `${waiting('.se-steps-out').join(', ')} { display: none !important; }`,
+      `.ProseMirror.se-steps-out.se-steps-from-${k}::before, .ProseMirror.se-steps-out.se-steps-after-${k}::after { content: ''; display: block; height: ${blocks * BLOCK_ESTIMATE_EM}em; }`,
+    );
   }
-  return skipped;
+  let sheet = document.getElementById('se-layout-steps');
+  if (!sheet) {
+    sheet = document.createElement('style');
+    sheet.id = 'se-layout-steps';
+    document.head.appendChild(sheet);
+  }
+  sheet.textContent = rules.join('\n');
+}
+
+// The root's attributes for a range of a document of `blocks` blocks (the range widened to whole
+// chunks), the far blocks left out altogether or not.
+export function stepsAttributes(range: LaidOut, blocks: number, out: boolean): Record<string, string> {
+  const from = Math.floor(range.from / CHUNK);
+  const to = Math.ceil((range.to + 1) / CHUNK);
+  const classes = out ? ['se-steps-out'] : [];
+  if (from > 0) classes.push(`se-steps-from-${from}`);
+  if (to * CHUNK < blocks) classes.push(`se-steps-to-${to}`, `se-steps-after-${Math.ceil((blocks - to * CHUNK) / CHUNK)}`);
+  return { [STEPS_ATTR]: '', class: classes.join(' ') };
+}
+
+// The position where the top-level block `index` starts.
+function blockStart(doc: PmNode, index: number): number {
+  let pos = 0;
+  for (let i = 0; i < Math.min(index, doc.childCount); i++) pos += doc.child(i).nodeSize;
+  return pos;
+}
+
+// The range after an edit that added or removed top-level blocks: the same blocks, by their new
+// indexes (an edit inside blocks leaves the indexes as they were).
+function mappedRange(tr: Transaction, range: LaidOut): LaidOut {
+  if (tr.doc.childCount === tr.before.childCount) return range;
+  const last = tr.doc.childCount - 1;
+  const from = tr.mapping.map(blockStart(tr.before, range.from), -1);
+  const to = tr.mapping.map(blockStart(tr.before, range.to + 1), 1);
+  const fromIndex = Math.min(last, tr.doc.resolve(Math.min(from, tr.doc.content.size)).index(0));
+  const toIndex = Math.min(last, Math.max(fromIndex, tr.doc.resolve(Math.min(to, tr.doc.content.size)).index(0) - 1));
+  return { from: fromIndex, to: toIndex };
+}
+
+// The blocks a selection reaches are shown at once, so that measuring the caret (to scroll it into
+// view, for typewriter scrolling, for a find match) meets their real layout.
+function aroundSelection(doc: PmNode, early: DecorationSet, range: LaidOut, selection: Selection): DecorationSet {
+  const add: Decoration[] = [];
+  for (const at of [selection.head, selection.anchor]) {
+    const index = doc.resolve(Math.min(at, doc.content.size)).index(0);
+    for (let i = Math.max(0, index - 1); i <= Math.min(doc.childCount - 1, index + 1); i++) {
+      if (i >= range.from && i <= range.to) continue;
+      const start = blockStart(doc, i);
+      const end = start + doc.child(i).nodeSize;
+      if (early.find(start, end, (spec) => spec === EARLY).some((d) => d.from === start) || add.some((d) => d.from === start)) continue;
+      add.push(Decoration.node(start, end, EARLY, EARLY));
+    }
+  }
+  return add.length ? early.add(doc, add) : early;
 }
 
 // What scrolls the editor: its nearest ancestor that scrolls, or null for the window.
@@ -132,10 +180,12 @@ export function scrollToAnchor(view: EditorView, scroller: Element, anchor: Scro
   scroller.scrollTop += block.getBoundingClientRect().top - scroller.getBoundingClientRect().top + anchor.offset;
 }
 
-// The range laid out, with the marks of the blocks outside it; null once every block is.
+// The range laid out, the blocks outside it that the selection reached, and whether the others
+// are still left out altogether (until the first step); null once every block is laid out.
 interface Steps {
   range: LaidOut;
-  skipped: DecorationSet;
+  early: DecorationSet;
+  out: boolean;
 }
 const stepsKey = new PluginKey<Steps | null>('layoutInSteps');
 // A transaction's word to the plugin: start with a range, widen it, or (null) end.
@@ -144,21 +194,41 @@ interface StepMeta {
   start?: boolean;
 }
 
-// Whether some of the view's blocks are still sized by an estimate (a scroll position measured in
-// pixels does not yet point where it did in the whole layout).
+// Whether some of the view's blocks are still left out of its layout (a scroll position measured
+// in pixels does not yet point where it did in the whole layout).
 export function layoutPending(view: EditorView): boolean {
   return !!stepsKey.getState(view.state);
 }
 
-// Starts laying a long document out in steps: called as soon as its view is built, before anything
-// measures it. A short document is laid out at once as ever.
-export function layOutInSteps(view: EditorView): void {
-  const { doc, selection } = view.state;
-  if (!stepsKey.get(view.state) || doc.childCount <= STEPPED_BLOCKS) return;
-  const caretBlock = doc.resolve(Math.min(selection.head, doc.content.size)).index(0);
-  const range = firstRange(caretBlock, doc.childCount);
-  putRule();
-  view.dispatch(view.state.tr.setMeta(stepsKey, { range, start: true }).setMeta('addToHistory', false));
+// Where a document shows again: the caret's remembered position and the block its remembered
+// scroll position starts at.
+export interface ShowAgain {
+  caret: number;
+  topBlock?: number;
+}
+
+// Mounts a document's editor in `holder`, a long document laid out in steps from the blocks around
+// its caret, or where it shows again. The steps start before the view is built, so that
+// its first layout already leaves the far blocks out. TipTap gives the plugins their states only
+// at mount, so an editor never shown yet gets them here first. A short document is laid out at
+// once as ever.
+export function mountInSteps(editor: Editor, holder: HTMLElement, again?: ShowAgain): void {
+  let state = editor.state;
+  const { doc } = state;
+  if (doc.childCount > STEPPED_BLOCKS) {
+    if (!stepsKey.get(state)) state = state.reconfigure({ plugins: editor.extensionManager.plugins });
+    const blockOf = (pos: number) => doc.resolve(Math.max(0, Math.min(pos, doc.content.size))).index(0);
+    // The caret goes to the remembered place once the view is built.
+    const around = [blockOf(again ? again.caret : state.selection.head)];
+    if (again?.topBlock !== undefined) around.push(Math.min(again.topBlock, doc.childCount - 1));
+    const ranges = around.map((block) => firstRange(block, doc.childCount));
+    const range = { from: Math.min(...ranges.map((r) => r.from)), to: Math.max(...ranges.map((r) => r.to)) };
+    putRules(Math.ceil(doc.childCount / CHUNK));
+    state = state.apply(state.tr.setMeta(stepsKey, { range, start: true }).setMeta('addToHistory', false));
+    // Before mount the editor's view is TipTap's stand-in, which keeps the state given to it.
+    editor.view.updateState(state);
+  }
+  editor.mount(holder);
 }
 
 export const LayoutInSteps = Extension.create({
@@ -172,24 +242,25 @@ export const LayoutInSteps = Extension.create({
           apply(tr, old, _before, state) {
             const meta = tr.getMeta(stepsKey) as StepMeta | undefined;
             if (meta?.start && meta.range) {
-              return { range: meta.range, skipped: aroundSelection(tr.doc, skippedBlocks(tr.doc, meta.range), state.selection) };
+              return { range: meta.range, early: aroundSelection(tr.doc, DecorationSet.empty, meta.range, state.selection), out: true };
             }
             if (!old || (meta && !meta.range)) return null;
-            let skipped = tr.docChanged ? old.skipped.map(tr.mapping, tr.doc) : old.skipped;
-            let range = old.range;
-            if (meta?.range) {
-              // A step: the blocks it adds on either side are laid out; those laid out meanwhile
-              // (where the caret went) stay so.
-              skipped = laidOutAlso(tr.doc, skipped, meta.range.from, range.from - 1);
-              skipped = laidOutAlso(tr.doc, skipped, range.to + 1, meta.range.to);
-              range = meta.range;
-            }
-            if (tr.selectionSet || tr.docChanged) skipped = aroundSelection(tr.doc, skipped, state.selection);
-            return skipped === old.skipped && range === old.range ? old : { range, skipped };
+            let early = tr.docChanged ? old.early.map(tr.mapping, tr.doc) : old.early;
+            let range = tr.docChanged ? mappedRange(tr, old.range) : old.range;
+            // A step leaves no block out altogether any more.
+            const out = old.out && !meta;
+            if (meta?.range) range = meta.range;
+            if (tr.selectionSet || tr.docChanged) early = aroundSelection(tr.doc, early, range, state.selection);
+            const same = early === old.early && range.from === old.range.from && range.to === old.range.to && out === old.out;
+            return same ? old : { range, early, out };
           },
         },
         props: {
-          decorations: (state) => stepsKey.getState(state)?.skipped ?? DecorationSet.empty,
+          attributes: (state): Record<string, string> => {
+            const steps = stepsKey.getState(state);
+            return steps ? stepsAttributes(steps.range, state.doc.childCount, steps.out) : {};
+          },
+          decorations: (state) => stepsKey.getState(state)?.early ?? DecorationSet.empty,
         },
         view(view) {
           let size = FIRST_STEP;
@@ -200,23 +271,61 @@ export const LayoutInSteps = Extension.create({
           const onInput = () => (lastInput = performance.now());
           view.dom.addEventListener('keydown', onInput, true);
           view.dom.addEventListener('input', onInput, true);
+          // The text at the top of the window stays put while blocks take their real height, in a
+          // step or when the web view lays out a waiting block that came near the window (the web
+          // view here does not anchor scrolling itself). The block at the top is noted again after
+          // each scroll; a change of the editor's height moves the scroll by as much as it moved.
+          let held: { block: Element; top: number } | null = null;
+          const hold = () => {
+            const block = topBlock(view, scrollerOf(view));
+            held = block ? { block, top: block.getBoundingClientRect().top } : null;
+          };
+          const keep = () => {
+            if (held?.block.isConnected) {
+              const moved = held.block.getBoundingClientRect().top - held.top;
+              const scroller = scrollerOf(view);
+              if (Math.abs(moved) >= 0.5 && scroller) scroller.scrollTop += moved;
+              else if (Math.abs(moved) >= 0.5) window.scrollBy(0, moved);
+            }
+            hold();
+          };
+          const onScroll = (event: Event) => {
+            if (event.target instanceof Node && event.target.contains(view.dom)) hold();
+          };
+          const sizes = new ResizeObserver(keep);
+          let watching = false;
+          const watch = (pending: boolean) => {
+            if (pending === watching) return;
+            watching = pending;
+            if (pending) {
+              sizes.observe(view.dom);
+              window.addEventListener('scroll', onScroll, true);
+            } else {
+              sizes.disconnect();
+              window.removeEventListener('scroll', onScroll, true);
+              held = null;
+            }
+          };
+          watch(layoutPending(view));
           const stop = () => {
             if (timer !== null) clearTimeout(timer);
             cancelPaint?.();
             timer = null;
             cancelPaint = null;
           };
-          const lift = ({ range }: Steps) => {
+          const lift = ({ range, out }: Steps) => {
             const scroller = scrollerOf(view);
             const anchor = topBlock(view, scroller);
             const before = anchor?.getBoundingClientRect().top ?? 0;
-            const next = widened(range, size, view.state.doc.childCount);
+            // The first step only hands the far blocks to the estimate.
+            const next = out ? range : widened(range, size, view.state.doc.childCount);
             view.dispatch(view.state.tr.setMeta(stepsKey, { range: next }).setMeta('addToHistory', false));
             // Reading the anchor's place lays the new blocks out now; the text in the window stays
             // where it was when blocks above it take their real height.
             const moved = anchor?.isConnected ? anchor.getBoundingClientRect().top - before : 0;
             if (moved && scroller) scroller.scrollTop += moved;
             else if (moved) window.scrollBy(0, moved);
+            if (watching) hold();
           };
           const step = () => {
             timer = null;
@@ -232,7 +341,7 @@ export const LayoutInSteps = Extension.create({
             waited = 0;
             const start = performance.now();
             lift(steps);
-            size = nextStepSize(size, performance.now() - start);
+            if (!steps.out) size = nextStepSize(size, performance.now() - start);
             schedule();
           };
           // The first step once the page has painted the text around the caret.
@@ -240,9 +349,13 @@ export const LayoutInSteps = Extension.create({
             if (timer === null && cancelPaint === null && stepsKey.getState(view.state)) cancelPaint = afterPaint(step);
           };
           return {
-            update: schedule,
+            update() {
+              watch(layoutPending(view));
+              schedule();
+            },
             destroy() {
               stop();
+              watch(false);
               view.dom.removeEventListener('keydown', onInput, true);
               view.dom.removeEventListener('input', onInput, true);
             },

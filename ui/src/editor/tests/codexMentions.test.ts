@@ -3,7 +3,7 @@
 // the same marks a full scan of the text gives, and the other blocks left as they were; in a long
 // text only those near the caret (before the window has been measured) are drawn.
 import type { Editor } from '@tiptap/core';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildNameMatcher } from '../../codex/nameMatcher';
 import { setCodexMatcher } from '../codexAids';
 import { blockMatches } from '../extensions/codexMentions';
@@ -50,9 +50,11 @@ describe('codex names in the text', () => {
     expect(editor.state.doc.childCount).toBe(1);
   });
 
-  it('in a long text are all kept, and drawn only near the caret until the window has been measured', () => {
+  it('in a long text are found once it has painted, all kept, and drawn only near the caret until the window has been measured', async () => {
     const blocks = Array.from({ length: 600 }, (_, i) => p(`Mara came by on day ${i} of the long journey to the sea.`));
     editor = makeEditor(doc(...blocks));
+    expect(shown()).toHaveLength(0);
+    await vi.waitFor(() => expect(shown().length).toBeGreaterThan(0));
     expect(scanned()).toHaveLength(600);
     const drawn = shown().length;
     expect(drawn).toBeGreaterThan(100);
