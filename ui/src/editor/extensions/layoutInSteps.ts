@@ -152,6 +152,13 @@ function scrollerOf(view: EditorView): HTMLElement | null {
   return null;
 }
 
+// Follows text that moved by `moved` pixels: the scroller (or else the window) scrolls as much.
+function scrollMoved(scroller: HTMLElement | null, moved: number): void {
+  if (!moved) return;
+  if (scroller) scroller.scrollTop += moved;
+  else window.scrollBy(0, moved);
+}
+
 // The top-level block at the top edge of what the scroller shows of the editor.
 function topBlock(view: EditorView, scroller: HTMLElement | null): HTMLElement | null {
   const edge = Math.max(scroller ? scroller.getBoundingClientRect().top : 0, view.dom.getBoundingClientRect().top);
@@ -283,9 +290,7 @@ export const LayoutInSteps = Extension.create({
           const keep = () => {
             if (held?.block.isConnected) {
               const moved = held.block.getBoundingClientRect().top - held.top;
-              const scroller = scrollerOf(view);
-              if (Math.abs(moved) >= 0.5 && scroller) scroller.scrollTop += moved;
-              else if (Math.abs(moved) >= 0.5) window.scrollBy(0, moved);
+              if (Math.abs(moved) >= 0.5) scrollMoved(scrollerOf(view), moved);
             }
             hold();
           };
@@ -322,9 +327,7 @@ export const LayoutInSteps = Extension.create({
             view.dispatch(view.state.tr.setMeta(stepsKey, { range: next }).setMeta('addToHistory', false));
             // Reading the anchor's place lays the new blocks out now; the text in the window stays
             // where it was when blocks above it take their real height.
-            const moved = anchor?.isConnected ? anchor.getBoundingClientRect().top - before : 0;
-            if (moved && scroller) scroller.scrollTop += moved;
-            else if (moved) window.scrollBy(0, moved);
+            scrollMoved(scroller, anchor?.isConnected ? anchor.getBoundingClientRect().top - before : 0);
             if (watching) hold();
           };
           const step = () => {
