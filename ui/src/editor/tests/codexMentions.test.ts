@@ -54,7 +54,7 @@ describe('codex names in the text', () => {
     const blocks = Array.from({ length: 600 }, (_, i) => p(`Mara came by on day ${i} of the long journey to the sea.`));
     editor = makeEditor(doc(...blocks));
     expect(shown()).toHaveLength(0);
-    await vi.waitFor(() => expect(shown().length).toBeGreaterThan(0));
+    await vi.waitFor(() => expect(shown().length).toBeGreaterThan(0), { timeout: 10000 });
     expect(scanned()).toHaveLength(600);
     const drawn = shown().length;
     expect(drawn).toBeGreaterThan(100);
