@@ -4,6 +4,8 @@
 // autosave, and the time to show the chapter, and the ratios large/small.
 //
 // Keys are real X key events (xdotool), so they pass the window's main thread as an author's do.
+// At "100 ms a key" the gaps run from 92 to 108 ms, so that the keys meet the window's frames at
+// every moment of them.
 // In the page, a keydown listener (capturing, on the window) notes performance.now() for each key;
 // a MutationObserver on the editor sees the typed character in the DOM and asks for the next
 // animation frame, whose time is the key's paint. Key-to-paint is paint minus keydown. A held key
@@ -196,12 +198,27 @@ async function typeKeys(app, command, args, count) {
   return typed(app, count);
 }
 
+// Keys 100 ms apart on average, each gap 92 to 108 ms. The window paints at 60 frames a second, and
+// keys exactly 100 ms (six frames) apart would all meet the frame at the same moment of it: the
+// median would then tell how a run happened to fall against the frames. Spread gaps meet them at
+// every moment alike, as an author's keys do.
+const SLOW_KEYS = 34;
+function spread(keys) {
+  const args = [];
+  keys.forEach((key, k) => {
+    if (k) args.push('sleep', String((88 + ((k * 7) % 17)) / 1000));
+    args.push('key', '--delay', '0', key);
+  });
+  return args;
+}
+
 const letters = (n) => Array.from({ length: n }, (_, i) => 'abcdefghijklmnopqrstuvwxyz'[i % 26]);
 
 // With BENCH_PROFILE set: where the page's time goes while keys come at 100 ms a key, summed over
-// the keys by part (each plugin's state, filters and decorations of the editor, its view update and
-// the document's part of it, the plugin views, the measures of positions, TipTap's listeners, each
-// animation frame and timer callback by the start of its source, JSON.stringify), read from the
+// the keys by part (each plugin's state, filters, key and text handlers and decorations of the
+// editor, its view update and the document's part of it, the plugin views, the measures of
+// positions, TipTap's listeners, each animation frame and timer callback by the start of its
+// source, JSON.stringify, the messages to the shell by kind with their bytes), read from the
 // editor that TipTap hangs on its element, and the stretches of a key from keydown to paint. What
 // the caret placing before the keys costs is left out (the sums start once it is done).
 const PROFILE = `
@@ -222,6 +239,8 @@ const PROFILE = `
     const name = plugin.key;
     for (const hook of ['filterTransaction', 'appendTransaction']) if (plugin.spec[hook]) plugin.spec[hook] = timed(hook + ' ' + name, plugin.spec[hook]);
     if (plugin.props.decorations) plugin.props.decorations = timed('decorations ' + name, plugin.props.decorations);
+    for (const prop of ['handleKeyDown', 'handleKeyPress', 'handleTextInput']) if (plugin.props[prop]) plugin.props[prop] = timed(prop + ' ' + name, plugin.props[prop]);
+    for (const [event, fn] of Object.entries(plugin.props.handleDOMEvents ?? {})) plugin.props.handleDOMEvents[event] = timed('DOM event ' + event + ' ' + name, fn);
   }
   view.updateState = timed('view.updateState', view.updateState, view);
   view.docView.update = timed('view.updateState: docView.update (the document, block by block)', view.docView.update, view.docView);
@@ -229,9 +248,11 @@ const PROFILE = `
   for (const measure of ['posAtCoords', 'coordsAtPos', 'scrollToSelection']) view[measure] = timed('view.' + measure, view[measure], view);
   for (const [event, listeners] of Object.entries(editor.callbacks)) listeners.forEach((fn, i) => { listeners[i] = timed('TipTap ' + event + ' ' + source(fn), fn); });
   // The stretches of each key: keydown to the browser's beforeinput, from there to the editor
-  // reading the typed text, its reading (and dispatch), to the next frame, the frame's callbacks,
-  // and the rendering after them.
+  // reading the typed text, its reading (and dispatch), to the next frame (with the tasks queued
+  // by the reading, and the longest task of the web view's own, page code or not, before the
+  // frame), the frame's callbacks, and the rendering after them.
   const flush = view.domObserver.flush;
+  const queued = new MessageChannel();
   let key = null;
   window.addEventListener('beforeinput', () => { if (key && key.input === undefined) key.input = performance.now(); }, true);
   view.domObserver.flush = function (...args) {
@@ -242,6 +263,25 @@ const PROFILE = `
       if (key && key.read === undefined && view.state.doc !== key.doc) {
         key.read = start;
         key.readEnd = end;
+        const k = key;
+        queued.port1.onmessage = () => { if (k.frame === undefined) add('stretch: after reading, the tasks queued by then', performance.now() - k.readEnd); };
+        queued.port2.postMessage(0);
+        // Pings until the frame: the longest gap between two is the longest task that ran then.
+        const ping = new MessageChannel();
+        let last = end;
+        let longest = 0;
+        ping.port1.onmessage = () => {
+          const now = performance.now();
+          if (k.frame === undefined) {
+            longest = Math.max(longest, now - last);
+            last = now;
+            ping.port2.postMessage(0);
+          } else {
+            add('stretch: after reading, the longest task before the frame', longest);
+            add('stretch: after reading, from the last task to the frame', k.frame - last);
+          }
+        };
+        ping.port2.postMessage(0);
       }
     }
   };
@@ -271,6 +311,17 @@ const PROFILE = `
   window.requestAnimationFrame = (fn) => frame.call(window, timed('frame ' + source(fn), fn));
   window.setTimeout = (fn, ...rest) => timer.call(window, typeof fn === 'function' ? timed('timer ' + source(fn), fn) : fn, ...rest);
   JSON.stringify = timed('JSON.stringify', JSON.stringify, JSON);
+  // What the page sends the shell meanwhile: the count and the size of each kind of message.
+  const shell = window.webkit?.messageHandlers?.tavlen;
+  if (shell) {
+    const post = shell.postMessage.bind(shell);
+    shell.postMessage = (message) => {
+      const size = JSON.stringify(message).length;
+      add('message ' + (message.cmd ?? message.kind) + ' (count)', 1);
+      add('message ' + (message.cmd ?? message.kind) + ' (bytes)', size);
+      return post(message);
+    };
+  }
   window.__profile = () => spent;
   window.__profileReset = () => { for (const name of Object.keys(spent)) delete spent[name]; };
   return true;`;
@@ -311,10 +362,10 @@ async function measure(app, chapter, cadence) {
 
   // 100 ms a key.
   if (process.env.BENCH_PROFILE) await app.session.execute(PROFILE);
-  const slow = await typeKeys(app, 'xdotool', ['key', '--delay', '100', ...letters(16)], 16);
+  const slow = await typeKeys(app, 'xdotool', spread(letters(SLOW_KEYS)), SLOW_KEYS);
   if (process.env.BENCH_PROFILE) {
     const spent = await app.session.execute('return window.__profile()');
-    const rows = Object.entries(spent).filter(([, v]) => v >= 1).sort((a, b) => b[1] - a[1]).map(([k, v]) => `  ${(v / 16).toFixed(2).padStart(7)} ms/key ${k}`);
+    const rows = Object.entries(spent).filter(([, v]) => v >= 1).sort((a, b) => b[1] - a[1]).map(([k, v]) => `  ${(v / SLOW_KEYS).toFixed(2).padStart(7)} ms/key ${k}`);
     console.log(`${chapter.label}: per key at 100 ms a key\n${rows.join('\n')}`);
   }
   figures.key100 = median(slow.paints.map((p, k) => p - slow.downs[k]));

@@ -14,6 +14,7 @@ import { insertPictureByName, uploadForeignPictures, type InsertPictureOptions }
 import { clearSearch, showMatch } from './search/searchHighlight';
 import { editorStore } from './editorStore';
 import type { PageEvents } from '../app/events';
+import { afterPaint } from '../app/afterPaint';
 
 // The settings the editor reads; the host passes them from the settings store.
 export interface EditorSettings {
@@ -112,27 +113,28 @@ export function storePastedPictures(editor: Editor): void {
 }
 
 export interface LiveContentWriter {
-  // After an edit: the content is written on the next frame.
+  // After an edit: the content is written once the page has painted it.
   edited: () => void;
-  // A write waiting for its frame happens now (before a save, a switch or a search).
+  // A write still waiting happens now (before a save, a switch or a search).
   flush: () => void;
 }
 
-// Writes the editor's content back to the workspace at most once per frame.
+// Writes the editor's content back to the workspace at most once per frame, after the frame: the
+// whole chapter's text and what the workspace does with it never stand between a key and its paint.
 export function liveContentWriter(editor: Editor, write: (json: string) => void): LiveContentWriter {
-  let pending: number | null = null;
+  let cancel: (() => void) | null = null;
   const writeNow = () => {
-    if (pending !== null) cancelAnimationFrame(pending);
-    pending = null;
+    cancel?.();
+    cancel = null;
     if (editorGone(editor)) return;
     write(editorJson(editor));
   };
   return {
     edited: () => {
-      if (pending === null) pending = requestAnimationFrame(writeNow);
+      if (cancel === null) cancel = afterPaint(writeNow);
     },
     flush: () => {
-      if (pending !== null) writeNow();
+      if (cancel !== null) writeNow();
     },
   };
 }

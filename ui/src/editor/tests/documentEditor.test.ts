@@ -60,18 +60,24 @@ describe('a document editor', () => {
 });
 
 describe('live content', () => {
-  beforeEach(() => vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame'] }));
+  beforeEach(() => vi.useFakeTimers({ toFake: ['requestAnimationFrame', 'cancelAnimationFrame', 'setTimeout', 'clearTimeout'] }));
   afterEach(() => vi.useRealTimers());
+  // The frame, then the task after it.
+  const painted = () => {
+    vi.advanceTimersToNextFrame();
+    vi.advanceTimersByTime(1);
+  };
 
-  it('is written once per frame, at once when flushed, and never from a destroyed editor', () => {
+  it('is written once per frame after its paint, at once when flushed, and never from a destroyed editor', () => {
     const { editor } = made();
     const written: string[] = [];
     const live = liveContentWriter(editor, (json) => written.push(editor.isDestroyed ? 'gone' : JSON.parse(json).content[0].content[0].text));
 
     live.edited();
     live.edited();
-    expect(written).toEqual([]);
     vi.advanceTimersToNextFrame();
+    expect(written).toEqual([]);
+    vi.advanceTimersByTime(1);
     expect(written).toEqual(['Kept']);
 
     editor.commands.insertContentAt(1, 'Still ');
@@ -79,12 +85,12 @@ describe('live content', () => {
     live.flush();
     live.flush();
     expect(written).toEqual(['Kept', 'Still Kept']);
-    vi.advanceTimersToNextFrame();
+    painted();
     expect(written).toEqual(['Kept', 'Still Kept']);
 
     live.edited();
     editor.destroy();
-    vi.advanceTimersToNextFrame();
+    painted();
     live.flush();
     expect(written).toEqual(['Kept', 'Still Kept']);
   });
