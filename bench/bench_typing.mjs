@@ -22,7 +22,10 @@
 // two of them from the first paint until 1.5 s after the chapter is laid out (the longest task
 // that would hold a key then). Then the chapter is opened once more and 20 keys are typed at 100
 // ms a key from the moment it shows, at the caret it opens with: their key to paint, median and
-// worst.
+// worst. After the keys at 100 ms a key, the same keys go to the web view alone: the chapter's
+// paragraphs as plain text in a plain editable page over the window, then in the same page with only
+// the caret's paragraph editable. Those two rows are the floor the editor stands on, and what of it
+// comes with the size of the editable element (the web view works over all of its text at each key).
 //
 //   bash bench/bench_typing.sh [rounds]          (starts its own X display and driver)
 //   TAVLEN_BIN=... to time another build.
@@ -181,6 +184,36 @@ const ARM_HERE = `
   const at = head.depth ? head.before(1) : 0;
   const block = () => tiptap.view.nodeDOM(at);
   tiptap.chain().setTextSelection(at + tiptap.state.doc.nodeAt(at).nodeSize - 1).focus().run();
+  ${NOTE_KEYS}`;
+
+// The web view alone, for a floor to compare the editor with: a plain editable page over the
+// window holding the chapter's paragraphs as plain text, the caret at the end of the middle one,
+// keys and paints noted as ARM does. With `island`, only that paragraph is editable (the rest of the
+// page is the same), which tells what the web view's work per key owes to the size of the editable
+// element alone.
+const PLAIN = `
+  const island = arguments[0];
+  document.getElementById('bench-plain')?.remove();
+  const texts = Array.from(document.querySelector('.editor-mount .tiptap-editor').children, (child) => child.textContent);
+  const page = document.createElement('div');
+  page.id = 'bench-plain';
+  page.style.cssText = 'position: fixed; inset: 0; z-index: 100000; overflow: auto; background: white; color: black; font: 16px serif; padding: 0 20%';
+  const editor = document.createElement('div');
+  editor.spellcheck = false;
+  if (!island) editor.contentEditable = 'true';
+  for (const text of texts) editor.appendChild(document.createElement('p')).textContent = text;
+  page.appendChild(editor);
+  document.body.appendChild(page);
+  const middle = editor.children[Math.floor(texts.length / 2)];
+  if (island) middle.contentEditable = 'true';
+  const block = () => middle;
+  middle.scrollIntoView({ block: 'center' });
+  (island ? middle : editor).focus();
+  const range = document.createRange();
+  range.selectNodeContents(middle);
+  range.collapse(false);
+  window.getSelection().removeAllRanges();
+  window.getSelection().addRange(range);
   ${NOTE_KEYS}`;
 
 async function typed(app, count) {
@@ -371,6 +404,19 @@ async function measure(app, chapter, cadence) {
   figures.key100 = median(slow.paints.map((p, k) => p - slow.downs[k]));
   await new Promise((r) => setTimeout(r, 600));
 
+  // The same keys in the web view alone: the chapter's paragraphs as a plain editable page, then
+  // with only the caret's paragraph editable.
+  for (const [key, island] of [['plain100', false], ['island100', true]]) {
+    await app.session.execute(PLAIN, [island]);
+    await app.session.executeAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
+    await app.focusFrontWindow();
+    await run('xdotool', spread(letters(SLOW_KEYS)));
+    const keys = await typed(app, SLOW_KEYS);
+    figures[key] = median(keys.paints.map((p, k) => p - keys.downs[k]));
+    await app.session.execute('window.__typing?.stop(); document.getElementById("bench-plain").remove()');
+    await new Promise((r) => setTimeout(r, 600));
+  }
+
   // 33 ms a key, as auto-repeat sends it.
   const held = await typeKeys(app, 'xdotool', ['key', '--delay', '29', ...letters(40)], 40);
   const step = cadence ?? (held.downs[held.downs.length - 1] - held.downs[0]) / (held.downs.length - 1);
@@ -433,6 +479,8 @@ try {
   }
   const rows = [
     ['key to paint, 100 ms a key', 'key100'],
+    ['the web view alone: plain editable page', 'plain100'],
+    ['… only the caret\'s paragraph editable', 'island100'],
     ['key to paint, 33 ms a key', 'key33'],
     ['held key, most behind (33 ms a key)', 'behind33'],
     ['first key after an autosave', 'afterSave'],

@@ -38,6 +38,7 @@ import { FindBar, useFindRequests } from './search/FindBar';
 import './editor.css';
 import { editorStore } from './editorStore';
 import { emit, on } from '../app/events';
+import { afterPaint } from '../app/afterPaint';
 import { listenForCommentMarks } from './commentMarks';
 import { takeKeyboard } from './takeKeyboard';
 import { SpellMenuHost } from '../spelling/SpellMenu';
@@ -158,16 +159,21 @@ export function EditorPane(props: EditorPaneProps) {
       if (color) current.storage.stickyColor.color = color;
       return true;
     });
-    // Normalisation changed the text: the workspace gets it at once. An unreadable text is never
+    // Normalisation changed the text: the workspace gets it once the document has painted (the
+    // whole text of a long chapter need not hold its first frame). An unreadable text is never
     // replaced this way; only the author's edits may overwrite it.
     let lastWritten = rememberedText(id) ?? stored;
-    if (built && !unreadable) {
-      const json = editorJson(current);
-      if (json !== stored) {
-        writeLiveContent(id, json);
-        lastWritten = json;
-      }
-    }
+    const cancelNormalised =
+      built && !unreadable
+        ? afterPaint(() => {
+            if (editorGone(current)) return;
+            const json = editorJson(current);
+            if (json !== stored) {
+              writeLiveContent(id, json);
+              lastWritten = json;
+            }
+          })
+        : null;
 
     // Cursor and scroll.
     caretPlaced.current = false;
@@ -292,6 +298,7 @@ export function EditorPane(props: EditorPaneProps) {
 
     return () => {
       // Leaving the document: its live content is written and a pending save goes at once.
+      cancelNormalised?.();
       onSync();
       void autosave.leave();
       autosave.dispose();

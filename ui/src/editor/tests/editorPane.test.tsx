@@ -80,13 +80,14 @@ describe('the editor pane', () => {
     expect(labels.filter((label) => label.includes('\\'))).toEqual([]);
   });
 
-  it('writes normalised content into the workspace at once', async () => {
+  it('writes normalised content into the workspace once the document has painted', async () => {
     const stored = JSON.stringify({
       type: 'doc',
       content: [{ type: 'paragraph', content: [{ type: 'text', text: 'a' }, { type: 'image', attrs: { src: 'p.png' } }, { type: 'text', text: 'b' }] }],
     });
     appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: stored }] });
     await show('a');
+    await wait(50);
     const written = JSON.parse(content('a')!);
     expect(written.content.map((n: { type: string }) => n.type)).toEqual(['paragraph', 'image', 'paragraph']);
   });
