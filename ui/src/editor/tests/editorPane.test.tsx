@@ -87,9 +87,8 @@ describe('the editor pane', () => {
     });
     appState.setState({ documents: [{ id: 'a', name: 'A', doc_type: 'chapter', content: stored }] });
     await show('a');
-    await wait(50);
-    const written = JSON.parse(content('a')!);
-    expect(written.content.map((n: { type: string }) => n.type)).toEqual(['paragraph', 'image', 'paragraph']);
+    const types = () => JSON.parse(content('a')!).content.map((n: { type: string }) => n.type);
+    await act(() => vi.waitFor(() => expect(types()).toEqual(['paragraph', 'image', 'paragraph'])));
   });
 
   it('never writes over a stored text it cannot read unless the author edits', async () => {
