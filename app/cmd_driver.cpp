@@ -5,18 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "common/json_read.h"
+#include "common/json_write.h"
 #include "common/text.h"
 
 namespace tavlen::app::cmd_driver {
 
 void LinePrinter::print(const Json& line) {
-  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string text = write_json_text(line);
   std::lock_guard lock(mutex_);
   out_ << text << '\n';
   out_.flush();
@@ -42,12 +45,32 @@ std::string shortened(const std::string& line) {
   return line.substr(0, kShown) + "…";
 }
 
+// The first quoted text of a line that is not valid UTF-8, as it is shown (bytes it cannot show
+// as U+FFFD), or nothing.
+std::optional<std::string> text_not_utf8(const std::string& line) {
+  for (std::size_t at = line.find('"'); at != std::string::npos; at = line.find('"', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+    const std::string_view text = std::string_view(line).substr(at + 1, std::min(end, line.size()) - at - 1);
+    if (!tavlen::is_valid_utf8(text)) return tavlen::utf8_lossy(text);
+    at = end;
+    if (at >= line.size()) break;
+  }
+  return std::nullopt;
+}
+
 // One input line's answer line.
 Json run_line(const std::string& line, const registry::Registry& commands,
               registry::AppHandle& app) {
   auto read = tavlen::parse_json_text(line);
   if (!read) {
     if (read.error() == tavlen::too_deep_sentence()) return error_line(read.error());
+    // A name in another encoding than UTF-8 (a file of an older system's, say) is named, not
+    // taken for a broken line.
+    if (auto named = text_not_utf8(line)) {
+      return error_line("The text “" + shortened(*named) + "” is not valid UTF-8, so Tavlen cannot use it. " +
+                        "Rename the file or folder it names with letters in UTF-8 and try again.");
+    }
     return error_line("The line is not JSON: " + shortened(line));
   }
   Json& call = *read;

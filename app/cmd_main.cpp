@@ -12,6 +12,7 @@
 #include "common/app_paths.h"
 #include "common/applog.h"
 #include "engine/engine_host.h"
+#include "platform/platform.h"
 #include "project/app_state.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   // LC_NUMERIC too, which the window then sets back to "C"): a test under LANG=de_DE.UTF-8 or
   // tr_TR.UTF-8 sees the back end as a German or Turkish desktop runs it.
   std::setlocale(LC_ALL, "");
+  tavlen::platform::limit_allocator_arenas();
+  tavlen::platform::system_messages_in_utf8();
   // Lines can be megabytes long; the stream need not wait on C stdio for each character.
   std::ios::sync_with_stdio(false);
   if (auto data_dir = tavlen::app_paths::app_data_dir()) tavlen::applog::init(*data_dir);

@@ -158,6 +158,8 @@ int run_windowed(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavlen::platform::limit_allocator_arenas();
+  tavlen::platform::system_messages_in_utf8();
   std::vector<std::string> args(argv, argv + argc);
   if (args.size() >= 2) {
     for (const auto& tool : tool_switches()) {

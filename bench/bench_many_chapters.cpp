@@ -1,7 +1,7 @@
 // A book of many short chapters printed as the window prints it: "compile_document" "pdf" of books
 // of 500, 1,000 and 2,000 chapters of 250 words each (a collection of poems or stories, a long
 // serial), the three exported in turn in each round so that all meet the same load of the machine.
-// Prints each median, the ratio of 2,000 chapters to 500 (linear: 4; target: at most 4.5) and the
+// Prints each median, the ratio of 2,000 chapters to 500 (linear: 4; target: at most 4.3) and the
 // engine host's peak resident size during each export (target: under 1 GiB at 2,000 chapters),
 // and ends with status 1 when a target is missed.
 //
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_app.h"
+#include "bench/engine_peak_watch.h"
 #include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "typeset/engine_world.h"
@@ -60,42 +61,6 @@ fs::path write_book(bench::BenchApp& app, const fs::path& parent, int chapters) 
   return parent / "Novel";
 }
 
-// The largest resident size of the export engine's process while it runs, read from the
-// system's own high-water mark, which is reset when watching starts.
-class PeakWatch {
- public:
-  PeakWatch() : thread_([this] { watch(); }) {}
-  ~PeakWatch() {
-    stop_ = true;
-    thread_.join();
-  }
-  long peak_kib() const { return peak_; }
-
- private:
-  static long high_water_kib(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-  }
-  void watch() {
-    int reset_pid = 0;
-    while (!stop_) {
-      const int pid = engine::shared_host().host_pid();
-      if (pid > 0 && pid != reset_pid) {
-        std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
-        reset_pid = pid;
-      }
-      if (pid > 0) peak_ = std::max(peak_.load(), high_water_kib(pid));
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-  std::atomic<bool> stop_ = false;
-  std::atomic<long> peak_ = 0;
-  std::thread thread_;
-};
-
 struct Measured {
   std::vector<double> ms;
   long peak_kib = 0;
@@ -118,22 +83,10 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t i = 0; i < sizes.size(); ++i) {
       bench::must(app.call("open_project", {{"path", books[i].string()}}));
-      // Untimed: a host that retired after the export before is started and given its fonts.
-      if (auto ready = typeset::ready_engine(engine::shared_host(), *fonts); !ready) {
-        std::fprintf(stderr, "%s\n", ready.error().c_str());
-        return 1;
-      }
-      const fs::path out = dir / ("book-" + std::to_string(sizes[i]) + ".pdf");
-      const Json request = {{"format", "pdf"}, {"target", "print"}, {"output_path", out.string()}};
-      const auto start = std::chrono::steady_clock::now();
-      long peak = 0;
-      {
-        PeakWatch watch;
-        bench::must(app.call("compile_document", {{"request", request}}));
-        peak = watch.peak_kib();
-      }
-      measured[i].ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-      measured[i].peak_kib = std::max(measured[i].peak_kib, peak);
+      const auto pdf = bench::timed_print_export(app, *fonts, dir / ("book-" + std::to_string(sizes[i]) + ".pdf"));
+      bench::must(pdf.answer);
+      measured[i].ms.push_back(pdf.ms);
+      measured[i].peak_kib = std::max(measured[i].peak_kib, pdf.peak_kib);
       bench::must(app.call("close_project"));
     }
   }
@@ -148,9 +101,9 @@ int main(int argc, char** argv) {
   }
   const double ratio = medians[2] / medians[0];
   const double peak_mib = measured[2].peak_kib / 1024.0;
-  std::printf("ratio 1,000 / 500 chapters %.2f (linear: 2); 2,000 / 500 chapters %.2f (linear: 4; target <= 4.5)\n",
+  std::printf("ratio 1,000 / 500 chapters %.2f (linear: 2); 2,000 / 500 chapters %.2f (linear: 4; target <= 4.3)\n",
               medians[1] / medians[0], ratio);
   std::printf("engine host peak at 2,000 chapters %.0f MiB (target < 1024)\n", peak_mib);
   fs::remove_all(dir);
-  return ratio <= 4.5 && peak_mib < 1024 ? 0 : 1;
+  return ratio <= 4.3 && peak_mib < 1024 ? 0 : 1;
 }

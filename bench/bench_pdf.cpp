@@ -8,7 +8,7 @@
 //
 // In a new process, as a book is exported from the command line: `tavlen --export-project … pdf`
 // beside LibreOffice turning our DOCX of the same book into a PDF, on the whole novel and on its
-// first half. Prints the medians, the ratio on the whole novel (target: at most 0.25) and how much
+// first half. Prints the medians, the ratio on the whole novel (target: at most 0.22) and how much
 // each grows from the half to the whole.
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +159,7 @@ int main() {
   std::printf("pdf in a new process: %.1f ms for the whole novel, %.1f ms for its first half; LibreOffice's PDF of "
               "our DOCX: %.1f ms and %.1f ms\n",
               whole.ours, half_times.ours, whole.office, half_times.office);
-  std::printf("ratio ours / LibreOffice on the whole novel %.3f (target <= 0.25); half to whole: ours x%.2f, "
+  std::printf("ratio ours / LibreOffice on the whole novel %.3f (target <= 0.22); half to whole: ours x%.2f, "
               "LibreOffice x%.2f\n",
               whole.ours / whole.office, whole.ours / half_times.ours, whole.office / half_times.office);
   return 0;

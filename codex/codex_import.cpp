@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "codex/codex_upgrades.h"
+#include "common/atomic_file.h"
 #include "common/chosen_file.h"
 #include "common/clock.h"
 #include "common/ids.h"
@@ -501,9 +502,7 @@ std::optional<std::string> copy_portrait(const Books& books, std::string_view st
       if (!found) return std::nullopt;
       auto assets = pictures::ensure_internal_assets_dir(*books.here_folder);
       if (!assets) return std::nullopt;
-      std::error_code ec;
-      fs::copy_file(*found, *assets / fs::path(name), fs::copy_options::none, ec);
-      if (ec) return std::nullopt;
+      if (!tavlen::copy_file_synced(*found, *assets / fs::path(name))) return std::nullopt;
     }
   }
   if (auto display = pictures::get_image_name(books.src, name); display && *display) {

@@ -62,15 +62,78 @@ fs::path temporary_beside(const fs::path& target) {
   return target.parent_path() / temp_name;
 }
 
+namespace {
+
+// fsync of one file or folder; 0, or the errno that failed.
+int sync_one(const fs::path& path, bool folder) {
+  int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  int failed = ::fsync(fd) == 0 ? 0 : errno;
+  // Some file systems (and some special files) cannot sync a folder; their entries are then as
+  // safe as the system makes them.
+  if (failed == EINVAL || failed == EROFS) failed = 0;
+  ::close(fd);
+  return failed;
+}
+
+// The folder that holds `path`'s entry ("." for a bare name).
+fs::path folder_of(const fs::path& path) {
+  fs::path folder = path.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+}  // namespace
+
+namespace {
+
+Status sync_entry(const fs::path& path, bool below) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return err(std::strerror(errno));
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode) && below) {
+    std::error_code ec;
+    fs::directory_iterator it(path, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      if (Status synced = sync_entry(it->path(), true); !synced) return synced;
+    }
+    if (ec) return err(ec.message());
+  }
+  if (int failed = sync_one(path, S_ISDIR(st.st_mode))) return err(std::strerror(failed));
+  return {};
+}
+
+}  // namespace
+
+Status sync_to_disk(const fs::path& path) { return sync_entry(path, false); }
+
+Status sync_tree(const fs::path& path) { return sync_entry(path, true); }
+
+Status copy_file_synced(const fs::path& from, const fs::path& to, bool overwrite) {
+  std::error_code ec;
+  fs::copy_file(from, to, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, ec);
+  int failed = 0;
+  if (!ec) {
+    failed = sync_one(to, false);
+    if (!failed) failed = sync_one(folder_of(to), true);
+  }
+  if (!ec && !failed) return {};
+  std::string why = ec ? ec.message() : std::strerror(failed);
+  if (ec != std::errc::file_exists) fs::remove(to, ec);
+  return err(why);
+}
+
 Status move_into_place(const fs::path& temporary, const fs::path& target) {
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (Status synced = sync_tree(temporary); !synced) return synced;
+  bool moved = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
   // A file system without the flag gets a check just before the rename.
-  if (errno == EINVAL || errno == ENOSYS) {
+  if (!moved && (errno == EINVAL || errno == ENOSYS)) {
     struct stat st {};
     if (::lstat(target.c_str(), &st) == 0) return err(std::strerror(EEXIST));
-    if (::rename(temporary.c_str(), target.c_str()) == 0) return {};
+    moved = ::rename(temporary.c_str(), target.c_str()) == 0;
   }
-  return err(std::strerror(errno));
+  if (!moved) return err(std::strerror(errno));
+  if (int failed = sync_one(folder_of(target), true)) return err(std::strerror(failed));
+  return {};
 }
 
 namespace {
@@ -142,6 +205,8 @@ Status write_file_atomic(const fs::path& target, std::initializer_list<std::stri
     fs::remove(temp, ec);
     return fail(target, why);
   }
+  // The new name itself lives in the folder: until the folder is synced a power cut may take it.
+  if (int failed = sync_one(folder_of(target), true)) return fail(target, std::strerror(failed));
   return {};
 }
 

@@ -11,7 +11,9 @@
 
 namespace tavlen {
 
-// Writes `bytes` to `target` so that readers see either the old file or the whole new one.
+// Writes `bytes` to `target` so that readers see either the old file or the whole new one, and
+// so that a power cut after the answer finds the new one: the temporary file's data is synced to
+// the disk before the rename, the folder after it.
 // The folder is created first; the temporary file is "{name}.tmp.{pid}" beside the target (plus a
 // counter so two threads of one process never share one). On any failure the target is untouched,
 // the temporary file is removed, and the answer is a sentence naming the target.
@@ -31,9 +33,24 @@ Status write_scratch_file(const std::filesystem::path& target, std::string_view 
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
 // Gives a whole temporary file or folder the target's name in one step, never over anything that
-// is there already. The error is the system's reason alone ("File exists"), for callers that word
-// the sentence themselves; the temporary then stays where it is.
+// is there already. Everything in the temporary is synced to the disk before the rename and the
+// target's folder after it, so what answered ok survives a power cut. The error is the system's
+// reason alone ("File exists"), for callers that word the sentence themselves; the temporary then
+// stays where it is.
 Status move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+// Syncs to the disk one file's data or one folder's entries (a link is not followed). The error
+// is the system's reason alone.
+Status sync_to_disk(const std::filesystem::path& path);
+
+// The same for a file, or a folder with every file and folder below it.
+Status sync_tree(const std::filesystem::path& path);
+
+// Copies the file `from` to `to` with its data and its name in the folder synced to the disk
+// before the answer, so that a row naming the copy may be committed after it. Without
+// `overwrite`, never over an existing file ("File exists"); a copy cut short (a full disk) leaves
+// nothing at `to`. The error is the system's reason alone.
+Status copy_file_synced(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite = false);
 
 // Removes what a process that did not end cleanly (a crash, a kill, a power cut) left in `folder`
 // under the temporary names above: "{name}.tmp.{pid}", with a counter or SQLite's "-journal" after

@@ -1,12 +1,14 @@
 // HTTP client over libcurl: one easy handle per request, errors turned into sentences.
 #include "common/http_client.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -67,14 +69,7 @@ bool public_v4(const unsigned char* a) {
   if (a[0] == 198 && (a[1] & 0xFE) == 18) return false;
   return true;
 }
-bool public_address(const curl_sockaddr* address) {
-  if (address->family == AF_INET) {
-    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address->addr);
-    return public_v4(reinterpret_cast<const unsigned char*>(&v4->sin_addr.s_addr));
-  }
-  if (address->family != AF_INET6) return false;
-  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address->addr);
-  const unsigned char* a = v6->sin6_addr.s6_addr;
+bool public_v6(const unsigned char* a) {
   static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
   static constexpr unsigned char kNat64[12] = {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0};
   if (std::equal(a, a + 12, kMapped) || std::equal(a, a + 12, kNat64)) return public_v4(a + 12);
@@ -84,6 +79,14 @@ bool public_address(const curl_sockaddr* address) {
   if (a[0] == 0xFE && (a[1] & 0xC0) == 0x80) return false; // link-local fe80::/10
   if (a[0] == 0xFF) return false;                          // multicast
   return true;
+}
+bool public_address(const curl_sockaddr* address) {
+  if (address->family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address->addr);
+    return public_v4(reinterpret_cast<const unsigned char*>(&v4->sin_addr.s_addr));
+  }
+  if (address->family != AF_INET6) return false;
+  return public_v6(reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr.s6_addr);
 }
 
 // Opens the socket of a connection only to a public address.
@@ -145,9 +148,11 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
   char error_text[CURL_ERROR_SIZE] = {};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  const bool secure = scheme == "https";
   const char* protocols = options.https_only ? "https" : "http,https";
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  // What came over a secure connection does not go on over a plain one.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : protocols);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -195,6 +200,7 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
   if (code == CURLE_OPERATION_TIMEDOUT) kind = HttpFailure::timed_out;
   if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
     kind = HttpFailure::no_connection;
+  if (code == CURLE_PEER_FAILED_VERIFICATION) kind = HttpFailure::certificate;
   switch (code) {
     case CURLE_OK: break;
     case CURLE_OPERATION_TIMEDOUT: return err("The request timed out.");
@@ -204,6 +210,7 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
     case CURLE_TOO_MANY_REDIRECTS:
       return err("The address redirected more than " + std::to_string(options.max_redirects) + " times.");
     case CURLE_UNSUPPORTED_PROTOCOL:
+      if (secure) return err("The address redirected to a place that is not an https:// address.");
       return err("The address redirected to a place that is not an http:// or https:// address.");
     case CURLE_PEER_FAILED_VERIFICATION:
       return err("The secure connection to " + host + " could not be verified.");
@@ -229,6 +236,20 @@ Result<HttpResponse> perform(const std::string& url, const Upload* upload, const
 }
 
 }  // namespace
+
+bool is_public_ip(std::string_view address) {
+  std::string text(address);
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  unsigned char bytes[16] = {};
+  if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) return public_v4(bytes);
+  if (::inet_pton(AF_INET6, text.c_str(), bytes) == 1) return public_v6(bytes);
+  return false;
+}
+
+bool local_fetch_allowed() {
+  const char* allow = std::getenv("TAVLEN_ALLOW_LOCAL_FETCH");
+  return allow && std::string_view(allow) == "1";
+}
 
 Result<HttpResponse> http_get(const std::string& url, const HttpOptions& options, HttpFailure* failure) {
   return perform(url, nullptr, options, failure);

@@ -38,6 +38,7 @@ enum class HttpFailure {
   no_connection,  // the server could not be found or reached
   too_large,      // the body passed the size limit
   local_address,  // the address leads to this computer or its local network (public_addresses_only)
+  certificate,    // the server's certificate could not be verified
   other,          // anything else: refused address, TLS, broken connection ...
 };
 
@@ -47,7 +48,17 @@ struct HttpResponse {
   std::string body;
 };
 
-// Only http:// and https:// addresses are fetched; certificates are always verified. A status
+// Whether an IP address, written as text ("10.0.0.1", "::1", "[::ffff:10.0.0.1]"), is one
+// the public internet routes: the rule of public_addresses_only. Text that is no IP address
+// answers false.
+bool is_public_ip(std::string_view address);
+
+// Whether the environment variable TAVLEN_ALLOW_LOCAL_FETCH is "1": the tests serve pages and
+// pictures on 127.0.0.1 and switch the address guard off with it.
+bool local_fetch_allowed();
+
+// Only http:// and https:// addresses are fetched, and an https:// address redirects only to
+// https://; certificates are always verified. A status
 // outside 200 to 299 is still a response; errors are failures to get one, as a sentence such as
 // "The request timed out." or "Could not connect to example.org.".
 // `failure`, when given, receives the kind of a failure.

@@ -65,6 +65,14 @@ std::string format_f32(float value) {
   return sign + mantissa(d.digits) + "e" + (d.exponent < 0 ? "-" : "+") + std::to_string(std::abs(d.exponent));
 }
 
+std::string format_f64(double value) {
+  if (!std::isfinite(value)) return "null";
+  auto d = shortest_digits(value);
+  std::string sign = d.negative ? "-" : "";
+  if (d.exponent >= -6 && d.exponent <= 12) return sign + plain(d.digits, d.exponent);
+  return sign + mantissa(d.digits) + "e" + (d.exponent < 0 ? "-" : "+") + std::to_string(std::abs(d.exponent));
+}
+
 std::string plain_f32(float value) {
   if (!std::isfinite(value)) return "0";
   auto d = shortest_digits(value);

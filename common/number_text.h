@@ -12,6 +12,10 @@ namespace tavlen {
 // "123456790.0"), else with a signed exponent ("1e+13", "1.5e-7"); "-0.0"; null when not finite.
 std::string format_f32(float value);
 
+// A 64-bit float in the same form from its own shortest digits: the double of a float's shortest
+// decimal gives that float's text ("1e+13", "0.0000015").
+std::string format_f64(double value);
+
 // A 64-bit float as a reading error names what it found: its shortest digits, ".0" when whole,
 // plain from 1e-5 up to 1e16 and with an exponent outside ("20.0", "1e39", "1.5e-7").
 std::string describe_f64(double value);

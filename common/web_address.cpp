@@ -2,9 +2,11 @@
 // with, shared by the readers and the writers.
 #include "common/web_address.h"
 
+#include <curl/curl.h>
 #include <unicode/uidna.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "common/text.h"
 
@@ -59,8 +61,45 @@ bool is_absolute_url(std::string_view text) {
   return i >= 2 && i < text.size() && text[i] == ':' && i + 1 < text.size();
 }
 
-std::optional<std::string> href_for_output(std::string_view href) {
-  href = tavlen::trim_white_space(href);
+std::string mailto_with_safe_parameters(std::string_view address) {
+  if (address.size() < 7 || !ascii_equal_ignoring_case(address.substr(0, 7), "mailto:")) return std::string(address);
+  address = address.substr(0, address.find('#'));
+  const std::size_t question = address.find('?');
+  std::string out(address.substr(0, question));
+  if (question == std::string_view::npos) return out;
+  auto decoded_name = [](std::string_view name) {
+    std::string plain;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (name[i] == '%' && i + 2 < name.size() && is_ascii_xdigit(name[i + 1]) && is_ascii_xdigit(name[i + 2])) {
+        plain += static_cast<char>(std::stoi(std::string(name.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+      } else {
+        plain += name[i];
+      }
+    }
+    return ascii_lower(plain);
+  };
+  std::string_view rest = address.substr(question + 1);
+  char joiner = '?';
+  while (true) {
+    const std::size_t amp = rest.find('&');
+    const std::string_view parameter = rest.substr(0, amp);
+    const std::string name = decoded_name(parameter.substr(0, parameter.find('=')));
+    if (name == "subject" || name == "body") {
+      out += joiner;
+      out += parameter;
+      joiner = '&';
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return out;
+}
+
+std::optional<std::string> href_for_output(std::string_view given) {
+  given = tavlen::trim_white_space(given);
+  const std::string kept = mailto_with_safe_parameters(given);
+  std::string_view href = kept;
   const auto colon = href.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string scheme;
@@ -128,6 +167,32 @@ std::string local_file_address(const std::filesystem::path& path) {
     }
   }
   return address;
+}
+
+std::optional<WebAddressParts> parse_web_address(std::string_view address) {
+  for (unsigned char c : address)
+    if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) return std::nullopt;
+  auto part = [&](CURLUPart which, unsigned flags = 0) -> std::optional<std::string> {
+    char* text = nullptr;
+    if (curl_url_get(url.get(), which, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string out(text);
+    curl_free(text);
+    return out;
+  };
+  WebAddressParts parts;
+  auto scheme = part(CURLUPART_SCHEME), host = part(CURLUPART_HOST), port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  auto path = part(CURLUPART_PATH), whole = part(CURLUPART_URL);
+  if (!scheme || !host || host->empty() || !port || !path || !whole) return std::nullopt;
+  parts.scheme = ascii_lower(*scheme);
+  if (parts.scheme != "http" && parts.scheme != "https") return std::nullopt;
+  parts.host = ascii_lower(*host);
+  parts.port = *port;
+  parts.path = *path;
+  parts.has_user = part(CURLUPART_USER).has_value() || part(CURLUPART_PASSWORD).has_value();
+  parts.normalised = *whole;
+  return parts;
 }
 
 }  // namespace tavlen

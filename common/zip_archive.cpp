@@ -165,11 +165,12 @@ Result<std::string> zstd_compress(std::string_view in, int level) {
 // The format version a reader needs: 1.0 for stored data, 2.0 for Deflate, 6.3 for Zstandard.
 uint16_t version_needed(uint16_t method) { return method == 93 ? 63 : (method == 8 ? 20 : 10); }
 
-// Names outside ASCII are UTF-8, which general purpose bit 11 declares.
+// Names outside ASCII that are UTF-8 say so with general purpose bit 11; a name in another
+// encoding (a file's own bytes) is stored as it is, without the flag.
 uint16_t name_flags(std::string_view name) {
   bool ascii = std::all_of(name.begin(), name.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii ? 0 : kUtf8Flag;
+  return ascii || !is_valid_utf8(name) ? 0 : kUtf8Flag;
 }
 
 // The entry name as a path below the target folder, or nothing for names such as "./" that
@@ -485,7 +486,7 @@ Status ZipWriter::add(std::string name, std::string_view bytes, const ZipAddOpti
   }
   if (!packed) return refuse(packed.error());
 
-  if (data_.size() + kLocalHeaderSize + name.size() + packed->size() > kMax32)
+  if (flushed_ + data_.size() + kLocalHeaderSize + name.size() + packed->size() > kMax32)
     return refuse("the archive would grow past 4 GiB, which needs ZIP64 (not supported)");
 
   Entry entry;
@@ -495,7 +496,7 @@ Status ZipWriter::add(std::string name, std::string_view bytes, const ZipAddOpti
   entry.compressed_size = packed->size();
   entry.size = bytes.size();
   to_dos(options.modified.value_or(zip_time_now()), entry.dos_time, entry.dos_date);
-  entry.local_offset = data_.size();
+  entry.local_offset = flushed_ + data_.size();
 
   put32(data_, kLocalHeader);
   put16(data_, version_needed(entry.method));
@@ -512,12 +513,92 @@ Status ZipWriter::add(std::string name, std::string_view bytes, const ZipAddOpti
   data_ += *packed;
   entries_.push_back(std::move(entry));
   names_.insert(std::move(name));
+  // Written on in pieces of a few megabytes: the archive of `to_file` stays out of memory.
+  constexpr size_t kWrittenFrom = 4u << 20;
+  if (fd_ >= 0 && data_.size() >= kWrittenFrom) return flush();
+  return {};
+}
+
+ZipWriter::ZipWriter(ZipWriter&& other) noexcept
+    : data_(std::move(other.data_)),
+      flushed_(other.flushed_),
+      fd_(other.fd_),
+      target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      entries_(std::move(other.entries_)),
+      names_(std::move(other.names_)) {
+  other.fd_ = -1;
+}
+
+ZipWriter::~ZipWriter() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporary_.c_str());
+}
+
+Result<ZipWriter> ZipWriter::to_file(const fs::path& target) {
+  // The folder is made first, as the atomic file write makes it.
+  std::error_code ec;
+  if (!target.parent_path().empty()) fs::create_directories(target.parent_path(), ec);
+  if (ec) return err("Could not write " + path_text(target) + ": " + ec.message() + ".");
+  ZipWriter writer;
+  writer.target_ = target;
+  writer.temporary_ = temporary_beside(target);
+  writer.fd_ = ::open(writer.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (writer.fd_ < 0) return err("Could not write " + path_text(target) + ": " + std::strerror(errno) + ".");
+  return writer;
+}
+
+Status ZipWriter::flush() {
+  const char* at = data_.data();
+  size_t left = data_.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, at, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return err("Could not write " + path_text(target_) + ": " + std::strerror(errno) + ".");
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  flushed_ += data_.size();
+  data_.clear();
+  return {};
+}
+
+Status ZipWriter::finish() {
+  if (fd_ < 0) return err("Could not write the ZIP archive: it was not made for a file, or is finished already.");
+  auto end = directory(flushed_ + data_.size());
+  if (!end) return end.take_error();
+  data_ += *end;
+  if (Status written = flush(); !written) return written;
+  const int fd = fd_;
+  fd_ = -1;
+  const bool synced = ::fsync(fd) == 0;
+  const int why = errno;
+  if (::close(fd) != 0 || !synced) {
+    ::unlink(temporary_.c_str());
+    return err("Could not write " + path_text(target_) + ": " + std::strerror(synced ? errno : why) + ".");
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const std::string failed = std::strerror(errno);
+    ::unlink(temporary_.c_str());
+    return err("Could not write " + path_text(target_) + ": " + failed + ".");
+  }
+  const fs::path folder = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+  if (Status synced_folder = sync_to_disk(folder); !synced_folder) {
+    return err("Could not write " + path_text(target_) + ": " + synced_folder.error() + ".");
+  }
   return {};
 }
 
 Result<std::string> ZipWriter::to_bytes() const {
-  std::string out = data_;
-  uint64_t cd_offset = out.size();
+  if (fd_ >= 0) return err("Could not hand out the ZIP archive: it is being written to a file.");
+  auto end = directory(data_.size());
+  if (!end) return end.take_error();
+  return data_ + *end;
+}
+
+Result<std::string> ZipWriter::directory(uint64_t cd_offset) const {
+  std::string out;
   for (const Entry& e : entries_) {
     bool folder = e.name.back() == '/';
     put32(out, kCentralHeader);
@@ -540,8 +621,8 @@ Result<std::string> ZipWriter::to_bytes() const {
     put32(out, e.local_offset);
     out += e.name;
   }
-  uint64_t cd_size = out.size() - cd_offset;
-  if (out.size() + kEndRecordSize > kMax32)
+  uint64_t cd_size = out.size();
+  if (cd_offset + out.size() + kEndRecordSize > kMax32)
     return err("Could not write the ZIP archive: it would grow past 4 GiB, which needs ZIP64 (not supported).");
   put32(out, kEndRecord);
   put16(out, 0);
@@ -555,9 +636,11 @@ Result<std::string> ZipWriter::to_bytes() const {
 }
 
 Status ZipWriter::write_to(const fs::path& path) const {
-  auto bytes = to_bytes();
-  if (!bytes) return bytes.take_error();
-  return write_file_atomic(path, *bytes);
+  if (fd_ >= 0) return err("Could not write the ZIP archive: it is being written to a file.");
+  auto end = directory(data_.size());
+  if (!end) return end.take_error();
+  // In two pieces, so that the archive is not copied whole once more to add its directory.
+  return write_file_atomic(path, {data_, *end});
 }
 
 }  // namespace tavlen

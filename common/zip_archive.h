@@ -107,16 +107,34 @@ struct ZipAddOptions {
   std::optional<ZipTime> modified = std::nullopt;  // modification time; the local time now when absent
 };
 
-// Builds an archive in memory, entry by entry, then hands out its bytes or writes it to a file.
-// Archives are limited to 65,535 entries and 4 GiB (no ZIP64); going past either is refused.
+// Builds an archive in memory, entry by entry, then hands out its bytes or writes it to a file;
+// or, made by `to_file`, writes each entry to the file as it comes, so that a large archive is
+// never held whole in memory. Archives are limited to 65,535 entries and 4 GiB (no ZIP64); going
+// past either is refused.
 class ZipWriter {
  public:
+  ZipWriter() = default;
+  ZipWriter(ZipWriter&& other) noexcept;
+  ZipWriter& operator=(ZipWriter&&) = delete;
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+  // An unfinished archive of `to_file` takes its temporary file away with it.
+  ~ZipWriter();
+
+  // A writer whose entries go to a temporary file beside `target` as they are added; `finish`
+  // gives the whole archive the target's name. The error names the target.
+  static Result<ZipWriter> to_file(const std::filesystem::path& target);
+  // Adds the directory and moves the archive of `to_file` into place, synced as the atomic file
+  // write does: the target is whole or untouched.
+  Status finish();
+
   // Adds a file entry; `name` is "/"-separated and must not end in "/".
   Status add_file(std::string_view name, std::string_view bytes, const ZipAddOptions& options = {});
   // Adds a folder entry; a "/" is appended to `name` when missing.
   Status add_folder(std::string_view name, std::optional<ZipTime> modified = std::nullopt);
 
-  // The finished archive. The writer can take more entries afterwards.
+  // The finished archive (not for a writer of `to_file`). The writer can take more entries
+  // afterwards.
   Result<std::string> to_bytes() const;
   // Writes the finished archive through the atomic file write: the target is whole or untouched.
   Status write_to(const std::filesystem::path& path) const;
@@ -133,8 +151,15 @@ class ZipWriter {
     uint64_t local_offset = 0;
   };
   Status add(std::string name, std::string_view bytes, const ZipAddOptions& options);
+  // The central directory and end record for entries whose data ends at `cd_offset`.
+  Result<std::string> directory(uint64_t cd_offset) const;
+  // Writes what `data_` holds to the file of `to_file` and empties it.
+  Status flush();
 
-  std::string data_;  // local headers and entry data written so far
+  std::string data_;  // local headers and entry data not yet written to the file
+  uint64_t flushed_ = 0;  // bytes already in the file of `to_file`
+  int fd_ = -1;           // that file, open while the archive is unfinished
+  std::filesystem::path target_, temporary_;
   std::vector<Entry> entries_;
   std::unordered_set<std::string> names_;  // names in use, so each is added once
 };

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "citations/source_store.h"
+#include "common/applog.h"
 #include "common/json_read.h"
 #include "compile/preview_commands.h"
 #include "common/text.h"
@@ -15,6 +17,7 @@
 #include "compile/picture_checks.h"
 #include "compile/text_limits.h"
 #include "fonts/custom_fonts.h"
+#include "pictures/repair_command.h"
 #include "project/book_files.h"
 #include "project/project_settings.h"
 #include "style/json_numbers.h"
@@ -26,6 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr float kDefaultPaperThickness = 0.002252f;
+
+constexpr const char* kWebPictureSkipped = "the export went on without the web pictures";
 
 Result<CompileRequest> read_request(const Json& value) { return read_compile_request(value); }
 
@@ -41,7 +46,22 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
   if (Status mine = project::check_export_destination(project_file, request.output_path); !mine) {
     return mine.take_error();
   }
+  // The web pictures are downloaded before the book is locked for the export, so that the window
+  // reads and writes the book while the network is awaited.
+  pictures::WebDownloads downloaded;
+  if (folder && !request.options.skip_web_pictures) {
+    auto run = pictures::repair_web_pictures(state);
+    if (run) downloaded = std::move(run->downloads);
+    else applog::log("compile", "could not repair web pictures: " + run.error());
+  }
   std::lock_guard lock(state.db_mutex);
+  if (request.options.skip_web_pictures) {
+    if (auto uses = pictures::find_web_pictures(state.db)) {
+      std::set<std::string> named;
+      for (const pictures::WebPictureUse& use : *uses)
+        if (named.insert(use.url).second) downloaded.warnings.push_back({use.url, kWebPictureSkipped});
+    }
+  }
   if (folder) request.project_images_dir = tavlen::path_text(*folder);
   else request.project_images_dir.reset();
   if (!request.custom_fonts_dir) {
@@ -53,7 +73,7 @@ Result<std::vector<ExportWarning>> compile_document(project::AppState& state, Co
   if (request.citation_sources.empty()) request.citation_sources = citations::get_citation_sources(state.db);
   std::fprintf(stderr, "[compile] %s export to %s\n", format_name(request.format).c_str(),
                request.output_path.c_str());
-  return run_compile(request, state.db, state.font_cache, writers);
+  return run_compile(request, state.db, state.font_cache, writers, &downloaded);
 }
 
 Result<std::vector<PreflightIssue>> preflight_check(project::AppState& state) {

@@ -146,6 +146,7 @@ Json to_json_value(const CompileOptions& options) {
   json["manuscript_format"] = options.manuscript_format;
   json["paper_size"] = options.paper_size;
   json["omit_struck_text"] = options.omit_struck_text;
+  json["skip_web_pictures"] = options.skip_web_pictures;
   return json;
 }
 
@@ -196,6 +197,7 @@ Result<CompileOptions> read_compile_options(const Json& value) {
   f.flag("manuscript_format", options.manuscript_format);
   f.name("paper_size", options.paper_size, "`letter`, `a4`");
   f.flag("omit_struck_text", options.omit_struck_text);
+  f.flag("skip_web_pictures", options.skip_web_pictures);
   if (!f.ok()) return f.error();
   return options;
 }

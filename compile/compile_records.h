@@ -74,6 +74,7 @@ struct CompileOptions {
   bool manuscript_format = false;   // standard manuscript format (DOCX)
   bookparts::PaperSize paper_size = bookparts::PaperSize::letter;
   bool omit_struck_text = false;    // struck-through text left out
+  bool skip_web_pictures = false;   // web pictures left out, not downloaded (the author chose not to wait)
   bool operator==(const CompileOptions&) const = default;
 };
 

@@ -51,20 +51,24 @@ int rewrite_section_pictures(std::vector<Section>& sections,
 
 std::vector<ExportWarning> repair_external_images(std::vector<Section>& sections,
                                                   const std::filesystem::path& images_dir,
-                                                  project::Database& db) {
+                                                  project::Database& db,
+                                                  const pictures::WebRepairLimits& limits) {
   auto uses = pictures::find_web_pictures(db);
   if (!uses) {
     report("could not look for web pictures: " + uses.error());
     return {};
   }
   if (uses->empty()) return {};
-  pictures::WebDownloads downloads = pictures::download_web_pictures(*uses, images_dir);
+  pictures::WebDownloads downloads = pictures::download_web_pictures(*uses, images_dir, limits);
   for (const auto& [url, name] : downloads.stored) report("repaired external image " + url + " \u2192 " + name);
   if (auto rewritten = pictures::rewrite_web_pictures(db, downloads.stored); !rewritten) {
     report("could not persist image repair: " + rewritten.error());
   }
-  rewrite_section_pictures(sections, downloads.stored);
+  return apply_web_downloads(sections, downloads);
+}
 
+std::vector<ExportWarning> apply_web_downloads(std::vector<Section>& sections, const pictures::WebDownloads& downloads) {
+  rewrite_section_pictures(sections, downloads.stored);
   // A failure concerns this export only through the sections that still show the picture (a
   // selection may leave its document out); it stays a web address and is tried again next time.
   std::vector<ExportWarning> warnings;

@@ -172,7 +172,8 @@ std::vector<ExportWarning> body_font_warnings(const style::ProjectStyleConfig& s
 
 Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, project::Database& db,
                                                const std::shared_ptr<const fonts::FontCache>& font_cache,
-                                               const ExportWriters& writers) {
+                                               const ExportWriters& writers,
+                                               const pictures::WebDownloads* downloaded) {
   if (request.output_path.empty()) return err("Choose where to save the export first.");
   const ExportWriter& writer = writer_of(writers, request.format);
   // Nothing is touched, pictures included, for a format that cannot be written.
@@ -201,7 +202,9 @@ Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, pr
   std::optional<citations::CitationPlan> citation_plan =
       export_citation_plan(request, style, writers.engines, sections, bodies, warnings);
 
-  if (request.project_images_dir) {
+  if (downloaded) {
+    for (ExportWarning& warning : apply_web_downloads(sections, *downloaded)) warnings.push_back(std::move(warning));
+  } else if (request.project_images_dir) {
     auto images_dir = pictures::ensure_internal_assets_dir(fs::path(*request.project_images_dir));
     if (images_dir) {
       for (ExportWarning& warning : repair_external_images(sections, *images_dir, db)) {

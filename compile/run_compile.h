@@ -22,6 +22,7 @@
 #include "compile/section.h"
 #include "engine/engine_host.h"
 #include "fonts/font_cache.h"
+#include "pictures/web_repair.h"
 #include "project/database.h"
 #include "style/project_style.h"
 
@@ -94,10 +95,13 @@ inline constexpr const char* kNothingToExport =
 std::string writer_missing_sentence(ExportFormat format);
 
 // Runs the export on the caller's thread with the database the caller holds; answers the
-// warnings (the pipeline's first, then the writer's), or the first error unchanged.
+// warnings (the pipeline's first, then the writer's), or the first error unchanged. `downloaded`:
+// the web pictures the caller already downloaded with no lock held, so nothing is fetched here;
+// none: the pipeline repairs them itself, holding the database.
 Result<std::vector<ExportWarning>> run_compile(const CompileRequest& request, project::Database& db,
                                                const std::shared_ptr<const fonts::FontCache>& font_cache,
-                                               const ExportWriters& writers = {});
+                                               const ExportWriters& writers = {},
+                                               const pictures::WebDownloads* downloaded = nullptr);
 
 // Flattens the sections nested past what the writers take, each with a "nesting" warning that
 // names it; the other sections stay as they are.

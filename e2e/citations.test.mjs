@@ -144,4 +144,21 @@ describe('citations', () => {
       await app.close();
     }
   });
+
+  it('cites from a floating window’s own Insert Citation while citations are on', async () => {
+    const app = await startApp({ args: [book] });
+    try {
+      await app.openFloating(chapter, 'Wool was scarce');
+      await app.editor();
+      await app.clickInWindow(await app.query('.editor-mount .tiptap-editor p'));
+      await app.pressKeysInWindow('End');
+      await app.clickOn('button[aria-label="Insert Citation"]');
+      await waitFor('the popover in the floating window', async () => (await app.text('.citation-popover'))?.includes('Insert Citation'));
+      await app.session.click(await app.element('return document.querySelector(".citation-popover li .citation-row-label")'));
+      await app.clickText('.citation-popover button', 'Insert');
+      await waitFor('the citation in the floating text', async () => /\[[^\]]+\]$/.test((await app.editorText()) ?? ''));
+    } finally {
+      await app.close();
+    }
+  });
 });

@@ -4,28 +4,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { Keys, addDocuments, booksFolder, createBook, runTool, startApp, waitFor } from './harness.mjs';
-
-const THEMES = [
-  ['tavlen-dark', true],
-  ['tavlen-light', false],
-  ['ink-quill', false],
-  ['midnight', true],
-  ['library', false],
-  ['sanctuary', true],
-  ['studio', true],
-  ['atelier', true],
-  ['slate', true],
-];
-
-// Shows a built-in theme as the settings apply one: its name on the root element and its scheme.
-async function showTheme(app, id, dark) {
-  await app.session.execute(
-    `const root = document.documentElement;
-     root.setAttribute('data-theme', arguments[0]);
-     root.style.setProperty('color-scheme', arguments[1] ? 'dark' : 'light');`,
-    [id, dark],
-  );
-}
+import { THEMES, showTheme } from './themes.mjs';
 
 const menu = (app, name) => app.session.execute(`window.__tavlenEvent(${JSON.stringify(`menu:${name}`)})`);
 const showing = (app, css) => waitFor(css, () => app.session.execute('return !!document.querySelector(arguments[0])', [css]));

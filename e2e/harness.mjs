@@ -20,8 +20,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { after } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { inflateSync } from 'node:zlib';
-import { Keys, Session, elementArg } from './webdriver.mjs';
+import { deflateSync, inflateSync } from 'node:zlib';
+import { Keys, Session, currentDeadline, elementArg, withDeadline } from './webdriver.mjs';
 
 export { Keys, elementArg } from './webdriver.mjs';
 
@@ -143,8 +143,13 @@ function freePort() {
 // How long the driver may take to answer a new session: it starts the application and waits
 // until the window connects to it. That takes about a second, hardly more on a machine loaded
 // three times over; a start not answered by this bound is stuck (the driver itself would wait
-// without end).
-const SESSION_START_MS = 90000;
+// without end). TAVLEN_E2E_START_MS tells otherwise (the harness's own test of a stuck start).
+const SESSION_START_MS = Number(process.env.TAVLEN_E2E_START_MS) || 90000;
+
+// How long the threads' stacks of a stuck start may take in all: gdb on a loaded machine takes a
+// minute or more a process, and a start that cannot reach its window ends with its report within
+// a few minutes, tried once more at most.
+const STACKS_MS = 60000;
 
 // A start that never reached the driver; `ended` when tavlen ended before it did.
 class StuckStart extends Error {
@@ -257,20 +262,35 @@ export function sleep(ms) {
   return new Promise((done) => setTimeout(done, ms));
 }
 
-// Waits until `check` answers something truthy; fails after `timeout` ms with `what`.
+// Waits until `check` answers something truthy; fails after `timeout` ms with `what` (or when the
+// wait around it ends first). A check that does not answer (a page script that never returns, a
+// driver that stopped answering) is given up at the deadline: its WebDriver calls are cut off
+// then, so the wait ends on time whatever its check does.
 export async function waitFor(what, check, timeout = 30000) {
-  const end = Date.now() + timeout;
+  const end = Math.min(Date.now() + timeout, currentDeadline() ?? Infinity);
   let last;
-  while (Date.now() < end) {
+  do {
     try {
-      last = await check();
+      last = await beforeDeadline(end, check);
       if (last) return last;
     } catch (error) {
       last = error;
     }
-    await sleep(50);
-  }
+    await sleep(Math.max(0, Math.min(50, end - Date.now())));
+  } while (Date.now() < end);
   throw new Error(`Timed out waiting for ${what} (last: ${last})`);
+}
+
+// `check` run with its calls cut off at `end`, and given up then should it still not answer.
+function beforeDeadline(end, check) {
+  let timer;
+  const cut = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error('the check did not answer before the wait ended')), Math.max(0, end - Date.now()));
+  });
+  // A check that throws at once still makes a promise, so the race is always run and the cut-off
+  // never fires later unheard.
+  const checked = new Promise((answer) => answer(withDeadline(end, check)));
+  return Promise.race([checked, cut]).finally(() => clearTimeout(timer));
 }
 
 // A fresh sandbox: its own home, settings folder, application-data and configuration folders, a
@@ -412,6 +432,7 @@ function reportStuckStart(sandbox, instance, error) {
     lines.push(`--- the end of ${name}:`, ...readFileSync(file, 'utf8').trimEnd().split('\n').slice(-40));
   }
   const processes = startProcesses(sandbox);
+  const stacksEnd = Date.now() + STACKS_MS;
   if (error.ended) {
     const status = readFileSync(join(sandbox.root, `${instance}.status`), 'utf8').trim();
     lines.push(`--- tavlen ended with status ${status}`);
@@ -426,12 +447,21 @@ function reportStuckStart(sandbox, instance, error) {
     });
     lines.push('--- the processes of the start:', table.stdout.trimEnd());
     for (const { pid } of processes.filter((p) => p.name === 'tavlen')) lines.push(...inspectorReport(pid));
-    for (const { pid, name } of processes.filter((p) => p.name === 'tavlen' || p.name.startsWith('WebKit'))) {
+    const traced = processes.filter((p) => p.name === 'tavlen' || p.name.startsWith('WebKit'));
+    // tavlen's own first: the time left after it goes to the web engine's processes.
+    traced.sort((a, b) => (b.name === 'tavlen') - (a.name === 'tavlen'));
+    for (const { pid, name } of traced) {
+      const left = stacksEnd - Date.now();
+      if (left < 1000) {
+        lines.push(`--- the threads of ${name} (${pid}): not read, the report's ${STACKS_MS / 1000} s for stacks were spent`);
+        continue;
+      }
       const stacks = spawnSync('gdb', ['-p', String(pid), '-batch', '-nx', '-iex', 'set print thread-events off', '-ex', 'thread apply all bt'], {
         encoding: 'utf8',
-        timeout: 120000,
+        timeout: left,
+        killSignal: 'SIGKILL',
       });
-      const text = stacks.error ? `gdb could not run: ${stacks.error.message}` : `${stacks.stdout}${stacks.stderr}`;
+      const text = stacks.error ? `gdb could not run within the time left: ${stacks.error.message}` : `${stacks.stdout}${stacks.stderr}`;
       writeFileSync(join(folder, `stacks-${name}-${pid}.txt`), text);
       lines.push(`--- the threads of ${name} (${pid}):`, text.trimEnd());
       if (name === 'tavlen' && waitsInMainLoop(text)) why = 'tavlen was waiting in its main loop';
@@ -584,11 +614,21 @@ export class App {
     return this.session.execute('return document.querySelector(arguments[0])?.textContent ?? null', [css]);
   }
 
-  // Picks the option whose text is `label` in the choice list matching `css`.
+  // Picks the option whose text is `label` in the choice list matching `css`: a plain select, or
+  // the interface's drop-down button, whose list it opens with a click.
   async choose(css, label) {
+    const dropDown = await this.session.execute('return document.querySelector(arguments[0])?.getAttribute("aria-haspopup") === "listbox"', [css]);
+    if (dropDown) {
+      const open = await this.session.execute('return document.querySelector(arguments[0]).getAttribute("aria-expanded") === "true"', [css]);
+      if (!open) await this.clickOn(css);
+    }
     await this.session.click(
       await this.element(
-        'return [...(document.querySelector(arguments[0])?.options ?? [])].find((o) => o.textContent === arguments[1])',
+        `const field = document.querySelector(arguments[0]);
+         const options = field?.getAttribute('aria-haspopup') === 'listbox'
+           ? document.getElementById(field.getAttribute('aria-controls'))?.querySelectorAll('[role=option]')
+           : field?.options;
+         return [...(options ?? [])].find((o) => o.textContent === arguments[1])`,
         css,
         label,
       ),
@@ -802,7 +842,13 @@ export class App {
         await sleep(settle);
       }
       if (!(await press('ctrl+a'))) return false;
-      if (!(await inDialog('type', '--delay', '15', '--clearmodifiers', '--', path))) return false;
+      // xdotool types a letter the keyboard map lacks (ö, ß) by mapping a spare key for a moment,
+      // and on a busy machine the dialog reads the key after the map is back: such a path is
+      // pasted instead.
+      if (/[^\x20-\x7e]/.test(path)) {
+        await putOnClipboard(path);
+        if (!(await press('ctrl+v'))) return false;
+      } else if (!(await inDialog('type', '--delay', '15', '--clearmodifiers', '--', path))) return false;
       if (folder) {
         // The field completes a folder with "/", which would enter it instead of choosing it.
         await sleep(settle);
@@ -911,6 +957,26 @@ export class App {
     return found;
   }
 
+  // What axe-core's default rules find on the page at impact serious or critical, and landmarks
+  // of one kind that share a name: each {rule, impact, target, html, summary}. Colour contrast
+  // counts too where axe measured it short but leaves it to review, as it does for text of a
+  // character or two (a count, a date).
+  async accessibilityFaults() {
+    const s = this.session;
+    if (!(await s.execute('return !!window.axe'))) await s.execute(`${axeSource()}\n;window.axe = axe; return true`);
+    return s.executeAsync(
+      `const done = arguments[0];
+       const shown = (v, n) => ({ rule: v.id, impact: v.impact, target: n.target.join(' '), html: n.html.slice(0, 100), summary: (n.failureSummary ?? '').slice(0, 160) });
+       const short = (n) => n.any.some(({ data }) => data?.contrastRatio > 0 && data.contrastRatio < parseFloat(data.expectedContrastRatio));
+       axe.run(document, { resultTypes: ['violations', 'incomplete'] }).then((result) => {
+         done([
+           ...result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical' || v.id === 'landmark-unique').flatMap((v) => v.nodes.map((n) => shown(v, n))),
+           ...result.incomplete.filter((v) => v.id === 'color-contrast').flatMap((v) => v.nodes.filter(short).map((n) => shown(v, n))),
+         ]);
+       }).catch((e) => done([{ rule: 'the check', target: String(e) }]));`,
+    );
+  }
+
   // What the window paints inside the box of the element `css`, on a screenshot named `name`: how
   // many different colours it samples there and how many of the samples are dark (as printed text
   // is).
@@ -981,6 +1047,17 @@ export class App {
 }
 
 // Runs a program to its end; answers its standard output, fails on a non-zero status.
+// Puts `text` on the display's clipboard; xclip stays behind to hold it until something else
+// takes the clipboard or the display ends.
+function putOnClipboard(text) {
+  return new Promise((resolveCopy, reject) => {
+    const child = spawn('xclip', ['-selection', 'clipboard', '-in'], { stdio: ['pipe', 'ignore', 'ignore'] });
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolveCopy() : reject(new Error(`xclip: ${code}`))));
+    child.stdin.end(text);
+  });
+}
+
 function run(program, args) {
   return new Promise((resolveRun, reject) => {
     const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -1123,4 +1200,71 @@ export function distinctColours(picture, step = 4) {
     for (let x = 0; x < picture.width; x += step) seen.add(picture.pixel(x, y).join(','));
   }
   return seen.size;
+}
+
+// A width x height PNG of one colour (8-bit RGB).
+export const e2eOutput = outputDir;
+
+export function pngOf(width, height, [r, g, b]) {
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = table[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array.from({ length: width }, () => [r, g, b]).flat())]);
+  const pixels = Buffer.concat(Array.from({ length: height }, () => row));
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(pixels)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// Drags with the real pointer from the middle of the element matching `css` by dx, dy pixels, as
+// an author does. The window may hold a press back until keys typed before it have reached the
+// page, while the pointer's moves go on: so each step waits until the page has seen the one before.
+export async function dragInWindow(app, css, dx, dy) {
+  const [x, y] = await app.session.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+     window.__dragSeen = { down: false, x: null, up: false };
+     addEventListener('pointerdown', () => (window.__dragSeen.down = true), { capture: true, once: true });
+     addEventListener('pointermove', (e) => (window.__dragSeen.x = [e.clientX, e.clientY]), { capture: true });
+     addEventListener('pointerup', () => (window.__dragSeen.up = true), { capture: true, once: true });
+     return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+    [css],
+  );
+  const top = await app.session.execute('return outerHeight - innerHeight');
+  const id = await app.focusFrontWindow();
+  const seen = () => app.session.execute('return window.__dragSeen');
+  await run('xdotool', ['mousemove', '--window', id, String(x), String(y + top)]);
+  await run('xdotool', ['mousedown', '1']);
+  await waitFor('the page to see the press', async () => (await seen()).down);
+  for (const share of [0.5, 1]) {
+    const [tx, ty] = [Math.round(x + dx * share), Math.round(y + dy * share)];
+    await run('xdotool', ['mousemove', '--window', id, String(tx), String(ty + top)]);
+    await waitFor('the page to see the pointer move', async () => {
+      const at = (await seen()).x;
+      return at && Math.abs(at[0] - tx) <= 1 && Math.abs(at[1] - ty) <= 1;
+    });
+  }
+  await run('xdotool', ['mouseup', '1']);
+  await waitFor('the page to see the release', async () => (await seen()).up);
 }

@@ -4,26 +4,9 @@
 // restart shows the chapter the author was on.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { Keys, addDocuments, booksFolder, createBook, startApp, waitFor } from './harness.mjs';
+import { Keys, booksFolder, startApp, waitFor } from './harness.mjs';
+import { bookOpenAtChapter, focusIn, shown } from './keyboard-steps.mjs';
 
-const FOCUS_IN = 'return !!document.activeElement?.closest(arguments[0])';
-const focusIn = (app, css) => app.session.execute(FOCUS_IN, [css]);
-const shown = (app, css) => app.session.execute('return !!document.querySelector(arguments[0])', [css]);
-
-// Starts tavlen on a book of two chapters, the first open with the caret in its text.
-async function bookOpenAtChapter(folder, name) {
-  const book = createBook(folder, name);
-  const ids = addDocuments(book, [
-    { name: 'The Quay', docType: 'chapter', text: 'Mara waited by the water.' },
-    { name: 'The Storm', docType: 'chapter', text: 'The wind came at night.' },
-  ]);
-  const app = await startApp({ args: [book.dbPath] });
-  await app.clickOn(`[data-row-id="${ids[0]}"]`);
-  await waitFor('the first chapter', async () => (await app.editorText())?.includes('Mara waited'));
-  await app.session.click(await app.editor());
-  await waitFor('the caret in the chapter', () => focusIn(app, '.editor-mount'));
-  return { app, book, ids };
-}
 
 describe('the keyboard alone', () => {
   const folder = booksFolder();
@@ -56,14 +39,19 @@ describe('the keyboard alone', () => {
       await app.typeInWindow(' Then ');
       await waitFor('the typing in the chapter', async () => (await app.editorText())?.includes(' Then '));
 
-      // A focused title takes typing; Select All there takes the title alone.
-      await app.runOn('.page-title', 'arguments[0].focus()');
-      await app.pressKeysInWindow('ctrl+a');
-      await waitFor('the title selected', () => s.execute('return String(window.getSelection()) === "The Quay"'));
-      await s.pressKeys(['!']);
-      await waitFor('the title field with the key typed', () => s.execute('return document.querySelector(".page-title-field")?.value === "The Quay!"'));
-      await s.pressKeys([Keys.escape]);
-      await waitFor('the title back', () => shown(app, 'h1.page-title'));
+      // A focused title takes typing after its name; after Select All there (which takes the
+      // title alone), in its place.
+      for (const [selectAll, value] of [[false, 'The Quay!'], [true, '!']]) {
+        await app.runOn('.page-title', 'arguments[0].focus()');
+        if (selectAll) {
+          await app.pressKeysInWindow('ctrl+a');
+          await waitFor('the title selected', () => s.execute('return String(window.getSelection()) === "The Quay"'));
+        }
+        await app.typeInWindow('!');
+        await waitFor(`the title field holding ${value}`, () => s.execute('return document.querySelector(".page-title-field")?.value === arguments[0]', [value]));
+        await s.pressKeys([Keys.escape]);
+        await waitFor('the title back', () => shown(app, 'h1.page-title'));
+      }
     } finally {
       await app.close();
     }

@@ -98,7 +98,8 @@ describe('pictures', () => {
     const gone = join(folder, 'gone.html');
     writeFileSync(found, `<img src="${server.base}/photos/old-harbour_map.png">`);
     writeFileSync(gone, `<img src="${server.base}/gone.png">`);
-    const app = await startApp({ args: [book.dbPath] });
+    // The pictures are served on 127.0.0.1, which only the tests may fetch from.
+    const app = await startApp({ args: [book.dbPath], env: { TAVLEN_ALLOW_LOCAL_FETCH: '1' } });
     let stop = () => {};
     try {
       const chapter = await newChapterInEditor(app, book);

@@ -97,7 +97,7 @@ describe('the set-up wizard', () => {
     try {
       await waitFor('the wizard', () => wizardShows(app));
       await goToStep(app, 4);
-      await app.choose(`${WIZARD} select[aria-label=Language]`, 'Deutsch (Schweiz)');
+      await app.choose(`${WIZARD} button[aria-label=Language]`, 'Deutsch (Schweiz)');
       await goToStep(app, 5);
       await waitFor('the spelling language saved', () => JSON.stringify(readConfig(sandbox).spellcheck_locales) === '["de-ch"]');
       assert.equal(readConfig(sandbox).spellcheck_locale, 'de-ch');
@@ -109,7 +109,7 @@ describe('the set-up wizard', () => {
         ['underline', 'wavy'],
       );
       await clickSwitch(app, 'Check my spelling');
-      await waitFor('the language hidden', () => app.session.execute('return !document.querySelector("select[aria-label=Language]")'));
+      await waitFor('the language hidden', () => app.session.execute('return !document.querySelector("button[aria-label=Language]")'));
       assert.ok(await app.session.execute('return !document.querySelector(".setup-misspelt")'));
       await app.screenshot('setup-spelling-off');
 

@@ -42,12 +42,12 @@ describe('the window', () => {
       `window.__seen = [];
        window.addEventListener('tavlen-event', (e) => window.__seen.push(e.detail.name));`,
     );
-    await app.pressKeysInWindow('ctrl+shift+f');
+    await app.pressKeysInWindow('ctrl+comma');
     const seen = await waitFor('the menu event', async () => {
       const events = await app.session.execute('return window.__seen');
       return events.length > 0 && events;
     });
-    assert.deepEqual(seen, ['menu:find-in-project']);
+    assert.deepEqual(seen, ['menu:settings']);
   });
 
   it('refuses commands from a page of another origin', async () => {

@@ -15,6 +15,8 @@ describe('the start screen', () => {
     mkdirSync(sandbox.appData, { recursive: true });
     const answers = runTool(
       [
+        // A book whose name differs from another's only in letter case is a book of its own.
+        { cmd: 'create_project', args: { name: 'lighthouse', parentDir: sandbox.books } },
         { cmd: 'create_project', args: { name: 'Harbour', parentDir: sandbox.books } },
         { cmd: 'create_project', args: { name: 'Tour Book', parentDir: sandbox.appData } },
         { cmd: 'create_project', args: { name: 'Lighthouse', parentDir: sandbox.books } },
@@ -30,19 +32,19 @@ describe('the start screen', () => {
       );
       assert.equal(await app.text('.start-shelf h2'), 'Recent Projects');
       // Newest first; the book in the application's data folder is not on the shelf.
-      assert.deepEqual(await app.texts('.shelf-title'), ['Lighthouse', 'Harbour']);
+      assert.deepEqual(await app.texts('.shelf-title'), ['Lighthouse', 'Harbour', 'lighthouse']);
       // Their details arrived: no cover yet, so the placeholder says where to add one.
       await waitFor('the books\' details', async () =>
-        (await app.texts('.shelf-placeholder-hint')).length === 2,
+        (await app.texts('.shelf-placeholder-hint')).length === 3,
       );
       await app.screenshot('start-shelf');
 
       // Removing Harbour takes it off the shelf and the recent list, and leaves the book alone.
       await app.session.click(await app.button('Remove Harbour from recents'));
-      await waitFor('Harbour gone from the shelf', async () => (await app.texts('.shelf-title')).join() === 'Lighthouse');
+      await waitFor('Harbour gone from the shelf', async () => (await app.texts('.shelf-title')).join() === 'Lighthouse,lighthouse');
       await waitFor('Harbour gone from the recent list', async () => {
         const recent = (await app.call('get_recent_projects')).ok;
-        return recent.length === 2 && !recent.some((p) => p.startsWith(harbour));
+        return recent.length === 3 && !recent.some((p) => p.startsWith(harbour));
       });
       assert.ok(existsSync(join(harbour, 'Harbour.tavlen')));
 

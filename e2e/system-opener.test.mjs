@@ -1,11 +1,13 @@
 // Opening folders with the system: openers that stay open (a file manager a bare X session runs in
 // the foreground) hold no worker of the back end, so its other commands still answer, and each
-// open answers once its opener has ended.
+// open answers once its opener has ended. A mail link followed with Ctrl+click reaches the opener
+// with its recipients, subject and body only.
 import assert from 'node:assert/strict';
-import { chmodSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { makeSandbox, startApp, waitFor } from './harness.mjs';
+import { booksFolder, createBook, runTool, makeSandbox, startApp, waitFor } from './harness.mjs';
 
 describe('opening with the system', () => {
   let app;
@@ -43,5 +45,40 @@ describe('opening with the system', () => {
       return seen.length === openers && seen;
     });
     for (const answer of answers) assert.deepEqual(JSON.parse(answer), { ok: null });
+  });
+});
+
+describe('mail links opened with the system', () => {
+  it('reach the opener without the parameters that attach a file', async () => {
+    const sandbox = makeSandbox();
+    const log = join(sandbox.root, 'opened.txt');
+    // A stand-in "xdg-open" that writes down what it is given.
+    writeFileSync(join(sandbox.root, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${log}'\n`);
+    chmodSync(join(sandbox.root, 'xdg-open'), 0o755);
+    const book = createBook(booksFolder(), 'Letters');
+    const href = 'mailto:ann@example.org?attach=/etc/passwd&subject=Hello&ATTACH=~/.netrc&body=Read%20this';
+    const content = JSON.stringify({
+      type: 'doc',
+      content: [{ type: 'paragraph', content: [{ type: 'text', text: 'Write to Ann', marks: [{ type: 'link', attrs: { href } }] }] }],
+    });
+    const [, made] = runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'create_document', args: { parentId: book.draftId, name: 'Post', docType: 'chapter', position: 0 } },
+    ]);
+    runTool([
+      { cmd: 'open_project', args: { path: book.dbPath } },
+      { cmd: 'update_document_content', args: { id: made.ok.id, content } },
+    ]);
+    const app = await startApp({ sandbox, args: [book.dbPath], env: { PATH: `${sandbox.root}:${process.env.PATH}` } });
+    try {
+      await app.session.click(await app.row(made.ok.id));
+      const link = await app.query('.editor-mount a.se-link');
+      await app.pointAt(await app.focusFrontWindow(), link);
+      execFileSync('xdotool', ['keydown', 'ctrl', 'click', '1', 'keyup', 'ctrl']);
+      await waitFor('the opener to be called', () => existsSync(log) && readFileSync(log, 'utf8').trim() !== '');
+      assert.equal(readFileSync(log, 'utf8'), 'mailto:ann@example.org?subject=Hello&body=Read%20this\n');
+    } finally {
+      await app.close();
+    }
   });
 });

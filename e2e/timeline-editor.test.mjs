@@ -75,7 +75,7 @@ describe('the timeline event editor', () => {
       await app.button('Delete');
 
       // Linked to the chapter of the same name, the title follows it.
-      await app.choose('.timeline-event-editor select[aria-label="Linked chapter/scene"]', 'Storm');
+      await app.choose('.timeline-event-editor button[aria-label="Linked chapter/scene"]', 'Storm');
       await waitFor('the hint', async () => (await app.text('[data-testid="title-hint"]')) === 'Follows the chapter’s name');
       await app.session.click(await app.button('Save'));
       await waitFor('the link stored', async () => (await eventNamed(app, 'Storm'))?.document_id === storm.id);

@@ -95,7 +95,7 @@ describe('the timeline exports', () => {
       for (const text of ['First act', 'Second act', 'The storm', 'The wreck', 'The rescue']) assert.ok(xml.includes(text), text);
 
       // With a plotline filter the picture still holds every lane, and its subtitle names the filter.
-      await app.choose('select[aria-label="Plotline filter"]', 'Second act');
+      await app.choose('button[aria-label="Plotline filter"]', 'Second act');
       const svg = await app.session.executeAsync(`
         const done = arguments[0];
         const original = URL.createObjectURL;

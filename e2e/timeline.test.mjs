@@ -126,7 +126,7 @@ describe('the timeline view', () => {
       assert.equal((await app.call('get_timeline_markers')).ok.length, 2);
 
       // Lanes by the characters.
-      await app.choose('.timeline-grouping select', 'Characters');
+      await app.choose('.timeline-grouping button', 'Characters');
       await waitFor('character lanes', async () => (await laneNames(app)).join() === 'Ann,Not tagged');
       await app.screenshot('timeline-characters');
 
@@ -155,7 +155,7 @@ describe('the timeline view', () => {
       await openTimeline(app);
       await waitFor('the settings kept', async () =>
         (await app.session.execute('return document.querySelector(".timeline-view").dataset.viewMode')) === 'story' &&
-        (await app.session.execute('return document.querySelector(".timeline-grouping select").value')) === 'character',
+        (await app.session.execute('return document.querySelector(".timeline-grouping button").value')) === 'character',
       );
       // The grouping falls back to the plotlines once no event names a character.
       for (const e of (await app.call('get_timeline_events')).ok) {
@@ -174,7 +174,7 @@ describe('the timeline view', () => {
       }
       await app.session.execute('document.dispatchEvent(new CustomEvent("tavlen:timeline-events-updated", { bubbles: true }))');
       await waitFor('the plotlines again', async () =>
-        (await app.session.execute('return document.querySelector(".timeline-grouping select").value')) === 'plotline' &&
+        (await app.session.execute('return document.querySelector(".timeline-grouping button").value')) === 'plotline' &&
         (await app.session.execute('return [...document.querySelectorAll(".timeline-lane-name")].map((e) => e.textContent || e.value).join()')) === 'Main,No plotline',
       );
 

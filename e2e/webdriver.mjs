@@ -1,6 +1,25 @@
 // A small WebDriver client over plain HTTP: the calls the end-to-end tests use.
+import { AsyncLocalStorage } from 'node:async_hooks';
 
 export class WebDriverError extends Error {}
+
+// The longest a call may go unanswered: a driver that stopped answering (its browser stuck on a
+// busy machine, say) fails the call rather than holding the test without end.
+const CALL_LIMIT_MS = 120000;
+
+// The moment (as Date.now()) by which the calls made inside a wait must have answered: a call
+// made for a wait's check is cut off when the wait's time is up.
+const deadlines = new AsyncLocalStorage();
+
+// Runs `fn` with its calls cut off at `end` (or at an earlier end of the wait around it).
+export function withDeadline(end, fn) {
+  return deadlines.run(Math.min(end, deadlines.getStore() ?? Infinity), fn);
+}
+
+// The end of the wait the caller runs in, or undefined outside any.
+export function currentDeadline() {
+  return deadlines.getStore();
+}
 
 // The key under which WebDriver passes an element to a script; an element's reference as a
 // script's argument.
@@ -172,6 +191,19 @@ export class Session {
 export const Keys = { control: '\uE009', shift: '\uE008', alt: '\uE00A', tab: '\uE004', enter: '\uE007', escape: '\uE00C', space: '\uE00D', up: '\uE013', down: '\uE015' };
 
 async function request(base, method, path, body, signal) {
+  const limit = Math.max(1, Math.min(currentDeadline() ?? Infinity, Date.now() + CALL_LIMIT_MS) - Date.now());
+  const timeout = AbortSignal.timeout(limit);
+  const stop = signal ? AbortSignal.any([signal, timeout]) : timeout;
+  try {
+    return await answered(base, method, path, body, stop);
+  } catch (error) {
+    // The caller's own reason stands; the cut-off is told as the driver's silence.
+    if (timeout.aborted && !signal?.aborted) throw new WebDriverError(`${method} ${path}: no answer from the driver within ${limit} ms`);
+    throw error;
+  }
+}
+
+async function answered(base, method, path, body, signal) {
   const response = await fetch(base + path, {
     method,
     headers: body === undefined ? {} : { 'Content-Type': 'application/json' },

@@ -158,8 +158,8 @@ describe('Tavlen World', () => {
 
       // Nothing ticked: nothing to share.
       await app.clickText('.export-dialog [role="tab"]', 'Contents');
-      await app.query('.export-contents input[type="checkbox"]');
-      await app.session.execute("document.querySelectorAll('.export-contents input[type=checkbox]').forEach((box) => box.click())");
+      await app.query('.export-contents-list input[type="checkbox"]');
+      await app.session.execute("document.querySelectorAll('.export-contents-list input[type=checkbox]').forEach((box) => box.click())");
       await app.clickText('.export-dialog [role="tab"]', 'Beta readers');
       await app.query('.export-beta-note');
       await app.clickText('.export-beta button', 'Share with beta readers in Tavlen World');

@@ -14,13 +14,16 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "common/applog.h"
+#include "common/number_text.h"
 #include "common/atomic_file.h"
 #include "common/text.h"
 #include "platform/platform.h"
@@ -144,6 +147,52 @@ std::string status_text(int status) {
   return "status " + std::to_string(status);
 }
 
+// The "oom_kill" count of a file of "key value" lines, 0 when it has none.
+std::uint64_t oom_kill_count(const std::string& file) {
+  std::ifstream in(file);
+  for (std::string key; in >> key;) {
+    std::uint64_t value = 0;
+    if (!(in >> value)) break;
+    if (key == "oom_kill") return value;
+  }
+  return 0;
+}
+
+// How many processes the system's out-of-memory killer has ended so far: on the whole machine and
+// in our own control group, whichever counts (a container's killer counts only in its group).
+std::uint64_t oom_kills() {
+  std::uint64_t count = oom_kill_count("/proc/vmstat");
+  std::ifstream group("/proc/self/cgroup");
+  for (std::string line; std::getline(group, line);) {
+    if (line.rfind("0::", 0) == 0) {
+      count += oom_kill_count("/sys/fs/cgroup" + line.substr(3) + "/memory.events");
+    } else if (const std::size_t at = line.find(":memory:"); at != std::string::npos) {
+      count += oom_kill_count("/sys/fs/cgroup/memory" + line.substr(at + 8) + "/memory.oom_control");
+    }
+  }
+  return count;
+}
+
+// A process's resident size in bytes, 0 when it cannot be read.
+std::uint64_t resident_bytes_of(int process) {
+  std::ifstream statm("/proc/" + std::to_string(process) + "/statm");
+  std::uint64_t size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return 0;
+  return resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+std::string gigabytes_text(std::uint64_t bytes) {
+  return tavlen::fixed_f64(static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0), 1);
+}
+
+std::uint64_t physical_memory_bytes() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  return pages > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// How often, in milliseconds, a request looks at the working host's size.
+constexpr long long kMemoryLookMs = 250;
+
 // Files of one request in the private folder, removed when the request is over.
 struct JobFiles {
   std::vector<fs::path> paths;
@@ -186,8 +235,18 @@ struct EngineHost::State {
   uint64_t next_id = 1;
   fs::path private_dir;  // made on first start, kept across restarts
 
+  // Hosts that retired and are ending on their own: each is waited for on a thread of its own.
+  struct Retired {
+    std::shared_ptr<std::atomic<bool>> ended;
+    std::jthread waiting;
+  };
+  std::vector<Retired> retired;
+
   Status start();
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
+  // Lets the host go without waiting for it: it ends once its input closes (or is killed after
+  // `grace`) while the next request starts a fresh one.
+  void retire(std::chrono::milliseconds grace);
   bool alive();
   Result<Json> request(Json message);
   // Hands a style and a locale text (and a plan, when given) to a CSL operation as files; answers
@@ -363,6 +422,34 @@ int EngineHost::State::stop(std::chrono::milliseconds grace) {
   return status;
 }
 
+void EngineHost::State::retire(std::chrono::milliseconds grace) {
+  if (to_host >= 0) ::close(to_host);
+  if (from_host >= 0) ::close(from_host);
+  to_host = from_host = -1;
+  pending.clear();
+  std::lock_guard hold(life);
+  pid_t child = pid.exchange(0);
+  if (child <= 0) return;
+  std::erase_if(retired, [](const Retired& host) { return host.ended->load(); });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  retired.push_back({ended, std::jthread([child, grace, ended] {
+    int status = 0;
+    for (auto until = std::chrono::steady_clock::now() + grace;;) {
+      pid_t done = waitpid(child, &status, WNOHANG);
+      if (done == child || (done < 0 && errno != EINTR)) {
+        *ended = true;
+        return;
+      }
+      if (std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    *ended = true;
+  })});
+}
+
 // Whether the host can still take a request: one that died since the last answer has closed its
 // standard output.
 bool EngineHost::State::alive() {
@@ -394,12 +481,22 @@ Result<Json> EngineHost::State::request(Json message) {
   uint64_t id = next_id++;
   message["id"] = id;
   std::string line = message.dump() + "\n";
+  // What the host took while it worked, looked at every little while, so that a host the system
+  // ends for want of memory is answered with what it needed.
+  const std::uint64_t kills_before = oom_kills();
+  const int working = pid;
+  std::uint64_t largest = resident_bytes_of(working);
   auto died = [&]() -> tavlen::Error {
     int status = stop(std::chrono::seconds(2));
     // Killed by closing: the process may be ending, and its log with it.
     if (closed) return err(std::string(kHostClosed));
     std::string how = status_text(status);
     applog::log(kLogTag, "engine host stopped during a request (" + how + ")");
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && oom_kills() > kills_before) {
+      return err("The typesetting engine ran out of memory: the system stopped it when it had taken " +
+                 gigabytes_text(largest) + " GB of this computer's " + gigabytes_text(physical_memory_bytes()) +
+                 " GB. This book needs more memory than was free: close other programs and export again.");
+    }
     return err("The typesetting engine stopped unexpectedly (" + how +
                "); it starts again with the next request.");
   };
@@ -428,9 +525,10 @@ Result<Json> EngineHost::State::request(Json message) {
       }
       // An answer to an earlier request that was given up on is of no use any more.
       if (auto found = answer.find("id"); found != answer.end() && *found == Json(id)) {
-        // A host grown past its limit ends here; the next request starts a fresh one.
+        // A host grown past its limit ends here; the next request starts a fresh one. The system
+        // takes a while to free a host that typeset a long book, and the answer does not wait for it.
         if (auto retiring = answer.find("retiring"); retiring != answer.end() && *retiring == Json(true)) {
-          stop(std::chrono::seconds(2));
+          retire(std::chrono::seconds(2));
           applog::log(kLogTag, "engine host retired after growing past its limit; a fresh one starts with the next request");
         }
         return answer;
@@ -447,8 +545,9 @@ Result<Json> EngineHost::State::request(Json message) {
                  (seconds == 1 ? " second" : " seconds") + " and was stopped.");
     }
     pollfd wait{from_host, POLLIN, 0};
-    int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), kMemoryLookMs)));
     if (ready < 0 && errno != EINTR) return died();
+    if (ready == 0) largest = std::max(largest, resident_bytes_of(working));
     if (ready <= 0) continue;
     ssize_t n = recv(from_host, buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -492,11 +591,20 @@ void EngineHost::close(Reap reap) {
       fs::remove_all(s.private_dir, ec);
     }
   }
-  if (child > 0 && reap == Reap::before_returning) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (reap == Reap::before_returning) {
+    if (child > 0) {
+      int status = 0;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      child = 0;
     }
-    child = 0;
+    for (State::Retired& host : s.retired) {
+      if (host.waiting.joinable()) host.waiting.join();
+    }
+  } else {
+    for (State::Retired& host : s.retired) {
+      if (host.waiting.joinable()) host.waiting.detach();
+    }
   }
   // The system takes a while to free a host that typeset a long book; nothing here needs it gone,
   // so it is reaped on a thread of its own (or by the system, when this process is ending).
@@ -510,6 +618,11 @@ void EngineHost::close(Reap reap) {
 }
 
 int EngineHost::host_pid() const { return state_->pid; }
+
+std::uint64_t EngineHost::resident_bytes() const {
+  const int pid = state_->pid;
+  return pid > 0 ? resident_bytes_of(pid) : 0;
+}
 
 Status EngineHost::ping() {
   std::lock_guard lock(state_->mutex);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -140,6 +141,9 @@ class EngineHost {
 
   // The running host's process id, or 0 when none runs.
   int host_pid() const;
+
+  // The running host's resident size in bytes, or 0 when none runs.
+  std::uint64_t resident_bytes() const;
 
   // How closing frees the killed host's process. The window lets a thread of its own reap it, as
   // the system takes a while to free a host that typeset a long book and nothing waits on it; a

@@ -140,7 +140,10 @@ std::string stable_book_uuid(std::string_view book_key) {
          hex.substr(20, 12);
 }
 
-Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
+namespace {
+
+// Every entry of the package, in its order, added to `zip`.
+Status add_package(EpubRun& run, const PackageInput& input, ZipWriter& zip) {
   run.bodies = compile::SectionBodies(input.bodies);
   const compile::CompileRequest& request = input.request;
   const style::ProjectStyleConfig& style = input.style;
@@ -153,7 +156,6 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   // document is written, and the documents name only pictures the package carries.
   std::vector<Section> sections = book_sections(input);
   const PackagePictures pictures = package_pictures(sections, style, meta, target, folder);
-  ZipWriter zip;
   auto add = [&](std::string_view name, std::string_view bytes) { return zip.add_file(name, bytes); };
 
   const std::string title = meta.title.empty() ? "Untitled" : meta.title;
@@ -332,15 +334,23 @@ Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
   const OpfInput opf{title,  author, language, year, identifier, manifest, spine, target, meta.publisher,
                      rights_text(style), !fonts.fonts.empty(), cover_id, tavlen::utc_stamp_now()};
   if (auto added = add("OEBPS/content.opf", render_opf(run, opf)); !added) return added.take_error();
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> assemble_epub(EpubRun& run, const PackageInput& input) {
+  ZipWriter zip;
+  if (Status added = add_package(run, input, zip); !added) return added.take_error();
   return zip.to_bytes();
 }
 
 Status build_epub(EpubRun& run, const PackageInput& input) {
-  auto bytes = assemble_epub(run, input);
-  if (!bytes) return bytes.take_error();
-  if (auto written = write_file_atomic(fs::path(input.request.output_path), *bytes); !written) {
-    return err("Failed to write EPUB: " + written.error());
-  }
+  // Written to the file entry by entry: a book of many pictures is never held whole in memory.
+  auto zip = ZipWriter::to_file(fs::path(input.request.output_path));
+  if (!zip) return err("Failed to write EPUB: " + zip.error());
+  if (Status added = add_package(run, input, *zip); !added) return added;
+  if (Status written = zip->finish(); !written) return err("Failed to write EPUB: " + written.error());
   return {};
 }
 

@@ -7,12 +7,15 @@
 
 #include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "common/applog.h"
@@ -20,6 +23,7 @@
 #include "common/text.h"
 #include "pictures/picture_convert.h"
 #include "pictures/picture_decode.h"
+#include "pictures/picture_pixels.h"
 #include "pictures/picture_sniff.h"
 
 namespace tavlen::epub {
@@ -198,8 +202,8 @@ std::optional<Encoded> reencoded(const std::string& bytes, Format format, std::u
                                  std::optional<std::uint8_t> fade, bool faded_as_jpeg, const OptimiseParams& params) {
   pictures::start_vips();
   // Read top to bottom once, so a large picture is never held whole in memory.
-  VipsImage* loaded =
-      vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+  VipsImage* loaded = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
+                                                 "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
   if (!loaded) return std::nullopt;
   Image image(loaded);
   const std::optional<Size> size = fitted_size(image->Xsize, image->Ysize, cap);
@@ -211,7 +215,7 @@ std::optional<Encoded> reencoded(const std::string& bytes, Format format, std::u
     while (shrink > 1 && (shrunk_side(image->Xsize) < size->width || shrunk_side(image->Ysize) < size->height)) shrink /= 2;
     if (shrink > 1) {
       VipsImage* smaller = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                                      "shrink", shrink, nullptr);
+                                                      "fail_on", VIPS_FAIL_ON_TRUNCATED, "shrink", shrink, nullptr);
       if (!smaller) return std::nullopt;
       image.reset(smaller);
     }
@@ -219,6 +223,11 @@ std::optional<Encoded> reencoded(const std::string& bytes, Format format, std::u
   // Fitted before fading: the fade holds the whole picture in memory.
   image = fitted(std::move(image), size);
   if (!image) return std::nullopt;
+  // Decoded whole on this thread before the savers pull it on their workers, which could lose a
+  // decoder's failure and write a picture cut short padded with grey.
+  auto whole = pictures::read_into_memory(image.get());
+  if (!whole) return std::nullopt;
+  image.reset(whole->release());
   if (fade) {
     if (Image blended = faded(image.get(), *fade, params.fade_colour)) image = std::move(blended);
     else forget_vips_error();  // delivered unfaded
@@ -241,9 +250,33 @@ bool ext_names(std::string_view name_ext, std::string_view ext) {
   return name_ext == ext || (ext == "jpg" && name_ext == "jpeg");
 }
 
+// Pictures prepared at once by every export of the process together: each holds a decoded
+// picture, so the pool is kept small whatever the number of cores.
+constexpr unsigned kPictureWorkers = 3;
+
 asio::thread_pool& work_pool() {
-  static asio::thread_pool pool(std::max(1U, std::thread::hardware_concurrency()));
+  static asio::thread_pool pool(std::clamp(std::thread::hardware_concurrency(), 1U, kPictureWorkers));
   return pool;
+}
+
+// Address space one picture worker may take at once: the allocator arena glibc reserves whole
+// for each thread, the stacks of libvips' threads for the picture, and the decoded picture.
+constexpr std::uint64_t kWorkerNeed = 192ULL << 20;
+
+// How many pictures the process's address-space limit leaves room for at once: all the pool's
+// without a limit. libvips and GLib end the process when an allocation fails, so the room is
+// measured before they start rather than met as a failure.
+unsigned workers_with_room() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kPictureWorkers;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  std::uint64_t used = 0;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) used = std::stoull(line.substr(7)) * 1024;
+  }
+  if (used >= limit.rlim_cur) return 0;
+  return static_cast<unsigned>(std::min<std::uint64_t>(kPictureWorkers, (limit.rlim_cur - used) / kWorkerNeed));
 }
 
 }  // namespace
@@ -331,6 +364,17 @@ Result<DeliveredPicture> optimise_picture(const OptimiseParams& params, const Pi
 
 std::vector<Result<DeliveredPicture>> optimise_pictures(const OptimiseParams& params,
                                                          const std::vector<PictureEntry>& entries) {
+  std::vector<Result<DeliveredPicture>> results;
+  results.reserve(entries.size());
+  if (entries.empty()) return results;
+  const unsigned room = workers_with_room();
+  // Without room for one picture the export ends as any that runs out of memory does, with the
+  // command's sentence, before libvips could take the process down.
+  if (room == 0) throw std::bad_alloc();
+  if (room < kPictureWorkers) {
+    for (const PictureEntry& entry : entries) results.push_back(optimise_picture(params, entry));
+    return results;
+  }
   std::vector<std::future<Result<DeliveredPicture>>> pending;
   pending.reserve(entries.size());
   for (const PictureEntry& entry : entries) {
@@ -339,8 +383,6 @@ std::vector<Result<DeliveredPicture>> optimise_pictures(const OptimiseParams& pa
     pending.push_back(task->get_future());
     asio::post(work_pool(), [task] { (*task)(); });
   }
-  std::vector<Result<DeliveredPicture>> results;
-  results.reserve(entries.size());
   for (auto& future : pending) results.push_back(future.get());
   return results;
 }

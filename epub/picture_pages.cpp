@@ -31,10 +31,20 @@ std::string picture_document_head(EpubRun& run, std::string_view escaped_title) 
          "height: 100%; }\n    svg { display: block; }\n  </style>\n</head>\n";
 }
 
+// What the author wrote to describe a picture page: its title, unless it is blank or still the
+// name its kind of page starts with ("Full Page Image"), which says nothing of the picture.
+std::string_view page_description(const Section& section) {
+  if (tavlen::is_blank(section.title)) return {};
+  for (std::string_view kind : bookparts::special_page::special_page_types()) {
+    if (kind == section.kind && section.title == bookparts::special_page::special_page_meta(kind).title) return {};
+  }
+  return section.title;
+}
+
 void count_picture(EpubRun& run, const Section& section) {
   auto& stats = run.image_alt_stats;
   ++stats.first;
-  if (!section.title.empty()) ++stats.second;
+  if (!page_description(section).empty()) ++stats.second;
 }
 
 }  // namespace
@@ -93,11 +103,15 @@ std::string render_full_page_picture(EpubRun& run, const Section& section, const
   const std::string w = std::to_string(std::lround(static_cast<double>(style::page_trim(size).width_in) * pages * 100.0));
   const std::string h = std::to_string(style::ebook_box(size).height);
   const std::string title = xml_escape(section.title);
+  // Described, the picture is announced by what the author wrote; else it is decorative.
+  const std::string description = xml_escape(page_description(section));
+  const std::string named = description.empty() ? "aria-hidden=\"true\">"
+                                                : "role=\"img\" aria-label=\"" + description + "\">\n    <title>" +
+                                                      description + "</title>";
   return picture_document_head(run, title) + "<body class=\"sp-full-page-image\" id=\"section-" + sanitize_id(section.id) +
          "\">\n  <svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n       "
          "version=\"1.1\" width=\"100%\" height=\"100%\"\n       viewBox=\"0 0 " +
-         w + " " + h + "\"\n       preserveAspectRatio=\"xMidYMid meet\" role=\"img\" aria-label=\"" + title +
-         "\">\n    <title>" + title + "</title>\n    <image width=\"" + w + "\" height=\"" + h +
+         w + " " + h + "\"\n       preserveAspectRatio=\"xMidYMid meet\" " + named + "\n    <image width=\"" + w + "\" height=\"" + h +
          "\"\n           xlink:href=\"../Images/" + xml_escape(*file) +
          "\"\n           preserveAspectRatio=\"xMidYMid meet\"/>\n  </svg>\n</body>\n</html>";
 }

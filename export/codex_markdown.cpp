@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "common/atomic_file.h"
 #include "common/text.h"
 
 namespace tavlen::exports {
@@ -156,8 +157,8 @@ tavlen::Status export_codex_markdown(const fs::path& output_path, const CodexBoo
     fs::create_directories(folder, ec);
     if (ec) return tavlen::err("Could not make the images folder: " + ec.message());
     for (const auto& [source, name] : built.pictures) {
-      fs::copy_file(source, folder / name, fs::copy_options::overwrite_existing, ec);
-      if (ec) return tavlen::err("Could not copy the picture " + name + ": " + ec.message());
+      if (tavlen::Status copied = tavlen::copy_file_synced(source, folder / name, true); !copied)
+        return tavlen::err("Could not copy the picture " + name + ": " + copied.error());
     }
   }
   if (auto written = save_export_file(output_path, built.text); !written)

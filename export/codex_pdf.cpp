@@ -14,6 +14,7 @@
 #include "engine/engine_host.h"
 #include "typeset/build_state.h"
 #include "typeset/engine_world.h"
+#include "typeset/page_boxes.h"
 #include "typeset/pdf_output.h"
 #include "typeset/picture_checks.h"
 #include "typeset/typst_text.h"
@@ -348,6 +349,10 @@ tavlen::Result<std::string> build_pdf(const CodexBook& book, const fonts::FontCa
   auto compiled =
       typeset::compile_world_to_pdf(typeset::ProofWorld::make(std::move(markup), build, font_cache), engine::shared_host());
   if (!compiled) return compiled.take_error();
+  // The print file's finishing pass, with no bleed: the boxes equal the page, the line breaks'
+  // hyphens read as "-", and poppler's tools read it without a warning. A file it cannot re-open
+  // is kept as the engine wrote it.
+  (void)typeset::set_page_boxes(compiled->bytes, 0, false);
   return std::move(compiled->bytes);
 }
 

@@ -131,7 +131,8 @@ class Pictures {
     fs::create_directories(images_dir_, ec);
     // A picture that could not be put anywhere is left out like one that was not found, so the
     // author hears of it.
-    if (ec || !fs::copy_file(*found, images_dir_ / name, fs::copy_options::overwrite_existing, ec) || ec) {
+    // Synced before the answer: a picture the export named as written survives a power cut.
+    if (ec || !copy_file_synced(*found, images_dir_ / name, true)) {
       missing_.push_back(name);
       return std::nullopt;
     }
@@ -262,9 +263,8 @@ Status write_folder(FolderRun& run, const std::string& parent_id, const fs::path
     const Document& doc = *kids[i];
     const std::string entry = entry_name(i + 1, width, doc.name);
     if (doc.doc_type == "imported" && !doc.file_path.empty()) {
-      std::error_code ec;
       auto source = research_source(run.project_folder, doc.file_path);
-      if (source && fs::copy_file(*source, target / research_target_name(entry, doc.file_path), ec) && !ec) {
+      if (source && copy_file_synced(*source, target / research_target_name(entry, doc.file_path))) {
         ++run.summary.files;
       } else {
         run.summary.missing.push_back(doc.name);

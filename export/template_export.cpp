@@ -256,10 +256,11 @@ Status export_project_as_template(project::Database& db, const project::Services
                                   const fs::path& project_folder, const fs::path& destination,
                                   const TemplateManifest& manifest, const StageFonts& stage_fonts) {
   std::error_code ec;
-  const fs::path staging = fs::temp_directory_path(ec) / ("tavlen-template-" + new_uuid());
-  if (ec) return err(ec.message());
+  // Made beside the template rather than in the system's temporary folder, which may be missing,
+  // read-only or full where the chosen folder has room.
+  const fs::path staging = temporary_beside(destination);
   fs::create_directories(staging, ec);
-  if (ec) return err(ec.message());
+  if (ec) return err("Could not write " + path_text(staging.parent_path()) + ": " + ec.message() + ".");
   RemovedFolder removed(staging);
 
   const fs::path copy_file = staging / kDatabaseEntry;

@@ -18,6 +18,7 @@
 #include "export/codex_book.h"
 #include "export/internal/record_reader.h"
 #include "pictures/picture_convert.h"
+#include "pictures/picture_pixels.h"
 
 namespace tavlen::exports {
 
@@ -65,12 +66,7 @@ struct RgbPixels {
   std::string bytes;
 };
 
-struct VipsRef {
-  VipsImage* image = nullptr;
-  ~VipsRef() {
-    if (image) g_object_unref(image);
-  }
-};
+using pictures::VipsImageRef;
 
 std::string vips_message() {
   std::string message = vips_error_buffer();
@@ -79,50 +75,56 @@ std::string vips_message() {
   return message.empty() ? "the picture could not be decoded" : message;
 }
 
-// Bytes the PNG export may write: a whole PNG picture, every row of it decoded (a few rows at a
-// time, so a large picture is never held whole), refused in the PDF export's words otherwise.
+// The page's PNG decoded whole into memory: bytes that are no PNG, or a PNG cut short or damaged
+// anywhere in its pixels, are refused every time in the export's words.
+Result<VipsImageRef> decoded_png(std::string_view png) {
+  static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+  if (!png.starts_with(kSignature)) return err("Could not read the exported image: it is not a PNG picture.");
+  auto image = pictures::decode_picture(png, pictures::PictureOrigin::outside,
+                                       {.fail_on = VIPS_FAIL_ON_ERROR, .store_size = false});
+  if (!image) return err("Could not read the exported image: " + image.error());
+  return image;
+}
+
+// Bytes the PNG export may write: a whole PNG picture, every row of it decoded.
 tavlen::Status check_png(std::string_view png) {
-  pictures::start_vips();
-  VipsRef in;
-  if (vips_pngload_buffer(const_cast<char*>(png.data()), png.size(), &in.image, "fail_on", VIPS_FAIL_ON_ERROR, nullptr))
-    return err("Could not read the exported image: " + vips_message());
-  if (vips_image_get_width(in.image) <= 0 || vips_image_get_height(in.image) <= 0)
-    return err("The exported image was empty.");
-  double average = 0;
-  if (vips_avg(in.image, &average, nullptr)) return err("Could not read the exported image: " + vips_message());
+  if (auto image = decoded_png(png); !image) return image.take_error();
   return {};
 }
 
 Result<RgbPixels> decode_png(std::string_view png) {
-  pictures::start_vips();
-  VipsRef in;
-  if (vips_pngload_buffer(const_cast<char*>(png.data()), png.size(), &in.image, "fail_on", VIPS_FAIL_ON_ERROR, nullptr))
-    return err("Could not read the exported image: " + vips_message());
+  auto in = decoded_png(png);
+  if (!in) return in.take_error();
   RgbPixels out;
-  out.width = vips_image_get_width(in.image);
-  out.height = vips_image_get_height(in.image);
-  if (out.width <= 0 || out.height <= 0) return out;
+  out.width = vips_image_get_width(in->get());
+  out.height = vips_image_get_height(in->get());
   // A transparent canvas is laid on white, as it shows on screen; dropping the alpha would print
   // every transparent pixel black.
-  VipsRef flat, rgb, bytes;
-  VipsImage* current = in.image;
+  VipsImageRef flat, rgb, bytes;
+  VipsImage* current = in->get();
   if (vips_image_hasalpha(current)) {
     const double max_alpha = vips_image_get_format(current) == VIPS_FORMAT_USHORT ? 65535 : 255;
     VipsArrayDouble* white = vips_array_double_newv(1, max_alpha);
-    const int failed = vips_flatten(current, &flat.image, "background", white, "max_alpha", max_alpha, nullptr);
+    VipsImage* flattened = nullptr;
+    const int failed = vips_flatten(current, &flattened, "background", white, "max_alpha", max_alpha, nullptr);
     vips_area_unref(VIPS_AREA(white));
     if (failed) return err("Could not read the exported image: " + vips_message());
-    current = flat.image;
+    flat.reset(flattened);
+    current = flat.get();
   }
-  if (vips_colourspace(current, &rgb.image, VIPS_INTERPRETATION_sRGB, nullptr) ||
-      vips_cast_uchar(rgb.image, &bytes.image, nullptr))
+  VipsImage* converted = nullptr;
+  if (vips_colourspace(current, &converted, VIPS_INTERPRETATION_sRGB, nullptr))
     return err("Could not read the exported image: " + vips_message());
+  rgb.reset(converted);
+  VipsImage* narrowed = nullptr;
+  if (vips_cast_uchar(rgb.get(), &narrowed, nullptr)) return err("Could not read the exported image: " + vips_message());
+  bytes.reset(narrowed);
   size_t size = 0;
-  void* memory = vips_image_write_to_memory(bytes.image, &size);
+  void* memory = vips_image_write_to_memory(bytes.get(), &size);
   if (!memory) return err("Could not read the exported image: " + vips_message());
   out.bytes.assign(static_cast<const char*>(memory), size);
   g_free(memory);
-  if (vips_image_get_bands(bytes.image) != 3) return err("Could not read the exported image: not an RGB picture");
+  if (vips_image_get_bands(bytes.get()) != 3) return err("Could not read the exported image: not an RGB picture");
   return out;
 }
 

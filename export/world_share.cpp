@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "common/json.h"
 #include "common/json_read.h"
 #include "common/text.h"
+#include "common/web_address.h"
 #include "compile/compile_commands.h"
 #include "export/codex_book.h"
 
@@ -65,7 +67,50 @@ class PrivateFolder {
   std::string error_;
 };
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+// The reply's page address in its normal form when it lies on the community page's scheme, host
+// and port, under its path; none for anything else, white space and control characters included,
+// since the address goes to the system's opener.
+std::optional<std::string> community_address(const std::string& address, const Endpoint& endpoint) {
+  auto page = parse_web_address(address);
+  auto community = parse_web_address(endpoint.community);
+  if (!page || !community || page->has_user) return std::nullopt;
+  if (page->scheme != community->scheme || page->host != community->host || page->port != community->port)
+    return std::nullopt;
+  std::string_view base = community->path;
+  while (base.ends_with('/')) base.remove_suffix(1);
+  if (!page->path.starts_with(std::string(base) + "/") || page->path.size() == base.size() + 1) return std::nullopt;
+  return page->normalised;
+}
+
+// The service's own words come down to their first sentence, at most 200 characters (cut at a
+// word and ended with "…"), so a long error fits the dialog.
+std::string first_sentence(std::string_view text) {
+  constexpr std::size_t kMax = 200;
+  std::string folded;
+  for (char c : text) {
+    if (tavlen::is_ascii_space(c) || c == '\0') {
+      if (!folded.empty() && folded.back() != ' ') folded += ' ';
+    } else {
+      folded += c;
+    }
+  }
+  while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    const char c = folded[i];
+    if ((c == '.' || c == '!' || c == '?') && (i + 1 == folded.size() || folded[i + 1] == ' ')) {
+      folded.resize(i + 1);
+      break;
+    }
+  }
+  if (folded.size() <= kMax) return folded;
+  std::size_t cut = folded.rfind(' ', kMax);
+  if (cut == std::string::npos || cut < kMax / 2) {
+    cut = kMax;
+    while (cut > 0 && (static_cast<unsigned char>(folded[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  }
+  folded.resize(cut);
+  return folded + "\u2026";
+}
 
 }  // namespace
 
@@ -105,7 +150,7 @@ std::string failure(std::uint16_t status, std::string_view body) {
   if (auto reply = parse_json_text(body); reply && reply->is_object()) {
     auto it = reply->find("error");
     if (it != reply->end() && it->is_string()) {
-      const std::string message(tavlen::trim_white_space(it->get<std::string>()));
+      const std::string message = first_sentence(it->get<std::string>());
       if (!message.empty()) return message;
     }
   }
@@ -133,9 +178,8 @@ Result<std::string> upload(std::string_view docx, std::string_view title, const 
     if (auto reply = parse_json_text(response->body); reply && reply->is_object()) {
       auto ok = reply->find("ok");
       auto url = reply->find("url");
-      if (ok != reply->end() && ok->is_boolean() && ok->get<bool>() && url != reply->end() && url->is_string() &&
-          starts_with(url->get<std::string>(), endpoint.community + "/")) {
-        return url->get<std::string>();
+      if (ok != reply->end() && ok->is_boolean() && ok->get<bool>() && url != reply->end() && url->is_string()) {
+        if (auto page = community_address(url->get<std::string>(), endpoint)) return *page;
       }
     }
   }
@@ -148,18 +192,24 @@ Result<std::string> share_with_beta_readers(project::AppState& state, compile::C
   if (request.format != compile::ExportFormat::docx) return err("Only a Word file can be shared with beta readers.");
   if (endpoint.base.empty()) return err("Sharing with beta readers isn't available in this build.");
   const std::string title(tavlen::trim_white_space(request.metadata.title));
-  std::string docx;
-  {
-    PrivateFolder temporary;
-    if (!temporary.error().empty()) return err("Couldn't read the reader's copy: " + temporary.error());
-    request.output_path = path_text(temporary.file());
-    auto compiled = compile::compile_document(state, std::move(request), writers);
-    if (!compiled) return compiled.take_error();
-    auto bytes = read_file(temporary.file());
-    if (!bytes) return err("Couldn't read the reader's copy: " + bytes.error());
-    docx = std::move(*bytes);
+  // The compile and the upload are the worker's part: whatever breaks in them is told as a
+  // failed share, not as a failure of some command.
+  try {
+    std::string docx;
+    {
+      PrivateFolder temporary;
+      if (!temporary.error().empty()) return err("Couldn't read the reader's copy: " + temporary.error());
+      request.output_path = path_text(temporary.file());
+      auto compiled = compile::compile_document(state, std::move(request), writers);
+      if (!compiled) return compiled.take_error();
+      auto bytes = read_file(temporary.file());
+      if (!bytes) return err("Couldn't read the reader's copy: " + bytes.error());
+      docx = std::move(*bytes);
+    }
+    return upload(docx, title, endpoint, options);
+  } catch (const std::exception& e) {
+    return err(std::string("Sharing failed: ") + e.what());
   }
-  return upload(docx, title, endpoint, options);
 }
 
 }  // namespace tavlen::exports::world_share

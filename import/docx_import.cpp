@@ -613,6 +613,11 @@ Result<std::string> plan_docx(std::string bytes, const std::string& parent_id, c
   for (const auto& chapter : chapters)
     if (chapter.pictures_left_out > 0) left_out.emplace_back(chapter.title, chapter.pictures_left_out);
   folder.doc.notes = pictures_left_out_notice(left_out);
+  if (std::size_t equations = read->package.equations; equations > 0) {
+    if (!folder.doc.notes.empty()) folder.doc.notes += "\n\n";
+    folder.doc.notes += equations == 1 ? std::string("1 equation was kept as plain text.")
+                                       : std::to_string(equations) + " equations were kept as plain text.";
+  }
   std::string folder_id = folder.doc.id;
   std::vector<binder::Document> docs = assemble(chapters, folder_id);
   plan.documents.reserve(plan.documents.size() + docs.size() + 1);

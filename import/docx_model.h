@@ -102,6 +102,7 @@ struct DocxParagraph {
   std::optional<std::string> alignment;      // w:jc
   bool page_break_before = false;            // w:pageBreakBefore switched on
   bool section_end = false;                  // carries w:sectPr: the paragraph ends a section
+  bool drop_cap = false;                     // w:framePr w:dropCap "drop" or "margin": a large first letter
   std::string para_id;                       // w14:paraId
   std::vector<DocxChild> children;
   std::vector<DocxLink> links;
@@ -161,6 +162,7 @@ struct DocxPackage {
   std::vector<DocxNote> endnotes;
   std::map<std::string, DocxRelationship> relationships;  // of the main part, by id
   std::map<std::string, std::string> media;  // the bytes of each internal target a picture names, read once
+  std::size_t equations = 0;  // m:oMath read as their plain text (the runs of m:t)
 };
 
 }  // namespace tavlen::import

@@ -270,7 +270,45 @@ class PartWalker {
     return skip();
   }
 
+  // An equation (m:oMath, or an m:oMathPara of them) as a run of its text: the characters of its
+  // m:t in order, one equation apart from the next by a space. The layout of the mathematics
+  // (fractions, roots, scripts) is not kept; the import names how many equations it read so.
+  DocxChild equation_run(pugi::xml_node node, DocxWrap wrap) {
+    std::string text;
+    bool in_equation = false;
+    xml::walk(
+        node,
+        [&](pugi::xml_node inner) {
+          std::string_view inner_name = xml::local_name(inner);
+          if (inner_name == "oMath") {
+            if (wrap != DocxWrap::deleted) ++pkg_.equations;
+            if (!text.empty()) text += ' ';
+            in_equation = true;
+          } else if (inner_name == "t") {
+            text += xml::element_text(inner);
+            return false;
+          }
+          return true;
+        },
+        [](pugi::xml_node) {});
+    if (!in_equation && xml::local_name(node) == "oMath") {
+      if (wrap != DocxWrap::deleted) ++pkg_.equations;
+    }
+    DocxChild child;
+    child.wrap = wrap;
+    child.run.items.push_back(DocxRunItem{DocxRunItem::Kind::text, std::move(text), 0, {}});
+    return child;
+  }
+
   bool start_block(pugi::xml_node node, std::string_view name, const Frame& parent) {
+    if (name == "oMathPara" || name == "oMath") {
+      // An equation written between paragraphs stands as a paragraph of its own.
+      DocxParagraph p;
+      p.children.push_back(equation_run(node, DocxWrap::direct));
+      pkg_.blocks.paragraphs.push_back(std::move(p));
+      refs(parent).push_back({DocxBlockRef::Kind::paragraph, pkg_.blocks.paragraphs.size() - 1});
+      return skip();
+    }
     if (name == "p") {
       DocxParagraph p;
       p.para_id = xml::attr_text(node, "paraId");
@@ -311,6 +349,12 @@ class PartWalker {
     }
     if (name == "pPr") {
       read_paragraph_props(node, p);
+      return skip();
+    }
+    if (name == "oMathPara" || name == "oMath") {
+      DocxChild equation = equation_run(node, parent.wrap);
+      equation.link = parent.link;
+      paragraph(parent).children.push_back(std::move(equation));
       return skip();
     }
     if (name == "ins" || name == "moveTo") return wrapped(DocxWrap::inserted);
@@ -364,6 +408,9 @@ class PartWalker {
         p.page_break_before = xml::switched_on(child);
       } else if (name == "sectPr") {
         p.section_end = true;
+      } else if (name == "framePr") {
+        std::string_view drop = xml::attr(child, "dropCap").value_or("none");
+        p.drop_cap = drop == "drop" || drop == "margin";
       }
     }
   }
@@ -502,6 +549,63 @@ bool is_password_protected_docx(std::string_view bytes) {
   return bytes.find(name) != std::string_view::npos;
 }
 
+// A drop cap is a frame of its own paragraph holding the first letter (or word) of the paragraph
+// after it: its runs join the front of that paragraph, so the word is whole again. Each
+// paragraph's runs move once, however many drop caps stand in a row.
+void join_drop_caps(std::vector<DocxBlockRef>& refs, DocxBlocks& blocks) {
+  using Kind = DocxBlockRef::Kind;
+  auto is_cap = [&](const DocxBlockRef& ref) { return ref.kind == Kind::paragraph && blocks.paragraphs[ref.index].drop_cap; };
+  if (std::none_of(refs.begin(), refs.end(), is_cap)) return;
+  std::vector<DocxBlockRef> out;
+  out.reserve(refs.size());
+  std::size_t caps_from = 0;  // where the drop caps waiting for their paragraph begin in `out`
+  for (const auto& ref : refs) {
+    if (is_cap(ref)) {
+      out.push_back(ref);
+      continue;
+    }
+    if (ref.kind == Kind::paragraph && caps_from < out.size()) {
+      DocxParagraph& next = blocks.paragraphs[ref.index];
+      DocxParagraph joined;
+      for (std::size_t at = caps_from; at < out.size(); ++at) {
+        DocxParagraph& cap = blocks.paragraphs[out[at].index];
+        for (auto& child : cap.children) {
+          if (child.link) *child.link += joined.links.size();
+          joined.children.push_back(std::move(child));
+        }
+        for (auto& link : cap.links) joined.links.push_back(std::move(link));
+        for (const auto& boxed : cap.boxed) joined.boxed.push_back(boxed);
+        cap = DocxParagraph{};
+      }
+      for (auto& child : next.children) {
+        if (child.link) *child.link += joined.links.size();
+        joined.children.push_back(std::move(child));
+      }
+      for (auto& link : next.links) joined.links.push_back(std::move(link));
+      for (const auto& boxed : next.boxed) joined.boxed.push_back(boxed);
+      next.children = std::move(joined.children);
+      next.links = std::move(joined.links);
+      next.boxed = std::move(joined.boxed);
+      out.resize(caps_from);
+    }
+    out.push_back(ref);
+    caps_from = out.size();
+  }
+  refs = std::move(out);
+}
+
+void join_drop_caps(DocxPackage& pkg) {
+  join_drop_caps(pkg.body, pkg.blocks);
+  for (auto& comment : pkg.comments) join_drop_caps(comment.items, pkg.blocks);
+  for (auto* notes : {&pkg.footnotes, &pkg.endnotes})
+    for (auto& note : *notes) join_drop_caps(note.items, pkg.blocks);
+  for (auto& table : pkg.blocks.tables)
+    for (auto& row : table.rows)
+      for (auto& cell : row.cells) join_drop_caps(cell.items, pkg.blocks);
+  for (std::size_t i = 0; i < pkg.blocks.paragraphs.size(); ++i)
+    join_drop_caps(pkg.blocks.paragraphs[i].boxed, pkg.blocks);
+}
+
 Result<DocxRead> read_docx(std::string bytes) {
   if (bytes.size() > kMaxDocxFileSize)
     return tavlen::err(std::string(kParseError) + "the file is larger than " + std::to_string(kMaxDocxFileSize) + " bytes");
@@ -556,6 +660,7 @@ Result<DocxRead> read_docx(std::string bytes) {
   if (!footnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, footnotes_part)), PartWalker::Root::footnotes);
   if (!endnotes_part.empty()) walker.walk(xml::parse_part(read_or_empty(parts, endnotes_part)), PartWalker::Root::endnotes);
 
+  join_drop_caps(pkg);
   for (const auto& id : picture_ids(pkg.blocks)) {
     auto rel = pkg.relationships.find(id);
     if (rel == pkg.relationships.end() || rel->second.external) continue;

@@ -182,21 +182,54 @@ void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
     return;
   }
 
+  // Headings with nothing between them (a numeral and a title in a header, a title in two
+  // languages) are one title: their texts join, and the chapter they open takes it, its own
+  // heading standing as the first subheading.
+  std::vector<std::string> carried;
   std::string title = file.title;
+  std::optional<TiptapNode> split_heading;
   std::vector<TiptapNode> running;
   bool split_met = false;
+  auto end_piece = [&] {
+    if (!split_met && running.empty()) return;
+    if (std::all_of(running.begin(), running.end(), is_heading)) {
+      std::vector<std::string> parts;
+      if (split_met) parts.push_back(title);
+      for (const auto& heading : running)
+        if (auto text = epub_heading_text(heading)) parts.push_back(std::move(*text));
+      for (auto& part : parts) {
+        if (tavlen::is_blank(part) || (!carried.empty() && carried.back() == part)) continue;
+        // A long run of headings alone is no title: each few stand as a chapter of their own.
+        if (carried.size() == kEpubMaxTitleParts) {
+          out.push_back({epub_joined_title(carried), "", "chapter", {}, carried.size()});
+          carried.clear();
+        }
+        carried.push_back(std::move(part));
+      }
+      if (!carried.empty()) return;
+    }
+    if (!carried.empty()) {
+      title = epub_joined_title(carried);
+      carried.clear();
+      if (split_heading) running.insert(running.begin(), std::move(*split_heading));
+    }
+    out.push_back({std::move(title), "", "chapter", std::move(running)});
+  };
   for (auto& block : blocks) {
     auto level = is_heading(block) ? heading_level(block) : std::nullopt;
     if (!level || *level > split_level) {
       running.push_back(std::move(block));
       continue;
     }
-    if (split_met || !running.empty()) out.push_back({std::move(title), "", "chapter", std::move(running)});
+    end_piece();
     running.clear();
     title = epub_heading_text(block).value_or(file.title);
+    split_heading = std::move(block);
     split_met = true;
   }
-  if (split_met || !running.empty()) out.push_back({std::move(title), "", "chapter", std::move(running)});
+  end_piece();
+  // A title with no text after it in this file stays a chapter of its own.
+  if (!carried.empty()) out.push_back({epub_joined_title(carried), "", "chapter", {}, carried.size()});
 }
 
 }  // namespace tavlen::import

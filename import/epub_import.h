@@ -58,7 +58,8 @@ std::optional<std::string> epub_body_type(std::string_view html);
 // Appends the documents of one spine file: one front- or back-matter page when the guide type,
 // the epub:type, the first heading, the file's title or question-and-answer content names a
 // type, else its chapters, split at level-1 headings when it has two or more, else at level-2
-// headings when it has two or more and no level-1 heading.
+// headings when it has two or more and no level-1 heading. Headings with nothing between them
+// form one title, which the chapter after them takes, its own heading kept at its top.
 void epub_chapters_of(const EpubSpineFile& file, std::vector<TiptapNode> blocks,
                       const std::optional<std::string>& guide_type, std::vector<EpubChap>& out);
 

@@ -161,32 +161,80 @@ bool epub_is_stub(const EpubChap& chapter) {
   return std::all_of(chapter.content.begin(), chapter.content.end(), holds_nothing);
 }
 
+std::string epub_joined_title(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const auto& part : parts) {
+    if (!joined.empty()) {
+      std::string_view end = tavlen::trim_end_white_space(joined);
+      bool closed = !end.empty() && std::string_view(".:;!?").find(end.back()) != std::string_view::npos;
+      joined += closed ? " " : ": ";
+    }
+    joined += part;
+  }
+  return joined;
+}
+
+
 std::vector<EpubChap> epub_merge_stubs(std::vector<EpubChap> chapters) {
   if (chapters.size() < 2) return chapters;
   std::vector<EpubChap> out;
+  // The run of stubs waiting for the chapter they open: its first stub, which gathers the run's
+  // blocks, and the titles of those that stand alone (a repeat dropped) with their parts.
   std::optional<EpubChap> pending;
+  std::vector<std::string> titles;
+  std::size_t parts = 0;
+  auto adds_title = [&](const EpubChap& chapter) {
+    return !tavlen::is_blank(chapter.title) && (titles.empty() || titles.back() != chapter.title);
+  };
+  // A run that opens no chapter stands as a page of its own.
+  auto stand_alone = [&] {
+    if (!pending) return;
+    if (!titles.empty()) {
+      pending->title = epub_joined_title(titles);
+      pending->title_parts = parts;
+    }
+    out.push_back(std::move(*pending));
+    pending.reset();
+    titles.clear();
+    parts = 0;
+  };
   for (auto& chapter : chapters) {
     if (chapter.doc_type != "chapter") {
-      if (pending) out.push_back(std::move(*pending));
-      pending.reset();
+      stand_alone();
       out.push_back(std::move(chapter));
     } else if (epub_is_stub(chapter)) {
+      bool alone = chapter.content.empty() && adds_title(chapter);
+      // A longer run of titles is no title: each few stand as a page of their own.
+      if (alone && parts + chapter.title_parts > kEpubMaxTitleParts) stand_alone();
+      if (alone) {
+        titles.push_back(chapter.title);
+        parts += chapter.title_parts;
+      }
       if (!pending) {
         pending = std::move(chapter);
       } else {
         for (auto& block : chapter.content) pending->content.push_back(std::move(block));
       }
     } else {
+      std::size_t own = adds_title(chapter) ? chapter.title_parts : 0;
+      if (pending && !titles.empty() && parts + own > kEpubMaxTitleParts) stand_alone();
       if (pending) {
         std::vector<TiptapNode> blocks = std::move(pending->content);
         for (auto& block : chapter.content) blocks.push_back(std::move(block));
         chapter.content = std::move(blocks);
+        if (!titles.empty()) {
+          if (own) titles.push_back(chapter.title);
+          chapter.title = epub_joined_title(titles);
+          chapter.title_parts = parts + own;
+        }
         pending.reset();
+        titles.clear();
+        parts = 0;
       }
       out.push_back(std::move(chapter));
     }
   }
-  if (pending) out.push_back(std::move(*pending));
+  stand_alone();
   return out;
 }
 

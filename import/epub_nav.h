@@ -29,6 +29,7 @@ struct EpubChap {
   std::string synopsis;             // always empty here
   std::string doc_type;             // "chapter" for an ordinary chapter
   std::vector<TiptapNode> content;  // its top-level blocks
+  std::size_t title_parts = 1;      // how many headings standing alone joined into `title`
 };
 
 // The archive's pictures, each read and stored the first time a page shows it, so a picture
@@ -63,8 +64,19 @@ EpubTitleMap epub_parse_nav_doc_titles(std::string_view nav, std::string_view ba
 // chapter after it. A chapter of one short paragraph keeps its title.
 bool epub_is_stub(const EpubChap& chapter);
 
+// The most titles with nothing between them that join into one title (a label, a numeral, a
+// title and a subtitle); a longer run is no title but pages of their own.
+inline constexpr std::size_t kEpubMaxTitleParts = 4;
+
+// Title parts joined as a heading group reads them: ": " between two, or a space after a part
+// that ends in ".", ":", ";", "!" or "?" ("Chapter Two: What is cancer?").
+std::string epub_joined_title(const std::vector<std::string>& parts);
+
 // Folds each run of stub chapters into the chapter after it; a stub before front or back
-// matter, or at the end, stays.
+// matter, or at the end, stays. A stub that holds no block at all is a title standing alone (a
+// part's page, the numeral of a heading group written in a file of its own): its title joins
+// the title of the chapter it opens, as a heading group does ("Part One: The Harbour"). A stub
+// of blank paragraphs or scene breaks gives only those, as its title may be a file's name.
 std::vector<EpubChap> epub_merge_stubs(std::vector<EpubChap> chapters);
 
 // The "image" node of a picture reference (already percent-decoded) made in a page of the

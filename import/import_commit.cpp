@@ -58,13 +58,9 @@ Status write_research_file(const fs::path& project_folder, const PlannedFile& fi
   fs::path target = project_folder / file.path;
   if (Status made = make_folders(target.parent_path(), written); !made) return made;
   if (const auto* source = std::get_if<fs::path>(&file.content)) {
-    std::error_code ec;
-    fs::copy_file(*source, target, ec);
-    if (ec) {
-      // A copy cut short (a full disk) leaves no half file behind.
-      std::error_code ignored;
-      if (ec != std::errc::file_exists) fs::remove(target, ignored);
-      return tavlen::err("Could not copy " + tavlen::path_text(*source) + " into the book: " + ec.message() + ".");
+    // Synced before the plan's rows are committed; a copy cut short leaves no half file behind.
+    if (Status copied = tavlen::copy_file_synced(*source, target); !copied) {
+      return tavlen::err("Could not copy " + tavlen::path_text(*source) + " into the book: " + copied.error() + ".");
     }
   } else if (const auto* bytes = std::get_if<std::string>(&file.content)) {
     if (Status stored = write_file_atomic(target, *bytes); !stored) return stored;

@@ -532,9 +532,16 @@ std::optional<TiptapNode> picture(const std::string& address, const std::string&
   // another file.
   if (auto cut = written.find_first_of("#?"); !file && cut != std::string::npos && cut > 0)
     file = picture_file(written.substr(0, cut), ctx);
-  if (!file) return std::nullopt;
+  if (!file) {
+    ++ctx.reshaped.pictures_missing;
+    return std::nullopt;
+  }
   auto saved = ctx.pictures->add_file(*file);
-  if (!saved) return std::nullopt;
+  if (!saved) {
+    // A book's pictures past the import's limit refuse the whole import, which says so itself.
+    if (!ctx.pictures->over_budget()) ++ctx.reshaped.pictures_left_out;
+    return std::nullopt;
+  }
   TiptapNode image = saved->size ? TiptapNode::image_with_dims(saved->name, saved->size->first, saved->size->second)
                                  : TiptapNode::image(saved->name);
   if (std::string description = picture_description(alt, written); !description.empty())
@@ -750,8 +757,18 @@ bool html_comment(std::string_view html) { return tavlen::trim_start_white_space
 // A block of raw HTML: its text and pictures, read as a book's page is (a figure's caption the
 // caption of its picture); the markup itself is not kept.
 void raw_html_block(const std::string& html, MdImportCtx& ctx, std::vector<TiptapNode>& out) {
-  if (html_comment(html)) return;
-  auto blocks = html_fragment_to_tiptap(html, html_pictures(ctx));
+  // A block opened by a comment holds the rest of the comment's last line too ("<!-- x -->*y*"):
+  // the comments go, what follows them is read.
+  std::string_view rest = html;
+  while (html_comment(rest)) {
+    rest = tavlen::trim_start_white_space(rest);
+    // "<!-->" and "<!--->" are whole comments, as "<!--" ... "-->" is.
+    auto end = rest.find("-->", 2);
+    if (end == std::string_view::npos) return;
+    rest.remove_prefix(end + 3);
+  }
+  if (tavlen::is_blank(rest)) return;
+  auto blocks = html_fragment_to_tiptap(std::string(rest), html_pictures(ctx));
   // A block of tags alone (a wrapper's "<div>" or "</div>") leaves nothing to name.
   if (blocks.empty()) return;
   ++ctx.reshaped.html;
@@ -958,6 +975,107 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const std::string& text) {
   return std::unique_ptr<cmark_node, NodeDeleter>(cmark_parser_finish(parser.get()));
 }
 
+// --- Comments among the text
+//
+// The parser knows the older rule of HTML comments, under which "<!-->" and "<!--->" open no
+// comment and a comment may hold no "--"; today's rule takes "<!-->", "<!--->" and "<!--" up to
+// the first "-->" as a comment, whatever it holds. The parser leaves those as text; they are
+// taken out here, before the conversion. Only text read as written counts: a run whose source
+// holds escapes or entities ("\<!--", "&lt;!--") opens and closes none.
+
+// The text of the source's line `line` (1-based).
+std::string_view source_line(std::string_view text, const std::vector<std::size_t>& starts, int line) {
+  if (line < 1 || static_cast<std::size_t>(line) > starts.size()) return {};
+  std::size_t from = starts[static_cast<std::size_t>(line) - 1];
+  std::size_t to = text.find('\n', from);
+  return text.substr(from, to == std::string_view::npos ? std::string_view::npos : to - from);
+}
+
+// Whether a text run reads in the source as it stands.
+bool written_as_is(cmark_node* node, std::string_view text, const std::vector<std::size_t>& starts) {
+  const char* literal = cmark_node_get_literal(node);
+  if (!literal) return false;
+  int line = cmark_node_get_start_line(node), first = cmark_node_get_start_column(node);
+  int last = cmark_node_get_end_column(node);
+  if (line != cmark_node_get_end_line(node) || first < 1 || last < first) return false;
+  std::string_view source = source_line(text, starts, line);
+  if (static_cast<std::size_t>(last) > source.size()) return false;
+  return source.substr(static_cast<std::size_t>(first) - 1, static_cast<std::size_t>(last - first + 1)) == literal;
+}
+
+void take_out_comments(cmark_node* block, std::string_view text, const std::vector<std::size_t>& starts) {
+  // The leaves in order, and the characters of the text they stand for: a run read as written is
+  // itself, a line break is "\n", anything else (an escaped run, code, a tag) a character that
+  // opens and closes nothing.
+  constexpr char kOpaque = '\x01';
+  struct Leaf {
+    cmark_node* node;
+    std::size_t from, to;  // in `joined`
+    bool text;
+  };
+  std::vector<Leaf> leaves;
+  std::string joined;
+  cmark_iter* iter = cmark_iter_new(block);
+  for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (event != CMARK_EVENT_ENTER || node == block || cmark_node_first_child(node)) continue;
+    cmark_node_type type = cmark_node_get_type(node);
+    std::size_t from = joined.size();
+    bool as_text = type == CMARK_NODE_TEXT && written_as_is(node, text, starts);
+    if (as_text) joined += cmark_node_get_literal(node);
+    else if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) joined += '\n';
+    else joined += kOpaque;
+    leaves.push_back({node, from, joined.size(), as_text});
+  }
+  cmark_iter_free(iter);
+  if (joined.find("<!--") == std::string::npos) return;
+
+  std::vector<std::pair<std::size_t, std::size_t>> comments;
+  for (std::size_t at = joined.find("<!--"); at != std::string::npos; at = joined.find("<!--", at)) {
+    std::size_t end = joined.find("-->", at + 2);
+    if (end == std::string::npos) break;  // never closed: no comment, and none after it either
+    comments.emplace_back(at, end + 3);
+    at = end + 3;
+  }
+  if (comments.empty()) return;
+
+  std::size_t next = 0;
+  for (const Leaf& leaf : leaves) {
+    while (next < comments.size() && comments[next].second <= leaf.from) ++next;
+    std::string kept;
+    bool touched = false;
+    for (std::size_t at = leaf.from, c = next; at < leaf.to; ++at) {
+      while (c < comments.size() && comments[c].second <= at) ++c;
+      bool inside = c < comments.size() && comments[c].first <= at && at < comments[c].second;
+      touched |= inside;
+      if (!inside && leaf.text) kept += joined[at];
+    }
+    if (!touched) continue;
+    if (leaf.text && !kept.empty()) {
+      cmark_node_set_literal(leaf.node, kept.c_str());
+    } else {
+      cmark_node_unlink(leaf.node);
+      cmark_node_free(leaf.node);
+    }
+  }
+}
+
+void take_out_comments(cmark_node* root, std::string_view text) {
+  if (text.find("<!--") == std::string_view::npos) return;
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) starts.push_back(at + 1);
+  // The blocks whose content is text, gathered first: their leaves change as they are read.
+  std::vector<cmark_node*> blocks;
+  cmark_iter* iter = cmark_iter_new(root);
+  for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    cmark_node* first = event == CMARK_EVENT_ENTER ? cmark_node_first_child(node) : nullptr;
+    if (first && is_block(node) && !is_block(first)) blocks.push_back(node);
+  }
+  cmark_iter_free(iter);
+  for (cmark_node* block : blocks) take_out_comments(block, text, starts);
+}
+
 // --- Reference copies
 //
 // The parser copies a reference definition's destination and title into every link and picture
@@ -1116,6 +1234,7 @@ TiptapDoc markdown_to_tiptap_doc(std::string_view raw, MdImportCtx& ctx) {
   if (!budget.room_for(text.size() + reference_copies(text, budget.left()))) return doc;
   auto root = parse(text);
   if (!root) return doc;
+  take_out_comments(root.get(), text);
 
   // The parser gathers the definitions it found a reference for at the end of the document, in
   // the order of their numbers; the references carry those numbers.

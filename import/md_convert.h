@@ -39,6 +39,8 @@ struct MdReshaped {
   std::size_t table_rows = 0;       // rows of tables, each kept as a paragraph of its cells
   std::size_t html = 0;             // pieces of raw HTML, kept as their text and pictures
   std::size_t unmatched_notes = 0;  // footnote references without a note, left out
+  std::size_t pictures_left_out = 0;  // picture files found that could not be read or converted
+  std::size_t pictures_missing = 0;   // pictures whose file is not in the imported folder
 };
 
 // The context of converting one Markdown text.

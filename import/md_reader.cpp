@@ -69,7 +69,9 @@ struct ReshapedFiles {
   std::vector<std::pair<std::string, MdReshaped>> files;  // name inside the root, counts
 
   void add(const fs::path& file, const MdReshaped& counts) {
-    if (!counts.table_rows && !counts.html && !counts.unmatched_notes) return;
+    if (!counts.table_rows && !counts.html && !counts.unmatched_notes && !counts.pictures_left_out &&
+        !counts.pictures_missing)
+      return;
     std::error_code ec;
     fs::path inside = fs::relative(file, root, ec);
     files.emplace_back(tavlen::utf8_lossy((ec || inside.empty() ? file.filename() : inside).generic_string()), counts);
@@ -89,6 +91,10 @@ struct ReshapedFiles {
          " pieces of raw HTML were kept as their text and pictures only"},
         {&MdReshaped::unmatched_notes, "1 footnote reference named no note and was left out",
          " footnote references named no note and were left out"},
+        {&MdReshaped::pictures_left_out, "1 picture could not be read and was left out",
+         " pictures could not be read and were left out"},
+        {&MdReshaped::pictures_missing, "1 picture was not found in the imported folder and was left out",
+         " pictures were not found in the imported folder and were left out"},
     };
     constexpr std::size_t kNamed = 20;
     std::string out;

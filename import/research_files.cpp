@@ -153,13 +153,9 @@ Result<PreparedResearchFile> prepare_research_copy(const fs::path& project_folde
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return err(ec.message());
-  fs::copy_file(source, target, ec);
-  if (ec) {
-    // A copy cut short (a full disk) leaves no half file behind.
-    std::error_code ignored;
-    if (ec != std::errc::file_exists) fs::remove(target, ignored);
-    return err(ec.message());
-  }
+  // Synced before the answer, since the book's row naming the copy is committed after it; a copy
+  // cut short (a full disk) leaves no half file behind.
+  if (Status copied = copy_file_synced(source, target); !copied) return err(copied.error());
   return PreparedResearchFile{research_record(id, parent_id, std::move(name),
                                               "research/" + file_class.folder + "/" + stored_name, file_class.kind,
                                               file_class.mime_type),

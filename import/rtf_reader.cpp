@@ -217,6 +217,9 @@ struct OpenNumbering {
   std::size_t first_node = 0;
 };
 
+// The part of a field's instruction read for a comment's key; an instruction is a short line.
+constexpr std::size_t kMaxFieldInstruction = 4096;
+
 class Reader {
  public:
   Reader(std::u32string chars, RtfPictures* pictures, RtfCommentContext* comments)
@@ -277,6 +280,7 @@ class Reader {
   }
 
   void after_depth_lowered() {
+    end_field_comments();
     if (numbering_ && depth_ < numbering_->depth) end_numbering();
     if (note_ && depth_ < note_->depth) end_note();
   }
@@ -487,8 +491,59 @@ class Reader {
       std::size_t after = i_ + 1 + word.size();
       return after >= c_.size() || !is_letter(c_[after]);
     };
-    if (reads("pict") || reads("shppict") || reads("footnote")) return;
+    if (reads("pict") || reads("shppict") || reads("footnote") || reads("fldinst")) return;
     start_skipping(depth_ - 1);
+  }
+
+  // --- Fields: a Scrivener comment is a field whose instruction is HYPERLINK "scrivcmt://{key}";
+  // its result, the commented words, carries the comment until the field's group closes. The
+  // instruction itself is never text.
+
+  void field_instruction() {
+    std::u32string instruction;
+    std::int64_t level = 0;
+    for (std::size_t at = i_; at < c_.size() && level >= 0; ++at) {
+      char32_t ch = c_[at];
+      if (ch == '{') ++level;
+      else if (ch == '}') --level;
+      else if (ch == '\\' && at + 1 < c_.size() && is_letter(c_[at + 1])) at = read_word(c_, at + 1).end - 1;
+      else if (ch == '\\') ++at;  // an escaped character
+      else if (ch != '\r' && ch != '\n' && instruction.size() < kMaxFieldInstruction) instruction.push_back(ch);
+    }
+    start_skipping(depth_ - 1);
+    std::string text = utf8_of(instruction);
+    constexpr std::string_view kScheme = "scrivcmt://";
+    auto link = text.find("HYPERLINK");
+    auto scheme = link == std::string::npos ? std::string::npos : text.find(kScheme, link);
+    if (scheme == std::string::npos) return;
+    std::size_t from = scheme + kScheme.size();
+    std::size_t to = text.find_first_of("\" \t", from);
+    std::string key = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    if (key.empty()) return;
+    std::string comment_text;
+    if (comments_) {
+      auto found = comments_->texts.find(key);
+      if (found != comments_->texts.end()) comment_text = found->second;
+      comments_->anchored_keys.insert(key);
+    }
+    flush();
+    std::string id = new_id();
+    open_.emplace_back(id, std::move(comment_text));
+    // The instruction's group is the field's child: the comment ends with the field.
+    field_comments_.push_back({depth_ - 1, std::move(id)});
+  }
+
+  void end_field_comments() {
+    while (!field_comments_.empty() && depth_ < field_comments_.back().first) {
+      flush();
+      const std::string id = std::move(field_comments_.back().second);
+      field_comments_.pop_back();
+      auto open = std::find_if(open_.begin(), open_.end(), [&](const auto& comment) { return comment.first == id; });
+      if (open == open_.end()) continue;
+      auto closed = std::move(*open);
+      open_.erase(open);
+      if (!closed.second.empty()) closed_.push_back(std::move(closed));
+    }
   }
 
   void unicode(std::int32_t value) {
@@ -621,6 +676,8 @@ class Reader {
       auto closed = std::move(open_.back());
       open_.pop_back();
       if (!closed.second.empty()) closed_.push_back(std::move(closed));
+    } else if (named(name, "fldinst")) {
+      field_instruction();
     } else if (named(name, "footnote")) {
       start_note();
     } else if (named(name, "ansicpg")) {
@@ -647,6 +704,7 @@ class Reader {
   bool annotation_ = false;
   std::vector<std::pair<std::string, std::string>> open_;    // open comments, innermost last
   std::vector<std::pair<std::string, std::string>> closed_;  // closed comments with a text
+  std::vector<std::pair<std::int64_t, std::string>> field_comments_;  // (field's depth, comment id)
   std::unordered_map<std::uint32_t, std::string> styles_;
   std::unordered_set<std::uint32_t> annotation_styles_;
   CodePage code_page_;

@@ -9,6 +9,7 @@
 #include "import/internal/package_reader.h"
 #include "import/internal/style_kinds.h"
 #include "import/internal/xml_walk.h"
+#include "import/rtf_reader.h"
 
 namespace tavlen::import {
 
@@ -28,6 +29,28 @@ struct RawEntry {
 
 bool picture_extension(std::string_view extension) {
   return extension == "jpg" || extension == "png" || extension == "gif" || extension == "jpeg" || extension == "webp";
+}
+
+// A file of the older layout (Scrivener 2), all items in one folder named by the item's id:
+// "{id}.rtf" (or the package "{id}.rtfd/TXT.rtf"), "{id}_notes.rtf", "{id}_synopsis.txt" and
+// "{id}.{ext}" for an item that is no text, as (id, the name the newer layout gives that file).
+std::optional<std::pair<std::string, std::string>> scriv2_item_file(std::string_view file) {
+  auto item = [](std::string_view id, std::string name) -> std::optional<std::pair<std::string, std::string>> {
+    std::string key(tavlen::trim_white_space(id));
+    if (key.empty()) return std::nullopt;
+    return std::pair{std::move(key), std::move(name)};
+  };
+  if (auto slash = file.find('/'); slash != std::string_view::npos) {
+    std::string_view package = file.substr(0, slash);
+    if (!package.ends_with(".rtfd") || file.substr(slash + 1) != "TXT.rtf") return std::nullopt;
+    return item(package.substr(0, package.size() - 5), "content.rtf");
+  }
+  for (auto [suffix, name] : {std::pair{"_notes.rtf", "notes.rtf"}, std::pair{"_synopsis.txt", "synopsis.txt"},
+                              std::pair{"_synopsis.rtf", "synopsis.rtf"}})
+    if (file.ends_with(suffix)) return item(file.substr(0, file.size() - std::string_view(suffix).size()), name);
+  auto dot = file.find('.');
+  if (dot == std::string_view::npos || file.find('_') < dot) return std::nullopt;
+  return item(file.substr(0, dot), "content" + std::string(file.substr(dot)));
 }
 
 std::string too_large_text(std::string_view name) {
@@ -142,6 +165,19 @@ void parse_scriv_comments(std::string_view bytes, ScrivDocData& into) {
           id.clear();
           for (auto a = node.first_attribute(); a; a = a.next_attribute())
             if (std::string_view(a.name()) == "ID") id = a.value();
+          // Scrivener 3 writes a comment's text as RTF inside the element itself, with no "Text".
+          if (!id.empty() && !node.child("Text")) {
+            std::string own;
+            for (auto child = node.first_child(); child; child = child.next_sibling())
+              if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) own += child.value();
+            std::string_view text = tavlen::trim_white_space(own);
+            if (!text.empty()) {
+              std::string read = text.starts_with("{\\rtf") ? rtf_to_plain_text(text) : std::string(text);
+              auto [at, added] = into.comments.insert_or_assign(id, std::move(read));
+              if (added) into.comment_order.push_back(id);
+            }
+            return false;
+          }
         } else if (name == "Text") {
           collecting = true;
           collected.clear();
@@ -173,16 +209,23 @@ Result<ScrivProject> read_scriv_archive(const ZipReader& zip) {
   const std::string& binder_name = entries[*binder].name;
   const std::string prefix = binder_name.substr(0, binder_name.rfind('/') == std::string::npos ? 0 : binder_name.rfind('/') + 1);
   const std::string data_prefix = prefix + "Files/Data/";
+  const std::string docs_prefix = prefix + "Files/Docs/";
 
   std::map<std::string, RawEntry> raw;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     std::string name = tavlen::utf8_lossy(entries[i].name);
-    if (!name.starts_with(data_prefix)) continue;
-    std::string_view rest = std::string_view(name).substr(data_prefix.size());
-    auto slash = rest.find('/');
-    if (slash == std::string_view::npos) continue;
-    std::string uuid(tavlen::trim_white_space(rest.substr(0, slash)));
-    std::string_view file = rest.substr(slash + 1);
+    std::optional<std::pair<std::string, std::string>> item_file;
+    if (name.starts_with(data_prefix)) {
+      std::string_view rest = std::string_view(name).substr(data_prefix.size());
+      auto slash = rest.find('/');
+      if (slash == std::string_view::npos) continue;
+      item_file.emplace(tavlen::trim_white_space(rest.substr(0, slash)), rest.substr(slash + 1));
+    } else if (name.starts_with(docs_prefix)) {
+      item_file = scriv2_item_file(std::string_view(name).substr(docs_prefix.size()));
+    }
+    if (!item_file) continue;
+    const std::string& uuid = item_file->first;
+    std::string_view file = item_file->second;
     RawEntry& entry = raw[uuid];
     if (file == "content.rtf") entry.content = i;
     else if (file == "notes.rtf") entry.notes = i;

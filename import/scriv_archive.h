@@ -57,7 +57,8 @@ struct ScrivProject {
 };
 
 // Finds the binder (the first ".scrivx" in archive order that is not a "._" copy) and reads the
-// item files of its folder. Fails with "No .scrivx manifest found in archive", with a sentence
+// item files of its folder: "Files/Data/{uuid}/" as Scrivener 3 keeps them, or "Files/Docs/{id}..."
+// as Scrivener 2 did. Fails with "No .scrivx manifest found in archive", with a sentence
 // when the recorded sizes pass the limits above, or with the archive reader's text when an
 // entry that is used cannot be read; a text that must be UTF-8 and is not fails as well.
 Result<ScrivProject> read_scriv_archive(const ZipReader& zip);
@@ -72,7 +73,8 @@ std::map<std::string, std::string> parse_style_names(std::string_view xml);
 std::vector<std::string> parse_doc_styles(std::string_view styles, const std::map<std::string, std::string>& style_names);
 
 // The comments of "comments.xml" or "content.comments": the text of each "Comment" by its "ID",
-// a later one replacing an earlier one. Never fails.
+// held in its "Text" or, as Scrivener 3 writes it, as RTF in the element itself (read as plain
+// text); a later one replacing an earlier one. Never fails.
 void parse_scriv_comments(std::string_view bytes, ScrivDocData& into);
 
 }  // namespace tavlen::import

@@ -230,7 +230,13 @@ Result<std::string> plan_scrivx(const ScrivProject& project, const ScrivEntryRea
   if (!binder) return binder.take_error();
   if (binder->items.empty()) return tavlen::err(kEmptyBinder);
 
-  const std::string name = "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M");
+  // The import folders bear the title the author gave the project's Draft folder, often the
+  // book's; Scrivener's own "Draft" says nothing of the book.
+  std::string name;
+  for (const auto& item : binder->items)
+    if (name.empty() && item.item_type == "DraftFolder") name = tavlen::trimmed(item.title);
+  if (tavlen::ascii_lower(name) == "draft") name.clear();
+  if (name.empty()) name = "Imported " + tavlen::utc_format(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M");
   PlannedDoc draft_folder = planned(make_doc(new_id(), roots.draft_id, name, "", "folder", 0, "", ""));
   draft_folder.append = true;
   PlannedDoc research_folder = planned(make_doc(new_id(), roots.research_id, name, "", "folder", 0, "", ""));

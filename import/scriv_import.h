@@ -23,9 +23,10 @@ struct ScrivRoots {
 // Reads an archive entry (the research files, which are read one at a time as they are stored).
 using ScrivEntryReader = std::function<Result<std::string>(std::size_t entry)>;
 
-// Plans a project already read: the Draft's items into a new folder "Imported {UTC %Y-%m-%d
-// %H:%M}" at the end of the Draft, everything else but the Trash into a folder of the same name
-// at the end of Research. Answers the Draft folder's id.
+// Plans a project already read: the Draft's items into a new folder at the end of the Draft,
+// named after the project's Draft folder (or "Imported {UTC %Y-%m-%d %H:%M}" when its title is
+// empty or Scrivener's own "Draft"), everything else but the Trash into a folder of the same name at the end of Research.
+// Answers the Draft folder's id.
 Result<std::string> plan_scrivx(const ScrivProject& project, const ScrivEntryReader& read_entry,
                                 const ScrivRoots& roots, const ReadOptions& options, ImportPlan& plan);
 

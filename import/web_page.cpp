@@ -2,7 +2,6 @@
 // readable-text measure in one pass.
 #include "import/web_page.h"
 
-#include <cstdlib>
 
 #include "common/text.h"
 #include "import/internal/text_encodings.h"
@@ -47,8 +46,7 @@ HttpOptions page_http_options() {
   options.headers = {{"Accept", "*/*"}};
   options.max_response_size = kMaxPageSize;
   options.max_redirects = 10;
-  const char* allow = std::getenv("TAVLEN_ALLOW_LOCAL_FETCH");
-  options.public_addresses_only = !(allow && std::string_view(allow) == "1");
+  options.public_addresses_only = !tavlen::local_fetch_allowed();
   return options;
 }
 
@@ -102,15 +100,27 @@ std::string decode_page(std::string_view body, std::string_view content_type) {
   return decode_charset(body, charset ? charset : "UTF-8");
 }
 
+bool is_page_text(std::string_view body, std::string_view content_type) {
+  std::string type = tavlen::ascii_lower(content_type.substr(0, content_type.find(';')));
+  std::string_view mime = tavlen::trim_white_space(type);
+  if (!mime.empty() && !mime.starts_with("text/") && !mime.ends_with("/xml") && !mime.ends_with("+xml")) return false;
+  if (body.starts_with("\x1F\x8B") || body.starts_with("\x28\xB5\x2F\xFD") || body.starts_with("PK\x03\x04"))
+    return false;  // gzip, Zstandard, ZIP
+  if (body.starts_with("\xFF\xFE") || body.starts_with("\xFE\xFF")) return true;
+  return body.substr(0, 4096).find('\0') == std::string_view::npos;
+}
+
 Result<std::string> fetch_page_html(const std::string& url, const HttpOptions& options) {
   HttpFailure failure = HttpFailure::other;
   auto response = tavlen::http_get(url, options, &failure);
   if (!response) {
     if (failure == HttpFailure::local_address) return tavlen::err(kPageLocal);
+    if (failure == HttpFailure::certificate) return tavlen::err(kPageCertificate);
     return tavlen::err(failure == HttpFailure::too_large ? kPageRefused : kPageUnreachable);
   }
   if (response->status == 404 || response->status == 410) return tavlen::err(kPageMissing);
   if (response->status < 200 || response->status > 299) return tavlen::err(kPageRefused);
+  if (!is_page_text(response->body, response->content_type)) return tavlen::err(kPageNotText);
   std::string text = decode_page(response->body, response->content_type);
   if (readable_text_len(text) < kMinReadableChars) return tavlen::err(kPageRefused);
   return text;

@@ -25,6 +25,12 @@ inline constexpr const char* kPageLocal =
     "Tavlen doesn't fetch addresses on this computer or your local network. Save the page in your browser, then "
     "import it with Import PDF below.";
 
+inline constexpr const char* kPageCertificate =
+    "The website's certificate could not be verified, so Tavlen didn't fetch the page. Check the link, then try "
+    "again.";
+inline constexpr const char* kPageNotText =
+    "That address gives a file, not a web page. Open it in your browser to see what it is.";
+
 // A page with at least this many readable characters is worth keeping.
 inline constexpr std::size_t kMinReadableChars = 200;
 // Pages are held whole in memory; a larger body is refused as a page that cannot be shown.
@@ -45,9 +51,16 @@ std::size_t readable_text_len(std::string_view html);
 // names (a WHATWG label), else as UTF-8; malformed bytes become U+FFFD.
 std::string decode_page(std::string_view body, std::string_view content_type);
 
+// Whether a body is text a page can be read from: its Content-Type, when it has one, is a text
+// or XML type, and its first bytes are neither compressed nor binary (a NUL byte outside
+// UTF-16).
+bool is_page_text(std::string_view body, std::string_view content_type);
+
 // Fetches the page at `url`; its text, or kPageUnreachable (no answer, time-out, unusable
-// address), kPageLocal (an address of this computer or its local network), kPageMissing (404, 410) or kPageRefused (any other status outside 2xx, a
-// body past the limit, fewer than kMinReadableChars readable characters).
+// address), kPageLocal (an address of this computer or its local network), kPageCertificate (a
+// certificate that could not be verified), kPageMissing (404, 410), kPageNotText (a body that is
+// no text) or kPageRefused (any other status outside 2xx, a body past the limit, fewer than
+// kMinReadableChars readable characters).
 Result<std::string> fetch_page_html(const std::string& url, const HttpOptions& options);
 
 }  // namespace tavlen::import

@@ -10,6 +10,8 @@
 
 #include "pictures/internal/picture_open.h"
 #include "pictures/picture_decode.h"
+#include "pictures/picture_pixels.h"
+#include "pictures/picture_sniff.h"
 
 namespace tavlen::pictures {
 
@@ -56,11 +58,44 @@ tavlen::Result<std::string> save_png(VipsImage* image) {
   return take_buffer(buffer, length);
 }
 
+bool is_drawing(VipsImage* image) {
+  const char* loader = nullptr;
+  return vips_image_get_string(image, "vips-loader", &loader) == 0 && loader &&
+         std::string_view(loader).starts_with("svgload");
+}
+
+// A drawing whose size passes the limit has no pixels of its own (CAD and illustration programs
+// size it by its viewBox alone, in their own units): it is drawn anew at kDrawingSide on its
+// longer side, its proportions kept, never at its nominal size first.
+tavlen::Result<std::string> drawing_to_png(std::string_view bytes, int width, int height) {
+  auto drawing = svg_without_doctype(bytes);
+  if (!drawing) return tavlen::err(kSvgDeclarations);
+  // Its shorter side would be drawn less than a pixel wide.
+  if (std::max(width, height) / kDrawingSide > std::min(width, height)) return tavlen::err(kDrawingOutOfProportion);
+  const double scale = static_cast<double>(kDrawingSide) / std::max(width, height);
+  // Read by the drawing loader by name, as open_picture chose it.
+  Image image;
+  if (vips_svgload_buffer(drawing->data(), drawing->size(), &image.image, "scale", scale, nullptr) != 0)
+    return tavlen::err(vips_failure("Could not draw the picture."));
+  if (!fits_the_store(vips_image_get_width(image.image), vips_image_get_height(image.image)))
+    return tavlen::err("The picture is too large to convert.");
+  // Drawn whole on this thread before the save, as every picture is read (pictures/picture_pixels.h).
+  auto drawn = read_into_memory(image.image);
+  if (!drawn) return drawn.take_error();
+  return save_png(drawn->get());
+}
+
 }  // namespace
 
 void start_vips() {
   static std::once_flag once;
-  std::call_once(once, [] { VIPS_INIT("tavlen"); });
+  std::call_once(once, [] {
+    VIPS_INIT("tavlen");
+    // One thread per operation: the callers that work on many pictures at once do so on a small
+    // pool of their own, and libvips' threads for each of them multiplied into hundreds of
+    // threads and gigabytes of address space for a book with many pictures.
+    vips_concurrency_set(1);
+  });
 }
 
 tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes) {
@@ -68,16 +103,19 @@ tavlen::Result<std::string> heif_to_jpeg(std::string_view heif_bytes) {
   start_vips();
   Image photo;
   // Loaded by the HEIF loader by name, so that no other loader ever reads these bytes.
-  if (vips_heifload_buffer(const_cast<char*>(heif_bytes.data()), heif_bytes.size(), &photo.image, nullptr) != 0) {
+  if (vips_heifload_buffer(const_cast<char*>(heif_bytes.data()), heif_bytes.size(), &photo.image, "access",
+                           VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr) != 0) {
     vips_error_clear();
     return tavlen::err(kFailed);
   }
   // Only the header has been read: a photo too large for the store is refused before its pixels
   // are decoded.
   if (!fits_the_store(vips_image_get_width(photo.image), vips_image_get_height(photo.image))) return tavlen::err(kFailed);
+  auto pixels = read_into_memory(photo.image);
+  if (!pixels) return tavlen::err(kFailed);
   void* buffer = nullptr;
   size_t length = 0;
-  if (vips_jpegsave_buffer(photo.image, &buffer, &length, "Q", kJpegQuality, nullptr) != 0) {
+  if (vips_jpegsave_buffer(pixels->get(), &buffer, &length, "Q", kJpegQuality, nullptr) != 0) {
     vips_error_clear();
     return tavlen::err(kFailed);
   }
@@ -103,22 +141,36 @@ tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t heigh
 }
 
 tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels, PictureOrigin origin) {
-  Image image;
-  image.image = open_picture(bytes, origin);
-  if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
-  // Only the header has been read so far: a picture too large to hold is refused before its
-  // pixels are decoded.
-  std::uint64_t pixels = static_cast<std::uint64_t>(vips_image_get_width(image.image)) *
-                         static_cast<std::uint64_t>(vips_image_get_height(image.image));
-  if (max_pixels != 0 && pixels > max_pixels) return tavlen::err("The picture is too large to convert.");
-  return save_png(image.image);
+  // The header alone first: a picture too large to hold is refused before its pixels are decoded.
+  {
+    Image header;
+    header.image = open_picture(bytes, origin, VIPS_ACCESS_SEQUENTIAL);
+    if (!header.image) return tavlen::err(vips_failure("Could not read the picture."));
+    const int width = vips_image_get_width(header.image), height = vips_image_get_height(header.image);
+    std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    if (is_drawing(header.image)) {
+      // The drawing library answers a side past VIPS_MAX_COORD as one pixel, which would keep
+      // nothing of the drawing's proportions.
+      if (auto declared = svg_declared_size(bytes);
+          declared && std::max(declared->first, declared->second) > VIPS_MAX_COORD)
+        return tavlen::err(kDrawingOutOfProportion);
+      if (max_pixels != 0 && (pixels > max_pixels || width > kMaxPictureSide || height > kMaxPictureSide))
+        return drawing_to_png(bytes, width, height);
+    } else if (max_pixels != 0 && pixels > max_pixels) {
+      return tavlen::err("The picture is too large to convert.");
+    }
+  }
+  auto image = decode_picture(bytes, origin);
+  if (!image) return image.take_error();
+  return save_png(image->get());
 }
 
 tavlen::Result<std::string> cover_jpeg(std::string_view bytes, double max_width, double max_height, int quality) {
-  // The bytes outlive the image, which decodes from them lazily.
+  // Decoded whole first, so a picture cut short never becomes a cover padded with grey.
+  auto decoded = decode_picture(bytes);
+  if (!decoded) return decoded.take_error();
   Image image;
-  image.image = open_picture(bytes);
-  if (!image.image) return tavlen::err(vips_failure("Could not read the picture."));
+  image.image = decoded->release();
   const int width = vips_image_get_width(image.image);
   const int height = vips_image_get_height(image.image);
   if (height > max_height) {
@@ -162,9 +214,13 @@ tavlen::Result<std::optional<std::string>> scaled_to_fit(std::string_view bytes,
   // The thumbnail operation asks the loader to shrink while decoding (JPEG and WebP by whole
   // factors) and reads the rest in order; the orientation is left for the reader to apply, as it
   // would have applied it to the original.
+  // The thumbnail decodes on worker threads and writes grey where its decoder failed, so a picture
+  // cut short is first read whole on this thread, strip by strip, which holds no more of it than a
+  // strip; once it decodes whole, the thumbnail's decode cannot fail.
+  if (!decodes_whole(bytes)) return tavlen::err("Could not scale the picture: it is damaged or cut short.");
   Image image;
   if (vips_thumbnail_buffer(const_cast<char*>(bytes.data()), bytes.size(), &image.image, max_side, "height", max_side,
-                            "size", VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr) != 0) {
+                            "size", VIPS_SIZE_DOWN, "no_rotate", TRUE, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr) != 0) {
     return tavlen::err(vips_failure("Could not scale the picture."));
   }
   void* buffer = nullptr;

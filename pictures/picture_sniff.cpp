@@ -5,6 +5,7 @@
 #include <magic.h>
 
 #include <cctype>
+#include <charconv>
 
 #include "common/text.h"
 
@@ -48,7 +49,70 @@ namespace {
 
 bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A number as SVG writes a length or a viewBox entry, read the same under every locale.
+std::optional<double> svg_number(std::string_view text) {
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> svg_length(std::string_view text) {
+  text = tavlen::trim_white_space(text);
+  if (text.ends_with("px")) text.remove_suffix(2);
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::optional<std::pair<double, double>> svg_declared_size(std::string_view bytes) {
+  std::size_t at = bytes.find("<svg");
+  while (at != std::string_view::npos && at + 4 < bytes.size() && !xml_space(bytes[at + 4]) && bytes[at + 4] != '>' &&
+         bytes[at + 4] != '/')
+    at = bytes.find("<svg", at + 4);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::optional<std::string_view> width, height, view_box;
+  std::size_t i = at + 4;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    while (i < n && xml_space(bytes[i])) ++i;
+    if (i >= n || bytes[i] == '>' || bytes[i] == '/') break;
+    std::size_t name = i;
+    while (i < n && bytes[i] != '=' && !xml_space(bytes[i]) && bytes[i] != '>') ++i;
+    std::string_view attribute = bytes.substr(name, i - name);
+    while (i < n && xml_space(bytes[i])) ++i;
+    if (i >= n || bytes[i] != '=') return std::nullopt;
+    ++i;
+    while (i < n && xml_space(bytes[i])) ++i;
+    if (i >= n || (bytes[i] != '"' && bytes[i] != '\'')) return std::nullopt;
+    std::size_t close = bytes.find(bytes[i], i + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view value = bytes.substr(i + 1, close - i - 1);
+    i = close + 1;
+    if (attribute == "width") width = value;
+    else if (attribute == "height") height = value;
+    else if (attribute == "viewBox") view_box = value;
+  }
+  if (width && height) {
+    auto w = svg_length(*width), h = svg_length(*height);
+    if (w && h) return std::pair{*w, *h};
+    return std::nullopt;
+  }
+  if (width || height || !view_box) return std::nullopt;
+  double numbers[4];
+  std::string_view rest = *view_box;
+  for (double& number : numbers) {
+    while (!rest.empty() && (xml_space(rest.front()) || rest.front() == ',')) rest.remove_prefix(1);
+    auto value = svg_number(rest);
+    if (!value) return std::nullopt;
+    number = *value;
+    while (!rest.empty() && !xml_space(rest.front()) && rest.front() != ',') rest.remove_prefix(1);
+  }
+  return std::pair{numbers[2], numbers[3]};
+}
 
 std::optional<std::string> svg_without_doctype(std::string_view bytes) {
   const std::string lower = tavlen::ascii_lower(bytes);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavlen::pictures {
 
@@ -21,6 +22,11 @@ bool svg_is_self_contained(std::string_view bytes);
 // when the declaration holds an internal subset, the drawing declares entities, or the
 // declaration stands anywhere but before the drawing.
 std::optional<std::string> svg_without_doctype(std::string_view bytes);
+
+// The size in user units an SVG drawing's root element gives itself: its width and height when
+// both are plain numbers (or in "px"), else its viewBox's when it names neither; none when it
+// gives no such size or the bytes hold no root element.
+std::optional<std::pair<double, double>> svg_declared_size(std::string_view bytes);
 
 // The sentence of a drawing `svg_without_doctype` refuses.
 inline constexpr const char* kSvgDeclarations =

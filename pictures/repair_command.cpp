@@ -25,10 +25,9 @@ void report(const std::string& line) {
 
 }  // namespace
 
-tavlen::Result<Json> repair_external_images(project::AppState& state) {
-  std::cerr << "[repair_external_images_cmd] invoked\n";
+tavlen::Result<WebRepairRun> repair_web_pictures(project::AppState& state, const WebRepairLimits& limits) {
   fs::path project_file, images_dir;
-  std::vector<WebPictureUse> uses;
+  WebRepairRun run;
   {
     std::lock_guard path_lock(state.project_path_mutex);
     std::lock_guard db_lock(state.db_mutex);
@@ -46,31 +45,51 @@ tavlen::Result<Json> repair_external_images(project::AppState& state) {
     if (!found) return found.take_error();
     project_file = state.project_path;
     images_dir = *dir;
-    uses = std::move(*found);
+    run.uses = std::move(*found);
   }
+  if (run.uses.empty()) return run;
 
-  WebDownloads downloads = download_web_pictures(uses, images_dir);  // no lock held
+  run.downloads = download_web_pictures(run.uses, images_dir, limits);  // no lock held
+
+  std::lock_guard path_lock(state.project_path_mutex);
+  std::lock_guard db_lock(state.db_mutex);
+  // After a switch of project the documents are another book's: nothing is rewritten there.
+  run.same_project = state.project_path == project_file;
+  if (run.same_project) {
+    auto rewritten = rewrite_web_pictures(state.db, run.downloads.stored);
+    if (!rewritten) return rewritten.take_error();
+  }
+  return run;
+}
+
+tavlen::Result<Json> repair_external_images(project::AppState& state) {
+  std::cerr << "[repair_external_images_cmd] invoked\n";
+  {
+    // With no book open there is nothing to repair: the command answers no warnings, not an error.
+    std::lock_guard path_lock(state.project_path_mutex);
+    if (state.project_path.empty() || !project::project_folder_of(state.project_path)) {
+      report("project is unsaved — skipping");
+      return Json::array();
+    }
+  }
+  auto run = repair_web_pictures(state);
+  if (!run) return run.take_error();
 
   Json warnings = Json::array();
-  {
+  if (run->same_project && !run->downloads.warnings.empty()) {
     std::lock_guard path_lock(state.project_path_mutex);
     std::lock_guard db_lock(state.db_mutex);
-    // After a switch of project the documents are another book's: nothing is rewritten there.
-    if (state.project_path == project_file) {
-      auto rewritten = rewrite_web_pictures(state.db, downloads.stored);
-      if (!rewritten) return rewritten.take_error();
-      std::map<std::string, std::string> failed;
-      for (const WebRepairWarning& warning : downloads.warnings) failed[warning.url] = warning.message;
-      for (const WebPictureUse& use : uses) {
-        auto reason = failed.find(use.url);
-        if (reason == failed.end()) continue;
-        auto doc = binder::get_document_by_id(state.db, use.doc_id);
-        std::string title = doc && *doc ? (*doc)->name : use.doc_id;
-        warnings.push_back({{"kind", "image"},
-                            {"message", "In \"" + title + "\": image could not be downloaded (" + use.url + ": " +
-                                            reason->second + "). Delete it and re-insert as PNG or JPG."},
-                            {"doc_id", use.doc_id}});
-      }
+    std::map<std::string, std::string> failed;
+    for (const WebRepairWarning& warning : run->downloads.warnings) failed[warning.url] = warning.message;
+    for (const WebPictureUse& use : run->uses) {
+      auto reason = failed.find(use.url);
+      if (reason == failed.end()) continue;
+      auto doc = binder::get_document_by_id(state.db, use.doc_id);
+      std::string title = doc && *doc ? (*doc)->name : use.doc_id;
+      warnings.push_back({{"kind", "image"},
+                          {"message", "In \"" + title + "\": image could not be downloaded (" + use.url + ": " +
+                                          reason->second + "). Delete it and re-insert as PNG or JPG."},
+                          {"doc_id", use.doc_id}});
     }
   }
   std::cerr << "[repair_external_images_cmd] done, " << warnings.size() << " warning(s)\n";

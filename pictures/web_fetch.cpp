@@ -83,7 +83,11 @@ tavlen::HttpOptions picture_http_options() {
   tavlen::HttpOptions options;
   options.connect_timeout = std::chrono::seconds(15);
   options.total_timeout = std::chrono::seconds(60);
+  options.stall_timeout = std::chrono::seconds(10);
   options.user_agent = "Mozilla/5.0 (compatible; Tavlen/1.0)";
+  // A picture's address comes from a pasted page or an imported file: it must not reach this
+  // computer or the local network.
+  options.public_addresses_only = !tavlen::local_fetch_allowed();
   return options;
 }
 

@@ -12,7 +12,8 @@
 namespace tavlen::pictures {
 
 // The client settings of every picture download: the program's user agent, 15 s to connect,
-// 60 s for the whole request, the client's size cap.
+// 60 s for the whole request, 10 s without a byte at most, the client's size cap, and only
+// public addresses unless the tests allow local ones (tavlen::local_fetch_allowed).
 tavlen::HttpOptions picture_http_options();
 
 // Whether the address begins with "http://" or "https://", the scheme's letters in any case.

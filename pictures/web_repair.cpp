@@ -1,6 +1,7 @@
 // The three steps of the web picture repair.
 #include "pictures/web_repair.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 #include <unordered_map>
@@ -59,12 +60,29 @@ tavlen::Result<std::vector<WebPictureUse>> find_web_pictures(project::Database& 
   return uses;
 }
 
-WebDownloads download_web_pictures(const std::vector<WebPictureUse>& uses, const fs::path& images_dir) {
+WebDownloads download_web_pictures(const std::vector<WebPictureUse>& uses, const fs::path& images_dir,
+                                   const WebRepairLimits& limits, const tavlen::HttpOptions& options) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + limits.deadline;
   WebDownloads result;
   std::set<std::string> tried;
   for (const WebPictureUse& use : uses) {
     if (!tried.insert(use.url).second) continue;
-    auto picture = fetch_picture(use.url);
+    if (tried.size() > limits.max_pictures) {
+      result.warnings.push_back({use.url, kRepairTooMany});
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) {
+      result.warnings.push_back({use.url, kRepairOutOfTime});
+      continue;
+    }
+    // Each download gets what is left of the repair's time, and gives up when its server stalls.
+    tavlen::HttpOptions bounded = options;
+    bounded.total_timeout = std::min(bounded.total_timeout, left);
+    bounded.connect_timeout = std::min(bounded.connect_timeout, left);
+    if (limits.stall.count() > 0) bounded.stall_timeout = limits.stall;
+    auto picture = fetch_picture(use.url, bounded);
     if (!picture) {
       result.warnings.push_back({use.url, picture.error()});
       continue;

@@ -4,6 +4,7 @@
 // them (without locks), rewrite the documents that still name them (under the locks again).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "pictures/web_fetch.h"
 #include "project/database.h"
 
 namespace tavlen::pictures {
@@ -32,14 +34,29 @@ struct WebDownloads {
   std::vector<WebRepairWarning> warnings;     // one per address that failed, in order of first use
 };
 
+// The bounds of one repair, so that a slow or silent server cannot hold an export for long.
+struct WebRepairLimits {
+  std::chrono::milliseconds deadline{30'000};  // for all downloads together
+  std::chrono::milliseconds stall{10'000};     // one download that moves no byte this long gives up
+  std::size_t max_pictures = 50;               // addresses downloaded; the rest are left out
+};
+
+// The sentences of the pictures a repair did not try.
+inline constexpr const char* kRepairOutOfTime = "the time for downloading pictures ran out";
+inline constexpr const char* kRepairTooMany = "too many web pictures to download at once";
+
 // The image nodes of the Draft's documents (documents excluded from compile left out) whose
 // source is a web address, footnote bodies included; each document and address once, in book
 // order. Called with the database lock held.
 tavlen::Result<std::vector<WebPictureUse>> find_web_pictures(project::Database& db);
 
-// Downloads each address once and stores the picture in `images_dir` under the SHA-256 of its
-// bytes; the type is checked by content. Holds no lock. Nothing is stored for a failure.
-WebDownloads download_web_pictures(const std::vector<WebPictureUse>& uses, const std::filesystem::path& images_dir);
+// Downloads each address once, in order, within the limits, and stores the picture in
+// `images_dir` under the SHA-256 of its bytes; the type is checked by content. Holds no lock.
+// Nothing is stored for a failure; an address not tried is a warning with kRepairOutOfTime or
+// kRepairTooMany.
+WebDownloads download_web_pictures(const std::vector<WebPictureUse>& uses, const std::filesystem::path& images_dir,
+                                   const WebRepairLimits& limits = {},
+                                   const tavlen::HttpOptions& options = picture_http_options());
 
 // Replaces every image source found in `stored` by its stored name in the Draft's documents
 // that still name it, saving each changed body through the body store. Called with the database

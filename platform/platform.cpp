@@ -2,6 +2,9 @@
 // the user's folders.
 #include "platform/platform.h"
 
+#include <libintl.h>
+#include <malloc.h>
+
 #include <gio/gio.h>
 #include <glib.h>
 
@@ -170,5 +173,13 @@ fs::path documents_folder(const StartPlaces& places) {
   }
   return places.home;
 }
+
+// Four: what the back end's pools run at once seldom needs more, and the address space stays
+// within a few hundred megabytes whatever the number of threads.
+void limit_allocator_arenas() { ::mallopt(M_ARENA_MAX, 4); }
+
+// The C library translates its messages through its own text domain, in the locale's character
+// set unless that domain is bound to another.
+void system_messages_in_utf8() { ::bind_textdomain_codeset("libc", "UTF-8"); }
 
 }  // namespace tavlen::platform

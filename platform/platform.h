@@ -43,6 +43,17 @@ tavlen::Status spawn_detached(const std::vector<std::string>& argv);
 // The path of the running executable, or the system's error text.
 tavlen::Result<std::filesystem::path> executable_path();
 
+// Keeps the allocator to a few arenas for the whole process. By default glibc reserves an arena of
+// 64 MB of address space for nearly every thread that allocates, which gave an export with many
+// threads gigabytes of address space (and a death under a limit on it) for little memory in use.
+// Called first thing by each program's main.
+void limit_allocator_arenas();
+
+// The C library's own words (strerror, std::error_code's messages) in UTF-8 whatever the locale's
+// character set, so that a desktop of the older Latin-1 kind hands the program's sentences text it
+// can read. Called first thing by each program's main, beside the arenas.
+void system_messages_in_utf8();
+
 // The locale that decides paper sizes, as language and region ("en_US", "de_DE"): the first set
 // of LC_ALL, LC_PAPER and LANG, without its encoding and modifier; empty for "C", "POSIX" or none.
 std::string paper_locale();

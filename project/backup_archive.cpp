@@ -202,8 +202,14 @@ Result<fs::path> resolve_backup_dir(const settings::Config& config,
   return settings::default_backup_dir(book_name);
 }
 
-Result<fs::path> snapshot_db(project::Database& db) {
-  fs::path target = fs::temp_directory_path() / ("tavlen-backup-" + tavlen::new_uuid() + ".tavlen");
+Result<fs::path> snapshot_db(project::Database& db, const fs::path& backup_folder, const std::string& stem) {
+  // Beside the archives rather than in the system's temporary folder, which may be missing,
+  // read-only or full while the backup folder has room; a copy left by a crash is swept with the
+  // archives' own temporaries.
+  std::error_code ec;
+  fs::create_directories(backup_folder, ec);
+  if (ec) return err(failure("create the backup folder", backup_folder, ec));
+  fs::path target = tavlen::temporary_beside(backup_folder / (stem + "_copy.tavlen"));
   // The copy holds the whole book: it is made private before SQLite writes into it (an empty
   // file is an allowed target of "VACUUM INTO").
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -398,9 +404,11 @@ Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
                             const std::string& prefix,
                             const std::vector<std::string>& excluded_extensions, int depth,
                             Clock::time_point deadline, bool& complete, std::vector<LeftOut>* left_out) {
+  // Told to the author and the log as UTF-8, with what is not shown as U+FFFD.
   auto skip = [&](const std::string& entry_name, std::string_view reason) {
-    log_skipped(entry_name, reason);
-    if (left_out) left_out->push_back({entry_name, std::string(reason)});
+    const std::string shown = tavlen::utf8_lossy(entry_name);
+    log_skipped(shown, reason);
+    if (left_out) left_out->push_back({shown, std::string(reason)});
   };
   std::string folder_text = tavlen::path_text(folder);
   if (depth > kMaxWalkDepth) {
@@ -426,7 +434,9 @@ Status add_dir_to_zip_inner(tavlen::ZipWriter& zip, const fs::path& folder,
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return err(failure("read the folder", folder, ec));
     const fs::path& path = it->path();
-    std::string name = tavlen::utf8_lossy(path.filename().native());
+    // The name's own bytes, also when they are not UTF-8 (a file named under another encoding):
+    // the archive gives the file back under the name it had.
+    const std::string name = path.filename().native();
     std::string entry_name = prefix.empty() ? name : prefix + "/" + name;
 
     // Judged without following links: a link in the book's folder may lead anywhere (a private

@@ -58,7 +58,7 @@ struct DatabaseCopy {
 DatabaseCopy copy_database(AppState& state, const BackupJob& job) {
   std::lock_guard db_lock(state.db_mutex);
   if (!is_open_project(state.db, job.project_file)) return {CopyState::project_gone, {}, {}};
-  auto copy = snapshot_db(state.db);
+  auto copy = snapshot_db(state.db, job.backup_folder, job.stem);
   if (!copy) return {CopyState::failed, {}, copy.error()};
   return {CopyState::made, *copy, {}};
 }

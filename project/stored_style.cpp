@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/json_read.h"
+#include "common/json_write.h"
 #include "project/project_settings.h"
 
 namespace tavlen::project {
@@ -172,7 +173,9 @@ Status save_project_style_value(Database& db, const Services& services, Json sty
       }
     }
   }
-  return write_project_style_text(db, style.dump(-1, ' ', false, Json::error_handler_t::replace));
+  // The style's numbers are 32-bit floats, written with their own shortest digits (123456789 as
+  // "123456790.0", not the double's "123456792.0").
+  return write_project_style_text(db, write_json_text(style, JsonFloats::floats));
 }
 
 Status scrub_for_template(Database& db, const Services& services,

@@ -3,6 +3,7 @@
 #include "registry/command_registry.h"
 
 #include <algorithm>
+#include <new>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,9 @@ bool shorter_or_before(std::string_view a, std::string_view b) {
 Reply run_guarded(const Registry::Entry& entry, const Invocation& call, AppHandle& app) {
   try {
     return entry.run(call, app);
+  } catch (const std::bad_alloc&) {
+    return Reply::failure("Tavlen ran out of memory while running " + entry.name +
+                          ", so it stopped there. Close other programs and try again.");
   } catch (const std::exception& e) {
     return Reply::failure("The command " + entry.name + " failed unexpectedly: " + e.what());
   } catch (...) {

@@ -2,16 +2,23 @@
 #include "registry/task_runtime.h"
 
 #include <asio/post.hpp>
+#include <algorithm>
 #include <thread>
 
 namespace tavlen::registry {
 
 namespace {
 
+// Each pool's threads when not asked otherwise: at least 4, so that slow work never queues
+// behind one task, and at most 4, since a thread per core on a large machine gave the process
+// dozens of threads, each with its stack and its allocator arena reserved, for work that is
+// seldom more than a few tasks at once.
+constexpr std::size_t kFewestThreads = 4;
+constexpr std::size_t kMostThreads = 4;
+
 std::size_t pool_size(std::size_t asked) {
   if (asked > 0) return asked;
-  std::size_t cores = std::thread::hardware_concurrency();
-  return cores < 4 ? 4 : cores;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), kFewestThreads, kMostThreads);
 }
 
 }  // namespace

@@ -19,18 +19,22 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The writers are tested under the decimal-comma locales a German or Turkish desktop gives the
-# window; Debian ships the locale data but generates only the locales /etc/locale.gen names.
+# window, and under a German desktop of the older Latin-1 kind, whose characters are not UTF-8;
+# Debian ships the locale data but generates only the locales /etc/locale.gen names. Each entry is
+# the line /etc/locale.gen has for it: the locale's name, then its character set.
 locales_missing=()
-for l in de_DE.UTF-8 tr_TR.UTF-8; do
-  locale -a 2>/dev/null | grep -qix "$(echo "$l" | sed 's/UTF-8/utf8/')" || locales_missing+=("$l")
+for entry in "de_DE.UTF-8 UTF-8" "tr_TR.UTF-8 UTF-8" "de_DE ISO-8859-1"; do
+  name=${entry% *} charset=${entry#* }
+  listed="${name%%.*}.$(echo "$charset" | tr -d '-' | tr 'A-Z' 'a-z')"
+  locale -a 2>/dev/null | grep -qix "$listed" || locales_missing+=("$entry")
 done
 if [ ${#locales_missing[@]} -gt 0 ]; then
   echo "Generating locales: ${locales_missing[*]}"
-  for l in "${locales_missing[@]}"; do
-    if grep -q "^# *$l UTF-8\$" /etc/locale.gen; then
-      sed -i "s/^# *$l UTF-8\$/$l UTF-8/" /etc/locale.gen
-    elif ! grep -q "^$l UTF-8\$" /etc/locale.gen; then
-      echo "$l UTF-8" >> /etc/locale.gen
+  for entry in "${locales_missing[@]}"; do
+    if grep -q "^# *$entry\$" /etc/locale.gen; then
+      sed -i "s/^# *$entry\$/$entry/" /etc/locale.gen
+    elif ! grep -q "^$entry\$" /etc/locale.gen; then
+      echo "$entry" >> /etc/locale.gen
     fi
   done
   locale-gen >/dev/null

@@ -18,7 +18,15 @@ book="$folder/$title.tavlen"
 
 "$tavlen" --seed-demo-project "$scratch/books" >"$scratch/seed.out" || fail "the sample book could not be written"
 grep -q '^Demo project ready:$' "$scratch/seed.out" || fail "no \"Demo project ready:\""
-for pdf in "$folder"/research/files/*.pdf; do pdfinfo "$pdf" >/dev/null || fail "pdfinfo cannot read $pdf"; done
+# poppler's tools read every PDF without a word on their error output.
+quiet_poppler() {
+  local said
+  said=$(pdfinfo "$1" 2>&1 >/dev/null) || fail "pdfinfo cannot read $1"
+  [ -z "$said" ] || fail "pdfinfo warns on $1: $said"
+  said=$(pdftoppm -r 10 -f 1 -l 1 -png "$1" "$scratch/page" 2>&1 >/dev/null) || fail "pdftoppm cannot draw $1"
+  [ -z "$said" ] || fail "pdftoppm warns on $1: $said"
+}
+for pdf in "$folder"/research/files/*.pdf; do quiet_poppler "$pdf"; done
 [ "$(ls "$folder/research/files" | wc -l)" = 2 ] || fail "research/files does not hold two PDFs"
 [ "$(ls "$folder/research/pages" | wc -l)" = 3 ] || fail "research/pages does not hold three pages"
 [ -z "$(ls "$folder/research/images")" ] || fail "research/images is not empty"
@@ -58,6 +66,7 @@ for target in generic apple kindle kobo; do
   epubcheck "$out/$title - $target.epub" || fail "EPUBCheck rejects the $target EPUB"
 done
 qpdf --check "$out/$title.pdf" >/dev/null || fail "qpdf rejects the PDF"
+quiet_poppler "$out/$title.pdf"
 # The "emb" column is the fourth, found by the rule of dashes under the header.
 pdffonts "$out/$title.pdf" | awk 'NR == 2 { for (i = 1; i <= length($0); i++) if (substr($0, i, 1) == "-" && (i == 1 || substr($0, i - 1, 1) == " ") && ++n == 4) col = i }
   NR > 2 { fonts++; if (substr($0, col, 3) != "yes") bad = 1 } END { exit (bad || !fonts) }' || fail "the PDF has fonts that are not embedded"

@@ -68,9 +68,12 @@ CmdSession::CmdSession(const CmdSandbox& box) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = TAVLEN_CMD;
-  char* argv[] = {program.data(), nullptr};
-  EXPECT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  std::vector<std::string> words = box.launcher;
+  words.push_back(TAVLEN_CMD);
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(to_child[0]);
   ::close(from_child[1]);
@@ -91,17 +94,31 @@ void CmdSession::send(const std::string& cmd, const Json& args) {
 }
 
 Json CmdSession::next_answer() {
-  if (!out_) return nullptr;
+  std::optional<std::string> line = next_answer_text();
+  if (!line) return nullptr;
+  return Json::parse(*line, nullptr, false);
+}
+
+std::optional<std::string> CmdSession::next_answer_text() {
+  if (!out_) return std::nullopt;
   while (true) {
     char* text = nullptr;
     size_t size = 0;
     ssize_t read = ::getline(&text, &size, out_);
     std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
-    if (read < 0) return nullptr;
-    Json answer = Json::parse(text, nullptr, false);
+    if (read < 0) return std::nullopt;
+    std::string line(text, static_cast<std::size_t>(read));
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    Json answer = Json::parse(line, nullptr, false);
     if (answer.is_object() && answer.contains("event")) continue;
-    return answer;
+    return line;
   }
+}
+
+std::string CmdSession::call_text(const std::string& cmd, const Json& args) {
+  if (!in_) return "";
+  send(cmd, args);
+  return next_answer_text().value_or("");
 }
 
 Json CmdSession::call(const std::string& cmd, const Json& args) {

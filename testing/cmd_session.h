@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct CmdSandbox {
   // Variables added to the environment, such as a locale ("LANG=de_DE.UTF-8").
   std::vector<std::string> extra_environment;
 
+  // A program and its arguments that the processes started afterwards run under, tavlen-cmd
+  // named last ("strace", "-f", ...); empty: tavlen-cmd itself.
+  std::vector<std::string> launcher;
+
   // A file that the standard error of the processes started afterwards is appended to; empty:
   // the test's own.
   std::filesystem::path error_output;
@@ -47,6 +52,8 @@ class CmdSession {
   // Sends one call and answers its answer line ({"ok": ...} or {"error": ...}); event lines in
   // between are skipped. Null when the process has gone.
   Json call(const std::string& cmd, const Json& args = Json::object());
+  // The same, answering the answer line as the process printed it ("" when it has gone).
+  std::string call_text(const std::string& cmd, const Json& args = Json::object());
   // The value of an answer expected to succeed, or of one expected to fail (a test failure
   // otherwise).
   Json ok(const std::string& cmd, const Json& args = Json::object());
@@ -56,6 +63,7 @@ class CmdSession {
   // process has gone).
   void send(const std::string& cmd, const Json& args = Json::object());
   Json next_answer();
+  std::optional<std::string> next_answer_text();
   // Ends the input and keeps the answers coming, as `printf ... | tavlen-cmd` does.
   void close_input();
 

@@ -158,7 +158,7 @@ int run(const std::vector<std::string>& args, const ToolWorld& world) {
     const auto last = picked.find_last_not_of(" \t\r\n");
     project_text = first == std::string::npos ? "" : picked.substr(first, last - first + 1);
   }
-  const fs::path project_path(project_text);
+  const fs::path project_path = tool_path(project_text);
   fs::path out_dir;
   if (args.size() >= 2) {
     out_dir = args[1];

@@ -63,6 +63,11 @@ bool export_target(const std::string& label_text, const compile::CompileRequest&
 // (a path where no book is counts as a failure, not as a new empty book).
 std::optional<project::Database> open_book(const std::filesystem::path& path, const project::Services& services);
 
+// A book's path given on the command line, made absolute against the working folder once, as a
+// tool starts: the book's folder is then the same for every writer, which find its pictures from
+// it; the path as given when the working folder cannot be read.
+std::filesystem::path tool_path(const std::string& given);
+
 // The project's stored style, or the default with a line on standard error naming the reason.
 style::ProjectStyleConfig style_or_default(project::Database& db, const project::Services& services);
 

@@ -90,6 +90,12 @@ style::ProjectStyleConfig style_or_default(project::Database& db, const project:
   return style::ProjectStyleConfig{};
 }
 
+fs::path tool_path(const std::string& given) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(fs::path(given), ec);
+  return ec ? fs::path(given) : absolute.lexically_normal();
+}
+
 std::optional<project::Database> open_book(const fs::path& path, const project::Services& services) {
   // Opening a path where no book is would make an empty one and export that: refuse it instead.
   std::error_code ec;
@@ -111,7 +117,7 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
     std::fprintf(stderr, "usage: --export-project <project.tavlen> <out_dir> [target ...]\n");
     return 2;
   }
-  const fs::path project_path(args[0]);
+  const fs::path project_path = tool_path(args[0]);
   const fs::path out_dir(args.size() >= 2 ? args[1] : ".");
   std::vector<std::string> words;
   for (std::size_t i = 2; i < args.size(); ++i) words.push_back(tavlen::ascii_lower(args[i]));
@@ -157,10 +163,15 @@ int export_run(const std::vector<std::string>& args, const ToolWorld& world) {
   const compile::CompileMeta meta = metadata_of(style);
   const auto font_cache = world.build_font_cache ? world.build_font_cache() : nullptr;
   // The engine loads and lists the fonts while the book is walked and its markup written, so that
-  // the print export finds it ready; one word is enough, as the export follows at once.
+  // the print export finds it ready with the book's faces loaded; a word in each is enough, as the
+  // export follows at once.
   std::thread warm;
   if (pdf && font_cache && world.writers.engines.exports) {
-    warm = std::thread([&font_cache, host = world.writers.engines.exports] { typeset::ready_engine(*host, *font_cache); });
+    std::optional<std::string> custom_dir;
+    if (auto custom = fonts::custom_fonts_dir_path()) custom_dir = path_text(*custom);
+    warm = std::thread([&font_cache, &style, custom_dir, host = world.writers.engines.exports] {
+      (void)typeset::ready_engine_for_book(*host, *font_cache, style, custom_dir);
+    });
   }
   struct Joined {
     std::thread& thread;

@@ -44,17 +44,18 @@ namespace fs = std::filesystem;
 namespace {
 
 // "── {label} ───…": the label between two and `tail` box-drawing lines.
-void phase(const char* label, int tail) {
+void phase(std::FILE* out, const char* label, int tail) {
   std::string line = "\u2500\u2500 ";
   line += label;
   line += ' ';
   for (int i = 0; i < tail; ++i) line += "\u2500";
-  std::printf("%s\n", line.c_str());
+  say(out, "%s\n", line.c_str());
 }
 
 // One failure that does not stop the run: printed and counted.
 struct Failures {
   std::size_t count = 0;
+  std::FILE* out = stdout;  // progress lines; null: none
   void note(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     ++count;
@@ -99,7 +100,7 @@ class Seeder {
       : db_(db), folder_(folder), failures_(failures) {}
 
   void draft(const std::string& draft_id) {
-    phase("Seeding Draft (parts/chapters/scenes)", 18);
+    phase(failures_.out, "Seeding Draft (parts/chapters/scenes)", 18);
     std::size_t parts = 0, chapters = 0, scenes = 0;
     std::uint64_t words = 0;
     std::int32_t p = 0;
@@ -127,12 +128,12 @@ class Seeder {
         }
       }
     }
-    std::printf("  %zu parts, %zu chapters, %zu scenes, ~%llu words of draft prose\n", parts, chapters, scenes,
+    say(failures_.out, "  %zu parts, %zu chapters, %zu scenes, ~%llu words of draft prose\n", parts, chapters, scenes,
                 static_cast<unsigned long long>(words));
   }
 
   void notes_phase(const std::string& notes_id) {
-    phase("Seeding Notes", 43);
+    phase(failures_.out, "Seeding Notes", 43);
     std::size_t stored = 0;
     std::int32_t position = 0;
     for (const TextSpec& note : notes()) {
@@ -141,11 +142,11 @@ class Seeder {
         ++stored;
       }
     }
-    std::printf("  %zu notes\n", stored);
+    say(failures_.out, "  %zu notes\n", stored);
   }
 
   void research(const std::string& research_id, const fonts::FontCache* font_cache, engine::EngineHost* engine) {
-    phase("Seeding Research (PDFs + web pages)", 21);
+    phase(failures_.out, "Seeding Research (PDFs + web pages)", 21);
     std::map<ResearchFolder, std::string> folders;
     std::int32_t position = 0;
     for (auto [key, name] : {std::pair{ResearchFolder::historical, "Historical Reference"},
@@ -173,7 +174,9 @@ class Seeder {
       doc.source_url = std::string(kWebHost) + page.path;
       if (store(db_, std::move(doc), "create webpage doc", failures_)) ++pages;
     }
-    for (const ResearchPdfSpec& item : research_pdfs()) {
+    // Without an engine (the guided tour's book) the typeset PDFs are left out.
+    static const std::vector<ResearchPdfSpec> kNone;
+    for (const ResearchPdfSpec& item : engine ? research_pdfs() : kNone) {
       auto folder = folders.find(item.folder);
       if (folder == folders.end()) continue;
       const fs::path pdf = folder_ / "research" / "files" / (new_uuid() + ".pdf");
@@ -188,12 +191,12 @@ class Seeder {
       doc.mime_type = "application/pdf";
       if (store(db_, std::move(doc), "create pdf doc", failures_)) ++pdfs;
     }
-    std::printf("  %zu research folders, %zu web page snapshots, %zu compiled research PDFs\n", folders.size(), pages,
+    say(failures_.out, "  %zu research folders, %zu web page snapshots, %zu compiled research PDFs\n", folders.size(), pages,
                 pdfs);
   }
 
   void trash(const SeedIds& ids) {
-    phase("Seeding Trash", 44);
+    phase(failures_.out, "Seeding Trash", 44);
     std::vector<binder::Document> docs;
     std::int32_t position = 0;
     for (const TextSpec& item : trashed()) {
@@ -210,11 +213,11 @@ class Seeder {
       }
       ++in_trash;
     }
-    std::printf("  %zu items in Trash\n", in_trash);
+    say(failures_.out, "  %zu items in Trash\n", in_trash);
   }
 
   void codex() {
-    phase("Seeding Codex (12 entries)", 31);
+    phase(failures_.out, "Seeding Codex (12 entries)", 31);
     std::map<std::string, std::size_t> by_section;
     std::size_t entries = 0;
     for (const CodexEntrySpec& entry : codex_entries()) {
@@ -223,12 +226,12 @@ class Seeder {
         ++by_section[entry.section_id];
       }
     }
-    std::printf("  %zu Codex entries (%zu characters, %zu locations, %zu items, %zu lore)\n", entries,
+    say(failures_.out, "  %zu Codex entries (%zu characters, %zu locations, %zu items, %zu lore)\n", entries,
                 by_section["character"], by_section["location"], by_section["item"], by_section["custom"]);
   }
 
   void timeline() {
-    phase("Seeding Timeline (plotlines + events)", 20);
+    phase(failures_.out, "Seeding Timeline (plotlines + events)", 20);
     if (Status set = timeline::set_timeline_unit_label(db_, "Day"); !set) {
       failures_.note("set_timeline_unit_label failed: " + set.error());
     }
@@ -291,11 +294,11 @@ class Seeder {
     }
     const std::size_t plotlines_made =
         std::count_if(plotline_ids.begin(), plotline_ids.end(), [](const std::string& id) { return !id.empty(); });
-    std::printf("  %zu plotlines, %zu timeline events, %zu periods\n", plotlines_made, events_made, markers);
+    say(failures_.out, "  %zu plotlines, %zu timeline events, %zu periods\n", plotlines_made, events_made, markers);
   }
 
   void style_presets() {
-    phase("Writing app-wide Styler presets", 26);
+    phase(failures_.out, "Writing app-wide Styler presets", 26);
     Status written = [&]() -> Status {
       auto data_dir = app_paths::app_data_dir();
       if (!data_dir) return data_dir.take_error();
@@ -320,7 +323,7 @@ class Seeder {
       }
       if (Status saved = style::write_presets(*data_dir, *library); !saved) return saved;
       auto path = style::presets_path(*data_dir);
-      std::printf("  style presets in %s\n", path ? path_text(*path).c_str() : path_text(*data_dir).c_str());
+      say(failures_.out, "  style presets in %s\n", path ? path_text(*path).c_str() : path_text(*data_dir).c_str());
       return {};
     }();
     if (!written) failures_.note("style preset seeding failed (non-fatal): " + written.error());
@@ -493,10 +496,11 @@ Status write_particulars(project::Database& db) {
 }  // namespace
 
 Result<Seeded> seed_into(project::Database& db, const fs::path& project_folder, const std::string& title,
-                         bool presets, const fonts::FontCache* font_cache, engine::EngineHost* engine) {
+                         bool presets, const fonts::FontCache* font_cache, engine::EngineHost* engine,
+                         std::FILE* progress) {
   auto empty = seed_empty(db, title);
   if (!empty) return empty.take_error();
-  Failures failures{empty->failed_steps};
+  Failures failures{empty->failed_steps, progress};
   if (Status written = write_particulars(db); !written) failures.note("writing the book's particulars failed: " + written.error());
   const SeedIds& ids = empty->ids;
   Seeder seeder(db, project_folder, failures);
@@ -506,8 +510,8 @@ Result<Seeded> seed_into(project::Database& db, const fs::path& project_folder, 
   seeder.trash(ids);
   seeder.codex();
   seeder.timeline();
-  const std::vector<WrittenDay> days = seed_writing_activity(db, failures.count);
-  seed_writing_sessions(db, days, failures.count);
+  const std::vector<WrittenDay> days = seed_writing_activity(db, failures.count, failures.out);
+  seed_writing_sessions(db, days, failures.count, failures.out);
   if (presets) seeder.style_presets();
   return Seeded{ids, failures.count};
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,10 +66,12 @@ Result<Seeded> seed_empty(project::Database& db, const std::string& title);
 
 // The whole sample written into an open book whose folder `project_folder` holds "research/files"
 // and "research/pages". The research PDFs are typeset with `font_cache` on `engine` (the host of
-// exports; none: each is counted as a failure); `presets` also writes the style presets into the
-// application's library.
+// exports; none: they are left out); `presets` also writes the style presets into the
+// application's library. Progress lines go to `progress` (none when null), failures to standard
+// error.
 Result<Seeded> seed_into(project::Database& db, const std::filesystem::path& project_folder, const std::string& title,
-                         bool presets, const fonts::FontCache* font_cache, engine::EngineHost* engine);
+                         bool presets, const fonts::FontCache* font_cache, engine::EngineHost* engine,
+                         std::FILE* progress = stdout);
 
 // A new document record (new id, one time stamp, "[]" linked entries, heading shown); nothing is
 // stored.

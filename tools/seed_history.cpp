@@ -71,10 +71,10 @@ std::vector<WrittenDay> history_days(const std::string& today_text) {
   return days;
 }
 
-std::vector<WrittenDay> seed_writing_activity(project::Database& db, std::size_t& failed_steps) {
-  std::printf("\u2500\u2500 Backfilling a year of writing activity ");
-  for (int i = 0; i < 19; ++i) std::printf("\u2500");
-  std::printf("\n");
+std::vector<WrittenDay> seed_writing_activity(project::Database& db, std::size_t& failed_steps, std::FILE* out) {
+  say(out, "\u2500\u2500 Backfilling a year of writing activity ");
+  for (int i = 0; i < 19; ++i) say(out, "\u2500");
+  say(out, "\n");
   std::vector<WrittenDay> stored;
   std::int64_t words = 0;
   for (WrittenDay& day : history_days(local_date_today())) {
@@ -86,12 +86,13 @@ std::vector<WrittenDay> seed_writing_activity(project::Database& db, std::size_t
     words += day.words;
     stored.push_back(std::move(day));
   }
-  std::printf("  %zu writing days over the last year, ~%lld total words logged\n", stored.size(),
+  say(out, "  %zu writing days over the last year, ~%lld total words logged\n", stored.size(),
               static_cast<long long>(words));
   return stored;
 }
 
-void seed_writing_sessions(project::Database& db, const std::vector<WrittenDay>& days, std::size_t& failed_steps) {
+void seed_writing_sessions(project::Database& db, const std::vector<WrittenDay>& days, std::size_t& failed_steps,
+                           std::FILE* out) {
   auto fail = [&](const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     ++failed_steps;
@@ -181,7 +182,7 @@ void seed_writing_sessions(project::Database& db, const std::vector<WrittenDay>&
       return;
     }
   }
-  std::printf("  %zu writing sessions behind those days\n", sessions_written);
+  say(out, "  %zu writing sessions behind those days\n", sessions_written);
 }
 
 }  // namespace tavlen::tools::seed_demo

@@ -205,6 +205,19 @@ tavlen::Status ready_engine(engine::EngineHost& host, const fonts::FontCache& fo
   return typeset_a_word(host, font_cache.font_paths());
 }
 
+tavlen::Status ready_engine_for_book(engine::EngineHost& host, const fonts::FontCache& font_cache,
+                                     const style::ProjectStyleConfig& style,
+                                     const std::optional<std::string>& custom_fonts_dir) {
+  std::string markup = "#set page(width: 120pt, height: 120pt)\n";
+  for (std::string_view family : {style::effective_body_typst_name(style), style::effective_header_typst_name(style)}) {
+    if (family.empty()) continue;
+    markup += "#text(font: \"" + typeset::typst_string_literal(std::string(family)) + "\")[Word _word_ *word*]\n";
+  }
+  // The fonts the book's own world will have, so that the engine it readies is the one the book meets.
+  ProofWorld world = build_proof_world(std::move(markup), BuildState{}, style, &font_cache, custom_fonts_dir);
+  return typeset_throwaway(host, std::move(world.world.source), world.world.font_paths);
+}
+
 void warmup_custom(engine::EngineHost& host, const fonts::FontCache& font_cache,
                    const style::ProjectStyleConfig& style, const fs::path& custom_fonts_dir) {
   auto set = font_cache.get_or_build_custom_world(style.custom_body_font, style.custom_header_font,

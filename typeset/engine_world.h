@@ -67,6 +67,13 @@ tavlen::Status warmup(engine::EngineHost& host, const fonts::FontCache& font_cac
 // every family first would only delay the export. Answers as `warmup` does.
 tavlen::Status ready_engine(engine::EngineHost& host, const fonts::FontCache& font_cache);
 
+// The same for a book about to be printed: the word in the book's body and heading families,
+// upright, italic and bold, so that the engine has also loaded the faces the book sets (the
+// fonts of a custom font set when the style has one).
+tavlen::Status ready_engine_for_book(engine::EngineHost& host, const fonts::FontCache& font_cache,
+                                     const style::ProjectStyleConfig& style,
+                                     const std::optional<std::string>& custom_fonts_dir);
+
 // Builds the custom font set of a saved style and typesets a word with it on `host` (the preview
 // host).
 void warmup_custom(engine::EngineHost& host, const fonts::FontCache& font_cache,

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -48,6 +49,10 @@ class BoxNumbers {
     for (float v : {x0, y0, x1, y1}) items.push_back(QPDFObjectHandle::newReal(text_of(v)));
     return QPDFObjectHandle::newArray(items);
   }
+  // The same box as the file writes it: "[x0 y0 x1 y1]".
+  std::string box_text(float x0, float y0, float x1, float y1) {
+    return "[" + text_of(x0) + " " + text_of(y0) + " " + text_of(x1) + " " + text_of(y1) + "]";
+  }
 
  private:
   const std::string& text_of(float v) {
@@ -58,10 +63,17 @@ class BoxNumbers {
   std::map<float, std::string> texts_;
 };
 
-// Gives each page with its own MediaBox of four numbers its BleedBox and TrimBox, `b` points in
-// from the outer edge, the top and the bottom.
-void set_boxes(const std::vector<QPDFObjectHandle>& pages, float b, bool right_to_left) {
-  BoxNumbers numbers;
+// A page's two boxes: the BleedBox its MediaBox, the TrimBox `b` points in from the outer edge,
+// the top and the bottom.
+struct PageBoxes {
+  std::array<float, 4> bleed{};
+  std::array<float, 4> trim{};
+};
+
+// The boxes of each page with its own MediaBox of four numbers (none for any other page).
+std::vector<std::optional<PageBoxes>> boxes_of(const std::vector<QPDFObjectHandle>& pages, float b,
+                                               bool right_to_left) {
+  std::vector<std::optional<PageBoxes>> out(pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
     auto media = own_media_box(pages[i]);
     if (!media) continue;
@@ -71,10 +83,22 @@ void set_boxes(const std::vector<QPDFObjectHandle>& pages, float b, bool right_t
     auto y1 = static_cast<float>((*media)[3]);
     bool odd = (i + 1) % 2 == 1;
     bool outer_right = odd != right_to_left;
+    out[i] = PageBoxes{{x0, y0, x1, y1},
+                       outer_right ? std::array<float, 4>{x0, y0 + b, x1 - b, y1 - b}
+                                   : std::array<float, 4>{x0 + b, y0 + b, x1, y1 - b}};
+  }
+  return out;
+}
+
+// Gives each page its boxes in the parsed file, for a file written anew.
+void set_boxes(const std::vector<QPDFObjectHandle>& pages, const std::vector<std::optional<PageBoxes>>& boxes) {
+  BoxNumbers numbers;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (!boxes[i]) continue;
+    const auto& [bl, tr] = *boxes[i];
     QPDFObjectHandle page = pages[i];
-    page.replaceKey("/BleedBox", numbers.box_of(x0, y0, x1, y1));
-    page.replaceKey("/TrimBox", outer_right ? numbers.box_of(x0, y0 + b, x1 - b, y1 - b)
-                                            : numbers.box_of(x0 + b, y0 + b, x1, y1 - b));
+    page.replaceKey("/BleedBox", numbers.box_of(bl[0], bl[1], bl[2], bl[3]));
+    page.replaceKey("/TrimBox", numbers.box_of(tr[0], tr[1], tr[2], tr[3]));
   }
 }
 
@@ -159,12 +183,67 @@ struct ChangedObject {
   std::string body;
 };
 
-// The pages and the character maps as the update writes them, in that order.
-std::vector<ChangedObject> changed_objects(const std::vector<QPDFObjectHandle>& pages,
-                                           const std::vector<ChangedMap>& cmaps) {
+// The catalog's mark information without a /Suspects of false, which is the default: poppler
+// (22.12, Debian's) reports "Suspects object is wrong type (boolean)" for any /Suspects that is
+// not true, on every tool an author or a printer runs. /Marked stays. Answers the object that
+// changed (the mark information when it is an object of its own, else the catalog), or none.
+std::optional<QPDFObjectHandle> drop_false_suspects(QPDF& doc) {
+  QPDFObjectHandle root = doc.getRoot();
+  QPDFObjectHandle marks = root.getKey("/MarkInfo");
+  if (!marks.isDictionary() || !marks.hasKey("/Suspects")) return std::nullopt;
+  QPDFObjectHandle suspects = marks.getKey("/Suspects");
+  if (!suspects.isBool() || suspects.getBoolValue()) return std::nullopt;
+  marks.removeKey("/Suspects");
+  return marks.isIndirect() ? marks : root;
+}
+
+// The dictionary of the object that starts at `offset` ("N G obj <<...>> endobj"), without its
+// closing ">>", when it is a plain dictionary that names neither box; none otherwise.
+std::optional<std::string_view> open_page_dictionary(std::string_view pdf, std::size_t offset) {
+  if (offset >= pdf.size()) return std::nullopt;
+  const std::size_t obj = pdf.find("obj", offset);
+  const std::size_t end = pdf.find("endobj", offset);
+  if (obj == std::string_view::npos || end == std::string_view::npos || obj >= end) return std::nullopt;
+  std::string_view body = pdf.substr(obj + 3, end - obj - 3);
+  const std::size_t first = body.find_first_not_of(" \t\r\n");
+  const std::size_t last = body.find_last_not_of(" \t\r\n");
+  if (first == std::string_view::npos || last < first + 3) return std::nullopt;
+  body = body.substr(first, last - first + 1);
+  if (body.substr(0, 2) != "<<" || body.substr(body.size() - 2) != ">>") return std::nullopt;
+  for (std::string_view word : {"stream", "/BleedBox", "/TrimBox", "endobj"}) {
+    if (body.find(word) != std::string_view::npos) return std::nullopt;
+  }
+  return body.substr(0, body.size() - 2);
+}
+
+// The pages, the character maps and the other changed objects as the update writes them, in that
+// order. A page keeps the text
+// the engine wrote for it, its boxes added at the end of its dictionary; a page whose text is not
+// a plain dictionary is written from its parsed form.
+std::vector<ChangedObject> changed_objects(std::string_view pdf, QPDF& doc, const std::vector<QPDFObjectHandle>& pages,
+                                           const std::vector<std::optional<PageBoxes>>& boxes,
+                                           const std::vector<ChangedMap>& cmaps,
+                                           const std::vector<QPDFObjectHandle>& others) {
+  const std::map<QPDFObjGen, QPDFXRefEntry> xref = doc.getXRefTable();
+  BoxNumbers numbers;
   std::vector<ChangedObject> objects;
-  for (QPDFObjectHandle page : pages) {
-    if (!page.isIndirect()) continue;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    QPDFObjectHandle page = pages[i];
+    if (!page.isIndirect() || !boxes[i]) continue;
+    const auto& [bl, tr] = *boxes[i];
+    const auto entry = xref.find(page.getObjGen());
+    std::optional<std::string_view> open;
+    if (entry != xref.end() && entry->second.getType() == 1) {
+      open = open_page_dictionary(pdf, static_cast<std::size_t>(entry->second.getOffset()));
+    }
+    if (open) {
+      objects.push_back({page.getObjectID(), page.getGeneration(),
+                         std::string(*open) + "  /BleedBox " + numbers.box_text(bl[0], bl[1], bl[2], bl[3]) +
+                             "\n  /TrimBox " + numbers.box_text(tr[0], tr[1], tr[2], tr[3]) + "\n>>"});
+      continue;
+    }
+    page.replaceKey("/BleedBox", numbers.box_of(bl[0], bl[1], bl[2], bl[3]));
+    page.replaceKey("/TrimBox", numbers.box_of(tr[0], tr[1], tr[2], tr[3]));
     objects.push_back({page.getObjectID(), page.getGeneration(), page.unparseResolved()});
   }
   for (const ChangedMap& cmap : cmaps) {
@@ -177,6 +256,9 @@ std::vector<ChangedObject> changed_objects(const std::vector<QPDFObjectHandle>& 
     dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(cmap.text.size())));
     objects.push_back({stream.getObjectID(), stream.getGeneration(),
                        dict.unparse() + "\nstream\n" + cmap.text + "\nendstream"});
+  }
+  for (QPDFObjectHandle other : others) {
+    if (other.isIndirect()) objects.push_back({other.getObjectID(), other.getGeneration(), other.unparseResolved()});
   }
   return objects;
 }
@@ -237,13 +319,16 @@ tavlen::Result<std::string> page_boxes_update(std::string& pdf, float bleed_in, 
     return tavlen::err(std::string("could not re-open the PDF (") + e.what() + ")");
   }
   try {
-    set_boxes(pages, b, right_to_left);
+    const std::vector<std::optional<PageBoxes>> boxes = boxes_of(pages, b, right_to_left);
     auto& cmaps = held->cmaps = spell_out_inserted_hyphens(pages);
+    std::vector<QPDFObjectHandle> others;
+    if (auto marks = drop_false_suspects(doc)) others.push_back(*marks);
     if (previous) {
-      std::string update = update_of(pdf, doc, *previous, changed_objects(pages, cmaps));
+      std::string update = update_of(pdf, doc, *previous, changed_objects(pdf, doc, pages, boxes, cmaps, others));
       if (parsed) *parsed = std::move(held);
       return update;
     }
+    set_boxes(pages, boxes);
     for (ChangedMap& cmap : cmaps) {
       cmap.stream.replaceStreamData(cmap.text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }

@@ -1,6 +1,7 @@
 // The print file's finishing pass: every page gets a BleedBox equal to its MediaBox and a TrimBox
-// inset by the bleed at the top, the bottom and the outer edge, and the hyphens that line breaking
-// added read as "-" in the text layer (copying, searching, accessibility).
+// inset by the bleed at the top, the bottom and the outer edge, the hyphens that line breaking
+// added read as "-" in the text layer (copying, searching, accessibility), and the catalog's mark
+// information loses a /Suspects of false, its default, which poppler's tools warn of.
 #pragma once
 
 #include <memory>

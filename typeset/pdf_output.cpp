@@ -16,6 +16,7 @@
 #include "style/colour_helpers.h"
 #include "typeset/book_source.h"
 #include "typeset/build_state.h"
+#include "typeset/engine_memory.h"
 #include "typeset/missing_glyphs.h"
 #include "typeset/page_boxes.h"
 #include "typeset/typst_direction.h"
@@ -150,6 +151,10 @@ std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectS
 }
 
 tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::EngineHost& host, PdfStandard standard) {
+  // What the running host holds is its own to reuse.
+  if (auto free = free_memory_bytes()) {
+    if (auto refusal = engine_memory_refusal(world.world.source.size(), *free + host.resident_bytes())) return tavlen::err(*refusal);
+  }
   engine::CompileOptions options;
   options.world = std::move(world.world);
   options.places = std::move(world.places);

@@ -43,6 +43,11 @@ export default defineConfig({
     reportCompressedSize: false,
     // The page is read from memory inside the executable, so one large script costs no download.
     chunkSizeWarningLimit: 2000,
+    // The npm packages whose modules the bundle carries, with their licences, and the manifest of
+    // the files it carries (fonts and workers from npm packages among them): the build writes the
+    // settings' open-source notices from both.
+    license: { fileName: 'licences.json' },
+    manifest: true,
   },
   test: {
     include: ['src/**/*.test.{ts,tsx}'],

@@ -4,6 +4,8 @@
 #include "app/commands/recent_books.h"
 #include "app/commands/recent_projects.h"
 #include "app/commands/shell_commands.h"
+#include "app/commands/update_check.h"
+#include "common/applog.h"
 
 namespace tavlen::app::commands {
 
@@ -30,6 +32,13 @@ void register_commands(registry::Registry& r) {
           return tavlen::Json(app::recent_covers::get_recent_books(paths));
         },
         arg<std::vector<std::string>>("paths"));
+  r.add("get_update_service", Runs::main,
+        [] { return tavlen::Json{{"enabled", update_checks_enabled(update_service())}}; });
+  r.add("check_for_updates", Runs::task, [] {
+    auto checked = check_for_updates(update_service(), update_http_options(), running_version());
+    if (!checked) applog::log("update", "Checking for updates failed: " + checked.error());
+    return checked;
+  });
 }
 
 }  // namespace tavlen::app::commands

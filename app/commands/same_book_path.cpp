@@ -1,6 +1,5 @@
-// The recent-entry key, lower-cased by the full, locale-independent Unicode case mapping.
+// The recent-entry key: the entry's text with its slashes and project file evened out.
 #include "app/commands/same_book_path.h"
-#include "common/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,7 +27,8 @@ std::string key(std::string_view entry) {
     std::size_t slash = text.rfind('/');
     if (slash != std::string::npos) text.resize(slash);
   }
-  return tavlen::unicode_lower(text);
+  // Letter case stays: names that differ in it are two folders on this system, and two books.
+  return text;
 }
 
 bool same(std::string_view a, std::string_view b) { return key(a) == key(b); }

@@ -7,9 +7,9 @@
 
 namespace tavlen::app::same_book_path {
 
-// Backslashes become "/", trailing "/" are removed (never below one character), an entry that
-// ends in ".tavlen" (ASCII case ignored) is cut back to its folder, and the result is
-// lower-cased with the full Unicode mapping.
+// Backslashes become "/", trailing "/" are removed (never below one character), and an entry that
+// ends in ".tavlen" (ASCII case ignored) is cut back to its folder. Letter case is kept: "Book" and
+// "book" are two folders, and two books, as the book lock counts them.
 std::string key(std::string_view entry);
 
 // True when both entries have the same key.

@@ -8,6 +8,7 @@
 
 #include "common/app_paths.h"
 #include "common/text.h"
+#include "common/web_address.h"
 #include "platform/platform.h"
 
 namespace tavlen::app::commands {
@@ -39,7 +40,8 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
 tavlen::Result<std::string> check_external_url(const std::string& url) {
   std::string_view trimmed = tavlen::trim_white_space(url);
   for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
-    if (starts_with_ascii_ignoring_case(trimmed, scheme)) return std::string(trimmed);
+    // A mail program would attach a file named by the link: a mailto: keeps only its safe parts.
+    if (starts_with_ascii_ignoring_case(trimmed, scheme)) return tavlen::mailto_with_safe_parameters(trimmed);
   }
   std::string quoted(first_characters(tavlen::utf8_lossy(url), 80));
   return tavlen::err("Tavlen only opens web links. This one points somewhere else: " + quoted);

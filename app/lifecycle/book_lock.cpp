@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/app_paths.h"
+#include "common/applog.h"
 #include "common/digest.h"
 #include "common/text.h"
 
@@ -53,8 +54,8 @@ Attempt try_lock(const FileHandle& file, int& error) {
 }
 
 std::string machinery_failure(const fs::path& project_file, const std::string& reason) {
-  return "Tavlen couldn't lock " + book_name(project_file) +
-         " for this window, so it stays closed: " + reason + ".";
+  return "Tavlen couldn't lock " + book_name(project_file) + " for this window: " + reason +
+         ". Another Tavlen window could open it too, so keep it open in one window only.";
 }
 
 }  // namespace
@@ -120,10 +121,15 @@ Result<BookClaim> ensure_book_free(const fs::path& project_file) {
   BookClaim claim;
   claim.key = key(project_file);
   if (held_here(claim.key)) return claim;
+  auto unlocked = [&](const std::string& reason) -> Result<BookClaim> {
+    claim.unlocked = machinery_failure(project_file, reason);
+    applog::log("lock", claim.unlocked);
+    return std::move(claim);
+  };
   auto data_dir = app_paths::app_data_dir();
-  if (!data_dir) return err(machinery_failure(project_file, data_dir.error()));
+  if (!data_dir) return unlocked(data_dir.error());
   auto file = open_lock_file(*data_dir, claim.key);
-  if (!file) return err(machinery_failure(project_file, file.error()));
+  if (!file) return unlocked(file.error());
   int error = 0;
   switch (try_lock(*file, error)) {
     case Attempt::locked:
@@ -134,8 +140,7 @@ Result<BookClaim> ensure_book_free(const fs::path& project_file) {
     case Attempt::failed:
       break;
   }
-  return err(machinery_failure(project_file,
-                               std::string("the lock call failed (") + std::strerror(error) + ")"));
+  return unlocked(std::string("the lock call failed (") + std::strerror(error) + ")");
 }
 
 void claim_book(BookClaim claim) {

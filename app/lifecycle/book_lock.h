@@ -48,15 +48,19 @@ void release();
 // between. Dropping an unclaimed reservation gives the lock up again.
 struct BookClaim {
   std::string key;
-  // The locked lock file; not open when this process already held the book at the check.
+  // The locked lock file; not open when this process already held the book at the check, or
+  // when it could not be locked.
   FileHandle file;
+  // Why the book could not be locked (no application data folder, a lock file that cannot be
+  // made, a failing lock call), as the sentence the window shows; empty when it was. The book
+  // still opens: the lock keeps two windows from one book, and never keeps the author from it.
+  std::string unlocked;
 };
 
 // Checks that no other window process has the book and reserves it for this one, in one step.
 // A book held elsewhere answers "“{stem}” is already open in another Tavlen window. Switch to that
 // window to keep writing in it." ("This book" without a stem); a lock that cannot be tried at all
-// (no application data folder, a lock file that cannot be made, a failing lock call) answers a
-// sentence saying so, because treating it as free would let two windows write one book.
+// reserves the book unlocked, with the sentence saying so in `unlocked`.
 tavlen::Result<BookClaim> ensure_book_free(const std::filesystem::path& project_file);
 
 // Makes the reserved book the one this process holds, giving up the book held before. Never fails.

@@ -1,5 +1,7 @@
 // The lifecycle commands' entries in the command registry.
 #include "app/lifecycle/project_lifecycle.h"
+#include "app/lifecycle/tour_book.h"
+#include "common/app_paths.h"
 
 namespace tavlen::app::lifecycle {
 
@@ -15,6 +17,11 @@ void register_commands(registry::Registry& registry) {
   registry.add("open_project", Runs::main, &open_project, app(), app_state(), config_state(),
                arg<std::string>("path"));
   registry.add("new_project", Runs::main, &new_project, app_state());
+  registry.add("prepare_tour_project", Runs::task, [](project::AppState& state) -> tavlen::Result<std::string> {
+    auto data_dir = app_paths::app_data_dir();
+    if (!data_dir) return data_dir.take_error();
+    return prepare_tour_project(*data_dir, state.services);
+  }, app_state());
   registry.add("close_project", Runs::main, &close_project, app_state());
   registry.add("save_project_as", Runs::main, &save_project_as, app_state(),
                arg<std::string>("name"), arg<std::string>("parentDir"));

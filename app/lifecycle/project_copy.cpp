@@ -143,7 +143,10 @@ Status save_project_copy(project::AppState& state, const std::string& path) {
   }
   Status moved;
   if (empty_file) {
-    if (::rename(temporary.c_str(), target.c_str()) != 0) moved = err(std::strerror(errno));
+    // Synced before and after the rename, as the move into place does.
+    moved = tavlen::sync_to_disk(temporary);
+    if (moved && ::rename(temporary.c_str(), target.c_str()) != 0) moved = err(std::strerror(errno));
+    if (moved) moved = tavlen::sync_to_disk(target.parent_path().empty() ? fs::path(".") : target.parent_path());
   } else {
     moved = tavlen::move_into_place(temporary, target);
   }

@@ -174,6 +174,7 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
 
   swap_database(state, std::move(*db));
   set_project_path(state, project_file);
+  const std::string unlocked = claim->unlocked;
   app::book_lock::claim_book(std::move(*claim));
   remember_created_here(project_file);
   record_recent_book(app, settings, project_file, folder);
@@ -182,6 +183,7 @@ Result<Json> create_project(registry::AppHandle& app, project::AppState& state,
   answer["projectFolder"] = tavlen::path_text(folder);
   answer["dbPath"] = tavlen::path_text(project_file);
   answer.update(Json(ids));
+  if (!unlocked.empty()) answer["lockNotice"] = unlocked;
   return answer;
 }
 

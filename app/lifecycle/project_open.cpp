@@ -188,9 +188,12 @@ Result<Json> finish_opening_project(registry::AppHandle& app, project::AppState&
   fs::create_directories(folder / "images", ec);  // the older picture folder; failure ignored
 
   set_project_path(state, project_file);
+  const std::string unlocked = claim.unlocked;
   app::book_lock::claim_book(std::move(claim));
   record_recent_book(app, settings, project_file, folder);
-  return opened_answer(project_file, *ids);
+  Json answer = opened_answer(project_file, *ids);
+  if (!unlocked.empty()) answer["lockNotice"] = unlocked;
+  return answer;
 }
 
 std::optional<project::Database> open_requested_book(const fs::path& project_file,

@@ -303,12 +303,24 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       if (Window* target = find_window(label)) request_close(target);
       pending->answer(ok_envelope(nullptr));
     }
+  } else if (kind == "close-held") {
+    hold_quit();
+    pending->answer(ok_envelope(nullptr));
   } else if (kind == "keys-forwarded") {
     pending->answer(ok_envelope(keys_sent_or_held(window)));
   } else if (kind == "keys-reached") {
     // The page has the keys it was asked about; pointer presses held for them go on.
     pending->answer(ok_envelope(nullptr));
     keys_reached(window, message.value("count", std::uint64_t{0}));
+  } else if (kind == "book-open") {
+    // The main window's page tells whether it has a book open, for the menu items that need one.
+    const auto open = message.find("open");
+    if (window->label != kMainLabel || open == message.end() || !open->is_boolean()) {
+      pending->answer(error_envelope("The bridge received a message it cannot read."));
+    } else {
+      set_book_items_enabled(open->get<bool>());
+      pending->answer(ok_envelope(nullptr));
+    }
   } else if (kind == "zoom") {
     pending->answer(handle_zoom(window, message));
   } else if (kind == "destroy") {

@@ -30,6 +30,8 @@ struct MenuItem {
   MenuAction action;
   // Shown beside the label without being bound: the web view's own keys do the work.
   const char* shown_accelerator = "";
+  // Acts on the open book: the item is disabled while the window has none.
+  bool needs_book = false;
 };
 
 // Every item of the menu bar, menu by menu, top to bottom.

@@ -1,6 +1,7 @@
 // The GTK menu bar built from the menu table, and the menu-event handler: Quit and Paste and Match
 // Style are done here, every other item goes to the windows as an event of its identifier.
 #include <map>
+#include <vector>
 
 #include "app/shell/menu.h"
 #include "app/shell/shell_internal.h"
@@ -8,6 +9,12 @@
 namespace tavlen::app::shell::detail {
 
 namespace {
+
+// The items that act on the open book, as built (main thread only).
+std::vector<GtkWidget*>& book_items() {
+  static std::vector<GtkWidget*> items;
+  return items;
+}
 
 // The window an item acts on: the focused one, else the main window.
 Window* acting_window() {
@@ -98,10 +105,22 @@ GtkWidget* build_menu_bar(GtkAccelGroup* accel) {
     }
     g_signal_connect(entry, "activate", G_CALLBACK(on_activate),
                      const_cast<MenuItem*>(&item));
+    if (item.needs_book) {
+      // No book is open when the window is built; the page enables them once one is.
+      gtk_widget_set_sensitive(entry, FALSE);
+      book_items().push_back(entry);
+      g_signal_connect(entry, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer) {
+        std::erase(book_items(), gone);
+      }), nullptr);
+    }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   }
   gtk_widget_show_all(bar);
   return bar;
+}
+
+void set_book_items_enabled(bool book_open) {
+  for (GtkWidget* entry : book_items()) gtk_widget_set_sensitive(entry, book_open ? TRUE : FALSE);
 }
 
 void handle_menu_event(const std::string& id) {

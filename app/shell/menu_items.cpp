@@ -1,5 +1,6 @@
 // The table of the menu bar. The macOS-only items (Services, Hide, Hide Others, Show All) have no
-// Linux form and are left out; accelerators use Ctrl where the Mac uses Command.
+// Linux form and are left out; accelerators use Ctrl where the Mac uses Command. The items that act
+// on the open book are disabled while the window has none (the page says when that changes).
 #include "app/shell/menu.h"
 
 namespace tavlen::app::shell {
@@ -18,11 +19,11 @@ const std::vector<MenuItem>& menu_items() {
       {"File", "Open…", "menu:open", "<Primary>o", A::event},
       {"File", "", "", "", A::separator},
       {"File", "Save", "menu:save", "<Primary>s", A::event},
-      {"File", "Save As…", "menu:save-as", "<Primary><Shift>s", A::event},
-      {"File", "Export as Template…", "menu:export-template", "", A::event},
+      {"File", "Save As…", "menu:save-as", "<Primary><Shift>s", A::event, "", true},
+      {"File", "Export as Template…", "menu:export-template", "", A::event, "", true},
       {"File", "Back Up Now", "menu:backup-now", "", A::event},
       {"File", "", "", "", A::separator},
-      {"File", "Export…", "menu:compile", "<Primary>e", A::event},
+      {"File", "Export…", "menu:compile", "<Primary>e", A::event, "", true},
       {"File", "Close Project", "menu:close-project", "", A::event},
 
       {"Edit", "Undo", "menu:undo", "", A::event},
@@ -34,8 +35,8 @@ const std::vector<MenuItem>& menu_items() {
       {"Edit", "Paste and Match Style", "menu:paste-plain", "<Primary><Alt><Shift>v", A::event},
       {"Edit", "Select All", "", "", A::select_all, "<Primary>a"},
       {"Edit", "", "", "", A::separator},
-      {"Edit", "Find…", "menu:find", "<Primary>f", A::event},
-      {"Edit", "Find in Project…", "menu:find-in-project", "<Primary><Shift>f", A::event},
+      {"Edit", "Find…", "menu:find", "<Primary>f", A::event, "", true},
+      {"Edit", "Find in Project…", "menu:find-in-project", "<Primary><Shift>f", A::event, "", true},
 
       {"View", "Toggle Styles", "menu:toggle-styles", "", A::event},
       {"View", "Outliner", "menu:toggle-outliner", "", A::event},

@@ -12,6 +12,7 @@
 #include "app/shell/context_menu.h"
 #include "app/shell/menu.h"
 #include "app/shell/page_rules.h"
+#include "app/shell/service_route.h"
 #include "app/shell/shell_internal.h"
 #include "app/shell/window_frame.h"
 #include "common/app_paths.h"
@@ -28,6 +29,8 @@ namespace {
 Shell* g_shell = nullptr;
 // Read by the quit watchdog's thread, which may outlive the shell record.
 std::atomic<int> g_window_count{0};
+// Counts quits and holds: a watchdog ends the loop only when neither came after its own quit.
+std::atomic<unsigned> g_quit_round{0};
 
 constexpr int kMainWidth = 1400;
 constexpr int kMainHeight = 900;
@@ -220,6 +223,7 @@ WebKitWebContext* create_context(bool automation) {
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_schemes(context);
+  apply_test_service_route(context, automation);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
@@ -376,6 +380,8 @@ void request_close(Window* window) {
     if (Window* w = find_window(label)) destroy_window(w);
   });
 }
+
+void hold_quit() { ++g_quit_round; }
 
 void destroy_window(Window* window) {
   if (window->label == kMainLabel) {
@@ -625,13 +631,14 @@ void quit_through_windows() {
           },
           new std::string(label));
     }
-    std::thread([] {
+    const unsigned round = ++g_quit_round;
+    std::thread([round] {
       auto start = std::chrono::steady_clock::now();
       while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        if (g_window_count.load() == 0) break;
+        if (g_window_count.load() == 0 || g_quit_round.load() != round) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-      run_on_main(end_event_loop);
+      if (g_quit_round.load() == round) run_on_main(end_event_loop);
     }).detach();
   });
 }

@@ -109,6 +109,10 @@ void request_close(Window* window);
 // Removes the window at once.
 void destroy_window(Window* window);
 
+// A window's page asks the author before it closes (a save is failing): the Quit under way no
+// longer ends the process after its watchdog's time; it ends when the windows have gone.
+void hold_quit();
+
 // Bridge: the page's messages and the back end's events (bridge.cpp).
 void attach_bridge(Window* window, WebKitUserContentManager* content, bool automation);
 void send_event(Window* window, const std::string& name, const tavlen::Json& payload);
@@ -121,5 +125,7 @@ void register_schemes(WebKitWebContext* context);
 // The menu bar and its accelerators (menu_bar.cpp).
 GtkWidget* build_menu_bar(GtkAccelGroup* accel);
 void handle_menu_event(const std::string& id);
+// Enables or disables the menu items that act on the open book.
+void set_book_items_enabled(bool book_open);
 
 }  // namespace tavlen::app::shell::detail

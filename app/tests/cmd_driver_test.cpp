@@ -66,7 +66,8 @@ TEST(CmdDriver, PrintsAnswersAndEventsLineByLine) {
       {{"error", "Command no_such_command not found"}},
       {{"error", "The line is not JSON: not json at all"}},
       {{"error", R"(Each line must be an object {"cmd": name, "args": {...}}.)"}},
-      {{"error", "The line is not JSON: {\"cmd\":\"emit_then_answer\",\"args\":{\"word\":\"\uFFFD\"}}"}},
+      {{"error", "The text “\uFFFD” is not valid UTF-8, so Tavlen cannot use it. Rename the file or folder it "
+                 "names with letters in UTF-8 and try again."}},
   };
   EXPECT_EQ(lines_of(out.str()), expected) << out.str();
 }

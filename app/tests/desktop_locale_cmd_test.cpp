@@ -1,13 +1,16 @@
-// The back end under the locale of a German or Turkish desktop, which the window's toolkit takes
-// from the environment: the sample book's print markup, EPUB and DOCX packages, previews and
-// Markdown export through tavlen-cmd byte for byte the ones made under "C", whatever the decimal
-// comma; the letters of a book in the case of its own language, never the machine's; file names
-// compared in ASCII.
+// The back end under the locale of a German or Turkish desktop (the German one also in Latin-1),
+// which the window's toolkit takes from the environment: the sample book's print markup, EPUB and
+// DOCX packages, previews and Markdown export through tavlen-cmd byte for byte the ones made under
+// "C", whatever the decimal comma; the letters of a book in the case of its own language, never the
+// machine's; file names compared in ASCII; names and the system's words kept letter for letter.
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -191,7 +194,7 @@ bool locale_generated(const char* name) {
 }
 
 TEST(desktop_locale, EveryWriterWritesTheSameBytesAsUnderC) {
-  for (const char* locale : {"de_DE.UTF-8", "tr_TR.UTF-8"}) {
+  for (const char* locale : {"de_DE.UTF-8", "tr_TR.UTF-8", "de_DE.ISO-8859-1"}) {
     ASSERT_TRUE(locale_generated(locale)) << locale << " is not generated: run scripts/install-deps.sh";
   }
   CmdSandbox box("desktop-locale");
@@ -204,7 +207,7 @@ TEST(desktop_locale, EveryWriterWritesTheSameBytesAsUnderC) {
   ASSERT_TRUE(plain.contains("generic.epub/OEBPS/Styles/main.css"));
   // The print markup's lengths and the sheet's numbers are written with a point.
   EXPECT_NE(plain.at("book.typ").find("em"), std::string::npos);
-  for (const char* locale : {"de_DE.UTF-8", "tr_TR.UTF-8"}) {
+  for (const char* locale : {"de_DE.UTF-8", "tr_TR.UTF-8", "de_DE.ISO-8859-1"}) {
     SCOPED_TRACE(locale);
     const Outputs made = made_under(box, book, locale);
     std::vector<std::string> names, made_names;
@@ -320,6 +323,105 @@ TEST(desktop_locale, DictionaryFileNamesCompareInAscii) {
     }
   }
   EXPECT_EQ(cmd.finish(), 0);
+}
+
+// A German desktop of the older kind, whose characters are Latin-1: names are UTF-8 to the back
+// end whatever the locale says, so a book named in letters outside Latin-1 keeps them in its folder
+// on disk, in Save As, in the file names of its Markdown export, and in what its EPUB, Word and
+// Markdown files bring back in: the imported folder, the title page and the chapter.
+TEST(desktop_locale, NamesKeepTheirLettersOnALatin1Desktop) {
+  const char* latin1 = "de_DE.ISO-8859-1";
+  ASSERT_TRUE(locale_generated(latin1)) << latin1 << " is not generated: run scripts/install-deps.sh";
+  const std::string titles[] = {"Gr\u00f6\u00dfe \u2013 \u00c5ngstr\u00f6m", "\u041c\u0438\u0440 \u0438 \u0432\u043e\u0439\u043d\u0430",
+                                "\u6771\u4eac\u7269\u8a9e", "\u0130stanbul \u0131l\u0131k \u00fc\u00e7"};
+  for (const std::string& title : titles) {
+    SCOPED_TRACE(title);
+    CmdSandbox box("latin1-names");
+    box.extra_environment = {std::string("LANG=") + latin1, std::string("LC_ALL=") + latin1};
+    CmdSession cmd(box);
+    const Json made = cmd.ok("create_project", {{"name", title}, {"parentDir", box.books}});
+    EXPECT_EQ(made["dbPath"], (box.books / title / (title + ".tavlen")).string());
+    EXPECT_TRUE(fs::exists(box.books / title / (title + ".tavlen")));
+    const Json chapter = cmd.ok("create_document", {{"parentId", made["draftId"]}, {"name", title}, {"docType", "chapter"}, {"position", 0}});
+    cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", Json{{"type", "doc"}, {"content", Json::array({paragraph(Json::array({text("Der Nebel lag still.")}))})}}.dump()}});
+    const Json meta = {{"title", title}, {"author", "J\u00fcrgen \u00d6\u00df"}, {"language", "de"}};
+    const fs::path epub = box.books / (title + ".epub"), docx = box.books / (title + ".docx");
+    cmd.ok("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub}, {"metadata", meta}}}});
+    cmd.ok("compile_document", {{"request", {{"format", "docx"}, {"target", "print"}, {"output_path", docx}, {"metadata", meta}}}});
+    const fs::path markdown = cmd.ok("export_project_markdown", {{"destDir", box.root / "markdown"}})["folder"].get<std::string>();
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(markdown)) written.push_back(entry.path().filename().string());
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const std::string& name) { return name.ends_with(" " + title + ".md"); }))
+        << ::testing::PrintToString(written);
+
+    const std::string copy = "Kopie " + title;
+    EXPECT_EQ(cmd.ok("save_project_as", {{"name", copy}, {"parentDir", box.books}})["dbPath"],
+              (box.books / copy / (copy + ".tavlen")).string());
+    EXPECT_TRUE(fs::exists(box.books / copy / (copy + ".tavlen")));
+
+    // Each import's folder, and the names of the documents inside it by their type.
+    const auto imported = [&](const std::string& command, const fs::path& path) {
+      const std::string folder = cmd.ok(command, {{"path", path}}).get<std::string>();
+      const Json docs = cmd.ok("get_all_documents");
+      std::map<std::string, std::string> parents;
+      for (const Json& d : docs) parents[d["id"].get<std::string>()] = d["parent_id"].is_string() ? d["parent_id"].get<std::string>() : "";
+      std::string name;
+      std::multimap<std::string, std::string> inside;
+      for (const Json& d : docs) {
+        const std::string id = d["id"].get<std::string>();
+        if (id == folder) name = d["name"].get<std::string>();
+        for (std::string up = parents[id]; !up.empty(); up = parents[up]) {
+          if (up == folder) inside.emplace(d["doc_type"].get<std::string>(), d["name"].get<std::string>());
+        }
+      }
+      return std::make_pair(name, inside);
+    };
+    const auto has = [](const std::multimap<std::string, std::string>& inside, const std::string& type, const std::string& name) {
+      auto [from, to] = inside.equal_range(type);
+      return std::any_of(from, to, [&](const auto& entry) { return entry.second == name; });
+    };
+    const auto [epub_folder, from_epub] = imported("import_manuscript", epub);
+    EXPECT_EQ(epub_folder, title);
+    EXPECT_TRUE(has(from_epub, "title_page", title)) << "EPUB: " << ::testing::PrintToString(from_epub);
+    EXPECT_TRUE(has(from_epub, "chapter", title)) << "EPUB: " << ::testing::PrintToString(from_epub);
+    const auto [docx_folder, from_docx] = imported("import_manuscript", docx);
+    EXPECT_TRUE(has(from_docx, "chapter", title)) << "Word: " << ::testing::PrintToString(from_docx);
+    const auto [markdown_folder, from_markdown] = imported("import_markdown_manuscript", markdown);
+    EXPECT_EQ(markdown_folder, title);
+    EXPECT_TRUE(has(from_markdown, "chapter", title)) << "Markdown: " << ::testing::PrintToString(from_markdown);
+    cmd.ok("close_project");
+    EXPECT_EQ(cmd.finish(), 0);
+  }
+}
+
+// The system's own words in a sentence (here a full disk's, in German) come as UTF-8 on a Latin-1
+// desktop too, not as Latin-1 bytes that the answer would turn into U+FFFD.
+TEST(desktop_locale, TheSystemsWordsAreUtf8OnALatin1Desktop) {
+  const char* latin1 = "de_DE.ISO-8859-1";
+  ASSERT_TRUE(locale_generated(latin1)) << latin1 << " is not generated: run scripts/install-deps.sh";
+  ASSERT_TRUE(locale_generated("de_DE.UTF-8")) << "de_DE.UTF-8 is not generated: run scripts/install-deps.sh";
+  std::setlocale(LC_ALL, "de_DE.UTF-8");
+  const std::string full = std::strerror(ENOSPC);
+  std::setlocale(LC_ALL, "C");
+  ASSERT_NE(full, "No space left on device") << "the C library's German messages are not installed";
+  if (::geteuid() != 0) GTEST_SKIP() << "a full disk needs a small mount, which only root may make";
+  CmdSandbox box("latin1-words");
+  const fs::path disk = box.root / "stick";
+  fs::create_directories(disk);
+  ASSERT_EQ(std::system(("mount -t tmpfs -o size=64k tmpfs " + quoted(disk.string()) + " 2>/dev/null").c_str()), 0);
+  box.extra_environment = {std::string("LANG=") + latin1, std::string("LC_ALL=") + latin1};
+  {
+    CmdSession cmd(box);
+    cmd.ok("create_project", {{"name", "Buch"}, {"parentDir", box.books}});
+    const fs::path epub = disk / "Buch.epub";
+    const Json meta = {{"title", "Buch"}, {"author", "Ann Author"}, {"language", "de"}};
+    EXPECT_EQ(cmd.error("compile_document", {{"request", {{"format", "epub"}, {"target", "generic"}, {"output_path", epub}, {"metadata", meta}}}}),
+              "Failed to write EPUB: Could not write " + epub.string() + ": " + full + ".");
+    EXPECT_FALSE(fs::exists(epub));
+    cmd.ok("close_project");
+    EXPECT_EQ(cmd.finish(), 0);
+  }
+  std::system(("umount " + quoted(disk.string())).c_str());
 }
 
 }  // namespace

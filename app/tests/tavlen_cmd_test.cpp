@@ -140,7 +140,8 @@ TEST(TavlenCmd, DocumentsFolderAsTheUserDirsNameIt) {
 
 TEST(TavlenCmd, RecentProjectsAndBooksFromTheSettingsFile) {
   Sandbox box;
-  Json settings = {{"recent_projects", {"/books/Novel", "/books/NOVEL/", "/books/Essays"}},
+  // "/books/novel" is another folder than "/books/Novel", and another book on the shelf.
+  Json settings = {{"recent_projects", {"/books/Novel", "/books/Novel/", "/books/novel", "/books/Essays"}},
                    {"theme", "ink-quill"},
                    {"editor_font", "Crimson Pro"},
                    {"drag_threshold", 6},
@@ -150,11 +151,11 @@ TEST(TavlenCmd, RecentProjectsAndBooksFromTheSettingsFile) {
   auto run = box.run(call("get_recent_projects") +
                      call("get_recent_books", {{"paths", {"/books/Novel", "/books/Essays/"}}}) +
                      call("get_recent_books", {{"paths", "/books/Novel"}}) +
-                     call("remove_recent_project", {{"path", "/BOOKS/novel"}}) +
+                     call("remove_recent_project", {{"path", "\\books\\Novel\\Novel.tavlen"}}) +
                      call("get_recent_projects"));
   EXPECT_EQ(run.status, 0);
   std::vector<Json> expected = {
-      {{"ok", {"/books/Novel", "/books/Essays"}}},
+      {{"ok", {"/books/Novel", "/books/novel", "/books/Essays"}}},
       {{"ok",
         {{{"path", "/books/Novel"}, {"title", "Novel"}, {"author", ""}, {"cover", nullptr},
           {"source", ""}},
@@ -163,12 +164,12 @@ TEST(TavlenCmd, RecentProjectsAndBooksFromTheSettingsFile) {
       {{"error",
         "invalid args `paths` for command `get_recent_books`: expected a list, found a text"}},
       {{"ok", nullptr}},
-      {{"ok", {"/books/Essays"}}},
+      {{"ok", {"/books/novel", "/books/Essays"}}},
   };
   EXPECT_EQ(run.lines, expected) << run.output;
 
   auto saved = Json::parse(std::ifstream(box.config / "config.json"), nullptr, false);
-  EXPECT_EQ(saved["recent_projects"], Json({"/books/Essays"}));
+  EXPECT_EQ(saved["recent_projects"], Json({"/books/novel", "/books/Essays"}));
 }
 
 TEST(TavlenCmd, GlobalSettingsThroughTheRegistry) {
@@ -228,6 +229,20 @@ TEST(TavlenCmd, DeepArgumentsAnswerASentenceAndTheProcessLivesOn) {
   std::vector<Json> expected = {
       {{"error", sentence}}, {{"error", sentence}}, {{"error", sentence}}, {{"ok", nullptr}}};
   EXPECT_EQ(run.lines, expected) << run.output.substr(0, 2000);
+}
+
+// A name that is not UTF-8 (a file named under an older system's encoding) is refused by name,
+// not as a broken line, and the process goes on.
+TEST(TavlenCmd, ANameThatIsNotUtf8IsRefusedByName) {
+  Sandbox box;
+  auto run = box.run("{\"cmd\":\"import_research_file\",\"args\":{\"sourcePath\":\"/tmp/Caf\xe9 notes.pdf\"}}\n" +
+                     call("get_project_title"));
+  EXPECT_EQ(run.status, 0);
+  std::vector<Json> expected = {
+      {{"error", "The text “/tmp/Caf\uFFFD notes.pdf” is not valid UTF-8, so Tavlen cannot use it. Rename the file or "
+                 "folder it names with letters in UTF-8 and try again."}},
+      {{"ok", nullptr}}};
+  EXPECT_EQ(run.lines, expected) << run.output;
 }
 
 TEST(TavlenCmd, ATenMegabyteObjectIsReadWhole) {

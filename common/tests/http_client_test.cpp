@@ -149,4 +149,23 @@ TEST_F(HttpClientTest, RefusedConnectionsAndOtherSchemesAreErrors) {
   }
 }
 
+// The address rule of public_addresses_only, on the check itself: nothing here connects anywhere.
+TEST(PublicAddresses, OnlyAddressesThePublicInternetRoutesPass) {
+  const std::pair<const char*, bool> cases[] = {
+      {"10.0.0.1", false},        {"10.255.255.255", false},  {"172.16.0.1", false},
+      {"172.31.255.254", false},  {"172.15.255.255", true},   {"172.32.0.1", true},
+      {"192.168.1.1", false},     {"192.167.1.1", true},      {"169.254.169.254", false},
+      {"169.253.0.1", true},      {"100.64.0.1", false},      {"100.127.255.255", false},
+      {"100.63.255.255", true},   {"100.128.0.1", true},      {"127.0.0.1", false},
+      {"0.0.0.0", false},         {"224.0.0.1", false},       {"8.8.8.8", true},
+      {"::1", false},             {"[::1]", false},           {"::", false},
+      {"fc00::1", false},         {"fd12:3456::1", false},    {"fe80::1", false},
+      {"ff02::1", false},         {"2606:4700::1111", true},  {"::ffff:10.0.0.1", false},
+      {"::ffff:169.254.169.254", false}, {"::ffff:8.8.8.8", true},
+      {"64:ff9b::a9fe:a9fe", false},     {"64:ff9b::7f00:1", false}, {"64:ff9b::808:808", true},
+      {"example.org", false},     {"", false},
+  };
+  for (const auto& [address, is_public] : cases) EXPECT_EQ(is_public_ip(address), is_public) << address;
+}
+
 }  // namespace http_client_test

@@ -128,6 +128,40 @@ TEST_F(ZipTest, RoundTripsEveryMethodThroughMemoryAndFile) {
   }
 }
 
+// A writer to a file writes its entries as they come: the archive, past the pieces it writes at
+// once, is whole for an outside reader once finished, the target is untouched until then, and an
+// archive dropped unfinished leaves nothing behind.
+TEST_F(ZipTest, AnArchiveWrittenToAFileAsItGoesIsWholeOnceFinished) {
+  const fs::path target = dir / "out" / "book.zip";
+  std::vector<std::string> parts;
+  for (int i = 0; i < 6; ++i) parts.push_back(random_bytes(1'500'000, 100 + i));
+  {
+    auto writer = ZipWriter::to_file(target);
+    ASSERT_TRUE(writer) << writer.error();
+    ASSERT_TRUE(writer->add_file("mimetype", "application/epub+zip", {.method = ZipMethod::stored}));
+    for (size_t i = 0; i < parts.size(); ++i) ASSERT_TRUE(writer->add_file("part" + std::to_string(i), parts[i]));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(writer->to_bytes());
+    ASSERT_TRUE(writer->finish());
+    EXPECT_FALSE(writer->finish());
+  }
+  auto zip = ZipReader::open_file(target);
+  ASSERT_TRUE(zip) << zip.error();
+  ASSERT_EQ(zip->entries().size(), parts.size() + 1);
+  for (size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(zip->read("part" + std::to_string(i)).value_or(""), parts[i]);
+  if (on_path("unzip")) {
+    EXPECT_EQ(std::system(("unzip -tqq '" + target.string() + "'").c_str()), 0);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1);
+
+  {
+    auto dropped = ZipWriter::to_file(dir / "out" / "dropped.zip");
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(dropped->add_file("part", parts[0]));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), {}), 1) << "only the finished archive";
+}
+
 TEST_F(ZipTest, ReadsAnArchiveWrittenByTheZipTool) {
   if (!on_path("zip")) GTEST_SKIP() << "zip is not installed";
   fs::path src = dir / "src";

@@ -323,6 +323,12 @@ TEST(CompileCommands, CompileDocumentNamesThePicturesWithoutADescription) {
                    picture({{"caption", "The lighthouse"}}), picture({{"sizeVariant", "fpb"}})}));
   const std::string quiet = cmd.add(draft, "Quiet", "chapter", 1, doc({words, picture(Json::object())}));
   cmd.add(draft, "Plain", "chapter", 2, doc({picture({{"alt", "A map"}, {"sizeVariant", "fpb"}}), words}));
+  // Full-page pictures: one the author named, one left at the name every such page starts with,
+  // which describes nothing.
+  for (const auto& [position, page] : {std::pair{3, "Harbour Chart"}, std::pair{4, "Full Page Image"}}) {
+    const std::string id = cmd.add(draft, page, "full_page_image", position, doc({}));
+    cmd.ok("set_document_title_image", {{"documentId", id}, {"filename", name}});
+  }
   const fs::path out = cmd.books / "undescribed.epub";
   Json request = {{"format", "epub"}, {"target", "generic"}, {"output_path", out.string()},
                   {"metadata", {{"title", "Undescribed"}, {"author", "A. Writer"}, {"language", "en"}}}};
@@ -340,7 +346,16 @@ TEST(CompileCommands, CompileDocumentNamesThePicturesWithoutADescription) {
   const std::string opf = reader->read("OEBPS/content.opf").value_or("");
   EXPECT_EQ(opf.find("accessModeSufficient"), std::string::npos) << opf;
   EXPECT_EQ(opf.find(">alternativeText<"), std::string::npos) << opf;
-  EXPECT_NE(opf.find("3 of its 6 pictures have no text alternative and are marked as decorative"), std::string::npos) << opf;
+  EXPECT_NE(opf.find("4 of its 8 pictures have no text alternative and are marked as decorative"), std::string::npos) << opf;
+  // The named page is announced by its name, the other by none.
+  std::string pages;
+  for (const auto& entry : reader->entries()) {
+    const std::string text = reader->read(entry.name).value_or("");
+    if (text.find("sp-full-page-image") != std::string::npos) pages += text;
+  }
+  EXPECT_NE(pages.find("aria-label=\"Harbour Chart\""), std::string::npos) << pages;
+  EXPECT_EQ(pages.find("aria-label=\"Full Page Image\""), std::string::npos) << pages;
+  EXPECT_EQ(pages.find("<title>Full Page Image</title>\n    <image"), std::string::npos) << pages;
   EXPECT_EQ(tavlen::testing::epubcheck_verdict(out), "");
 }
 

@@ -77,6 +77,11 @@ TEST(PictureChecks, LinkAddressesAreWrittenAsValidUris) {
       {"file:///etc/passwd", std::nullopt},
       {"page.html", std::nullopt},
       {"", std::nullopt},
+      // A mail link keeps its recipients, subject and body only: a mail program attaches the
+      // file that attach= names.
+      {"mailto:ann@example.org?attach=/home/ann/.ssh/id_rsa&subject=Hi&%61ttach=x&Body=Text&cc=b@c.d#x",
+       "mailto:ann@example.org?subject=Hi&Body=Text"},
+      {"MAILTO:ann@example.org?attachment=file:///etc/passwd", "MAILTO:ann@example.org"},
   };
   for (const Case& c : cases) EXPECT_EQ(href_for_output(c.href), c.written) << c.href;
 }

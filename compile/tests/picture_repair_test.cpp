@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 
 #include "binder/document_body.h"
 #include "common/digest.h"
 #include "common/tests/local_http_server.h"
+#include "compile/compile_commands.h"
 #include "compile/manuscript_walk.h"
 #include "compile/picture_checks.h"
 #include "compile/picture_repair.h"
@@ -40,6 +44,7 @@ Json image(const std::string& src) { return Json{{"type", "image"}, {"attrs", {{
 
 TEST(PictureRepair, StoresUnderTheHashAndWarnsForWhatFailed) {
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  ::setenv("TAVLEN_ALLOW_LOCAL_FETCH", "1", 1);  // the pictures are served on 127.0.0.1
   LocalServer server(routes);
   const std::string good = server.url("/pic.png"), missing = server.url("/gone.png"),
                     html = server.url("/error-page.png");
@@ -75,6 +80,67 @@ TEST(PictureRepair, StoresUnderTheHashAndWarnsForWhatFailed) {
     EXPECT_NE(warnings[i].message.find("). Delete it and re-insert as PNG or JPG."), std::string::npos);
   }
   fs::remove_all(images);
+}
+
+// The window's export downloads its web pictures with the book unlocked: while the server keeps
+// the picture back, another command reads and writes the book; the written book has the picture.
+TEST(PictureRepair, AnExportDownloadsWithTheBookUnlocked) {
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  ::setenv("TAVLEN_ALLOW_LOCAL_FETCH", "1", 1);  // the pictures are served on 127.0.0.1
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool reached = false, open = false;
+  LocalServer server([&](int fd, const std::string&) {
+    std::unique_lock lock(mutex);
+    reached = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return open; });
+    lock.unlock();
+    routes(fd, "/pic.png");
+  });
+  const fs::path folder = fs::temp_directory_path() / ("tavlen-export-unlocked-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  testing::Book b = testing::Book::make();
+  b.add("", "Harbour", "chapter", testing::body({image(server.url("/held.png")).dump()}));
+  auto made = project::AppState::create({});
+  ASSERT_TRUE(made) << made.error();
+  project::AppState& state = **made;
+  state.db = std::move(b.db);
+  state.project_path = folder / "Book.tavlen";
+
+  std::vector<std::string> written;
+  ExportWriters writers;
+  writers.docx = [&](const WriterInput& input) -> Result<std::vector<ExportWarning>> {
+    for (const Section& section : input.sections) written.push_back(section.content);
+    return std::vector<ExportWarning>{};
+  };
+  CompileRequest request;
+  request.format = ExportFormat::docx;
+  request.output_path = (folder / "Book.docx").string();
+  auto exported = std::async(std::launch::async, [&] { return compile_document(state, request, writers); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
+  }
+  {
+    // What a command of the window does meanwhile: it gets the book at once.
+    std::unique_lock book(state.db_mutex, std::try_to_lock);
+    EXPECT_TRUE(book.owns_lock()) << "the export holds the book while it downloads";
+  }
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  changed.notify_all();
+  auto warnings = exported.get();
+  ASSERT_TRUE(warnings) << warnings.error();
+  EXPECT_TRUE(warnings->empty());
+  const std::string stored = tavlen::sha256_hex(kPng) + ".png";
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(picture_sources(written[0]), (std::vector<std::string>{stored}));
+  EXPECT_TRUE(fs::exists(folder / ".tavlen-assets" / stored));
+  fs::remove_all(folder);
 }
 
 }  // namespace picture_repair_test

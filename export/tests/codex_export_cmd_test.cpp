@@ -141,6 +141,8 @@ TEST(CodexExportCmd, PdfSheetsPrintAsWritten) {
     Json answer = cmd.call("export_codex_pdf", {{"outputPath", out}, {"book", sheets}});
     EXPECT_TRUE(answer.contains("ok") && answer["ok"].is_null()) << answer.dump().substr(0, 600);
     EXPECT_EQ(run_tool("qpdf --check '" + out.string() + "' >/dev/null; echo $?"), "0\n");
+    // poppler's tools read it without a word on their error output.
+    EXPECT_EQ(run_tool("pdfinfo '" + out.string() + "' 2>&1 >/dev/null"), "");
     return out;
   };
   const fs::path whole = pdf_of(book.sheets, "whole.pdf");

@@ -20,11 +20,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "binder/root_folders.h"
 #include "common/json.h"
+#include "common/tests/local_http_server.h"
 #include "export/world_share.h"
 #include "testing/cmd_session.h"
 
@@ -265,7 +268,7 @@ TEST(WorldShare, UploadSendsTheCopyAndReadsEveryKindOfReply) {
     Reply reply;
     std::string expected;  // the page's address, or the message
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"taken", {200, R"({"ok": true, "url": ")" + page + R"("})", ""}, page},
       {"a foreign address", {200, R"({"ok": true, "url": "https://elsewhere.example/world/b/1"})", ""},
        "Tavlen World didn't take the book (error 200). Try again in a moment."},
@@ -276,7 +279,22 @@ TEST(WorldShare, UploadSendsTheCopyAndReadsEveryKindOfReply) {
       {"too many, no words", {429, R"({"error": ""})", ""}, "Too many books shared from here in the last hour. Try again later."},
       {"a redirect", {302, "", "Location: " + endpoint.base + "/elsewhere\r\n"},
        "Tavlen World didn't take the book (error 302). Try again in a moment."},
+      {"the page in its normal form", {200, R"({"ok": true, "url": ")" + endpoint.community + R"(/b/x/../42"})", ""}, page},
+      {"a long error", {500, R"({"error": "Down. )" + std::string(50'000, 'x') + R"("})", ""}, "Down."},
+      {"a long error without a stop", {500, R"({"error": ")" + std::string(50'000, 'x') + R"("})", ""},
+       std::string(200, 'x') + "\u2026"},
   };
+  // Reply addresses that are not the community's pages, each refused as a reply not taken.
+  const std::string host_port = endpoint.base.substr(std::string("https://").size());
+  for (const std::string& bad : std::vector<std::string>{
+           page + "\\njavascript:alert(1)", page + " x", page + "\\t", page + "\\u0000", "\\u00a0" + page,
+           "http://" + host_port + "/world/b/1", "https://" + host_port + ".evil.example/world/b/1",
+           "https://" + host_port + "@evil.example/world/b/1", "https://user@" + host_port + "/world/b/1",
+           endpoint.community + "/", endpoint.community + "/../b/1", endpoint.base + "/worldwide/b/1",
+           "javascript:alert(1)//" + host_port + "/world/b/1"}) {
+    cases.push_back({"a foreign reply address", {200, R"({"ok": true, "url": ")" + bad + R"("})", ""},
+                     "Tavlen World didn't take the book (error 200). Try again in a moment."});
+  }
   std::size_t requests = 0;
   for (const auto& c : cases) {
     server.answer(c.reply);
@@ -311,6 +329,32 @@ TEST(WorldShare, TheLimitIsFifteenMebibytesAndNothingLargerIsSent) {
   auto refused = share::upload(copy, "Big", endpoint, pki.options());
   EXPECT_EQ(refused ? *refused : refused.error(), kTooBig);
   EXPECT_EQ(server.seen().size(), 1u);
+}
+
+// The shared client over TLS, with this file's authority: a secure address never goes on to a
+// plain one, and a certificate that cannot be verified is told as such.
+TEST(SecureFetches, RefuseARedirectToHttpAndTellAnUnverifiedCertificate) {
+  Pki pki;
+  TlsServer server(pki.server);
+  tavlen::testing::LocalServer plain([](int fd, const std::string&) {
+    tavlen::testing::send_all(fd, tavlen::testing::reply("200 OK", "Content-Length: 2\r\n", "hi"));
+  });
+  tavlen::HttpOptions options = pki.options();
+  options.https_only = false;
+  options.max_redirects = 5;
+  server.answer({302, "", "Location: " + plain.url("/page") + "\r\n"});
+  auto redirected = tavlen::http_get(server.base() + "/page", options);
+  ASSERT_FALSE(redirected);
+  EXPECT_EQ(redirected.error(), "The address redirected to a place that is not an https:// address.");
+  EXPECT_EQ(server.seen().size(), 1u);
+  EXPECT_EQ(plain.last_request(), "") << "nothing was asked over plain http";
+
+  Issued stranger_authority = issue("Stranger", nullptr, true);
+  TlsServer stranger(issue("127.0.0.1", &stranger_authority, false));
+  tavlen::HttpFailure kind = tavlen::HttpFailure::other;
+  auto unverified = tavlen::http_get(stranger.base() + "/page", options, &kind);
+  ASSERT_FALSE(unverified);
+  EXPECT_EQ(kind, tavlen::HttpFailure::certificate) << unverified.error();
 }
 
 TEST(WorldShare, ConnectionsThatFail) {
@@ -358,6 +402,39 @@ TEST(WorldShare, ABuildWithoutAnAddressSaysSoAfterTheFormat) {
   request.format = tavlen::compile::ExportFormat::docx;
   auto missing = share::share_with_beta_readers(**state, request, {}, {}, share::upload_options());
   EXPECT_EQ(missing ? *missing : missing.error(), "Sharing with beta readers isn't available in this build.");
+}
+
+// A writer that throws while the reader's copy is made: the answer is a failed share with the
+// failure's text, not a command that broke.
+TEST(WorldShare, AFailureWhileTheCopyIsMadeIsAFailedShare) {
+  const fs::path folder = fs::temp_directory_path() / ("tavlen-share-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  auto state = tavlen::project::AppState::create(tavlen::project::Services{});
+  ASSERT_TRUE(state) << state.error();
+  auto opened = tavlen::project::Database::open(folder / "book.tavlen", tavlen::project::Services{});
+  ASSERT_TRUE(opened) << opened.error();
+  (**state).db = std::move(*opened);
+  (**state).project_path = folder / "book.tavlen";
+  auto roots = tavlen::binder::seed_system_folders((**state).db);
+  ASSERT_TRUE(roots) << roots.error();
+  const std::string insert =
+      "INSERT INTO documents (id, parent_id, name, content, doc_type, position, created_at, updated_at) VALUES "
+      "('c1', '" + roots->draft_id + "', 'One', "
+      "'{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":[{\"type\":\"text\",\"text\":\"Hi.\"}]}]}', "
+      "'chapter', 0, '2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z')";
+  ASSERT_TRUE((**state).db.exec(insert.c_str()));
+  tavlen::compile::ExportWriters writers;
+  writers.docx = [](const tavlen::compile::WriterInput&) -> tavlen::Result<std::vector<tavlen::compile::ExportWarning>> {
+    throw std::runtime_error("the writer broke");
+  };
+  tavlen::compile::CompileRequest request;
+  request.format = tavlen::compile::ExportFormat::docx;
+  request.metadata.title = "Readers";
+  auto failed = share::share_with_beta_readers(**state, request, writers, {"https://service.test", "https://service.test/world"},
+                                               share::upload_options());
+  EXPECT_EQ(failed ? *failed : failed.error(), "Sharing failed: the writer broke");
+  state->reset();
+  fs::remove_all(folder);
 }
 
 struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {

@@ -707,30 +707,46 @@ TEST(EpubImportCommand, FallbacksNavigationTitlesAndPicturesLeftOutAreNamed) {
 
 namespace epub_cmd_test {
 
-// The book's words are pandoc's reading of the same EPUB: its pages' titles, text and captions.
+// The book's words are pandoc's reading of the same EPUB: its pages' titles, text and captions;
+// titles that stand alone between headings (a header's numeral and title, a title in two
+// languages) or in a file of their own (a part's page, a header's numeral) among them.
 TEST(EpubImportCommand, TheTextIsPandocsReadingOfTheSameBook) {
-  Session cmd;
-  cmd.ok("create_project", {{"name", "Peer"}, {"parentDir", cmd.books.string()}});
-  const fs::path book = fs::path(TAVLEN_TEST_DATA) / "epub-book-semantics.epub";
-  auto pandoc = tavlen::testing::run_reader("pandoc -f epub -t plain '" + book.string() + "'");
-  ASSERT_TRUE(pandoc.ok()) << pandoc.output;
-  const std::regex word("[A-Za-z0-9]+");
-  auto add = [&](std::vector<std::string>& words, const std::string& text) {
-    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) words.push_back(it->str());
-  };
-  std::vector<std::string> expected, got;
-  add(expected, pandoc.output);
-  std::string folder = cmd.ok("import_manuscript", {{"path", book.string()}});
-  std::function<void(const Json&)> walk = [&](const Json& node) {
-    if (node.value("type", std::string()) == "image") return add(got, node["attrs"].value("caption", std::string()));
-    if (node.contains("text")) add(got, node["text"]);
-    for (const auto& child : node.value("content", Json::array())) walk(child);
-  };
-  for (const auto& d : children(cmd.ok("get_all_documents"), folder)) {
-    add(got, d["name"]);
-    walk(Json::parse(d["content"].get<std::string>()));
+  for (const char* name : {"epub-book-semantics.epub", "epub-heading-pairs.epub", "epub-stub-titles.epub"}) {
+    SCOPED_TRACE(name);
+    Session cmd;
+    cmd.ok("create_project", {{"name", "Peer"}, {"parentDir", cmd.books.string()}});
+    const fs::path book = fs::path(TAVLEN_TEST_DATA) / name;
+    auto pandoc = tavlen::testing::run_reader("pandoc -f epub -t plain '" + book.string() + "'");
+    ASSERT_TRUE(pandoc.ok()) << pandoc.output;
+    const std::regex word("[A-Za-z0-9]+");
+    auto add = [&](std::vector<std::string>& words, const std::string& text) {
+      for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) words.push_back(it->str());
+    };
+    std::vector<std::string> expected, got;
+    add(expected, pandoc.output);
+    std::string folder = cmd.ok("import_manuscript", {{"path", book.string()}});
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+      if (node.value("type", std::string()) == "image") return add(got, node["attrs"].value("caption", std::string()));
+      if (node.contains("text")) add(got, node["text"]);
+      for (const auto& child : node.value("content", Json::array())) walk(child);
+    };
+    std::vector<std::string> titles;
+    for (const auto& d : children(cmd.ok("get_all_documents"), folder)) {
+      add(got, d["name"]);
+      titles.push_back(d["name"]);
+      if (!d["content"].get<std::string>().empty()) walk(Json::parse(d["content"].get<std::string>()));
+    }
+    EXPECT_EQ(got, expected);
+    if (std::string_view(name) == "epub-heading-pairs.epub") {
+      EXPECT_EQ(titles, (std::vector<std::string>{"Chapter Two: HEADERTITLE What is cancer", "How cells grow",
+                                                  "ENGLISHHEADING About this document",
+                                                  "ENGLISHHISTORY Revision history"}));
+    }
+    if (std::string_view(name) == "epub-stub-titles.epub") {
+      EXPECT_EQ(titles, (std::vector<std::string>{"STUBPART Part One: The Harbour", "Chapter Two: STUBHEADER What is cancer?",
+                                                  "STUBEND The End"}));
+    }
   }
-  EXPECT_EQ(got, expected);
 }
 
 }  // namespace epub_cmd_test

@@ -84,8 +84,19 @@ TEST(EpubChapters, TypesAndSplits) {
       {page("<p>lead</p><h1>One</h1><p>a</p><h2>Inner</h2><p>b</p><h1>Two</h1><p>c</p>"), std::nullopt,
        "File:chapter:1 One:chapter:3 Two:chapter:1"},
       {page("<h1>Only</h1><h2>A</h2><p>a</p><h2>B</h2><p>b</p><h2>C</h2>"), std::nullopt, "Only:chapter:5"},
+      // Headings with nothing between them are one title; the chapter they open keeps its own
+      // heading at its top.
       {page("<p>lead</p><h2>A</h2><p>a</p><h2>B</h2><h2>C</h2><p>c</p>"), std::nullopt,
-       "File:chapter:1 A:chapter:1 B:chapter:0 C:chapter:1"},
+       "File:chapter:1 A:chapter:1 B:chapter:2"},
+      {page("<section><header><h2>Chapter Two</h2><h1>What is cancer?</h1></header><article><h1>Where</h1>"
+            "<p>a</p></article><article><h1>How</h1><p>b</p></article></section>"),
+       std::nullopt, "Chapter Two: What is cancer?:chapter:2 How:chapter:1"},
+      {page("<h2 xml:lang=\"en\">About</h2><h2 xml:lang=\"ja\">について</h2><p>a</p>"
+            "<h2>History.</h2><h2>Revised</h2><h2>更新</h2><p>b</p>"),
+       std::nullopt, "About:chapter:2 History. Revised:chapter:2"},
+      {page("<h1>One</h1><p>a</p><h1>Two</h1><h1>Three</h1>"), std::nullopt, "One:chapter:1 Two: Three:chapter:0"},
+      {page("<h1>1</h1><h1>2</h1><h1>3</h1><h1>4</h1><h1>5</h1><h1>6</h1><p>x</p>"), std::nullopt,
+       "1: 2: 3: 4:chapter:0 5:chapter:2"},
       {page("<h1> </h1><p>a</p>"), std::nullopt, "File:chapter:1"},
       {page(""), std::nullopt, ""},
       {page("", " epub:type=\"toc\""), std::nullopt, "File:toc:0"},

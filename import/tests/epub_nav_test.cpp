@@ -85,9 +85,26 @@ TEST(EpubNav, StubChapters) {
   ASSERT_EQ(merged.size(), 3u);
   EXPECT_EQ(merged[0].title, "Stub");
 
-  merged = epub_merge_stubs({chap("A", "chapter", 0), chap("B", "chapter", 0), chap("C", "chapter", 5)});
-  ASSERT_EQ(merged.size(), 1u);
-  EXPECT_EQ(merged[0].title, "C");
+  // Titles standing alone (a part's page, a heading group's numeral in a file of its own) join
+  // the title of the chapter they open, a repeat once; a longer run than a heading group's
+  // stands as pages of their own.
+  auto titles = [](const std::vector<EpubChap>& chapters) {
+    std::string out;
+    for (const auto& c : chapters) out += (out.empty() ? "" : " | ") + c.title + " (" + std::to_string(c.content.size()) + ")";
+    return out;
+  };
+  EXPECT_EQ(titles(epub_merge_stubs({chap("A", "chapter", 0), chap("B", "chapter", 0), chap("C", "chapter", 5)})),
+            "A: B: C (5)");
+  EXPECT_EQ(titles(epub_merge_stubs({chap("Three", "chapter", 0), chap("Three", "chapter", 2)})), "Three (2)");
+  EXPECT_EQ(titles(epub_merge_stubs({chap("Part One.", "chapter", 0), opener, chap("One", "chapter", 1)})),
+            "Part One. One (3)");
+  EXPECT_EQ(titles(epub_merge_stubs({chap("1", "chapter", 0), chap("2", "chapter", 0), chap("3", "chapter", 0),
+                                     chap("4", "chapter", 0), chap("5", "chapter", 0), chap("C", "chapter", 1)})),
+            "1: 2: 3: 4 (0) | 5: C (1)");
+  EpubChap group{"1: 2: 3: 4", "", "chapter", {}, 4};
+  EXPECT_EQ(titles(epub_merge_stubs({group, chap("5", "chapter", 1)})), "1: 2: 3: 4 (0) | 5 (1)");
+  EXPECT_EQ(titles(epub_merge_stubs({chap("Part Two", "chapter", 0), chap("Quote", "epigraph", 1)})),
+            "Part Two (0) | Quote (1)");
 
   // A chapter with a word or a picture of its own keeps its title, however short.
   EpubChap pictured = chap("Map", "chapter", 0);

@@ -868,10 +868,47 @@ void expect_as_pandoc_reads(const fs::path& file) {
   word_reading::expect_word_for_word(plain, blocks, stored);
 }
 
+// An equation keeps its text where it stands, inline or as a paragraph of its own, and the
+// imported folder's notes name how many were kept so (pandoc gives them as TeX, so its words
+// differ). A drop cap's letter joins the paragraph it opens (drop-cap.docx is in the table below).
+TEST(ImportManuscript, EquationsKeepTheirTextAndAreNamed) {
+  // Each top-level block's text, its runs joined as they read.
+  auto blocks_of = [](const Book& book, const std::string& name) {
+    std::vector<std::string> out;
+    const Json body = Json::parse(book.by_name.at(name)["content"].get<std::string>());
+    for (const auto& block : body["content"]) {
+      std::string text;
+      for (const auto& run : block.value("content", Json::array())) text += run.value("text", std::string());
+      out.push_back(text);
+    }
+    return out;
+  };
+  Session cmd;
+  cmd.create_book();
+  Json answer = cmd.call("import_manuscript", {{"path", data_file("equations.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Book book = read_book(cmd, answer["ok"].get<std::string>());
+  EXPECT_EQ(blocks_of(book, "Numbers"),
+            (std::vector<std::string>{"Before the formula.",
+                                      "The roots are x=\u2212b\u00B1\u221A(b\u00B2\u22124ac)2a for every quadratic.",
+                                      "EQUATIONPARA=mc\u00B2", "After the formula."}));
+  for (const auto& d : book.docs) {
+    if (d["id"] == answer["ok"]) {
+      EXPECT_EQ(d["notes"], "2 equations were kept as plain text.");
+    }
+  }
+
+  answer = cmd.call("import_manuscript", {{"path", data_file("drop-cap.docx").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  book = read_book(cmd, answer["ok"].get<std::string>());
+  EXPECT_EQ(blocks_of(book, "Harbour"), (std::vector<std::string>{"The tide came in at dusk, and DROPCAPWORDS followed it.",
+                                                                    "Mara waited in the margin."}));
+}
+
 TEST(WordFixtures, EachComesInAsPandocReadsIt) {
   if (!on_path("pandoc")) GTEST_SKIP() << "pandoc is not installed";
   for (const char* name : {"chapter-number-style.docx", "chapter-number-control.docx", "typed-item-notes.docx",
-                           "point-comment.docx"}) {
+                           "point-comment.docx", "drop-cap.docx"}) {
     SCOPED_TRACE(name);
     expect_as_pandoc_reads(data_file(name));
   }

@@ -162,7 +162,14 @@ TEST(SaveImageBytes, ConvertsOtherPicturesToPng) {
   const std::pair<std::string, std::pair<uint32_t, uint32_t>> cases[] = {
       {bmp(), {3, 2}},
       {tiff(), {4, 3}},
-      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="4"/>)", {5, 4}}};
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="5" height="4"/>)", {5, 4}},
+      // A drawing larger than the store takes has no pixels of its own: it is drawn to fit.
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 46296 40689"><rect width="9" height="9"/></svg>)",
+       {4096, 3600}},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="40000" height="20000"/>)", {4096, 2048}},
+      // Longer than a side the store takes, though few pixels in all.
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0,0,100000,50"><rect width="9" height="9"/></svg>)",
+       {4096, 2}}};
   for (const auto& [bytes, size] : cases) {
     auto saved = save_image_bytes(bytes, folder.path, created);
     ASSERT_TRUE(saved);
@@ -173,7 +180,7 @@ TEST(SaveImageBytes, ConvertsOtherPicturesToPng) {
     in.read(head.data(), 8);
     EXPECT_EQ(head, std::string("\x89PNG\r\n\x1a\n", 8));
   }
-  EXPECT_EQ(created.size(), 3u);
+  EXPECT_EQ(created.size(), 6u);
 }
 
 TEST(SaveImageBytes, AnswersNoneAndWritesNothingForWhatCannotBeStored) {
@@ -190,6 +197,12 @@ TEST(SaveImageBytes, AnswersNoneAndWritesNothingForWhatCannotBeStored) {
       // More pixels than the store takes, in all and on a side.
       {jpeg_header(16000, 16000), folder.path},
       {jpeg_header(20000, 100), folder.path},
+      // Drawings that cannot keep their proportions: the shorter side under a pixel, or a side
+      // larger than the drawing library measures (which it answers as one pixel).
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100000 10"><rect width="9" height="9"/></svg>)", folder.path},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100000000 1000"><rect width="9" height="9"/></svg>)",
+       folder.path},
+      {R"(<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="100000000px"/>)", folder.path},
       // A sound picture of a type no import keeps: no loader but those of the kept types reads it.
       {"P6\n3 2\n255\n" + std::string(18, '\x40'), folder.path},
       {png(2, 2), not_a_folder / "pictures"},

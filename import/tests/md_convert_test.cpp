@@ -74,6 +74,16 @@ TEST(MdConvert, Blocks) {
       {"> [!WARNING] Word\n", R"([{"type":"insetBlock","content":[)" + para(marked("Word", R"({"type":"bold"})")) + "]}]"},
       {"> [!tip]\n", R"([{"type":"writtenNote","content":[{"type":"paragraph"}]}])"},
       {"<div>\nraw\n</div>\n\nkept\n", "[" + para(text("raw ")) + "," + para(text("kept")) + "]"},
+      // A comment that opens a block of raw HTML leaves the rest of its line to be read.
+      {"<!-- foo -->*bar*\n*baz*\n", "[" + para(text("*bar* ")) + "," + para(marked("baz", R"({"type":"italic"})")) + "]"},
+      {"<!-->a\n\n<!--->b\n\n<!-- x --> <!-- y -->\n", "[" + para(text("a ")) + "," + para(text("b ")) + "]"},
+      {"<!-- never closed\n\nstill a comment\n", "[]"},
+      // Comments among the text as today's rule reads them, whatever they hold; an escaped or
+      // unclosed opening is text.
+      {"foo <!--> foo -->\n\nfoo <!---> foo -->\n", "[" + para(text("foo foo -->")) + "," + para(text("foo foo -->")) + "]"},
+      {"foo <!-- this is a --\ncomment - *with* hyphens --> end\n", "[" + para(text("foo ") + "," + text("end")) + "]"},
+      {"foo \\<!--> a --> &lt;!--> b -->\n", "[" + para(text("foo <!--> a --> <!--> b -->")) + "]"},
+      {"a <!-- never closed\n", "[" + para(text("a <!-- never closed")) + "]"},
       {"[[Some Note|shown]] and [[Other]]\n", "[" + para(text("shown") + "," + text(" and ") + "," + text("Other")) + "]"},
   };
   for (const auto& c : cases) EXPECT_EQ(converted(c.markdown), c.json) << c.markdown;

@@ -69,6 +69,24 @@ struct Session : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
 
 bool holds(const Json& doc, const std::string& words) { return doc["content"].get<std::string>().find(words) != std::string::npos; }
 
+// Comments come out and the text around them comes in: the text after a comment that opens a
+// block of raw HTML ("<!-- foo -->*bar*"), and around comments among the text as today's rule
+// reads them ("<!-->", a comment holding "--").
+TEST(MdImportCommands, CommentsComeOutAndTheTextAroundThemComesIn) {
+  Session cmd;
+  docx_fixture::Folder work;
+  fs::create_directories(work / "Book");
+  write_file(work / "Book" / "01 One.md",
+             "Before.\n\n<!-- a remark -->AFTERCOMMENT words\n*baz*\n\nInline <!-- a -- b --> WORDS <!--> kept -->\n");
+  std::string id = cmd.ok("import_markdown_manuscript", {{"path", (work / "Book").string()}});
+  auto top = cmd.children(id);
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_TRUE(holds(top[0], "AFTERCOMMENT words"));
+  EXPECT_TRUE(holds(top[0], "Inline WORDS kept -->")) << top[0]["content"];
+  EXPECT_FALSE(holds(top[0], "a remark"));
+  EXPECT_FALSE(holds(top[0], "a -- b"));
+}
+
 TEST(MdImportCommands, ManuscriptFolderIntoTheDraft) {
   Session cmd;
   docx_fixture::Folder work;

@@ -165,6 +165,47 @@ TEST(PictureImport, PicturesThatCannotBeReadAreCountedWhereTheyWere) {
   std::string text;
   for (const auto& doc : cmd.below(word)) text += doc["content"].get<std::string>();
   EXPECT_NE(text.find("After the photo."), std::string::npos);
+
+  // A Markdown folder's picture files that cannot be read are named the same way, by their file,
+  // and so are pictures whose file is missing or lies outside the imported folder.
+  fs::create_directories(work / "Book");
+  docx_fixture::write_file(work / "Book" / "01 One.md", "Before.\n\n![a map](map.png) ![a line](line.svg)\n\nAfter the map.\n");
+  docx_fixture::write_file(work / "Book" / "map.png", "these bytes are no picture of any kind");
+  // A drawing too long to be drawn in its proportions (the drawing library measures it 1 x 1000).
+  docx_fixture::write_file(work / "Book" / "line.svg",
+                           R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100000000 1000"><rect width="9" height="9"/></svg>)");
+  docx_fixture::write_file(work / "Book" / "02 Two.md",
+                           "![gone](gone.png) and ![outside](../outside.png), <img src=\"lost.jpg\">\n\n"
+                           "![web](https://example.com/a.png)\n\nThe end.\n");
+  docx_fixture::write_file(work / "outside.png", docx_fixture::png(4, 4));
+  std::string folder = cmd.ok("import_markdown_manuscript", {{"path", (work / "Book").string()}});
+  EXPECT_TRUE(cmd.images(folder).empty());
+  EXPECT_EQ(cmd.folder(folder)["notes"],
+            "1 piece of raw HTML was kept as its text and pictures only, in \u201C02 Two.md\u201D.\n\n"
+            "2 pictures could not be read and were left out: 2 in \u201C01 One.md\u201D.\n\n"
+            "3 pictures were not found in the imported folder and were left out: 3 in \u201C02 Two.md\u201D.");
+  text.clear();
+  for (const auto& doc : cmd.below(folder)) text += doc["content"].get<std::string>();
+  EXPECT_NE(text.find("The end."), std::string::npos);
+}
+
+// A drawing sized only by its viewBox (46296 x 40689 units, as CAD programs write it) has no
+// pixels of its own: it comes in through an EPUB and a Markdown folder drawn at the drawing side,
+// its proportions kept, and nothing is noted as left out.
+TEST(PictureImport, ADrawingSizedByItsViewBoxComesIn) {
+  Session cmd;
+  const std::string from_book = cmd.ok("import_manuscript", {{"path", (kData / "epub-viewbox-drawing.epub").string()}});
+  const std::string from_folder =
+      cmd.ok("import_markdown_manuscript", {{"path", (kData / "md-viewbox-drawing").string()}});
+  for (const auto& folder : {from_book, from_folder}) {
+    auto pictures = cmd.images(folder);
+    ASSERT_EQ(pictures.size(), 1u) << folder;
+    const Json& attrs = pictures[0]["attrs"];
+    EXPECT_EQ(attrs["nativeWidth"], tavlen::pictures::kDrawingSide);
+    EXPECT_EQ(attrs["nativeHeight"], 3600);  // 4096 x 40689.13 / 46296.26
+    EXPECT_TRUE(file_type(cmd.assets() / attrs["src"].get<std::string>()).starts_with("PNG image data, 4096 x 3600"));
+    EXPECT_EQ(cmd.folder(folder)["notes"], "");
+  }
 }
 
 // One picture of a few megabytes that twenty thousand drawings show comes in as one stored file

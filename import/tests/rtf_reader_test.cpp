@@ -214,6 +214,38 @@ TEST(RtfReader, BookmarksOpenAndCloseComments) {
   }
 }
 
+// A field HYPERLINK "scrivcmt://{key}" marks its result with the comment of that key until the
+// field ends; no instruction is ever text, whatever link it names.
+TEST(RtfReader, FieldsAnchorComments) {
+  const std::unordered_map<std::string, std::string> texts{{"K-1", "A remark"}};
+  struct Case {
+    std::string rtf;
+    std::string text;    // the paragraph's text
+    std::string marked;  // the text the comment's mark covers
+    std::size_t comments;
+  };
+  const Case cases[] = {
+      {R"(a {\field{\*\fldinst HYPERLINK "scrivcmt://K-1"}{\fldrslt word}} b)", "a word b", "word", 1},
+      {R"(a {\field{\*\fldinst{\f0 HYPERLINK "scrivcmt://K-1" }}{\fldrslt{\b word}}} b)", "a word b", "word", 1},
+      {R"({\field{\fldinst HYPERLINK "scrivcmt://none"}{\fldrslt x}}y)", "xy", "x", 0},
+      {R"({\field{\fldinst HYPERLINK "https://example.com/{}"}{\fldrslt site}} z)", "site z", "", 0},
+      {R"({\field{\*\fldinst HYPERLINK "scrivcmt://K-1")", "", "", 0},
+  };
+  for (const auto& c : cases) {
+    RtfCommentContext context(texts);
+    auto result = rtf_to_inline_paragraphs(c.rtf, nullptr, &context);
+    std::string text, marked;
+    for (const auto& node : result.paragraphs.front()) {
+      text += node.text.value_or("");
+      for (const auto& mark : node.marks)
+        if (mark.type == "comment") marked += node.text.value_or("");
+    }
+    EXPECT_EQ(text, c.text) << c.rtf;
+    EXPECT_EQ(marked, c.marked) << c.rtf;
+    EXPECT_EQ(result.comments.size(), c.comments) << c.rtf;
+  }
+}
+
 TEST(RtfReader, CharacterStylesAndAnnotations) {
   std::u32string sheet = U"{\\*\\cs10 \\additive Default Paragraph Font;}{\\s1 Heading;}{\\cs2\\sbasedon10 Emphasis;}"
                          U"{\\cs2 Strong;}{\\cs Nameless;}{\\cs3   ;}}{\\cs4 After;}";

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/json.h"
@@ -389,6 +390,92 @@ std::map<std::string, std::string> texts_by_name(const Json& docs) {
     out[doc["name"]] += text;
   }
   return out;
+}
+
+// Comments as Scrivener 3 writes them: RTF inside the comment element of "content.comments",
+// anchored by a field HYPERLINK "scrivcmt://{id}" around the commented words, beside the older
+// form (a "Text" at a bookmark). A comment no field anchors belongs to its whole document.
+TEST(ScrivImportCommand, FieldCommentsKeepTheirWordsBesideBookmarkOnes) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Comments"}, {"parentDir", cmd.books.string()}});
+  const fs::path project = fs::path(TAVLEN_TEST_DATA) / "scriv3-field-comments.scriv.zip";
+  cmd.ok("import_manuscript", {{"path", project.string()}});
+  Json docs = cmd.ok("get_all_documents");
+  std::map<std::string, std::string> anchors;
+  for (const auto& c : cmd.ok("get_all_comments")) anchors[c["content"]] = c["anchor_id"];
+  ASSERT_EQ(anchors.size(), 2u) << cmd.ok("get_all_comments").dump();
+  const Json body = Json::parse(named(docs, "Field form")["content"].get<std::string>());
+  std::set<std::string> marks;
+  comment_marks(body, marks);
+  EXPECT_EQ(marks, std::set<std::string>{anchors["FIELDCOMMENT Too angry? Should they be more gentle?"]});
+  // The commented words carry the mark; the field's instruction is no text.
+  const Json runs = body["content"][0]["content"];
+  ASSERT_EQ(runs.size(), 3u) << body.dump();
+  EXPECT_EQ(runs[1]["text"], "period?");
+  EXPECT_TRUE(runs[1].contains("marks"));
+  // A bookmark written as a "\*" destination anchors nothing: its comment is on the whole text.
+  EXPECT_EQ(anchors["BOOKMARKCOMMENT control comment."], "global");
+  auto texts = texts_by_name(docs);
+  for (const char* title : {"Field form", "Bookmark form"})
+    EXPECT_EQ(texts[title], "Did she get her period? she asked.") << title;
+
+  // A field comment whose field is gone belongs to the document as a whole.
+  std::map<std::string, std::string> files;
+  files["My Novel.scrivx"] = binder(item("D", "DraftFolder", "Draft", "", item("L", "Text", "Loose")));
+  files["Files/Data/L/content.rtf"] = rtf("No field here.\\par");
+  files["Files/Data/L/content.comments"] =
+      "<Comments><Comment ID=\"X1\"><![CDATA[{\\rtf1\\ansi LOOSECOMMENT one\\par two}]]></Comment></Comments>";
+  docx_fixture::write_file(cmd.books / "loose.zip", zip_of(files));
+  cmd.ok("import_manuscript", {{"path", (cmd.books / "loose.zip").string()}});
+  bool loose = false;
+  for (const auto& c : cmd.ok("get_all_comments"))
+    if (c["content"] == "LOOSECOMMENT one\ntwo") loose = c["anchor_id"] == "global";
+  EXPECT_TRUE(loose) << cmd.ok("get_all_comments").dump();
+}
+
+// A project of Scrivener 2 keeps its texts in "Files/Docs/{id}.rtf", "{id}_notes.rtf" and
+// "{id}_synopsis.txt"; they come in as a Scrivener 3 project's do, the text word for word as
+// pandoc reads the RTF.
+TEST(ScrivImportCommand, AScrivener2ProjectComesInWithItsTexts) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Older"}, {"parentDir", cmd.books.string()}});
+  const fs::path project = fs::path(TAVLEN_TEST_DATA) / "scriv2-project.scriv.zip";
+  cmd.ok("import_manuscript", {{"path", project.string()}});
+  const Json chapter = named(cmd.ok("get_all_documents"), "Chapter One");
+  EXPECT_EQ(chapter["notes"], "SCRIV2NOTE Check the weather records.");
+  EXPECT_EQ(chapter["synopsis"], "SCRIV2SYNOPSIS The storm begins.");
+  const Json body = Json::parse(chapter["content"].get<std::string>());
+
+  if (std::system("command -v pandoc >/dev/null 2>&1") != 0) GTEST_SKIP() << "pandoc is not installed";
+  docx_fixture::Folder work;
+  auto zip = tavlen::ZipReader::open_file(project);
+  ASSERT_TRUE(zip) << zip.error();
+  auto rtf_entry = zip->index_of("Novel.scriv/Files/Docs/4.rtf");
+  ASSERT_TRUE(rtf_entry);
+  docx_fixture::write_file(work / "content.rtf", *zip->read(*rtf_entry));
+  const std::string folder = "'" + work.path.string() + "'";
+  ASSERT_TRUE(docx_fixture::run("cd " + folder + " && pandoc -f rtf -t plain content.rtf -o plain.txt && "
+                                "pandoc -f rtf -t json content.rtf -o tree.json"));
+  word_reading::Reading stored;
+  word_reading::read_stored(body, stored, nullptr);
+  EXPECT_FALSE(stored.body.empty());
+  word_reading::expect_word_for_word(docx_fixture::read_file(work / "plain.txt"),
+                                     Json::parse(docx_fixture::read_file(work / "tree.json"))["blocks"], stored);
+}
+
+// The import folders bear the title the author gave the Draft folder.
+TEST(ScrivImportCommand, TheImportFolderBearsTheDraftFoldersTitle) {
+  Session cmd;
+  cmd.ok("create_project", {{"name", "Titled"}, {"parentDir", cmd.books.string()}});
+  Json roots = cmd.ok("get_system_folder_ids");
+  std::map<std::string, std::string> files;
+  files["My Novel.scrivx"] = binder(item("D", "DraftFolder", " The Long Tide ", "", item("A", "Text", "One")));
+  docx_fixture::write_file(cmd.books / "titled.zip", zip_of(files));
+  Json answer = cmd.call("import_manuscript", {{"path", (cmd.books / "titled.zip").string()}});
+  ASSERT_TRUE(answer.contains("ok")) << answer.dump();
+  Json docs = cmd.ok("get_all_documents");
+  EXPECT_EQ(children(docs, roots["draftId"]).back()["name"], "The Long Tide");
+  EXPECT_EQ(children(docs, roots["researchId"]).back()["name"], "The Long Tide");
 }
 
 // Texts as word processors write them: the characters after a "\u" that stand in for it, as many

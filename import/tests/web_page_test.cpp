@@ -45,6 +45,40 @@ TEST(WebPage, Charsets) {
   EXPECT_EQ(decode_page(std::string("\xFE\xFF\0a", 4), ""), "a");
 }
 
+// Bodies that are no text are refused in a sentence, not stored as a page of replacement characters.
+TEST(WebPage, BodiesThatAreNoTextAreRefused) {
+  const std::string words = "<p>" + std::string(250, 'w') + "</p>";
+  const std::string gzip = std::string("\x1F\x8B\x08\x00", 4) + std::string(400, '\x9C');
+  struct Case {
+    const char* path;
+    std::string headers;
+    std::string body;
+    const char* error;  // nullptr: the page is kept
+  };
+  const Case cases[] = {
+      {"/gzip", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", gzip, kPageNotText},
+      {"/gzip-unlabelled", "", gzip, kPageNotText},
+      {"/binary", "Content-Type: application/octet-stream\r\n", words, kPageNotText},
+      {"/picture", "Content-Type: image/png\r\n", words, kPageNotText},
+      {"/nul", "Content-Type: text/html\r\n", words + std::string(1, '\0') + words, kPageNotText},
+      {"/xhtml", "Content-Type: application/xhtml+xml\r\n", words, nullptr},
+      {"/plain", "Content-Type: text/plain; charset=utf-8\r\n", words, nullptr},
+      {"/utf16", "Content-Type: text/html\r\n", std::string("\xFF\xFE<\0p\0>\0", 8) + std::string(500, 'w') + std::string(1, '\0'), nullptr},
+  };
+  LocalServer server([&](int fd, const std::string& path) {
+    for (const Case& c : cases)
+      if (path == c.path) send_all(fd, reply("200 OK", c.headers, c.body));
+  });
+  tavlen::HttpOptions options = page_http_options();
+  options.public_addresses_only = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto page = fetch_page_html(server.url(c.path), options);
+    if (c.error) EXPECT_EQ(page.error(), c.error);
+    else EXPECT_TRUE(page) << page.error();
+  }
+}
+
 TEST(WebPage, FetchesOnlyWhatItMay) {
   const std::string text(250, 'x');
   LocalServer server([&](int fd, const std::string& path) {

@@ -51,6 +51,8 @@ TEST(WebSnapshotCommand, FetchesStoresAndReloads) {
     else if (path == "/gone") send_all(fd, reply("410 Gone", "", ""));
     else if (path == "/forbidden") send_all(fd, reply("403 Forbidden", "", words));
     else if (path == "/broken") send_all(fd, reply("500 Internal Server Error", "", words));
+    else if (path == "/gzipped")  // compressed though nobody asked for it
+      send_all(fd, reply("200 OK", "Content-Type: text/html\r\nContent-Encoding: gzip\r\n", std::string("\x1F\x8B\x08\x00", 4) + std::string(3000, '\xEE')));
     else send_all(fd, reply("404 Not Found", "", ""));
   });
 
@@ -83,6 +85,7 @@ TEST(WebSnapshotCommand, FetchesStoresAndReloads) {
       {server.url("/broken"), kRefused},
       {server.url("/199"), kRefused},
       {server.url("/huge"), kRefused},
+      {server.url("/gzipped"), "That address gives a file, not a web page. Open it in your browser to see what it is."},
       {"http://127.0.0.1:1/closed", "Tavlen couldn't reach that page. Check your internet connection and the link, then try again."},
       {"ftp://x", "That link doesn't look right. Copy it from your browser's address bar and try again."},
       {" https://x", "That link doesn't look right. Copy it from your browser's address bar and try again."},

@@ -6,6 +6,7 @@
 #include <vips/vips.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "binder/document_create.h"
@@ -18,16 +19,8 @@ namespace picture_fixtures {
 
 namespace fs = std::filesystem;
 
-// A width x height picture of one colour, written by the libvips saver of that file suffix
-// ("png", "jpg", "heic", "tif").
-inline std::string make_picture(const char* format, int width = 8, int height = 6, double shade = 120) {
-  static bool started = [] { return VIPS_INIT("tavlen-tests") == 0; }();
-  EXPECT_TRUE(started);
-  VipsImage* black = nullptr;
-  VipsImage* image = nullptr;
-  vips_black(&black, width, height, "bands", 3, nullptr);
-  vips_linear1(black, &image, 1.0, shade, "uchar", TRUE, nullptr);
-  g_object_unref(black);
+// The picture written by the libvips saver of that file suffix, which takes the image over.
+inline std::string encoded_as(VipsImage* image, const char* format) {
   void* buffer = nullptr;
   size_t length = 0;
   std::string suffix = std::string(".") + format;
@@ -41,6 +34,32 @@ inline std::string make_picture(const char* format, int width = 8, int height = 
   std::string bytes(static_cast<const char*>(buffer), length);
   g_free(buffer);
   return bytes;
+}
+
+// A width x height picture of one colour, written by the libvips saver of that file suffix
+// ("png", "jpg", "heic", "tif").
+inline std::string make_picture(const char* format, int width = 8, int height = 6, double shade = 120) {
+  static bool started = [] { return VIPS_INIT("tavlen-tests") == 0; }();
+  EXPECT_TRUE(started);
+  VipsImage* black = nullptr;
+  VipsImage* image = nullptr;
+  vips_black(&black, width, height, "bands", 3, nullptr);
+  vips_linear1(black, &image, 1.0, shade, "uchar", TRUE, nullptr);
+  g_object_unref(black);
+  return encoded_as(image, format);
+}
+
+// A width x height picture of random pixels (the same ones each time), which do not compress away,
+// so that a file cut at a half is cut at about half its pixels; written by the libvips saver of
+// that file suffix ("png", "jpg", "webp", "gif", "heic", "png[interlace]").
+inline std::string noisy_picture(const char* format, int width = 200, int height = 100) {
+  static bool started = [] { return VIPS_INIT("tavlen-tests") == 0; }();
+  EXPECT_TRUE(started);
+  std::string pixels(static_cast<std::size_t>(width) * height * 3, '\0');
+  std::mt19937 random(20261224);
+  for (char& sample : pixels) sample = static_cast<char>(random() & 0xFF);
+  VipsImage* image = vips_image_new_from_memory_copy(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+  return encoded_as(image, format);
 }
 
 inline void answer(int fd, const std::string& status, const std::string& content_type, const std::string& body) {

@@ -336,6 +336,7 @@ struct Gate {
 
 TEST(RepairCommand, HoldsNoLockWhileDownloadingAndWarnsPerDocument) {
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  ::setenv("TAVLEN_ALLOW_LOCAL_FETCH", "1", 1);  // the pictures are served on 127.0.0.1
   Gate gate;
   std::string png = png_named(77);
   tavlen::testing::LocalServer server([&](int fd, const std::string& path) {
@@ -377,7 +378,10 @@ TEST(RepairCommand, HoldsNoLockWhileDownloadingAndWarnsPerDocument) {
                                            ": Request failed: HTTP 404 Not Found). Delete it and re-insert as PNG or JPG.");
 
   p.state->project_path.clear();
-  EXPECT_EQ(repair_external_images(*p.state).error(), "No project open");
+  // With no book open there is nothing to repair: no warnings, and no error.
+  auto none = repair_external_images(*p.state);
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_EQ(*none, tavlen::Json::array());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The picture commands as the interface calls them, through one tavlen-cmd process on a new book.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,8 +24,12 @@ using picture_fixtures::make_picture;
 
 namespace {
 
-struct Cmd : tavlen::testing::CmdSandbox, tavlen::testing::CmdSession {
-  Cmd() : CmdSandbox("pictures"), CmdSession(static_cast<const CmdSandbox&>(*this)) {}
+// The pictures of these tests are served on 127.0.0.1, which the address guard allows only here.
+struct LocalSandbox : tavlen::testing::CmdSandbox {
+  LocalSandbox() : CmdSandbox("pictures") { extra_environment.push_back("TAVLEN_ALLOW_LOCAL_FETCH=1"); }
+};
+struct Cmd : LocalSandbox, tavlen::testing::CmdSession {
+  Cmd() : CmdSession(static_cast<const CmdSandbox&>(*this)) {}
 };
 
 void write(const fs::path& file, const std::string& bytes) {
@@ -129,6 +135,8 @@ TEST(PicturesCmd, WebPicturesAreFetchedCheckedCleanedAndRepaired) {
     else answer(fd, "404 Not Found", "text/plain", "no");
   });
   Cmd cmd;
+  // No book open: nothing to repair, and no error.
+  EXPECT_EQ(cmd.ok("repair_external_images_cmd"), Json::array());
   Book book(cmd);
 
   std::string fetched = cmd.ok("fetch_and_upload_image", {{"url", server.url("/photos/old-harbour_map.jpg?size=large")}});
@@ -162,6 +170,33 @@ TEST(PicturesCmd, WebPicturesAreFetchedCheckedCleanedAndRepaired) {
 
 // A codex entry's gallery is stored as the interface stores it: text under "media" holding a JSON
 // list of names, or one name. The clean-up keeps every picture it names.
+// Without the tests' switch, a picture on this computer is refused before any request, by the
+// paste's fetch, the repair and the export alike.
+TEST(PicturesCmd, WebPicturesOnThisComputerAreRefusedWithoutARequest) {
+  for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+  std::atomic<int> requests{0};
+  tavlen::testing::LocalServer server([&](int fd, const std::string&) {
+    ++requests;
+    answer(fd, "200 OK", "image/png", make_picture("png"));
+  });
+  tavlen::testing::SandboxSession cmd("pictures-guarded");
+  cmd.ok("create_project", {{"name", "Guarded"}, {"parentDir", cmd.books}});
+  const std::string address = server.url("/router?reboot=1");
+  EXPECT_EQ(cmd.error("fetch_and_upload_image", {{"url", address}}),
+            "The address 127.0.0.1 leads to this computer or a local network, which cannot be fetched here.");
+  std::string draft = cmd.ok("get_system_folder_ids")["draftId"];
+  std::string doc = cmd.ok("create_document", {{"parentId", draft}, {"name", "Local"}, {"docType", "chapter"}, {"position", 0}})["id"];
+  cmd.ok("update_document_content", {{"id", doc}, {"content", body_with_image(address)}});
+  Json warnings = cmd.ok("repair_external_images_cmd");
+  ASSERT_EQ(warnings.size(), 1u) << warnings;
+  EXPECT_NE(warnings[0]["message"].get<std::string>().find("leads to this computer"), std::string::npos) << warnings;
+  const fs::path output = fs::path(cmd.books) / "Guarded.docx";
+  Json exported = cmd.ok("compile_document", {{"request", {{"format", "docx"}, {"target", "generic"}, {"output_path", output.string()}}}});
+  EXPECT_NE(exported.dump().find("leads to this computer"), std::string::npos) << exported;
+  EXPECT_EQ(requests.load(), 0) << "the server saw no request";
+  EXPECT_EQ(cmd.ok("get_document_content", {{"id", doc}}), Json::parse(body_with_image(address)).dump());
+}
+
 TEST(PicturesCmd, TheCleanUpKeepsTheCodexGalleries) {
   Cmd cmd;
   Book book(cmd);

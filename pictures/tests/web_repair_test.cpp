@@ -45,7 +45,7 @@ void routes(int fd, const std::string& path) {
   else if (path == "/slow.png") {
     std::this_thread::sleep_for(700ms);
     answer(fd, "200 OK", "image/png", png());
-  } else if (path == "/silent") {
+  } else if (path.starts_with("/silent")) {
     char buf[256];
     while (::recv(fd, buf, sizeof buf, 0) > 0) {
     }
@@ -56,6 +56,7 @@ class WebPictures : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTPS_PROXY", "ALL_PROXY"}) ::unsetenv(name);
+    ::setenv("TAVLEN_ALLOW_LOCAL_FETCH", "1", 1);  // the pictures are served on 127.0.0.1
   }
   tavlen::testing::LocalServer server{routes};
 };
@@ -182,6 +183,39 @@ TEST_F(WebPictures, ADamagedStoredCopyIsWrittenAgain) {
   auto downloads = download_web_pictures({{"id", server.url("/pic.png")}}, assets);
   EXPECT_TRUE(downloads.warnings.empty());
   EXPECT_EQ(tavlen::sha256_file_hex((assets / name).string()).value_or(""), tavlen::sha256_hex(png()));
+}
+
+TEST_F(WebPictures, ARepairOfSilentServersEndsWithinItsLimitsAndNamesEveryPictureLeftOut) {
+  Project project;
+  fs::path assets = project.folder / ".tavlen-assets";
+  std::vector<WebPictureUse> uses;
+  for (int i = 1; i <= 5; ++i) uses.push_back({"doc", server.url("/silent") + "?n=" + std::to_string(i)});
+  WebRepairLimits limits;
+  limits.deadline = 1500ms;
+  limits.stall = 1s;
+  limits.max_pictures = 3;
+  WebDownloads downloads = download_web_pictures(uses, assets, limits);
+  EXPECT_TRUE(downloads.stored.empty());
+  ASSERT_EQ(downloads.warnings.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(downloads.warnings[i].url, uses[i].url);
+    const std::string& why = downloads.warnings[i].message;
+    if (i >= 3) EXPECT_EQ(why, kRepairTooMany);
+    else EXPECT_TRUE(why == "The request timed out." || why == kRepairOutOfTime) << why;
+  }
+  EXPECT_EQ(downloads.warnings[0].message, "The request timed out.") << "the first gives up when its server stalls";
+}
+
+TEST_F(WebPictures, AddressesOfThisComputerAreRefusedWithoutARequestUnlessTheTestsAllowThem) {
+  ::unsetenv("TAVLEN_ALLOW_LOCAL_FETCH");
+  auto refused = fetch_picture(server.url("/pic.png"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The address 127.0.0.1 leads to this computer or a local network, which cannot be fetched here.");
+  EXPECT_EQ(server.last_request(), "") << "no request reached the server";
+  ::setenv("TAVLEN_ALLOW_LOCAL_FETCH", "1", 1);
+  EXPECT_TRUE(fetch_picture(server.url("/pic.png")));
+  EXPECT_NE(server.last_request(), "");
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ class BackupArchive : public ::testing::Test {
     {
       auto db = tavlen::project::Database::open(book.file, {});
       EXPECT_TRUE(db.ok());
-      auto made = tavlen::project::backup::snapshot_db(*db);
+      auto made = tavlen::project::backup::snapshot_db(*db, backups, book.stem);
       EXPECT_TRUE(made.ok()) << made.error();
       copy = *made;
     }
@@ -140,12 +140,14 @@ TEST_F(BackupArchive, HoldsTheDatabaseCopyAndTheBooksOwnFolders) {
   {
     auto db = tavlen::project::Database::open(book.file, {});
     ASSERT_TRUE(db.ok());
-    auto made = tavlen::project::backup::snapshot_db(*db);
+    auto made = tavlen::project::backup::snapshot_db(*db, backups, book.stem);
     ASSERT_TRUE(made.ok()) << made.error();
     copy = *made;
   }
-  EXPECT_EQ(copy.parent_path(), fs::temp_directory_path());
-  EXPECT_EQ(copy.filename().string().rfind("tavlen-backup-", 0), 0u);
+  // Beside the archives, under a temporary name their sweep knows, not in the system's temporary
+  // folder, which may be missing or full.
+  EXPECT_EQ(copy.parent_path(), backups);
+  EXPECT_EQ(copy.filename().string().rfind(book.stem + "_copy.tavlen.tmp.", 0), 0u);
   struct stat info {};
   ASSERT_EQ(::stat(copy.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u) << "the full copy of the book is private";

@@ -78,7 +78,7 @@ class DeepRecovery : public ::testing::Test {
     {
       auto db = tavlen::project::Database::open(book.file, {});
       EXPECT_TRUE(db.ok());
-      copy = *tavlen::project::backup::snapshot_db(*db);
+      copy = *tavlen::project::backup::snapshot_db(*db, backups, book.stem);
     }
     EXPECT_TRUE(tavlen::project::backup::finish_backup_unlocked(nullptr, copy, book.folder, book.stem, backups, 20).ok());
     std::string label;

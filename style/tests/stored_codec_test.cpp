@@ -36,9 +36,10 @@ TEST_F(StoredStyle, NoRowReadsTheDefaultAndASaveStoresTheValueForm) {
   style.special_pages.toc.title_text = "Inhalt";
   ASSERT_TRUE(project::save_project_style_value(db, services, write_json_value(style)));
   EXPECT_EQ(load().value(), style);
-  // The stored text is the JSON value written compact: the floats' exact doubles.
-  EXPECT_NE(stored().find("\"line_height\":1.7200000286102295"), std::string::npos);
-  EXPECT_EQ(stored(), write_json_value(style).dump());
+  // The stored text is the style's own compact form: each float in its shortest digits, not its
+  // exact double's.
+  EXPECT_NE(stored().find("\"line_height\":1.72,"), std::string::npos);
+  EXPECT_EQ(stored(), write_compact(style));
 }
 
 TEST_F(StoredStyle, UnreadableStoredTextsAnswerTheReadersMessage) {

@@ -85,6 +85,35 @@ TEST(StyleCommands, ANewBookAnswersTheDefaultWithItsParticularsAndASaveRoundTrip
   EXPECT_EQ(cmd.ok("get_project_style"), expected);
 }
 
+// The style's numbers in the stored text and in the answer, each in the number form of the style's
+// JSON (its shortest digits as a 32-bit float, plain from 1e-6 to 1e12), and read back equal.
+TEST(StyleCommands, NumbersAreStoredAndAnsweredInTheirShortestForm) {
+  Cmd cmd;
+  const fs::path file = cmd.create_book("Numbers");
+  const struct {
+    double given;
+    const char* written;
+  } cases[] = {
+      {123456789, "123456790.0"}, {1e13, "1e+13"},   {9.5e12, "9500000000000.0"}, {1.5e-6, "0.0000015"},
+      {1.5e-7, "1.5e-7"},         {11.123456789, "11.123457"}, {1.72, "1.72"},      {-0.0, "-0.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    Json style = cmd.ok("get_project_style");
+    style["body_size_pt"] = c.given;
+    ASSERT_EQ(cmd.ok("save_project_style", {{"config", style}}), Json(nullptr));
+    const std::string member = std::string("\"body_size_pt\":") + c.written + ",";
+    const std::string answer = cmd.call_text("get_project_style");
+    EXPECT_NE(answer.find(member), std::string::npos) << answer.substr(0, 300);
+    EXPECT_EQ(Json::parse(answer)["ok"]["body_size_pt"].get<float>(), static_cast<float>(c.given));
+    ASSERT_EQ(cmd.ok("close_project"), Json(nullptr));
+    const std::string stored = stored_style_text(file);
+    EXPECT_NE(stored.find(member), std::string::npos) << stored.substr(0, 300);
+    cmd.ok("open_project", {{"path", file}});
+    EXPECT_EQ(cmd.ok("get_project_style")["body_size_pt"].get<float>(), static_cast<float>(c.given));
+  }
+}
+
 TEST(StyleCommands, ABadConfigIsRefusedBeforeTheSave) {
   Cmd cmd;
   const fs::path file = cmd.create_book("Refusals");

@@ -124,6 +124,36 @@ TEST(ExportProject, WritesTheChosenTargetsInTheirOrderAndCountsFailures) {
   EXPECT_TRUE(fs::exists(out / "book - kindle.epub"));
 }
 
+// A book named by a path relative to the working folder exports its pictures too: the PDF holds
+// the chapter's picture and qpdf accepts it.
+TEST(ExportProject, ABookNamedByARelativePathKeepsItsPictures) {
+  Tool tool;
+  {
+    tavlen::testing::CmdSession cmd(tool);
+    cmd.ok("open_project", {{"path", tool.book.string()}});
+    const std::vector<int> png = {137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 13, 73, 72, 68, 82, 0, 0, 0, 4, 0, 0,
+                                  0, 4, 8, 2, 0, 0, 0, 38, 147, 9, 41, 0, 0, 0, 16, 73, 68, 65, 84, 120, 156, 99,
+                                  248, 207, 192, 0, 71, 12, 196, 113, 0, 174, 147, 15, 241, 208, 95, 35, 158, 0, 0,
+                                  0, 0, 73, 69, 78, 68, 174, 66, 96, 130};
+    const std::string name = cmd.ok("upload_image_bytes", {{"bytes", png}, {"extension", "png"}});
+    Json chapter;
+    for (const auto& d : cmd.ok("get_all_documents"))
+      if (d["name"] == "Harbour") chapter = d;
+    const std::string body = R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"A red square."}]},)"
+                             R"({"type":"image","attrs":{"src":")" + name + R"("}}]})";
+    cmd.ok("update_document_content", {{"id", chapter["id"]}, {"content", body}});
+    cmd.finish();
+  }
+  const fs::path folder = tool.book.parent_path().parent_path();
+  const std::string relative = (tool.book.parent_path().filename() / tool.book.filename()).string();
+  Outcome run = tool_run::run(tool, folder, {"--export-project", relative, "out", "pdf"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const fs::path pdf = folder / "out" / "book.pdf";
+  EXPECT_TRUE(check("qpdf --check " + quote(pdf.string())));
+  // pdfimages' two lines of headings, then one line for the picture.
+  EXPECT_EQ(lines_of(tool_run::shell("pdfimages -list " + quote(pdf.string()))).size(), 3u);
+}
+
 // The export reaps the engine process it started before it ends. This test stands in for the
 // system's reaper of the export's descendants: a process the export left unreaped, even one
 // already ended, would be handed to it when the export exits.

@@ -55,6 +55,24 @@ TEST(PageBoxes, TrimAtTheOuterEdgeOfEachPage) {
   }
 }
 
+// A page whose latest text already names its boxes (here, boxed once before) is written from its
+// parsed form, with the new boxes in place of the old and no key twice.
+TEST(PageBoxes, APageThatNamesItsBoxesGetsThemReplaced) {
+  TempFolder temp("page-boxes-again");
+  std::string pdf = two_page_pdf();
+  ASSERT_TRUE(typeset::set_page_boxes(pdf, 0.0f, false));
+  ASSERT_TRUE(typeset::set_page_boxes(pdf, 0.125f, false));
+  std::string info = run_on_pdf("pdfinfo", "-box -f 1 -l 2", pdf, temp.path);
+  EXPECT_EQ(pdfinfo_box(info, 1, "TrimBox"), "0.00 9.00 432.00 657.00") << info;
+  EXPECT_EQ(pdfinfo_box(info, 2, "TrimBox"), "9.00 9.00 441.00 657.00") << info;
+  const std::string last_update = pdf.substr(pdf.rfind("startxref", pdf.rfind("startxref") - 1));
+  std::size_t trims = 0;
+  for (std::size_t at = 0; (at = last_update.find("/TrimBox", at)) != std::string::npos; ++at) ++trims;
+  EXPECT_EQ(trims, 2u) << last_update;
+  std::string check = run_on_pdf("qpdf", "--check", pdf, temp.path);
+  EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+}
+
 TEST(PageBoxes, PdfAKeepsItsMarksThroughTheRewrite) {
   TempFolder temp("page-boxes-a");
   std::string pdf = two_page_pdf("a-2b");

@@ -18,6 +18,7 @@
 #include "pictures/picture_convert.h"
 #include <vips/vips.h>
 #include "typeset/build_state.h"
+#include "typeset/engine_memory.h"
 #include "typeset/tests/pdf_tools.h"
 #include "compile/preview_commands.h"
 
@@ -140,6 +141,39 @@ TEST(PdfOutput, PdfAHasItsMarksOutputIntentAndEmbeddedFonts) {
   EXPECT_GT(listed, 0) << fonts;
   EXPECT_NE(run_tool("qpdf --check '" + out.string() + "'").find("No syntax or stream encoding errors"),
             std::string::npos);
+}
+
+// What poppler's tools print on their error output for the print file, a PDF/A and a book with
+// bleed: nothing, since any warning there is what an author or a printer sees from every tool.
+TEST(PdfOutput, PopplerReadsEveryPrintFileWithoutAWarning) {
+  TempFolder temp("pdf-output-poppler");
+  const struct {
+    const char* what;
+    compile::ExportFormat format;
+    bool bleed;
+  } cases[] = {
+      {"the print file", compile::ExportFormat::pdf, false},
+      {"a PDF/A", compile::ExportFormat::pdfa, false},
+      {"a book with bleed", compile::ExportFormat::pdf, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = two_chapter_book();
+    const fs::path out = temp.path / "book.pdf";
+    auto answer = compile::run_compile(print_request(out, six_by_nine(c.bleed), c.format), book.db, nullptr, print_writers());
+    ASSERT_TRUE(answer) << answer.error();
+    const std::string file = "'" + out.string() + "'";
+    // Their error output alone; what they print on standard output goes.
+    for (const std::string& tool : {"pdfinfo " + file, "pdftoppm -r 20 -png " + file + " '" + (temp.path / "page").string() + "'",
+                                    "pdftotext " + file + " -"}) {
+      const auto read = tavlen::testing::run_reader(tool + " 2>&1 >/dev/null");
+      EXPECT_TRUE(read.ok()) << tool << ": " << read.output;
+      EXPECT_EQ(read.output, "") << tool;
+    }
+    EXPECT_TRUE(fs::exists(temp.path / "page-1.png"));
+    fs::remove(temp.path / "page-1.png");
+    fs::remove(temp.path / "page-2.png");
+  }
 }
 
 TEST(PdfOutput, AStandardTheBookBreaksIsRefusedAndNothingIsWritten) {
@@ -345,4 +379,23 @@ TEST(PdfOutput, APictureWhoseNameHoldsABackslashIsPrinted) {
   const std::string images = run_on_pdf("pdfimages", "-list", pdf->bytes, temp.path);
   // pdfimages lists a header of two lines, then the picture (and its transparency mask).
   EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 3) << images;
+}
+
+// A book whose layout the free memory cannot hold is refused up front with what it needs; a
+// novel, or a long book on a computer with room for it, is not.
+TEST(PdfOutput, ABookTheFreeMemoryCannotHoldIsRefusedWithWhatItNeeds) {
+  constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+  const std::uint64_t novel = 800'000;          // the markup of 120,000 words
+  const std::uint64_t omnibus = 13'000'000;     // of 2 million words
+  EXPECT_EQ(typeset::engine_memory_refusal(novel, kGiB), std::nullopt);
+  EXPECT_EQ(typeset::engine_memory_refusal(omnibus, 8 * kGiB), std::nullopt);
+  auto refused = typeset::engine_memory_refusal(omnibus, kGiB);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(*refused,
+            "This book needs about 1.8 GB of memory to typeset, and this computer has 1.0 GB free: close other "
+            "programs and export again.");
+  // What this computer has free is read from the system.
+  auto free = typeset::free_memory_bytes();
+  ASSERT_TRUE(free);
+  EXPECT_GT(*free, 0u);
 }

@@ -3,8 +3,9 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { App } from './workspace/App';
 import { EditorPopovers } from './annotations/EditorPopovers';
+import { CitationPopoverHost } from './citations/CitationPopover';
 import { installBridge, windowLabel } from './app/bridge';
-import { FloatingWindow } from './editor/floating/FloatingWindow';
+import { FloatingWindow, useCitationsOn } from './editor/floating/FloatingWindow';
 import { popoutDocId } from './editor/floating/floatingDoc';
 import { startAppearance } from './settings/SettingsHost';
 import './settings/themes.css';
@@ -12,6 +13,11 @@ import './app/shell.css';
 
 installBridge();
 void startAppearance();
+
+// A floating window answers the citation key and button while the book's citations are on.
+function FloatingCitations() {
+  return useCitationsOn() ? <CitationPopoverHost /> : null;
+}
 
 // A floating document window shows its document's editor; every other window the workspace.
 const floatingDocId = popoutDocId(windowLabel());
@@ -23,6 +29,7 @@ if (root) {
         <>
           <FloatingWindow docId={floatingDocId} />
           <EditorPopovers />
+          <FloatingCitations />
         </>
       ) : (
         <App />

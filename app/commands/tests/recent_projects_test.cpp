@@ -16,11 +16,12 @@ namespace fs = std::filesystem;
 
 TEST(RecentProjects, ReadingKeepsTheFirstEntryOfEachBook) {
   tavlen::settings::ConfigState state(tavlen::settings::Config{});
-  state.config.recent_projects = {"/books/Novel", "/books/Essays", "/BOOKS/novel/",
-                                  "/books/Novel/Novel.tavlen", "/gone/Book", "\\books\\essays"};
+  state.config.recent_projects = {"/books/Novel", "/books/Essays", "/BOOKS/novel/", "/books/Novel/",
+                                  "/books/Novel/Novel.tavlen", "/gone/Book", "\\books\\Essays", "/gone/book"};
+  // Names that differ in letter case are two folders, and two books.
   EXPECT_EQ(tavlen::app::recent_projects::get_recent_projects(state),
-            (std::vector<std::string>{"/books/Novel", "/books/Essays", "/gone/Book"}));
-  EXPECT_EQ(state.config.recent_projects.size(), 6u);  // reading changes nothing
+            (std::vector<std::string>{"/books/Novel", "/books/Essays", "/BOOKS/novel/", "/gone/Book", "/gone/book"}));
+  EXPECT_EQ(state.config.recent_projects.size(), 8u);  // reading changes nothing
 }
 
 TEST(RecentProjects, RememberingKeepsTenEntriesOnePerBook) {
@@ -37,34 +38,34 @@ TEST(RecentProjects, RememberingKeepsTenEntriesOnePerBook) {
   EXPECT_EQ(settings.recent_projects.back(), "/books/B2");
 
   // Opening a listed book again moves it to the front and drops nothing, whatever the spelling.
-  tavlen::app::recent_projects::remember(settings, "/Books/b9/");
+  tavlen::app::recent_projects::remember(settings, "\\books\\B9\\");
   ASSERT_EQ(settings.recent_projects.size(), 10u);
-  EXPECT_EQ(settings.recent_projects[0], "/Books/b9/");
+  EXPECT_EQ(settings.recent_projects[0], "\\books\\B9\\");
   EXPECT_EQ(settings.recent_projects[1], "/books/B11");
   EXPECT_EQ(settings.recent_projects[2], "/books/B10");
   EXPECT_EQ(settings.recent_projects[3], "/books/B8");
   EXPECT_EQ(settings.recent_projects.back(), "/books/B2");
-  EXPECT_EQ(settings.last_project_path, "/Books/b9/");
+  EXPECT_EQ(settings.last_project_path, "\\books\\B9\\");
 
   // Older entries written differently for one book (backslashes, the project file) all go.
-  settings.recent_projects = {"/x/Other", "\\books\\Novel\\", "/books/novel/Novel.tavlen"};
+  settings.recent_projects = {"/x/Other", "\\books\\Novel\\", "/books/Novel/Novel.tavlen", "/books/novel"};
   tavlen::app::recent_projects::remember(settings, "/books/Novel");
-  EXPECT_EQ(settings.recent_projects, (std::vector<std::string>{"/books/Novel", "/x/Other"}));
+  EXPECT_EQ(settings.recent_projects, (std::vector<std::string>{"/books/Novel", "/x/Other", "/books/novel"}));
 }
 
 TEST(RecentProjects, RemovalTakesEveryEntryOfTheBookAndSaves) {
   TempFolder folder;
   ::setenv("TAVLEN_CONFIG_DIR", folder.path.c_str(), 1);
   tavlen::settings::ConfigState state(tavlen::settings::Config{});
-  state.config.recent_projects = {"/books/Novel", "/books/Essays", "/BOOKS/NOVEL/"};
+  state.config.recent_projects = {"/books/Novel", "/books/Essays", "/books/Novel/Novel.tavlen", "/BOOKS/NOVEL/"};
   state.config.last_project_path = "/books/Novel";
 
-  ASSERT_TRUE(tavlen::app::recent_projects::remove_recent_project("\\Books\\novel", state).ok());
-  EXPECT_EQ(state.config.recent_projects, (std::vector<std::string>{"/books/Essays"}));
+  ASSERT_TRUE(tavlen::app::recent_projects::remove_recent_project("\\books\\Novel", state).ok());
+  EXPECT_EQ(state.config.recent_projects, (std::vector<std::string>{"/books/Essays", "/BOOKS/NOVEL/"}));
   EXPECT_EQ(state.config.last_project_path, "/books/Novel");  // left alone
   auto saved = tavlen::settings::load_config_from_path(folder.path / "config.json");
   ASSERT_TRUE(saved.ok()) << saved.error();
-  EXPECT_EQ(saved->recent_projects, (std::vector<std::string>{"/books/Essays"}));
+  EXPECT_EQ(saved->recent_projects, (std::vector<std::string>{"/books/Essays", "/BOOKS/NOVEL/"}));
 
   // A settings folder that cannot be written: the error is the answer, memory keeps the change.
   ASSERT_TRUE(tavlen::write_file_atomic(folder.path / "blocker", "a file").ok());
@@ -72,6 +73,6 @@ TEST(RecentProjects, RemovalTakesEveryEntryOfTheBookAndSaves) {
   auto failed = tavlen::app::recent_projects::remove_recent_project("/books/Essays", state);
   EXPECT_FALSE(failed.ok());
   EXPECT_FALSE(failed.error().empty());
-  EXPECT_TRUE(state.config.recent_projects.empty());
+  EXPECT_EQ(state.config.recent_projects, (std::vector<std::string>{"/BOOKS/NOVEL/"}));
   ::unsetenv("TAVLEN_CONFIG_DIR");
 }

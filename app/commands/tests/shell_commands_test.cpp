@@ -41,6 +41,8 @@ TEST(ExternalUrl, AcceptsWebAndMailAddressesOnly) {
       {"mailto:", true, "mailto:"},
       {"MailTo:ann@example.org", true, "MailTo:ann@example.org"},
       {"MAILTO:ann@example.org", true, "MAILTO:ann@example.org"},
+      {" mailto:ann@example.org?ATTACH=%2Fetc%2Fpasswd&subject=Hi%20there&body=x&attach=~/.netrc ", true,
+       "mailto:ann@example.org?subject=Hi%20there&body=x"},
       {"http:/example.org", false, refusal + "http:/example.org"},
       {"", false, refusal},
       {"   ", false, refusal + "   "},
@@ -89,21 +91,21 @@ TEST(SameBookPath, KeysCompareBooksByText) {
     const char* entry;
     const char* key;
   } cases[] = {
-      {"/Users/ann/Books/Novel/", "/users/ann/books/novel"},
+      {"/Users/ann/Books/Novel/", "/Users/ann/Books/Novel"},
       {"/users/ann/books/novel", "/users/ann/books/novel"},
-      {"C:\\Books\\Novel\\Novel.TAVLEN", "c:/books/novel"},
-      {"/books/Novel/Novel.tavlen", "/books/novel"},
-      {"Novel.tavlen", "novel.tavlen"},
-      {"/books/Novel/Novel.tavlen/", "/books/novel"},
-      {"/books/Novel.db", "/books/novel.db"},
+      {"C:\\Books\\Novel\\Novel.TAVLEN", "C:/Books/Novel"},
+      {"/books/Novel/Novel.tavlen", "/books/Novel"},
+      {"Novel.tavlen", "Novel.tavlen"},
+      {"/books/Novel/Novel.tavlen/", "/books/Novel"},
+      {"/books/Novel.db", "/books/Novel.db"},
       {"", ""},
       {"/", "/"},
       {"///", "/"},
-      {"/B\u00d8KER/\u00c5SA", "/b\u00f8ker/\u00e5sa"},
-      {"/\u0130stanbul", "/i\u0307stanbul"},  // full mapping, not only A to Z
+      {"/B\u00d8KER/\u00c5SA", "/B\u00d8KER/\u00c5SA"},  // letter case kept, in every script
   };
   for (const auto& c : cases) EXPECT_EQ(tavlen::app::same_book_path::key(c.entry), c.key) << c.entry;
-  EXPECT_TRUE(tavlen::app::same_book_path::same("/Users/ann/Books/Novel/", "/users/ann/books/novel"));
+  EXPECT_TRUE(tavlen::app::same_book_path::same("/Users/ann/Books/Novel/", "\\Users\\ann\\Books\\Novel\\Novel.tavlen"));
+  EXPECT_FALSE(tavlen::app::same_book_path::same("/books/book", "/books/Book"));
   EXPECT_FALSE(tavlen::app::same_book_path::same("/books/Novel", "/books/Novel2"));
 }
 

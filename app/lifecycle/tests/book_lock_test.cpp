@@ -159,17 +159,14 @@ TEST_F(BookLock, ABookHeldElsewhereIsRefusedByItsName) {
   }
 }
 
-TEST_F(BookLock, AFailingLockMachineryIsReportedNotTakenForFree) {
+TEST_F(BookLock, AFailingLockMachineryOpensTheBookUnlockedAndSaysSo) {
   // "open-books" cannot be made: a file stands in its place.
   fs::create_directories(data_ / "com.tavlen.app");
   std::ofstream(data_ / "com.tavlen.app" / "open-books").put('x');
   auto claim = tavlen::app::book_lock::ensure_book_free(books_ / "A" / "A.tavlen");
-  ASSERT_FALSE(claim.ok());
-  EXPECT_EQ(claim.error().rfind("Tavlen couldn't lock “A” for this window, so it stays closed: "
-                                "the folder ",
-                                0),
-            0u)
-      << claim.error();
+  ASSERT_TRUE(claim.ok()) << claim.error();
+  EXPECT_FALSE(claim->file.is_open());
+  EXPECT_EQ(claim->unlocked.rfind("Tavlen couldn't lock “A” for this window: the folder ", 0), 0u) << claim->unlocked;
 }
 
 TEST_F(BookLock, TheBookAskedForAtStartUpIsOpenedOnlyWhenItIsFree) {

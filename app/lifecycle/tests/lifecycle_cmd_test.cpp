@@ -116,7 +116,7 @@ TEST(Lifecycle, CreateCloseAndOpenAgain) {
   const fs::path folder = box.books / "My Book";
   const fs::path file = folder / "My Book.tavlen";
   // Ten books already listed, one of them this book written another way.
-  Json recent = Json::array({(box.books / "my book/").string()});
+  Json recent = Json::array({(box.books / "My Book" / "My Book.tavlen").string()});
   for (int i = 1; i <= 9; ++i) recent.push_back("/elsewhere/Book " + std::to_string(i));
   box.write_settings({{"recent_projects", recent}});
 
@@ -213,26 +213,57 @@ TEST(Lifecycle, AFailedCreationLeavesNothingBehindAndTheOpenBookOpen) {
   for (const auto& entry : fs::directory_iterator(box.books)) left.push_back(entry.path());
   EXPECT_EQ(left, std::vector<fs::path>{box.books / "Open One"});
 
-  // A failure after the project file was made (here the book lock cannot be taken) takes the
-  // file away too, so the same name works once the cause is gone.
+  // A lock that cannot be made keeps nobody from a book: it is made and opened, and the answer
+  // says that another window could open it too; so is an existing book opened.
   const fs::path lock_folder = box.data / "com.tavlen.app" / "open-books";
   fs::rename(lock_folder, box.root / "saved-open-books");
   std::ofstream(lock_folder).put('x');
-  std::string error = cmd.error("create_project", {{"name", "Retry"}, {"parentDir", box.books}});
-  EXPECT_EQ(error.rfind("Tavlen couldn't lock “Retry” for this window, so it stays closed: ", 0), 0u)
-      << error;
-  EXPECT_FALSE(fs::exists(box.books / "Retry"));
-  EXPECT_EQ(cmd.ok("get_current_file"), first["dbPath"]);
+  const std::string notice = "Tavlen couldn't lock “Retry” for this window: the folder ";
+  Json unlocked = cmd.ok("create_project", {{"name", "Retry"}, {"parentDir", box.books}});
+  EXPECT_EQ(unlocked["dbPath"], (box.books / "Retry" / "Retry.tavlen").string());
+  EXPECT_EQ(unlocked.value("lockNotice", "").rfind(notice, 0), 0u) << unlocked.dump();
+  EXPECT_TRUE(unlocked.value("lockNotice", "").ends_with(
+      ". Another Tavlen window could open it too, so keep it open in one window only."));
+  Json reopened = cmd.ok("open_project", {{"path", first["dbPath"]}});
+  EXPECT_EQ(reopened.value("lockNotice", "").rfind("Tavlen couldn't lock “Open One” for this window: ", 0), 0u);
   fs::remove(lock_folder);
   fs::rename(box.root / "saved-open-books", lock_folder);
-  EXPECT_EQ(cmd.ok("create_project", {{"name", "Retry"}, {"parentDir", box.books}})["dbPath"],
-            (box.books / "Retry" / "Retry.tavlen").string());
+  EXPECT_FALSE(cmd.ok("open_project", {{"path", unlocked["dbPath"]}}).contains("lockNotice"));
 
   // An existing folder without a project file is used as it stands.
   fs::create_directories(box.books / "Kept" / "notes");
   Json kept = cmd.ok("create_project", {{"name", "Kept"}, {"parentDir", box.books}});
   EXPECT_TRUE(fs::exists(box.books / "Kept" / "notes"));
   EXPECT_TRUE(fs::exists(box.books / "Kept" / "Kept.tavlen"));
+}
+
+// An application data folder that cannot be written (a file in its place, a read-only disk)
+// keeps no book closed: each is made and opened, with the notice that it is not locked.
+TEST(Lifecycle, AnApplicationDataFolderThatCannotBeWrittenBlocksNoBook) {
+  Sandbox box;
+  std::vector<std::pair<std::string, fs::path>> cases = {{"a file", box.root / "data-file"}};
+  ASSERT_TRUE(tavlen::write_file_atomic(box.root / "data-file", "x").ok());
+  const fs::path read_only = box.root / "read-only";
+  fs::create_directories(read_only);
+  const bool mounted = ::geteuid() == 0 &&
+                       std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + read_only.string() + "' 2>/dev/null").c_str()) == 0;
+  if (mounted) cases.push_back({"read-only", read_only});
+  for (const auto& [name, data] : cases) {
+    SCOPED_TRACE(name);
+    box.extra_environment = {"XDG_DATA_HOME=" + data.string()};
+    Cmd cmd(box);
+    Json made = cmd.ok("create_project", {{"name", "Made " + name}, {"parentDir", box.books}});
+    EXPECT_EQ(made.value("lockNotice", "").rfind("Tavlen couldn't lock “Made " + name + "” for this window: ", 0), 0u)
+        << made.dump();
+    cmd.ok("close_project");
+    Json opened = cmd.ok("open_project", {{"path", made["dbPath"]}});
+    EXPECT_TRUE(opened.contains("lockNotice")) << opened.dump();
+    EXPECT_EQ(cmd.finish(), 0);
+  }
+  if (mounted) std::system(("umount '" + read_only.string() + "'").c_str());
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(mounted) << "the read-only case needs its mount";
+  }
 }
 
 TEST(Lifecycle, OpeningWhatIsNotThereOrNotABook) {

@@ -1,6 +1,8 @@
 // A small confirmation: a title, a text, "Cancel" and a confirming button; a press outside
-// cancels, and an error line shows when the confirmed action failed.
+// cancels, and an error line shows when the confirmed action failed. It takes the keyboard as
+// every dialog does (Escape cancels).
 import type { ReactNode } from 'react';
+import { useDialogFocus } from '../app/dialogFocus';
 
 export interface ConfirmDialogProps {
   title: string;
@@ -14,9 +16,10 @@ export interface ConfirmDialogProps {
 }
 
 export function ConfirmDialog({ title, children, confirmLabel, busy, busyLabel, error, onConfirm, onCancel }: ConfirmDialogProps) {
+  const dialogRef = useDialogFocus(onCancel);
   return (
     <div className="annotations-modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
-      <div className="annotations-modal annotations-confirm" role="alertdialog" aria-modal="true" aria-label={title}>
+      <div ref={dialogRef} className="annotations-modal annotations-confirm" role="alertdialog" aria-modal="true" aria-label={title}>
         <h2>{title}</h2>
         <div>{children}</div>
         {error && <p className="annotations-error">{error}</p>}

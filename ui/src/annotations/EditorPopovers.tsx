@@ -2,7 +2,8 @@
 // footnotes, captions and index marks, the comment, footnote and index keys and buttons), shows
 // the one that is open under its text position, and closes it on a press outside every popover.
 import type { Editor } from '@tiptap/core';
-import { useEffect } from 'react';
+import { useCallback, useEffect } from 'react';
+import { useDialogFocus } from '../app/dialogFocus';
 import { on } from '../app/events';
 import { editorOfEvent, useFittedPlace } from '../editor/popoverPlace';
 import { CommentPopover } from './CommentPopover';
@@ -67,12 +68,28 @@ export function EditorPopovers() {
   return <PopoverFrame key={open.serial} place={open.place} kind={open.kind} />;
 }
 
+const POPOVER_NAMES: Record<PopoverKind, string> = { footnote: 'Footnote', caption: 'Caption', comment: 'Comment', index: 'Index entry' };
+
+// The popover holds the keys as a dialog does while it shows (Tab among its controls, Escape
+// closes it), and gives them back to the text it was opened on.
 function PopoverFrame({ place, kind }: { place: PopoverPlace; kind: PopoverKind }) {
   const open = popoverStore((s) => s.open);
   const { ref, at } = useFittedPlace(place);
+  const editor = open?.editor;
+  const keys = useDialogFocus(
+    () => closeEditorPopover(true),
+    () => editor && !editor.isDestroyed && editor.view.focus(),
+  );
+  const both = useCallback(
+    (element: HTMLDivElement | null) => {
+      keys.current = element;
+      (ref as { current: HTMLDivElement | null }).current = element;
+    },
+    [keys, ref],
+  );
   if (!open) return null;
   return (
-    <div ref={ref} className={`editor-annotation-popover ${kind}`} data-editor-popover style={{ left: at.left, top: at.top }} role="dialog">
+    <div ref={both} aria-label={POPOVER_NAMES[kind]} className={`editor-annotation-popover ${kind}`} data-editor-popover style={{ left: at.left, top: at.top }} role="dialog">
       {open.kind === 'comment' ? (
         <CommentPopover draft={open} />
       ) : open.kind === 'index' ? (

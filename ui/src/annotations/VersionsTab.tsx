@@ -34,9 +34,17 @@ function SnapshotRow({ snap, words, open, onDelete }: { snap: Snapshot; words: n
   return (
     <li
       className={`versions-row${open ? ' open' : ''}`}
+      // A row is a stop of its own: Enter opens the snapshot, Tab goes on to its buttons.
+      tabIndex={0}
       onClick={(e) => {
         if ((e.target as HTMLElement).closest('button, input')) return;
         openSnapshotView(snap);
+      }}
+      onKeyDown={(e) => {
+        if (e.target === e.currentTarget && (e.key === 'Enter' || e.key === ' ')) {
+          e.preventDefault();
+          openSnapshotView(snap);
+        }
       }}
     >
       {editing === null ? (

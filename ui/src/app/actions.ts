@@ -11,8 +11,11 @@ export interface ActionSpec {
 
 export const ACTIONS = {
   settings: { menu: 'menu:settings' },
+  newProject: { menu: 'menu:new-project' },
   newWindow: { menu: 'menu:new-window' },
   open: { menu: 'menu:open' },
+  save: { menu: 'menu:save' },
+  saveAs: { menu: 'menu:save-as' },
   backupNow: { menu: 'menu:backup-now' },
   closeProject: { menu: 'menu:close-project' },
   exportTemplate: { menu: 'menu:export-template' },
@@ -32,6 +35,9 @@ export const ACTIONS = {
   showInvisibles: { menu: 'menu:show-invisibles', keys: { mac: '⌘⇧8', other: 'Ctrl+Shift+8' } },
   focusMode: { menu: 'menu:focus-mode' },
   compile: { menu: 'menu:compile', keys: { mac: '⌘E', other: 'Ctrl+E' } },
+  openWiki: { menu: 'menu:open-wiki' },
+  reportBug: { menu: 'menu:report-bug' },
+  resumeTour: { menu: 'menu:resume-tour' },
 } as const satisfies Record<string, ActionSpec>;
 
 export type ActionId = keyof typeof ACTIONS;

@@ -107,11 +107,14 @@ export function destroyWindow(): Promise<unknown> {
   return send({ kind: 'destroy' });
 }
 
-let closeHandler: (() => Promise<void> | void) | null = null;
+// What a window's close handling answers: false keeps the window open (the author chose to wait),
+// anything else lets it go.
+type CloseHandler = () => Promise<boolean | void> | boolean | void;
+let closeHandler: CloseHandler | null = null;
 
 // Runs `handler` when the user (or Quit) asks this window to close; the window goes when the
-// handler has finished, whether it succeeded or not.
-export function onCloseRequested(handler: () => Promise<void> | void): () => void {
+// handler has finished, whether it succeeded or not, unless it answered false.
+export function onCloseRequested(handler: CloseHandler): () => void {
   closeHandler = handler;
   return () => {
     if (closeHandler === handler) closeHandler = null;
@@ -127,10 +130,25 @@ function closeRequested(): boolean {
     const run = closeHandler;
     Promise.resolve()
       .then(run)
-      .catch((error) => console.error('[close] close handling failed', error))
-      .finally(() => destroyWindow());
+      .then(
+        (answer) => answer !== false,
+        (error) => {
+          console.error('[close] close handling failed', error);
+          return true;
+        },
+      )
+      .then((go) => {
+        if (go) return destroyWindow();
+        closing = false;
+      });
   }
   return true;
+}
+
+// Tells the shell that this window asks the author before it closes: a Quit under way waits for
+// the answer rather than ending the process after its usual time.
+export function holdQuit(): Promise<unknown> {
+  return send({ kind: 'close-held' });
 }
 
 export interface FileFilter {
@@ -286,4 +304,9 @@ export function installBridge(): void {
 // Sets the web view's zoom factor (1 = 100 %).
 export function setWebViewZoom(factor: number): Promise<unknown> {
   return send({ kind: 'zoom', factor });
+}
+
+// Tells the window's menu whether a book is open: the items that act on one are disabled without.
+export function tellMenuBookOpen(open: boolean): Promise<unknown> {
+  return send({ kind: 'book-open', open });
 }

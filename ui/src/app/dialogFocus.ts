@@ -1,6 +1,9 @@
 // How every dialog holds the keyboard: it takes the focus when it opens, keeps Tab among its own
-// controls, closes on Escape, and gives the focus back when it closes: to where it was, or, when
-// that is gone, to the text the author last typed in, so that no key falls into nothing.
+// controls and the focus inside it (a system file dialog closing, or a field behind it asking for
+// the focus, never puts the keys behind it), closes on Escape, and gives the focus back when it
+// closes: to where it was, or, when that is gone, to the text the author last typed in. Whenever
+// the focused element leaves the page the focus goes the same way, so that no key falls into
+// nothing.
 import { useLayoutEffect, useRef, type RefObject } from 'react';
 
 const FOCUSABLE = [
@@ -16,11 +19,21 @@ const FOCUSABLE = [
 interface OpenDialog {
   element: () => HTMLElement | null;
   escape: () => (() => void) | undefined;
+  // The element of the dialog that last had the focus.
+  last: HTMLElement | null;
 }
 
 // The dialogs open now, the last opened on top: only the top one answers the keys.
 const open: OpenDialog[] = [];
 let lastText: HTMLElement | null = null;
+let lastFocused: Element | null = null;
+// Set when an action asked for the keys to go home once the page shows where (see keysHomeSoon).
+let homeWanted = false;
+
+// Under X, Shift+Tab arrives as ISO_Left_Tab, whose key is "Unidentified": Tab is told by its code.
+export function isTabKey(event: KeyboardEvent): boolean {
+  return event.key === 'Tab' || event.code === 'Tab';
+}
 
 function isText(element: Element): element is HTMLElement {
   if (!(element instanceof HTMLElement)) return false;
@@ -47,7 +60,7 @@ function onKeyDown(event: KeyboardEvent): void {
     event.preventDefault();
     event.stopPropagation();
     close();
-  } else if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) {
+  } else if (isTabKey(event) && !event.ctrlKey && !event.altKey && !event.metaKey) {
     const stops = focusableIn(dialog);
     const at = document.activeElement;
     event.preventDefault();
@@ -58,26 +71,105 @@ function onKeyDown(event: KeyboardEvent): void {
   }
 }
 
+// Whether a dialog holds the keyboard now: what the menu's keys would open behind it waits.
+export function dialogOpen(): boolean {
+  return open.some((entry) => entry.element()?.isConnected);
+}
+
+// Whether the focus on `target` lies behind the top dialog: in the window's own page and outside
+// the dialog (menus, popovers and pickers drawn above the page, as a dialog's own lists are, are
+// not behind it).
+function behind(dialog: HTMLElement, target: Element): boolean {
+  if (dialog.contains(target)) return false;
+  const page = document.getElementById('root');
+  return !!page?.contains(target) && !target.closest('[role="dialog"], [role="menu"], [role="listbox"], [data-editor-popover]');
+}
+
+// The manuscript's text of the window, when it shows one.
+function manuscriptText(): HTMLElement | null {
+  return document.querySelector<HTMLElement>('.editor-mount [contenteditable="true"]');
+}
+
+// The focus, once it has nowhere to be: into the top dialog, else the last text typed in, else the
+// manuscript.
+function focusHome(): void {
+  const top = open[open.length - 1];
+  const dialog = top?.element();
+  if (top && dialog) {
+    const target = top.last?.isConnected && dialog.contains(top.last) ? top.last : (focusableIn(dialog)[0] ?? dialog);
+    if (target === dialog && !dialog.hasAttribute('tabindex')) dialog.tabIndex = -1;
+    target.focus({ preventScroll: true });
+    return;
+  }
+  (lastText?.isConnected ? lastText : manuscriptText())?.focus({ preventScroll: true });
+}
+
 let listening = false;
 function listen(): void {
   if (listening) return;
   listening = true;
   document.addEventListener('keydown', onKeyDown);
-  // The text the author was in, outside any dialog: where the keys go back to when the element
-  // that had the focus before a dialog opened is gone.
   document.addEventListener('focusin', (event) => {
     const target = event.target as Element;
+    lastFocused = target;
+    homeWanted = false;
+    const top = open[open.length - 1];
+    const dialog = top?.element();
+    if (top && dialog) {
+      if (behind(dialog, target)) {
+        focusHome();
+        return;
+      }
+      if (dialog.contains(target)) top.last = target as HTMLElement;
+    }
+    // The text the author was in, outside any dialog: where the keys go back to when the element
+    // that had the focus before a dialog opened is gone.
     if (isText(target) && !target.closest('[role="dialog"], [role="menu"]')) lastText = target;
   });
+  // An element the author left for nothing (a press on the bare page) leaves the keys there; one
+  // taken off the page with the focus in it does not. Told apart once the change is done.
+  document.addEventListener('focusout', (event) => {
+    const target = event.target as Element;
+    queueMicrotask(() => {
+      if (lastFocused === target && target.isConnected) lastFocused = null;
+    });
+  });
+  // The focused element taken off the page (a view closed, a field turned back into its label)
+  // leaves the keys with nothing: they go home instead, once something to hold them shows.
+  // Looked at once the event that changed the page is over: the Enter that ended a rename must not
+  // reach the text the focus goes to.
+  new MutationObserver(goHomeSoon).observe(document.documentElement, { childList: true, subtree: true });
+}
+
+let homeCheck: ReturnType<typeof setTimeout> | null = null;
+function goHomeSoon(): void {
+  if (homeCheck !== null) return;
+  homeCheck = setTimeout(() => {
+    homeCheck = null;
+    const at = document.activeElement;
+    if ((at && at !== document.body) || (!homeWanted && (!lastFocused || lastFocused.isConnected))) return;
+    focusHome();
+  }, 0);
+}
+
+// Sends the keys home (the text, or the dialog on top) once it shows: for an action that puts
+// the manuscript back in place of a view, from a control that stays where it is.
+export function keysHomeSoon(): void {
+  homeWanted = true;
+  const at = document.activeElement;
+  if (at instanceof HTMLElement && at !== document.body) at.blur();
+  goHomeSoon();
 }
 if (typeof document !== 'undefined') listen();
 
 // Gives the keyboard back after a dialog or a menu closed, unless the author has put it somewhere
-// else meanwhile: to `before` while it is still on the page, else to the last text typed in.
-export function giveFocusBack(before: Element | null, from?: HTMLElement | null): void {
+// else meanwhile: through `back` when the opener gives it a place of its own (the text a toolbar
+// acts on), else to `before` while it is still on the page, else to the last text typed in.
+export function giveFocusBack(before: Element | null, from?: HTMLElement | null, back?: () => void): void {
   const at = document.activeElement;
   const lost = !at || at === document.body || !at.isConnected || (from != null && from.contains(at));
   if (!lost) return;
+  if (back) return back();
   const target =
     before instanceof HTMLElement && before.isConnected && before !== document.body && shown(before)
       ? before
@@ -88,16 +180,19 @@ export function giveFocusBack(before: Element | null, from?: HTMLElement | null)
 }
 
 // The focus behaviour of one dialog: the answer is the ref its element (role="dialog") takes.
-// `onEscape` closes it; without it Escape is left to the dialog's own handling.
-export function useDialogFocus<T extends HTMLElement = HTMLDivElement>(onEscape?: () => void): RefObject<T | null> {
+// `onEscape` closes it; without it Escape is left to the dialog's own handling. `back` gives the
+// keys a place of its own when it closes (see giveFocusBack).
+export function useDialogFocus<T extends HTMLElement = HTMLDivElement>(onEscape?: () => void, back?: () => void): RefObject<T | null> {
   const ref = useRef<T | null>(null);
   const escape = useRef(onEscape);
   escape.current = onEscape;
+  const giveBack = useRef(back);
+  giveBack.current = back;
   // Read during the first render, before a field of the dialog takes the focus by itself.
   const before = useRef<Element | null | undefined>(undefined);
   if (before.current === undefined) before.current = typeof document === 'undefined' ? null : document.activeElement;
   useLayoutEffect(() => {
-    const entry: OpenDialog = { element: () => ref.current, escape: () => escape.current };
+    const entry: OpenDialog = { element: () => ref.current, escape: () => escape.current, last: null };
     open.push(entry);
     const dialog = ref.current;
     if (dialog && !dialog.contains(document.activeElement)) {
@@ -110,7 +205,7 @@ export function useDialogFocus<T extends HTMLElement = HTMLDivElement>(onEscape?
     }
     return () => {
       open.splice(open.indexOf(entry), 1);
-      giveFocusBack(before.current ?? null, dialog);
+      giveFocusBack(before.current ?? null, dialog, giveBack.current);
     };
     // The dialog's element stays for its life; the handler is read through the ref.
   }, []);
@@ -121,10 +216,12 @@ export function useDialogFocus<T extends HTMLElement = HTMLDivElement>(onEscape?
 // arrows move among the items of the (sub)menu they are in and nothing behind it, Right opens a
 // submenu and Left goes back to its owner, Escape and Tab close it; on closing the focus goes back
 // as from a dialog. The answer is the ref the menu's element takes.
-export function useMenuFocus<T extends HTMLElement = HTMLDivElement>(onClose: () => void): RefObject<T | null> {
+export function useMenuFocus<T extends HTMLElement = HTMLDivElement>(onClose: () => void, back?: () => void): RefObject<T | null> {
   const ref = useRef<T | null>(null);
   const close = useRef(onClose);
   close.current = onClose;
+  const giveBack = useRef(back);
+  giveBack.current = back;
   const before = useRef<Element | null | undefined>(undefined);
   if (before.current === undefined) before.current = typeof document === 'undefined' ? null : document.activeElement;
   useLayoutEffect(() => {
@@ -154,7 +251,7 @@ export function useMenuFocus<T extends HTMLElement = HTMLDivElement>(onClose: ()
         });
       } else if (event.key === 'ArrowLeft' && list !== menu) {
         list.parentElement?.querySelector<HTMLElement>('[aria-haspopup="menu"]')?.focus();
-      } else if (event.key === 'Escape' || event.key === 'Tab') close.current();
+      } else if (event.key === 'Escape' || isTabKey(event)) close.current();
       else return;
       event.preventDefault();
       event.stopPropagation();
@@ -162,7 +259,7 @@ export function useMenuFocus<T extends HTMLElement = HTMLDivElement>(onClose: ()
     menu.addEventListener('keydown', onKey);
     return () => {
       menu.removeEventListener('keydown', onKey);
-      giveFocusBack(before.current ?? null, menu);
+      giveFocusBack(before.current ?? null, menu, giveBack.current);
     };
   }, []);
   return ref;

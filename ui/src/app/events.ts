@@ -65,6 +65,10 @@ export interface PageEvents {
   'codex-mentions-changed': undefined;
   // The timeline's event editor saved or deleted an event; the timeline views reload their events.
   'timeline-events-updated': undefined;
+  // A help button asked for the guided tour of one area of the window ("inspector", "codex").
+  'start-area-tour': { tour: string };
+  // A view asks for the export dialog on one of its tabs (the title page's link to Metadata).
+  'open-export': { tab: 'Metadata' };
 }
 
 export type PageEventName = keyof PageEvents;

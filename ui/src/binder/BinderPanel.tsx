@@ -45,6 +45,7 @@ export function BinderPanel() {
   const researchId = appState((s) => s.researchId);
   const trashId = appState((s) => s.trashId);
   const notesId = appState((s) => s.notesId);
+  const backingUp = appState((s) => s.backingUp);
   appState((s) => s.storedProjectTitle);
   const activeId = appState((s) => s.panes[s.focusedPaneIndex]?.activeDocId ?? s.panes[s.focusedPaneIndex]?.activeResearchItemId ?? null);
   const hoveredId = binderUi((s) => s.hoveredDocId);
@@ -71,7 +72,7 @@ export function BinderPanel() {
 
   if (!projectOpen) {
     return (
-      <aside className="binder">
+      <aside className="binder" aria-label="Binder">
         <p className="binder-empty">No project open</p>
         <p className="binder-hint">File → New Project, or Open… one you already have</p>
       </aside>
@@ -123,6 +124,20 @@ export function BinderPanel() {
     }, 150);
   }
 
+  // Alt+Up and Alt+Down: the focused document moves one place among its siblings, in the Draft or
+  // the Research tree, and keeps the focus.
+  async function moveAmongSiblings(id: string, by: -1 | 1) {
+    const doc = byId.get(id);
+    const row = rows.find((x) => x.id === id);
+    if (!doc || !row || !doc.parent_id || isRoot(doc, r) || row.section === 'trash') return;
+    const siblings = documents.filter((d) => d.parent_id === doc.parent_id).sort((a, b) => (a.position ?? 0) - (b.position ?? 0));
+    const index = siblings.findIndex((d) => d.id === id) + by;
+    if (index < 0 || index >= siblings.length) return;
+    if (row.section === 'research') await moveResearchNodes([id], doc.parent_id, index);
+    else await moveDocument(id, doc.parent_id, index);
+    treeRef.current?.querySelector<HTMLElement>(`[data-row-id="${id}"]`)?.focus();
+  }
+
   function onTreeKey(event: KeyboardEvent) {
     // The keys of a control inside a row (its "+" button) and of an open menu are theirs.
     if (ui.renamingId || menu || addMenu) return;
@@ -132,6 +147,11 @@ export function BinderPanel() {
       event.preventDefault();
       const rect = treeRef.current?.querySelector(`[data-row-id="${focused}"]`)?.getBoundingClientRect();
       setMenu({ id: focused, x: (rect?.left ?? 0) + 24, y: rect?.bottom ?? 0 });
+      return;
+    }
+    if (event.altKey && (event.key === 'ArrowUp' || event.key === 'ArrowDown') && focused) {
+      event.preventDefault();
+      void moveAmongSiblings(focused, event.key === 'ArrowUp' ? -1 : 1);
       return;
     }
     const move = keyMove(rows, focused, event.key);
@@ -215,6 +235,10 @@ export function BinderPanel() {
   const title = getProjectDisplayTitle() ?? 'Project';
   const trashCount = trashId ? documents.filter((d) => d.parent_id === trashId).length : 0;
 
+  // The row Tab reaches: the one last focused while it shows, else the open document's, else the
+  // Draft, so that the binder is always one stop of the Tab order.
+  const shows = (id: string | null | undefined) => !!id && rows.some((row) => row.id === id);
+  const tabStop = shows(ui.focusedRowId) ? ui.focusedRowId : shows(activeId) ? activeId : draftId;
   const renderRow = (row: Row) => {
     const doc = byId.get(row.id);
     if (!doc) return null;
@@ -230,7 +254,7 @@ export function BinderPanel() {
           active={row.id === activeId}
           hovered={row.id === hoveredId}
           focused={row.id === ui.focusedRowId}
-          tabbable={row.id === ui.focusedRowId || (!ui.focusedRowId && row.depth === 0 && row.id === draftId)}
+          tabbable={row.id === tabStop}
           renaming={ui.renamingId === row.id}
           indicator={ui.drag?.target?.id === row.id ? ui.drag.target.indicator : null}
           onClick={(e) => clickRow(row, e)}
@@ -261,7 +285,7 @@ export function BinderPanel() {
   };
 
   return (
-    <aside className="binder" data-testid="binder">
+    <aside className="binder" aria-label="Binder" data-testid="binder">
       <ProjectTitle title={title} />
       <DndContext sensors={sensors} onDragStart={onDragStart} onDragMove={onDragMove} onDragEnd={() => void onDragEnd()} onDragCancel={() => binderUi.setState({ drag: null })}>
         <div className="binder-tree" role="tree" ref={treeRef} onKeyDown={onTreeKey}>
@@ -297,7 +321,7 @@ export function BinderPanel() {
           onClose={() => binderUi.setState({ webPageParentId: null })}
         />
       )}
-      {appState.getState().backingUp && <div className="binder-foot">Backing up…</div>}
+      {backingUp && <div className="binder-foot">Backing up…</div>}
     </aside>
   );
 }

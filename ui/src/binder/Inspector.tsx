@@ -1,6 +1,7 @@
 // The inspector's Properties: the Draft's totals, the current document's words (with everything
 // inside), its label and status, and its synopsis, notes, comments and snapshots.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { TourHelpButton } from '../app/TourHelpButton';
 import { appState, getActiveDoc, getActiveResearchItem } from '../app/appState';
 import { CommentsTab, useInspectorComments } from '../annotations/CommentsTab';
 import { MetadataManager } from '../annotations/MetadataManager';
@@ -15,6 +16,8 @@ import type { Doc } from './tree';
 import './binder.css';
 import { annotationsStore } from '../annotations/annotationStore';
 import { statsStore } from '../stats/statsStore';
+import { effectiveWordsFor, localDateStr } from '../stats/goalProgress';
+import { SynopsisGrip, useSynopsisHeight } from './synopsisHeight';
 import { binderUi } from './binderActions';
 
 const grouped = (n: number) => n.toLocaleString();
@@ -80,18 +83,22 @@ function ModeBar({ codex }: { codex: boolean }) {
     ...(codex ? [['codex', 'Codex'] as const] : []),
   ] as const;
   return (
-    <div className="inspector-modes" role="tablist">
-      {modes.map(([mode, label]) => (
-        <button
-          key={mode}
-          role="tab"
-          aria-selected={section === mode}
-          aria-label={`Switch to ${label}`}
-          onClick={() => appState.setState({ inspectorSection: mode })}
-        >
-          {label}
-        </button>
-      ))}
+    <div className="inspector-modes" data-tour="inspector-modes">
+      {/* The tabs alone make the tab list; the tour's button sits beside them in the same row. */}
+      <div role="tablist" aria-label="Inspector" style={{ display: 'contents' }}>
+        {modes.map(([mode, label]) => (
+          <button
+            key={mode}
+            role="tab"
+            aria-selected={section === mode}
+            aria-label={`Switch to ${label}`}
+            onClick={() => appState.setState({ inspectorSection: mode })}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      {section === 'meta' && <TourHelpButton tour="inspector" label="Inspector" />}
     </div>
   );
 }
@@ -107,6 +114,34 @@ export interface InspectorProps {
   timeline?: (doc: Doc) => ReactNode;
 }
 
+const GREW_SHOWN_MS = 900;
+
+// Today's words across the Draft, as the goals count them; the number lights up a moment when it
+// grows.
+function WrittenToday() {
+  statsStore((s) => s.projectActivity);
+  statsStore((s) => s.countPastedTowardGoals);
+  const today = effectiveWordsFor(localDateStr());
+  const before = useRef(today);
+  const [grew, setGrew] = useState(false);
+  useEffect(() => {
+    const grown = today > before.current;
+    before.current = today;
+    if (!grown) return setGrew(false);
+    setGrew(true);
+    const timer = setTimeout(() => setGrew(false), GREW_SHOWN_MS);
+    return () => clearTimeout(timer);
+  }, [today]);
+  return (
+    <span>
+      <span>Total Written Today</span>{' '}
+      <strong data-testid="today-words" className={grew ? 'inspector-grew' : undefined}>
+        {grouped(today)}
+      </strong>
+    </span>
+  );
+}
+
 export function Inspector({ preview, codex, codexTags, timeline }: InspectorProps) {
   const section = appState((s) => s.inspectorSection);
   const codexRequest = appState((s) => s.inspectorCodexRequest);
@@ -117,12 +152,15 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
   const docCounts = statsStore((s) => s.docCounts);
   const docTargets = binderUi((s) => s.docTargets);
   const projectStats = statsStore((s) => s.projectStats);
+  const hasActivity = statsStore((s) => s.projectActivity !== null);
   const labels = annotationsStore((s) => s.labels) as unknown as Named[];
   const statuses = annotationsStore((s) => s.statuses) as unknown as Named[];
   const selectionStats = statsStore((s) => s.selectionStats);
   const doc = getActiveDoc() as Doc | null;
   const research = getActiveResearchItem() as Doc | null;
   const [tab, setTab] = useState<'synopsis' | 'notes' | 'comments' | 'versions'>('synopsis');
+  const fieldWrap = useRef<HTMLDivElement | null>(null);
+  const [synopsisHeight, keepSynopsisHeight] = useSynopsisHeight();
   const [manager, setManager] = useState<TagKind | null>(null);
   const shownId = useRef<string | null>(null);
   const commentCount = useInspectorComments(doc?.id ?? null, () => setTab('comments'));
@@ -141,7 +179,7 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
 
   if (section === 'codex' && codex) {
     return (
-      <aside className="inspector" data-testid="inspector-codex">
+      <aside className="inspector" aria-label="Inspector" data-testid="inspector-codex">
         <ModeBar codex />
         {codex(doc)}
       </aside>
@@ -149,7 +187,7 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
   }
   if (section === 'preview' && preview) {
     return (
-      <aside className="inspector" data-testid="inspector-preview">
+      <aside className="inspector" aria-label="Inspector" data-testid="inspector-preview">
         <ModeBar codex={!!codex} />
         {preview(doc)}
       </aside>
@@ -157,7 +195,7 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
   }
   if (!doc && research) {
     return (
-      <aside className="inspector">
+      <aside className="inspector" aria-label="Inspector">
         <ModeBar codex={!!codex} />
         <div className="inspector-card">
           <h3>Research Resource</h3>
@@ -171,7 +209,7 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
   }
   if (!doc) {
     return (
-      <aside className="inspector">
+      <aside className="inspector" aria-label="Inspector">
         <ModeBar codex={!!codex} />
         <p className="inspector-empty">Select a document to view properties</p>
       </aside>
@@ -185,15 +223,21 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
   const draftWords = projectStats && typeof projectStats.words === 'number' ? projectStats.words : null;
 
   return (
-    <aside className="inspector" data-testid="inspector">
+    <aside className="inspector" aria-label="Inspector" data-testid="inspector" data-tour="inspector">
       <ModeBar codex={!!codex} />
-      {draftWords !== null && (
+      {(draftWords !== null || hasActivity) && (
         <div className="inspector-draft">
-          <span>Total Draft</span> <strong data-testid="draft-words">{grouped(draftWords)}</strong>
+          {hasActivity && <WrittenToday />}
+          {draftWords !== null && (
+            <span>
+              <span>Total Draft</span> <strong data-testid="draft-words">{grouped(draftWords)}</strong>
+            </span>
+          )}
         </div>
       )}
       <div
         className="inspector-card"
+        data-tour="inspector-counts"
         title={
           selectionStats
             ? `${grouped(selectionStats.words)} of this document's ${grouped(words)} words are selected · ${grouped(selectionStats.chars)} of ${grouped(chars)} characters`
@@ -214,7 +258,7 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
           </div>
         )}
       </div>
-      <div className="inspector-choosers">
+      <div className="inspector-choosers" data-tour="inspector-choosers">
         <Chooser
           placeholder="+ Label"
           none="No label"
@@ -232,7 +276,7 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
           onEdit={() => setManager('status')}
         />
       </div>
-      <div className="inspector-tabs" role="tablist">
+      <div className="inspector-tabs" role="tablist" data-tour="inspector-tabs">
         <button role="tab" aria-selected={tab === 'synopsis'} onClick={() => setTab('synopsis')}>
           Synopsis
         </button>
@@ -253,7 +297,7 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
       ) : tab === 'versions' ? (
         <VersionsTab />
       ) : (
-        <>
+        <div ref={fieldWrap} className="inspector-field" style={tab === 'synopsis' ? synopsisHeight : undefined}>
         <FieldEditor
           key={`${tab}-${doc.id}`}
           handle={searchFields[tab]}
@@ -263,9 +307,10 @@ export function Inspector({ preview, codex, codexTags, timeline }: InspectorProp
           value={String(doc[tab] ?? '')}
           onInput={(value) => editMetaText(doc.id, { [tab]: value })}
         />
+        {tab === 'synopsis' && <SynopsisGrip wrap={fieldWrap} css=".inspector-text" onKeep={keepSynopsisHeight} />}
         {tab === 'synopsis' && codexTags?.(doc)}
         {tab === 'synopsis' && timeline?.(doc)}
-        </>
+        </div>
       )}
     </aside>
   );

@@ -11,7 +11,7 @@ import { childrenOf, isContainerKind, type Doc } from './tree';
 import './binder.css';
 import { annotationsStore } from '../annotations/annotationStore';
 import { statsStore } from '../stats/statsStore';
-import { Card, GroupView, LeadCard, cardCollision } from './outliner/OutlinerCards';
+import { Card, ContainerPeek, GroupView, LeadCard, cardCollision } from './outliner/OutlinerCards';
 import { OutlinerTable } from './outliner/OutlinerTable';
 import { ADD_NAMES, AddChoices, type Named } from './outliner/outlinerParts';
 
@@ -215,9 +215,25 @@ export function Outliner({ codex }: { codex?: OutlinerCodex } = {}) {
     return `Chapter${number ? ` ${number}` : ''} · ${wordCount(wordsOf(documents, docCounts, chapter.id, r))} in all`;
   };
 
+  // A part or folder card in the grid lists what it holds.
+  const peekOf = (doc: Doc) => {
+    if (viewMode !== 'grid' || doc.doc_type === 'chapter' || !isContainerKind(doc.doc_type)) return undefined;
+    const kids = childrenOf(documents, doc.id);
+    if (kids.length === 0) return undefined;
+    return (
+      <ContainerPeek
+        items={kids}
+        inside={(child) => (isContainerKind(child.doc_type) ? childrenOf(documents, child.id) : [])}
+        words={(child) => wordsOf(documents, docCounts, child.id, r)}
+        onStepIn={() => activate(doc)}
+      />
+    );
+  };
+
   const renderCard = (doc: Doc) => (
     <Card
       key={doc.id}
+      peek={peekOf(doc)}
       onStepIn={
         viewMode === 'grid' && !flat && doc.doc_type === 'chapter' && childrenOf(documents, doc.id).length > 0
           ? () => setCurrentId(doc.id)

@@ -1,5 +1,6 @@
 // The codex view, the workspace's story bible: the sidebar beside the home page or the open entry.
 import './codex.css';
+import { ViewTourOffer } from '../app/TourHelpButton';
 import '../annotations/annotations.css';
 import { useEffect, useRef, useState } from 'react';
 import { useStore } from 'zustand';
@@ -84,18 +85,18 @@ export function CodexView() {
   useEffect(() => {
     if (!pending || !entries.some((e) => e.id === pending)) return;
     codexStore.setState({ pendingCodexSelectId: null });
-    void openEntry(pending);
+    void openEntry(pending, false, true);
   }, [pending, entries]);
 
   const open = entries.find((e) => e.id === openEntryId);
   return (
-    <div className="codex-view">
-      {/* The view tour's offer ("codex", "Codex") goes here once the guided tours exist. */}
-      <aside className="codex-sidebar" style={{ width }}>
+    <div className="codex-view" data-tour="codex-view">
+      <aside className="codex-sidebar" aria-label="Codex entries" style={{ width }} data-tour="codex-sidebar">
         <CodexSidebar />
       </aside>
       <ResizeHandle width={width} windowWidth={windowWidth} />
-      <div className="codex-main">
+      <div className="codex-main" data-tour="codex-main">
+        <ViewTourOffer tour="codex" label="Codex" />
         {open ? (
           <EntryPage key={open.id} entry={open} />
         ) : (

@@ -125,6 +125,7 @@ export function EntryPage({ entry }: { entry: CodexEntry }) {
   const templates = useStore(codexStore, (s) => s.codexTemplates);
   const hasSections = useStore(codexStore, (s) => s.codexEntrySections.some((x) => x.entry_id === entry.id));
   const focusNameOf = useStore(codexView, (s) => s.focusNameOf);
+  const takeKeysOf = useStore(codexView, (s) => s.takeKeysOf);
   const savingAsTemplate = useStore(codexView, (s) => s.savingAsTemplate);
   const [deleting, setDeleting] = useState(false);
   const nameRef = useRef<HTMLInputElement>(null);
@@ -139,6 +140,12 @@ export function EntryPage({ entry }: { entry: CodexEntry }) {
     nameRef.current?.select();
     codexView.setState({ focusNameOf: null });
   }, [focusNameOf, entry.id, draft]);
+  // An entry opened from another view takes the keys on its name, left as it is.
+  useEffect(() => {
+    if (takeKeysOf !== entry.id || !draft) return;
+    nameRef.current?.focus();
+    codexView.setState({ takeKeysOf: null });
+  }, [takeKeysOf, entry.id, draft]);
 
   if (!draft) return null;
   const name = draft.name || entry.name || 'Untitled';

@@ -76,7 +76,7 @@ function QuickFindDialog({ onClose }: { onClose: () => void }) {
         ) : (
           <>
             {!query.trim() && <h3 className="codex-menu-heading">Recently edited</h3>}
-            <ul className="codex-quick-list" role="listbox" ref={list}>
+            <ul className="codex-quick-list" role="listbox" aria-label="Codex entries" ref={list}>
               {ranked.map((entry, i) => {
                 const chip = entryChoice(entry, options);
                 const summary = fieldText(entry, 'summary');

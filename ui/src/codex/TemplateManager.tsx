@@ -186,7 +186,7 @@ export function TemplateManager({ onClose }: { onClose: () => void }) {
         </button>
       </header>
       <div className="codex-templates-body">
-        <aside className="codex-template-list">
+        <aside className="codex-template-list" aria-label="Template list">
           {templates.length === 0 && <p className="codex-muted">No templates yet.</p>}
           <ul>
             {templates.map((t) => (

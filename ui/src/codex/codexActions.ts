@@ -14,11 +14,12 @@ import type { CodexEntryField, CodexEntrySection } from './records';
 
 const state = () => codexStore.getState();
 
-// Opens an entry (null: the home page) once the open one's pending save has run, with a fresh draft.
-export async function openEntry(id: string | null, focusName = false): Promise<void> {
+// Opens an entry (null: the home page) once the open one's pending save has run, with a fresh draft;
+// `takeKeys`: its page takes the keyboard (another view opened it).
+export async function openEntry(id: string | null, focusName = false, takeKeys = false): Promise<void> {
   await flushCodexSave();
   startDraft(id);
-  codexView.setState({ openEntryId: id, focusNameOf: focusName ? id : null });
+  codexView.setState({ openEntryId: id, focusNameOf: focusName ? id : null, takeKeysOf: takeKeys ? id : null });
 }
 
 // Back to the manuscript with the entry beside it in the inspector, once its pending save has run.

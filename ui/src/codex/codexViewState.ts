@@ -21,6 +21,8 @@ export interface CodexViewState {
   openEntryId: string | null;
   // Set when an entry was just made, so that its page selects the name for typing over.
   focusNameOf: string | null;
+  // Set when another view opened an entry, so that its page takes the keyboard on its name.
+  takeKeysOf: string | null;
   collapsed: ReadonlySet<string>;
   // The sidebar's search text, or null while the search is closed.
   search: string | null;
@@ -42,6 +44,7 @@ export interface CodexViewState {
 const initialView = (): CodexViewState => ({
   openEntryId: null,
   focusNameOf: null,
+  takeKeysOf: null,
   collapsed: new Set(),
   search: null,
   homeTab: null,

@@ -148,7 +148,7 @@ describe('the export dialog', () => {
 
   it('will not export with every document unticked, and says to tick one', async () => {
     await click([...root.host.querySelectorAll('[role="tab"]')].find((t) => t.textContent === 'Contents') as HTMLElement);
-    const tick = root.host.querySelector('.export-contents input[type="checkbox"]') as HTMLInputElement;
+    const tick = root.host.querySelector('.export-contents-list input[type="checkbox"]') as HTMLInputElement;
     await click(tick);
     expect(button('Export').disabled).toBe(true);
     expect(root.host.textContent).toContain('Tick at least one document to export.');

@@ -26,7 +26,9 @@ import {
   exportFilter,
   exportSummaryText,
   folderOf,
-  includedIds,
+  afterTick,
+  draftHasStruckText,
+  tickedIds,
   isTextFormat,
   lastPart,
   type ExportSettings,
@@ -65,19 +67,28 @@ function openByTitle(title: string): void {
 }
 
 function ExportDialogCard() {
-  const [tab, setTab] = useState<Tab>('Format');
+  const [tab, setTab] = useState<Tab>(() => exportDialog.getState().openOn ?? 'Format');
   const settings = exportDialog((s) => s.settings);
   const [paper, setPaper] = useState<PaperSize>('letter');
   const [issues, setIssues] = useState<PreflightIssue[] | null>(null);
   const [preflightError, setPreflightError] = useState<string | null>(null);
+  // The dialog's own download of the book's web pictures, and what it could not fetch.
+  const [repair, setRepair] = useState<'none' | 'running' | 'done'>('none');
+  const [repairWarnings, setRepairWarnings] = useState<ExportWarning[]>([]);
   const [unticked, setUnticked] = useState<ReadonlySet<string>>(new Set());
+  // "Export the whole Draft": on, the export takes the Draft as the book holds it then; off, the
+  // documents ticked in the contents list.
+  const [wholeDraft, setWholeDraft] = useState(true);
   const [busy, setBusy] = useState(false);
   const card = useDialogFocus(() => !busy && closeExportDialog());
   const [sharing, setSharing] = useState(false);
   const [outcome, setOutcome] = useState<Outcome | null>(null);
   const documents = appState((s) => s.documents) as Doc[];
   const draftId = appState((s) => s.draftId);
-  const includeIds = useMemo(() => (draftId ? includedIds(documents, draftId, unticked) : null), [documents, draftId, unticked]);
+  const includeIds = useMemo(
+    () => (!draftId || wholeDraft ? null : tickedIds(documents, draftId, unticked)),
+    [documents, draftId, unticked, wholeDraft],
+  );
   // Every document unticked: there is nothing to send.
   const nothingTicked = includeIds !== null && includeIds.length === 0;
   // The last run's message speaks of the format it was made in.
@@ -86,9 +97,32 @@ function ExportDialogCard() {
 
   useEffect(() => {
     let live = true;
+    // A picture from the web is fetched into the book while the dialog is open; the check then
+    // runs again, so that what was fetched is no longer listed.
+    const repairPictures = async () => {
+      setRepair('running');
+      try {
+        const warnings = await compileCommands.repairExternalImages();
+        if (live) setRepairWarnings(warnings);
+      } catch (error) {
+        console.error('repair_external_images_cmd:', error);
+      }
+      if (!live) return;
+      setRepair('done');
+      try {
+        const again = await compileCommands.preflightCheck();
+        if (live) setIssues(again);
+      } catch (error) {
+        console.error('preflight_check:', error);
+      }
+    };
     compileCommands
       .preflightCheck()
-      .then((found) => live && setIssues(found))
+      .then((found) => {
+        if (!live) return;
+        setIssues(found);
+        if (found.some((issue) => issue.kind === 'external_url')) void repairPictures();
+      })
       .catch((error) => live && setPreflightError(String(error)));
     compileCommands
       .defaultPaperSize()
@@ -179,7 +213,9 @@ function ExportDialogCard() {
     }
   };
 
-  const runExport = async () => {
+  // Once the dialog's download has run (or when the author will not wait for it), the export
+  // leaves the web pictures it could not fetch out instead of trying them again.
+  const runExport = async (withoutWebPictures = repair === 'done') => {
     if (!settings) return;
     if (isTextFormat(settings.format)) return runTextExport(settings.format);
     if (nothingTicked) return;
@@ -191,7 +227,8 @@ function ExportDialogCard() {
       filters: [exportFilter(settings.format)],
     });
     if (!path) return;
-    const request = buildCompileRequest({ settings, book, outputPath: path, includeIds, defaultPaperSize: paper });
+    const built = buildCompileRequest({ settings, book, outputPath: path, includeIds, defaultPaperSize: paper });
+    const request = withoutWebPictures ? { ...built, options: { ...built.options, skip_web_pictures: true } } : built;
     setBusy(true);
     setOutcome(null);
     try {
@@ -203,6 +240,9 @@ function ExportDialogCard() {
     }
   };
 
+  // Plain text and Markdown have no pictures to wait for.
+  const waitingForPictures = repair === 'running' && !!settings && !isTextFormat(settings.format);
+
   return (
     <div className="modal-backdrop" onClick={() => !busy && closeExportDialog()}>
       <div
@@ -211,6 +251,7 @@ function ExportDialogCard() {
         role="dialog"
         aria-label="Export"
         data-testid="export_dialog"
+        data-tour="export-dialog"
         onClick={(e) => e.stopPropagation()}
       >
         <h2>Export</h2>
@@ -223,7 +264,14 @@ function ExportDialogCard() {
         </nav>
         <div className="export-body">
           {tab === 'Format' && settings && <FormatTab settings={settings} paper={paper} change={changeExportSettings} />}
-          {tab === 'Contents' && <ContentsTab unticked={unticked} setUnticked={setUnticked} />}
+          {tab === 'Contents' && (
+            <ContentsTab
+              unticked={unticked}
+              setUnticked={(ids) => (setUnticked(ids), setWholeDraft(false))}
+              wholeDraft={wholeDraft}
+              setWholeDraft={(on) => (on && setUnticked(new Set()), setWholeDraft(on))}
+            />
+          )}
           {tab === 'Metadata' && <MetadataTab />}
           {tab === 'Beta readers' && (
             <BetaReadersTab
@@ -238,20 +286,26 @@ function ExportDialogCard() {
           )}
         </div>
         <Preflight issues={issues} error={preflightError} />
+        <NotFetched warnings={repairWarnings} />
         <Result outcome={outcome} />
         {nothingTicked && <p className="export-result export-failed">{NOTHING_TICKED}</p>}
         <div className="modal-actions">
           {busy && <span className="export-running">Exporting…</span>}
+          {waitingForPictures && (
+            <button type="button" className="link-button" disabled={busy} onClick={() => void runExport(true)}>
+              Export without the web pictures
+            </button>
+          )}
           <button type="button" disabled={busy || sharing} onClick={closeExportDialog}>
             Close
           </button>
           <button
             type="button"
             className="primary"
-            disabled={busy || !settings || (nothingTicked && !(settings.format === 'markdown' && settings.wholeProject))}
+            disabled={busy || waitingForPictures || !settings || (nothingTicked && !(settings.format === 'markdown' && settings.wholeProject))}
             onClick={() => void runExport()}
           >
-            {settings ? exportButtonLabel(settings) : 'Export'}
+            {waitingForPictures ? 'Fetching web pictures…' : settings ? exportButtonLabel(settings) : 'Export'}
           </button>
         </div>
       </div>
@@ -320,6 +374,10 @@ function Choice<T extends string>({ label, value, options, onChange }: { label: 
 }
 
 function FormatTab({ settings, paper, change }: { settings: ExportSettings; paper: PaperSize; change: (part: Partial<ExportSettings>) => void }) {
+  // The struck-text option shows only for a Draft that has some.
+  const documents = appState((s) => s.documents) as Doc[];
+  const draftId = appState((s) => s.draftId);
+  const struckText = useMemo(() => !!draftId && draftHasStruckText(documents, draftId), [documents, draftId]);
   return (
     <div className="export-format" role="tabpanel">
       <Choice label="Format" value={settings.format} options={FORMATS.map((f) => [f.id, f.label])} onChange={(format) => change({ format })} />
@@ -352,22 +410,23 @@ function FormatTab({ settings, paper, change }: { settings: ExportSettings; pape
           <Check label="Each scene on a new page" checked={settings.scenesOnNewPage} onChange={(on) => change({ scenesOnNewPage: on })} />
         </>
       )}
-      {settings.format !== 'markdown' && (
-        <Check label="Leave out struck-through text" checked={settings.omitStruckText} onChange={(on) => change({ omitStruckText: on })} />
+      {settings.format !== 'markdown' && struckText && (
+        <Check label="Leave Out Struck Text" checked={settings.omitStruckText} onChange={(on) => change({ omitStruckText: on })} />
       )}
     </div>
   );
 }
 
-function ContentsTab({ unticked, setUnticked }: { unticked: ReadonlySet<string>; setUnticked: (ids: ReadonlySet<string>) => void }) {
+function ContentsTab(props: {
+  unticked: ReadonlySet<string>;
+  setUnticked: (ids: ReadonlySet<string>) => void;
+  wholeDraft: boolean;
+  setWholeDraft: (on: boolean) => void;
+}) {
+  const { unticked, setUnticked } = props;
   const documents = appState((s) => s.documents) as Doc[];
   const draftId = appState((s) => s.draftId);
-  const toggle = (id: string, on: boolean) => {
-    const next = new Set(unticked);
-    if (on) next.delete(id);
-    else next.add(id);
-    setUnticked(next);
-  };
+  const toggle = (id: string, on: boolean) => setUnticked(afterTick(documents, unticked, id, on));
   const rows = (parent: string, depth: number): ReactElement[] =>
     childrenOf(documents, parent).flatMap((doc) => [
       <label key={doc.id} className="export-check" style={{ paddingLeft: `${depth * 1.2}em` }}>
@@ -377,7 +436,8 @@ function ContentsTab({ unticked, setUnticked }: { unticked: ReadonlySet<string>;
     ]);
   return (
     <div className="export-contents" role="tabpanel">
-      {draftId ? rows(draftId, 0) : <p>The book has no Draft.</p>}
+      <Check label="Export the whole Draft" checked={props.wholeDraft} onChange={props.setWholeDraft} />
+      <div className="export-contents-list">{draftId ? rows(draftId, 0) : <p>The book has no Draft.</p>}</div>
     </div>
   );
 }
@@ -466,6 +526,25 @@ function Preflight({ issues, error }: { issues: PreflightIssue[] | null; error: 
           <button type="button" onClick={() => openByTitle(issue.document)}>
             Open
           </button>
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+// The web pictures the dialog's download could not fetch, each with its document to open.
+function NotFetched({ warnings }: { warnings: ExportWarning[] }) {
+  if (warnings.length === 0) return null;
+  return (
+    <ul className="export-preflight" aria-label="Pictures not fetched">
+      {warnings.map((warning, i) => (
+        <li key={i}>
+          {warning.message}{' '}
+          {warning.doc_id && (
+            <button type="button" onClick={() => openDocument(warning.doc_id!) && closeExportDialog()}>
+              Open
+            </button>
+          )}
         </li>
       ))}
     </ul>

@@ -42,6 +42,8 @@ export const compileCommands = {
   // The whole project as a folder of Markdown files in the chosen folder.
   exportProjectMarkdown: (destDir: string) => callCommand<ExportSummary>('export_project_markdown', { destDir }),
   preflightCheck: () => callCommand<PreflightIssue[]>('preflight_check'),
+  // Downloads the Draft's web pictures into the book; answers the ones it could not fetch.
+  repairExternalImages: () => callCommand<ExportWarning[]>('repair_external_images_cmd'),
   getExportSettings: () => callCommand<string | null>('get_export_settings'),
   setExportSettings: (settings: string) => callCommand<null>('set_export_settings', { settings }),
   defaultPaperSize: () => callCommand<PaperSize>('default_paper_size'),

@@ -6,6 +6,8 @@ import {
   exportFileName,
   exportSummaryText,
   folderOf,
+  afterTick,
+  draftHasStruckText,
   includedIds,
   readExportSettings,
   type ExportSettings,
@@ -131,6 +133,24 @@ describe('the file and the Draft', () => {
     ['everything unticked', ['ch1', 'ch2'], []],
   ])('includes %s', (_name, unticked, expected) => {
     expect(includedIds(docs, 'draft', new Set(unticked))).toEqual(expected);
+  });
+
+  it.each([
+    ['no strike mark', [], false],
+    ['a strike mark in a scene', [['s1', '{"type":"doc","content":[{"type":"text","text":"x","marks":[{"type":"strike"}]}]}']], true],
+    ['the word strike in the text only', [['s1', '{"type":"doc","content":[{"type":"text","text":"strike"}]}']], false],
+    ['a strike mark outside the Draft', [['note', '{"marks":[{"type":"strike"}]}']], false],
+  ])('tells of struck text in the Draft: %s', (_name, contents, expected) => {
+    const withContent = docs.map((d) => ({ ...d, content: (contents as string[][]).find(([id]) => id === d.id)?.[1] }));
+    expect(draftHasStruckText(withContent, 'draft')).toBe(expected);
+  });
+
+  it.each([
+    ['unticking a chapter leaves its scenes as they were', ['s2'], 'ch1', false, ['s2', 'ch1']],
+    ['ticking a chapter takes back its scenes unticked before', ['s2', 'ch1'], 'ch1', true, []],
+    ['ticking a scene touches nothing else', ['s1', 's2'], 's2', true, ['s1']],
+  ])('%s', (_name, unticked, id, ticked, expected) => {
+    expect([...afterTick(docs, new Set(unticked), id, ticked)]).toEqual(expected);
   });
 });
 

@@ -142,6 +142,8 @@ export interface CompileRequest {
     manuscript_format: boolean;
     paper_size: PaperSize;
     omit_struck_text: boolean;
+    // The web pictures left out rather than downloaded (the author chose not to wait for them).
+    skip_web_pictures?: boolean;
   };
   docx_variant: DocxVariant;
   // null: the whole Draft.
@@ -224,22 +226,47 @@ interface TreeDoc {
   position?: number;
 }
 
-// The ticked documents under the Draft in binder order, or null when nothing is unticked. An
-// unticked document leaves out everything inside it.
-export function includedIds(docs: TreeDoc[], draftId: string, unticked: ReadonlySet<string>): string[] | null {
+// Whether a document inside the Draft holds struck-through text (a "strike" mark in its content).
+export function draftHasStruckText(docs: (TreeDoc & { content?: unknown })[], draftId: string): boolean {
+  const struck = (content: unknown) => typeof content === 'string' && /"type"\s*:\s*"strike"/.test(content);
+  const walk = (parent: string): boolean =>
+    docs.some((d) => (d.parent_id ?? null) === parent && (struck(d.content) || walk(d.id)));
+  return walk(draftId);
+}
+
+// The unticked documents after a tick of `id` in the contents list: unticking leaves the document
+// out (and all inside it); ticking takes it back with its whole subtree, even parts of it that were
+// unticked before.
+export function afterTick(docs: TreeDoc[], unticked: ReadonlySet<string>, id: string, ticked: boolean): ReadonlySet<string> {
+  const next = new Set(unticked);
+  if (!ticked) return next.add(id);
+  const clear = (at: string) => {
+    next.delete(at);
+    for (const kid of docs) if ((kid.parent_id ?? null) === at) clear(kid.id);
+  };
+  clear(id);
+  return next;
+}
+
+// The ticked documents under the Draft in binder order. An unticked document leaves out
+// everything inside it.
+export function tickedIds(docs: TreeDoc[], draftId: string, unticked: ReadonlySet<string>): string[] {
   const ids: string[] = [];
-  let skipped = false;
   const walk = (parent: string) => {
     const kids = docs.filter((d) => (d.parent_id ?? null) === parent).sort((a, b) => (a.position ?? 0) - (b.position ?? 0));
     for (const kid of kids) {
-      if (unticked.has(kid.id)) {
-        skipped = true;
-        continue;
-      }
+      if (unticked.has(kid.id)) continue;
       ids.push(kid.id);
       walk(kid.id);
     }
   };
   walk(draftId);
-  return skipped ? ids : null;
+  return ids;
+}
+
+// The ticked documents, or null when nothing under the Draft is unticked.
+export function includedIds(docs: TreeDoc[], draftId: string, unticked: ReadonlySet<string>): string[] | null {
+  const ids = tickedIds(docs, draftId, unticked);
+  const underDraft = tickedIds(docs, draftId, new Set());
+  return ids.length === underDraft.length ? null : ids;
 }

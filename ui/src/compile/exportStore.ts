@@ -8,20 +8,23 @@ import { readExportSettings, type ExportSettings } from './compileRequest';
 
 export interface ExportState {
   open: boolean;
+  // The tab the dialog opens on, when not its format tab.
+  openOn: 'Metadata' | null;
   // The book's export settings; null until the project's have been read.
   settings: ExportSettings | null;
 }
 
-export const exportDialog = create<ExportState>()(() => ({ open: false, settings: null }));
+export const exportDialog = create<ExportState>()(() => ({ open: false, openOn: null, settings: null }));
 
 // Raised when the project changes, so that an answer for the project before is dropped.
 let generation = 0;
 
-// Opens the dialog on its format tab; focus mode is left first so the dialog is not alone on screen.
-export function openExportDialog(): void {
+// Opens the dialog on its format tab, or on `tab`; focus mode is left first so the dialog is not
+// alone on screen.
+export function openExportDialog(tab: 'Metadata' | null = null): void {
   if (!appState.getState().projectOpen) return;
   if (appState.getState().focusMode) appState.setState({ focusMode: false });
-  exportDialog.setState({ open: true });
+  exportDialog.setState({ open: true, openOn: tab });
 }
 
 export function closeExportDialog(): void {
@@ -43,7 +46,7 @@ export const exportProject: ProjectPart = {
   name: 'export',
   reset: () => {
     generation++;
-    exportDialog.setState({ open: false, settings: null });
+    exportDialog.setState({ open: false, openOn: null, settings: null });
   },
   async load() {
     const noted = generation;

@@ -1,11 +1,13 @@
 // The document page above the editor: the type badge, the picture column, the title that renames
 // on a click, the panels of special page types and the recovery note; with no document, the empty state.
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { editorCommands } from './commands';
 import { appState, showToast, type Document } from '../app/appState';
 import { titleScale, typeBadge } from './floating/floatingDoc';
 import {
   bestPictureSize,
+  citationsOffNote,
+  countCitations,
   readPageLayout,
   titlePageLines,
   tooSmallToPrint,
@@ -15,9 +17,20 @@ import {
 import { displayAddress } from './pictureAddress';
 import { TitlePictureColumn } from './TitlePictureColumn';
 import './startScreen.css';
+import { styleState, openStyler } from '../style/styleStore';
+import { PAGE_SIZES } from '../style/trims';
+import { emit } from '../app/events';
 
 function patchDoc(id: string, patch: Partial<Document>): void {
   appState.setState((s) => ({ documents: s.documents.map((d) => (d.id === id ? { ...d, ...patch } : d)) }));
+}
+
+// Whether the window's selection lies in the title and holds the whole name.
+function nameSelected(title: HTMLElement): boolean {
+  const selection = window.getSelection();
+  const name = title.firstChild?.textContent;
+  if (!selection || selection.isCollapsed || !name) return false;
+  return title.contains(selection.anchorNode) && title.contains(selection.focusNode) && String(selection).includes(name);
 }
 
 function PageTitle({ doc }: { doc: Document }) {
@@ -25,20 +38,17 @@ function PageTitle({ doc }: { doc: Document }) {
   const fieldRef = useRef<HTMLInputElement>(null);
   const titleRef = useRef<HTMLHeadingElement>(null);
   const cancelled = useRef(false);
-  // What the author typed on the focused title: the rename starts with it after the name, the
-  // caret at its end, before any later key arrives.
+  // What the author typed on the focused title, the field's first value: after the name, or in
+  // its place when the name was selected. The caret goes to its end before any later key arrives;
+  // a rename opened without typing starts with the whole name selected.
   const typed = useRef('');
   useLayoutEffect(() => {
     const field = fieldRef.current;
-    if (!editing || !field || !typed.current) return;
-    typed.current = '';
+    if (!editing || !field) return;
     field.focus();
-    field.setSelectionRange(field.value.length, field.value.length);
-  }, [editing]);
-  useEffect(() => {
-    if (!editing || fieldRef.current?.value !== doc.name) return;
-    const timer = setTimeout(() => fieldRef.current?.select(), 10);
-    return () => clearTimeout(timer);
+    if (typed.current) field.setSelectionRange(field.value.length, field.value.length);
+    else field.select();
+    typed.current = '';
   }, [editing]);
   // Select All (the window's own command, which selects the page from wherever it starts) takes
   // the title's text alone while the title has the focus.
@@ -69,7 +79,7 @@ function PageTitle({ doc }: { doc: Document }) {
         autoFocus
         className="page-title-field"
         aria-label="Document title"
-        defaultValue={doc.name + typed.current}
+        defaultValue={typed.current || doc.name}
         style={{ fontSize: `calc(var(--editor-size, 1.1rem) * ${titleScale(doc.name)})` }}
         onKeyDown={(event) => {
           if (event.key === 'Enter') event.currentTarget.blur();
@@ -98,6 +108,7 @@ function PageTitle({ doc }: { doc: Document }) {
         const letter = event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
         if (event.key === 'Enter' || letter) {
           event.preventDefault();
+          if (letter && !typed.current) typed.current = nameSelected(event.currentTarget) ? '' : doc.name;
           typed.current += letter ? event.key : '';
           setEditing(true);
         }
@@ -130,8 +141,11 @@ function usePictureSize(name: unknown): { width: number; height: number } | null
 function FullPagePanel({ doc }: { doc: Document }) {
   const content = typeof doc.content === 'string' ? doc.content : undefined;
   const layout = readPageLayout(content);
-  const best = bestPictureSize(layout.span);
+  const specs = styleState((st) => st.config?.print_specs);
+  const trim = PAGE_SIZES[specs?.page_size ?? 'us6x9'] ?? PAGE_SIZES.us6x9;
+  const best = bestPictureSize(layout.span, trim, specs?.bleed_size_in ?? 0.125);
   const picture = usePictureSize(doc.title_image_path);
+  const bleedOff = specs?.has_bleed === false && (layout.span === 'spread' || layout.bleed);
 
   const change = (patch: Partial<PageLayout>) => {
     const json = withPageLayout(content, patch);
@@ -170,6 +184,15 @@ function FullPagePanel({ doc }: { doc: Document }) {
           </label>
         </>
       )}
+      {bleedOff && (
+        <p className="page-notice page-warning" role="status">
+          Bleed is off for this book, so in print this picture is fitted inside the margins{layout.span === 'spread' ? ' on one page' : ''}.{' '}
+          <button type="button" className="page-notice-link" onClick={() => openStyler('print-layout')}>
+            Turn Bleed on in Styles ▸ Print &amp; layout
+          </button>{' '}
+          to run it to the edge.
+        </p>
+      )}
       {picture && tooSmallToPrint(picture, best) && (
         <p className="page-notice page-warning">
           This picture is {picture.width} × {picture.height} pixels; a sharp print needs about {best.width} × {best.height}.
@@ -197,7 +220,11 @@ function TypePanel({ doc }: { doc: Document }) {
         <>
           <p className="page-notice">
             A full-page picture is recommended here: when this page has one, it replaces the title page in exported
-            books. Without one, the page shows the book's title and author in a fixed layout.
+            books. Without one, the page shows the book's title and author in a fixed layout, from the{' '}
+            <button type="button" className="page-notice-link" onClick={() => emit('open-export', { tab: 'Metadata' })}>
+              Metadata tab of Export
+            </button>
+            .
           </p>
           {lines.length > 0 && (
             <div className="page-notice">
@@ -223,10 +250,43 @@ function TypePanel({ doc }: { doc: Document }) {
     case 'index':
       return <p className="page-notice">The index is generated when the book is exported, from the index marks in the text.</p>;
     case 'references':
-      return <p className="page-notice">The references page is generated when the book is exported, from the sources cited.</p>;
+      return <ReferencesNotice />;
     default:
       return null;
   }
+}
+
+// The references page is made at export from the sources cited, or left out while citations are off.
+function ReferencesNotice() {
+  const citationsOn = styleState((st) => st.config?.citations?.enabled ?? false);
+  if (!citationsOn) {
+    return <p className="page-notice">Citations are turned off, so this page is left out of the exported book.</p>;
+  }
+  return (
+    <p className="page-notice">
+      The references page is generated when the book is exported, from the sources cited. Your sources are kept in{' '}
+      <button type="button" className="page-notice-link" onClick={() => appState.setState({ activeViewMode: 'sources' })}>
+        Sources
+      </button>
+      .
+    </p>
+  );
+}
+
+// The citations of a chapter that will not be printed while citations are off.
+function CitationsNote({ doc }: { doc: Document }) {
+  const citationsOn = styleState((st) => st.config?.citations?.enabled ?? false);
+  const content = typeof doc.content === 'string' ? doc.content : undefined;
+  const count = useMemo(() => (citationsOn ? 0 : countCitations(content)), [citationsOn, content]);
+  if (count === 0) return null;
+  return (
+    <div className="page-notice page-warning" role="status">
+      {citationsOffNote(count)}{' '}
+      <button type="button" onClick={() => openStyler('citations')}>
+        Turn citations on
+      </button>
+    </div>
+  );
 }
 
 function RecoveryNote({ doc }: { doc: Document }) {
@@ -263,6 +323,7 @@ export function DocumentPage({ docId }: { docId: string | null }) {
         onChanged={(path) => patchDoc(doc.id, { title_image_path: path })}
       />
       <PageTitle doc={doc} />
+      <CitationsNote doc={doc} />
       <TypePanel doc={doc} />
       <RecoveryNote doc={doc} />
     </div>

@@ -204,11 +204,14 @@ export function EditorPane(props: EditorPaneProps) {
       }
     };
     placeCaret();
-    // A document just added takes the keyboard at once when this is the focused pane.
+    // A document just added takes the keyboard at once when this is the focused pane, unless the
+    // author has meanwhile put it in a field (the page's title, say): on a busy machine the text
+    // can come after the author has clicked the title to rename it, and taking the keyboard then
+    // would send the rest of the new name into the text.
     const workspace = appState.getState();
     if (editorStore.getState().keyboardFor === id && workspace.panes[workspace.focusedPaneIndex]?.id === paneId) {
       editorStore.setState({ keyboardFor: null });
-      takeKeyboard(current);
+      if (!document.activeElement?.matches('input, textarea, select')) takeKeyboard(current);
     }
     frame(() => {
       if (caretPlaced.current) return;
@@ -424,7 +427,7 @@ export function EditorPane(props: EditorPaneProps) {
   }, [settings.typewriterScrolling, editor]);
 
   return (
-    <div className="editor-pane">
+    <div className="editor-pane" data-tour="editor">
       <EditorToolbar
         editor={editor}
         disabled={!showsText}

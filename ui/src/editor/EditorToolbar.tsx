@@ -6,7 +6,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNo
 import { keyLabel } from '../app/actions';
 import { sendFromEditor, type DialogEvent } from './schema/inlineAtoms';
 import { BLOCK_STYLES, CELLS, type Cell, type ToolbarState, applyBlockStyle, blockLabel, fitCells, readToolbarState } from './toolbar/toolbarState';
-import { Button, ColourPopover, LinkPopover, ListButtons, keepSelection, lastColour, useStickyColor } from './toolbar/ToolbarPopovers';
+import { Button, ColourPopover, LinkPopover, ListButtons, keepSelection, lastColour, pressHandlers, useStickyColor } from './toolbar/ToolbarPopovers';
 import { ToolbarMenu } from './toolbar/ToolbarMenu';
 import { takeKeyboard } from './takeKeyboard';
 
@@ -94,6 +94,11 @@ export function EditorToolbar(props: EditorToolbarProps) {
   const focusLater = useCallback(() => {
     setTimeout(() => editor && takeKeyboard(editor), 10);
   }, [editor]);
+  const closePopover = useCallback(() => setPopover(null), []);
+  // Where the keys go once a menu or popover has closed: the text it acted on.
+  const backToText = useCallback(() => {
+    if (editor) takeKeyboard(editor);
+  }, [editor]);
 
   const dialog = (name: keyof ToolbarDialogs, eventName: DialogEvent) => () => {
     const hook = props.dialogs?.[name];
@@ -169,7 +174,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
           onPress={() => setPopover(popover === 'lists' ? null : 'lists')}
         />
         {popover === 'lists' && (
-          <ToolbarMenu anchor={listsMenu} className="tb-popover" role="menu">
+          <ToolbarMenu anchor={listsMenu} className="tb-popover" role="menu" label="Lists" onClose={closePopover} onFocusBack={backToText}>
             <ListButtons editor={editor} state={state} off={off} close={() => setPopover(null)} />
           </ToolbarMenu>
         )}
@@ -184,7 +189,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
           disabled={off}
           onPress={() => setPopover(popover === 'link' ? null : 'link')}
         />
-        {popover === 'link' && editor && <LinkPopover anchor={linkMenu} editor={editor} close={() => setPopover(null)} />}
+        {popover === 'link' && editor && <LinkPopover anchor={linkMenu} editor={editor} close={closePopover} onFocusBack={backToText} />}
       </div>
     ),
     comment: <Button dialog="comment" title="Add Comment" label={'\u{1F4AC}\uFE0E'} active={props.dialogs?.comment?.open} disabled={off} onPress={dialog('comment', 'insert-comment-shortcut')} />,
@@ -226,22 +231,23 @@ export function EditorToolbar(props: EditorToolbarProps) {
   };
 
   return (
-    <div ref={rowRef} className={`editor-toolbar${tight ? ' tight' : ''}${props.home ? ' home' : ''}`} role="toolbar">
+    <div ref={rowRef} className={`editor-toolbar${tight ? ' tight' : ''}${props.home ? ' home' : ''}`} role="toolbar" data-tour="editor-toolbar">
       <div ref={headRef} className="tb-head">
         <div ref={blockMenu} className="tb-menu" data-editor-popover>
           <button
             type="button"
             className="tb-block-style"
             disabled={off}
-            onMouseDown={(event) => {
-              event.preventDefault();
+            aria-haspopup="menu"
+            aria-expanded={popover === 'block'}
+            {...pressHandlers(() => {
               if (!off) setPopover(popover === 'block' ? null : 'block');
-            }}
+            })}
           >
             {label}
           </button>
           {popover === 'block' && (
-            <ToolbarMenu anchor={blockMenu} className="tb-popover" role="menu" label="Block style">
+            <ToolbarMenu anchor={blockMenu} className="tb-popover" role="menu" label="Block style" onClose={closePopover} onFocusBack={backToText}>
               {BLOCK_STYLES.map((style) => (
                 <button
                   key={style}
@@ -280,7 +286,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
               setPopover(null);
             }}
           />
-          {popover === 'colour' && editor && <ColourPopover anchor={colourMenu} editor={editor} current={state?.color ?? null} close={() => setPopover(null)} />}
+          {popover === 'colour' && editor && <ColourPopover anchor={colourMenu} editor={editor} current={state?.color ?? null} close={closePopover} onFocusBack={backToText} />}
         </div>
         <div ref={alignMenu} className="tb-menu" data-editor-popover>
           <Button
@@ -290,7 +296,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
             onPress={() => setPopover(popover === 'align' ? null : 'align')}
           />
           {popover === 'align' && editor && (
-            <ToolbarMenu anchor={alignMenu} className="tb-popover" role="menu" label="Alignment">
+            <ToolbarMenu anchor={alignMenu} className="tb-popover" role="menu" label="Alignment" onClose={closePopover} onFocusBack={backToText}>
               {(
                 [
                   ['Align Left', () => editor.commands.setTextAlign('left')],
@@ -307,7 +313,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
                   onMouseDown={keepSelection}
                   onClick={() => {
                     act();
-                    setPopover(null);
+                    closePopover();
                   }}
                 >
                   {text}
@@ -331,15 +337,14 @@ export function EditorToolbar(props: EditorToolbarProps) {
             title="More formatting options"
             aria-label="More formatting options"
             disabled={off}
-            onMouseDown={(event) => {
-              event.preventDefault();
+            {...pressHandlers(() => {
               if (!off) setPopover(popover === 'overflow' ? null : 'overflow');
-            }}
+            })}
           >
             {'\u22ef'}
           </button>
           {popover === 'overflow' && (
-            <ToolbarMenu anchor={overflowMenu} className="tb-popover tb-overflow" role="menu">
+            <ToolbarMenu anchor={overflowMenu} className="tb-popover tb-overflow" label="More formatting options" onClose={closePopover} onFocusBack={backToText}>
               {CELLS.filter((cell) => moved.includes(cell)).map((cell) => (
                 <div key={cell} className="tb-overflow-cell">
                   {cell === 'lists' ? <ListButtons editor={editor} state={state} off={off} close={() => setPopover(null)} /> : cells[cell]}

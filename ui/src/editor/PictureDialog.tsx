@@ -7,11 +7,14 @@ import { openFileDialog } from '../app/bridge';
 import { displayAddress } from './pictureAddress';
 import { insertPictureByName, type InsertPictureOptions } from './pictureInsert';
 import { useDialogFocus } from '../app/dialogFocus';
+import { takeKeyboard } from './takeKeyboard';
 
 export interface PictureDialogProps {
   onClose: () => void;
   // The stored picture name and its alt text.
   onInsert: (name: string, alt: string) => void;
+  // Gives the keys back to the text the picture goes into, once the dialog has closed.
+  onFocusBack?: () => void;
 }
 
 const PICTURE_FILTER = { name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'gif', 'webp', 'svg', 'avif', 'heic', 'heif'] };
@@ -270,7 +273,7 @@ function ProjectImagesTab(props: PictureDialogProps) {
 }
 
 export function PictureDialog(props: PictureDialogProps) {
-  const dialogRef = useDialogFocus(props.onClose);
+  const dialogRef = useDialogFocus(props.onClose, props.onFocusBack);
   const [tab, setTab] = useState<'upload' | 'project'>('upload');
   return (
     <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && props.onClose()}>
@@ -303,6 +306,7 @@ export function InsertPictureDialog(props: { editor: Editor; picture?: InsertPic
   return (
     <PictureDialog
       onClose={onClose}
+      onFocusBack={() => takeKeyboard(editor)}
       onInsert={(name, alt) => {
         onClose();
         void insertPictureByName(editor, name, alt, picture);

@@ -1,12 +1,14 @@
 // Autosave of the shown document: a short timer after each edit sends the whole content through
 // the per-document save queue with the words pasted since the last save; failed saves are shown
-// and retried until one succeeds, and saves scheduled before a project switch are dropped.
+// with their cause and retried until one succeeds, and saves scheduled before a project switch are
+// dropped.
 import { editorCommands } from './commands';
 import type { SaveResult } from '../stats/commands';
 import { appState } from '../app/appState';
 import { keysArrived } from '../app/bridge';
 import { statsStore } from '../stats/statsStore';
 import { editorStore } from './editorStore';
+import { emit } from '../app/events';
 
 export const DEFAULT_AUTOSAVE_MS = 300;
 const BACKUP_CHECK_MS = 2000;
@@ -33,6 +35,8 @@ export function bumpProjectGeneration(): void {
   for (const timer of retries.values()) clearTimeout(timer.handle);
   retries.clear();
   pasted.clear();
+  failing.clear();
+  editorStore.setState({ saveFailure: null });
 }
 
 // --- Pasted tallies per document: words and characters pasted from outside since the last save.
@@ -113,6 +117,62 @@ function setStatus(status: 'idle' | 'saving' | 'saved' | 'error'): void {
   }
 }
 
+// --- Failing saves: the documents whose last save failed, with the cause in the author's words.
+const failing = new Map<string, { name: string; cause: string }>();
+
+// Why a save failed, as the notice tells it, from the back end's sentence.
+export function saveFailureCause(error: unknown): string {
+  const text = String(error);
+  if (/disk is full|no space left|quota/i.test(text)) return 'the disk is full';
+  if (/read-?only/i.test(text)) return 'the disk is read-only';
+  if (/permission denied|access denied|not permitted/i.test(text)) return "the book's folder may not be written";
+  if (/disk i\/o error|input\/output error/i.test(text)) return 'the disk reports an error';
+  if (/no such file|unable to open|cannot open|no project open/i.test(text)) return "the book's file cannot be reached";
+  return `the save failed (${text.replace(/\.$/, '')})`;
+}
+
+// The notice's sentence for a failing save.
+export function saveFailureMessage(failure: { name: string; cause: string }): string {
+  return `Tavlen can't save “${failure.name}”: ${failure.cause}. Your text is kept in this window until it can be saved.`;
+}
+
+function showFailures(): void {
+  const last = [...failing.entries()].at(-1);
+  editorStore.setState({ saveFailure: last ? { docId: last[0], ...last[1] } : null });
+}
+
+function noteFailure(docId: string, error: unknown): void {
+  failing.delete(docId);
+  failing.set(docId, { name: documentName(docId) || 'Untitled', cause: saveFailureCause(error) });
+  showFailures();
+}
+
+function noteSaved(docId: string): void {
+  if (failing.delete(docId)) showFailures();
+}
+
+// Whether some document's text is kept only in the window because its save failed.
+export function savesFailing(): boolean {
+  return failing.size > 0;
+}
+
+// Saves every failing document again now, with its latest content; answers whether all went
+// through.
+export async function retryFailedSaves(): Promise<boolean> {
+  const ids = [...failing.keys()];
+  const answers = await Promise.all(
+    ids.map((docId) => {
+      const content = workspaceContent(docId);
+      if (content === null) {
+        noteSaved(docId);
+        return true;
+      }
+      return saveDocument(docId, content, { showStatus: true });
+    }),
+  );
+  return answers.every(Boolean) && !savesFailing();
+}
+
 // --- Retries: a failed save is sent again, with the document's latest content from the
 // workspace, until one succeeds or a newer save of the document takes over.
 const retries = new Map<string, { handle: ReturnType<typeof setTimeout>; attempt: number }>();
@@ -161,7 +221,8 @@ export async function saveDocument(docId: string, content: string, options: Save
     settleTally(docId, sent);
     if (latestSave.get(docId) === mine) {
       latestSave.delete(docId);
-      setStatus('saved');
+      noteSaved(docId);
+      setStatus(savesFailing() ? 'error' : 'saved');
     }
     if (result.wordsDelta || result.charsDelta || sent.words) tellBurst(docId, result, sent);
     return true;
@@ -170,9 +231,23 @@ export async function saveDocument(docId: string, content: string, options: Save
     console.error('[save] saving the document failed', error);
     // The failure shows, and the same document is saved again unless a newer save is on its way.
     setStatus('error');
-    if (latestSave.get(docId) === mine) scheduleRetry(docId, attempt);
+    if (latestSave.get(docId) === mine) {
+      noteFailure(docId, error);
+      scheduleRetry(docId, attempt);
+    }
     return false;
   }
+}
+
+// The menu's Save: the shown document's live content is saved at once, the save status following.
+export async function saveShownDocument(): Promise<void> {
+  await keysArrived();
+  emit('sync-content', undefined);
+  const { panes, focusedPaneIndex } = appState.getState();
+  const docId = panes[focusedPaneIndex]?.activeDocId ?? null;
+  const content = docId ? workspaceContent(docId) : null;
+  if (!docId || content === null) return;
+  await saveDocument(docId, content, { showStatus: true });
 }
 
 // --- The editor pane's autosave.

@@ -277,6 +277,8 @@ export function bookStyleSheet({ style, bodyStack, headingStack, scope, pictureA
     `margin-inline-start: ${sideMargin}%; text-align: start; background: var(--bg-chrome); padding: ${padY}em ${padX}em; border-radius: ${radius}px 0 ${radius}px ${radius}px;`,
   );
   add('.se-conv-name', `font-variant: small-caps; font-size: ${nameSize}em; margin-top: 0.6em;`);
+  // The editor's own name field above a bubble shows the name at the book's size.
+  add('.se-conv-name-cap', `font-size: ${nameSize}em;`);
   add('.se-conv-name[data-name-align="right"]', 'text-align: end;');
   add('.se-inset', elementRules(elements.inset_block ?? { background_style: 'tinted', border_style: 'solid', border_radius: 4, padding_internal: 1 }, accent, bodyStack, headingStack));
   add('.se-inset p', 'margin-bottom: 0.4em;');

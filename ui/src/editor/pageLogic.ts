@@ -94,3 +94,18 @@ export function bestPictureSize(
 export function tooSmallToPrint(picture: { width: number; height: number }, best: { width: number; height: number }): boolean {
   return picture.width < 0.9 * best.width || picture.height < 0.9 * best.height;
 }
+
+// How many citations a document's content holds.
+export function countCitations(content: string | undefined): number {
+  // Most chapters hold none: their text is not parsed at all.
+  if (!content?.includes('"citationRef"')) return 0;
+  const walk = (node: Node | undefined): number =>
+    !node ? 0 : (node.type === 'citationRef' ? 1 : 0) + (node.content ?? []).reduce((sum, child) => sum + walk(child), 0);
+  return walk(parseContent(content) ?? undefined);
+}
+
+// The note shown above a chapter whose citations will not be printed while citations are off.
+export function citationsOffNote(count: number): string {
+  const which = count === 1 ? 'the one in this chapter' : `the ${count} in this chapter`;
+  return `Citations are turned off, so ${which} won't appear in the preview or in your book.`;
+}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { decorateLink, eventTiming, eventUrl, readEvents, sprintAt, upcomingEvents } from './worldBoard';
-import { EventsFeed, REFRESH_MS } from './worldEvents';
+import { EventsFeed, MAX_EVENTS_BYTES, REFRESH_MS } from './worldEvents';
 import { closed, isHidden, readNudge } from './worldNudge';
 
 const community = 'https://tavlen.example/world';
@@ -73,7 +73,7 @@ describe('the events feed', () => {
     const items = new Map<string, string>();
     return { getItem: (k: string) => items.get(k) ?? null, setItem: (k: string, v: string) => void items.set(k, v) };
   };
-  const reply = (events: unknown[]) => ({ ok: true, json: async () => ({ ok: true, events }) }) as Response;
+  const reply = (events: unknown[]) => new Response(JSON.stringify({ ok: true, events }));
 
   it('asks once per 15 minutes, also after a reload, and keeps what it had when a request fails', async () => {
     const storage = memory();
@@ -107,6 +107,13 @@ describe('the events feed', () => {
     answer = async () => ({ ok: false, json: async () => ({}) }) as Response;
     await reloaded.events(now + REFRESH_MS + 60_000);
     expect(calls).toBe(2);
+  });
+  it.each([
+    ['an endless feed', () => new Response(new ReadableStream({ pull: (c) => c.enqueue(new Uint8Array(64 * 1024).fill(0x20)) }))],
+    ['a feed announced past the cap', () => new Response('{"ok":true,"events":[]}', { headers: { 'Content-Length': String(MAX_EVENTS_BYTES + 1) } })],
+  ])('stops reading %s at its cap and shows no events', async (_name, answer) => {
+    const feed = new EventsFeed('https://s.test', community, memory(), async () => answer());
+    expect(await feed.events(at('12:00:00'))).toEqual([]);
   });
 });
 

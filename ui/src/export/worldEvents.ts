@@ -3,10 +3,13 @@
 // page however many boards show. Every failure is silent and keeps what was there.
 import { readEvents, type WorldEvent } from './worldBoard';
 import { world } from '../app/world';
+import { readCappedText } from '../app/cappedBody';
 
 export const EVENTS_KEY = 'tavlen.world.events';
 export const REFRESH_MS = 15 * 60_000;
 const TIMEOUT_MS = 5_000;
+// A board's events are a few kilobytes; a reply past this is no feed of events.
+export const MAX_EVENTS_BYTES = 256 * 1024;
 
 type Fetch = (input: string, init: RequestInit) => Promise<Response>;
 type Storage = Pick<globalThis.Storage, 'getItem' | 'setItem'>;
@@ -81,8 +84,12 @@ export class EventsFeed {
         cache: 'no-store',
         signal: controller.signal,
       });
-      if (!response.ok) return null;
-      const reply = (await response.json()) as { ok?: unknown; events?: unknown };
+      if (!response.ok) {
+        void response.body?.cancel().catch(() => {});
+        return null;
+      }
+      // The deadline and the cap hold for the whole body, not only until the headers arrive.
+      const reply = JSON.parse(await readCappedText(response, MAX_EVENTS_BYTES, controller.signal)) as { ok?: unknown; events?: unknown };
       if (reply?.ok !== true || !Array.isArray(reply.events)) return null;
       return readEvents(reply, this.community);
     } catch {

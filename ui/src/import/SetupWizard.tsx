@@ -4,6 +4,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { setupFlags } from '../app/appState';
 import { openFolderDialog } from '../app/bridge';
+import { DropDown } from '../app/DropDown';
 import type { Config } from '../settings/config';
 import { settingsCommands } from '../settings/commands';
 import { dictionariesInUse, SPELLCHECK_DICTIONARIES } from '../settings/spellcheckLocales';
@@ -24,6 +25,7 @@ import {
   currentTextSize,
   DENSITIES,
   FONT_GROUPS,
+  followDesktopLanguage,
   LAST_STEP,
   LINE_SPACINGS,
   openingState,
@@ -221,13 +223,13 @@ function SpellingStep() {
       <Switch label="Check my spelling" checked={on} onChange={toggleSpelling} />
       {on && (
         <Field title="Language">
-          <select aria-label="Language" value={dictionariesInUse(settings)[0]} onChange={(e) => chooseSpellingLanguage(e.target.value)}>
-            {SPELLCHECK_DICTIONARIES.map(([locale, label]) => (
-              <option key={locale} value={locale}>
-                {label}
-              </option>
-            ))}
-          </select>
+          <DropDown
+            label="Language"
+            value={dictionariesInUse(settings)[0]}
+            placeholder={dictionariesInUse(settings)[0]}
+            choices={SPELLCHECK_DICTIONARIES.map(([id, label]) => ({ id, label }))}
+            onPick={chooseSpellingLanguage}
+          />
         </Field>
       )}
     </div>
@@ -415,6 +417,7 @@ function SetupWizard({ createBook, closing }: { createBook: CreateBook; closing:
 // documents folder as the new book's folder.
 function prepare(): void {
   setupWizard.setState(openingState(settingsStore.getState()), true);
+  if (typeof navigator !== 'undefined') followDesktopLanguage(navigator.language);
   void loadFonts();
   settingsCommands.getEffectiveBackupDir().then(
     (folder) => setupWizard.setState({ effectiveBackupDir: folder }),

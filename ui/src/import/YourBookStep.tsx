@@ -3,7 +3,11 @@
 import { openFolderDialog } from '../app/bridge';
 import { importCommands } from './commands';
 import { suggestBookTitle } from './newBook';
-import { finishSetup, setBook, setupWizard } from './setupWizard';
+import { bookLanguage, chooseSpellingLanguage, finishSetup, setBook, setupWizard } from './setupWizard';
+import { dictionariesInUse, SPELLCHECK_DICTIONARIES } from '../settings/spellcheckLocales';
+import { settingsStore, useSettings } from '../settings/settingsStore';
+import { saveProjectStyle } from '../style/projectStyle';
+import { editStyle, styleState } from '../style/styleStore';
 
 // Makes the new book (from the manuscript at `path` when one is given) and opens it: null once it
 // is open, else the sentence to show.
@@ -58,10 +62,22 @@ async function finish(createBook: CreateBook): Promise<void> {
   try {
     const failure = await createBook(name, folder, choice === 'import' ? file : null);
     if (failure) setBook({ error: failure });
-    else await finishSetup();
+    else {
+      await writeBookLanguage(bookLanguage(settingsStore.getState()));
+      await finishSetup();
+    }
   } finally {
     setBook({ busy: false });
   }
+}
+
+// The new book is written in the language chosen for its spelling (a new book's design says "en").
+async function writeBookLanguage(language: string): Promise<void> {
+  if (styleState.getState().config.book_metadata.language === language) return;
+  editStyle((config) => {
+    config.book_metadata.language = language;
+  });
+  await saveProjectStyle();
 }
 
 function finishLabel(book: ReturnType<typeof setupWizard.getState>['book']): string {
@@ -132,6 +148,7 @@ export function YourBookStep({ createBook }: { createBook: CreateBook }) {
               }}
             />
           )}
+          <BookLanguage disabled={book.busy} />
           <div className="setup-book-line">
             <span className="setup-book-key">Saved in</span>
             <span className="setup-book-value" title={book.folder ?? undefined}>
@@ -152,5 +169,22 @@ export function YourBookStep({ createBook }: { createBook: CreateBook }) {
         </p>
       )}
     </div>
+  );
+}
+
+// The book's language, which its spelling dictionary follows: the desktop's where Tavlen has it.
+function BookLanguage({ disabled }: { disabled: boolean }) {
+  const settings = useSettings((s) => s);
+  return (
+    <label className="setup-book-line">
+      <span className="setup-book-key">Written in</span>
+      <select aria-label="The book's language" value={dictionariesInUse(settings)[0]} disabled={disabled} onChange={(e) => chooseSpellingLanguage(e.target.value)}>
+        {SPELLCHECK_DICTIONARIES.map(([locale, label]) => (
+          <option key={locale} value={locale}>
+            {label}
+          </option>
+        ))}
+      </select>
+    </label>
   );
 }

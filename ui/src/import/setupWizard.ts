@@ -4,6 +4,7 @@ import { create } from 'zustand';
 import { emit } from '../app/events';
 import { editorTextSizePx, type Config } from '../settings/config';
 import { saveSettings, settingsStore, updateSettings } from '../settings/settingsStore';
+import { dictionariesInUse, SPELLCHECK_DICTIONARIES } from '../settings/spellcheckLocales';
 
 export const SETUP_STEPS = ['Welcome', 'Look', 'Writing', 'Interface', 'Spelling', 'Backups', 'Your book'] as const;
 export const LAST_STEP = SETUP_STEPS.length - 1;
@@ -157,6 +158,26 @@ export function toggleSpelling(): void {
 export function chooseSpellingLanguage(locale: string): void {
   updateSettings({ spellcheck_locales: [locale], spellcheck_locale: locale });
   emit('spellcheck-settings-changed', undefined, window);
+}
+
+// The dictionary of the desktop's language (a tag such as "de-DE"), when there is one and the
+// language is not English: English desktops keep the "en-us" a first run has.
+export function desktopDictionary(language: string): string | null {
+  const tag = language.toLowerCase().replace('_', '-');
+  if (!tag || tag.startsWith('en')) return null;
+  const found = SPELLCHECK_DICTIONARIES.find(([locale]) => locale === tag) ?? SPELLCHECK_DICTIONARIES.find(([locale]) => locale.split('-')[0] === tag.split('-')[0]);
+  return found?.[0] ?? null;
+}
+
+// On a first run the spelling follows the desktop's language where there is a dictionary for it.
+export function followDesktopLanguage(language: string): void {
+  const dictionary = desktopDictionary(language);
+  if (dictionary && dictionariesInUse(settingsStore.getState()).join() === 'en-us') chooseSpellingLanguage(dictionary);
+}
+
+// The language the wizard's book is written in: that of the dictionary chosen ("de" for "de-de").
+export function bookLanguage(settings: Pick<Config, 'spellcheck_locales' | 'spellcheck_locale'>): string {
+  return dictionariesInUse(settings)[0].split('-')[0];
 }
 
 // "Set up Tavlen" and "Next": the settings are saved without waiting (a failure is ignored).

@@ -140,7 +140,7 @@ export function AppearanceTab({
       </Section>
       <Section title="App UI Font">
         {fontsError && <p className="settings-error">The font list could not be loaded: {fontsError}</p>}
-        <FontPicker options={fontOptions} value={editorFont} fontList={fontList} onSet={(v) => updateSettings({ editor_font: v })} />
+        <FontPicker label="App UI font" options={fontOptions} value={editorFont} fontList={fontList} onSet={(v) => updateSettings({ editor_font: v })} />
       </Section>
       {sharingService.on && (
         <Section title="Tavlen World">

@@ -4,6 +4,7 @@ import { editorTextSizePx, TEXT_SIZE_NAMES } from './config';
 import { ChoiceList, FontPicker, Section, Switch } from './controls';
 import { PersonalDictionary } from './PersonalDictionary';
 import { updateSettings, useSettings } from './settingsStore';
+import { DropDown } from '../app/DropDown';
 import { emit } from '../app/events';
 import {
   addDictionary,
@@ -115,13 +116,17 @@ function Spelling({ failedDictionaries }: { failedDictionaries: readonly string[
           emit('spellcheck-settings-changed', undefined, window);
         }}
       />
-      <ChoiceList
-        label="Dictionary"
-        value={inUse[0]}
-        disabled={!enabled}
-        options={SPELLCHECK_DICTIONARIES.map(([value, label]) => ({ value, label }))}
-        onChange={(l) => store(chooseMainDictionary(inUse, l))}
-      />
+      <div className="settings-row">
+        <span className="settings-row-label">Dictionary</span>
+        <DropDown
+          label="Dictionary"
+          value={inUse[0]}
+          placeholder={dictionaryLabel(inUse[0])}
+          disabled={!enabled}
+          choices={SPELLCHECK_DICTIONARIES.map(([id, label]) => ({ id, label }))}
+          onPick={(l) => store(chooseMainDictionary(inUse, l))}
+        />
+      </div>
       {(inUse.length > 1 || inUse.length < MAX_DICTIONARIES) && (
         <div className="settings-row">
           <span className="settings-row-label">Also accept</span>
@@ -143,14 +148,14 @@ function Spelling({ failedDictionaries }: { failedDictionaries: readonly string[
               </span>
             ))}
             {inUse.length < MAX_DICTIONARIES ? (
-              <select value="" aria-label="Add a language" disabled={!enabled} onChange={(e) => e.target.value && store(addDictionary(inUse, e.target.value))}>
-                <option value="">Add a language</option>
-                {SPELLCHECK_DICTIONARIES.filter(([value]) => !inUse.includes(value)).map(([value, label]) => (
-                  <option key={value} value={value}>
-                    {label}
-                  </option>
-                ))}
-              </select>
+              <DropDown
+                label="Add a language"
+                value={null}
+                placeholder="Add a language"
+                disabled={!enabled}
+                choices={SPELLCHECK_DICTIONARIES.filter(([id]) => !inUse.includes(id)).map(([id, label]) => ({ id, label }))}
+                onPick={(l) => store(addDictionary(inUse, l))}
+              />
             ) : (
               <span className="settings-hint">Up to {MAX_DICTIONARIES} languages</span>
             )}
@@ -190,6 +195,7 @@ export function EditorTab({
     <>
       <Section title="Font">
         <FontPicker
+          label="Writing font"
           options={[{ value: '', label: 'Same as the app font' }, ...fontOptions]}
           value={writingFont}
           fontList={(v) => (v ? fontList(v) : 'var(--font-main)')}

@@ -25,6 +25,12 @@ const TABS: readonly [SettingsTab, string][] = [
   ['report', 'Report'],
 ];
 
+// The guided tour as the workspace offers it: whether one is paused, and starting or resuming it.
+export interface TourControl {
+  paused: boolean;
+  start: () => void;
+}
+
 const VERSION: string | null = import.meta.env.VITE_TAVLEN_VERSION || null;
 const FALLBACK_FONT_LIST = "Georgia, 'Times New Roman', Arial, serif";
 
@@ -34,6 +40,7 @@ export function SettingsDialog({
   catalogue,
   project,
   failedDictionaries,
+  tour,
 }: {
   tab?: SettingsTab;
   onClose: () => void;
@@ -43,6 +50,7 @@ export function SettingsDialog({
   project?: ProjectBackground;
   // The locales the spell checker cannot serve, for the Spelling section's warning.
   failedDictionaries?: readonly string[];
+  tour?: TourControl;
 }) {
   const [tab, setTab] = useState<SettingsTab>(initialTab);
   const [saving, setSaving] = useState(false);
@@ -160,6 +168,13 @@ export function SettingsDialog({
                 if (await save()) {
                   onClose();
                   updateSettings({ setup_done: false });
+                }
+              }}
+              tourPaused={tour?.paused ?? false}
+              onTour={async () => {
+                if (await save()) {
+                  onClose();
+                  tour?.start();
                 }
               }}
             />

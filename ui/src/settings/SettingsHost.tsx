@@ -8,7 +8,7 @@ import { styleState } from '../style/styleStore';
 import { applyTheme, type AppearanceSettings } from './applyTheme';
 import type { Config } from './config';
 import { applyInterfaceFont, applyWritingFont } from './interfaceFonts';
-import { SettingsDialog, type SettingsTab } from './SettingsDialog';
+import { SettingsDialog, type SettingsTab, type TourControl } from './SettingsDialog';
 import { loadSettings, settingsStore } from './settingsStore';
 import { emit } from '../app/events';
 import { ACTIONS } from '../app/actions';
@@ -65,13 +65,22 @@ const reloadProjectBackground = async () => {
 
 // `failedDictionaries`: the locales whose dictionary could not be loaded, named by the Spelling
 // section's warning.
-export function SettingsHost({ failedDictionaries = [] }: { failedDictionaries?: readonly string[] }) {
+// `tour`: whether a guided tour is paused, and how to start or resume it.
+export function SettingsHost({ failedDictionaries = [], tour }: { failedDictionaries?: readonly string[]; tour?: TourControl }) {
   const [tab, setTab] = useState<SettingsTab | null>(null);
   const projectOpen = appState((s) => s.projectOpen);
   const projectBgImage = appState((s) => s.projectBgImage);
   const fonts = styleState((s) => s.fonts);
   const customFonts = styleState((s) => s.customFonts);
-  useEffect(() => listen(ACTIONS.settings.menu, () => setTab('appearance')), []);
+  useEffect(() => {
+    // The dialog opens on the workspace: focus mode is left first, as for every other menu item.
+    const open = (at: SettingsTab) => () => {
+      if (appState.getState().focusMode) appState.setState({ focusMode: false });
+      setTab(at);
+    };
+    const stops = [listen(ACTIONS.settings.menu, open('appearance')), listen(ACTIONS.reportBug.menu, open('report'))];
+    return () => stops.forEach((stop) => stop());
+  }, []);
   if (!tab) return null;
   const project = projectOpen ? { imageUrl: projectBgImage, reload: reloadProjectBackground } : undefined;
   const catalogue = fonts.length ? { fonts, customFonts, ensureFontFaceLoaded } : undefined;
@@ -82,6 +91,7 @@ export function SettingsHost({ failedDictionaries = [] }: { failedDictionaries?:
       project={project}
       catalogue={catalogue}
       failedDictionaries={failedDictionaries}
+      tour={tour}
       onClose={() => setTab(null)}
     />
   );

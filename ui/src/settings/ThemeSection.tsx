@@ -1,6 +1,7 @@
 // The Theme section of the settings dialog: a card per built-in and custom theme, the custom
 // themes' edit, share and delete buttons, and the cards that build and import a theme.
 import { useMemo, useState } from 'react';
+import { readableOn } from './colour';
 import { addImportedTheme, deleteCustomTheme, saveBuiltTheme } from './customThemes';
 import { errorText, newUuid } from './errorText';
 import { settingsCommands } from './commands';
@@ -18,9 +19,11 @@ function Swatch({ page, panel, accent }: { page: string; panel: string; accent: 
   );
 }
 
+// The tick in the theme's page colour on its accent, or in black or white where the page colour
+// does not read on it (a pale accent on a white page).
 function SelectedBadge({ page, accent }: { page: string; accent: string }) {
   return (
-    <span className="theme-card-badge" style={{ background: accent, color: page }} aria-hidden="true">
+    <span className="theme-card-badge" style={{ background: accent, color: readableOn(accent, page) }} aria-hidden="true">
       ✓
     </span>
   );

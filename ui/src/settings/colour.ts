@@ -48,6 +48,13 @@ export function isDarkColour(colour: string): boolean {
   return contrastRatio('#ffffff', colour) >= contrastRatio('#000000', colour);
 }
 
+// The preferred colour for text on `bg` where it reaches 4.5:1 there; otherwise black or white,
+// whichever reads better.
+export function readableOn(bg: string, preferred: string): string {
+  if (contrastRatio(preferred, bg) >= 4.5) return preferred;
+  return isDarkColour(bg) ? '#ffffff' : '#000000';
+}
+
 export function hueOf(colour: string): number {
   return hctOf(colour).hue;
 }

@@ -5,6 +5,9 @@ import { callCommand } from '../app/commands';
 import type { Config } from './config';
 import type { CustomTheme } from './themes';
 
+// What the update service's verified answer says of the newest release.
+export type UpdateAnswer = { status: 'up_to_date' } | { status: 'available'; version: string; page: string };
+
 const THEME_FILTER = [{ name: 'Tavlen Theme', extensions: ['tavlentheme'] }];
 
 export const settingsCommands = {
@@ -15,6 +18,11 @@ export const settingsCommands = {
     callCommand<null>('update_global_config', { newConfig, baseConfig }),
   getEffectiveBackupDir: () => callCommand<string>('get_effective_backup_dir'),
   openPathInSystem: (path: string) => callCommand<null>('open_path_in_system', { path }),
+  // The update check: whether this build names an update service, and the check itself.
+  getUpdateService: () => callCommand<{ enabled: boolean }>('get_update_service'),
+  checkForUpdates: () => callCommand<UpdateAnswer>('check_for_updates'),
+  openUpdatePage: (url: string) => callCommand<null>('open_external_url', { url }),
+  openWebLink: (url: string) => callCommand<null>('open_external_url', { url }),
   async exportCustomTheme(theme: CustomTheme): Promise<boolean> {
     const destPath = await saveFileDialog({
       chooser: 'theme',

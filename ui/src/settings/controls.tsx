@@ -80,6 +80,8 @@ interface FontPickerProps {
   fontList: (value: string) => string;
   // Stores the highlighted entry.
   onSet: (value: string) => void;
+  // The list's name for assistive technology ("App UI font").
+  label: string;
 }
 
 // A font list whose highlighted entry shows a sample in that font; "Set" stores the choice.
@@ -88,11 +90,11 @@ export function FontPicker(props: FontPickerProps) {
   return <FontPickerBody key={props.value} {...props} />;
 }
 
-function FontPickerBody({ options, value, fontList, onSet }: FontPickerProps) {
+function FontPickerBody({ options, value, fontList, onSet, label }: FontPickerProps) {
   const [chosen, setChosen] = useState(value);
   return (
     <div className="settings-font-picker">
-      <select size={Math.min(8, Math.max(2, options.length))} value={chosen} onChange={(e) => setChosen(e.target.value)}>
+      <select size={Math.min(8, Math.max(2, options.length))} aria-label={label} value={chosen} onChange={(e) => setChosen(e.target.value)}>
         {options.map((o) => (
           <option key={o.value} value={o.value} style={{ fontFamily: fontList(o.value) }}>
             {o.label}

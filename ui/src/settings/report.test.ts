@@ -84,6 +84,8 @@ describe('sendReport', () => {
     [() => new Response('Too many reports', { status: 429 }), 'Too many reports'],
     [() => Promise.reject(new TypeError('Load failed')), OFFLINE_MESSAGE],
     [() => Promise.reject(new Error('Refused')), 'Refused'],
+    // A long error comes down to its first sentence, however much follows.
+    [() => new Response(`Overloaded. ${'x'.repeat(20 << 20)}`, { status: 503 }), /^Overloaded\.$/],
   ])('reports a failure as a sentence (%#)', async (answer, message) => {
     vi.stubGlobal('fetch', vi.fn(async () => answer()));
     await expect(sendReport(report, 'https://reports.test')).rejects.toThrow(message);
@@ -106,5 +108,24 @@ describe('sendReport', () => {
     const outcome = expect(sent).rejects.toThrow(TIMEOUT_MESSAGE);
     await vi.advanceTimersByTimeAsync(20_000);
     await outcome;
+  });
+
+  it('gives up after 20 seconds on an error reply whose body never ends', async () => {
+    vi.useFakeTimers();
+    let cancelled = false;
+    const endless = new ReadableStream<Uint8Array>({
+      start(controller) {
+        controller.enqueue(new TextEncoder().encode('Still answering'));
+      },
+      cancel() {
+        cancelled = true;
+      },
+    });
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(endless, { status: 500 })));
+    const sent = sendReport(report, 'https://reports.test');
+    const outcome = expect(sent).rejects.toThrow(TIMEOUT_MESSAGE);
+    await vi.advanceTimersByTimeAsync(20_000);
+    await outcome;
+    expect(cancelled).toBe(true);
   });
 });

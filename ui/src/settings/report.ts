@@ -1,5 +1,6 @@
 // Bug and feature reports: the report record, the weekly allowance kept in local storage, and the
 // request to the report service.
+import { firstSentence, readCappedText } from '../app/cappedBody';
 
 export type ReportType = 'bug' | 'feature';
 
@@ -16,6 +17,8 @@ export const DESCRIPTION_LIMIT = 4000;
 export const WEEKLY_LIMIT = 20;
 export const WEEK_MS = 604_800_000;
 export const REQUEST_TIMEOUT_MS = 20_000;
+// The service answers in a line; an error reply past this is cut off.
+export const MAX_REPLY_BYTES = 64 * 1024;
 
 const TIMESTAMPS_KEY = 'tavlen_feedback_timestamps';
 export const EMAIL_KEY = 'tavlen_feedback_email';
@@ -85,19 +88,28 @@ export function rememberedEmail(storage: Storage | undefined = globalThis.localS
   }
 }
 
-// Posts the report; resolves when the service accepted it, rejects with the sentence to show.
+// Posts the report; resolves when the service accepted it, rejects with the sentence to show. The
+// time limit covers the whole reply, its body included.
 export async function sendReport(report: Report, baseUrl = REPORT_SERVICE_URL): Promise<void> {
   if (!baseUrl) throw new Error(NO_SERVICE_MESSAGE);
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), REQUEST_TIMEOUT_MS);
-  let response: Response;
   try {
-    response = await fetch(`${baseUrl}/feedback`, {
+    const response = await fetch(`${baseUrl}/feedback`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(report),
       signal: controller.signal,
     });
+    if (response.ok) {
+      void response.body?.cancel().catch(() => {});
+      return;
+    }
+    const text = await readCappedText(response, MAX_REPLY_BYTES, controller.signal, true).catch((error: unknown) => {
+      if (controller.signal.aborted) throw error;
+      return '';
+    });
+    throw new Error(firstSentence(text) || `HTTP ${response.status}`);
   } catch (error) {
     if (controller.signal.aborted) throw new Error(TIMEOUT_MESSAGE);
     // fetch's own failure (no network, address unreachable) carries a message like "Load
@@ -106,9 +118,5 @@ export async function sendReport(report: Report, baseUrl = REPORT_SERVICE_URL): 
     throw new Error((error instanceof Error && error.message) || 'Something went wrong.');
   } finally {
     clearTimeout(timer);
-  }
-  if (!response.ok) {
-    const text = await response.text().catch(() => '');
-    throw new Error(text || `HTTP ${response.status}`);
   }
 }

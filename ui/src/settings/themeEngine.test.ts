@@ -2,7 +2,7 @@
 // the 70 variables, the normalisation's fallbacks and the per-slot overrides.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { chromaOf, contrastRatio, isValidColour, toneOf } from './colour';
+import { chromaOf, contrastRatio, isValidColour, readableOn, toneOf } from './colour';
 import {
   deriveThemeVariables,
   isDarkTheme,
@@ -12,6 +12,7 @@ import {
 import { BUILDER_PRESETS } from './themeBuilderPresets';
 import {
   BUILT_IN_THEMES,
+  THEME_SWATCHES,
   THEME_VARIABLES,
   type CustomTheme,
   type ThemeVariable,
@@ -99,6 +100,11 @@ describe('colour derivation meets its contrast targets', () => {
     expect(Object.keys(values)).toEqual([...THEME_VARIABLES]);
     expect(missedTargets(values, ['--border-default'])).toEqual([]);
     expect(rule).toContain(`color-scheme: ${BUILT_IN_THEMES.find((t) => t.id === id)!.dark ? 'dark' : 'light'}`);
+  });
+
+  // The chosen theme card's tick, drawn on the theme's accent.
+  it.each(Object.entries(THEME_SWATCHES))('the chosen card\'s tick of %s', (_, { page, accent }) => {
+    expect(contrastRatio(readableOn(accent, page), accent)).toBeGreaterThanOrEqual(4.5);
   });
 });
 

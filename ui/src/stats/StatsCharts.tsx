@@ -5,7 +5,7 @@ import { type ChapterWords, statsCommands } from './commands';
 import {
   chapterScale,
   chartPoints,
-  englishShortDate,
+  shortDate,
   heatMap,
   niceCeil,
   periodKey,
@@ -75,6 +75,25 @@ function shortLabel(key: string, grouping: Grouping): string {
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 
+// The heat map is one stop of the Tab order: the day that has it (today at first) is the only
+// one Tab reaches, and the arrows move from day to day (Up and Down a day, Left and Right a week,
+// as the grid's columns are weeks), Home and End to the first and the last day.
+function useHeatKeys(days: string[], today: string) {
+  const [at, setAt] = useState(today);
+  const shownAt = days.includes(at) ? at : days[days.length - 1];
+  const onKeyDown = (event: React.KeyboardEvent<HTMLElement>) => {
+    const index = days.indexOf(shownAt);
+    const step = { ArrowUp: -1, ArrowDown: 1, ArrowLeft: -7, ArrowRight: 7 }[event.key];
+    const next =
+      step !== undefined ? Math.min(days.length - 1, Math.max(0, index + step)) : event.key === 'Home' ? 0 : event.key === 'End' ? days.length - 1 : null;
+    if (next === null || index < 0) return;
+    event.preventDefault();
+    setAt(days[next]);
+    event.currentTarget.querySelector<HTMLElement>(`[data-day="${days[next]}"]`)?.focus();
+  };
+  return { at: shownAt, setAt, onKeyDown };
+}
+
 export function HabitBand({ onOpenDay }: { onOpenDay: (day: string) => void }) {
   const s = statsStore();
   const words = useGoalWords();
@@ -90,6 +109,7 @@ export function HabitBand({ onOpenDay }: { onOpenDay: (day: string) => void }) {
     wordsPerDay: s.goalWordsPerDay,
     minutesPerDay: s.goalMinutesPerDay,
   });
+  const heatKeys = useHeatKeys(map.cells.filter((cell) => !cell.future).map((cell) => cell.key), today);
   return (
     <section className="stats-band" data-tour="stats-habit">
       <h3>Your writing habit</h3>
@@ -107,7 +127,7 @@ export function HabitBand({ onOpenDay }: { onOpenDay: (day: string) => void }) {
           <div className="stats-label">words in the last 7 days</div>
         </div>
       </div>
-      <div className="heat-map" data-testid="heat-map">
+      <div className="heat-map" data-testid="heat-map" role="group" aria-label="Days of the last year" onKeyDown={(event) => heatKeys.onKeyDown(event)}>
         {map.months.map((m) => (
           <span key={`${m.column}-${m.label}`} className="heat-month" style={{ gridColumn: m.column, gridRow: 1 }}>
             {m.label}
@@ -117,8 +137,8 @@ export function HabitBand({ onOpenDay }: { onOpenDay: (day: string) => void }) {
           const text = cell.future
             ? 'No day'
             : cell.words > 0
-              ? `${grouped(cell.words)} words on ${englishShortDate(cell.key)}${cell.atGoal ? ', goal met' : ''}`
-              : englishShortDate(cell.key);
+              ? `${grouped(cell.words)} words on ${shortDate(cell.key)}${cell.atGoal ? ', goal met' : ''}`
+              : shortDate(cell.key);
           return (
             <button
               key={cell.key}
@@ -126,6 +146,8 @@ export function HabitBand({ onOpenDay }: { onOpenDay: (day: string) => void }) {
               className={`heat-cell level-${cell.level}${cell.atGoal ? ' at-goal' : ''}${cell.future ? ' future' : ''}`}
               style={{ gridColumn: cell.column, gridRow: cell.row + 1 }}
               disabled={cell.future}
+              tabIndex={cell.key === heatKeys.at ? 0 : -1}
+              onFocus={() => heatKeys.setAt(cell.key)}
               title={cell.future ? undefined : text}
               aria-label={text}
               data-day={cell.key}

@@ -14,7 +14,8 @@ describe('the heat map', () => {
     const day = (key: string) => map.cells.find((c) => c.key === key)!;
     expect([day('2026-03-03').level, day('2026-03-04').level]).toEqual([1, 4]);
     expect(map.daysWritten).toBe(2);
-    expect(map.months[0]).toEqual({ column: 5, label: 'Apr' });
+    // April, named in the running locale as the window names it ("Apr", "Apr.").
+    expect(map.months[0]).toEqual({ column: 5, label: new Intl.DateTimeFormat(undefined, { month: 'short' }).format(new Date(2025, 3, 1)) });
     expect(map.months.every((m) => m.column <= 51)).toBe(true);
   });
 

@@ -2,8 +2,6 @@
 // words written over time, the scales and ticks of the bar charts and the chapter-length scale.
 import { addDays, daysBetween, parseLocalDate, startOfWeek, weekdayOf } from './days';
 
-const SHORT_MONTHS_EN = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
 export interface HeatCell {
   key: string;
   future: boolean;
@@ -59,7 +57,7 @@ export function heatMap(
     cells.push({ key, future, words, level, atGoal, column, row: (i % 7) + 1 });
     if (!future && words > 0) daysWritten += 1;
     if (atGoal) daysAtGoal += 1;
-    if (key.endsWith('-01') && column <= 51) months.push({ column, label: SHORT_MONTHS_EN[Number(key.slice(5, 7)) - 1] });
+    if (key.endsWith('-01') && column <= 51) months.push({ column, label: shortMonth(key) });
   }
   return { cells, months, daysWritten, daysAtGoal };
 }
@@ -200,7 +198,13 @@ export function chapterScale(words: number[]): ChapterScale {
   return { step, top, average, labelEvery: Math.max(1, Math.ceil(words.length / 20)) };
 }
 
-// Heat-map titles use English short dates ("Mar 4, 2026").
-export function englishShortDate(key: string): string {
-  return parseLocalDate(key).toLocaleDateString('en-US', { month: 'short', day: 'numeric', year: 'numeric' });
+// The heat map's month names, in the interface's language as its dates are ("Mar", "März").
+export function shortMonth(key: string): string {
+  return parseLocalDate(key).toLocaleDateString(undefined, { month: 'short' });
+}
+
+// Heat-map titles use short dates in the interface's language ("Mar 4, 2026", "4. März 2026"), as
+// the view's other dates do.
+export function shortDate(key: string): string {
+  return parseLocalDate(key).toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
 }

@@ -15,6 +15,8 @@ export interface StylePreset {
 export const CSL_FILTER = { name: 'CSL style', extensions: ['csl'] };
 
 export const styleCommands = {
+  // Copies a chosen picture into the book's picture store; answers its stored name.
+  uploadImage: (sourcePath: string) => callCommand<string>('upload_image', { sourcePath }),
   getProjectStyle: () => callCommand<ProjectStyleConfig>('get_project_style'),
   saveProjectStyle: (config: ProjectStyleConfig) => callCommand<null>('save_project_style', { config }),
   getStylePresets: () => callCommand<StylePreset[]>('get_style_presets'),

@@ -9,7 +9,7 @@ import { defaultStyleConfig } from './defaults';
 import type { ProjectStyleConfig } from './styleConfig';
 
 // The page of the styler to show when it opens.
-export type StylerPage = 'pages' | 'citations';
+export type StylerPage = 'pages' | 'citations' | 'print-layout';
 
 export interface StyleStateFields {
   config: ProjectStyleConfig;

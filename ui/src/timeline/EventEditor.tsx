@@ -6,6 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 import { appState } from '../app/appState';
 import type { Doc } from '../app/documents';
+import { DropDown } from '../app/DropDown';
 import { emit } from '../app/events';
 import { ConfirmDialog } from '../annotations/ConfirmDialog';
 import { openDocument, revealInBinder } from '../binder/binderActions';
@@ -55,7 +56,7 @@ function CloseButton() {
 export function TimelineInspector() {
   const selected = useStore(timelineStore, (s) => s.selectedTimelineEvent);
   return (
-    <aside className="inspector timeline-inspector">
+    <aside className="inspector timeline-inspector" aria-label="Event details">
       {selected === null ? (
         <>
           <CloseButton />
@@ -174,9 +175,13 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
   }, [events]);
 
   const titleRef = useRef<HTMLInputElement>(null);
+  // A new event's title takes the keys from whatever made it (a lane's "+", a key); an event
+  // opened takes them when nothing else has them.
   useEffect(() => {
     const active = document.activeElement;
-    if (!active || active === document.body) titleRef.current?.focus();
+    if (selected === 'new' || !active || active === document.body) titleRef.current?.focus();
+    // Read once, as the form opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const choices = useMemo(() => documentChoices(documents, { draftId, researchId, notesId }), [documents, draftId, researchId, notesId]);
@@ -387,27 +392,20 @@ function EventEditor({ selected }: { selected: TimelineEvent | 'new' }) {
       <div className="timeline-editor-field">
         <span>Linked chapter/scene</span>
         <div className="timeline-editor-row">
-          <select
-            aria-label="Linked chapter/scene"
-            value={form.documentId ?? ''}
-            onChange={(e) => {
-              if (e.target.value === '') return;
-              update({ documentId: e.target.value });
+          <DropDown
+            label="Linked chapter/scene"
+            choices={
+              form.documentId && !choices.some((c) => c.id === form.documentId)
+                ? [{ id: form.documentId, label: `${linkedDoc?.name ?? 'A document'} (not in the list)` }, ...choices]
+                : choices
+            }
+            value={form.documentId ?? null}
+            placeholder="Not linked to a document"
+            onPick={(id) => {
+              update({ documentId: id });
               setPullNote(null);
             }}
-          >
-            <option value="" disabled hidden>
-              Not linked to a document
-            </option>
-            {form.documentId && !choices.some((c) => c.id === form.documentId) && (
-              <option value={form.documentId}>{`${linkedDoc?.name ?? 'A document'} (not in the list)`}</option>
-            )}
-            {choices.map((c) => (
-              <option key={c.id} value={c.id}>
-                {c.label}
-              </option>
-            ))}
-          </select>
+          />
           {form.documentId && (
             <button type="button" title="Open this document in the editor" onClick={jump}>
               Jump to document

@@ -20,13 +20,15 @@ export interface LaneHeaderProps {
   // The codex entry of an entry lane.
   entry?: CodexEntry;
   onRename: (id: string, name: string) => void;
+  // A plotline just added: its name takes the keys, selected for typing over.
+  takeKeys?: boolean;
   onMenu: (id: string, x: number, y: number) => void;
   onAddEvent: () => void;
   onAddExisting: () => void;
   gripDown: (e: ReactPointerEvent) => void;
 }
 
-export function LaneHeader({ lane, entry, onRename, onMenu, onAddEvent, onAddExisting, gripDown }: LaneHeaderProps) {
+export function LaneHeader({ lane, entry, onRename, takeKeys, onMenu, onAddEvent, onAddExisting, gripDown }: LaneHeaderProps) {
   const n = lane.events.length;
   const openMenu = (e: ReactMouseEvent<HTMLButtonElement>) => {
     const { x, y } = laneMenuPlace(e.currentTarget.getBoundingClientRect());
@@ -42,7 +44,14 @@ export function LaneHeader({ lane, entry, onRename, onMenu, onAddEvent, onAddExi
       {lane.kind === 'plotline' && (
         <>
           <button type="button" className="timeline-dot" title="Colour and more" aria-label="Colour and more" style={{ background: lane.color }} onClick={openMenu} />
-          <input className="timeline-lane-name" aria-label="Plotline name" value={lane.name} onChange={(e) => onRename(lane.id, e.target.value)} />
+          <input
+            className="timeline-lane-name"
+            aria-label="Plotline name"
+            value={lane.name}
+            autoFocus={takeKeys}
+            onFocus={takeKeys ? (e) => e.target.select() : undefined}
+            onChange={(e) => onRename(lane.id, e.target.value)}
+          />
         </>
       )}
       {lane.kind === 'entry' && (

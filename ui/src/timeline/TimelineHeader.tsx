@@ -2,6 +2,7 @@
 // the marks group and the tools, with the groups that lack room moved into an overflow menu one
 // level at a time.
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { DropDown } from '../app/DropDown';
 import type { CodexEntry } from '../codex/records';
 import { EXPORT_CHOICES, exporters, type ExportKind } from './exportMenu';
 import type { ViewModeChoice } from './lanes';
@@ -88,29 +89,22 @@ export function TimelineHeader(p: TimelineHeaderProps) {
 
   const groups: Record<Group, ReactNode> = {
     grouping: (
-      <label className="timeline-grouping" key="grouping">
+      <span className="timeline-grouping" key="grouping">
         Lanes
-        <select value={p.grouping} onChange={(e) => p.setGrouping(e.target.value)}>
-          {p.choices.map((c) => (
-            <option key={c.id} value={c.id}>
-              {c.label}
-            </option>
-          ))}
-        </select>
-      </label>
+        <DropDown label="Lanes" choices={p.choices} value={p.grouping} placeholder="Plotlines" onPick={p.setGrouping} />
+      </span>
     ),
     filters: (
       <div className="timeline-filters" key="filters">
         {p.plotlines.length > 0 && (
           <span className="timeline-filter">
-            <select aria-label="Plotline filter" value={p.plotlineFilter ?? ''} onChange={(e) => p.setPlotlineFilter(e.target.value || null)}>
-              <option value="">All plotlines</option>
-              {p.plotlines.map((pl) => (
-                <option key={pl.id} value={pl.id}>
-                  {pl.name}
-                </option>
-              ))}
-            </select>
+            <DropDown
+              label="Plotline filter"
+              choices={p.plotlines.map((pl) => ({ id: pl.id, label: pl.name, colour: pl.color }))}
+              value={p.plotlineFilter}
+              placeholder="All plotlines"
+              onPick={p.setPlotlineFilter}
+            />
             {p.plotlineFilter && (
               <button type="button" title="Clear the plotline filter" aria-label="Clear the plotline filter" onClick={() => p.setPlotlineFilter(null)}>
                 ×
@@ -120,14 +114,13 @@ export function TimelineHeader(p: TimelineHeaderProps) {
         )}
         {p.entries.length > 0 && (
           <span className="timeline-filter">
-            <select aria-label="Character filter" value={p.entryFilter ?? ''} onChange={(e) => p.setEntryFilter(e.target.value || null)}>
-              <option value="">Everyone</option>
-              {p.entries.map((c) => (
-                <option key={c.id} value={c.id}>
-                  {c.name}
-                </option>
-              ))}
-            </select>
+            <DropDown
+              label="Character filter"
+              choices={p.entries.map((c) => ({ id: c.id, label: c.name }))}
+              value={p.entryFilter}
+              placeholder="Everyone"
+              onPick={p.setEntryFilter}
+            />
             {p.entryFilter && (
               <button type="button" title="Clear the character filter" aria-label="Clear the character filter" onClick={() => p.setEntryFilter(null)}>
                 ×

@@ -332,11 +332,14 @@ export function TimelineView() {
   const dropLaneRef = useRef<(laneId: string, drop: LaneDrop) => void>(() => {});
 
   // Plotline operations.
+  // The plotline just added, whose name takes the keys for typing over.
+  const [namingPlotline, setNamingPlotline] = useState<string | null>(null);
   const addPlotline = async () => {
     const color = PALETTE_COLOURS[plotlinesRef.current.length % PALETTE_COLOURS.length];
     try {
       const made = await timelineCommands.createTimelinePlotline('New Plotline', color, null);
       setPlotlines([...plotlinesRef.current, made]);
+      setNamingPlotline(made.id);
       if (settings.groupBy !== 'plotline') setSettings((s) => ({ ...s, groupBy: 'plotline' }));
     } catch (error) {
       setProblem(errorText(error));
@@ -564,6 +567,7 @@ export function TimelineView() {
         lane={lane}
         entry={lane.kind === 'entry' ? entriesById.get(lane.entryId) : undefined}
         onRename={renamePlotline}
+        takeKeys={lane.id === namingPlotline}
         onMenu={(id, x, y) => setMenuFor((m) => (m?.id === id ? null : { id, x, y }))}
         onAddEvent={() => addEvent(lane)}
         onAddExisting={() => setAddingTo(lane.id)}
@@ -612,7 +616,7 @@ export function TimelineView() {
   const addingPlotline = addingTo ? plotlines.find((p) => p.id === addingTo) : undefined;
 
   return (
-    <div className={`timeline-view timeline-density-${settings.density}`} data-view-mode={viewMode}>
+    <div className={`timeline-view timeline-density-${settings.density}`} data-view-mode={viewMode} data-tour="timeline-view">
       <TimelineHeader
         empty={empty}
         viewMode={viewMode}

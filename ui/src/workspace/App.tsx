@@ -5,9 +5,14 @@ import { WithSnapshotPane } from '../annotations/SnapshotPane';
 import { CommentsView } from '../annotations/CommentsView';
 import { EditorPopovers, useAnnotationDialogs } from '../annotations/EditorPopovers';
 import { RepairDialog } from './RepairDialog';
+import { NewProjectDialog } from './NewProjectDialog';
+import { FocusModeControls } from './FocusMode';
+import { PaneEdge, usePaneWidths } from '../binder/PaneEdge';
 import { Toast } from '../app/Toast';
+import { LeaveWhileFailingDialog, SaveFailureNotice, SaveStatus } from '../editor/SaveStatus';
 import { appState, getProjectDisplayTitle } from '../app/appState';
 import { startShell } from './startShell';
+import { toggleView } from './menuEvents';
 import { BinderPanel } from '../binder/BinderPanel';
 import { binderUi, openDocument } from '../binder/binderActions';
 import { Inspector } from '../binder/Inspector';
@@ -49,6 +54,8 @@ import { InspectorCodexPanel } from '../codex/InspectorCodexPanel';
 import { DocumentCodexTags, useOutlinerCodex } from '../codex/CodexEntryPicker';
 import { CodexQuickFind } from '../codex/QuickFind';
 import type { ProjectStyleConfig } from '../style/styleConfig';
+import { tourState } from '../tour/tourState';
+import { startGuidedTour } from './guidedTour';
 
 // The editor's settings from the live settings store: the editors follow every change at once,
 // and the formatting-marks button saves the settings.
@@ -132,6 +139,8 @@ function ContinuousArea() {
 export function App() {
   useEffect(() => startShell(), []);
   const unavailableLocales = useUnavailableLocales();
+  const tourPaused = tourState((s) => s.pausedStep !== null);
+  const tour = { paused: tourPaused, start: () => void startGuidedTour({ resume: true }) };
   const projectOpen = appState((s) => s.projectOpen);
   const showBinder = appState((s) => s.showBinder);
   const showInspector = appState((s) => s.showInspector);
@@ -140,6 +149,7 @@ export function App() {
   const showSearch = appState((s) => s.showSearch);
   const citationsEnabled = styleState((s) => s.config?.citations?.enabled ?? false);
   const outlinerCodex = useOutlinerCodex();
+  const paneWidths = usePaneWidths();
   appState((s) => s.storedProjectTitle);
   const title = projectOpen ? getProjectDisplayTitle() : null;
   // The styler takes the whole width: its settings and preview need it more than the binder.
@@ -154,15 +164,21 @@ export function App() {
     wasTimeline.current = timeline;
   }, [timeline]);
   return (
-    <main className="workspace" data-project-open={projectOpen ? 'true' : 'false'}>
+    <main
+      className="workspace"
+      data-project-open={projectOpen ? 'true' : 'false'}
+      data-focus-mode={projectOpen && focusMode ? 'true' : undefined}
+      style={paneWidths}
+    >
       <header className="workspace-header">
         <h1>Tavlen</h1>
         {title && <span className="project-title">{title}</span>}
+        {projectOpen && <SaveStatus />}
         <button
           className="toolbar-outliner"
           disabled={!projectOpen}
           aria-pressed={viewMode === 'outliner'}
-          onClick={() => appState.setState({ activeViewMode: viewMode === 'outliner' ? 'editor' : 'outliner' })}
+          onClick={() => toggleView('outliner')}
         >
           Outliner
         </button>
@@ -171,7 +187,7 @@ export function App() {
           className="toolbar-codex"
           disabled={!projectOpen}
           aria-pressed={viewMode === 'codex'}
-          onClick={() => appState.setState({ activeViewMode: viewMode === 'codex' ? 'editor' : 'codex' })}
+          onClick={() => toggleView('codex')}
         >
           Codex
         </button>
@@ -180,14 +196,19 @@ export function App() {
           className="toolbar-stats"
           disabled={!projectOpen}
           aria-pressed={viewMode === 'stats'}
-          onClick={() => appState.setState({ activeViewMode: viewMode === 'stats' ? 'editor' : 'stats' })}
+          onClick={() => toggleView('stats')}
         >
           Writing Stats
         </button>
       </header>
       {projectOpen && <StyleNotice />}
       <div className="workspace-body">
-        {(!projectOpen || (showBinder && !focusMode && !styling)) && <BinderPanel />}
+        {(!projectOpen || (showBinder && !focusMode && !styling)) && (
+          <>
+            <BinderPanel />
+            <PaneEdge pane="binder" />
+          </>
+        )}
         {projectOpen && showSearch && !styling && <ProjectSearch />}
         <section className="workspace-center">
           {!projectOpen && <StartScreen />}
@@ -213,6 +234,7 @@ export function App() {
             ))}
         </section>
         {timeline && showInspector && !focusMode && <TimelineInspector />}
+        {projectOpen && showInspector && !focusMode && !styling && !timeline && <PaneEdge pane="inspector" />}
         {projectOpen && showInspector && !focusMode && !styling && !timeline && (
           <Inspector
             preview={(doc) => <InspectorPreview doc={doc} />}
@@ -222,6 +244,7 @@ export function App() {
           />
         )}
       </div>
+      {projectOpen && focusMode && <FocusModeControls />}
       {/* Before the dialogs, which cover it. */}
       <WorldCard />
       <TargetDialog />
@@ -231,8 +254,11 @@ export function App() {
       <SprintTimer />
       <GoalChip />
       <Toast />
+      <SaveFailureNotice />
+      <LeaveWhileFailingDialog />
       <RepairDialog />
-      <SettingsHost failedDictionaries={unavailableLocales} />
+      <NewProjectDialog />
+      <SettingsHost failedDictionaries={unavailableLocales} tour={tour} />
       <SetupWizardHost createBook={createProjectFromManuscriptSafely} />
       {projectOpen && <EditorPopovers />}
       {projectOpen && <CodexNameCard />}

@@ -3,7 +3,8 @@
 import { useEffect, useState } from 'react';
 import { type OpenResult, workspaceCommands } from './commands';
 import { deliverEvent, openFolderDialog } from '../app/bridge';
-import { createProjectFromManuscriptSafely, loadProject, openProjectDialogSafely, openProjectSafely } from './projectActions';
+import { createProjectFromManuscriptSafely, loadProject, openProjectDialogSafely, openProjectSafely, saveBeforeSwitch } from './projectActions';
+import { newProjectRequest } from './newProject';
 import { importCommands } from '../import/commands';
 import { suggestBookTitle } from '../import/newBook';
 import { lastComponent, shelfPaths } from '../editor/pageLogic';
@@ -11,7 +12,11 @@ import '../editor/startScreen.css';
 import { loadStartScreenFace } from '../fonts/startScreenFace';
 import { ACTIONS } from '../app/actions';
 import { showToast } from '../app/appState';
+import { FOLLOW_LINKS } from '../app/makerPages';
+import { editorCommands } from '../editor/commands';
 import { WorldBoard } from '../export/WorldBoard';
+import { tourState } from '../tour/tourState';
+import { startGuidedTour } from './guidedTour';
 
 const TAGLINES: { line: string; author?: string }[] = [
   { line: 'A page a day is a book a year.' },
@@ -91,7 +96,41 @@ function EmptyShelf(props: { onNew: () => void; onImport: () => void }) {
   );
 }
 
-// The form for a new blank project: a name and the folder it goes in.
+// The row that starts the guided tour, emphasised until the author has taken it once.
+function TourRow() {
+  const starting = tourState((s) => s.starting);
+  const taken = tourState((s) => s.taken);
+  return (
+    <button
+      type="button"
+      className={`start-tour${taken ? '' : ' emphasised'}`}
+      disabled={starting}
+      onClick={() => void startGuidedTour()}
+    >
+      {starting ? 'Setting up tour…' : 'Walk me through Tavlen'}
+    </button>
+  );
+}
+
+// The maker's pages, each opened in the system's browser; a failure is only logged.
+function FollowRow() {
+  return (
+    <nav className="start-follow" aria-label="Follow Tavlen">
+      {FOLLOW_LINKS.map((link) => (
+        <button
+          key={link.url}
+          type="button"
+          className="start-follow-link"
+          title={link.url}
+          onClick={() => editorCommands.openExternalUrl(link.url).catch((error) => console.error('open_external_url:', error))}
+        >
+          {link.label}
+        </button>
+      ))}
+    </nav>
+  );
+}
+
 // The notice after a book was made from a template: its name and, when known, its maker.
 export function templateNotice(answer: OpenResult): string {
   const name = typeof answer.templateName === 'string' ? answer.templateName : '';
@@ -102,7 +141,8 @@ export function templateNotice(answer: OpenResult): string {
 
 export type FormMode = 'blank' | 'template' | 'import';
 
-function NewProjectForm(props: { initialMode: FormMode; onCancel: () => void }) {
+// The form for a new book; `onCreated` runs once the new book is open.
+export function NewProjectForm(props: { initialMode: FormMode; onCancel: () => void; onCreated?: () => void }) {
   const [mode, setMode] = useState<FormMode>(props.initialMode);
   const [name, setName] = useState('');
   const [folder, setFolder] = useState<string | null>(null);
@@ -147,9 +187,14 @@ function NewProjectForm(props: { initialMode: FormMode; onCancel: () => void }) 
       const failure = await createProjectFromManuscriptSafely(name.trim(), folder, manuscript);
       setBusy(false);
       if (failure) setError(failure);
-      else showToast('Your book is in. It sits in an "Imported" folder in the Draft.', 'success');
+      else {
+        showToast('Your book is in. It sits in an "Imported" folder in the Draft.', 'success');
+        props.onCreated?.();
+      }
       return;
     }
+    // A book open in the window keeps what was typed and designed in it.
+    await saveBeforeSwitch();
     let answer: OpenResult;
     try {
       answer =
@@ -163,6 +208,7 @@ function NewProjectForm(props: { initialMode: FormMode; onCancel: () => void }) 
     }
     await loadProject(answer).catch((failure) => console.error('Loading the new project failed:', failure));
     if (mode === 'template') showToast(templateNotice(answer), 'success');
+    props.onCreated?.();
   };
   const cancel = () => {
     setName('');
@@ -246,6 +292,12 @@ export function StartScreen() {
   const [formMode, setFormMode] = useState<FormMode | null>(null);
   const showForm = formMode !== null;
   const setShowForm = (shown: boolean) => setFormMode(shown ? 'blank' : null);
+  // The menu's "New Project…" opens the form; a request made before this screen showed does not.
+  const formAsked = newProjectRequest((s) => s.startForm);
+  const [formAskedAtStart] = useState(formAsked);
+  useEffect(() => {
+    if (formAsked !== formAskedAtStart) setFormMode('blank');
+  }, [formAsked, formAskedAtStart]);
 
   useEffect(() => {
     void loadStartScreenFace();
@@ -310,6 +362,8 @@ export function StartScreen() {
           <EmptyShelf onNew={() => setShowForm(true)} onImport={() => setFormMode('import')} />
         )}
       </section>
+      <TourRow />
+      <FollowRow />
       <WorldBoard />
     </div>
   );

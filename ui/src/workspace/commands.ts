@@ -16,6 +16,9 @@ export interface OpenResult {
   recoveredDocs?: RecoveredDoc[];
   // The backup archive whose documents a repair had to bring back.
   restoredFromBackup?: string;
+  // Set when the book could not be locked for this window and opened all the same: the sentence
+  // telling the author that another window could open it too.
+  lockNotice?: string;
   [key: string]: unknown;
 }
 

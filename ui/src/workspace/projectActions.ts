@@ -8,11 +8,12 @@ import { whenFileDamaged } from '../app/commands';
 import type { ProjectPart } from '../app/projectPart';
 import { binderCommands } from '../binder/commands';
 import { binderProject } from '../binder/project';
-import { keysArrived } from '../app/bridge';
+import { keysArrived, saveFileDialog } from '../app/bridge';
 import { binderUi, flushMetaSave, openDocument, revealInBinder } from '../binder/binderActions';
 import { isInside } from '../binder/tree';
 import type { Doc } from '../app/documents';
 import { flushEditorSaves } from '../editor/autosave';
+import { confirmLeaving } from '../editor/leaveWhileFailing';
 import { closeAllFloatingWindows } from '../editor/floating/floatingHost';
 import { editorProject } from '../editor/project';
 import { flushActiveMinutes } from '../stats/sprint';
@@ -97,6 +98,7 @@ export async function loadProject(answer: OpenResult): Promise<void> {
   if (answer.dbPath) await workspaceCommands.allowProjectScope(answer.dbPath).catch(() => {});
   for (const part of PROJECT_PARTS) await part.load?.();
   await reopenLastDocument();
+  if (typeof answer.lockNotice === 'string') showToast(answer.lockNotice);
 }
 
 // The document the author was on when the book was last closed shows again, selected in the
@@ -142,7 +144,7 @@ async function savePending(): Promise<void> {
 
 // What the author typed and designed in the project still open is saved before the back end
 // switches to another.
-async function saveBeforeSwitch(): Promise<void> {
+export async function saveBeforeSwitch(): Promise<void> {
   await savePending();
   await leaveProject();
 }
@@ -196,6 +198,48 @@ export async function createProjectFromManuscriptSafely(name: string, parentDir:
   return null;
 }
 
+// Where Save As proposes the copy: beside the book's folder, under the folder's name and " copy".
+export function saveAsProposal(projectFile: string): { folder: string; name: string } {
+  const parts = projectFile.replace(/\\/g, '/').split('/');
+  parts.pop();
+  const bookFolder = parts.pop() ?? '';
+  return { folder: parts.join('/') || '/', name: `${bookFolder || 'Book'} copy` };
+}
+
+// Save As: the author chooses where the copy of the open book goes in the system's save dialog;
+// what is pending is saved first, so the copy holds it, and the window goes on in the copy.
+export async function saveProjectAsDialog(): Promise<void> {
+  const current = appState.getState().projectPath ?? getCurrentFilePath();
+  if (!appState.getState().projectOpen) return;
+  const proposal = current ? saveAsProposal(current) : null;
+  let chosen: string | null;
+  try {
+    chosen = await saveFileDialog({
+      chooser: 'book-copy',
+      title: 'Save As',
+      defaultName: proposal?.name ?? 'Book copy',
+      defaultFolder: proposal?.folder,
+    });
+  } catch (error) {
+    showToast(String(error));
+    return;
+  }
+  if (!chosen) return;
+  const at = chosen.replace(/\\/g, '/').replace(/\/+$/, '');
+  const cut = at.lastIndexOf('/');
+  const parentDir = cut > 0 ? at.slice(0, cut) : '/';
+  const name = at.slice(cut + 1);
+  await savePending();
+  let copy: OpenResult;
+  try {
+    copy = await workspaceCommands.saveProjectAs(name, parentDir);
+  } catch (error) {
+    showToast(String(error));
+    return;
+  }
+  if (copy.dbPath) await openProjectSafely(copy.dbPath);
+}
+
 // Lets the user choose a project file and opens it.
 export async function openProjectDialogSafely(): Promise<void> {
   let path: string | null;
@@ -242,10 +286,12 @@ async function rememberLastDocument(): Promise<void> {
   if (id) await binderCommands.setLastOpenDocId(id);
 }
 
-// Closes the open project: backs it up, marks it closed cleanly and empties the workspace.
+// Closes the open project: backs it up, marks it closed cleanly and empties the workspace. While a
+// save fails the author is asked first, and waiting keeps the book open.
 export async function closeProject(): Promise<void> {
   if (!appState.getState().projectOpen) return;
   await savePending();
+  if (!(await confirmLeaving('close'))) return;
   await leaveProject();
   await rememberLastDocument();
   try {
@@ -261,11 +307,13 @@ export async function closeProject(): Promise<void> {
 
 // What the main window does when asked to close with a project open: close its floating windows
 // (their last edits come home), save what is pending, back up (waiting at most 10 seconds) and mark
-// the project closed cleanly when the backup answered.
-export async function closeMainWindow(): Promise<void> {
-  if (!appState.getState().projectOpen) return;
+// the project closed cleanly when the backup answered. While a save fails the author is asked
+// first; waiting answers false, and the window stays.
+export async function closeMainWindow(): Promise<boolean> {
+  if (!appState.getState().projectOpen) return true;
   await closeAllFloatingWindows();
   await savePending();
+  if (!(await confirmLeaving('quit'))) return false;
   try {
     await rememberLastDocument();
   } catch (error) {
@@ -289,4 +337,5 @@ export async function closeMainWindow(): Promise<void> {
   } else {
     console.log('Backup before window close took over 10 s; closing without it');
   }
+  return true;
 }

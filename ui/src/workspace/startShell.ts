@@ -2,8 +2,11 @@
 // the close handling, showing the window, and opening the project the process was asked to open.
 import { onDocumentSaved } from '../editor/commands';
 import { appState, setupFlags, showToast } from '../app/appState';
-import { inDesktopShell, invoke, listen, onCloseRequested, windowLabel } from '../app/bridge';
+import { inDesktopShell, invoke, listen, onCloseRequested, tellMenuBookOpen, windowLabel } from '../app/bridge';
 import { listenToMenu } from './menuEvents';
+import { on } from '../app/events';
+import { openExportDialog } from '../compile/exportStore';
+import { listenForAreaTours } from './guidedTour';
 import { closeMainWindow, openProjectSafely } from './projectActions';
 import { setBurstRecorder } from '../editor/autosave';
 import { openDocument } from '../binder/binderActions';
@@ -19,6 +22,16 @@ import { watchProjectStyle } from '../style/projectStyle';
 import { watchProjectBackground } from './projectBackground';
 import { installStyleHookForTests } from '../style/styleStore';
 import { followCodexViewMode } from '../codex/codexViewState';
+import { closeViewOnEscape } from './viewEscape';
+
+// The menu's items that act on the open book follow whether one is open.
+function followBookForMenu(): () => void {
+  const tell = (open: boolean) => void tellMenuBookOpen(open).catch((error) => console.error('[menu] book state', error));
+  tell(appState.getState().projectOpen);
+  return appState.subscribe((now, before) => {
+    if (now.projectOpen !== before.projectOpen) tell(now.projectOpen);
+  });
+}
 
 export function startShell(): () => void {
   if (!inDesktopShell() || windowLabel() !== 'main') return () => {};
@@ -27,6 +40,7 @@ export function startShell(): () => void {
   whenCustomFontDeleted(forgetDeletedCustomFont);
   const stops = [
     listenToMenu(),
+    listenForAreaTours(),
     listenForReplaceKey(),
     listen('backup-status', (payload) => appState.setState({ backingUp: payload === 'started' })),
     listen('backup-error', (payload) => showToast(`Backup failed: ${payload}`)),
@@ -36,6 +50,9 @@ export function startShell(): () => void {
     watchProjectStyle(),
     watchProjectBackground(),
     followCodexViewMode(),
+    closeViewOnEscape(),
+    followBookForMenu(),
+    on('open-export', ({ tab }) => openExportDialog(tab)),
   ];
   installStyleHookForTests();
   // The window shows once the settings' look has been applied, so never in the wrong colours.

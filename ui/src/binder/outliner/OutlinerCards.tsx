@@ -136,6 +136,7 @@ export function Card(props: CardProps) {
         </div>
       )}
       <SynopsisField doc={doc} />
+      {props.peek}
       {props.onStepIn && <InsideButton doc={doc} onStepIn={props.onStepIn} />}
       <div onClick={(e) => e.stopPropagation()} onPointerDown={(e) => e.stopPropagation()}>
         <Chips doc={doc} labels={props.labels} statuses={props.statuses} />
@@ -146,6 +147,8 @@ export function Card(props: CardProps) {
 
 export interface CardProps {
   doc: Doc;
+  // What a container card lists of its children.
+  peek?: ReactNode;
   onStepIn?: () => void;
   meta: string;
   labels: Named[];
@@ -155,6 +158,48 @@ export interface CardProps {
   onRename: () => void;
   onRenamed: () => void;
   onActivate: () => void;
+}
+
+const PEEK_COUNT = 5;
+const KIND_MARK: Record<string, string> = { part: '§', folder: '▤', chapter: '☰', scene: '≡', note: '✎' };
+
+// A container card's first five children (mark, name, what a nested container holds, words),
+// then "+N more inside ›" stepping into the container.
+export function ContainerPeek(props: { items: Doc[]; inside: (doc: Doc) => Doc[]; words: (doc: Doc) => number; onStepIn: () => void }) {
+  const shown = props.items.slice(0, PEEK_COUNT);
+  const more = props.items.length - shown.length;
+  return (
+    <div className="outliner-peek">
+      <ul>
+        {shown.map((child) => {
+          const nested = props.inside(child);
+          return (
+            <li key={child.id}>
+              <span className="outliner-peek-mark" aria-hidden="true">
+                {KIND_MARK[child.doc_type ?? ''] ?? '▪'}
+              </span>
+              <span className="outliner-peek-name">{child.name}</span>
+              {nested.length > 0 && <span className="outliner-peek-inside">{itemCount(nested)}</span>}
+              <span className="outliner-peek-words">{wordCount(props.words(child))}</span>
+            </li>
+          );
+        })}
+      </ul>
+      {more > 0 && (
+        <button
+          type="button"
+          className="outliner-chip"
+          onPointerDown={(e) => e.stopPropagation()}
+          onClick={(e) => {
+            e.stopPropagation();
+            props.onStepIn();
+          }}
+        >
+          +{more} more inside ›
+        </button>
+      )}
+    </div>
+  );
 }
 
 // A chapter card's way in: "3 scenes inside ›".

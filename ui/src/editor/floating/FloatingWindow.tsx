@@ -27,6 +27,7 @@ import '../editor.css';
 import './floating.css';
 import { statsStore } from '../../stats/statsStore';
 import { loadCustomFonts, loadFonts } from '../../style/fontFaces';
+import { styleCommands } from '../../style/commands';
 import { emit, on, providedDocEvent } from '../../app/events';
 import { ACTIONS } from '../../app/actions';
 import { takeKeyboard } from '../takeKeyboard';
@@ -341,9 +342,26 @@ interface FloatingToolbarProps {
   onInsertImage: () => void;
 }
 
+// Whether the book's citations are on, read from its style when the window opens.
+export function useCitationsOn(): boolean {
+  const [on, setOn] = useState(false);
+  useEffect(() => {
+    let live = true;
+    styleCommands
+      .getProjectStyle()
+      .then((style) => live && setOn(style?.citations?.enabled === true))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, []);
+  return on;
+}
+
 function FloatingToolbar(props: FloatingToolbarProps) {
   const { editor } = props;
   const [state, setState] = useState<ToolbarState | null>(null);
+  const citationsOn = useCitationsOn();
   const [popover, setPopover] = useState<'colour' | 'link' | null>(null);
   useEffect(() => {
     if (!editor) return;
@@ -417,6 +435,7 @@ function FloatingToolbar(props: FloatingToolbarProps) {
       </span>
       {/* The window's popover host answers this request, as for the editor pane. */}
       {button('Insert Footnote / Endnote', '\u2020', (e) => sendFromEditor(e.view, 'insert-footnote-shortcut', {}))}
+      {citationsOn && button('Insert Citation', '[\u2009]', (e) => sendFromEditor(e.view, 'insert-citation-shortcut', {}))}
       {button('Find', '\u{1f50d}', () => openFind(false))}
       {button('Undo', '\u21b6', (e) => e.commands.undo())}
       {button('Redo', '\u21b7', (e) => e.commands.redo())}

@@ -237,12 +237,18 @@ export function FindBar(props: FindBarProps) {
     redraw();
   };
 
+  // Once the last match is replaced its button is off: the keys go on in the replacement.
+  const replacementField = useRef<HTMLInputElement>(null);
+  const keepKeysAfterReplace = () => {
+    if (list.current.length === 0) replacementField.current?.focus();
+  };
   const replaceOne = () => {
     flush();
     const match = list.current[active.current];
     if (readOnly || !match || !usable(match.editor)) return;
     match.editor.view.dispatch(replaceMatches(match.editor.state, [match.local], replacement));
     search(false, true);
+    keepKeysAfterReplace();
   };
 
   const replaceAll = () => {
@@ -255,6 +261,7 @@ export function FindBar(props: FindBarProps) {
     }
     active.current = 0;
     search(false, true);
+    keepKeysAfterReplace();
   };
 
   const close = () => {
@@ -333,6 +340,7 @@ export function FindBar(props: FindBarProps) {
       {showReplace && !readOnly && (
         <div className="find-row find-replace-row">
           <input
+            ref={replacementField}
             className="find-replacement"
             placeholder="Replace with"
             aria-label="Replace with"

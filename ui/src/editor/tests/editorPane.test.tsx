@@ -209,6 +209,24 @@ describe('the editor pane', () => {
     expect(focused()).toBe(false);
   });
 
+  it('leaves the keyboard in a field the author chose while a document just added was loading', async () => {
+    const chapter = (id: string) => ({ id, name: id, doc_type: 'chapter', content: '' });
+    appState.setState({
+      documents: [chapter('a')],
+      panes: [{ id: 'pane-1', activeDocId: null, activeResearchItemId: null }],
+      focusedPaneIndex: 0,
+    });
+    // The page's title field, clicked to rename the new chapter before its text showed.
+    const title = document.createElement('input');
+    document.body.append(title);
+    title.focus();
+    editorStore.setState({ keyboardFor: 'a' });
+    await show('a');
+    await wait(40);
+    expect([document.activeElement === title, editorStore.getState().keyboardFor]).toEqual([true, null]);
+    title.remove();
+  });
+
   it('shows no text editor for a title page', async () => {
     appState.setState({ documents: [{ id: 't', name: 'Title', doc_type: 'title_page', content: '' }] });
     await show('t');

@@ -2,7 +2,7 @@
 // picture's layout and the picture size a sharp print needs.
 import { describe, expect, it } from 'vitest';
 import { titleScale } from '../floating/floatingDoc';
-import { bestPictureSize, readPageLayout, shelfPaths, titlePageLines, tooSmallToPrint, withPageLayout } from '../pageLogic';
+import { bestPictureSize, citationsOffNote, countCitations, readPageLayout, shelfPaths, titlePageLines, tooSmallToPrint, withPageLayout } from '../pageLogic';
 
 describe('the shelf', () => {
   it('leaves out books kept inside the application data folder', () => {
@@ -78,5 +78,24 @@ describe('the full-page picture layout', () => {
 
   it('asks twice the width for a spread', () => {
     expect(bestPictureSize('spread')).toEqual({ width: 3675, height: 2775 });
+  });
+});
+
+describe('the citations a chapter holds while citations are off', () => {
+  const cite = { type: 'citationRef', attrs: { sourceId: 's1' } };
+  it.each([
+    ['none', { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'citationRef' }] }] }, 0],
+    ['one in a paragraph', { type: 'doc', content: [{ type: 'paragraph', content: [cite] }] }, 1],
+    ['deep in a blockquote and a list', { type: 'doc', content: [{ type: 'blockquote', content: [{ type: 'paragraph', content: [cite, cite] }] }, { type: 'bulletList', content: [{ type: 'listItem', content: [{ type: 'paragraph', content: [cite] }] }] }] }, 3],
+  ])('%s', (_, doc, count) => {
+    expect(countCitations(JSON.stringify(doc))).toBe(count);
+  });
+  it('counts nothing in text that is not a document', () => {
+    expect(countCitations('{"type":"citationRef"')).toBe(0);
+    expect(countCitations(undefined)).toBe(0);
+  });
+  it('words the note for one and for many', () => {
+    expect(citationsOffNote(1)).toBe("Citations are turned off, so the one in this chapter won't appear in the preview or in your book.");
+    expect(citationsOffNote(3)).toBe("Citations are turned off, so the 3 in this chapter won't appear in the preview or in your book.");
   });
 });

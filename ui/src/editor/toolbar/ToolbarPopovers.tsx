@@ -9,6 +9,21 @@ import { ToolbarMenu } from './ToolbarMenu';
 
 export const keepSelection = (event: React.MouseEvent) => event.preventDefault();
 
+// A press of the mouse acts on mouse down, so that the text keeps its selection and the focus; a
+// button the keyboard has reached acts on Enter or Space, whose click comes with no mouse press
+// (detail 0). Both do the same.
+export function pressHandlers(act: () => void) {
+  return {
+    onMouseDown: (event: React.MouseEvent) => {
+      event.preventDefault();
+      act();
+    },
+    onClick: (event: React.MouseEvent) => {
+      if (event.detail === 0) act();
+    },
+  };
+}
+
 export function Button(props: {
   title: string;
   label: ReactNode;
@@ -18,20 +33,21 @@ export function Button(props: {
   onContextMenu?: (event: React.MouseEvent) => void;
   // The dialog the button opens, so that a press on it is not taken as a press outside that dialog.
   dialog?: string;
+  role?: 'menuitem';
 }) {
   return (
     <button
       type="button"
+      role={props.role}
       data-dialog={props.dialog}
       className={`tb-btn${props.active ? ' active' : ''}`}
       title={props.title}
       aria-label={props.title}
       aria-pressed={props.active}
       disabled={props.disabled}
-      onMouseDown={(event) => {
-        event.preventDefault();
+      {...pressHandlers(() => {
         if (!props.disabled) props.onPress();
-      }}
+      })}
       onContextMenu={props.onContextMenu}
     >
       {props.label}
@@ -46,6 +62,7 @@ export function ListButtons(props: { editor: Editor | null; state: ToolbarState 
       <Button
         title="Bullet List"
         label="Bullet List"
+        role="menuitem"
         active={state?.bulletList}
         disabled={off}
         onPress={() => {
@@ -56,6 +73,7 @@ export function ListButtons(props: { editor: Editor | null; state: ToolbarState 
       <Button
         title="Numbered List"
         label="Numbered List"
+        role="menuitem"
         active={state?.orderedList}
         disabled={off}
         onPress={() => {
@@ -76,7 +94,7 @@ export function useStickyColor(): string | null {
 // The last colour chosen, for right-click and the sticky row (initially the first preset).
 export const lastColour = { value: '#e03131' };
 
-export function ColourPopover(props: { anchor: RefObject<HTMLElement | null>; editor: Editor; current: string | null; close: () => void }) {
+export function ColourPopover(props: { anchor: RefObject<HTMLElement | null>; editor: Editor; current: string | null; close: () => void; onFocusBack: () => void }) {
   const { editor, close } = props;
   const range = useRef({ from: editor.state.selection.from, to: editor.state.selection.to });
   const sticky = useStickyColor();
@@ -91,7 +109,7 @@ export function ColourPopover(props: { anchor: RefObject<HTMLElement | null>; ed
   };
 
   return (
-    <ToolbarMenu anchor={props.anchor} className="tb-popover tb-colours" label="Text color">
+    <ToolbarMenu anchor={props.anchor} className="tb-popover tb-colours" label="Text color" onClose={close} onFocusBack={props.onFocusBack}>
       <button
         type="button"
         onMouseDown={keepSelection}
@@ -146,7 +164,7 @@ export function RemoveLinkButton(props: { editor: Editor; range: { readonly curr
   );
 }
 
-export function LinkPopover(props: { anchor: RefObject<HTMLElement | null>; editor: Editor; close: () => void }) {
+export function LinkPopover(props: { anchor: RefObject<HTMLElement | null>; editor: Editor; close: () => void; onFocusBack: () => void }) {
   const { editor, close } = props;
   const existing = editor.isActive('link') ? editor.getAttributes('link') : null;
   const range = useRef(
@@ -183,7 +201,7 @@ export function LinkPopover(props: { anchor: RefObject<HTMLElement | null>; edit
   };
 
   return (
-    <ToolbarMenu anchor={props.anchor} className="tb-popover tb-link">
+    <ToolbarMenu anchor={props.anchor} className="tb-popover tb-link" label={existing ? 'Edit Link' : 'Insert Link'} onClose={close} onFocusBack={props.onFocusBack}>
       <div className="tb-link-title">{existing ? 'Edit Link' : 'Insert Link'}</div>
       <div className="tb-link-kind">
         <button type="button" className={internal ? '' : 'active'} onClick={() => setInternal(false)}>

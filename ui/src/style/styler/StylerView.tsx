@@ -72,7 +72,7 @@ export function StylerView() {
   };
 
   return (
-    <div className="styler" data-ready={ready ? 'true' : 'false'}>
+    <div className="styler" data-ready={ready ? 'true' : 'false'} data-tour="styler">
       <header className="styler-bar">
         <div className="styler-bar-title">
           <h2>Book Design</h2>
@@ -114,7 +114,8 @@ export function StylerView() {
           ))}
         </nav>
         <div className="styler-settings">{ready ? <PanelView key={panel.id} panel={panel} config={config} /> : <p className="styler-loading">Loading the book’s design…</p>}</div>
-        <div className="styler-preview-pane">
+        {/* A stop of its own, so that its pages scroll by keyboard. */}
+        <div className="styler-preview-pane" tabIndex={0} role="region" aria-label="Preview">
           <StylerPreview config={config} book={book} />
         </div>
       </div>

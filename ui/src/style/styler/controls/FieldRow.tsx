@@ -142,7 +142,7 @@ function FieldInput({ field, config, id }: { field: FieldSpec; config: ProjectSt
     case 'element-font':
       return <ElementFontInput field={field} config={config} id={id} />;
     case 'picture':
-      return <PictureInput {...common} value={String(value ?? '')} />;
+      return <PictureInput {...common} value={String(value ?? '')} extensions={field.extensions} />;
     case 'custom':
       return field.render(config);
   }

@@ -74,9 +74,15 @@ export interface ElementFontField extends FieldBase {
   customKey: KeyPath;
 }
 
-// A stored picture name; until pictures can be chosen here, a set one can only be removed.
+// The files a picture row offers: ornaments and scene breaks may be drawn (SVG) or photographed;
+// the page background and the fore edge are print art, PNG or JPG at print size.
+export const ORNAMENT_PICTURES = ['png', 'jpg', 'jpeg', 'svg', 'heic', 'heif'] as const;
+export const PRINT_ART_PICTURES = ['png', 'jpg', 'jpeg'] as const;
+
+// A stored picture name, chosen in the system's file dialog among files of `extensions`.
 export interface PictureField extends FieldBase {
   kind: 'picture';
+  extensions: readonly string[];
 }
 
 // A row of its own drawing (a button that opens a dialog).

@@ -3,6 +3,8 @@
 import { useEffect, useState } from 'react';
 import { ColourPicker } from '../../../app/ColourPicker';
 import type { Choice } from './fieldSpec';
+import { openFileDialog } from '../../../app/bridge';
+import { styleCommands } from '../../commands';
 
 export interface InputProps<T> {
   id: string;
@@ -149,16 +151,40 @@ export function FontInput({ id, value, onChange, label, choices, sampleFont }: I
   );
 }
 
-// A picture the style names: its name and "Remove". Choosing one comes with the picture store.
-export function PictureInput({ id, value, onChange, label }: InputProps<string>) {
+// A picture the style names: its name, "Choose image…" (the system's file dialog, the chosen file
+// copied into the book's picture store) and "Remove".
+export function PictureInput({ id, value, onChange, label, extensions }: InputProps<string> & { extensions: readonly string[] }) {
   const name = value.trim() === '' ? null : (value.split(/[\\/]/).pop() ?? value);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const choose = async () => {
+    setError(null);
+    try {
+      const path = await openFileDialog({ chooser: 'picture', filters: [{ name: 'Images', extensions: [...extensions] }] });
+      if (!path) return;
+      setBusy(true);
+      onChange(await styleCommands.uploadImage(path));
+    } catch (failure) {
+      setError(String(failure));
+    } finally {
+      setBusy(false);
+    }
+  };
   return (
     <div className="styler-picture" id={id}>
       <span className={name ? 'styler-picture-name' : 'styler-picture-none'}>{name ?? 'No image'}</span>
+      <button type="button" className="styler-button" aria-label={`Choose ${label}`} disabled={busy} onClick={() => void choose()}>
+        Choose image…
+      </button>
       {name && (
         <button type="button" className="styler-button" aria-label={`Remove ${label}`} onClick={() => onChange('')}>
           Remove
         </button>
+      )}
+      {error && (
+        <span className="styler-picture-error" role="alert">
+          {error}
+        </span>
       )}
     </div>
   );

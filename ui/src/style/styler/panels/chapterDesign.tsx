@@ -2,7 +2,7 @@
 // sizes and spacing, and the chapter pictures.
 import type { ChapterHeaderConfig, ProjectStyleConfig } from '../../styleConfig';
 import { ChapterPictureSize } from '../ChapterPictureSize';
-import type { PanelSpec } from '../controls/fieldSpec';
+import { ORNAMENT_PICTURES, type PanelSpec } from '../controls/fieldSpec';
 
 const header = (c: ProjectStyleConfig): ChapterHeaderConfig => c.chapter_header;
 const numbered = (c: ProjectStyleConfig) => header(c).number_format !== 'hidden';
@@ -94,7 +94,7 @@ export const chapterDesignPanel: PanelSpec = {
           hint: 'Leave empty for a plain rule.',
           when: ornamental,
         },
-        { kind: 'picture', label: 'Ornament picture', key: 'chapter_header.ornament_image', when: ornamental },
+        { kind: 'picture', label: 'Ornament picture', key: 'chapter_header.ornament_image', extensions: ORNAMENT_PICTURES, when: ornamental },
         { kind: 'number', label: 'Ornament size (em)', key: 'chapter_header.typography.ornament_size_em', min: 0.5, max: 4, step: 0.1, when: ornamental },
         {
           kind: 'number',

@@ -1,7 +1,7 @@
 // Page background and Forced edges: art printed behind every page, and art printed on the book's
 // fore edge.
 import type { ProjectStyleConfig } from '../../styleConfig';
-import type { PanelSpec } from '../controls/fieldSpec';
+import { PRINT_ART_PICTURES, type PanelSpec } from '../controls/fieldSpec';
 import { edgeArtworkHeight, pageBackgroundPixels } from '../rules';
 
 const WHITE_TEXT = '#FFFFFF';
@@ -19,6 +19,7 @@ export const pageBackgroundPanel: PanelSpec = {
           kind: 'picture',
           label: 'Image',
           key: 'page_background.image',
+          extensions: PRINT_ART_PICTURES,
           hint: (c) => {
             const { width, height } = pageBackgroundPixels(c);
             return `PNG or JPG, ${width} × ${height} pixels: your trim size plus bleed, at 300 dpi.`;
@@ -77,6 +78,7 @@ export const forcedEdgesPanel: PanelSpec = {
           kind: 'picture',
           label: 'Edge artwork',
           key: 'forced_edge.image',
+          extensions: PRINT_ART_PICTURES,
           hint: (c) => `A landscape picture ${edgeArtworkHeight(c)} pixels tall (your trim height at 300 dpi), at least one pixel wide per page.`,
         },
         {
