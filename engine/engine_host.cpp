@@ -649,14 +649,24 @@ Result<CompileOutput> EngineHost::compile(const CompileOptions& options) {
   message["format"] = options.format == OutputFormat::pdf ? "pdf" : "svg";
   if (!options.pdf_standard.empty()) message["pdf_standard"] = options.pdf_standard;
   message["output"] = tavlen::path_text(output);
+  if (!options.queries.empty()) message["queries"] = options.queries;
 
   auto answer = s.request(std::move(message));
   if (!answer) return answer.take_error();
   if (!answered_ok(*answer)) return err(failure_sentence(*answer, options.pdf_standard, options.places));
   auto bytes = tavlen::read_file(output);
   if (!bytes) return bytes.take_error();
-  Json pages = result_of(*answer)["page_count"];
-  return CompileOutput{std::move(*bytes), pages.is_number_integer() ? pages.get<int>() : 0};
+  Json result = result_of(*answer);
+  Json pages = result["page_count"];
+  CompileOutput out{std::move(*bytes), pages.is_number_integer() ? pages.get<int>() : 0, {}};
+  if (!options.queries.empty()) {
+    Json queried = result["queries"];
+    if (!queried.is_array() || queried.size() != options.queries.size()) {
+      return err(std::string("The typesetting engine did not answer the queries of a typesetting."));
+    }
+    for (Json& value : queried) out.queried.push_back(std::move(value));
+  }
+  return out;
 }
 
 Result<Json> EngineHost::query(const QueryOptions& options) {

@@ -52,11 +52,15 @@ struct CompileOptions {
   OutputFormat format = OutputFormat::pdf;  // what to write
   std::string pdf_standard;                 // a PDF standard such as "a-2b"; empty for plain PDF
   ErrorPlaces places;                       // an error at one of these gets " (in {name})"
+  // Selectors ("<label>") whose elements' values the typeset document answers with its output.
+  std::vector<std::string> queries;
 };
 
 struct CompileOutput {
   std::string bytes;   // the PDF or SVG document
   int page_count = 0;  // pages of the typeset document
+  // For each of the options' queries, the list of the matching elements' values.
+  std::vector<tavlen::Json> queried;
 };
 
 struct QueryOptions {

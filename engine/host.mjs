@@ -501,9 +501,11 @@ const handlers = {
   'csl.plan': renderPlan,
 
   // Typesets the main source and writes the PDF (optionally to a PDF standard) or the SVG of all
-  // pages to "output"; answers the page count.
+  // pages to "output"; answers the page count and, for each selector of "queries", the values of
+  // the elements that match it (a part of a long book reports where its pages left the book).
   'typst.compile': async (request) => {
     const output = requiredString(request, 'output');
+    const queries = stringList(request.queries, 'queries');
     const format = request.format ?? 'pdf';
     if (format !== 'pdf' && format !== 'svg') {
       throw new HostError(`The output format "${format}" is neither "pdf" nor "svg".`);
@@ -511,6 +513,13 @@ const handlers = {
     const standard = request.pdf_standard || undefined;
     try {
       const { compiler, document } = await compileDocument(request);
+      let queried;
+      try {
+        queried = queries.map((selector) => compiler.query(document, { selector, field: 'value' }));
+      } catch (e) {
+        const message = String(e?.message ?? e).replace(/^Error: /, '').replace(/^: /, '');
+        throw new HostError(`The typesetting engine cannot answer the queries of a typesetting: ${message}.`);
+      }
       // The laid-out pages are all the PDF writer needs. The engine's memory of how it laid them
       // out is let go first, so that a long book's layout and its PDF are not held at once; the
       // next export is of a changed book and would find little of it.
@@ -527,7 +536,7 @@ const handlers = {
         throw exportFailure(e, standard);
       }
       writeOutput(output, bytes);
-      return { page_count: document.numOfPages };
+      return queries.length ? { page_count: document.numOfPages, queries: queried } : { page_count: document.numOfPages };
     } finally {
       unsettled = true;
     }

@@ -124,6 +124,7 @@ std::string build_typst_source(TypstRun& run, const compile::CompileRequest& req
   const std::string head =
       typst_source_head(run, SourceHead{print, author, title, page, pictures, std::move(edges), meta.language});
 
+  state.body_start = head.size();
   begin_markup(run.markup, sections, print, citation_plan);
   bookparts::book_index::install(run.index, sections, meta.language);
   run.language = meta.language;

@@ -39,6 +39,8 @@ struct BuildState {
   // picture file, the first section that shows it: an engine error names the section it came
   // from.
   std::vector<std::pair<std::size_t, std::string>> section_starts;
+  // Where the book's markup begins in its source, after the head every source of it opens with.
+  std::size_t body_start = 0;
   std::map<std::filesystem::path, std::string> picture_sections;
 };
 

@@ -48,9 +48,11 @@ void render_toc_entries(TypstRun& run, const std::vector<compile::TocNode>& node
         node.heading ? heading_label(node.section->id, node.heading->second) : section_label(*node.section);
     const std::string text = typeset::typst_escape_content(entry_text(run, node, style));
     if (page_numbers) {
+      const std::string elsewhere =
+          run.markup.typeset_in_parts ? " else if \"" + label + "\" in _toc-ext { text()[#_toc-ext.at(\"" + label + "\")] }" : "";
       out += "{\n  let hits = query(<" + label +
-             ">)\n  let pg = if hits.len() > 0 { text()[#_toc-folio(hits.first().location())] } else { text(fill: "
-             "gray)[#\"--\"] }\n  box(width: 100%)[#h(" +
+             ">)\n  let pg = if hits.len() > 0 { text()[#_toc-folio(hits.first().location())] }" + elsewhere +
+             " else { text(fill: gray)[#\"--\"] }\n  box(width: 100%)[#h(" +
              indent + "in)#text(weight: \"" + weight + "\")[" + text + "]#" + leader + " #pg]\n}\n";
     } else {
       out += "box(width: 100%)[#h(" + indent + "in)#text(weight: \"" + weight + "\")[" + text + "]]\n";
@@ -58,6 +60,19 @@ void render_toc_entries(TypstRun& run, const std::vector<compile::TocNode>& node
     out += "v(0.6em, weak: true)\n";
     render_toc_entries(run, node.children, style, out, depth + 1);
   }
+}
+
+std::string toc_folio_function(const style::ProjectStyleConfig& style) {
+  // Roman in the front matter when numbering restarts at chapter one: the pattern in force there.
+  const std::string folio = style.print_specs.restart_numbering_at_chapter_one
+                                ? "numbering(_numbering-style.at(at), ..counter(page).at(at))"
+                                : "str(counter(page).at(at).first())";
+  // An item on a chapter's opening page takes its number where the chapter starts, the first
+  // start on that page; the starts are gathered by page once, not searched for every item.
+  return "let _toc-starts = (:)\nfor m in query(<_chapter-start>) {\n"
+         "  let p = str(m.location().page())\n  if p not in _toc-starts { _toc-starts.insert(p, m.location()) }\n}\n"
+         "let _toc-folio(loc) = {\n  let at = _toc-starts.at(str(loc.page()), default: loc)\n  " +
+         folio + "\n}\n";
 }
 
 std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style) {
@@ -76,17 +91,7 @@ std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& s
   std::string entries;
   render_toc_entries(run, tree, style, entries, 0);
 
-  // Roman in the front matter when numbering restarts at chapter one: the pattern in force there.
-  const std::string folio = style.print_specs.restart_numbering_at_chapter_one
-                                ? "numbering(_numbering-style.at(at), ..counter(page).at(at))"
-                                : "str(counter(page).at(at).first())";
-  // An item on a chapter's opening page takes its number where the chapter starts, the first
-  // start on that page; the starts are gathered by page once, not searched for every item.
-  const std::string body_markup =
-      "#context {\nlet _toc-starts = (:)\nfor m in query(<_chapter-start>) {\n"
-      "  let p = str(m.location().page())\n  if p not in _toc-starts { _toc-starts.insert(p, m.location()) }\n}\n"
-      "let _toc-folio(loc) = {\n  let at = _toc-starts.at(str(loc.page()), default: loc)\n  " +
-      folio + "\n}\n" + entries + "}\n";
+  const std::string body_markup = "#context {\n" + toc_folio_function(style) + entries + "}\n";
   const std::string body = apply_element_style_gap(run, toc.body_style, style, body_markup, false);
 
   std::string banner = "\n// \u2500\u2500 Table of Contents ";

@@ -18,6 +18,10 @@ namespace tavlen::typeset {
 // The contents page of `sections` (the whole book, or one contents page's scope).
 std::string build_toc_page(TypstRun& run, const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style);
 
+// The code (inside a context block) that defines `_toc-folio(loc)`: the folio a contents entry
+// shows for an item at `loc`.
+std::string toc_folio_function(const style::ProjectStyleConfig& style);
+
 // Appends the entries of `nodes` and, one level deeper each time, of their children, in code form
 // (they stand inside the page's context block).
 void render_toc_entries(TypstRun& run, const std::vector<compile::TocNode>& nodes, const style::ProjectStyleConfig& style,

@@ -14,8 +14,10 @@ std::map<std::string, std::string> link_map_for(const std::vector<compile::Secti
 void begin_markup(MarkupState& state, const std::vector<compile::Section>& sections,
                   const style::ProjectStyleConfig& style, std::optional<citations::CitationPlan> plan) {
   bool preview = state.section_preview;
+  bool in_parts = state.typeset_in_parts;
   state = MarkupState{};
   state.section_preview = preview;
+  state.typeset_in_parts = in_parts;
   state.link_map = link_map_for(sections);
   state.endnotes_linkable = style.notes.style == style::NoteStyle::endnote;
   state.citation_plan = std::move(plan);

@@ -31,6 +31,9 @@ struct MarkupState {
   // Notes met before a pending drop or raised capital, set after that paragraph.
   std::vector<std::string> deferred_notes;
   bool section_preview = false;  // one section alone: no page break before parts
+  // The book is typeset in parts: a contents entry whose item another part holds takes the page
+  // number that part reported (`_toc-ext`, defined by each part's source).
+  bool typeset_in_parts = false;
 };
 
 // "sec-" and the sanitized id for every section.

@@ -1,6 +1,9 @@
 #include "typeset/pdf_output.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
+#include <map>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "typeset/engine_memory.h"
 #include "typeset/missing_glyphs.h"
 #include "typeset/page_boxes.h"
+#include "typeset/pdf_join.h"
 #include "typeset/typst_direction.h"
 
 namespace tavlen::typeset {
@@ -63,6 +67,74 @@ void report_bare_breaks(const std::string& source) {
   }
 }
 
+// A part's world: its source, the book's fonts and those of the book's pictures it shows.
+ProofWorld part_world(const ProofWorld& book, const PartSource& part, std::size_t book_lines_to) {
+  ProofWorld out;
+  out.world.source = part.text;
+  out.world.font_paths = book.world.font_paths;
+  for (const auto& [name, file] : book.world.files) {
+    if (part.text.find(name) != std::string::npos || part.text.find(typst_escape_path(name)) != std::string::npos) {
+      out.world.files.emplace(name, file);
+    }
+  }
+  out.places = part_places(book.places, part, book_lines_to);
+  return out;
+}
+
+// The book typeset part by part and the parts joined; an error when a part or the join fails, or
+// the contents' page numbers do not settle, for the caller to typeset the book whole.
+tavlen::Result<CompiledPdf> compile_in_parts(const ProofWorld& book, const BuildState& state,
+                                             const std::vector<std::size_t>& cuts,
+                                             const style::ProjectStyleConfig& style, PdfStandard standard,
+                                             engine::EngineHost& host) {
+  const std::string& source = book.world.source;
+  const std::size_t count = cuts.size() + 1;
+  std::vector<std::size_t> line_of_cut;
+  for (std::size_t cut : cuts) line_of_cut.push_back(1 + static_cast<std::size_t>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(cut), '\n')));
+  std::vector<std::string> texts(count);
+  std::vector<PdfPart> pdfs(count);
+  std::vector<PartReport> reports(count);
+  std::vector<std::uint32_t> pages(count, 0);
+  std::map<std::string, std::string> folios;
+  // A contents page lists numbers that later parts report: each round typesets again the parts
+  // whose source changed, until none does.
+  std::size_t typesettings = 0;
+  for (int round = 0; round < 4; ++round) {
+    bool typeset_any = false;
+    std::optional<PartStart> start;
+    std::uint64_t book_pages = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t from = k == 0 ? state.body_start : cuts[k - 1];
+      const std::size_t to = k + 1 < count ? cuts[k] : std::string::npos;
+      PartSource part = part_source(source, state, from, to, start, folios, style);
+      if (part.text != texts[k]) {
+        typeset_any = true;
+        ++typesettings;
+        const std::size_t lines_to = k + 1 < count ? line_of_cut[k] : std::numeric_limits<std::size_t>::max() / 2;
+        auto compiled = compile_world_to_pdf(part_world(book, part, lines_to), host, standard, part_queries());
+        if (!compiled) return compiled.take_error();
+        auto report = read_part_report(compiled->queried);
+        if (!report) return report.take_error();
+        if (compiled->page_count <= part.stand_ins) return tavlen::err(std::string("a part set no page of its own"));
+        reports[k] = std::move(*report);
+        pages[k] = compiled->page_count;
+        pdfs[k] = PdfPart{std::move(compiled->bytes), part.stand_ins};
+        texts[k] = std::move(part.text);
+      }
+      for (const auto& [label, folio] : reports[k].folios) folios[label] = folio;
+      book_pages += pages[k] - pdfs[k].stand_in_pages;
+      start = PartStart{reports[k].end, book_pages};
+    }
+    if (!typeset_any) {
+      auto joined = join_pdf_parts(pdfs);
+      if (!joined) return joined.take_error();
+      applog::log(kLogTag, "typeset in " + std::to_string(count) + " parts (" + std::to_string(typesettings) + " typesettings)");
+      return CompiledPdf{std::move(*joined), static_cast<std::uint32_t>(book_pages), {}, static_cast<std::uint32_t>(count)};
+    }
+  }
+  return tavlen::err(std::string("the contents' page numbers did not settle"));
+}
+
 // One build: the source, the world, the compile.
 tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequest& request,
                                        const std::vector<compile::Section>& sections,
@@ -70,7 +142,9 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
                                        const fonts::FontCache* font_cache, bool forced_edges,
                                        std::uint32_t page_count, PdfStandard standard,
                                        const std::optional<citations::CitationPlan>& citation_plan,
-                                       engine::EngineHost& host, std::string* source_out = nullptr) {
+                                       engine::EngineHost& host, std::string* source_out = nullptr,
+                                       std::uint64_t part_words = kPartWords) {
+  run.markup.typeset_in_parts = !forced_edges && may_typeset_in_parts(sections, style, part_words);
   std::string source =
       build_typst_source(run, request, sections, style, facts, forced_edges, page_count, citation_plan);
   // The debug copy is written while the engine typesets: it is fsynced, and nothing waits for it
@@ -88,6 +162,24 @@ tavlen::Result<CompiledPdf> build_once(TypstRun& run, const compile::CompileRequ
   auto& fonts = world.world.font_paths;
   fonts.insert(fonts.end(), glyphs.fallback_files.begin(), glyphs.fallback_files.end());
   run.build.glyph_warnings = std::move(glyphs.warnings);
+  if (run.markup.typeset_in_parts) {
+    const std::vector<std::size_t> cuts = part_cuts(world.world.source, run.build, sections, part_words);
+    if (!cuts.empty()) {
+      auto parts = compile_in_parts(world, run.build, cuts, style, standard, host);
+      if (parts) return parts;
+      applog::log(kLogTag, "typeset whole: " + parts.error());
+    }
+    // The markup was written for parts: a contents entry may ask for page numbers reported by
+    // other parts, and there are none.
+    const std::string& source = world.world.source;
+    const std::size_t body_line =
+        1 + static_cast<std::size_t>(std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(run.build.body_start), '\n'));
+    const auto added = static_cast<std::size_t>(std::count(kNoFoliosElsewhere.begin(), kNoFoliosElsewhere.end(), '\n'));
+    world.world.source.insert(run.build.body_start, kNoFoliosElsewhere);
+    for (auto& [line, name] : world.places.from_line) {
+      if (line >= body_line) line += added;
+    }
+  }
   return compile_world_to_pdf(std::move(world), host, standard);
 }
 
@@ -150,7 +242,8 @@ std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectS
   return out;
 }
 
-tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::EngineHost& host, PdfStandard standard) {
+tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::EngineHost& host, PdfStandard standard,
+                                                 std::vector<std::string> queries) {
   // What the running host holds is its own to reuse.
   if (auto free = free_memory_bytes()) {
     if (auto refusal = engine_memory_refusal(world.world.source.size(), *free + host.resident_bytes())) return tavlen::err(*refusal);
@@ -160,9 +253,10 @@ tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::Engin
   options.places = std::move(world.places);
   options.format = engine::OutputFormat::pdf;
   if (standard == PdfStandard::a_2b) options.pdf_standard = "a-2b";
+  options.queries = std::move(queries);
   auto out = host.compile(options);
   if (!out) return out.take_error();
-  return CompiledPdf{std::move(out->bytes), static_cast<std::uint32_t>(out->page_count)};
+  return CompiledPdf{std::move(out->bytes), static_cast<std::uint32_t>(out->page_count), std::move(out->queried)};
 }
 
 tavlen::Result<std::vector<compile::ExportWarning>> build_pdf_to_standard(
@@ -197,7 +291,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const compile::SectionBodies* bodies, const fonts::FontCache* font_cache,
                                         PdfStandard standard,
                                         const std::optional<citations::CitationPlan>& citation_plan,
-                                        engine::EngineHost& host) {
+                                        engine::EngineHost& host, std::uint64_t part_words) {
   TypstRun run;
   run.bodies = compile::SectionBodies(bodies);
   for (const compile::Section& section : sections) {
@@ -219,7 +313,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   std::string source;
   auto start = std::chrono::steady_clock::now();
   auto compiled = build_once(run, request, sections, effective, facts, font_cache, page_count.has_value(),
-                             page_count.value_or(0), standard, citation_plan, host, &source);
+                             page_count.value_or(0), standard, citation_plan, host, &source, part_words);
   if (!compiled) return compiled.take_error();
   applog::log(kLogTag, "timing: typst layout+pdf " + seconds_text(std::chrono::steady_clock::now() - start) + " (" +
                            std::to_string(source.size() / 1024) + " KB source, " +
@@ -246,7 +340,7 @@ tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
   state.glyph_warnings.clear();
   if (forced_edges) warnings.push_back({"proof_required", kProofRequired, std::nullopt});
   for (auto& warning : chapter_order_warnings(effective, sections)) warnings.push_back(std::move(warning));
-  return BuiltPdf{std::move(warnings), compiled->page_count};
+  return BuiltPdf{std::move(warnings), compiled->page_count, compiled->parts};
 }
 
 compile::ExportWriter pdf_writer() {

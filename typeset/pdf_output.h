@@ -15,6 +15,7 @@
 #include "engine/engine_host.h"
 #include "fonts/font_cache.h"
 #include "style/project_style.h"
+#include "typeset/book_parts.h"
 #include "typeset/engine_world.h"
 
 namespace tavlen::typeset {
@@ -34,27 +35,33 @@ std::vector<compile::ExportWarning> chapter_order_warnings(const style::ProjectS
 struct CompiledPdf {
   std::string bytes;
   std::uint32_t page_count = 0;
+  std::vector<tavlen::Json> queried;  // the answers to the compile's queries
+  std::uint32_t parts = 1;            // the typesettings whose files were joined
 };
 
-// Typesets a world on `host` (the host of exports) as plain PDF or under a standard. The error is
-// the engine's messages, or "Cannot request A_2b: ..." / "This book cannot be written as A_2b: ...".
+// Typesets a world on `host` (the host of exports) as plain PDF or under a standard, answering
+// `queries` of the typeset document beside it. The error is the engine's messages, or "Cannot
+// request A_2b: ..." / "This book cannot be written as A_2b: ...".
 tavlen::Result<CompiledPdf> compile_world_to_pdf(ProofWorld world, engine::EngineHost& host,
-                                                 PdfStandard standard = PdfStandard::none);
+                                                 PdfStandard standard = PdfStandard::none,
+                                                 std::vector<std::string> queries = {});
 
 struct BuiltPdf {
   std::vector<compile::ExportWarning> warnings;
   std::uint32_t page_count = 0;
+  std::uint32_t parts = 1;  // a long book is typeset in parts (book_parts.h)
 };
 
 // Builds the book with the export's decisions, parsed bodies (none: parsed here) and citation plan
-// on `host` and writes it to the request's output path.
+// on `host` and writes it to the request's output path; a book of more than `part_words` words in
+// parts of about as many.
 tavlen::Result<BuiltPdf> build_pdf_file(const compile::CompileRequest& request,
                                         const std::vector<compile::Section>& sections,
                                         const style::ProjectStyleConfig& style, const compile::BookFacts& facts,
                                         const compile::SectionBodies* bodies, const fonts::FontCache* font_cache,
                                         PdfStandard standard,
                                         const std::optional<citations::CitationPlan>& citation_plan,
-                                        engine::EngineHost& host);
+                                        engine::EngineHost& host, std::uint64_t part_words = kPartWords);
 
 // The same as plain PDF with the plan of the request's sources, both on `host`, answering the
 // written book's page count.

@@ -28,7 +28,7 @@ TypstWorld world_of(std::string source, std::map<std::string, fs::path> files = 
 
 CompileOptions job(TypstWorld world, OutputFormat format = OutputFormat::pdf,
                    std::string standard = "") {
-  return CompileOptions{std::move(world), format, std::move(standard), {}};
+  return CompileOptions{std::move(world), format, std::move(standard), {}, {}};
 }
 
 const char* kTwoPages =
@@ -146,6 +146,20 @@ TEST(EngineHost, DocumentsReadTheirFilesAndAnswerQueries) {
   ASSERT_TRUE(headings.ok()) << headings.error();
   ASSERT_EQ(headings->size(), 1u);
   EXPECT_EQ((*headings)[0]["func"], "heading");
+
+  // A typesetting answers its own queries beside its output, one list of values each.
+  CompileOptions asked = job(world);
+  asked.queries = {"<found>", "<absent>"};
+  auto answered = host.compile(asked);
+  ASSERT_TRUE(answered.ok()) << answered.error();
+  EXPECT_EQ(pdf_pages(answered->bytes), 1u);
+  ASSERT_EQ(answered->queried.size(), 2u);
+  EXPECT_EQ(answered->queried[0], tavlen::Json::array({"from chapter"}));
+  EXPECT_EQ(answered->queried[1], tavlen::Json::array());
+  asked.queries = {"(("};
+  auto refused = host.compile(asked);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("cannot answer the queries of a typesetting"), std::string::npos) << refused.error();
 
   auto bad = host.query({world, "((", ""});
   ASSERT_FALSE(bad.ok());

@@ -1,0 +1,234 @@
+// Cutting a long book's source into parts and writing each part's source (book_parts.h).
+#include "typeset/book_parts.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include "common/text.h"
+#include "typeset/contents_page.h"
+#include "typeset/typst_text.h"
+
+namespace tavlen::typeset {
+
+namespace {
+
+using compile::Section;
+using compile::SectionRole;
+
+// The kinds the writer sets as pages of their own or as generated pages; every other kind flows as
+// body text.
+bool flows_as_body(const Section& section) {
+  static const std::set<std::string, std::less<>> kOwnPages = {
+      "part",     "dedication", "epigraph", "foreword", "preface",  "copyright",       "title_page",
+      "about_author", "also_by", "glossary", "teaser",  "book_club", "acknowledgments", "full_page_image",
+      "toc",      "index",      "references"};
+  return !kOwnPages.count(section.kind);
+}
+
+bool body_text(const Section& section) {
+  return flows_as_body(section) && (section.role == SectionRole::body_chapter || section.role == SectionRole::scene);
+}
+
+bool label_char(char c) {
+  return tavlen::is_ascii_alnum(c) || c == '-' || c == '_' || c == '.' || c == ':';
+}
+
+// The labels the text places (not those it links to or looks up) among those starting with one of
+// `prefixes`, and the labels it links to.
+struct Labels {
+  std::set<std::string> placed;
+  std::set<std::string> linked;
+};
+
+Labels labels_of(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+  Labels out;
+  for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && label_char(text[end])) ++end;
+    if (end == at + 1 || end >= text.size() || text[end] != '>') continue;
+    std::string label(text.substr(at + 1, end - at - 1));
+    auto before = [&](std::string_view word) {
+      return at >= word.size() && text.substr(at - word.size(), word.size()) == word;
+    };
+    if (before("link(")) {
+      out.linked.insert(std::move(label));
+    } else if (!before("query(")) {
+      for (std::string_view prefix : prefixes) {
+        if (label.rfind(prefix, 0) == 0) {
+          out.placed.insert(label);
+          break;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::size_t lines_to(const std::string& text, std::size_t offset) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+}
+
+std::string typst_quoted(std::string_view text) { return "\"" + typst_string_literal(text) + "\""; }
+
+// The last book-title change in `body`, as the writer set it (a line of its own).
+std::string last_book_title(std::string_view body) {
+  constexpr std::string_view kOpen = "\n#_book-title.update([";
+  const std::size_t at = body.rfind(kOpen);
+  if (at == std::string_view::npos) return {};
+  const std::size_t end = body.find("])\n", at);
+  if (end == std::string_view::npos) return {};
+  return std::string(body.substr(at + 1, end + 3 - at - 1));
+}
+
+}  // namespace
+
+bool may_typeset_in_parts(const std::vector<Section>& sections, const style::ProjectStyleConfig& style,
+                          std::uint64_t part_words) {
+  if (!tavlen::is_blank(style.forced_edge.image)) return false;
+  if (style.notes.style == style::NoteStyle::endnote) return false;
+  std::uint64_t words = 0;
+  for (const Section& section : sections) {
+    if (section.kind == "index") return false;
+    words += section.word_count;
+  }
+  return words > part_words;
+}
+
+std::vector<std::size_t> part_cuts(const std::string& source, const BuildState& state,
+                                   const std::vector<Section>& sections, std::uint64_t part_words) {
+  std::vector<std::size_t> cuts;
+  if (state.section_starts.size() != sections.size() + 1) return cuts;
+  const std::size_t folio_off = source.find("#_mark-folio-off", state.body_start);
+  std::uint64_t words = 0;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const std::size_t at = state.section_starts[i].first;
+    if (at >= folio_off) break;
+    const bool starts_page = source.compare(at, 11, "#pagebreak(") == 0 || source.compare(at, 12, "\n#pagebreak(") == 0;
+    if (i > 0 && words >= part_words && sections[i].opens_chapter && sections[i].role == SectionRole::body_chapter &&
+        body_text(sections[i]) && body_text(sections[i - 1]) && starts_page) {
+      cuts.push_back(at);
+      words = 0;
+    }
+    words += sections[i].word_count;
+  }
+  // Every link must find its place in its own part.
+  for (std::size_t k = 0; k <= cuts.size(); ++k) {
+    const std::size_t from = k == 0 ? state.body_start : cuts[k - 1];
+    const std::size_t to = k == cuts.size() ? source.size() : cuts[k];
+    const std::string_view slice = std::string_view(source).substr(from, to - from);
+    if (slice.find("#link(<") == std::string_view::npos) continue;
+    Labels labels = labels_of(slice, {""});
+    for (const std::string& target : labels.linked) {
+      if (!labels.placed.count(target)) return {};
+    }
+  }
+  return cuts;
+}
+
+PartSource part_source(const std::string& source, const BuildState& state, std::size_t from, std::size_t to,
+                       const std::optional<PartStart>& start, const std::map<std::string, std::string>& folios,
+                       const style::ProjectStyleConfig& style) {
+  if (to == std::string::npos) to = source.size();
+  const std::string_view head = std::string_view(source).substr(0, state.body_start);
+  const std::string_view slice = std::string_view(source).substr(from, to - from);
+  PartSource out;
+  out.lists_contents = slice.find("in _toc-ext {") != std::string_view::npos;
+  std::string& text = out.text;
+  text.reserve(head.size() + slice.size() + 4096);
+  text += head;
+  text += "\n#let _toc-ext = (";
+  if (out.lists_contents) {
+    bool any = false;
+    for (const auto& [label, folio] : folios) {
+      text += (any ? ", " : "") + typst_quoted(label) + ": " + typst_quoted(folio);
+      any = true;
+    }
+    if (!any) text += ":";
+  } else {
+    text += ":";
+  }
+  text += ")\n";
+  if (start) {
+    const PartEnd& at = start->previous;
+    const std::string marks = std::to_string(at.marks);
+    text += "#let _page-marks = " + marks + "\n#counter(\"_page-marks\").update(" + marks + ")\n";
+    text += "#_chapter-title.update(" + typst_quoted(at.chapter_title) + ")\n";
+    text += "#_numbering-style.update(" + typst_quoted(at.numbering) + ")\n";
+    text += "#counter(footnote).update(" + std::to_string(at.footnotes) + ")\n";
+    const std::string title = last_book_title(std::string_view(source).substr(state.body_start, from - state.body_start));
+    if (!title.empty()) text += title;
+    // The last stand-in stands for the book's page before the part, on the same hand.
+    out.stand_ins = start->book_pages % 2 == 1 ? 1 : 2;
+    if (out.stand_ins == 2) text += "#box[]\n#pagebreak()\n";
+    text += "#box[]#counter(page).update(" + std::to_string(at.folio) + ")\n";
+  }
+  out.first_line = lines_to(text, text.size());
+  out.book_line = lines_to(source, from);
+  text += slice;
+
+  // The report, placed after the part's last word: where it leaves the book, and the folio of
+  // every section and heading it holds, as the contents page would show it.
+  text += "\n#context [#metadata((folio: counter(page).get().first(), chapter: _chapter-title.get(), numbering: "
+          "_numbering-style.get(), footnotes: counter(footnote).get().first(), marks: "
+          "counter(\"_page-marks\").get().first())) <_part-end>]\n";
+  Labels labels = labels_of(slice, {"sec-", "head-"});
+  text += "#context {\n" + toc_folio_function(style) + "let out = (:)\nfor l in (";
+  for (const std::string& label : labels.placed) text += typst_quoted(label) + ", ";
+  text += ") {\n  let hits = query(label(l))\n  if hits.len() > 0 { out.insert(l, _toc-folio(hits.first().location())) }\n}\n"
+          "[#metadata(out) <_part-folios>]\n}\n";
+  return out;
+}
+
+std::vector<std::string> part_queries() { return {"<_part-end>", "<_part-folios>"}; }
+
+tavlen::Result<PartReport> read_part_report(const std::vector<tavlen::Json>& queried) {
+  const auto bad = [] { return tavlen::err(std::string("a part did not report where it left the book")); };
+  if (queried.size() != 2 || !queried[0].is_array() || queried[0].size() != 1 || !queried[1].is_array() ||
+      queried[1].size() != 1) {
+    return bad();
+  }
+  const tavlen::Json& end = queried[0][0];
+  const tavlen::Json& folios = queried[1][0];
+  if (!end.is_object() || !folios.is_object()) return bad();
+  PartReport out;
+  auto integer = [&](const char* key, std::int64_t& into) {
+    auto it = end.find(key);
+    if (it == end.end() || !it->is_number_integer()) return false;
+    into = it->get<std::int64_t>();
+    return true;
+  };
+  auto text = [&](const char* key, std::string& into) {
+    auto it = end.find(key);
+    if (it == end.end() || !it->is_string()) return false;
+    into = it->get<std::string>();
+    return true;
+  };
+  if (!integer("folio", out.end.folio) || !integer("footnotes", out.end.footnotes) || !integer("marks", out.end.marks) ||
+      !text("chapter", out.end.chapter_title) || !text("numbering", out.end.numbering)) {
+    return bad();
+  }
+  for (auto it = folios.begin(); it != folios.end(); ++it) {
+    if (!it->is_string()) return bad();
+    out.folios[it.key()] = it->get<std::string>();
+  }
+  return out;
+}
+
+engine::ErrorPlaces part_places(const engine::ErrorPlaces& book, const PartSource& part, std::size_t book_lines_to) {
+  engine::ErrorPlaces out;
+  out.by_file = book.by_file;
+  out.from_line.emplace_back(1, std::string());
+  std::string current;
+  for (const auto& [line, name] : book.from_line) {
+    if (line <= part.book_line) current = name;
+  }
+  out.from_line.emplace_back(part.first_line, current);
+  for (const auto& [line, name] : book.from_line) {
+    if (line > part.book_line && line < book_lines_to) out.from_line.emplace_back(line - part.book_line + part.first_line, name);
+  }
+  out.from_line.emplace_back(part.first_line + (book_lines_to - part.book_line), std::string());
+  return out;
+}
+
+}  // namespace tavlen::typeset

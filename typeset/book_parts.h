@@ -1,0 +1,99 @@
+// A long book typeset in parts. The engine holds every page it has laid out until its typesetting
+// ends, some 300 KiB a page, so a book of several thousand pages is typeset a run of chapters at a
+// time, each part a typesetting of its own that the engine lets go of before the next, and the
+// parts' files are joined (pdf_join.h).
+//
+// The book's markup is written once, as for one typesetting; each part is the same head and a
+// slice of that markup, cut before a chapter that starts a page of its own. A part starts where
+// the one before it left the book: it opens with one or two stand-in pages, left out of the
+// joined file, so that its pages fall on the same hands as in the book (a recto stays a recto),
+// and sets on them the page counter, the running head's chapter, the folio style, the footnote
+// counter, the book title and the count of page markers as the part before reported them at its
+// end. A contents page takes the page numbers of the items other parts hold from what those parts
+// reported, and is typeset again until the numbers stand still.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+#include "common/result.h"
+#include "compile/section.h"
+#include "engine/engine_host.h"
+#include "style/project_style.h"
+#include "typeset/build_state.h"
+
+namespace tavlen::typeset {
+
+// A book of more words than this is typeset in parts of about as many words (some thousand pages
+// of a novel's trim): the engine's peak then follows a part, not the book.
+inline constexpr std::uint64_t kPartWords = 300000;
+
+// Whether a book may be typeset in parts, asked before its markup is written (the markup of such a
+// book lets a contents entry take a page number another part reports): more than `part_words`
+// words, and nothing that reads pages across the book other than the contents and the running
+// heads (an index, endnotes, edge art sliced by page number).
+bool may_typeset_in_parts(const std::vector<compile::Section>& sections, const style::ProjectStyleConfig& style,
+                          std::uint64_t part_words);
+
+// Where the parts after the first begin in the book's source, as byte offsets: before a body
+// chapter that follows body text and starts a page, once the part before holds `part_words` words,
+// and never past back matter set without folios. Empty: the book is typeset whole. Also empty when
+// a part would link to a place another part holds.
+std::vector<std::size_t> part_cuts(const std::string& source, const BuildState& state,
+                                   const std::vector<compile::Section>& sections, std::uint64_t part_words);
+
+// Where a part leaves the book, on its last page.
+struct PartEnd {
+  std::int64_t folio = 0;      // the page counter
+  std::string chapter_title;   // the running head's chapter
+  std::string numbering;       // the folio style
+  std::int64_t footnotes = 0;  // the footnote counter
+  std::int64_t marks = 0;      // page markers placed so far
+  bool operator==(const PartEnd&) const = default;
+};
+
+// What a typeset part reports: its end, and the contents folio of every section and heading it
+// holds, by label.
+struct PartReport {
+  PartEnd end;
+  std::map<std::string, std::string> folios;
+};
+
+// Where a part after the first starts: the end of the part before, and the pages of the book
+// before it.
+struct PartStart {
+  PartEnd previous;
+  std::uint64_t book_pages = 0;
+};
+
+struct PartSource {
+  std::string text;
+  std::uint32_t stand_ins = 0;  // stand-in pages before the part's own
+  // Line of the part's text where its slice of the book's markup begins, and line of the book's
+  // source where that slice begins (both from 1), so that an error names its section.
+  std::size_t first_line = 1;
+  std::size_t book_line = 1;
+  bool lists_contents = false;  // it holds a contents page, which reads `folios`
+};
+
+// The source of the part from `from` to `to` in the book's source (`to` npos: the end).
+PartSource part_source(const std::string& source, const BuildState& state, std::size_t from, std::size_t to,
+                       const std::optional<PartStart>& start, const std::map<std::string, std::string>& folios,
+                       const style::ProjectStyleConfig& style);
+
+// The definition of the folios a book's source reads when it is typeset whole after its markup
+// was written for parts: none.
+inline constexpr std::string_view kNoFoliosElsewhere = "\n#let _toc-ext = (:)\n";
+
+// The selectors a part's typesetting answers, and their answers read.
+std::vector<std::string> part_queries();
+tavlen::Result<PartReport> read_part_report(const std::vector<tavlen::Json>& queried);
+
+// The error places of a part: the book's, moved to the part's lines.
+engine::ErrorPlaces part_places(const engine::ErrorPlaces& book, const PartSource& part, std::size_t book_lines_to);
+
+}  // namespace tavlen::typeset

@@ -1,0 +1,229 @@
+// A book typeset in parts and joined is the book typeset whole: the same pages (texts, running
+// heads, folios, contents page, footnote numbers), page labels, outline, links and tagged
+// structure, read back with qpdf and poppler; and the join refuses what it cannot carry over.
+#include "typeset/book_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "compile/book_facts.h"
+#include "compile/manuscript_walk.h"
+#include "compile/tests/walk_fixture.h"
+#include "engine/engine_host.h"
+#include "typeset/pdf_join.h"
+#include "typeset/pdf_output.h"
+#include "typeset/tests/pdf_tools.h"
+#include "typeset/tests/tiptap_json.h"
+
+using namespace tavlen;
+using namespace tavlen::typeset::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string words(int count, int seed) {
+  static const char* kWords[] = {"harbour", "lamp", "morning", "river", "quietly", "garden", "letter", "storm"};
+  std::string out;
+  for (int i = 0; i < count; ++i) out += std::string(i ? " " : "") + kWords[(i * 7 + seed) % 8];
+  return out + ".";
+}
+
+Json footnote(const std::string& text) {
+  return node("footnoteRef", {}, {{"noteContent", doc({para(text)}).dump()}});
+}
+
+// Front matter, the automatic contents page and chapters of one to three pages, each with a
+// footnote, so that chapters end on either hand and recto starts leave blank pages between.
+compile::testing::Book long_book() {
+  auto book = compile::testing::Book::make();
+  book.add("", "A Book", "title_page", doc({para("")}).dump());
+  for (int c = 0; c < 12; ++c) {
+    Json body = Json::array();
+    const int paragraphs = 2 + (c * 5) % 9;
+    for (int p = 0; p < paragraphs; ++p) body.push_back(para(words(60, c + p)));
+    body.push_back(para({text(words(12, c)), footnote("A note on chapter " + std::to_string(c + 1) + ".")}));
+    book.add("", "Chapter " + std::to_string(c + 1), "chapter", Json{{"type", "doc"}, {"content", body}}.dump());
+  }
+  return book;
+}
+
+std::vector<std::string> pages_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::string page;
+  for (char c : text) {
+    if (c == '\f') {
+      out.push_back(page);
+      page.clear();
+    } else {
+      page += c;
+    }
+  }
+  return out;
+}
+
+// The page labels, and the outline's titles with their pages, as qpdf reads them.
+std::string labels_and_outline(const fs::path& pdf) {
+  Json read = Json::parse(run_tool("qpdf --json --json-key=pages --json-key=outlines '" + pdf.string() + "'"), nullptr, false);
+  if (read.is_discarded()) return "unreadable";
+  std::string out;
+  for (const Json& page : read["pages"]) out += page["label"].dump() + "\n";
+  std::function<void(const Json&, int)> walk = [&](const Json& items, int depth) {
+    for (const Json& item : items) {
+      out += std::string(depth, ' ') + item["title"].dump() + " " + item["destpageposfrom1"].dump() + "\n";
+      walk(item["kids"], depth + 1);
+    }
+  };
+  walk(read["outlines"], 0);
+  return out;
+}
+
+// The structure tree with its text, as poppler reads it, without the numbers of the objects a
+// link element points to (the joined file numbers its objects afresh).
+std::string structure_of(const fs::path& pdf) {
+  std::istringstream lines(run_tool("pdfinfo -struct-text '" + pdf.string() + "'"));
+  std::string out;
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find("Object ");
+    out += (at == std::string::npos ? line : line.substr(0, at + 6)) + "\n";
+  }
+  return out;
+}
+
+struct Typeset {
+  typeset::BuiltPdf built;
+  fs::path file;
+};
+
+Typeset typeset_book(compile::testing::Book& book, const style::ProjectStyleConfig& style, typeset::PdfStandard standard,
+                     const fs::path& out, std::uint64_t part_words) {
+  auto sections = compile::walk_draft_with_config(book.db);
+  EXPECT_TRUE(sections) << sections.error();
+  if (!sections) return {};
+  compile::CompileRequest request = print_request(out, style);
+  request.options.include_toc = true;
+  compile::SectionBodies bodies;
+  const compile::BookFacts facts = compile::decide_book(request.metadata, request.options, *sections, style, bodies);
+  auto built = typeset::build_pdf_file(request, *sections, style, facts, &bodies, nullptr, standard, std::nullopt,
+                                       engine::shared_host(), part_words);
+  EXPECT_TRUE(built) << built.error();
+  if (!built) return {};
+  return {std::move(*built), out};
+}
+
+}  // namespace
+
+TEST(BookParts, ABookTypesetInPartsIsTheBookTypesetWhole) {
+  TempFolder temp("book-parts");
+  struct Case {
+    const char* what;
+    typeset::PdfStandard standard;
+    std::function<void(style::ProjectStyleConfig&)> set;
+  } cases[] = {
+      {"recto starts, roman front matter", typeset::PdfStandard::none, [](style::ProjectStyleConfig&) {}},
+      {"PDF/A-2b", typeset::PdfStandard::a_2b, [](style::ProjectStyleConfig&) {}},
+      {"any hand, one numbering, folios on openers", typeset::PdfStandard::none,
+       [](style::ProjectStyleConfig& s) {
+         s.print_specs.force_odd_chapter_start = false;
+         s.print_specs.restart_numbering_at_chapter_one = false;
+         s.print_specs.chapter_opener_page_numbers = true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto book = long_book();
+    style::ProjectStyleConfig style;
+    style.print_specs.page_size = style::PageSize::us5x8;
+    style.print_specs.print_in_colour = false;
+    style.colors.bg = "#ffffff";
+    c.set(style);
+    const Typeset whole = typeset_book(book, style, c.standard, temp.path / "whole.pdf", 1000000);
+    const Typeset parts = typeset_book(book, style, c.standard, temp.path / "parts.pdf", 900);
+    ASSERT_EQ(whole.built.parts, 1u);
+    ASSERT_GE(parts.built.parts, 3u);
+    EXPECT_EQ(parts.built.page_count, whole.built.page_count);
+
+    const auto whole_pages = pages_of(run_tool("pdftotext '" + whole.file.string() + "' -"));
+    const auto part_pages = pages_of(run_tool("pdftotext '" + parts.file.string() + "' -"));
+    ASSERT_EQ(part_pages.size(), whole_pages.size());
+    ASSERT_GT(whole_pages.size(), 20u);
+    for (std::size_t i = 0; i < whole_pages.size(); ++i) EXPECT_EQ(part_pages[i], whole_pages[i]) << "page " << i + 1;
+    // The contents page lists chapters of every part with their numbers.
+    const auto contents = std::find_if(whole_pages.begin(), whole_pages.end(),
+                                       [](const std::string& page) { return page.find("Contents") != std::string::npos; });
+    ASSERT_NE(contents, whole_pages.end());
+    EXPECT_NE(contents->find("Chapter 12"), std::string::npos) << *contents;
+    EXPECT_EQ(contents->find("--"), std::string::npos) << *contents;
+
+    EXPECT_EQ(labels_and_outline(parts.file), labels_and_outline(whole.file));
+    const std::string structure = structure_of(whole.file);
+    EXPECT_NE(structure.find("Note"), std::string::npos);
+    EXPECT_EQ(structure_of(parts.file), structure);
+    const std::string check = run_tool("qpdf --check '" + parts.file.string() + "'");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    EXPECT_EQ(run_tool("pdftoppm -r 10 -f 1 -l 40 '" + parts.file.string() + "' '" + (temp.path / "page").string() + "' 2>&1"), "");
+    if (c.standard == typeset::PdfStandard::a_2b) {
+      const std::string bytes = tavlen::read_file(parts.file).value_or("");
+      EXPECT_NE(bytes.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
+      EXPECT_NE(bytes.find("<xmpTPg:NPages>" + std::to_string(whole.built.page_count) + "</xmpTPg:NPages>"),
+                std::string::npos);
+    }
+  }
+}
+
+// What only one typesetting of the whole book gets right is not cut: a link to a place in another
+// part, an index, endnotes, fore-edge art sliced by page number.
+TEST(BookParts, WhatReadsPagesAcrossTheBookIsTypesetWhole) {
+  style::ProjectStyleConfig style;
+  compile::Section chapter;
+  chapter.kind = "chapter";
+  chapter.opens_chapter = true;
+  chapter.word_count = 400;
+  std::vector<compile::Section> book(3, chapter);
+  EXPECT_TRUE(typeset::may_typeset_in_parts(book, style, 500));
+  EXPECT_FALSE(typeset::may_typeset_in_parts(book, style, 1200));
+  compile::Section index = chapter;
+  index.kind = "index";
+  auto with_index = book;
+  with_index.push_back(index);
+  EXPECT_FALSE(typeset::may_typeset_in_parts(with_index, style, 500));
+  auto endnotes = style;
+  endnotes.notes.style = style::NoteStyle::endnote;
+  EXPECT_FALSE(typeset::may_typeset_in_parts(book, endnotes, 500));
+  auto edges = style;
+  edges.forced_edge.image = "edge.png";
+  EXPECT_FALSE(typeset::may_typeset_in_parts(book, edges, 500));
+
+  // Two chapters' markup, the second linking back to the first: cut between them, the link would
+  // lose its place.
+  typeset::BuildState state;
+  const std::string head = "#let x = 1\n";
+  const std::string first = "#metadata(\"doc-anchor\") <sec-a>\nText.\n";
+  const std::string second = "#pagebreak(to: \"odd\")\n#link(<sec-a>)[Back]\n";
+  const std::string source = head + first + second;
+  state.body_start = head.size();
+  state.section_starts = {{head.size(), "One"}, {head.size() + first.size(), "Two"}, {source.size(), ""}};
+  std::vector<compile::Section> two(2, chapter);
+  EXPECT_TRUE(typeset::part_cuts(source, state, two, 100).empty());
+  const std::string unlinked = head + first + "#pagebreak(to: \"odd\")\nMore.\n";
+  state.section_starts.back().first = unlinked.size();
+  EXPECT_EQ(typeset::part_cuts(unlinked, state, two, 100), std::vector<std::size_t>{head.size() + first.size()});
+}
+
+TEST(BookParts, TheJoinRefusesWhatItCannotCarryOver) {
+  // Files that are not PDF, and a part shorter than its stand-ins.
+  EXPECT_FALSE(typeset::join_pdf_parts({}));
+  EXPECT_FALSE(typeset::join_pdf_parts({{"not a pdf", 0}, {"not a pdf", 1}}));
+  auto one = typeset::compile_world_to_pdf(typeset::ProofWorld::make("#set page(width: 2in, height: 2in)\nOne", {}, nullptr),
+                                           engine::shared_host());
+  ASSERT_TRUE(one) << one.error();
+  auto refused = typeset::join_pdf_parts({{one->bytes, 0}, {one->bytes, 2}});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("stand-ins"), std::string::npos) << refused.error();
+  auto joined = typeset::join_pdf_parts({{one->bytes, 0}, {one->bytes, 0}});
+  ASSERT_TRUE(joined) << joined.error();
+  TempFolder temp("book-parts-join");
+  EXPECT_NE(run_on_pdf("qpdf", "--show-npages", *joined, temp.path).find("2"), std::string::npos);
+}
