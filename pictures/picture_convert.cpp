@@ -95,6 +95,11 @@ void start_vips() {
     // pool of their own, and libvips' threads for each of them multiplied into hundreds of
     // threads and gigabytes of address space for a book with many pictures.
     vips_concurrency_set(1);
+    // No operation is kept once its image is let go. Every picture is opened from bytes of its
+    // own, so a kept operation was never asked for again, and each held its picture's drawn or
+    // decoded tiles: an import of many drawings grew by about twice each drawing's pixels until
+    // libvips' own limits (a hundred operations, 100 MB) were reached.
+    vips_cache_set_max(0);
   });
 }
 
@@ -141,27 +146,30 @@ tavlen::Result<std::string> rgba_to_png(std::uint32_t width, std::uint32_t heigh
 }
 
 tavlen::Result<std::string> picture_to_png(std::string_view bytes, std::uint64_t max_pixels, PictureOrigin origin) {
-  // The header alone first: a picture too large to hold is refused before its pixels are decoded.
-  {
-    Image header;
-    header.image = open_picture(bytes, origin, VIPS_ACCESS_SEQUENTIAL);
-    if (!header.image) return tavlen::err(vips_failure("Could not read the picture."));
-    const int width = vips_image_get_width(header.image), height = vips_image_get_height(header.image);
-    std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (is_drawing(header.image)) {
-      // The drawing library answers a side past VIPS_MAX_COORD as one pixel, which would keep
-      // nothing of the drawing's proportions.
-      if (auto declared = svg_declared_size(bytes);
-          declared && std::max(declared->first, declared->second) > VIPS_MAX_COORD)
-        return tavlen::err(kDrawingOutOfProportion);
-      if (max_pixels != 0 && (pixels > max_pixels || width > kMaxPictureSide || height > kMaxPictureSide))
-        return drawing_to_png(bytes, width, height);
-    } else if (max_pixels != 0 && pixels > max_pixels) {
-      return tavlen::err("The picture is too large to convert.");
+  // Opened once, the header alone read first: a picture too large to hold is refused before its
+  // pixels are decoded, and the same image is then decoded whole, so a drawing's markup, which is
+  // parsed whole when it is opened, is parsed once.
+  auto opened = open_for_decode(bytes, origin, DecodeLimits{.store_size = false});
+  if (!opened) return opened.take_error();
+  VipsImage* header = opened->get();
+  const int width = vips_image_get_width(header), height = vips_image_get_height(header);
+  std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (is_drawing(header)) {
+    // The drawing library answers a side past VIPS_MAX_COORD as one pixel, which would keep
+    // nothing of the drawing's proportions.
+    if (auto declared = svg_declared_size(bytes); declared && std::max(declared->first, declared->second) > VIPS_MAX_COORD)
+      return tavlen::err(kDrawingOutOfProportion);
+    if (max_pixels != 0 && (pixels > max_pixels || width > kMaxPictureSide || height > kMaxPictureSide)) {
+      opened->reset();
+      return drawing_to_png(bytes, width, height);
     }
+  } else if (max_pixels != 0 && pixels > max_pixels) {
+    return tavlen::err("The picture is too large to convert.");
   }
-  auto image = decode_picture(bytes, origin);
+  if (!fits_the_store(std::max(0, width), std::max(0, height))) return tavlen::err("The picture is too large to read.");
+  auto image = read_into_memory(header);
   if (!image) return image.take_error();
+  opened->reset();
   return save_png(image->get());
 }
 

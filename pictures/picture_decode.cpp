@@ -81,7 +81,7 @@ tavlen::Result<VipsImageRef> read_into_memory(VipsImage* pipeline) {
   return VipsImageRef(image);
 }
 
-tavlen::Result<VipsImageRef> decode_picture(std::string_view bytes, PictureOrigin origin, DecodeLimits limits) {
+tavlen::Result<VipsImageRef> open_for_decode(std::string_view bytes, PictureOrigin origin, DecodeLimits limits) {
   if (bytes.empty()) return tavlen::err("The picture is empty.");
   // From memory, not by name: libvips would read "[...]" in a file name as loader options.
   VipsImageRef opened(open_picture(bytes, origin, VIPS_ACCESS_SEQUENTIAL, limits.fail_on));
@@ -89,7 +89,13 @@ tavlen::Result<VipsImageRef> decode_picture(std::string_view bytes, PictureOrigi
   if (limits.store_size &&
       !fits_the_store(std::max(0, vips_image_get_width(opened.get())), std::max(0, vips_image_get_height(opened.get()))))
     return tavlen::err("The picture is too large to read.");
-  return read_into_memory(opened.get());
+  return opened;
+}
+
+tavlen::Result<VipsImageRef> decode_picture(std::string_view bytes, PictureOrigin origin, DecodeLimits limits) {
+  auto opened = open_for_decode(bytes, origin, limits);
+  if (!opened) return opened.take_error();
+  return read_into_memory(opened->get());
 }
 
 bool decodes_whole(std::string_view bytes) {

@@ -71,4 +71,10 @@ struct DecodeLimits {
 tavlen::Result<VipsImageRef> decode_picture(std::string_view bytes, PictureOrigin origin = PictureOrigin::book,
                                             DecodeLimits limits = {});
 
+// The same bytes opened as `decode_picture` opens them, with only the header read: a caller that
+// looks at the size first hands the image to `read_into_memory` then, so the bytes are parsed
+// once (a drawing's markup is parsed whole when it is opened).
+tavlen::Result<VipsImageRef> open_for_decode(std::string_view bytes, PictureOrigin origin = PictureOrigin::book,
+                                             DecodeLimits limits = {});
+
 }  // namespace tavlen::pictures

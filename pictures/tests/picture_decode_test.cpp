@@ -119,3 +119,27 @@ TEST(PictureDecode, EveryConversionRefusesCutPicturesEveryTime) {
                           << kThreads * kRounds;
     }
 }
+
+// libvips keeps no operation once a conversion is done: each held its picture's decoded or drawn
+// tiles, so an import of many drawings grew by about twice each drawing's pixels.
+TEST(PictureDecode, ConversionsLeaveNothingInLibvipsCache) {
+  const std::string drawing =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\"><rect width=\"300\" height=\"200\" "
+      "fill=\"#5a8c6e\"/><text x=\"20\" y=\"40\" font-family=\"sans-serif\">Figure</text></svg>";
+  const std::string tiff = picture_fixtures::noisy_picture("tif", 64, 64);
+  const std::string jpeg = picture_fixtures::noisy_picture("jpg", 300, 200);
+  const std::vector<std::pair<const char*, std::function<bool()>>> conversions = {
+      {"a drawing to PNG", [&] { return pictures::picture_to_png(drawing, pictures::kMaxPicturePixels).ok(); }},
+      {"a TIFF to PNG", [&] { return pictures::picture_to_png(tiff).ok(); }},
+      {"a whole decode", [&] { return pictures::decodes_whole(jpeg); }},
+      {"a cover", [&] { return pictures::cover_jpeg(jpeg, 100, 100, 80).ok(); }},
+      {"a scaled copy", [&] {
+         auto scaled = pictures::scaled_to_fit(jpeg, 100);
+         return scaled && *scaled;
+       }},
+  };
+  for (const auto& [name, convert] : conversions) {
+    EXPECT_TRUE(convert()) << name;
+    EXPECT_EQ(vips_cache_get_size(), 0) << name;
+  }
+}
