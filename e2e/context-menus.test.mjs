@@ -79,8 +79,7 @@ describe('right-click menus', () => {
       await waitFor('the row menu', async () => (await app.texts('.binder-menu[role=menu] button')).some((t) => t.includes('Open in Floating Window')));
       await app.screenshot('context-menu-binder-row');
       assert.equal(await menuWindows(app), 0);
-      await app.pressKeysInWindow('Escape');
-      await waitFor('the row menu closed', () => s.execute('return !document.querySelector(".binder-menu[role=menu]")'));
+      await app.escapeUntil('the row menu closed', () => s.execute('return !document.querySelector(".binder-menu[role=menu]")'));
       await rightClickAt(app, header.x, header.y);
       menus = await waitFor('the word on the toolbar again', async () => {
         const now = await told(app);

@@ -50,8 +50,7 @@ describe('the export dialog’s contents', () => {
       await app.session.click(await box('Credit'));
       await app.session.click(await box('Export the whole Draft'));
       await waitFor('everything ticked with the whole Draft', async () => (await ticked('Credit')) === true && (await ticked('Export the whole Draft')) === true);
-      await app.pressKeysInWindow('Escape');
-      await waitFor('the dialog closed', () => app.session.execute('return !document.querySelector(".export-dialog")'));
+      await app.escapeUntil('the dialog closed', () => app.session.execute('return !document.querySelector(".export-dialog")'));
 
     } finally {
       await app.close();

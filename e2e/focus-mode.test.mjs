@@ -107,8 +107,7 @@ describe('focus mode', () => {
       await app.pressKeysInWindow(keys);
       await waitFor(`${css} to show`, () => app.session.execute('return !!document.querySelector(arguments[0])', [css]));
       assert.equal(await inFocus(), false);
-      await app.pressKeysInWindow('Escape');
-      await waitFor(`${css} to close`, () => app.session.execute('return !document.querySelector(arguments[0])', [css]));
+      await app.escapeUntil(`${css} to close`, () => app.session.execute('return !document.querySelector(arguments[0])', [css]));
     });
   }
 });

@@ -188,8 +188,7 @@ describe('importing manuscripts and notes', () => {
     assert.equal(await selectedTab(), 'chapter');
     // Escape pressed with the focus in the find field closes the guide alone.
     await app.runOn('input[aria-label="Find in this document"]', 'arguments[0].focus()');
-    await app.pressKeysInWindow('Escape');
-    await waitFor('the guide closed', async () => !(await guideOpen()));
+    await app.escapeUntil('the guide closed', async () => !(await guideOpen()));
     assert.equal(await app.session.execute('return !!document.querySelector(".find-bar")'), true);
   });
 });

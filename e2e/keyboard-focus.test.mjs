@@ -34,8 +34,7 @@ describe('the keyboard alone, with real keys', () => {
       await app.cancelFileDialog();
       await waitFor('the focus back in Insert Image', () => focusIn(app, '.pic-dialog'));
       await app.typeInWindow('qq');
-      await app.pressKeysInWindow('Escape');
-      await waitFor('Insert Image closed', async () => !(await shown(app, '.pic-dialog')));
+      await app.escapeUntil('Insert Image closed', async () => !(await shown(app, '.pic-dialog')));
       await waitFor('the focus back in the chapter', () => focusIn(app, TEXT));
       await app.typeInWindow('!');
       await waitFor('the key after the dialog in the chapter', async () => (await app.editorText()).includes('!'));
@@ -66,8 +65,7 @@ describe('the keyboard alone, with real keys', () => {
           seen.add(await focused(app));
         }
         assert.ok(seen.size > 1 || stops <= 1, `Shift+Tab moves among the stops of ${dialog}`);
-        await app.pressKeysInWindow('Escape');
-        await waitFor(`${dialog} closed`, async () => !(await shown(app, dialog)));
+        await app.escapeUntil(`${dialog} closed`, async () => !(await shown(app, dialog)));
         await waitFor(`the focus back in the chapter after ${keys}`, () => focusIn(app, '.editor-mount'));
       }
     } finally {

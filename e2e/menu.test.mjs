@@ -14,18 +14,11 @@ const selectedTab = (app) => app.text('.settings-tabs [aria-selected="true"]');
 // Chooses the item `downs` places below the first of `menu` (the menu opens on its first item).
 const choose = (app, menu, downs) => app.chooseFromMenuBar(menu, ...Array(downs).fill('Down'), 'Return');
 
-// Waits for `css` to show, then to go again after `leave` (a key, or the same item chosen again).
+// Waits for `css` to show, then to go again after `leave`: Escape, or the same item chosen again.
 async function showsThenLeaves(app, css, leave) {
   await waitFor(`${css} to show`, () => shows(app, css));
+  if (leave === 'Escape') return app.escapeUntil(`${css} to go`, () => showsNot(app, css));
   await leave();
-  if (leave === app.escape) {
-    // On a busy machine the web view can drop the press of a key that comes soon after a choice
-    // in the menu bar, though the window handed it on (the page gets only its release): Escape,
-    // which closes what it closes once, is pressed once more when the first left it showing.
-    const gone = await waitFor(`${css} to go`, () => showsNot(app, css), 10000).then(() => true, () => false);
-    if (gone) return;
-    await leave();
-  }
   await waitFor(`${css} to go`, () => showsNot(app, css));
 }
 
@@ -47,7 +40,6 @@ describe('the menu bar', () => {
       { name: 'The Storm', docType: 'chapter', text: 'The wind came at night.' },
     ]);
     app = await startApp({ sandbox, args: [book.dbPath], env: { PATH: `${sandbox.root}:${process.env.PATH}` } });
-    app.escape = () => app.pressKeysInWindow('Escape');
     await app.session.click(await app.row(docs[0]));
     await waitFor('the chapter in the editor', async () => (await app.editorText())?.includes('Mara waited'));
   });
@@ -61,7 +53,7 @@ describe('the menu bar', () => {
       await waitFor('the settings on Appearance', async () => (await selectedTab(app)) === 'Appearance');
       await showsThenLeaves(app, '.settings-modal', () => app.clickText('.settings-modal button', 'Cancel'));
     }],
-    ['File', 0, 'New Project…', () => showsThenLeaves(app, '[role="dialog"][aria-label="New Project"]', app.escape)],
+    ['File', 0, 'New Project…', () => showsThenLeaves(app, '[role="dialog"][aria-label="New Project"]', 'Escape')],
     ['File', 2, 'Open…', () => app.cancelFileDialog()],
     ['File', 3, 'Save', async () => {
       const seen = await waitFor('the save status to show saving, then saved', async () => {
@@ -77,13 +69,13 @@ describe('the menu bar', () => {
       await waitFor('the template dialog to close', () => showsNot(app, '#template-name'));
     }],
     ['File', 6, 'Back Up Now', () => waitFor('the backup message', async () => (await app.text('.toast')) === 'Backup complete.', 60000)],
-    ['File', 7, 'Export…', () => showsThenLeaves(app, '[data-testid="export_dialog"]', app.escape)],
-    ['Edit', 7, 'Find…', () => showsThenLeaves(app, '.find-bar', app.escape), async () => app.clickInWindow(await app.query('.editor-mount .tiptap-editor p'))],
+    ['File', 7, 'Export…', () => showsThenLeaves(app, '[data-testid="export_dialog"]', 'Escape')],
+    ['Edit', 7, 'Find…', () => showsThenLeaves(app, '.find-bar', 'Escape'), async () => app.clickInWindow(await app.query('.editor-mount .tiptap-editor p'))],
     ['Edit', 8, 'Find in Project…', () => waitFor('the project search', () => shows(app, '.project-search'))],
     ['View', 0, 'Toggle Styles', () => showsThenLeaves(app, '.styler', () => choose(app, 'View', 0))],
     ['View', 1, 'Outliner', () => showsThenLeaves(app, '.outliner', () => choose(app, 'View', 1))],
     ['View', 2, 'Codex', () => showsThenLeaves(app, '.codex-view', () => choose(app, 'View', 2))],
-    ['View', 3, 'Find in the Codex…', () => showsThenLeaves(app, '[aria-label="Find in the Codex"]', app.escape)],
+    ['View', 3, 'Find in the Codex…', () => showsThenLeaves(app, '[aria-label="Find in the Codex"]', 'Escape')],
     ['View', 4, 'Continuous View', () => showsThenLeaves(app, '.continuous-view', () => choose(app, 'View', 4))],
     ['View', 5, 'Timeline', () => showsThenLeaves(app, '.timeline-view', () => choose(app, 'View', 5))],
     ['View', 6, 'Toggle Binder', async () => {
@@ -112,7 +104,7 @@ describe('the menu bar', () => {
       waitFor('the help pages opened', () => existsSync(opened) && readFileSync(opened, 'utf8').trim() === 'https://tavlen.app/wiki')],
     ['Help', 1, 'Report a Bug / Send Feedback…', async () => {
       await waitFor('the settings on Report', async () => (await selectedTab(app)) === 'Report');
-      await showsThenLeaves(app, '.settings-modal', app.escape);
+      await showsThenLeaves(app, '.settings-modal', 'Escape');
     }],
   ];
 

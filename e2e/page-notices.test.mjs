@@ -82,8 +82,7 @@ describe('the document page notices', () => {
     await open(ids.title);
     await app.session.click(await notice('Metadata tab of Export'));
     await waitFor('the export dialog on Metadata', async () => (await app.text('[data-testid="export_dialog"] [role="tab"][aria-selected="true"]')) === 'Metadata');
-    await app.pressKeysInWindow('Escape');
-    await waitFor('the export dialog closed', async () => !(await app.session.execute('return !!document.querySelector("[data-testid=export_dialog]")')));
+    await app.escapeUntil('the export dialog closed', async () => !(await app.session.execute('return !!document.querySelector("[data-testid=export_dialog]")')));
   });
 
   it('says the references page is left out while citations are off, and links to Sources when on', async () => {

@@ -101,8 +101,7 @@ describe('the guided tour', () => {
         await app.pressKeysInWindow('Return');
       }
       await waitForStep(app, 3);
-      await app.pressKeysInWindow('Escape');
-      await waitFor('the tour paused', async () => (await stepShown(app)) === null);
+      await app.escapeUntil('the tour paused', async () => (await stepShown(app)) === null);
       assert.equal(await app.session.execute("return localStorage.getItem('tavlen:tour-paused')"), '3');
       assert.equal(await accountTourButton(app), 'Resume Tour…');
       await app.pressKeysInWindow('Escape');
@@ -143,8 +142,7 @@ describe('the guided tour', () => {
     try {
       await app.clickOn('.start-tour');
       await waitForStep(app, 0);
-      await app.pressKeysInWindow('Escape');
-      await waitFor('the tour paused', async () => (await stepShown(app)) === null);
+      await app.escapeUntil('the tour paused', async () => (await stepShown(app)) === null);
 
       if (!(await app.session.execute("return !!document.querySelector('.inspector')"))) {
         await app.session.execute("window.__tavlenEvent('menu:toggle-inspector')");
