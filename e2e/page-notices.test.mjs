@@ -47,7 +47,11 @@ describe('the document page notices', () => {
     await app.chooseFromMenuBar('View', 'Return');
     await waitFor('the styler closed', async () => !(await app.session.execute('return !!document.querySelector(".styler")')));
   };
-  const style = (part) => app.session.execute('window.__tavlenStyle.change(arguments[0])', [part]);
+  // A change waits for the book's own style, which would otherwise replace it when it comes.
+  const style = async (part) => {
+    await waitFor('the book\'s style loaded', () => app.session.execute('return window.__tavlenStyle?.loaded() === true'));
+    await app.session.execute('window.__tavlenStyle.change(arguments[0])', [part]);
+  };
 
   it('tells of a chapter’s citations while citations are off, and turns them on from the style', async () => {
     await style({ citations: { enabled: false } });

@@ -55,7 +55,9 @@ describe('the update check', () => {
       if (mode === 'silent') return; // holds the connection and never answers
       if (mode === 'endless') {
         response.writeHead(200, { 'Content-Type': 'text/plain' });
-        const more = () => response.write('x'.repeat(4096), () => setImmediate(more));
+        // Until the client hangs up: a write to a closed answer fails at once, and going on would
+        // keep this process busy for the rest of the file.
+        const more = () => response.write('x'.repeat(4096), (error) => !error && !response.destroyed && setImmediate(more));
         return more();
       }
       const body = {

@@ -88,7 +88,7 @@ export function openStyler(page: StylerPage | null = null): void {
 
 declare global {
   interface Window {
-    __tavlenStyle?: { config(): ProjectStyleConfig; change(part: unknown): void };
+    __tavlenStyle?: { loaded(): boolean; config(): ProjectStyleConfig; change(part: unknown): void };
   }
 }
 
@@ -96,6 +96,7 @@ declare global {
 export function installStyleHookForTests(): void {
   if (typeof window === 'undefined' || !window.__TAVLEN_SHELL__?.automation) return;
   window.__tavlenStyle = {
+    loaded: () => styleState.getState().loaded,
     config: () => styleState.getState().config,
     change: (part) => styleState.setState({ config: deepMerge(styleState.getState().config, part) }),
   };
