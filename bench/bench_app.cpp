@@ -93,6 +93,16 @@ Status write_novel_project(BenchApp& app, const Novel& novel, const fs::path& pa
   return {};
 }
 
+fs::path write_closed_novel_project(BenchApp& app, const Novel& novel, const fs::path& parent) {
+  fs::create_directories(parent);
+  if (auto written = write_novel_project(app, novel, parent); !written) {
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    std::exit(1);
+  }
+  must(app.call("close_project"));
+  return parent / "Novel";
+}
+
 namespace {
 
 fs::path fresh_folder(const std::string& name) {

@@ -40,6 +40,10 @@ std::string window_answer_text(Json value);
 // leaves it open. The error names the call that failed.
 Status write_novel_project(BenchApp& app, const Novel& novel, const std::filesystem::path& parent);
 
+// The same project written into `parent` (made when missing) and closed again: answers its
+// folder, "{parent}/Novel". Ends the process with the error when a call fails.
+std::filesystem::path write_closed_novel_project(BenchApp& app, const Novel& novel, const std::filesystem::path& parent);
+
 // The novel as an open project in a fresh folder "{name}" of the temporary folder, which goes
 // with it. Ends the process with the error when a call fails.
 struct NovelProject {

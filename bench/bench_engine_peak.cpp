@@ -40,13 +40,7 @@ fs::path write_book(bench::BenchApp& app, const bench::Novel& novel, const fs::p
     chapter.title = "Chapter " + std::to_string(c + 1);
     book.chapters.push_back(std::move(chapter));
   }
-  fs::create_directories(parent);
-  if (auto written = bench::write_novel_project(app, book, parent); !written) {
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    std::exit(1);
-  }
-  bench::must(app.call("close_project"));
-  return parent / "Novel";
+  return bench::write_closed_novel_project(app, book, parent);
 }
 
 struct Measured {

@@ -52,13 +52,7 @@ std::string chapter_body(int chapter) {
 fs::path write_book(bench::BenchApp& app, const fs::path& parent, int chapters) {
   bench::Novel book;
   for (int c = 1; c <= chapters; ++c) book.chapters.push_back({"Piece " + std::to_string(c), chapter_body(c)});
-  fs::create_directories(parent);
-  if (auto written = bench::write_novel_project(app, book, parent); !written) {
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    std::exit(1);
-  }
-  bench::must(app.call("close_project"));
-  return parent / "Novel";
+  return bench::write_closed_novel_project(app, book, parent);
 }
 
 struct Measured {

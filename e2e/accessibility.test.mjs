@@ -32,39 +32,33 @@ const showing = (app, css) => waitFor(css, () => app.session.execute('return !!d
 const gone = (app, css) => waitFor(`${css} gone`, () => app.session.execute('return !document.querySelector(arguments[0])', [css]));
 const press = (app, keys) => app.pressKeysInWindow(keys);
 const focusOn = (app, css) => app.runOn(css, 'arguments[0].focus()');
-// Escape, until what showed has gone.
-const escape = (css) => async (app) => {
-  await press(app, 'Escape');
-  await gone(app, css);
+// Opens what the control `css` opens, with the key an author presses on it.
+const pressReturnOn = (css) => async (app) => {
+  await focusOn(app, css);
+  await press(app, 'Return');
 };
+// Escape, until what showed has gone.
+const escape = (css) => (app) =>
+  app.escapeUntil(`${css} gone`, () => app.session.execute('return !document.querySelector(arguments[0])', [css]));
 
 // Each view or dialog of a book: how it opens, what shows once it has, and how it closes.
 const BOOK_VIEWS = [
   { name: 'editor', open: async () => {}, shows: '.editor-mount .tiptap-editor' },
   {
     name: 'block style menu',
-    open: async (app) => {
-      await focusOn(app, '.tb-block-style');
-      await press(app, 'Return');
-    },
+    open: pressReturnOn('.tb-block-style'),
     shows: '.tb-layer[role=menu]',
     close: escape('.tb-layer'),
   },
   {
     name: 'link popover',
-    open: async (app) => {
-      await focusOn(app, '.editor-toolbar [aria-label="Insert Link"]');
-      await press(app, 'Return');
-    },
+    open: pressReturnOn('.editor-toolbar [aria-label="Insert Link"]'),
     shows: '.tb-link',
     close: escape('.tb-link'),
   },
   {
     name: 'footnote',
-    open: async (app) => {
-      await focusOn(app, '.editor-toolbar [aria-label="Insert Footnote / Endnote"]');
-      await press(app, 'Return');
-    },
+    open: pressReturnOn('.editor-toolbar [aria-label="Insert Footnote / Endnote"]'),
     shows: '.editor-annotation-popover .mini-editor',
     close: async (app) => {
       await focusOn(app, '.editor-annotation-popover .mini-editor');
@@ -73,10 +67,7 @@ const BOOK_VIEWS = [
   },
   {
     name: 'comment',
-    open: async (app) => {
-      await focusOn(app, '.editor-toolbar [aria-label="Add Comment"]');
-      await press(app, 'Return');
-    },
+    open: pressReturnOn('.editor-toolbar [aria-label="Add Comment"]'),
     shows: '.editor-annotation-popover.comment',
     close: escape('.editor-annotation-popover'),
   },
@@ -113,10 +104,7 @@ const BOOK_VIEWS = [
   },
   {
     name: 'insert image',
-    open: async (app) => {
-      await focusOn(app, '.editor-toolbar [aria-label="Insert Image"]');
-      await press(app, 'Return');
-    },
+    open: pressReturnOn('.editor-toolbar [aria-label="Insert Image"]'),
     shows: '.pic-dialog',
     close: escape('.pic-dialog'),
   },

@@ -12,7 +12,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -37,10 +36,7 @@ using tavlen::testing::CmdSession;
 
 namespace {
 
-std::string slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string slurp(const fs::path& file) { return tavlen::read_file(file).value_or(""); }
 
 int run(const std::string& line) {
   const int status = std::system((line + " >/dev/null 2>&1").c_str());
