@@ -87,7 +87,7 @@ describe('a German desktop', () => {
 });
 
 describe('a German author\'s first book', () => {
-  it('is written in German, as the wizard shows, and its spelling follows', async () => {
+  it('is written in German, as the wizard shows, with its spelling and design in German', async () => {
     const app = await startApp({ firstRun: true, env: german });
     const wizard = "[role=dialog][aria-label='Set up Tavlen']";
     const step = () => app.session.execute(`return Number(document.querySelector("${wizard}")?.dataset.step ?? -1)`);
@@ -109,6 +109,10 @@ describe('a German author\'s first book', () => {
       await app.clickText(`${wizard} .setup-forward`, 'Create my book');
       await waitFor('the book open', () => app.session.execute('return document.querySelector(".workspace")?.dataset.projectOpen === "true"'));
       await waitFor('the book in German', async () => (await app.call('get_project_style')).ok?.book_metadata?.language === 'de');
+      // Its design prints German words: the contents page's title, and chapter numbers as figures
+      // rather than English number words.
+      const style = (await app.call('get_project_style')).ok;
+      assert.deepEqual([style.special_pages.toc.title_text, style.chapter_header.number_format], ['Inhalt', 'arabic']);
     } finally {
       await app.close();
     }

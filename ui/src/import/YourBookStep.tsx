@@ -3,7 +3,7 @@
 import { openFolderDialog } from '../app/bridge';
 import { importCommands } from './commands';
 import { suggestBookTitle } from './newBook';
-import { bookLanguage, chooseSpellingLanguage, finishSetup, setBook, setupWizard } from './setupWizard';
+import { bookLanguage, chooseSpellingLanguage, finishSetup, setBook, setupWizard, writeBookLanguageInto } from './setupWizard';
 import { dictionariesInUse, SPELLCHECK_DICTIONARIES } from '../settings/spellcheckLocales';
 import { settingsStore, useSettings } from '../settings/settingsStore';
 import { saveProjectStyle } from '../style/projectStyle';
@@ -74,9 +74,7 @@ async function finish(createBook: CreateBook): Promise<void> {
 // The new book is written in the language chosen for its spelling (a new book's design says "en").
 async function writeBookLanguage(language: string): Promise<void> {
   if (styleState.getState().config.book_metadata.language === language) return;
-  editStyle((config) => {
-    config.book_metadata.language = language;
-  });
+  editStyle((config) => writeBookLanguageInto(config, language));
   await saveProjectStyle();
 }
 

@@ -3,7 +3,8 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { interfaceDefaults } from '../settings/config';
 import { settingsStore } from '../settings/settingsStore';
-import { appSizeSelected, backupDescription, chooseWritingFont, openingState, setMenuFont, setupWizard } from './setupWizard';
+import { defaultStyleConfig } from '../style/defaults';
+import { appSizeSelected, backupDescription, chooseWritingFont, openingState, setMenuFont, setupWizard, writeBookLanguageInto } from './setupWizard';
 
 describe('the set-up wizard', () => {
   it.each([
@@ -60,5 +61,19 @@ describe('the set-up wizard', () => {
       setMenuFont(false);
       expect(fonts()).toEqual(['Lora', 'Crimson Pro']);
     });
+  });
+
+  // [language, contents title and chapter numbers before, after]
+  it.each([
+    ['de', ['Contents', 'spelled_out'], ['Inhalt', 'arabic']],
+    ['tr', ['Contents', 'uppercase'], ['İçindekiler', 'arabic']],
+    ['fr', ['Chapitres', 'roman'], ['Chapitres', 'roman']],
+    ['en', ['Contents', 'spelled_out'], ['Contents', 'spelled_out']],
+  ])('a new book in %s takes that language, its contents title and figures for English number words', (language, before, after) => {
+    const config = defaultStyleConfig();
+    config.special_pages.toc.title_text = before[0];
+    config.chapter_header.number_format = before[1] as typeof config.chapter_header.number_format;
+    writeBookLanguageInto(config, language);
+    expect([config.book_metadata.language, config.special_pages.toc.title_text, config.chapter_header.number_format]).toEqual([language, ...after]);
   });
 });

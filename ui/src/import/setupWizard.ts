@@ -5,6 +5,7 @@ import { emit } from '../app/events';
 import { editorTextSizePx, type Config } from '../settings/config';
 import { saveSettings, settingsStore, updateSettings } from '../settings/settingsStore';
 import { dictionariesInUse, SPELLCHECK_DICTIONARIES } from '../settings/spellcheckLocales';
+import type { ProjectStyleConfig } from '../style/styleConfig';
 
 export const SETUP_STEPS = ['Welcome', 'Look', 'Writing', 'Interface', 'Spelling', 'Backups', 'Your book'] as const;
 export const LAST_STEP = SETUP_STEPS.length - 1;
@@ -178,6 +179,32 @@ export function followDesktopLanguage(language: string): void {
 // The language the wizard's book is written in: that of the dictionary chosen ("de" for "de-de").
 export function bookLanguage(settings: Pick<Config, 'spellcheck_locales' | 'spellcheck_locale'>): string {
   return dictionariesInUse(settings)[0].split('-')[0];
+}
+
+// The contents page's title in each language the spelling offers, other than English.
+const CONTENTS_TITLES: Readonly<Record<string, string>> = {
+  es: 'Índice',
+  de: 'Inhalt',
+  fr: 'Table des matières',
+  it: 'Indice',
+  nl: 'Inhoud',
+  pt: 'Índice',
+  sv: 'Innehåll',
+  tr: 'İçindekiler',
+  nb: 'Innhold',
+  pl: 'Spis treści',
+};
+
+// A new book in `language` ("de"): its language, and the words a new design prints in English
+// put in that language's terms: the contents page's title, and chapter numbers spelled out in
+// English words set as figures instead. What the author has changed already is kept.
+export function writeBookLanguageInto(config: ProjectStyleConfig, language: string): void {
+  config.book_metadata.language = language;
+  if (language === 'en') return;
+  const contents = CONTENTS_TITLES[language];
+  if (contents && config.special_pages.toc.title_text === 'Contents') config.special_pages.toc.title_text = contents;
+  const numbers = config.chapter_header.number_format;
+  if (numbers === 'spelled_out' || numbers === 'uppercase') config.chapter_header.number_format = 'arabic';
 }
 
 // "Set up Tavlen" and "Next": the settings are saved without waiting (a failure is ignored).
