@@ -28,6 +28,13 @@ export function toggleView(mode: ViewMode): void {
 const projectOpen = () => appState.getState().projectOpen;
 
 
+// The message when New Window fails: the back end's answer already says "Couldn't open a new
+// window: …" (or that Tavlen itself could not be found), and is shown as it is.
+export function newWindowFailure(error: unknown): string {
+  const text = String(error);
+  return /^Couldn't (open|find Tavlen to open) a new window: /.test(text) ? text : `Couldn't open a new window: ${text}`;
+}
+
 // What the workspace does for each action of the table. Actions whose views arrive with later parts
 // of the interface are added here by those views; the settings dialog listens for its own.
 export const menuActions: Partial<Record<ActionId, () => void | Promise<void>>> = {
@@ -36,7 +43,7 @@ export const menuActions: Partial<Record<ActionId, () => void | Promise<void>>> 
     try {
       await workspaceCommands.openNewWindow();
     } catch (error) {
-      showToast(`Couldn't open a new window: ${error}`);
+      showToast(newWindowFailure(error));
     }
   },
   open: openProjectDialogSafely,
