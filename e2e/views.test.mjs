@@ -186,8 +186,9 @@ describe('floating document windows', () => {
       assert.equal(await marks('.inv-ws'), '');
       await s.execute("window.__tavlenEvent('menu:show-invisibles')");
       await waitFor('four space marks', async () => (await marks('.inv-space')) === ' | | | ');
-      assert.equal(await marks('.ws-issue-double'), ' | ');
-      assert.equal(await marks('.ws-issue-trailing'), ' ');
+      // The flags of doubled and trailing spaces may come a paint after the marks.
+      await waitFor('the doubled and trailing spaces flagged', async () =>
+        (await marks('.ws-issue-double')) === ' | ' && (await marks('.ws-issue-trailing')) === ' ');
       await waitFor('the setting saved', async () => (await app.call('get_global_config')).ok?.show_invisibles === true);
       // The stored text is untouched by the marks.
       assert.equal(await app.content(chapter), docJson('Two  spaces here '));
