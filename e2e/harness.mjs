@@ -742,14 +742,8 @@ export class App {
     return JSON.parse(wrapped.answer);
   }
 
-  // Presses Escape on the real keyboard to close something, and waits until `closed` is true. On a
-  // busy machine the web view now and then drops a key press that the window handed it (the page
-  // gets only the release), so when nothing has closed after 10 seconds Escape is pressed once
-  // more; a second press closes nothing further where the first one was only slow to act, since
-  // the wait for it has gone on for that long.
+  // Presses Escape on the real keyboard to close something, and waits until `closed` is true.
   async escapeUntil(what, closed) {
-    await this.pressKeysInWindow('Escape');
-    if (await waitFor(what, closed, 10000).then(() => true, () => false)) return;
     await this.pressKeysInWindow('Escape');
     await waitFor(what, closed);
   }

@@ -33,7 +33,12 @@ describe('the keyboard alone, with real keys', () => {
       await app.pressKeysInWindow('Return');
       await app.cancelFileDialog();
       await waitFor('the focus back in Insert Image', () => focusIn(app, '.pic-dialog'));
+      // The Return that opened the file dialog is one the page left to the window; the web view
+      // sends such a key back through the window, and this one went to the file dialog instead:
+      // the first key after it still reaches the page.
+      await app.session.execute("window.__pressed = []; addEventListener('keydown', (e) => window.__pressed.push(e.key), true)");
       await app.typeInWindow('qq');
+      await waitFor('both presses of q on the page', () => app.session.execute("return window.__pressed.join('') === 'qq'"));
       await app.escapeUntil('Insert Image closed', async () => !(await shown(app, '.pic-dialog')));
       await waitFor('the focus back in the chapter', () => focusIn(app, TEXT));
       await app.typeInWindow('!');
@@ -216,6 +221,8 @@ describe('the keys after an action, with real keys', () => {
       await pressInto(app, 'Return', '.find-bar', 'the replace row');
       await focusOn(app, '.find-replacement');
       await app.typeInWindow('sea');
+      // The keys are on their way until the field holds them: the focus moved first would take them.
+      await waitFor('the replacement typed', () => app.session.execute('return document.querySelector(".find-replacement").value === "sea"'));
       await app.session.execute('[...document.querySelectorAll(".find-replace-row button")].find((b) => b.textContent === "Replace").focus()');
       await app.pressKeysInWindow('Return');
       await waitFor('the word replaced', async () => (await app.editorText()).includes('by the sea'));

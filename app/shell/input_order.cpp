@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/shell/shell_internal.h"
+#include "common/applog.h"
 
 namespace tavlen::app::shell::detail {
 
@@ -88,12 +89,33 @@ bool hold_key(Window* window, GdkEventKey* event) {
   const KeySeen seen{static_cast<int>(event->type), event->time, event->hardware_keycode};
   auto& recent = window->recent_keys;
   // A key the page left unhandled comes back through the window as a copy; it was counted.
-  if (std::find(recent.begin(), recent.end(), seen) != recent.end()) return false;
+  if (std::find(recent.begin(), recent.end(), seen) != recent.end()) {
+    window->unclaimed_key.reset();
+    return false;
+  }
   if (!window->replaying && !window->held_input.empty()) return hold(window, reinterpret_cast<GdkEvent*>(event));
   recent[window->next_recent] = seen;
   window->next_recent = (window->next_recent + 1) % recent.size();
   ++window->keys_forwarded;
+  window->unclaimed_key = seen;
   return false;
+}
+
+// The web view takes each new key for its page and hands a key the page left unhandled back to
+// the window as a copy; on that copy it lets the event go on to the window. It learns that a copy
+// is coming from the page's answer and waits for it, so when a copy never reaches it (the window
+// took it first, or it went to a dialog), the next key the author presses is the one it lets go,
+// and the page never sees that press. Seen on busy machines, where answers come late. Such a key
+// is handed to the web view once more, which then takes it for the page.
+bool key_passed_over(Window* window, GdkEventKey* event) {
+  const KeySeen seen{static_cast<int>(event->type), event->time, event->hardware_keycode};
+  if (window->unclaimed_key != seen) return false;
+  window->unclaimed_key.reset();
+  const char* name = gdk_keyval_name(event->keyval);
+  applog::log("shell", std::string("the web view passed over the ") + (event->type == GDK_KEY_PRESS ? "press" : "release") +
+                           " of " + (name ? name : "a key") + " without giving it to its page; handing it again");
+  gtk_widget_event(GTK_WIDGET(window->view), reinterpret_cast<GdkEvent*>(event));
+  return true;
 }
 
 bool hold_button(Window* window, GdkEventButton* event) {

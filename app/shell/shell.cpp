@@ -118,6 +118,11 @@ gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   return hold_key(static_cast<Window*>(data), event) ? TRUE : FALSE;
 }
 
+// Runs only for a key the web view let go on to the window (see key_passed_over).
+gboolean on_view_key_passed_on(GtkWidget*, GdkEventKey* event, gpointer data) {
+  return key_passed_over(static_cast<Window*>(data), event) ? TRUE : FALSE;
+}
+
 gboolean on_view_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
   return hold_button(static_cast<Window*>(data), event) ? TRUE : FALSE;
 }
@@ -355,6 +360,8 @@ Window* open_window(const std::string& label, const std::string& path, const std
   g_signal_connect(window->view, "close", G_CALLBACK(on_view_close), window);
   g_signal_connect(window->view, "key-press-event", G_CALLBACK(on_view_key), window);
   g_signal_connect(window->view, "key-release-event", G_CALLBACK(on_view_key), window);
+  g_signal_connect_after(window->view, "key-press-event", G_CALLBACK(on_view_key_passed_on), window);
+  g_signal_connect_after(window->view, "key-release-event", G_CALLBACK(on_view_key_passed_on), window);
   if (label != kMainLabel) {
     g_signal_connect(window->view, "notify::title", G_CALLBACK(on_title_changed), window);
   }

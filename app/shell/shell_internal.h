@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Window {
   std::uint64_t keys_forwarded = 0;
   std::array<KeySeen, 64> recent_keys{};
   std::size_t next_recent = 0;
+  // The newest key handed to the web view, until a copy of it comes back or another key comes:
+  // a key that the web view passes on without giving it to the page (see key_passed_over).
+  std::optional<KeySeen> unclaimed_key{};
   // Pointer presses wait for the keys handed on before them: the web view passes keys and pointer
   // events to its page on separate queues, so a click could reach the page before keys typed
   // first. A press that comes while keys are on their way waits here, with every key and press
@@ -98,6 +102,7 @@ Window* open_window(const std::string& label, const std::string& path, const std
 // the view's key and button handlers answer whether an event waits; the page's answer that it has
 // `count` keys lets the waiting ones go on; a window going drops what waits for it.
 bool hold_key(Window* window, GdkEventKey* event);
+bool key_passed_over(Window* window, GdkEventKey* event);
 bool hold_button(Window* window, GdkEventButton* event);
 void keys_reached(Window* window, std::uint64_t count);
 void drop_held_input(Window* window);
