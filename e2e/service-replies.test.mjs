@@ -30,27 +30,40 @@ const MB = 1024 * 1024;
 const GROWTH_LIMIT = 300 * MB;
 const TIMEOUT_MESSAGE = 'Request timed out. Check your connection and try again.';
 
-// Sends gzip-compressed zeros without end, compressed as the client takes them: each megabyte of
-// the body that the client inflates is about a kilobyte on the wire.
+// The pace of the endless replies below: 64 MB a second, as fast as a fast network carries them.
+// Over loopback nothing but the processor bounds it: on a busy two-core machine the web view's
+// network process then takes in (or inflates) hundreds of megabytes ahead of the page, and the
+// page's cancel reaches it only once it has passed them on.
+const BYTES_PER_MS = (64 * MB) / 1000;
+
+// Calls `write(next)` again and again at that pace, `bytes` each time, until the connection closes.
+function paced(response, bytes, write) {
+  const started = Date.now();
+  let sent = 0;
+  const more = () => {
+    if (response.destroyed) return;
+    sent += bytes;
+    write(() => setTimeout(more, Math.max(0, sent / BYTES_PER_MS - (Date.now() - started))));
+  };
+  more();
+}
+
+// Sends gzip-compressed zeros without end: each megabyte of the body that the client inflates is
+// about a kilobyte on the wire.
 function gzipBomb(response) {
   const gzip = createGzip({ level: 9, strategy: constants.Z_RLE });
   gzip.pipe(response);
   response.on('close', () => gzip.destroy());
   const zeros = Buffer.alloc(MB);
-  const more = () => {
-    if (response.destroyed) return;
-    if (gzip.write(zeros)) setImmediate(more);
-    else gzip.once('drain', more);
-  };
-  more();
+  paced(response, zeros.length, (next) => {
+    if (gzip.write(zeros)) next();
+    else gzip.once('drain', next);
+  });
 }
 
-// Writes `chunk` again and again as fast as the client takes it, until the connection closes.
+// Writes `chunk` again and again until the connection closes.
 function endless(response, chunk) {
-  const more = () => {
-    if (!response.destroyed) response.write(chunk, () => setImmediate(more));
-  };
-  more();
+  paced(response, chunk.length, (next) => response.write(chunk, next));
 }
 
 // The processes below `root`, by their parent links in /proc.
