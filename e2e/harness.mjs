@@ -867,7 +867,16 @@ export class App {
       // Lost keys leave the dialog open: the answer is typed again.
       await waitFor('the file dialog to close', async () => !(await showing()), 10000).catch(() => {});
     }
-    await waitFor('the file dialog to close', async () => !(await showing()));
+    try {
+      await waitFor('the file dialog to close', async () => !(await showing()));
+    } catch (error) {
+      // What the display and the application show of a dialog that would not take its answer.
+      const focused = await run('xdotool', ['getwindowfocus', 'getwindowname']).catch(() => '');
+      const log = join(this.sandbox.appData, 'logs/app.log');
+      const logEnd = existsSync(log) ? readFileSync(log, 'utf8').trimEnd().split('\n').slice(-15) : [];
+      throw new Error([`${error.message}; typed "${path}"`, `windows: ${(await windowTitles(this.pid())).join(' | ')}`,
+        `focused: ${focused.trim()}`, 'the end of the application log:', ...logEnd].join('\n'));
+    }
   }
 
   // Waits for the system's file dialog to show; answers its window. It is told from the windows
