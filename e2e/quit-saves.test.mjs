@@ -147,7 +147,9 @@ describe('text typed just before the author moves on', () => {
         const field = i % 4 < 2 ? 'Synopsis' : 'Notes';
         const css = `.sc-field[aria-label=${field}]`;
         if (!(await s.execute('return !!document.querySelector(arguments[0])', [css]))) await s.click(await app.button(field));
-        await waitFor(`the ${field.toLowerCase()} of chapter ${here + 1}`, async () => (await app.text(css)) === typed[field][here]);
+        await waitFor(`the ${field.toLowerCase()} of chapter ${here + 1}`, async () => (await app.text(css)) === typed[field][here]).catch(async (e) => {
+          throw new Error(`${e.message}: at try ${i} it holds ${JSON.stringify(await app.text(css))}; typed ${JSON.stringify(typed[field])}`);
+        });
         await app.clickInWindow(await app.query(css));
         await app.pressKeysInWindow('ctrl+End');
         const text = ` S${i}QZX7.`;

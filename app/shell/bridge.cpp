@@ -311,6 +311,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   } else if (kind == "keys-reached") {
     // The page has the keys it was asked about; pointer presses held for them go on.
     pending->answer(ok_envelope(nullptr));
+    if (const auto missing = message.value("missing", std::uint64_t{0}); missing > 0) {
+      applog::log("shell", "the page went on without " + std::to_string(missing) +
+                               " of the key events handed to it before a click, having waited for them");
+    }
     keys_reached(window, message.value("count", std::uint64_t{0}));
   } else if (kind == "book-open") {
     // The main window's page tells whether it has a book open, for the menu items that need one.

@@ -13,8 +13,9 @@ namespace tavlen::app::shell::detail {
 
 namespace {
 
-// A page that never answers (still loading, or stuck) gets the held events after this long.
-constexpr guint kPageAnswerMs = 6000;
+// A page that never answers (still loading, or stuck) gets the held events after this long: longer
+// than the page itself waits for keys slow to come.
+constexpr guint kPageAnswerMs = 12000;
 
 bool is_press(const GdkEvent* event) {
   return event->type == GDK_BUTTON_PRESS || event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS;
@@ -107,14 +108,27 @@ bool hold_key(Window* window, GdkEventKey* event) {
 // took it first, or it went to a dialog), the next key the author presses is the one it lets go,
 // and the page never sees that press. Seen on busy machines, where answers come late. Such a key
 // is handed to the web view once more, which then takes it for the page.
+// A key that the web view lets go again (it shows a dialog of its own, which takes the keys) never
+// reaches the page, and is not counted as handed to it.
 bool key_passed_over(Window* window, GdkEventKey* event) {
   const KeySeen seen{static_cast<int>(event->type), event->time, event->hardware_keycode};
+  if (window->handing_again) {
+    window->passed_over_again = true;
+    return false;
+  }
   if (window->unclaimed_key != seen) return false;
   window->unclaimed_key.reset();
   const char* name = gdk_keyval_name(event->keyval);
   applog::log("shell", std::string("the web view passed over the ") + (event->type == GDK_KEY_PRESS ? "press" : "release") +
                            " of " + (name ? name : "a key") + " without giving it to its page; handing it again");
+  const std::string label = window->label;
+  window->handing_again = true;
+  window->passed_over_again = false;
   gtk_widget_event(GTK_WIDGET(window->view), reinterpret_cast<GdkEvent*>(event));
+  window = find_window(label);
+  if (!window) return true;
+  window->handing_again = false;
+  if (window->passed_over_again && window->keys_forwarded > 0) --window->keys_forwarded;
   return true;
 }
 

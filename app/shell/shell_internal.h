@@ -50,6 +50,8 @@ struct Window {
   // The newest key handed to the web view, until a copy of it comes back or another key comes:
   // a key that the web view passes on without giving it to the page (see key_passed_over).
   std::optional<KeySeen> unclaimed_key{};
+  bool handing_again = false;      // such a key is being handed to the web view once more
+  bool passed_over_again = false;  // and the web view let it go again
   // Pointer presses wait for the keys handed on before them: the web view passes keys and pointer
   // events to its page on separate queues, so a click could reach the page before keys typed
   // first. A press that comes while keys are on their way waits here, with every key and press

@@ -56,7 +56,9 @@ describe('keys on their way to the page', () => {
       forwarded = 6;
       const waiting = keysArrived();
       expect(await settled(waiting)).toBe(false);
-      await vi.advanceTimersByTimeAsync(1000);
+      await vi.advanceTimersByTimeAsync(2900);
+      expect(await settled(waiting)).toBe(false);
+      await vi.advanceTimersByTimeAsync(100);
       expect(await settled(waiting)).toBe(true);
       expect(await settled(keysArrived())).toBe(true);
       // New keys are waited for again.

@@ -224,8 +224,10 @@ let keysReceived = 0;
 // a frame of another origin), learnt when a wait for them gives up.
 let keysAside = 0;
 let keyWaiters: (() => void)[] = [];
-const KEY_QUIET_MS = 1000;
-const KEY_WAIT_MAX_MS = 5000;
+// On a busy machine the page may take seconds over a few keys: a second with none come was too
+// short, and the click that waited for them went on while the last ones were still coming.
+const KEY_QUIET_MS = 3000;
+const KEY_WAIT_MAX_MS = 10000;
 
 function keyReceived(): void {
   keysReceived += 1;
@@ -244,22 +246,24 @@ function nextKey(ms: number): Promise<boolean> {
   });
 }
 
-// Resolves once the page has `count` of the keys the window handed to it; gives up when none has
-// come for a second.
-async function keysUpTo(count: number): Promise<void> {
+// Resolves once the page has `count` of the keys the window handed to it, with how many it went on
+// without: it gives up when none has come for three seconds.
+async function keysUpTo(count: number): Promise<number> {
   const end = Date.now() + KEY_WAIT_MAX_MS;
   while (keysReceived < count - keysAside) {
     const left = end - Date.now();
     if (left <= 0 || !(await nextKey(Math.min(KEY_QUIET_MS, left)))) {
       // What has not come by now is not coming to this page.
+      const missing = count - keysAside - keysReceived;
       keysAside = count - keysReceived;
-      return;
+      return missing;
     }
   }
+  return 0;
 }
 
 // Resolves once every key that the window had handed to this page when called has reached it, so
-// that what was typed is in the editors; gives up when none has come for a second. Whatever
+// that what was typed is in the editors; gives up when none has come for three seconds. Whatever
 // leaves what is being edited (another document, entry or event) waits for this first.
 export async function keysArrived(): Promise<void> {
   if (!inDesktopShell()) return;
@@ -270,7 +274,7 @@ export async function keysArrived(): Promise<void> {
 
 // The window holds a pointer press made while keys were on their way until the page has them.
 function keysAwaited(count: number): void {
-  void keysUpTo(count).then(() => send({ kind: 'keys-reached', count }).catch(() => undefined));
+  void keysUpTo(count).then((missing) => send({ kind: 'keys-reached', count, missing }).catch(() => undefined));
 }
 
 // A menu item chosen (by its keys, say) after keys typed into the page acts once those keys are
