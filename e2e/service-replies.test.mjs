@@ -249,7 +249,9 @@ describe('hostile replies of the service in the window', { skip: !serviceHost &&
         await app.session.navigate(APP_URL);
         await app.ready();
         const reply = await nextReply(name, asked);
-        await waitFor(`${name}: the page to let go of the reply`, () => reply.closed !== null);
+        // The page cancels the reply at once or within 5 s; beside busy loops on two cores the web
+        // view's network process has taken more than 30 s to hang up on a compressed one.
+        await waitFor(`${name}: the page to let go of the reply`, () => reply.closed !== null, 60000);
         const growth = watch.growth();
         console.log(`${name}: let go after ${reply.closed - reply.at} ms; peak growth ${inMB(growth.web)} in the web process, ${inMB(growth.network)} in the network process`);
         assert.ok(growth.web < GROWTH_LIMIT, `${name}: the web process grew by ${inMB(growth.web)}`);
