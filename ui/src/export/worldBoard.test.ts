@@ -111,9 +111,15 @@ describe('the events feed', () => {
   it.each([
     ['an endless feed', () => new Response(new ReadableStream({ pull: (c) => c.enqueue(new Uint8Array(64 * 1024).fill(0x20)) }))],
     ['a feed announced past the cap', () => new Response('{"ok":true,"events":[]}', { headers: { 'Content-Length': String(MAX_EVENTS_BYTES + 1) } })],
-  ])('stops reading %s at its cap and shows no events', async (_name, answer) => {
-    const feed = new EventsFeed('https://s.test', community, memory(), async () => answer());
+  ])('stops reading %s at its cap, lets go of the request and shows no events', async (_name, answer) => {
+    let signal: AbortSignal | null | undefined;
+    const feed = new EventsFeed('https://s.test', community, memory(), async (_input, init) => {
+      signal = init?.signal;
+      return answer();
+    });
     expect(await feed.events(at('12:00:00'))).toEqual([]);
+    // Cancelling the body does not always end the load in the web view: the request is aborted too.
+    expect(signal?.aborted).toBe(true);
   });
 });
 

@@ -118,5 +118,7 @@ export async function sendReport(report: Report, baseUrl = REPORT_SERVICE_URL): 
     throw new Error((error instanceof Error && error.message) || 'Something went wrong.');
   } finally {
     clearTimeout(timer);
+    // Whatever is left of the reply is let go (a body cancelled at its cap may not end its load).
+    controller.abort();
   }
 }
