@@ -84,10 +84,15 @@ bool hold(Window* window, GdkEvent* event) {
   return true;
 }
 
+// A key event as the window keeps it.
+KeySeen seen_of(const GdkEventKey* event) {
+  return KeySeen{static_cast<int>(event->type), event->time, event->hardware_keycode};
+}
+
 }  // namespace
 
 bool hold_key(Window* window, GdkEventKey* event) {
-  const KeySeen seen{static_cast<int>(event->type), event->time, event->hardware_keycode};
+  const KeySeen seen = seen_of(event);
   auto& recent = window->recent_keys;
   // A key the page left unhandled comes back through the window as a copy; it was counted.
   if (std::find(recent.begin(), recent.end(), seen) != recent.end()) {
@@ -107,16 +112,15 @@ bool hold_key(Window* window, GdkEventKey* event) {
 // is coming from the page's answer and waits for it, so when a copy never reaches it (the window
 // took it first, or it went to a dialog), the next key the author presses is the one it lets go,
 // and the page never sees that press. Seen on busy machines, where answers come late. Such a key
-// is handed to the web view once more, which then takes it for the page.
-// A key that the web view lets go again (it shows a dialog of its own, which takes the keys) never
-// reaches the page, and is not counted as handed to it.
+// is handed to the web view once more, which then takes it for the page. A key that the web view
+// lets go again (it shows a dialog of its own, which takes the keys) never reaches the page, and is
+// not counted as handed to it.
 bool key_passed_over(Window* window, GdkEventKey* event) {
-  const KeySeen seen{static_cast<int>(event->type), event->time, event->hardware_keycode};
   if (window->handing_again) {
     window->passed_over_again = true;
     return false;
   }
-  if (window->unclaimed_key != seen) return false;
+  if (window->unclaimed_key != seen_of(event)) return false;
   window->unclaimed_key.reset();
   const char* name = gdk_keyval_name(event->keyval);
   applog::log("shell", std::string("the web view passed over the ") + (event->type == GDK_KEY_PRESS ? "press" : "release") +

@@ -96,8 +96,7 @@ export class EventsFeed {
       return null;
     } finally {
       clearTimeout(timer);
-      // Whatever is left of the reply is let go: a body cancelled at its cap does not always end
-      // its load in the web view, and a compressed feed then went on for minutes on a busy machine.
+      // Whatever is left of the reply is let go: a body cancelled at its cap may not end its load.
       controller.abort();
     }
   }
