@@ -799,19 +799,23 @@ export class App {
 
   // Clicks the middle of an element of the front window's page with the real mouse (`button` 3:
   // the right one), as an author does: the click goes through the window, in order with the keys
-  // typed before it.
+  // typed before it. `element` may be `{ css }`, the first element matching a selector when the
+  // pointer moves (an element found earlier may have been drawn anew meanwhile).
   async clickInWindow(element, button = 1) {
     await this.pointAt(await this.focusFrontWindow(), element);
     await run('xdotool', ['click', String(button)]);
   }
 
   // Moves the real pointer over the middle of an element of the page in the X window `id` (the
-  // page sits below the window's menu bar, if it has one).
+  // page sits below the window's menu bar, if it has one), or of the first one matching `{ css }`.
   async pointAt(id, element) {
     const [x, y] = await this.session.execute(
-      `const r = arguments[0].getBoundingClientRect();
+      `const [found, css] = arguments;
+       const e = found ?? document.querySelector(css);
+       if (!e) throw new Error('nothing matches ' + css);
+       const r = e.getBoundingClientRect();
        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2 + outerHeight - innerHeight)]`,
-      [elementArg(element)],
+      element.css ? [null, element.css] : [elementArg(element), null],
     );
     await run('xdotool', ['mousemove', '--window', id, String(x), String(y)]);
   }
@@ -874,8 +878,9 @@ export class App {
       const focused = await run('xdotool', ['getwindowfocus', 'getwindowname']).catch(() => '');
       const log = join(this.sandbox.appData, 'logs/app.log');
       const logEnd = existsSync(log) ? readFileSync(log, 'utf8').trimEnd().split('\n').slice(-15) : [];
+      const screen = await screenshotOfDisplay('file-dialog-not-answered').catch((e) => `none (${e.message.trim()})`);
       throw new Error([`${error.message}; typed "${path}"`, `windows: ${(await windowTitles(this.pid())).join(' | ')}`,
-        `focused: ${focused.trim()}`, 'the end of the application log:', ...logEnd].join('\n'));
+        `focused: ${focused.trim()}`, `the display: ${screen}`, 'the end of the application log:', ...logEnd].join('\n'));
     }
   }
 
@@ -1071,6 +1076,20 @@ function putOnClipboard(text) {
     child.on('exit', (code) => (code === 0 ? resolveCopy() : reject(new Error(`xclip: ${code}`))));
     child.stdin.end(text);
   });
+}
+
+// Saves what the whole X display shows (the system's dialogs too, which the page's screenshots
+// leave out) into the test output as `name`-<time>.png; answers the file's path.
+async function screenshotOfDisplay(name) {
+  mkdirSync(outputDir, { recursive: true });
+  const path = join(outputDir, `${name}-${new Date().toISOString().replace(/[:.]/g, '-')}.png`);
+  const grab = `import gi, sys
+gi.require_version('Gdk', '3.0')
+from gi.repository import Gdk
+root = Gdk.get_default_root_window()
+Gdk.pixbuf_get_from_window(root, 0, 0, root.get_width(), root.get_height()).savev(sys.argv[1], 'png', [], [])`;
+  await run('/usr/bin/python3', ['-c', grab, path]);
+  return path;
 }
 
 function run(program, args) {

@@ -137,6 +137,7 @@ describe('text typed just before the author moves on', () => {
 
   it('is kept in the synopsis and notes when another chapter is clicked at once', async () => {
     const { book, chapters } = twoOfEach(folder, 'Move On');
+    const names = ['The Quay', 'The Storm'];
     const app = await startApp({ args: [book.dbPath] });
     const s = app.session;
     const typed = { Synopsis: ['', ''], Notes: ['', ''] };
@@ -147,10 +148,13 @@ describe('text typed just before the author moves on', () => {
         const field = i % 4 < 2 ? 'Synopsis' : 'Notes';
         const css = `.sc-field[aria-label=${field}]`;
         if (!(await s.execute('return !!document.querySelector(arguments[0])', [css]))) await s.click(await app.button(field));
-        await waitFor(`the ${field.toLowerCase()} of chapter ${here + 1}`, async () => (await app.text(css)) === typed[field][here]).catch(async (e) => {
+        // The inspector shows the chapter clicked last: while both chapters' fields hold the same
+        // text, the other chapter's may still show (and go as the field is clicked).
+        const shown = async () => (await app.text('.inspector-name')) === names[here] && (await app.text(css)) === typed[field][here];
+        await waitFor(`the ${field.toLowerCase()} of chapter ${here + 1}`, shown).catch(async (e) => {
           throw new Error(`${e.message}: at try ${i} it holds ${JSON.stringify(await app.text(css))}; typed ${JSON.stringify(typed[field])}`);
         });
-        await app.clickInWindow(await app.query(css));
+        await app.clickInWindow({ css });
         await app.pressKeysInWindow('ctrl+End');
         const text = ` S${i}QZX7.`;
         await app.typeThen(text, { click: await app.row(chapters[next]) });
