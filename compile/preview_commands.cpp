@@ -76,7 +76,7 @@ Result<std::vector<std::vector<std::string>>> run_preview(project::AppState& sta
 
   const std::shared_ptr<const fonts::FontCache> font_cache = state.font_cache;
   const std::optional<std::filesystem::path> custom_dir = fonts::custom_fonts_dir_path();
-  const std::vector<Section>* all = choice->walked ? &*choice->walked : nullptr;
+  const std::vector<Section>* all = choice->walked.get();
   std::vector<std::vector<std::string>> shown;
   const auto show = [&](const Section& section) -> Status {
     const PreviewCitations citations =

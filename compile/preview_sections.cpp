@@ -1,5 +1,7 @@
 #include "compile/preview_sections.h"
 
+#include <mutex>
+
 #include "binder/document_record.h"
 #include "bookparts/special_page.h"
 #include "citations/source_store.h"
@@ -34,6 +36,37 @@ std::uint32_t chapter_number_in(const std::vector<Section>& walked, const binder
   return match && match->chapter_number ? *match->chapter_number : 1;
 }
 
+// The Draft the last preview walked, and the mark of the book when it was walked. One book's:
+// each window's previews are of its own book, and a window's are what follow one another.
+struct WalkedDraft {
+  project::Database::ChangeMark mark;
+  std::shared_ptr<const std::vector<Section>> sections;
+};
+
+std::mutex walked_mutex;
+WalkedDraft last_walked;
+
+// The Draft of the book as it is, walked unless the last walk was of this book unchanged (a
+// novel's forty chapters took 1.5 ms to walk, of a 60 ms preview).
+Result<std::shared_ptr<const std::vector<Section>>> walked_draft(project::Database& db) {
+  auto before = db.change_mark();
+  if (!before) return before.take_error();
+  {
+    std::lock_guard lock(walked_mutex);
+    if (last_walked.sections && last_walked.mark == *before) return last_walked.sections;
+  }
+  auto walked = compile::walk_draft_uncounted(db);
+  if (!walked) return walked.take_error();
+  auto sections = std::make_shared<const std::vector<Section>>(std::move(*walked));
+  // The walk may have written (the system folders of a book that lacked them): the mark after it
+  // is what the next preview finds.
+  auto after = db.change_mark();
+  if (!after) return after.take_error();
+  std::lock_guard lock(walked_mutex);
+  last_walked = WalkedDraft{*after, sections};
+  return sections;
+}
+
 }  // namespace
 
 Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::string& doc_id, bool nested) {
@@ -62,7 +95,7 @@ Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::
 
   PreviewChoice choice;
   if (type == "references" || type == "index" || type == "toc" || opens_chapter) {
-    auto walked = compile::walk_draft_uncounted(db);
+    auto walked = walked_draft(db);
     if (!walked) return walked.take_error();
     choice.walked = std::move(*walked);
   }
@@ -89,7 +122,7 @@ Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::
   section.role = role;
 
   if (choice.nested && !choice.walked) {
-    auto walked = compile::walk_draft_uncounted(db);
+    auto walked = walked_draft(db);
     if (!walked) return walked.take_error();
     choice.walked = std::move(*walked);
   }

@@ -4,6 +4,7 @@
 // The print and the e-book previews choose alike.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,14 +18,17 @@ namespace tavlen::compile {
 
 struct PreviewChoice {
   compile::Section section;                                 // the document alone
-  std::optional<std::vector<compile::Section>> walked;      // the whole Draft, when walked
+  // The whole Draft, when walked; shared with the previews after it while the book is unchanged.
+  std::shared_ptr<const std::vector<compile::Section>> walked;
   std::optional<std::vector<compile::Section>> nested;      // nested mode: the sections shown
   std::vector<citations::CitationSource> citation_sources;  // none when they cannot be read
 };
 
 // Reads what a preview of `doc_id` needs, under the caller's database lock. Fails with the
 // database's message, "Document {id} not found", or the error of the Draft walk or of the
-// nested section list.
+// nested section list. The styler's previews come one after another on an unchanged book, so the
+// Draft walked last is kept, with the book's change mark, and handed to the next preview of the
+// same connection that finds the mark unchanged.
 Result<PreviewChoice> choose_preview_sections(project::Database& db, const std::string& doc_id, bool nested);
 
 }  // namespace tavlen::compile

@@ -1,6 +1,7 @@
 // Writing rich texts: the compact writer of documents and nodes, and of generic JSON values.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "common/text.h"
@@ -24,10 +25,23 @@ constexpr EscapeTable kEscape;
 // Appends the body of a JSON string: only the quotation mark, the reverse solidus and control
 // characters are escaped; other characters go out as UTF-8. Bytes that are not valid UTF-8
 // (possible only in records built by hand) become U+FFFD so the output stays valid JSON.
+// Whether any of eight bytes read as one word is one the table above escapes (or may be: a byte
+// after one that is, now and then). Long texts, such as a page's SVG, are mostly runs that are
+// copied as they are, which this finds eight bytes at a time.
+bool word_needs_escape(const char* at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  const auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return ((word & kHighs) | below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) != 0;
+}
+
 void append_string_body(std::string& out, std::string_view text) {
   size_t i = 0, n = text.size();
   while (i < n) {
     size_t run = i;
+    while (i + 8 <= n && !word_needs_escape(text.data() + i)) i += 8;
     while (i < n && !kEscape.escape[static_cast<unsigned char>(text[i])]) ++i;
     out.append(text.data() + run, i - run);
     if (i == n) break;

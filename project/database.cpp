@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -190,8 +191,15 @@ Result<Database> Database::open_named(const std::string& name, int flags, bool w
   return Database(conn);
 }
 
-Database::Database(Database&& other) noexcept : conn_(other.conn_), failed_(std::move(other.failed_)) {
+Database::Database(sqlite3* conn) : conn_(conn), failed_(std::make_unique<DbCodes>()) {
+  static std::atomic<std::uint64_t> opened{0};
+  serial_ = ++opened;
+}
+
+Database::Database(Database&& other) noexcept
+    : conn_(other.conn_), failed_(std::move(other.failed_)), serial_(other.serial_) {
   other.conn_ = nullptr;
+  other.serial_ = 0;
 }
 
 Database& Database::operator=(Database&& other) noexcept {
@@ -199,7 +207,9 @@ Database& Database::operator=(Database&& other) noexcept {
     sqlite3_close_v2(conn_);
     conn_ = other.conn_;
     failed_ = std::move(other.failed_);
+    serial_ = other.serial_;
     other.conn_ = nullptr;
+    other.serial_ = 0;
   }
   return *this;
 }
@@ -292,6 +302,16 @@ bool Database::in_transaction() const { return sqlite3_get_autocommit(conn_) == 
 std::int64_t Database::changes() const { return sqlite3_changes64(conn_); }
 
 std::int64_t Database::total_changes() const { return sqlite3_total_changes64(conn_); }
+
+Result<Database::ChangeMark> Database::change_mark() {
+  if (!conn_) return err(std::string("The book is not open."));
+  auto version = prepare("PRAGMA data_version");
+  if (!version) return version.take_error();
+  auto row = version->step();
+  if (!row) return row.take_error();
+  if (!*row) return err(std::string("The book's data version cannot be read."));
+  return ChangeMark{serial_, total_changes(), version->int_at(0)};
+}
 
 std::filesystem::path Database::file_path() const {
   const char* file = sqlite3_db_filename(conn_, "main");

@@ -102,11 +102,23 @@ class Database {
   // since it opened.
   std::int64_t changes() const;
   std::int64_t total_changes() const;
+
+  // What tells the book behind this connection apart from itself at another time. Two marks are
+  // equal only when taken on the same open connection with nothing written to the file in
+  // between, by this connection (its row changes) or by any other (SQLite's data version); a
+  // connection opened later never repeats an earlier one's marks. Fails with SQLite's message.
+  struct ChangeMark {
+    std::uint64_t connection = 0;
+    std::int64_t changes = 0;
+    std::int64_t data_version = 0;
+    bool operator==(const ChangeMark&) const = default;
+  };
+  Result<ChangeMark> change_mark();
   // The file behind the connection; empty for an in-memory database.
   std::filesystem::path file_path() const;
 
  private:
-  explicit Database(sqlite3* conn) : conn_(conn), failed_(std::make_unique<DbCodes>()) {}
+  explicit Database(sqlite3* conn);
   friend class Transaction;
   // Opens with SQLite's flags; `wait_for_locks` waits for other connections' locks a while.
   // `foreign` switches on the defensive mode and switches off trust in the file's schema.
@@ -125,6 +137,8 @@ class Database {
   sqlite3* conn_ = nullptr;
   // Where the connection's statements record their failures; it stays put when the handle moves.
   std::unique_ptr<DbCodes> failed_;
+  // This connection's number among those the process opened, counted from 1.
+  std::uint64_t serial_ = 0;
 };
 
 // A prepared statement; valid while its Database lives. Parameters are numbered from 1, columns

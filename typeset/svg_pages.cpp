@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,6 +28,27 @@ constexpr const char* kUnreadable = "The typesetting engine's SVG cannot be read
 // The size of an engine's SVG (a few pages of a novel) from which its pages are written side by
 // side.
 constexpr std::size_t kWrittenAloneBelow = 1 << 19;
+
+// A pattern looked for many times in long texts. string_view::find stops at every occurrence of
+// the pattern's first character, and a space, a "<" or an "h" is every few bytes of an SVG; this
+// skips ahead by up to the pattern's length.
+class Pattern {
+ public:
+  explicit Pattern(std::string_view pattern) : text_(pattern), searcher_(text_.begin(), text_.end()) {}
+  size_t size() const { return text_.size(); }
+  // Where the pattern is next found in `text` from `from`, or npos.
+  size_t find(std::string_view text, size_t from = 0) const {
+    if (from >= text.size()) return std::string_view::npos;
+    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher_);
+    return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+  }
+
+ private:
+  std::string_view text_;
+  std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher_;
+};
+
+const Pattern kLayerEnd("</foreignObject>"), kPageStart("<g class=\"typst-page\"");
 
 // A number as the SVG writes it; none when the text is not exactly one number.
 std::optional<double> parse_number(std::string_view text) {
@@ -158,46 +180,146 @@ std::string_view text_of(std::string_view text, const pugi::xml_node& node, size
   return text.substr(*begin, *end - *begin);
 }
 
-// The text without what only a viewer of the engine's own serves: the invisible text layer kept
-// for selecting (HTML in "foreignObject") and the script calls of its internal links. A page is
-// shown as a picture, where neither selects nor runs. The engine quotes every attribute with double
-// quotes and escapes every "<" in a text, so both are found by their tags.
-void append_without_viewer_parts(std::string_view text, std::string& out) {
-  constexpr std::string_view kLayer = "<foreignObject", kLayerEnd = "</foreignObject>", kScript = " onclick=\"";
-  size_t from = 0;
-  // The next of each, found again only once passed: a page has many layers and few links.
-  size_t layer = text.find(kLayer), script = text.find(kScript);
-  while (from < text.size()) {
-    if (layer < from) layer = text.find(kLayer, from);
-    if (script < from) script = text.find(kScript, from);
-    const size_t at = std::min(layer, script);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(from, at - from));
-    size_t end = std::string_view::npos;
-    if (at == layer) {
-      const size_t tag_end = text.find('>', at);
-      if (tag_end != std::string_view::npos && text[tag_end - 1] == '/') end = tag_end + 1;
-      else if (size_t close = text.find(kLayerEnd, at); close != std::string_view::npos) end = close + kLayerEnd.size();
-    } else if (size_t quote = text.find('"', at + kScript.size()); quote != std::string_view::npos) {
-      end = quote + 1;
+// The characters of an XML name as the engine writes them (letters, digits, ":-_.", and any byte of
+// a multi-byte character).
+struct NameTable {
+  bool in_name[256];
+  constexpr NameTable() : in_name() {
+    for (int c = 0; c < 256; ++c) {
+      in_name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+                   c == '-' || c == '_' || c == '.' || c >= 0x80;
     }
-    if (end == std::string_view::npos) return out.append(text.substr(at)), void();
-    from = end;
   }
-  out.append(text.substr(from));
+};
+constexpr NameTable kNames;
+bool is_name_char(char c) { return kNames.in_name[static_cast<unsigned char>(c)]; }
+
+// Where the element that starts at `open` (a "<foreignObject") ends: past its end tag, or past its
+// start tag when it closes itself. None when it does not end.
+size_t layer_end(std::string_view text, size_t open) {
+  const size_t tag_end = text.find('>', open);
+  if (tag_end == std::string_view::npos) return tag_end;
+  if (text[tag_end - 1] == '/') return tag_end + 1;
+  const size_t close = kLayerEnd.find(text, tag_end);
+  return close == std::string_view::npos ? close : close + kLayerEnd.size();
 }
 
-// Every id a text names: "#id" in a link attribute ("href" or "xlink:href"), "url(#id)" anywhere.
-void collect_references(std::string_view text, std::vector<std::string_view>& ids) {
-  for (size_t at = text.find("href=\"#"); at != std::string_view::npos; at = text.find("href=\"#", at + 7)) {
-    const size_t end = text.find('"', at + 7);
-    if (end == std::string_view::npos) break;
-    ids.push_back(text.substr(at + 7, end - at - 7));
+// Where the attribute `name` starts when the text written before `end` ends with it and its "=",
+// as the engine writes them (" name="); none when it does not.
+std::optional<char*> attribute_named(char* begin, char* end, std::string_view name) {
+  if (static_cast<size_t>(end - begin) < name.size() + 2 || end[-1] != '=') return std::nullopt;
+  char* start = end - 1 - name.size();
+  if (!tavlen::is_ascii_space(start[-1]) || std::string_view(start, name.size()) != name) return std::nullopt;
+  return start;
+}
+
+// Copies a part of the engine's SVG as a page shown as a picture needs it, in one pass:
+// - without what only a viewer of the engine's own serves: the invisible text layer kept for
+//   selecting (HTML in "foreignObject") and the script calls of its internal links ("onclick");
+//   a picture neither selects nor runs;
+// - when `at_origin`, without the "transform" of its first start tag (a page's group, which then
+//   sits at the origin);
+// - with the attributes of every start tag in single quotes, a "'" in a value written "&apos;":
+//   the page travels to the window inside a JSON string, where each double quote (a page has one
+//   every ten bytes) would take an escape, and inside a data address, where each would take three
+//   characters.
+// Text, end tags and what else stands between tags are copied as they are. The engine escapes
+// every "<" in a text, so a "<" always opens a tag. Most values are a few bytes long, so the text
+// is read byte by byte into room made for it at once, rather than searched for each next mark.
+void append_for_picture(std::string_view text, std::string& out, bool at_origin = false) {
+  constexpr std::string_view kApostrophe = "&apos;";
+  const size_t base = out.size();
+  // Room for the text with every "'" in it written out.
+  size_t apostrophes = 0;
+  for (size_t at = text.find('\''); at != std::string_view::npos; at = text.find('\'', at + 1)) ++apostrophes;
+  out.resize(base + text.size() + apostrophes * (kApostrophe.size() - 1));
+  char* const first = out.data() + base;
+  char* w = first;
+  const char* r = text.data();
+  const char* const end = r + text.size();
+  const auto copy_to = [&](const char* until) {
+    std::memcpy(w, r, static_cast<size_t>(until - r));
+    w += until - r;
+    r = until;
+  };
+  bool first_tag = true;
+  while (r < end) {
+    if (*r != '<') {
+      *w++ = *r++;
+      continue;
+    }
+    if (end - r < 2 || !is_name_char(r[1])) {
+      // An end tag, a comment or a declaration: as it is.
+      const char* close = static_cast<const char*>(std::memchr(r, '>', static_cast<size_t>(end - r)));
+      copy_to(close ? close + 1 : end);
+      continue;
+    }
+    const std::string_view rest(r, static_cast<size_t>(end - r));
+    if (rest.starts_with("<foreignObject") && (rest.size() == 14 || !is_name_char(rest[14]))) {
+      const size_t skipped = layer_end(text, static_cast<size_t>(r - text.data()));
+      if (skipped == std::string_view::npos) {
+        copy_to(end);
+        break;
+      }
+      r = text.data() + skipped;
+      continue;
+    }
+    const bool drop_transform = at_origin && first_tag;
+    first_tag = false;
+    char* const tag = w;
+    // The start tag, up to its ">", each value put in single quotes.
+    while (r < end && *r != '>') {
+      const char quote = *r;
+      if (quote != '"' && quote != '\'') {
+        *w++ = *r++;
+        continue;
+      }
+      const char* value = r + 1;
+      const char* close = value;
+      while (close < end && *close != quote) ++close;
+      if (close == end) {
+        copy_to(end);
+        break;
+      }
+      r = close + 1;
+      // Dropped with the space before it: the link's script, the page's own offset. Looked at
+      // only where the name's last letter is theirs, as almost no value is.
+      std::optional<char*> dropped;
+      if (w - tag > 2 && w[-1] == '=') {
+        if (w[-2] == 'k') dropped = attribute_named(tag, w, "onclick");
+        else if (drop_transform && w[-2] == 'm') dropped = attribute_named(tag, w, "transform");
+      }
+      if (dropped) {
+        w = *dropped - 1;
+        continue;
+      }
+      *w++ = '\'';
+      for (const char* c = value; c < close; ++c) {
+        if (*c == '\'' && quote == '"') {
+          std::memcpy(w, kApostrophe.data(), kApostrophe.size());
+          w += kApostrophe.size();
+        } else {
+          *w++ = *c;
+        }
+      }
+      *w++ = '\'';
+    }
+    if (r < end) *w++ = *r++;
   }
-  for (size_t at = text.find("url(#"); at != std::string_view::npos; at = text.find("url(#", at + 5)) {
-    const size_t end = text.find(')', at);
-    if (end == std::string_view::npos) break;
-    ids.push_back(text.substr(at + 5, end - at - 5));
+  out.resize(base + static_cast<size_t>(w - first));
+}
+
+// Every id a text names: "#id" in a link attribute ("href" or "xlink:href", in either quotes),
+// "url(#id)" anywhere. Found by their "#", which is rare beside the letters before it.
+void collect_references(std::string_view text, std::vector<std::string_view>& ids) {
+  for (size_t at = text.find('#'); at != std::string_view::npos; at = text.find('#', at + 1)) {
+    const std::string_view before = text.substr(0, at);
+    const char end = before.ends_with("href=\"") ? '"' : before.ends_with("href='") ? '\'' : before.ends_with("url(") ? ')' : 0;
+    if (!end) continue;
+    const size_t close = text.find(end, at + 1);
+    if (close == std::string_view::npos) break;
+    ids.push_back(text.substr(at + 1, close - at - 1));
+    at = close;
   }
 }
 
@@ -265,9 +387,8 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
   // The pages are found by their groups' start, which the engine writes on page groups alone (a
   // text holds no "<"); each is read on its own, side by side, and what comes before the first is
   // read here: the root, its styles and the shared definitions.
-  constexpr std::string_view kPageStart = "<g class=\"typst-page\"";
   std::vector<size_t> starts;
-  for (size_t at = text.find(kPageStart); at != std::string_view::npos; at = text.find(kPageStart, at + 1)) {
+  for (size_t at = kPageStart.find(text); at != std::string_view::npos; at = kPageStart.find(text, at + 1)) {
     starts.push_back(at);
   }
   const size_t root_end = text.rfind("</svg>");
@@ -303,7 +424,7 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
     } else if (name == "g") {
       return unreadable("a group stands where no page is marked");
     } else if (child.type() == pugi::node_element) {
-      before_pages += part;
+      append_for_picture(part, before_pages);
     }
   }
 
@@ -331,7 +452,7 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
 
   // Each definition with its text; the ids inside it name it.
   struct Definition {
-    std::string_view text;
+    std::string text;  // as a page's own text is written
     bool named = false;
   };
   std::vector<std::vector<Definition>> children(definitions.size());
@@ -343,7 +464,8 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
       std::string_view part = text_of(head, child, definitions[d].end);
       if (part.empty()) return unreadable("a part of it cannot be placed");
       const size_t index = children[d].size();
-      children[d].push_back({part, false});
+      children[d].push_back({{}, false});
+      append_for_picture(part, children[d][index].text);
       if (child.type() != pugi::node_element) continue;
       std::unordered_map<std::string_view, pugi::xml_node> ids;
       index_ids(child, ids);
@@ -373,24 +495,27 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
                     : i + 1 < pages.size() ? pages[i + 1].y - page.y
                                            : *total_height - page.y;
 
-    // The page's own text, its group moved to the origin: without its transform.
-    std::string body = before_pages;
-    body.reserve(page.text.size() + before_pages.size());
-    std::string_view group = page.text;
-    const size_t tag_end = group.find('>');
-    const size_t transform = group.substr(0, tag_end).find(" transform=\"");
-    const size_t quote = transform == std::string_view::npos ? transform : group.find('"', transform + 12);
-    if (quote != std::string_view::npos) {
-      body.append(group.substr(0, transform));
-      group.remove_prefix(quote + 1);
-    }
-    append_without_viewer_parts(group, body);
+    const std::map<std::string_view, std::string> sized = {
+        {"width", number_text(width) + "pt"},
+        {"height", number_text(height) + "pt"},
+        {"data-width", number_text(width)},
+        {"data-height", number_text(height)},
+        {"viewBox", "0 0 " + number_text(width) + " " + number_text(height)}};
+    const Wrapper svg = wrapper_of(root, &sized);
+    // About a page's share of the whole and its glyphs: growing the text piece by piece costs more.
+    out.reserve(svg.open.size() + before_pages.size() + page.text.size() + styles_text.size() + merged.size() / 8);
+    out += svg.open;
+    // The page's own text, its group moved to the origin.
+    const size_t body_at = out.size();
+    out += before_pages;
+    append_for_picture(page.text, out, true);
 
     // The definitions this page needs, following references between definitions too.
     std::set<std::pair<size_t, size_t>> needed;
     std::unordered_set<std::string_view> seen;
     std::vector<std::string_view> ids;
-    collect_references(body, ids);
+    // Views into the page's text, which grows only once they are done with.
+    collect_references(std::string_view(out).substr(body_at), ids);
     while (!ids.empty()) {
       std::string_view id = ids.back();
       ids.pop_back();
@@ -400,17 +525,6 @@ tavlen::Result<std::vector<std::string>> split_svg_pages(std::string merged, std
       collect_references(children[found->second.first][found->second.second].text, ids);
     }
 
-    const std::map<std::string_view, std::string> sized = {
-        {"width", number_text(width) + "pt"},
-        {"height", number_text(height) + "pt"},
-        {"data-width", number_text(width)},
-        {"data-height", number_text(height)},
-        {"viewBox", "0 0 " + number_text(width) + " " + number_text(height)}};
-    const Wrapper svg = wrapper_of(root, &sized);
-    // About a page's share of the whole and its glyphs: growing the text piece by piece costs more.
-    out.reserve(body.size() + styles_text.size() + merged.size() / 8);
-    out += svg.open;
-    out += body;
     out += styles_text;
     for (size_t d = 0; d < definitions.size(); ++d) {
       bool opened = false;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "binder/document_properties.h"
 #include "compile/manuscript_walk.h"
+#include "compile/preview_sections.h"
 #include "compile/tests/walk_fixture.h"
 
 namespace tavlen::compile {
@@ -180,6 +182,35 @@ TEST(ManuscriptWalk, PreviewUnderADocument) {
   auto crossing_part = preview_sections_under(b.db, b.ids["Part Two"], 30000);
   ASSERT_TRUE(crossing_part.ok() && crossing_part->has_value());
   EXPECT_EQ((*crossing_part)->sections[1].chapter_number, 4u);
+}
+
+// The previews one after another share the walked Draft while the book stays as it was; a change
+// to the book, or another book, is walked afresh, so the chapter numbers follow it.
+TEST(ManuscriptWalk, PreviewsShareTheWalkedDraftOnlyOfTheUnchangedBook) {
+  Book b = storm_book();
+  const auto choose = [](Book& book, const char* name) {
+    auto chosen = choose_preview_sections(book.db, book.ids.at(name), false);
+    EXPECT_TRUE(chosen) << chosen.error();
+    return chosen ? std::move(*chosen) : PreviewChoice{};
+  };
+  const PreviewChoice first = choose(b, "Crossing");
+  ASSERT_TRUE(first.walked);
+  EXPECT_EQ(first.section.chapter_number, 4u);
+  const PreviewChoice again = choose(b, "Crossing");
+  EXPECT_EQ(again.walked, first.walked);
+  EXPECT_EQ(again.section.chapter_number, 4u);
+
+  ASSERT_TRUE(binder::set_document_excluded_from_compile(b.db, b.ids["The Storm"], true));
+  const PreviewChoice changed = choose(b, "Crossing");
+  EXPECT_NE(changed.walked, first.walked);
+  EXPECT_EQ(changed.section.chapter_number, 3u);
+  EXPECT_EQ(first.section.chapter_number, 4u) << "an earlier preview keeps the book it was chosen from";
+
+  Book other = storm_book();
+  const PreviewChoice elsewhere = choose(other, "Crossing");
+  EXPECT_NE(elsewhere.walked, changed.walked);
+  EXPECT_EQ(elsewhere.section.chapter_number, 4u);
+  EXPECT_EQ(choose(b, "Crossing").section.chapter_number, 3u);
 }
 
 TEST(ManuscriptWalk, SceneOpensItsChapter) {

@@ -307,6 +307,19 @@ TEST(ReadWrite, WrittenTextReadsBackAsTheValueItWasWrittenFrom) {
       Json::array({nullptr, 0, 18446744073709551615ull, std::string(3000, '"')}),
   };
   for (const Json& value : cases) EXPECT_EQ(Json::parse(write_json(value)), value) << value.dump();
+  // Long runs are copied eight bytes at a time: a byte to escape or to check is seen wherever it
+  // falls in a run, and a byte of 0x20 or above beside it is not taken for one.
+  for (const std::string& mark : std::initializer_list<std::string>{"\"", "\\", "\n", std::string(1, '\0'), "\x1f", "\xC3\xA9", "\xFF"}) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      const std::string text = std::string(at, ' ') + mark + std::string(at % 3, '!') + std::string(19, '~');
+      const std::string written = write_json(Json(text));
+      if (mark == "\xFF") {
+        EXPECT_EQ(Json::parse(written).get<std::string>(), std::string(at, ' ') + "\xEF\xBF\xBD" + text.substr(at + 1));
+      } else {
+        EXPECT_EQ(written, Json(text).dump()) << at;
+      }
+    }
+  }
   for (std::string broken : {"\xC3", "a\xFF" "b", "\xE2\x82", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
     const std::string text = write_json(Json{{"ok", broken}});
     EXPECT_TRUE(Json::accept(text)) << text;

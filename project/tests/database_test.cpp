@@ -129,6 +129,43 @@ TEST(Database, TwoHandlesOnOneFileSeeEachOthersCommits) {
   EXPECT_EQ(one(*second, "SELECT display_name FROM image_names"), "A");
 }
 
+// A change mark stays while nothing is written and moves with a write through this handle, a
+// write through another handle on the file, and a write rolled back; a handle opened later never
+// repeats an earlier handle's mark, not even a reopened one on the same file.
+TEST(Database, ChangeMarksMoveWithEveryWriteToTheFile) {
+  scratch::Folder folder;
+  const auto file = folder / "book.tavlen";
+  auto first = Database::open(file, {});
+  auto second = Database::open(file, {});
+  ASSERT_TRUE(first && second);
+  const auto mark = [&] {
+    auto taken = first->change_mark();
+    EXPECT_TRUE(taken) << taken.error();
+    return taken ? *taken : Database::ChangeMark{};
+  };
+  const Database::ChangeMark opened = mark();
+  EXPECT_EQ(mark(), opened);
+  EXPECT_EQ(one(*first, "SELECT COUNT(*) FROM image_names"), "0");
+  EXPECT_EQ(mark(), opened) << "a read is no change";
+
+  ASSERT_TRUE(first->exec("INSERT INTO image_names VALUES ('a.png', 'A')"));
+  const Database::ChangeMark own = mark();
+  EXPECT_NE(own, opened);
+  ASSERT_TRUE(second->exec("UPDATE image_names SET display_name = 'B'"));
+  const Database::ChangeMark other = mark();
+  EXPECT_NE(other, own);
+  ASSERT_TRUE(first->exec("BEGIN; DELETE FROM image_names; ROLLBACK;"));
+  EXPECT_NE(mark(), other);
+
+  auto taken = second->change_mark();
+  ASSERT_TRUE(taken);
+  EXPECT_NE(taken->connection, opened.connection);
+  const Database::ChangeMark before_closing = mark();
+  first = Database::open(file, {});
+  ASSERT_TRUE(first);
+  EXPECT_NE(mark().connection, before_closing.connection);
+}
+
 TEST(Database, StatementsBindAndReadEveryKind) {
   auto db = Database::open_memory({});
   ASSERT_TRUE(db);

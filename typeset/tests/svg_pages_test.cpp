@@ -192,6 +192,51 @@ TEST(SvgPages, PagesOfALargeDocumentKeepTheirOrderAndDefinitions) {
   }
 }
 
+// A page's own tags come out with their attributes in single quotes, which a JSON string carries
+// without escapes, and read back as the engine wrote them: a "'" in a value, escaped quotes and a
+// ">" keep their meaning, a text keeps its double quotes, and only the viewer's parts and the
+// page's offset are gone.
+TEST(SvgPages, PageTagsAreSingleQuotedAndReadAsTheEngineWroteThem) {
+  const std::string svg =
+      R"svg(<svg viewBox="0 0 100 200" width="100" height="200" xmlns="http://www.w3.org/2000/svg" )svg"
+      R"svg(xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:h5="http://www.w3.org/1999/xhtml">)svg"
+      R"svg(<defs class="glyph"><path id="g0" d="M 0 0 L 1 1" data-note="it's &quot;a&gt;b&quot; > c"/></defs>)svg"
+      R"svg(<g class="typst-page" transform="translate(0, 0)" data-page-width="100" data-page-height="100">)svg"
+      R"svg(<g transform="translate(2, 3)" class="typst-text"><use xlink:href="#g0" x="0" y="0"/>)svg"
+      R"svg(<foreignObject x="0" y="0" width="9" height="9"><h5:div class="tsel">“Shown” "twice"</h5:div></foreignObject>)svg"
+      R"svg(<path class="pseudo-link" d="M 1 1 L 2 2" onclick="handleTypstLocation(this, 2, 0, 0)"/>)svg"
+      R"svg(<text x='1' y="2">say "hi" it's</text></g></g>)svg"
+      R"svg(<g class="typst-page" transform="translate(0, 100)" data-page-width="100" data-page-height="100"><g/></g>)svg"
+      "</svg>";
+  auto pages = split_svg_pages(svg, 2);
+  ASSERT_TRUE(pages) << pages.error();
+  const std::string& page = pages->front();
+  // The page's group, then its definitions, each from its first tag.
+  for (const char* first : {"<g class=", "<path id="}) {
+    const std::string own = page.substr(page.find(first), page.find("</", page.find(first)) - page.find(first));
+    EXPECT_EQ(own.find("=\""), std::string::npos) << own;
+  }
+
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(page.c_str())) << page;
+  const pugi::xml_node root = doc.document_element();
+  const pugi::xml_node group = root.child("g");
+  EXPECT_FALSE(group.attribute("transform"));
+  EXPECT_STREQ(group.attribute("data-page-width").value(), "100");
+  const pugi::xml_node text = group.child("g");
+  EXPECT_STREQ(text.attribute("transform").value(), "translate(2, 3)");
+  EXPECT_STREQ(text.child("use").attribute("xlink:href").value(), "#g0");
+  EXPECT_FALSE(text.child("foreignObject"));
+  const pugi::xml_node link = text.child("path");
+  EXPECT_STREQ(link.attribute("d").value(), "M 1 1 L 2 2");
+  EXPECT_FALSE(link.attribute("onclick"));
+  EXPECT_STREQ(text.child("text").attribute("x").value(), "1");
+  EXPECT_STREQ(text.child("text").child_value(), R"(say "hi" it's)");
+  const pugi::xml_node glyph = root.child("defs").child("path");
+  EXPECT_STREQ(glyph.attribute("id").value(), "g0");
+  EXPECT_STREQ(glyph.attribute("data-note").value(), R"(it's "a>b" > c)");
+}
+
 TEST(SvgPages, ScreenScaleRewritesOnlyTheRootSize) {
   struct Case {
     const char* svg;
