@@ -301,6 +301,21 @@ Status EngineHost::State::write_font_config() {
   return tavlen::write_scratch_file(font_config_file(), config);
 }
 
+namespace {
+
+// The allocator the build found for the preview host, if it is still installed.
+std::optional<fs::path> preview_allocator() {
+  static const std::optional<fs::path> found = []() -> std::optional<fs::path> {
+    const fs::path library(TAVLEN_ENGINE_ALLOCATOR);
+    std::error_code ec;
+    if (library.empty() || !fs::is_regular_file(library, ec)) return std::nullopt;
+    return library;
+  }();
+  return found;
+}
+
+}  // namespace
+
 std::vector<std::string> EngineHost::State::host_environment() const {
   std::vector<std::string> out;
   // Blocks of a quarter megabyte and more are mapped on their own and handed back to the system
@@ -308,9 +323,11 @@ std::vector<std::string> EngineHost::State::host_environment() const {
   // book's layout, let go before its PDF is written, stays held in pieces the writer cannot reuse
   // (about a tenth of the peak at 2,000 chapters).
   bool mmap_threshold_set = false;
+  bool preloading = false;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text(*entry);
     if (text.rfind("MALLOC_MMAP_THRESHOLD_=", 0) == 0) mmap_threshold_set = true;
+    if (text.rfind("LD_PRELOAD=", 0) == 0) preloading = true;
     if (settings.hide_system_fonts && text.rfind("FONTCONFIG_", 0) == 0) continue;
     if (text.rfind("TAVLEN_ENGINE_RETIRE_MIB=", 0) == 0 || text.rfind("TAVLEN_ENGINE_ANSWER_MIB=", 0) == 0) continue;
     // The host opens no connection, and Node.js reads and parses the whole bundle this names
@@ -322,6 +339,15 @@ std::vector<std::string> EngineHost::State::host_environment() const {
   if (settings.retire_mib > 0) out.push_back("TAVLEN_ENGINE_RETIRE_MIB=" + std::to_string(settings.retire_mib));
   out.push_back("TAVLEN_ENGINE_ANSWER_MIB=" + std::to_string(answer_mib()));
   if (mmap_threshold_set) return out;
+  if (settings.keeps_freed_memory && !preloading) {
+    // The engine takes and frees small blocks by the million in a typesetting: jemalloc serves a
+    // chapter's layout and SVG some tenth faster than the system's allocator, and it too keeps
+    // what was freed a while for the next request.
+    if (auto allocator = preview_allocator()) {
+      out.push_back("LD_PRELOAD=" + tavlen::path_text(*allocator));
+      return out;
+    }
+  }
   if (settings.keeps_freed_memory) {
     // Blocks up to 32 MiB come from the allocator's heap, and up to 128 MiB of what is freed
     // stays there for the next request: memory taken afresh from the system is cleared page by

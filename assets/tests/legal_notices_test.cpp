@@ -143,7 +143,8 @@ TEST(LegalNotices, NameEveryLibraryTheExecutableLinksOrLoads) {
   ASSERT_TRUE(all.is_object());
   std::vector<std::string> programs = {TAVLEN_EXE, TAVLEN_WINDOW_MODULE};
   std::set<std::string> files;
-  for (const auto& loaded : split(TAVLEN_LOADED_LIBRARIES, ';')) {
+  // The libraries the program loads itself, and the allocator the engine host loads.
+  for (const auto& loaded : split(std::string(TAVLEN_LOADED_LIBRARIES) + ";" + TAVLEN_ENGINE_ALLOCATOR, ';')) {
     if (loaded.empty()) continue;
     programs.push_back(loaded);
     files.insert(loaded);

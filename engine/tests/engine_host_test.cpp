@@ -222,6 +222,28 @@ TEST(EngineHost, RetiresPastItsSizeAndTheNextRequestStartsAFreshHost) {
   EXPECT_EQ(pdf_pages(out->bytes), 2u);
 }
 
+// The preview host runs on the allocator the build found (where it found one) and still typesets;
+// an export host keeps the system's.
+TEST(EngineHost, OnlyAPreviewHostRunsOnTheBuildsAllocator) {
+  const std::string allocator = TAVLEN_ENGINE_ALLOCATOR;
+  if (allocator.empty()) GTEST_SKIP() << "the build found no allocator for the preview host";
+  const auto maps_of = [](int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string mapped = fs::canonical(allocator).string();
+  HostSettings previews;
+  previews.keeps_freed_memory = true;
+  EngineHost preview_host(previews);
+  auto svg = preview_host.compile(job(world_of(kTwoPages), OutputFormat::svg));
+  ASSERT_TRUE(svg.ok()) << svg.error();
+  EXPECT_EQ(svg->page_count, 2);
+  EXPECT_NE(maps_of(preview_host.host_pid()).find(mapped), std::string::npos);
+  EngineHost export_host;
+  ASSERT_TRUE(export_host.ping().ok());
+  EXPECT_EQ(maps_of(export_host.host_pid()).find(mapped), std::string::npos);
+}
+
 TEST(EngineHost, KilledWhileWorkingFailsThatRequestOnly) {
   EngineHost host;
   ASSERT_TRUE(host.ping().ok());
