@@ -72,6 +72,8 @@ describe('the device preview', () => {
       const count = Number(label.split(' of ')[1]);
       assert.equal(await s.execute('return document.querySelectorAll(".device-preview-page").length'), count);
       assert.equal(await s.execute('return document.querySelector(".device-preview-page").src.startsWith("data:image/svg+xml")'), true);
+      // The web view reads the page as a picture and draws it at its size.
+      await waitFor('the first page drawn', async () => s.execute('const page = document.querySelector(".device-preview-page"); return page.complete && page.naturalWidth > 0 && page.naturalHeight > page.naturalWidth'));
       await app.screenshot('preview-print');
 
       // With everything inside, kept across a reload.
